@@ -1,0 +1,44 @@
+# Shared helpers for the suite's targets.
+
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# velmora_library(name SOURCES ... LIBS ...)
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  velmora_warnings(${name})
+endfunction()
+
+# velmora_program(name SOURCES ... LIBS ...)
+function(velmora_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  velmora_warnings(${name})
+endfunction()
+
+# velmora_test(name SOURCES ... LIBS ... [WEBENGINE])
+# One GoogleTest program per folder; every case becomes a CTest test.
+function(velmora_test name)
+  cmake_parse_arguments(ARG "WEBENGINE;XVFB" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_BIN_DIR="${VELMORA_BIN_DIR}"
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELMORA_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)
+  velmora_warnings(${name})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(ARG_WEBENGINE)
+    list(APPEND env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking --disable-component-update")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,110 @@
+#include "platform/folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform::Folders {
+namespace {
+
+QString envFolder(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString() : QDir::cleanPath(value);
+}
+
+bool isWritableFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isWritable();
+}
+
+// Shipped files that a private suite root takes over from the install folder.
+const QStringList& seededFolders()
+{
+    static const QStringList names{QStringLiteral("Help"), QStringLiteral("Debug"), QStringLiteral("Temp"),
+                                   QStringLiteral("Links"), QStringLiteral("Database")};
+    return names;
+}
+
+} // namespace
+
+QString installFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+QString suiteRoot()
+{
+    QString root = envFolder("VELMORA_HOME");
+    if (!root.isEmpty()) {
+        QDir().mkpath(root);
+        return root;
+    }
+    const QString install = installFolder();
+    if (isWritableFolder(install))
+        return install;
+
+    QString data = envFolder("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    root = data + QStringLiteral("/velmora");
+    if (!QFileInfo::exists(root + QStringLiteral("/.seeded"))) {
+        QDir().mkpath(root);
+        for (const QString& name : seededFolders())
+            seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name);
+        QFile mark(root + QStringLiteral("/.seeded"));
+        if (mark.open(QIODevice::WriteOnly))
+            mark.close();
+    }
+    return root;
+}
+
+QString suitePath(const QString& relative)
+{
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    return QDir::cleanPath(suiteRoot() + QLatin1Char('/') + rel);
+}
+
+QString configFolder()
+{
+    QString config = envFolder("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/velmora");
+}
+
+QString machineConfigFolder()
+{
+    const QString system = QStringLiteral("/etc/velmora");
+    // An administrator makes the values machine-wide by creating the folder.
+    if (isWritableFolder(system))
+        return system;
+    return configFolder() + QStringLiteral("/machine");
+}
+
+void seedFolder(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    if (!source.exists())
+        return;
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + source.relativeFilePath(file);
+        if (QFileInfo::exists(target))
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+} // namespace platform::Folders

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Where the suite's programs and their files live. Every program asks these
+// functions; nothing else decides a folder.
+namespace Folders {
+
+// The folder of the running program; shipped files (Help, Debug, Temp seeds) lie beside it.
+[[nodiscard]] QString installFolder();
+
+// Where Temp, Debug, Help, Links and the other working folders are read and written:
+// $VELMORA_HOME when set; otherwise the install folder when it is writable; otherwise
+// $XDG_DATA_HOME/velmora (~/.local/share/velmora), created and seeded from the
+// install folder's shipped files on first use.
+[[nodiscard]] QString suiteRoot();
+
+// A path below the suite root. Backslashes in `relative` are taken as separators,
+// so "Temp\\Temp.htm" and "Temp/Temp.htm" name the same file.
+[[nodiscard]] QString suitePath(const QString& relative);
+
+// Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora).
+[[nodiscard]] QString configFolder();
+
+// Machine-wide INI files: /etc/velmora when it exists and is writable, else <configFolder>/machine.
+[[nodiscard]] QString machineConfigFolder();
+
+// Copies every shipped file of `from` that `to` lacks (no file is overwritten).
+void seedFolder(const QString& from, const QString& to);
+
+} // namespace Folders
+} // namespace platform

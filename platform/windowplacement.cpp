@@ -1,0 +1,91 @@
+#include "platform/windowplacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+void setTopmost(QWidget* window, bool topmost)
+{
+    if (!window)
+        return;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
+        return;
+    // Changing a window flag re-creates the native window and hides it; put it back as it was.
+    const bool visible = window->isVisible();
+    const QRect geometry = window->geometry();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (visible) {
+        window->setGeometry(geometry);
+        window->show();
+    }
+}
+
+bool isTopmost(const QWidget* window)
+{
+    return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(pullInside(frame, screen->availableGeometry()).topLeft());
+}
+
+void centreOnOwner(QWidget* window, const QWidget* owner)
+{
+    if (!window)
+        return;
+    if (!owner || !owner->isVisible()) {
+        centreOnScreen(window);
+        return;
+    }
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    window->move(screen ? pullInside(frame, screen->availableGeometry()).topLeft() : frame.topLeft());
+}
+
+QRect pullInside(const QRect& rect, const QRect& available)
+{
+    if (!available.isValid())
+        return rect;
+    QRect r = rect;
+    if (r.width() > available.width())
+        r.setWidth(available.width());
+    if (r.height() > available.height())
+        r.setHeight(available.height());
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
+void pullOntoScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect pulled = pullInside(frame, screen->availableGeometry());
+    if (pulled.topLeft() != frame.topLeft())
+        window->move(pulled.topLeft());
+}
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace platform {
+
+// Keeps the window above all windows that are not topmost (or takes that away),
+// without moving or resizing it and without hiding a visible window.
+void setTopmost(QWidget* window, bool topmost = true);
+[[nodiscard]] bool isTopmost(const QWidget* window);
+
+void centreOnScreen(QWidget* window);
+void centreOnOwner(QWidget* window, const QWidget* owner);
+
+// A rectangle moved (not resized, unless larger than the area) so that it lies
+// inside `available`.
+[[nodiscard]] QRect pullInside(const QRect& rect, const QRect& available);
+// Pulls an off-screen window back onto the screen nearest to it.
+void pullOntoScreen(QWidget* window);
+
+} // namespace platform

@@ -1,0 +1,25 @@
+// Test entry point shared by the suite's test programs: a QApplication for widget
+// tests, an isolated suite root and settings folder, and a message-box hook that
+// fails a test instead of hanging on a modal box nobody can answer.
+#include "tests/support/testenv.h"
+
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    testenv::isolate(home.path());
+    QApplication app(argc, argv);
+    platform::setMessageHook([](const platform::MessageRequest& request) {
+        ADD_FAILURE() << "unexpected message box: " << request.title.toStdString() << ": "
+                      << request.text.toStdString();
+        return platform::MsgAnswer::Cancel;
+    });
+    return RUN_ALL_TESTS();
+}
