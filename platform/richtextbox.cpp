@@ -1,0 +1,1162 @@
+#include "platform/richtextbox.h"
+
+#include "platform/rtfformat.h"
+#include "platform/rtfreader.h"
+#include "platform/rtfwriter.h"
+#include "platform/textfile.h"
+#include "platform/twips.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+
+QString normaliseLineEnds(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+// The format for new text taken from the text around it: a picture's format
+// without the picture.
+QTextCharFormat textFormat(QTextCharFormat f)
+{
+    if (f.isImageFormat()) {
+        f.setObjectType(QTextFormat::NoObject);
+        f.clearProperty(QTextFormat::ImageName);
+        f.clearProperty(QTextFormat::ImageWidth);
+        f.clearProperty(QTextFormat::ImageHeight);
+    }
+    return f;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+bool isBulletStyle(QTextListFormat::Style s)
+{
+    return s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle
+           || s == QTextListFormat::ListSquare;
+}
+
+// Collects one value per piece of the selection: the value when all agree,
+// nothing when they differ.
+template <typename T>
+class Common {
+public:
+    // false once the values differ (the caller may stop looking).
+    bool add(const T& v)
+    {
+        if (!seen_) {
+            value_ = v;
+            seen_ = true;
+        } else if (!(value_ == v)) {
+            mixed_ = true;
+        }
+        return !mixed_;
+    }
+    [[nodiscard]] std::optional<T> result() const
+    {
+        if (!seen_ || mixed_)
+            return std::nullopt;
+        return value_;
+    }
+
+private:
+    T value_{};
+    bool seen_ = false;
+    bool mixed_ = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Position index: Text() positions (paragraph ends CR LF) against document positions.
+
+struct RichTextBox::Private {
+    struct Entry {
+        int docPos = 0; // block.position()
+        int docLen = 0; // characters of the block's text
+        int pos = 0; // Text() position of the block's start
+        int len = 0; // Text() characters of the block's text
+        int sepLen = 0; // Text() characters after it: 0, 1 (TAB) or 2 (CR LF)
+        bool lineSeparators = false;
+    };
+
+    QTextDocument* doc = nullptr;
+    bool dirty = true;
+    std::vector<Entry> entries;
+    int total = 0;
+    bool textValid = false;
+    QString text;
+
+    QString tag;
+    WrapMode wrap = WrapMode::WindowWidth;
+    int lineWidthTwips = 0;
+    int lastAnchor = 0;
+    int lastPosition = 0;
+
+    void build();
+    void addFrame(QTextFrame* frame);
+    void addTable(QTextTable* table);
+    void addBlock(const QTextBlock& block, int sepLen);
+    const QString& plainText();
+    int toDoc(int position);
+    int fromDoc(int documentPosition);
+};
+
+void RichTextBox::Private::addBlock(const QTextBlock& block, int sepLen)
+{
+    Entry e;
+    e.docPos = block.position();
+    e.docLen = block.length() - 1;
+    const QString t = block.text();
+    const int lineSeps = int(t.count(QChar::LineSeparator));
+    e.lineSeparators = lineSeps > 0;
+    e.len = e.docLen + lineSeps;
+    e.sepLen = sepLen;
+    e.pos = total;
+    total += e.len + sepLen;
+    entries.push_back(e);
+}
+
+void RichTextBox::Private::addTable(QTextTable* table)
+{
+    const int rows = table->rows();
+    const int cols = table->columns();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            const bool lastInRow = c + cell.columnSpan() >= cols;
+            std::vector<QTextBlock> blocks;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (QTextFrame* f = it.currentFrame()) {
+                    // A table inside a cell: its paragraphs are the cell's.
+                    for (QTextBlock b = doc->findBlock(f->firstPosition());
+                         b.isValid() && b.position() <= f->lastPosition(); b = b.next())
+                        blocks.push_back(b);
+                } else {
+                    blocks.push_back(it.currentBlock());
+                }
+            }
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                const bool last = i + 1 == blocks.size();
+                addBlock(blocks[i], last ? (lastInRow ? 2 : 1) : 2);
+            }
+        }
+    }
+}
+
+void RichTextBox::Private::addFrame(QTextFrame* frame)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(child))
+                addTable(table);
+            else
+                addFrame(child);
+        } else {
+            addBlock(it.currentBlock(), 2);
+        }
+    }
+}
+
+void RichTextBox::Private::build()
+{
+    if (!dirty)
+        return;
+    entries.clear();
+    entries.reserve(std::size_t(doc->blockCount()));
+    total = 0;
+    addFrame(doc->rootFrame());
+    // The document's last paragraph has no paragraph end.
+    if (!entries.empty()) {
+        total -= entries.back().sepLen;
+        entries.back().sepLen = 0;
+    }
+    dirty = false;
+    textValid = false;
+}
+
+const QString& RichTextBox::Private::plainText()
+{
+    build();
+    if (textValid)
+        return text;
+    text.clear();
+    text.reserve(total);
+    for (const Entry& e : entries) {
+        const QTextBlock b = doc->findBlock(e.docPos);
+        QString t = b.text();
+        if (e.lineSeparators)
+            t.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+        text += t;
+        if (e.sepLen == 2)
+            text += QStringLiteral("\r\n");
+        else if (e.sepLen == 1)
+            text += QLatin1Char('\t');
+    }
+    textValid = true;
+    return text;
+}
+
+int RichTextBox::Private::toDoc(int position)
+{
+    build();
+    if (entries.empty())
+        return 0;
+    position = std::clamp(position, 0, total);
+    auto it = std::upper_bound(entries.begin(), entries.end(), position,
+                               [](int p, const Entry& e) { return p < e.pos; });
+    const Entry& e = *(it == entries.begin() ? it : it - 1);
+    const int off = position - e.pos;
+    if (off >= e.len)
+        return e.docPos + e.docLen;
+    if (!e.lineSeparators)
+        return e.docPos + off;
+    const QString t = doc->findBlock(e.docPos).text();
+    int legacy = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const int w = t[i] == QChar::LineSeparator ? 2 : 1;
+        if (legacy + w > off)
+            return e.docPos + i;
+        legacy += w;
+    }
+    return e.docPos + e.docLen;
+}
+
+int RichTextBox::Private::fromDoc(int documentPosition)
+{
+    build();
+    if (entries.empty())
+        return 0;
+    // Entries are in document order, so their document positions ascend.
+    auto it = std::upper_bound(entries.begin(), entries.end(), documentPosition,
+                               [](int p, const Entry& e) { return p < e.docPos; });
+    const Entry& e = *(it == entries.begin() ? it : it - 1);
+    const int off = std::clamp(documentPosition - e.docPos, 0, e.docLen);
+    if (!e.lineSeparators)
+        return e.pos + off;
+    const QString t = doc->findBlock(e.docPos).text();
+    int legacy = 0;
+    for (int i = 0; i < off; ++i)
+        legacy += t[i] == QChar::LineSeparator ? 2 : 1;
+    return e.pos + legacy;
+}
+
+// ---------------------------------------------------------------------------
+
+RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_unique<Private>())
+{
+    d->doc = document();
+    setAcceptRichText(true);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
+        d->dirty = true;
+        d->textValid = false;
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, &RichTextBox::Change);
+    auto selectionMoved = [this] {
+        const QTextCursor c = textCursor();
+        if (c.anchor() == d->lastAnchor && c.position() == d->lastPosition)
+            return;
+        d->lastAnchor = c.anchor();
+        d->lastPosition = c.position();
+        emit SelChange();
+    };
+    connect(this, &QTextEdit::cursorPositionChanged, this, selectionMoved);
+    connect(this, &QTextEdit::selectionChanged, this, selectionMoved);
+}
+
+RichTextBox::~RichTextBox() = default;
+
+// ---- Text ----
+
+QString RichTextBox::Text() const
+{
+    return d->plainText();
+}
+
+void RichTextBox::setText(const QString& text)
+{
+    const QTextCharFormat format = textFormat(textCursor().charFormat());
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    QTextCursor c(doc);
+    c.setBlockCharFormat(format);
+    c.insertText(normaliseLineEnds(text), format);
+    doc->setUndoRedoEnabled(true);
+    c.setPosition(0);
+    setTextCursor(c);
+}
+
+int RichTextBox::textLength() const
+{
+    d->build();
+    return d->total;
+}
+
+QString RichTextBox::TextRTF() const
+{
+    return QString::fromLatin1(RtfWriter::write(*document()));
+}
+
+bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
+{
+    if (!RtfReader::looksLikeRtf(rtf)) {
+        setText(rtf);
+        return true;
+    }
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    const RtfReader::Result r = RtfReader::read(rtf, doc);
+    doc->setUndoRedoEnabled(true);
+    if (!r.ok) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    setTextCursor(QTextCursor(doc));
+    return true;
+}
+
+QString RichTextBox::SelRTF() const
+{
+    const QTextCursor c = textCursor();
+    return QString::fromLatin1(RtfWriter::write(*document(), c.selectionStart(), c.selectionEnd()));
+}
+
+bool RichTextBox::setSelRTF(const QString& rtf, QString* error)
+{
+    if (!RtfReader::looksLikeRtf(rtf)) {
+        setSelText(rtf);
+        return true;
+    }
+    QTextCursor c = textCursor();
+    const RtfReader::Result r = RtfReader::insert(rtf, c);
+    if (!r.ok) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    c.clearSelection();
+    setTextCursor(c);
+    return true;
+}
+
+QString RichTextBox::SelText() const
+{
+    const int start = SelStart();
+    return d->plainText().mid(start, SelLength());
+}
+
+void RichTextBox::setSelText(const QString& text)
+{
+    QTextCursor c = textCursor();
+    QTextCharFormat format = c.charFormat();
+    if (c.hasSelection()) {
+        // The replacement takes the format of the selection's first character.
+        QTextCursor first(document());
+        first.setPosition(c.selectionStart() + 1);
+        format = first.charFormat();
+    }
+    c.insertText(normaliseLineEnds(text), textFormat(format));
+    setTextCursor(c);
+}
+
+int RichTextBox::SelStart() const
+{
+    return d->fromDoc(textCursor().selectionStart());
+}
+
+void RichTextBox::setSelStart(int start)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(d->toDoc(std::max(start, 0)));
+    setTextCursor(c);
+}
+
+int RichTextBox::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return d->fromDoc(c.selectionEnd()) - d->fromDoc(c.selectionStart());
+}
+
+void RichTextBox::setSelLength(int length)
+{
+    select(SelStart(), length);
+}
+
+void RichTextBox::select(int start, int length)
+{
+    start = std::clamp(start, 0, textLength());
+    const int end = std::clamp(start + length, 0, textLength());
+    QTextCursor c = textCursor();
+    c.setPosition(d->toDoc(start));
+    c.setPosition(d->toDoc(end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+int RichTextBox::toDocumentPosition(int position) const
+{
+    return d->toDoc(position);
+}
+
+int RichTextBox::fromDocumentPosition(int documentPosition) const
+{
+    return d->fromDoc(documentPosition);
+}
+
+// ---- Character formats ----
+
+namespace {
+
+// Calls fn for the format of every piece of text in the cursor's selection, or
+// for the insertion format when nothing (or only paragraph ends) is selected.
+template <typename Fn>
+void forEachCharFormat(const QTextCursor& c, Fn&& fn)
+{
+    bool any = false;
+    if (c.hasSelection()) {
+        const int a = c.selectionStart();
+        const int b = c.selectionEnd();
+        const QTextDocument* doc = c.document();
+        for (QTextBlock block = doc->findBlock(a); block.isValid() && block.position() < b;
+             block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (f.position() + f.length() <= a || f.position() >= b)
+                    continue;
+                any = true;
+                if (!fn(f.charFormat()))
+                    return;
+            }
+        }
+    }
+    if (!any)
+        fn(c.charFormat());
+}
+
+template <typename T, typename Get>
+std::optional<T> selectionValue(const QTextCursor& c, Get&& get)
+{
+    Common<T> common;
+    forEachCharFormat(c, [&](const QTextCharFormat& f) { return common.add(T(get(f))); });
+    return common.result();
+}
+
+} // namespace
+
+std::optional<bool> RichTextBox::SelBold() const
+{
+    return selectionValue<bool>(textCursor(),
+                                [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+}
+
+void RichTextBox::setSelBold(bool on)
+{
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelItalic() const
+{
+    return selectionValue<bool>(textCursor(), [](const QTextCharFormat& f) { return f.fontItalic(); });
+}
+
+void RichTextBox::setSelItalic(bool on)
+{
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelUnderline() const
+{
+    return selectionValue<bool>(textCursor(),
+                                [](const QTextCharFormat& f) { return f.fontUnderline(); });
+}
+
+void RichTextBox::setSelUnderline(bool on)
+{
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelStrikeThru() const
+{
+    return selectionValue<bool>(textCursor(),
+                                [](const QTextCharFormat& f) { return f.fontStrikeOut(); });
+}
+
+void RichTextBox::setSelStrikeThru(bool on)
+{
+    QTextCharFormat f;
+    f.setFontStrikeOut(on);
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<std::int32_t> RichTextBox::SelColor() const
+{
+    return selectionValue<std::int32_t>(textCursor(), [](const QTextCharFormat& f) {
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            return rtf::colorToNumber(f.foreground().color());
+        return std::int32_t(0);
+    });
+}
+
+void RichTextBox::setSelColor(std::int32_t colour)
+{
+    QTextCharFormat f;
+    f.setForeground(rtf::colorFromNumber(colour));
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<QString> RichTextBox::SelFontName() const
+{
+    const QString fallback = document()->defaultFont().family();
+    return selectionValue<QString>(textCursor(), [&](const QTextCharFormat& f) {
+        const QString family = rtf::fontFamily(f);
+        return family.isEmpty() ? fallback : family;
+    });
+}
+
+void RichTextBox::setSelFontName(const QString& family)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({family});
+    f.setProperty(QTextFormat::FontFamily, family);
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<double> RichTextBox::SelFontSize() const
+{
+    const QFont font = document()->defaultFont();
+    const double fallback = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return selectionValue<double>(textCursor(), [&](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0 ? f.fontPointSize()
+                                                                                  : fallback;
+    });
+}
+
+void RichTextBox::setSelFontSize(double points)
+{
+    if (points <= 0)
+        return;
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeCurrentCharFormat(f);
+}
+
+std::optional<int> RichTextBox::SelCharOffset() const
+{
+    return selectionValue<int>(textCursor(),
+                               [](const QTextCharFormat& f) { return rtf::charOffsetTwips(f); });
+}
+
+void RichTextBox::setSelCharOffset(int twips)
+{
+    QTextCharFormat f;
+    if (twips == 0) {
+        f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        f.setProperty(rtf::CharOffsetTwips, 0);
+        f.setBaselineOffset(0);
+    } else {
+        rtf::setCharOffsetTwips(f, twips, SelFontSize().value_or(12.0));
+    }
+    mergeCurrentCharFormat(f);
+}
+
+// ---- Paragraph formats ----
+
+namespace {
+
+std::vector<QTextBlock> selectedBlocks(const QTextCursor& c)
+{
+    const QTextDocument* doc = c.document();
+    const int a = c.selectionStart();
+    const int b = c.selectionEnd();
+    QTextBlock first = doc->findBlock(a);
+    QTextBlock last = doc->findBlock(b);
+    if (b > a && last.position() == b && last != first)
+        last = last.previous();
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        blocks.push_back(block);
+        if (block == last)
+            break;
+    }
+    return blocks;
+}
+
+template <typename T, typename Get>
+std::optional<T> paragraphValue(const QTextCursor& c, Get&& get)
+{
+    Common<T> common;
+    for (const QTextBlock& b : selectedBlocks(c)) {
+        if (!common.add(T(get(b))))
+            break;
+    }
+    return common.result();
+}
+
+int alignmentOf(const QTextBlock& b)
+{
+    const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignJustify)
+        return RichTextBox::AlignJustify;
+    if (a & Qt::AlignHCenter)
+        return RichTextBox::AlignCenter;
+    if (a & (Qt::AlignRight | Qt::AlignTrailing))
+        return RichTextBox::AlignRight;
+    return RichTextBox::AlignLeft;
+}
+
+bool isBullet(const QTextBlock& b)
+{
+    const QTextList* list = b.textList();
+    return list && isBulletStyle(list->format().style());
+}
+
+} // namespace
+
+std::optional<int> RichTextBox::SelAlignment() const
+{
+    return paragraphValue<int>(textCursor(), alignmentOf);
+}
+
+void RichTextBox::setSelAlignment(int alignment)
+{
+    Qt::Alignment a = Qt::AlignLeft | Qt::AlignAbsolute;
+    if (alignment == AlignRight)
+        a = Qt::AlignRight | Qt::AlignAbsolute;
+    else if (alignment == AlignCenter)
+        a = Qt::AlignHCenter;
+    else if (alignment == AlignJustify)
+        a = Qt::AlignJustify;
+    QTextBlockFormat f;
+    f.setAlignment(a);
+    QTextCursor c = textCursor();
+    c.mergeBlockFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelBullet() const
+{
+    return paragraphValue<bool>(textCursor(), isBullet);
+}
+
+void RichTextBox::setSelBullet(bool on)
+{
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    QTextList* list = nullptr;
+    for (const QTextBlock& b : selectedBlocks(c)) {
+        QTextCursor bc(b);
+        QTextList* current = b.textList();
+        if (on) {
+            if (current && isBulletStyle(current->format().style())) {
+                list = current;
+            } else {
+                if (current)
+                    current->remove(b);
+                if (list) {
+                    list->add(b);
+                } else {
+                    QTextListFormat lf;
+                    lf.setStyle(QTextListFormat::ListDisc);
+                    lf.setIndent(0);
+                    list = bc.createList(lf);
+                }
+            }
+        } else if (current) {
+            current->remove(b);
+        }
+        QTextBlockFormat f = b.blockFormat();
+        rtf::setBlockIndents(f, rtf::blockIndents(f), on);
+        if (!on)
+            f.setIndent(0);
+        bc.setBlockFormat(f);
+    }
+    c.endEditBlock();
+}
+
+namespace {
+
+// Changes the RTF indents of every selected paragraph.
+template <typename Change>
+void changeIndents(QTextCursor c, Change&& change)
+{
+    c.beginEditBlock();
+    for (const QTextBlock& b : selectedBlocks(c)) {
+        QTextBlockFormat f = b.blockFormat();
+        rtf::Indents in = rtf::blockIndents(f);
+        change(in);
+        rtf::setBlockIndents(f, in, b.textList() != nullptr);
+        QTextCursor(b).setBlockFormat(f);
+    }
+    c.endEditBlock();
+}
+
+} // namespace
+
+std::optional<int> RichTextBox::SelIndent() const
+{
+    return paragraphValue<int>(textCursor(), [](const QTextBlock& b) {
+        const rtf::Indents in = rtf::blockIndents(b.blockFormat());
+        return in.left + in.first;
+    });
+}
+
+void RichTextBox::setSelIndent(int twips)
+{
+    changeIndents(textCursor(), [twips](rtf::Indents& in) { in.left = twips - in.first; });
+}
+
+std::optional<int> RichTextBox::SelHangingIndent() const
+{
+    return paragraphValue<int>(textCursor(), [](const QTextBlock& b) {
+        return -rtf::blockIndents(b.blockFormat()).first;
+    });
+}
+
+void RichTextBox::setSelHangingIndent(int twips)
+{
+    changeIndents(textCursor(), [twips](rtf::Indents& in) {
+        const int firstLine = in.left + in.first;
+        in.first = -twips;
+        in.left = firstLine + twips;
+    });
+}
+
+std::optional<int> RichTextBox::SelRightIndent() const
+{
+    return paragraphValue<int>(textCursor(), [](const QTextBlock& b) {
+        return rtf::blockIndents(b.blockFormat()).right;
+    });
+}
+
+void RichTextBox::setSelRightIndent(int twips)
+{
+    changeIndents(textCursor(), [twips](rtf::Indents& in) { in.right = twips; });
+}
+
+// ---- Layout ----
+
+int RichTextBox::RightMargin() const
+{
+    return d->wrap == WrapMode::FixedWidth ? d->lineWidthTwips : 0;
+}
+
+void RichTextBox::setRightMargin(int twips)
+{
+    if (twips > 0)
+        setTargetDevice(WrapMode::FixedWidth, twips);
+    else
+        setTargetDevice(WrapMode::WindowWidth);
+}
+
+void RichTextBox::setTargetDevice(WrapMode mode, int lineWidthTwips)
+{
+    if (mode == WrapMode::FixedWidth && lineWidthTwips <= 0)
+        mode = WrapMode::WindowWidth;
+    d->wrap = mode;
+    d->lineWidthTwips = mode == WrapMode::FixedWidth ? lineWidthTwips : 0;
+    switch (mode) {
+    case WrapMode::WindowWidth:
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        break;
+    case WrapMode::NoWrap:
+        setLineWrapMode(QTextEdit::NoWrap);
+        break;
+    case WrapMode::FixedWidth:
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(std::max(1, twipsToPixels(lineWidthTwips, logicalDpi(this))));
+        break;
+    }
+}
+
+RichTextBox::WrapMode RichTextBox::wrapMode() const
+{
+    return d->wrap;
+}
+
+// ---- Files ----
+
+bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > RtfReader::kMaxInputSize) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" is too large to be loaded.").arg(path);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Cannot read the file \"%1\": %2.").arg(path, file.errorString());
+        return false;
+    }
+    const bool rtf = RtfReader::looksLikeRtf(bytes);
+    if (type == FileType::Rtf && !rtf) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" is not a rich-text (RTF) file.").arg(path);
+        return false;
+    }
+    QTextDocument* doc = document();
+    if (type != FileType::Text && rtf) {
+        doc->setUndoRedoEnabled(false);
+        const RtfReader::Result r = RtfReader::read(bytes, doc);
+        doc->setUndoRedoEnabled(true);
+        if (!r.ok) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+        setTextCursor(QTextCursor(doc));
+        return true;
+    }
+    // A text file takes the control's own font.
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    QTextCursor t(doc);
+    t.insertText(normaliseLineEnds(TextFile::decode(bytes)), QTextCharFormat());
+    doc->setUndoRedoEnabled(true);
+    setTextCursor(QTextCursor(doc));
+    return true;
+}
+
+bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) const
+{
+    if (type == FileType::Text) {
+        QString text = Text();
+        text.remove(QChar::ObjectReplacementCharacter);
+        return TextFile::write(path, text, LineEnds::AsIs, error);
+    }
+    return TextFile::writeBytes(path, RtfWriter::write(*document()), error);
+}
+
+// ---- Searching ----
+
+int RichTextBox::Find(const QString& text, int start, int end, int options)
+{
+    if (text.isEmpty())
+        return -1;
+    const QString& all = d->plainText();
+    const int length = int(all.size());
+    start = std::clamp(start, 0, length);
+    end = end < 0 || end > length ? length : end;
+    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int n = int(text.size());
+    int at = start;
+    while (at <= end - n) {
+        const int found = int(all.indexOf(text, at, cs));
+        if (found < 0 || found + n > end)
+            return -1;
+        bool ok = true;
+        if (options & WholeWord) {
+            if (isWordChar(all[found]) && found > 0 && isWordChar(all[found - 1]))
+                ok = false;
+            if (isWordChar(all[found + n - 1]) && found + n < length && isWordChar(all[found + n]))
+                ok = false;
+        }
+        if (ok) {
+            if (!(options & NoHighlight))
+                select(found, n);
+            return found;
+        }
+        at = found + 1;
+    }
+    return -1;
+}
+
+void RichTextBox::Span(const QString& characters, bool forward, bool negate)
+{
+    const QString& all = d->plainText();
+    const int start = SelStart();
+    const int end = start + SelLength();
+    auto stops = [&](QChar c) { return characters.contains(c) == negate; };
+    if (forward) {
+        int pos = end;
+        while (pos < all.size() && !stops(all[pos]))
+            ++pos;
+        select(start, pos - start);
+    } else {
+        int pos = start;
+        while (pos > 0 && !stops(all[pos - 1]))
+            --pos;
+        QTextCursor c = textCursor();
+        c.setPosition(d->toDoc(end));
+        c.setPosition(d->toDoc(pos), QTextCursor::KeepAnchor);
+        setTextCursor(c);
+    }
+}
+
+// ---- Geometry ----
+
+namespace {
+
+// Every laid-out display line of the document, in order.
+int linesBefore(const QTextDocument* doc, const QTextBlock& target)
+{
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid() && b != target; b = b.next())
+        n += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    return n;
+}
+
+} // namespace
+
+int RichTextBox::charFromPos(const QPoint& viewportPoint) const
+{
+    const QPointF point(viewportPoint.x() + horizontalScrollBar()->value(),
+                        viewportPoint.y() + verticalScrollBar()->value());
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    int pos = layout->hitTest(point, Qt::FuzzyHit);
+    if (pos < 0)
+        return 0;
+    // The character whose cell holds the point, rather than the nearest boundary.
+    const QTextBlock block = document()->findBlock(pos);
+    if (block.isValid() && pos > block.position()) {
+        const QTextLayout* tl = block.layout();
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextLine line = tl->lineForTextPosition(pos - block.position());
+        if (line.isValid()) {
+            const qreal x = rect.left() + line.cursorToX(pos - block.position());
+            if (point.x() < x && pos - 1 >= block.position() + line.textStart())
+                --pos;
+        }
+    }
+    return d->fromDoc(pos);
+}
+
+int RichTextBox::GetLineFromChar(int position) const
+{
+    const QTextDocument* doc = document();
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    const int docPos = d->toDoc(position);
+    const QTextBlock block = doc->findBlock(docPos);
+    if (!block.isValid())
+        return 0;
+    int line = 0;
+    if (const QTextLayout* tl = block.layout()) {
+        const QTextLine l = tl->lineForTextPosition(docPos - block.position());
+        if (l.isValid())
+            line = l.lineNumber();
+    }
+    return linesBefore(doc, block) + line;
+}
+
+int RichTextBox::lineCount() const
+{
+    const QTextDocument* doc = document();
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        n += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    return std::max(1, n);
+}
+
+int RichTextBox::firstVisibleLine() const
+{
+    const QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const qreal top = verticalScrollBar()->value();
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF rect = layout->blockBoundingRect(b);
+        const QTextLayout* tl = b.layout();
+        const int lines = std::max(1, tl ? tl->lineCount() : 1);
+        if (rect.bottom() > top) {
+            for (int i = 0; tl && i < tl->lineCount(); ++i) {
+                const QTextLine l = tl->lineAt(i);
+                if (rect.top() + l.y() + l.height() > top)
+                    return n + i;
+            }
+            return n;
+        }
+        n += lines;
+    }
+    return std::max(0, n - 1);
+}
+
+void RichTextBox::scrollBy(ScrollStep step)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (step == ScrollStep::PageUp) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    }
+    if (step == ScrollStep::PageDown) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    const int target = firstVisibleLine() + (step == ScrollStep::LineDown ? 1 : -1);
+    if (target < 0)
+        return;
+    const QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF rect = layout->blockBoundingRect(b);
+        const QTextLayout* tl = b.layout();
+        const int lines = std::max(1, tl ? tl->lineCount() : 1);
+        if (target < n + lines) {
+            const qreal y = tl && tl->lineCount() > 0 ? rect.top() + tl->lineAt(target - n).y()
+                                                     : rect.top();
+            bar->setValue(int(y));
+            return;
+        }
+        n += lines;
+    }
+}
+
+// ---- Printing ----
+
+void RichTextBox::SelPrint(QPagedPaintDevice* device) const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection()) {
+        document()->print(device);
+        return;
+    }
+    QTextDocument part;
+    RtfReader::read(RtfWriter::write(*document(), c.selectionStart(), c.selectionEnd()), &part);
+    part.print(device);
+}
+
+// ---- Tag ----
+
+QString RichTextBox::Tag() const
+{
+    return d->tag;
+}
+
+void RichTextBox::setTag(const QString& tag)
+{
+    if (tag == d->tag)
+        return;
+    d->tag = tag;
+    emit TagChanged(tag);
+}
+
+// ---- Clipboard and drag ----
+
+QMimeData* RichTextBox::createMimeDataFromSelection() const
+{
+    // With the left button held the view is starting a drag (a copy is asked for
+    // without a button).
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        emit const_cast<RichTextBox*>(this)->OLEStartDrag();
+    auto* mime = new QMimeData;
+    const QTextCursor c = textCursor();
+    QString plain = SelText();
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.remove(QChar::ObjectReplacementCharacter);
+    mime->setText(plain);
+    const QByteArray rtf = RtfWriter::write(*document(), c.selectionStart(), c.selectionEnd());
+    for (const char* type : kRtfMimeTypes)
+        mime->setData(QString::fromLatin1(type), rtf);
+    mime->setHtml(QTextDocumentFragment(c).toHtml());
+    // A single selected picture is offered as a picture too.
+    if (c.selectionEnd() - c.selectionStart() == 1) {
+        QTextCursor one(document());
+        one.setPosition(c.selectionStart() + 1);
+        const QTextCharFormat f = one.charFormat();
+        if (f.isImageFormat()) {
+            const QVariant image =
+                document()->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            if (image.isValid())
+                mime->setImageData(image);
+        }
+    }
+    return mime;
+}
+
+void RichTextBox::dropEvent(QDropEvent* event)
+{
+    QTextEdit::dropEvent(event);
+    emit OLEDragDrop();
+}
+
+bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const
+{
+    for (const char* type : kRtfMimeTypes)
+        if (source->hasFormat(QString::fromLatin1(type)))
+            return true;
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly())
+        return;
+    for (const char* type : kRtfMimeTypes) {
+        const QString format = QString::fromLatin1(type);
+        if (!source->hasFormat(format))
+            continue;
+        const QByteArray rtf = source->data(format);
+        if (!RtfReader::looksLikeRtf(rtf))
+            continue;
+        QTextCursor c = textCursor();
+        if (RtfReader::insert(rtf, c).ok) {
+            c.clearSelection();
+            setTextCursor(c);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            const QString name = rtf::addPicture(document(), image, "png", png);
+            QTextImageFormat f;
+            f.setName(name);
+            f.setWidth(image.width());
+            f.setHeight(image.height());
+            QTextCursor c = textCursor();
+            c.insertImage(f);
+            setTextCursor(c);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+} // namespace platform

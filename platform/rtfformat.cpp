@@ -1,0 +1,267 @@
+#include "platform/rtfformat.h"
+
+#include "platform/textfile.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QTextBlockFormat>
+#include <QTextDocument>
+#include <QTextCharFormat>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include <iconv.h>
+
+namespace platform::rtf {
+
+QUrl pictureBytesUrl(const QString& imageName)
+{
+    return QUrl(QStringLiteral("rtfpictdata:") + imageName);
+}
+
+QString addPicture(QTextDocument* document, const QImage& image, const QByteArray& kind,
+                   const QByteArray& bytes)
+{
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    const QString name = QString::fromLatin1(kPictureScheme) + u':' + QString::fromLatin1(hash);
+    document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    document->addResource(kPictureBytesResource, pictureBytesUrl(name), QByteArray(kind + ':' + bytes));
+    return name;
+}
+
+int unitsToTwips(double units)
+{
+    return static_cast<int>(std::lround(units * kTwipsPerUnit));
+}
+
+Indents blockIndents(const QTextBlockFormat& format)
+{
+    Indents in;
+    if (format.hasProperty(LeftIndentTwips)) {
+        in.left = format.intProperty(LeftIndentTwips);
+        in.first = format.intProperty(FirstIndentTwips);
+        in.right = format.intProperty(RightIndentTwips);
+        return in;
+    }
+    // Paragraphs that never went through RTF (typed, pasted HTML): their margins.
+    in.left = unitsToTwips(format.leftMargin());
+    in.first = unitsToTwips(format.textIndent());
+    in.right = unitsToTwips(format.rightMargin());
+    return in;
+}
+
+void setBlockIndents(QTextBlockFormat& format, const Indents& in, bool inList)
+{
+    format.setProperty(LeftIndentTwips, in.left);
+    format.setProperty(FirstIndentTwips, in.first);
+    format.setProperty(RightIndentTwips, in.right);
+    if (inList) {
+        // The bullet stands at left + first and the text at the hanging indent,
+        // or a bullet's width further when the first line does not hang.
+        const int textStart = std::max(in.left, in.left + in.first + 360);
+        format.setLeftMargin(twipsToUnits(textStart));
+        format.setTextIndent(0);
+    } else {
+        format.setLeftMargin(twipsToUnits(in.left));
+        format.setTextIndent(twipsToUnits(in.first));
+    }
+    format.setRightMargin(twipsToUnits(in.right));
+}
+
+int charOffsetTwips(const QTextCharFormat& format)
+{
+    return format.intProperty(CharOffsetTwips);
+}
+
+void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize)
+{
+    format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    if (twips == 0) {
+        format.clearProperty(CharOffsetTwips);
+        format.clearProperty(QTextFormat::TextBaselineOffset);
+        return;
+    }
+    format.setProperty(CharOffsetTwips, twips);
+    // The baseline offset is a percentage of the font's height (about 1.15 em).
+    const double heightTwips = (pointSize > 0 ? pointSize : 12.0) * 20.0 * 1.15;
+    format.setBaselineOffset(twips * 100.0 / heightTwips);
+}
+
+QColor colorFromNumber(std::int32_t number)
+{
+    const auto n = static_cast<std::uint32_t>(number);
+    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+}
+
+std::int32_t colorToNumber(const QColor& colour)
+{
+    const QColor c = colour.toRgb();
+    return static_cast<std::int32_t>(std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8)
+                                     | (std::uint32_t(c.blue()) << 16));
+}
+
+QString fontFamily(const QTextCharFormat& format)
+{
+    const QVariant families = format.property(QTextFormat::FontFamilies);
+    if (families.isValid()) {
+        const QStringList list = families.toStringList();
+        if (!list.isEmpty())
+            return list.first();
+    }
+    return format.stringProperty(QTextFormat::FontFamily);
+}
+
+int codePageForCharset(int charset)
+{
+    switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0; // ANSI, default, symbol: the document's code page
+    }
+}
+
+namespace {
+
+const char* iconvName(int codePage)
+{
+    switch (codePage) {
+    case 437: return "CP437";
+    case 850: return "CP850";
+    case 874: return "CP874";
+    case 932: return "CP932";
+    case 936: return "CP936";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    case 1250: return "CP1250";
+    case 1251: return "CP1251";
+    case 1253: return "CP1253";
+    case 1254: return "CP1254";
+    case 1255: return "CP1255";
+    case 1256: return "CP1256";
+    case 1257: return "CP1257";
+    case 1258: return "CP1258";
+    case 1361: return "JOHAB";
+    case 10000: return "MACINTOSH";
+    default: return nullptr;
+    }
+}
+
+QString decodeWithIconv(const char* name, const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", name);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return TextFile::fromWindows1252(bytes);
+    QString out;
+    std::array<char16_t, 512> buffer{};
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buffer.data());
+        size_t outLeft = buffer.size() * sizeof(char16_t);
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(reinterpret_cast<const QChar*>(buffer.data()),
+                   qsizetype((buffer.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t)));
+        if (r == size_t(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // An invalid or incomplete sequence: one replacement character per byte.
+            out.append(QChar(0xFFFD));
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// Single-byte code pages are decoded through a table built once.
+using Table = std::array<char16_t, 256>;
+
+const Table* singleByteTable(int codePage, const char* name)
+{
+    static std::mutex mutex;
+    static std::map<int, Table> tables;
+    const std::lock_guard lock(mutex);
+    const auto it = tables.find(codePage);
+    if (it != tables.end())
+        return &it->second;
+    Table table{};
+    for (int b = 0; b < 256; ++b) {
+        const QString s = decodeWithIconv(name, QByteArray(1, char(b)));
+        table[b] = s.size() == 1 ? s.at(0).unicode() : char16_t(0xFFFD);
+    }
+    return &tables.emplace(codePage, table).first->second;
+}
+
+bool isDoubleByte(int codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950
+           || codePage == 1361;
+}
+
+} // namespace
+
+QString decodeCodePage(int codePage, const QByteArray& bytes)
+{
+    const char* name = iconvName(codePage);
+    if (!name)
+        return TextFile::fromWindows1252(bytes);
+    if (isDoubleByte(codePage))
+        return decodeWithIconv(name, bytes);
+    const Table* table = singleByteTable(codePage, name);
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (const char c : bytes)
+        *o++ = QChar((*table)[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+bool isLeadByte(int codePage, unsigned char b)
+{
+    switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+    case 1361: return b >= 0x81 && b <= 0xFE;
+    default: return false;
+    }
+}
+
+int toWindows1252(char16_t ch)
+{
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
+        return ch;
+    static const std::map<char16_t, int> reverse = [] {
+        std::map<char16_t, int> m;
+        QByteArray high;
+        for (int b = 0x80; b < 0xA0; ++b)
+            high.append(char(b));
+        const QString s = TextFile::fromWindows1252(high);
+        for (int i = 0; i < s.size(); ++i)
+            m.emplace(s.at(i).unicode(), 0x80 + i);
+        return m;
+    }();
+    const auto it = reverse.find(ch);
+    return it == reverse.end() ? -1 : it->second;
+}
+
+} // namespace platform::rtf

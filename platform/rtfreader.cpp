@@ -1,0 +1,1962 @@
+#include "platform/rtfreader.h"
+
+#include "platform/rtfformat.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace rtf;
+
+// ---------------------------------------------------------------------------
+// Reader state
+
+struct CharState {
+    int font = -1; // \fN; -1 until a font is chosen (the default font then)
+    int sizeHalfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool caps = false;
+    bool smallCaps = false;
+    bool hidden = false;
+    int colour = 0; // \cf index; 0 is "auto" in the usual tables
+    int highlight = 0; // \highlight / \cb index; 0 is none
+    int offsetTwips = 0; // \up / \dn
+    int script = 0; // 1 \super, -1 \sub
+    bool operator==(const CharState&) const = default;
+};
+
+enum class ListKind { None, Bullet, Decimal, UpperAlpha, LowerAlpha, UpperRoman, LowerRoman };
+
+struct TabStop {
+    int twips = 0;
+    int kind = 0; // 0 left, 1 right, 2 centre, 3 decimal
+    bool operator==(const TabStop&) const = default;
+};
+
+struct ParaState {
+    int align = 0; // 0 left, 1 right, 2 centre, 3 justified
+    int li = 0;
+    int fi = 0;
+    int ri = 0;
+    int sb = 0;
+    int sa = 0;
+    bool inTable = false;
+    bool pageBreakBefore = false;
+    std::vector<TabStop> tabs;
+    ListKind pnKind = ListKind::None; // old-style \pn numbering
+    int ls = 0; // list-table override number (\ls)
+    int ilvl = 0;
+};
+
+enum class Dest {
+    Text,
+    FontTable,
+    ColorTable,
+    Pict,
+    Pn,
+    ListTable,
+    List,
+    ListLevel,
+    ListOverrideTable,
+    ListOverride,
+    Upr, // {\upr ansi-text {\*\ud unicode-text}}: only the \ud part counts
+    Discard, // a group whose text is not document text but whose words are read
+};
+
+struct PictState {
+    enum Kind { None, Png, Jpeg, Dib, Wbitmap, Other } kind = None;
+    int picw = 0;
+    int pich = 0;
+    int goalW = 0;
+    int goalH = 0;
+    int scaleX = 100;
+    int scaleY = 100;
+    int bitsPixel = 1;
+    int widthBytes = 0;
+    QByteArray data;
+    int nibble = -1;
+};
+
+struct Group {
+    CharState chr;
+    ParaState para;
+    Dest dest = Dest::Text;
+    Dest outerDest = Dest::Text; // for Upr
+    int uc = 1;
+    bool star = false; // the group began with \*
+    bool firstWord = true; // no control word seen yet in this group
+    bool nestedRtf = false; // a {\rtf ...} group inside the document
+};
+
+// ---------------------------------------------------------------------------
+// Intermediate document: parsing is done before anything touches Qt, so tables
+// are built in one piece and a failure never leaves a half-changed document.
+
+struct Run {
+    QString text;
+    int format = 0;
+    int picture = -1;
+};
+
+struct ListRef {
+    ListKind kind = ListKind::None;
+    int ls = 0; // 0: \pn numbering, joined with the previous paragraph
+    int ilvl = 0;
+};
+
+struct Para {
+    std::vector<Run> runs;
+    ParaState props;
+    ListRef list;
+    int endFormat = 0;
+    bool complete = false; // ended by \par or \cell
+};
+
+struct RowDef {
+    std::vector<int> cellx;
+    int gap = 0;
+    int left = 0;
+    bool borders = false;
+};
+
+struct Cell {
+    std::vector<Para> paras;
+};
+
+struct Row {
+    std::vector<Cell> cells;
+    RowDef def;
+};
+
+struct Table {
+    std::vector<Row> rows;
+};
+
+using Item = std::variant<Para, Table>;
+
+struct Picture {
+    QImage image;
+    QByteArray kind;
+    QByteArray bytes;
+    double width = 0; // layout units
+    double height = 0;
+};
+
+struct FontEntry {
+    QString name;
+    int codePage = 0; // 0: the document's
+    bool symbol = false;
+};
+
+constexpr int kMaxColumns = 63;
+constexpr int kMaxCellsPerTable = 200000;
+constexpr qsizetype kMaxPictureBytes = qsizetype(64) * 1024 * 1024;
+// Pixels of one picture, and of all the pictures of a document, that are decoded.
+constexpr qint64 kMaxPicturePixels = qint64(40) * 1000 * 1000;
+constexpr qint64 kMaxDocumentPixels = qint64(256) * 1000 * 1000;
+
+// ---------------------------------------------------------------------------
+// Control words
+
+enum Kw : int {
+    KwUnknown = 0,
+    // destinations
+    KwFonttbl, KwColortbl, KwPict, KwPn, KwListtable, KwList, KwListlevel, KwListoverridetable,
+    KwListoverride, KwUpr, KwUd, KwShppict, KwFldrslt, KwResult, KwSkipDest,
+    KwDiscardDest,
+    // document
+    KwRtf, KwAnsi, KwMac, KwPc, KwPca, KwAnsicpg, KwDeff, KwDeftab,
+    // fonts and colours
+    KwF, KwFcharset, KwCpg, KwRed, KwGreen, KwBlue,
+    // characters
+    KwPlain, KwB, KwI, KwUl, KwUlnone, KwStrike, KwStriked, KwFs, KwCf, KwCb, KwHighlight,
+    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV,
+    // paragraphs
+    KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
+    KwIntbl, KwPagebb, KwLs, KwIlvl,
+    // numbering
+    KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm,
+    KwListid, KwLevelnfc,
+    // tables
+    KwTrowd, KwCellx, KwCell, KwRow, KwTrgaph, KwTrleft, KwBorder, KwNestcell, KwNestrow,
+    // special characters
+    KwPar, KwLine, KwTab, KwPage, KwSect, KwEmdash, KwEndash, KwBullet, KwLquote, KwRquote,
+    KwLdblquote, KwRdblquote, KwEmspace, KwEnspace, KwQmspace, KwZwj, KwZwnj, KwLtrmark,
+    KwRtlmark,
+    // Unicode
+    KwU, KwUc,
+    // pictures
+    KwPngblip, KwJpegblip, KwDibitmap, KwWbitmap, KwOtherPict, KwPicw, KwPich, KwPicwgoal,
+    KwPichgoal, KwPicscalex, KwPicscaley, KwWbmbitspixel, KwWbmwidthbytes, KwBin,
+};
+
+const std::unordered_map<std::string_view, Kw>& keywords()
+{
+    static const std::unordered_map<std::string_view, Kw> map = {
+        {"fonttbl", KwFonttbl}, {"colortbl", KwColortbl}, {"pict", KwPict}, {"pn", KwPn},
+        {"listtable", KwListtable}, {"list", KwList}, {"listlevel", KwListlevel},
+        {"listoverridetable", KwListoverridetable}, {"listoverride", KwListoverride},
+        {"upr", KwUpr}, {"ud", KwUd}, {"shppict", KwShppict}, {"fldrslt", KwFldrslt},
+        {"result", KwResult},
+        // Destinations that hold no document text.
+        {"stylesheet", KwSkipDest}, {"info", KwSkipDest}, {"header", KwSkipDest},
+        {"headerl", KwSkipDest}, {"headerr", KwSkipDest}, {"headerf", KwSkipDest},
+        {"footer", KwSkipDest}, {"footerl", KwSkipDest}, {"footerr", KwSkipDest},
+        {"footerf", KwSkipDest}, {"footnote", KwSkipDest}, {"annotation", KwSkipDest},
+        {"atnid", KwSkipDest}, {"atnauthor", KwSkipDest}, {"fldinst", KwSkipDest},
+        {"nonshppict", KwSkipDest}, {"objdata", KwSkipDest}, {"shpinst", KwSkipDest},
+        {"xe", KwSkipDest}, {"tc", KwSkipDest}, {"txe", KwSkipDest}, {"rxe", KwSkipDest},
+        {"bkmkstart", KwSkipDest}, {"bkmkend", KwSkipDest}, {"template", KwSkipDest},
+        {"pntext", KwSkipDest}, {"listtext", KwSkipDest}, {"pntxta", KwSkipDest},
+        {"pntxtb", KwSkipDest}, {"leveltext", KwSkipDest}, {"levelnumbers", KwSkipDest},
+        {"listname", KwSkipDest}, {"falt", KwSkipDest}, {"panose", KwSkipDest},
+        {"fname", KwSkipDest}, {"blipuid", KwSkipDest}, {"picprop", KwSkipDest},
+        {"nesttableprops", KwSkipDest}, {"ftnsep", KwSkipDest}, {"ftnsepc", KwSkipDest},
+        {"ftncn", KwSkipDest}, {"aftnsep", KwSkipDest}, {"aftnsepc", KwSkipDest},
+        {"aftncn", KwSkipDest}, {"pgdsctbl", KwSkipDest}, {"revtbl", KwSkipDest},
+        {"rsidtbl", KwSkipDest}, {"xmlnstbl", KwSkipDest}, {"filetbl", KwSkipDest},
+        {"themedata", KwSkipDest}, {"colorschememapping", KwSkipDest},
+        {"datastore", KwSkipDest}, {"latentstyles", KwSkipDest}, {"generator", KwSkipDest},
+        {"userprops", KwSkipDest}, {"docvar", KwSkipDest}, {"mmathPr", KwSkipDest},
+        {"objclass", KwSkipDest}, {"objname", KwSkipDest}, {"sp", KwSkipDest},
+        {"shptxt", KwSkipDest}, {"do", KwSkipDest}, {"comment", KwSkipDest},
+        // Groups that stand in the text but show nothing of their own.
+        {"shprslt", KwDiscardDest}, {"nonesttables", KwDiscardDest},
+        // document
+        {"rtf", KwRtf}, {"ansi", KwAnsi}, {"mac", KwMac}, {"pc", KwPc}, {"pca", KwPca},
+        {"ansicpg", KwAnsicpg}, {"deff", KwDeff}, {"deftab", KwDeftab},
+        // fonts and colours
+        {"f", KwF}, {"fcharset", KwFcharset}, {"cpg", KwCpg}, {"red", KwRed},
+        {"green", KwGreen}, {"blue", KwBlue},
+        // characters
+        {"plain", KwPlain}, {"b", KwB}, {"i", KwI}, {"ul", KwUl}, {"ulnone", KwUlnone},
+        {"uld", KwUl}, {"uldb", KwUl}, {"ulw", KwUl}, {"ulwave", KwUl}, {"uldash", KwUl},
+        {"uldashd", KwUl}, {"uldashdd", KwUl}, {"ulth", KwUl}, {"ulhwave", KwUl},
+        {"ululdbwave", KwUl}, {"ulthd", KwUl}, {"ulthdash", KwUl}, {"ulldash", KwUl},
+        {"ulthldash", KwUl}, {"ulthdashd", KwUl}, {"ulthdashdd", KwUl}, {"strike", KwStrike},
+        {"striked", KwStriked}, {"fs", KwFs}, {"cf", KwCf}, {"cb", KwCb},
+        {"chcbpat", KwCb}, {"highlight", KwHighlight}, {"up", KwUp}, {"dn", KwDn},
+        {"super", KwSuper}, {"sub", KwSub}, {"nosupersub", KwNosupersub}, {"caps", KwCaps},
+        {"scaps", KwScaps}, {"v", KwV},
+        // paragraphs
+        {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
+        {"qd", KwQj}, {"li", KwLi}, {"lin", KwLi}, {"ri", KwRi}, {"rin", KwRi}, {"fi", KwFi},
+        {"sb", KwSb}, {"sa", KwSa}, {"tx", KwTx}, {"tqr", KwTqr}, {"tqc", KwTqc},
+        {"tqdec", KwTqdec}, {"intbl", KwIntbl}, {"pagebb", KwPagebb}, {"ls", KwLs},
+        {"ilvl", KwIlvl},
+        // numbering
+        {"pnlvlblt", KwPnlvlblt}, {"pnlvlbody", KwPnlvlbody}, {"pnlvlcont", KwPnlvlcont},
+        {"pndec", KwPndec}, {"pnucltr", KwPnucltr}, {"pnlcltr", KwPnlcltr},
+        {"pnucrm", KwPnucrm}, {"pnlcrm", KwPnlcrm}, {"listid", KwListid},
+        {"levelnfc", KwLevelnfc}, {"levelnfcn", KwLevelnfc},
+        // tables
+        {"trowd", KwTrowd}, {"cellx", KwCellx}, {"cell", KwCell}, {"row", KwRow},
+        {"trgaph", KwTrgaph}, {"trleft", KwTrleft}, {"clbrdrt", KwBorder},
+        {"clbrdrl", KwBorder}, {"clbrdrb", KwBorder}, {"clbrdrr", KwBorder},
+        {"trbrdrt", KwBorder}, {"trbrdrl", KwBorder}, {"trbrdrb", KwBorder},
+        {"trbrdrr", KwBorder}, {"trbrdrh", KwBorder}, {"trbrdrv", KwBorder},
+        {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
+        // special characters
+        {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
+        {"emdash", KwEmdash}, {"endash", KwEndash}, {"bullet", KwBullet},
+        {"lquote", KwLquote}, {"rquote", KwRquote}, {"ldblquote", KwLdblquote},
+        {"rdblquote", KwRdblquote}, {"emspace", KwEmspace}, {"enspace", KwEnspace},
+        {"qmspace", KwQmspace}, {"zwj", KwZwj}, {"zwnj", KwZwnj}, {"ltrmark", KwLtrmark},
+        {"rtlmark", KwRtlmark},
+        // Unicode
+        {"u", KwU}, {"uc", KwUc},
+        // pictures
+        {"pngblip", KwPngblip}, {"jpegblip", KwJpegblip}, {"dibitmap", KwDibitmap},
+        {"wbitmap", KwWbitmap}, {"wmetafile", KwOtherPict}, {"emfblip", KwOtherPict},
+        {"macpict", KwOtherPict}, {"pmmetafile", KwOtherPict}, {"picw", KwPicw},
+        {"pich", KwPich}, {"picwgoal", KwPicwgoal}, {"pichgoal", KwPichgoal},
+        {"picscalex", KwPicscalex}, {"picscaley", KwPicscaley},
+        {"wbmbitspixel", KwWbmbitspixel}, {"wbmwidthbytes", KwWbmwidthbytes}, {"bin", KwBin},
+    };
+    return map;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+void putLe16(QByteArray& b, int v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+void putLe32(QByteArray& b, qint64 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+qint64 le32(const QByteArray& b, int at)
+{
+    if (at + 4 > b.size())
+        return 0;
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return static_cast<qint32>(v);
+}
+
+int le16(const QByteArray& b, int at)
+{
+    if (at + 2 > b.size())
+        return 0;
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// A device-independent bitmap (BITMAPINFOHEADER, colours, bits) as a BMP file.
+QImage imageFromDib(const QByteArray& dib)
+{
+    if (dib.size() < 40)
+        return {};
+    const qint64 headerSize = le32(dib, 0);
+    if (headerSize < 40 || headerSize > dib.size())
+        return {};
+    const qint64 width = le32(dib, 4);
+    const qint64 height = le32(dib, 8);
+    const int bitCount = le16(dib, 14);
+    const qint64 compression = le32(dib, 16);
+    qint64 coloursUsed = le32(dib, 32);
+    if (width <= 0 || width > 32768 || height == 0 || height > 32768 || height < -32768)
+        return {};
+    if (width * std::abs(height) > kMaxPicturePixels)
+        return {};
+    if (coloursUsed < 0 || coloursUsed > 256)
+        return {};
+    if (coloursUsed == 0 && bitCount <= 8)
+        coloursUsed = qint64(1) << bitCount;
+    qint64 masks = (compression == 3 && headerSize == 40) ? 12 : 0;
+    const qint64 offset = 14 + headerSize + masks + coloursUsed * 4;
+    QByteArray file;
+    file.reserve(dib.size() + 14);
+    file.append("BM");
+    putLe32(file, dib.size() + 14);
+    putLe32(file, 0);
+    putLe32(file, offset);
+    file.append(dib);
+    QImage image;
+    image.loadFromData(file, "BMP");
+    return image;
+}
+
+// A device-dependent bitmap (\wbitmap): rows top-down, `widthBytes` each.
+QByteArray dibFromDdb(const PictState& p)
+{
+    const int bits = p.bitsPixel;
+    if ((bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) || p.picw <= 0
+        || p.pich <= 0 || p.picw > 32768 || p.pich > 32768)
+        return {};
+    const qint64 stride = p.widthBytes > 0 ? p.widthBytes : ((qint64(p.picw) * bits + 15) / 16) * 2;
+    if (stride * p.pich > p.data.size() || stride * 8 < qint64(p.picw) * bits)
+        return {};
+    const qint64 dibStride = ((qint64(p.picw) * bits + 31) / 32) * 4;
+    QByteArray dib;
+    putLe32(dib, 40);
+    putLe32(dib, p.picw);
+    putLe32(dib, -p.pich); // top-down
+    putLe16(dib, 1);
+    putLe16(dib, bits);
+    putLe32(dib, 0);
+    putLe32(dib, dibStride * p.pich);
+    putLe32(dib, 2835);
+    putLe32(dib, 2835);
+    putLe32(dib, 0);
+    putLe32(dib, 0);
+    if (bits <= 8) {
+        const int n = 1 << bits;
+        for (int i = 0; i < n; ++i) {
+            const int g = n == 1 ? 0 : i * 255 / (n - 1);
+            dib.append(char(g));
+            dib.append(char(g));
+            dib.append(char(g));
+            dib.append(char(0));
+        }
+    }
+    for (int y = 0; y < p.pich; ++y) {
+        QByteArray row = p.data.mid(stride * y, std::min(stride, dibStride));
+        row.resize(dibStride, '\0');
+        dib.append(row);
+    }
+    return dib;
+}
+
+// ---------------------------------------------------------------------------
+// The parser
+
+class Parser {
+public:
+    Parser(const QChar* data, qsizetype size, bool bytes)
+        : p_(data), end_(data + size), bytes_(bytes)
+    {
+    }
+
+    void run();
+
+    std::vector<Item> items;
+    std::vector<QTextCharFormat> formats;
+    std::vector<Picture> pictures;
+    bool damaged = false;
+
+private:
+    // tokens
+    void controlWord();
+    void controlSymbol(QChar c);
+    void openGroup();
+    void closeGroup();
+    void text(const QChar* from, const QChar* to);
+    void skipRest();
+    void skipCurrentGroup();
+    void finish();
+
+    // text
+    void flushBytes();
+    bool awaitsTrailByte() const;
+    void addByte(unsigned char b);
+    void appendText(QStringView s);
+    void appendChar(char16_t c) { appendText(QStringView(&c, 1)); }
+    void flushRun();
+    int formatIndex(const CharState& s);
+    int currentCodePage() const;
+
+    // structure
+    void endParagraph(bool cell);
+    void endCell();
+    void endRow();
+    void closeTable();
+    Para takePara(bool complete);
+    ListRef listFor(const ParaState& p) const;
+
+    // destinations
+    void fontText(QStringView s);
+    void commitFont();
+    void colourText(QStringView s);
+    void pictHex(QStringView s);
+    void finishPict();
+    void groupEnded(const Group& ended);
+
+    void handleKeyword(Kw kw, bool hasParam, int param, bool first);
+
+    Group& top() { return stack_.back(); }
+    const Group& top() const { return stack_.back(); }
+
+    const QChar* p_;
+    const QChar* end_;
+    bool bytes_;
+    std::vector<Group> stack_;
+    bool started_ = false;
+    bool done_ = false;
+
+    // document
+    int ansiCodePage_ = 1252;
+    int defaultFont_ = 0; // \deff; font 0 when the document names none
+    std::map<int, FontEntry> fonts_;
+    std::vector<QColor> colours_; // invalid colour: auto
+    bool colourTableSeen_ = false;
+
+    // font table entry being read
+    int fontNumber_ = -1;
+    FontEntry fontEntry_;
+    QString fontName_;
+    bool fontPending_ = false;
+
+    // colour table entry being read
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool colourSet_ = false;
+
+    // list table
+    std::map<int, std::vector<int>> listLevels_; // list id -> level number formats
+    std::map<int, int> listOverrides_; // \ls -> list id
+    std::vector<int> levels_;
+    int listId_ = 0;
+    int overrideList_ = 0;
+    int overrideLs_ = 0;
+
+    // picture being read
+    PictState pict_;
+    qint64 decodedPixels_ = 0;
+
+    // text
+    QByteArray pendingBytes_;
+    int pendingCodePage_ = 1252;
+    bool leadOpen_ = false; // the last pending byte is a lead byte without its trail
+    int ucSkip_ = 0;
+    QString runText_;
+    CharState runState_;
+    bool runOpen_ = false;
+    std::vector<Run> runs_;
+    QHash<QByteArray, int> formatIndex_;
+
+    // tables
+    RowDef rowDef_;
+    int pendingTabKind_ = 0;
+    bool tableOpen_ = false;
+    Table table_;
+    Row row_;
+    Cell cell_;
+    qsizetype tableCells_ = 0;
+};
+
+void Parser::run()
+{
+    while (p_ < end_ && !done_) {
+        const QChar c = *p_;
+        if (c == u'{') {
+            ++p_;
+            openGroup();
+        } else if (c == u'}') {
+            ++p_;
+            closeGroup();
+        } else if (c == u'\\') {
+            ++p_;
+            if (p_ >= end_) {
+                damaged = true;
+                break;
+            }
+            const QChar n = *p_;
+            if ((n >= u'a' && n <= u'z') || (n >= u'A' && n <= u'Z'))
+                controlWord();
+            else {
+                ++p_;
+                controlSymbol(n);
+            }
+        } else {
+            const QChar* from = p_;
+            while (p_ < end_) {
+                const char16_t ch = p_->unicode();
+                if (ch == u'{' || ch == u'}' || ch == u'\\')
+                    break;
+                ++p_;
+            }
+            text(from, p_);
+        }
+    }
+    if (!done_ && started_) {
+        // A truncated document keeps what it had: close what is open.
+        damaged = true;
+        flushBytes();
+        while (stack_.size() > 1) {
+            Group ended = std::move(stack_.back());
+            stack_.pop_back();
+            groupEnded(ended);
+        }
+        finish();
+    }
+}
+
+// The end of the document: the open paragraph (and table) become the last ones.
+void Parser::finish()
+{
+    done_ = true;
+    flushBytes();
+    flushRun();
+    if (tableOpen_) {
+        if (!runs_.empty() && !stack_.empty() && top().para.inTable)
+            endCell();
+        closeTable();
+    }
+    Para last = takePara(false);
+    items.emplace_back(std::move(last));
+}
+
+void Parser::openGroup()
+{
+    flushBytes();
+    ucSkip_ = 0;
+    if (!started_) {
+        started_ = true;
+        stack_.push_back(Group{});
+        return;
+    }
+    if (stack_.size() >= std::size_t(RtfReader::kMaxDepth)) {
+        // Too deep: the group and everything in it is passed over.
+        skipRest();
+        return;
+    }
+    if (stack_.empty()) {
+        stack_.push_back(Group{});
+        return;
+    }
+    Group g = top();
+    g.star = false;
+    g.firstWord = true;
+    stack_.push_back(std::move(g));
+}
+
+void Parser::closeGroup()
+{
+    flushBytes();
+    ucSkip_ = 0;
+    if (stack_.empty())
+        return;
+    if (stack_.size() == 1) {
+        finish(); // the document's closing brace: what follows is not read
+        stack_.pop_back();
+        return;
+    }
+    Group ended = std::move(stack_.back());
+    stack_.pop_back();
+    groupEnded(ended);
+}
+
+// Passes over the rest of the group p_ stands in, to and with its closing
+// brace; \bin data included.
+void Parser::skipRest()
+{
+    int depth = 1;
+    while (p_ < end_) {
+        const char16_t c = p_->unicode();
+        if (c == u'{') {
+            ++depth;
+            ++p_;
+        } else if (c == u'}') {
+            ++p_;
+            if (--depth == 0)
+                return;
+        } else if (c == u'\\') {
+            ++p_;
+            if (p_ >= end_)
+                break;
+            const char16_t n = p_->unicode();
+            if ((n >= u'a' && n <= u'z') || (n >= u'A' && n <= u'Z')) {
+                const QChar* w = p_;
+                while (p_ < end_ && ((p_->unicode() >= u'a' && p_->unicode() <= u'z')
+                                     || (p_->unicode() >= u'A' && p_->unicode() <= u'Z')))
+                    ++p_;
+                const bool isBin = (p_ - w) == 3 && w[0] == u'b' && w[1] == u'i' && w[2] == u'n';
+                qint64 value = 0;
+                bool neg = false;
+                if (p_ < end_ && *p_ == u'-') {
+                    neg = true;
+                    ++p_;
+                }
+                while (p_ < end_ && p_->isDigit() && p_->unicode() < 0x80) {
+                    value = std::min<qint64>(value * 10 + (p_->unicode() - u'0'), INT_MAX);
+                    ++p_;
+                }
+                if (p_ < end_ && *p_ == u' ')
+                    ++p_;
+                if (isBin && !neg)
+                    p_ += std::min<qint64>(value, end_ - p_);
+            } else {
+                ++p_;
+            }
+        } else {
+            ++p_;
+        }
+    }
+    damaged = true;
+}
+
+// Drops the group being read: its state goes, the rest of its text is passed over.
+void Parser::skipCurrentGroup()
+{
+    skipRest();
+    if (stack_.size() == 1)
+        finish(); // the document's own group: nothing of it is read after this
+    stack_.pop_back();
+}
+
+void Parser::controlWord()
+{
+    char name[33];
+    int len = 0;
+    while (p_ < end_) {
+        const char16_t c = p_->unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            break;
+        if (len < 32)
+            name[len++] = char(c);
+        ++p_;
+    }
+    bool hasParam = false;
+    bool negative = false;
+    qint64 value = 0;
+    if (p_ < end_ && *p_ == u'-' && p_ + 1 < end_ && p_[1].unicode() >= u'0'
+        && p_[1].unicode() <= u'9') {
+        negative = true;
+        ++p_;
+    }
+    while (p_ < end_ && p_->unicode() >= u'0' && p_->unicode() <= u'9') {
+        hasParam = true;
+        value = std::min<qint64>(value * 10 + (p_->unicode() - u'0'), qint64(INT_MAX) + 1);
+        ++p_;
+    }
+    if (p_ < end_ && *p_ == u' ')
+        ++p_;
+    if (negative)
+        value = -value;
+    const int param = int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+
+    const std::string_view word(name, std::size_t(len));
+    const auto it = keywords().find(word);
+    const Kw kw = it == keywords().end() ? KwUnknown : it->second;
+
+    if (kw == KwBin) {
+        flushBytes();
+        const qint64 n = hasParam && param > 0 ? std::min<qint64>(param, end_ - p_) : 0;
+        if (stack_.empty()) {
+            p_ += n;
+            return;
+        }
+        if (top().dest == Dest::Pict) {
+            QByteArray& d = pict_.data;
+            if (d.size() + n <= kMaxPictureBytes) {
+                for (qint64 i = 0; i < n; ++i)
+                    d.append(char(p_[i].unicode() & 0xFF));
+            }
+        }
+        p_ += n;
+        if (ucSkip_ > 0)
+            --ucSkip_;
+        return;
+    }
+
+    flushBytes();
+    if (stack_.empty())
+        return; // a word before the first brace
+    Group& g = top();
+    const bool first = g.firstWord;
+    g.firstWord = false;
+
+    if (ucSkip_ > 0 && kw != KwPar && kw != KwCell && kw != KwRow) {
+        // A control word inside the \uN fallback counts as one character.
+        --ucSkip_;
+        return;
+    }
+
+    // An unknown destination after \* is passed over whole.
+    if (g.star && first && (kw == KwUnknown || kw == KwSkipDest)) {
+        skipCurrentGroup();
+        return;
+    }
+    handleKeyword(kw, hasParam, param, first);
+}
+
+void Parser::controlSymbol(QChar c)
+{
+    if (c == u'\'') {
+        // \'hh: one byte of the code page
+        int v = 0;
+        int digits = 0;
+        while (digits < 2 && p_ < end_) {
+            const char16_t h = p_->unicode();
+            int d;
+            if (h >= u'0' && h <= u'9')
+                d = h - u'0';
+            else if (h >= u'a' && h <= u'f')
+                d = h - u'a' + 10;
+            else if (h >= u'A' && h <= u'F')
+                d = h - u'A' + 10;
+            else
+                break;
+            v = v * 16 + d;
+            ++digits;
+            ++p_;
+        }
+        if (digits == 0 || stack_.empty())
+            return;
+        if (ucSkip_ > 0) {
+            --ucSkip_;
+            return;
+        }
+        addByte(static_cast<unsigned char>(v));
+        return;
+    }
+    flushBytes();
+    if (stack_.empty())
+        return;
+    Group& g = top();
+    if (c == u'*') {
+        if (g.firstWord)
+            g.star = true;
+        return;
+    }
+    g.firstWord = false;
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
+    switch (c.unicode()) {
+    case u'\\':
+    case u'{':
+    case u'}':
+        appendChar(c.unicode());
+        break;
+    case u'~': appendChar(0x00A0); break;
+    case u'-': appendChar(0x00AD); break;
+    case u'_': appendChar(0x2011); break;
+    case u'\t': appendChar(u'\t'); break;
+    case u'\r':
+    case u'\n':
+        handleKeyword(KwPar, false, 0, false);
+        break;
+    default:
+        break; // \| \: and the like: nothing to show
+    }
+}
+
+void Parser::text(const QChar* from, const QChar* to)
+{
+    if (stack_.empty())
+        return; // text before the first brace
+    const QChar* run = from;
+    auto emitRun = [&](const QChar* a, const QChar* b) {
+        if (a < b) {
+            flushBytes();
+            appendText(QStringView(a, b - a));
+        }
+    };
+    for (const QChar* q = from; q < to; ++q) {
+        const char16_t c = q->unicode();
+        if (c == u'\r' || c == u'\n' || c == 0) {
+            emitRun(run, q);
+            run = q + 1;
+        } else if (ucSkip_ > 0) {
+            // The fallback of a \uN character.
+            emitRun(run, q);
+            --ucSkip_;
+            run = q + 1;
+        } else if (bytes_ && c >= 0x80) {
+            emitRun(run, q);
+            addByte(static_cast<unsigned char>(c));
+            run = q + 1;
+        } else if (!pendingBytes_.isEmpty() && c >= 0x40 && c < 0x7F && awaitsTrailByte()) {
+            // A double-byte character whose trail byte is a plain ASCII character.
+            pendingBytes_.append(char(c));
+            leadOpen_ = false;
+            run = q + 1;
+        }
+    }
+    emitRun(run, to);
+}
+
+bool Parser::awaitsTrailByte() const
+{
+    return leadOpen_;
+}
+
+int Parser::currentCodePage() const
+{
+    if (!stack_.empty()) {
+        const int f = top().chr.font >= 0 ? top().chr.font : defaultFont_;
+        const auto it = fonts_.find(f);
+        if (it != fonts_.end() && it->second.codePage != 0)
+            return it->second.codePage;
+    }
+    return ansiCodePage_;
+}
+
+void Parser::addByte(unsigned char b)
+{
+    if (stack_.empty())
+        return;
+    if (top().dest == Dest::FontTable) {
+        const int cp = fontEntry_.codePage ? fontEntry_.codePage : ansiCodePage_;
+        if (!pendingBytes_.isEmpty() && pendingCodePage_ != cp)
+            flushBytes();
+        pendingCodePage_ = cp;
+    } else {
+        const int cp = currentCodePage();
+        if (!pendingBytes_.isEmpty() && pendingCodePage_ != cp)
+            flushBytes();
+        pendingCodePage_ = cp;
+    }
+    pendingBytes_.append(char(b));
+    leadOpen_ = leadOpen_ ? false : isLeadByte(pendingCodePage_, b);
+}
+
+void Parser::flushBytes()
+{
+    if (pendingBytes_.isEmpty())
+        return;
+    QString s = decodeCodePage(pendingCodePage_, pendingBytes_);
+    pendingBytes_.clear();
+    leadOpen_ = false;
+    if (!stack_.empty() && top().dest == Dest::Text) {
+        const int f = top().chr.font >= 0 ? top().chr.font : defaultFont_;
+        const auto it = fonts_.find(f);
+        if (it != fonts_.end() && it->second.symbol) {
+            // The bullet of the Symbol font.
+            for (QChar& ch : s)
+                if (ch == QChar(0x00B7))
+                    ch = QChar(0x2022);
+        }
+    }
+    appendText(s);
+}
+
+void Parser::appendText(QStringView s)
+{
+    if (s.isEmpty() || stack_.empty())
+        return;
+    Group& g = top();
+    switch (g.dest) {
+    case Dest::Text:
+        break;
+    case Dest::FontTable:
+        fontText(s);
+        return;
+    case Dest::ColorTable:
+        colourText(s);
+        return;
+    case Dest::Pict:
+        pictHex(s);
+        return;
+    default:
+        return;
+    }
+    if (g.chr.hidden)
+        return;
+    if (runOpen_ && !(runState_ == g.chr))
+        flushRun();
+    if (!runOpen_) {
+        runOpen_ = true;
+        runState_ = g.chr;
+    }
+    runText_.append(s);
+}
+
+void Parser::flushRun()
+{
+    if (!runOpen_)
+        return;
+    runOpen_ = false;
+    if (runText_.isEmpty())
+        return;
+    Run r;
+    r.text = std::move(runText_);
+    runText_ = QString();
+    r.format = formatIndex(runState_);
+    runs_.push_back(std::move(r));
+}
+
+int Parser::formatIndex(const CharState& s)
+{
+    const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
+                          s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
+                          s.script};
+    const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
+    const auto it = formatIndex_.constFind(key);
+    if (it != formatIndex_.constEnd())
+        return it.value();
+    QTextCharFormat f;
+    const int fontNumber = s.font >= 0 ? s.font : defaultFont_;
+    const auto font = fonts_.find(fontNumber);
+    if (font != fonts_.end() && !font->second.name.isEmpty()) {
+        f.setFontFamilies({font->second.name});
+        f.setProperty(QTextFormat::FontFamily, font->second.name);
+    }
+    const double points = std::clamp(s.sizeHalfPoints, 2, 3276) / 2.0;
+    f.setFontPointSize(points);
+    if (s.bold)
+        f.setFontWeight(QFont::Bold);
+    if (s.italic)
+        f.setFontItalic(true);
+    if (s.underline)
+        f.setFontUnderline(true);
+    if (s.strike)
+        f.setFontStrikeOut(true);
+    if (s.caps)
+        f.setFontCapitalization(QFont::AllUppercase);
+    else if (s.smallCaps)
+        f.setFontCapitalization(QFont::SmallCaps);
+    if (s.colour > 0 && std::size_t(s.colour) < colours_.size() && colours_[s.colour].isValid())
+        f.setForeground(colours_[s.colour]);
+    else if (s.colour == 0 && !colours_.empty() && colours_[0].isValid())
+        f.setForeground(colours_[0]);
+    if (s.highlight > 0 && std::size_t(s.highlight) < colours_.size()
+        && colours_[s.highlight].isValid())
+        f.setBackground(colours_[s.highlight]);
+    if (s.offsetTwips != 0)
+        setCharOffsetTwips(f, s.offsetTwips, points);
+    else if (s.script > 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (s.script < 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    const int index = int(formats.size());
+    formats.push_back(f);
+    formatIndex_.insert(key, index);
+    return index;
+}
+
+ListRef Parser::listFor(const ParaState& p) const
+{
+    ListRef ref;
+    if (p.ls > 0) {
+        const auto o = listOverrides_.find(p.ls);
+        int nfc = 23;
+        if (o != listOverrides_.end()) {
+            const auto l = listLevels_.find(o->second);
+            if (l != listLevels_.end() && p.ilvl >= 0 && std::size_t(p.ilvl) < l->second.size())
+                nfc = l->second[std::size_t(p.ilvl)];
+            else if (l != listLevels_.end() && !l->second.empty())
+                nfc = l->second.front();
+        }
+        switch (nfc) {
+        case 0: ref.kind = ListKind::Decimal; break;
+        case 1: ref.kind = ListKind::UpperRoman; break;
+        case 2: ref.kind = ListKind::LowerRoman; break;
+        case 3: ref.kind = ListKind::UpperAlpha; break;
+        case 4: ref.kind = ListKind::LowerAlpha; break;
+        case 255: ref.kind = ListKind::None; break;
+        default: ref.kind = ListKind::Bullet; break;
+        }
+        ref.ls = p.ls;
+        ref.ilvl = p.ilvl;
+        return ref;
+    }
+    ref.kind = p.pnKind;
+    return ref;
+}
+
+Para Parser::takePara(bool complete)
+{
+    flushRun();
+    Para para;
+    para.runs = std::move(runs_);
+    runs_.clear();
+    if (!stack_.empty()) {
+        para.props = top().para;
+        para.endFormat = formatIndex(top().chr);
+    } else {
+        para.endFormat = formatIndex(CharState{});
+    }
+    para.list = listFor(para.props);
+    para.complete = complete;
+    return para;
+}
+
+void Parser::endParagraph(bool inCell)
+{
+    const bool inTable = inCell || (!stack_.empty() && top().para.inTable);
+    Para para = takePara(true);
+    if (inTable) {
+        if (!tableOpen_) {
+            tableOpen_ = true;
+            table_ = Table{};
+            tableCells_ = 0;
+        }
+        cell_.paras.push_back(std::move(para));
+        return;
+    }
+    if (tableOpen_)
+        closeTable();
+    items.emplace_back(std::move(para));
+}
+
+void Parser::endCell()
+{
+    endParagraph(true);
+    if (row_.cells.size() >= std::size_t(kMaxColumns) || tableCells_ >= kMaxCellsPerTable) {
+        // Past the limits the content joins the last cell of the row.
+        if (!row_.cells.empty()) {
+            auto& last = row_.cells.back().paras;
+            for (auto& p : cell_.paras)
+                last.push_back(std::move(p));
+            cell_ = Cell{};
+            return;
+        }
+    }
+    row_.cells.push_back(std::move(cell_));
+    cell_ = Cell{};
+    ++tableCells_;
+}
+
+void Parser::endRow()
+{
+    flushRun();
+    if (!runs_.empty() || !cell_.paras.empty())
+        endCell();
+    if (!tableOpen_) {
+        tableOpen_ = true;
+        table_ = Table{};
+        tableCells_ = 0;
+    }
+    if (row_.cells.empty())
+        row_.cells.emplace_back();
+    row_.def = rowDef_;
+    table_.rows.push_back(std::move(row_));
+    row_ = Row{};
+}
+
+void Parser::closeTable()
+{
+    if (!row_.cells.empty() || !cell_.paras.empty()) {
+        if (!cell_.paras.empty()) {
+            row_.cells.push_back(std::move(cell_));
+            cell_ = Cell{};
+        }
+        row_.def = rowDef_;
+        table_.rows.push_back(std::move(row_));
+        row_ = Row{};
+    }
+    tableOpen_ = false;
+    if (!table_.rows.empty())
+        items.emplace_back(std::move(table_));
+    table_ = Table{};
+}
+
+// ---- destinations ----
+
+void Parser::fontText(QStringView s)
+{
+    for (const QChar c : s) {
+        if (c == u';') {
+            commitFont();
+        } else {
+            fontName_.append(c);
+            fontPending_ = true;
+        }
+    }
+}
+
+void Parser::commitFont()
+{
+    if (fontNumber_ >= 0) {
+        FontEntry e = fontEntry_;
+        e.name = fontName_.trimmed();
+        fonts_[fontNumber_] = e;
+    }
+    fontName_.clear();
+    fontPending_ = false;
+}
+
+void Parser::colourText(QStringView s)
+{
+    for (const QChar c : s) {
+        if (c == u';') {
+            colours_.push_back(colourSet_ ? QColor(red_, green_, blue_) : QColor());
+            red_ = green_ = blue_ = 0;
+            colourSet_ = false;
+        }
+    }
+}
+
+void Parser::pictHex(QStringView s)
+{
+    QByteArray& d = pict_.data;
+    if (d.size() >= kMaxPictureBytes)
+        return;
+    for (const QChar c : s) {
+        const char16_t h = c.unicode();
+        int v;
+        if (h >= u'0' && h <= u'9')
+            v = h - u'0';
+        else if (h >= u'a' && h <= u'f')
+            v = h - u'a' + 10;
+        else if (h >= u'A' && h <= u'F')
+            v = h - u'A' + 10;
+        else
+            continue;
+        if (pict_.nibble < 0) {
+            pict_.nibble = v;
+        } else {
+            d.append(char((pict_.nibble << 4) | v));
+            pict_.nibble = -1;
+        }
+    }
+}
+
+void Parser::finishPict()
+{
+    PictState p = std::move(pict_);
+    pict_ = PictState{};
+    QImage image;
+    QByteArray kind;
+    QByteArray bytes;
+    switch (p.kind) {
+    case PictState::Png:
+    case PictState::Jpeg: {
+        QBuffer buffer(&p.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, p.kind == PictState::Png ? "png" : "jpeg");
+        const QSize size = reader.size();
+        const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+        if (pixels > 0 && pixels <= kMaxPicturePixels && decodedPixels_ + pixels <= kMaxDocumentPixels)
+            image = reader.read();
+        kind = p.kind == PictState::Png ? "png" : "jpeg";
+        bytes = p.data;
+        break;
+    }
+    case PictState::Dib:
+        if (decodedPixels_ + qint64(std::abs(le32(p.data, 4))) * std::abs(le32(p.data, 8)) > kMaxDocumentPixels)
+            return;
+        image = imageFromDib(p.data);
+        kind = "dib";
+        bytes = p.data;
+        break;
+    case PictState::Wbitmap:
+        if (decodedPixels_ + qint64(std::max(p.picw, 0)) * std::max(p.pich, 0) > kMaxDocumentPixels)
+            return;
+        bytes = dibFromDdb(p);
+        image = imageFromDib(bytes);
+        kind = "dib";
+        break;
+    default:
+        return; // metafiles cannot be drawn here
+    }
+    if (image.isNull())
+        return;
+    decodedPixels_ += qint64(image.width()) * image.height();
+    Picture pic;
+    pic.image = image;
+    pic.kind = kind;
+    pic.bytes = bytes;
+    const double goalW = p.goalW > 0 ? p.goalW : image.width() * kTwipsPerUnit;
+    const double goalH = p.goalH > 0 ? p.goalH : image.height() * kTwipsPerUnit;
+    const int sx = p.scaleX > 0 && p.scaleX <= 10000 ? p.scaleX : 100;
+    const int sy = p.scaleY > 0 && p.scaleY <= 10000 ? p.scaleY : 100;
+    pic.width = goalW * sx / 100.0 / kTwipsPerUnit;
+    pic.height = goalH * sy / 100.0 / kTwipsPerUnit;
+    const int index = int(pictures.size());
+    pictures.push_back(std::move(pic));
+
+    // The picture is one character of the text.
+    if (stack_.empty() || top().dest != Dest::Text)
+        return;
+    flushRun();
+    Run r;
+    r.text = QString(QChar::ObjectReplacementCharacter);
+    r.format = formatIndex(top().chr);
+    r.picture = index;
+    runs_.push_back(std::move(r));
+}
+
+void Parser::groupEnded(const Group& ended)
+{
+    switch (ended.dest) {
+    case Dest::FontTable:
+        // An entry ends with its group even without ";".
+        if (fontPending_)
+            commitFont();
+        fontNumber_ = -1;
+        break;
+    case Dest::Pict:
+        if (stack_.empty() || top().dest != Dest::Pict)
+            finishPict();
+        break;
+    case Dest::Pn:
+        // The numbering words of {\*\pn ...} belong to the paragraph around it.
+        if (!stack_.empty() && top().dest != Dest::Pn)
+            top().para.pnKind = ended.para.pnKind;
+        break;
+    case Dest::ListLevel:
+        if (!stack_.empty() && top().dest == Dest::List)
+            levels_.push_back(ended.para.ilvl); // ilvl holds the level's number format here
+        break;
+    case Dest::List:
+        if (!stack_.empty() && top().dest == Dest::ListTable) {
+            listLevels_[listId_] = levels_;
+            levels_.clear();
+            listId_ = 0;
+        }
+        break;
+    case Dest::ListOverride:
+        if (!stack_.empty() && top().dest == Dest::ListOverrideTable && overrideLs_ > 0) {
+            listOverrides_[overrideLs_] = overrideList_;
+            overrideLs_ = 0;
+            overrideList_ = 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
+{
+    Group& g = top();
+    CharState& c = g.chr;
+    ParaState& pa = g.para;
+    const bool on = !hasParam || param != 0;
+
+    // A destination word opens its group; anywhere else, and in the document's
+    // own group, it means nothing.
+    if (kw >= KwFonttbl && kw <= KwDiscardDest && (!first || stack_.size() < 2))
+        return;
+
+    // Destination words.
+    switch (kw) {
+    case KwFonttbl:
+        if (g.nestedRtf) {
+            skipCurrentGroup();
+            return;
+        }
+        g.dest = Dest::FontTable;
+        fontNumber_ = -1;
+        return;
+    case KwColortbl:
+        if (g.nestedRtf || colourTableSeen_) {
+            g.dest = Dest::Discard;
+            return;
+        }
+        colourTableSeen_ = true;
+        g.dest = Dest::ColorTable;
+        return;
+    case KwPict:
+        flushRun();
+        g.dest = Dest::Pict;
+        pict_ = PictState{};
+        return;
+    case KwPn:
+        if (g.dest == Dest::Text)
+            g.dest = Dest::Pn;
+        return;
+    case KwListtable:
+        g.dest = Dest::ListTable;
+        return;
+    case KwList:
+        if (g.dest == Dest::ListTable) {
+            g.dest = Dest::List;
+            levels_.clear();
+            listId_ = 0;
+        }
+        return;
+    case KwListlevel:
+        if (g.dest == Dest::List) {
+            g.dest = Dest::ListLevel;
+            g.para.ilvl = 23;
+        }
+        return;
+    case KwListoverridetable:
+        g.dest = Dest::ListOverrideTable;
+        return;
+    case KwListoverride:
+        if (g.dest == Dest::ListOverrideTable)
+            g.dest = Dest::ListOverride;
+        return;
+    case KwUpr:
+        g.outerDest = g.dest;
+        g.dest = Dest::Upr;
+        return;
+    case KwUd:
+        if (stack_.size() >= 2 && stack_[stack_.size() - 2].dest == Dest::Upr)
+            g.dest = stack_[stack_.size() - 2].outerDest;
+        return;
+    case KwShppict:
+    case KwFldrslt:
+    case KwResult:
+        return; // their content is shown as it stands
+    case KwSkipDest:
+        skipCurrentGroup();
+        return;
+    case KwDiscardDest:
+        g.dest = Dest::Discard;
+        return;
+    default:
+        break;
+    }
+
+    // Words read in the tables.
+    switch (g.dest) {
+    case Dest::FontTable:
+        switch (kw) {
+        case KwF:
+            if (fontPending_)
+                commitFont();
+            fontNumber_ = param;
+            fontEntry_ = FontEntry{};
+            fontName_.clear();
+            return;
+        case KwFcharset:
+            fontEntry_.codePage = codePageForCharset(param);
+            fontEntry_.symbol = param == 2;
+            return;
+        case KwCpg:
+            if (param > 0 && param != 1252)
+                fontEntry_.codePage = param;
+            return;
+        case KwU:
+            break; // a Unicode character in a font name
+        default:
+            return;
+        }
+        break;
+    case Dest::ColorTable:
+        switch (kw) {
+        case KwRed: red_ = std::clamp(param, 0, 255); colourSet_ = true; return;
+        case KwGreen: green_ = std::clamp(param, 0, 255); colourSet_ = true; return;
+        case KwBlue: blue_ = std::clamp(param, 0, 255); colourSet_ = true; return;
+        default: return;
+        }
+    case Dest::Pict:
+        switch (kw) {
+        case KwPngblip: pict_.kind = PictState::Png; return;
+        case KwJpegblip: pict_.kind = PictState::Jpeg; return;
+        case KwDibitmap: pict_.kind = PictState::Dib; return;
+        case KwWbitmap: pict_.kind = PictState::Wbitmap; return;
+        case KwOtherPict: pict_.kind = PictState::Other; return;
+        case KwPicw: pict_.picw = param; return;
+        case KwPich: pict_.pich = param; return;
+        case KwPicwgoal: pict_.goalW = std::clamp(param, 0, 31680 * 10); return;
+        case KwPichgoal: pict_.goalH = std::clamp(param, 0, 31680 * 10); return;
+        case KwPicscalex: pict_.scaleX = param; return;
+        case KwPicscaley: pict_.scaleY = param; return;
+        case KwWbmbitspixel: pict_.bitsPixel = param; return;
+        case KwWbmwidthbytes: pict_.widthBytes = param; return;
+        default: return;
+        }
+    case Dest::ListLevel:
+        if (kw == KwLevelnfc)
+            g.para.ilvl = param;
+        return;
+    case Dest::List:
+        if (kw == KwListid)
+            listId_ = param;
+        return;
+    case Dest::ListOverride:
+        if (kw == KwListid)
+            overrideList_ = param;
+        else if (kw == KwLs)
+            overrideLs_ = param;
+        return;
+    case Dest::ListTable:
+    case Dest::ListOverrideTable:
+        return;
+    default:
+        break;
+    }
+
+    switch (kw) {
+    // document
+    case KwRtf:
+        if (stack_.size() > 1)
+            g.nestedRtf = true;
+        return;
+    case KwAnsi: ansiCodePage_ = 1252; return;
+    case KwMac: ansiCodePage_ = 10000; return;
+    case KwPc: ansiCodePage_ = 437; return;
+    case KwPca: ansiCodePage_ = 850; return;
+    case KwAnsicpg:
+        if (hasParam && param > 0 && !g.nestedRtf)
+            ansiCodePage_ = param;
+        return;
+    case KwDeff:
+        if (!g.nestedRtf)
+            defaultFont_ = param;
+        return;
+    case KwDeftab: return;
+
+    // characters
+    case KwPlain: {
+        const CharState fresh;
+        c = fresh;
+        return;
+    }
+    case KwF: c.font = param; return;
+    case KwFs: c.sizeHalfPoints = hasParam && param > 0 ? param : 24; return;
+    case KwB: c.bold = on; return;
+    case KwI: c.italic = on; return;
+    case KwUl: c.underline = on; return;
+    case KwUlnone: c.underline = false; return;
+    case KwStrike:
+    case KwStriked: c.strike = on; return;
+    case KwCf: c.colour = std::max(param, 0); return;
+    case KwCb:
+    case KwHighlight: c.highlight = std::max(param, 0); return;
+    case KwUp: c.offsetTwips = hasParam ? std::clamp(param, -3276, 3276) * 10 : 60; return;
+    case KwDn: c.offsetTwips = -(hasParam ? std::clamp(param, -3276, 3276) * 10 : 60); return;
+    case KwSuper: c.script = 1; c.offsetTwips = 0; return;
+    case KwSub: c.script = -1; c.offsetTwips = 0; return;
+    case KwNosupersub: c.script = 0; return;
+    case KwCaps: c.caps = on; return;
+    case KwScaps: c.smallCaps = on; return;
+    case KwV: c.hidden = on; return;
+
+    // paragraphs
+    case KwPard: {
+        ParaState fresh;
+        pa = fresh;
+        pendingTabKind_ = 0;
+        return;
+    }
+    case KwQl: pa.align = 0; return;
+    case KwQr: pa.align = 1; return;
+    case KwQc: pa.align = 2; return;
+    case KwQj: pa.align = 3; return;
+    case KwLi: pa.li = std::clamp(param, -31680, 31680); return;
+    case KwRi: pa.ri = std::clamp(param, -31680, 31680); return;
+    case KwFi: pa.fi = std::clamp(param, -31680, 31680); return;
+    case KwSb: pa.sb = std::clamp(param, 0, 31680); return;
+    case KwSa: pa.sa = std::clamp(param, 0, 31680); return;
+    case KwTqr: pendingTabKind_ = 1; return;
+    case KwTqc: pendingTabKind_ = 2; return;
+    case KwTqdec: pendingTabKind_ = 3; return;
+    case KwTx:
+        if (pa.tabs.size() < 64 && param >= 0 && param <= 31680)
+            pa.tabs.push_back(TabStop{param, pendingTabKind_});
+        pendingTabKind_ = 0;
+        return;
+    case KwIntbl: pa.inTable = on; return;
+    case KwPagebb: pa.pageBreakBefore = on; return;
+    case KwLs: pa.ls = std::max(param, 0); return;
+    case KwIlvl: pa.ilvl = std::clamp(param, 0, 8); return;
+
+    // numbering inside {\*\pn ...}
+    case KwPnlvlblt: pa.pnKind = ListKind::Bullet; return;
+    case KwPnlvlbody:
+        if (pa.pnKind == ListKind::None || pa.pnKind == ListKind::Bullet)
+            pa.pnKind = ListKind::Decimal;
+        return;
+    case KwPnlvlcont: return;
+    case KwPndec: pa.pnKind = ListKind::Decimal; return;
+    case KwPnucltr: pa.pnKind = ListKind::UpperAlpha; return;
+    case KwPnlcltr: pa.pnKind = ListKind::LowerAlpha; return;
+    case KwPnucrm: pa.pnKind = ListKind::UpperRoman; return;
+    case KwPnlcrm: pa.pnKind = ListKind::LowerRoman; return;
+
+    // tables
+    case KwTrowd:
+        rowDef_ = RowDef{};
+        return;
+    case KwCellx:
+        if (rowDef_.cellx.size() < std::size_t(kMaxColumns))
+            rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
+        return;
+    case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
+    case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
+    case KwBorder: rowDef_.borders = true; return;
+    case KwCell:
+        if (g.dest == Dest::Text)
+            endCell();
+        return;
+    case KwRow:
+        if (g.dest == Dest::Text)
+            endRow();
+        return;
+    case KwNestcell: appendChar(u'\t'); return;
+    case KwNestrow:
+        if (g.dest == Dest::Text)
+            endParagraph(false);
+        return;
+
+    // special characters
+    case KwPar:
+    case KwSect:
+    case KwPage:
+        if (g.dest == Dest::Text)
+            endParagraph(false);
+        return;
+    case KwLine: appendChar(QChar::LineSeparator); return;
+    case KwTab: appendChar(u'\t'); return;
+    case KwEmdash: appendChar(0x2014); return;
+    case KwEndash: appendChar(0x2013); return;
+    case KwBullet: appendChar(0x2022); return;
+    case KwLquote: appendChar(0x2018); return;
+    case KwRquote: appendChar(0x2019); return;
+    case KwLdblquote: appendChar(0x201C); return;
+    case KwRdblquote: appendChar(0x201D); return;
+    case KwEmspace: appendChar(0x2003); return;
+    case KwEnspace: appendChar(0x2002); return;
+    case KwQmspace: appendChar(0x2005); return;
+    case KwZwj: appendChar(0x200D); return;
+    case KwZwnj: appendChar(0x200C); return;
+    case KwLtrmark: appendChar(0x200E); return;
+    case KwRtlmark: appendChar(0x200F); return;
+
+    // Unicode
+    case KwUc: g.uc = std::clamp(param, 0, 16); return;
+    case KwU: {
+        flushBytes();
+        const int v = param < 0 ? param + 65536 : param;
+        if (v > 0 && v <= 0xFFFF)
+            appendChar(char16_t(v));
+        ucSkip_ = g.uc;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing the intermediate document into a QTextDocument
+
+class Emitter {
+public:
+    Emitter(Parser& parser, QTextCursor& cursor, bool whole)
+        : parser_(parser), cursor_(cursor), whole_(whole), doc_(cursor.document())
+    {
+        baseBlock_ = cursor.blockFormat();
+        baseBlockChar_ = cursor.blockCharFormat();
+    }
+
+    void emitAll();
+
+private:
+    void emitPara(const Para& para, bool inCell);
+    void emitRuns(const Para& para);
+    void emitTable(const Table& table);
+    void emitTablePart(const Table& table);
+    QTextBlockFormat blockFormat(const Para& para) const;
+    void applyList(const Para& para);
+    QString pictureName(int index);
+
+    Parser& parser_;
+    QTextCursor& cursor_;
+    bool whole_;
+    QTextDocument* doc_;
+    QTextBlockFormat baseBlock_;
+    QTextCharFormat baseBlockChar_;
+    std::map<std::pair<int, int>, QTextList*> lists_;
+    QTextList* pnList_ = nullptr;
+    ListKind pnKind_ = ListKind::None;
+    std::map<int, QString> pictureNames_;
+    bool firstPara_ = true;
+};
+
+QTextListFormat::Style listStyle(ListKind k)
+{
+    switch (k) {
+    case ListKind::Decimal: return QTextListFormat::ListDecimal;
+    case ListKind::UpperAlpha: return QTextListFormat::ListUpperAlpha;
+    case ListKind::LowerAlpha: return QTextListFormat::ListLowerAlpha;
+    case ListKind::UpperRoman: return QTextListFormat::ListUpperRoman;
+    case ListKind::LowerRoman: return QTextListFormat::ListLowerRoman;
+    default: return QTextListFormat::ListDisc;
+    }
+}
+
+QTextBlockFormat Emitter::blockFormat(const Para& para) const
+{
+    QTextBlockFormat f;
+    const ParaState& p = para.props;
+    switch (p.align) {
+    case 1: f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case 2: f.setAlignment(Qt::AlignHCenter); break;
+    case 3: f.setAlignment(Qt::AlignJustify); break;
+    default: f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+    }
+    setBlockIndents(f, Indents{p.li, p.fi, p.ri}, para.list.kind != ListKind::None);
+    if (p.sb > 0)
+        f.setTopMargin(twipsToUnits(p.sb));
+    if (p.sa > 0)
+        f.setBottomMargin(twipsToUnits(p.sa));
+    if (!p.tabs.empty()) {
+        QList<QTextOption::Tab> tabs;
+        for (const TabStop& t : p.tabs) {
+            QTextOption::TabType type = QTextOption::LeftTab;
+            if (t.kind == 1)
+                type = QTextOption::RightTab;
+            else if (t.kind == 2)
+                type = QTextOption::CenterTab;
+            else if (t.kind == 3)
+                type = QTextOption::DelimiterTab;
+            tabs.append(QTextOption::Tab(twipsToUnits(t.twips), type,
+                                         t.kind == 3 ? QChar(u'.') : QChar()));
+        }
+        f.setTabPositions(tabs);
+    }
+    if (p.pageBreakBefore)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    return f;
+}
+
+void Emitter::applyList(const Para& para)
+{
+    const ListRef& ref = para.list;
+    if (ref.kind == ListKind::None) {
+        pnList_ = nullptr;
+        return;
+    }
+    QTextListFormat lf;
+    lf.setStyle(listStyle(ref.kind));
+    lf.setIndent(0);
+    if (ref.ls > 0) {
+        const auto key = std::make_pair(ref.ls, ref.ilvl);
+        const auto it = lists_.find(key);
+        if (it != lists_.end() && it->second) {
+            it->second->add(cursor_.block());
+        } else {
+            lists_[key] = cursor_.createList(lf);
+        }
+        pnList_ = nullptr;
+        return;
+    }
+    if (pnList_ && pnKind_ == ref.kind) {
+        pnList_->add(cursor_.block());
+    } else {
+        pnList_ = cursor_.createList(lf);
+        pnKind_ = ref.kind;
+    }
+}
+
+QString Emitter::pictureName(int index)
+{
+    const auto it = pictureNames_.find(index);
+    if (it != pictureNames_.end())
+        return it->second;
+    const Picture& pic = parser_.pictures[std::size_t(index)];
+    const QString name = addPicture(doc_, pic.image, pic.kind, pic.bytes);
+    pictureNames_[index] = name;
+    return name;
+}
+
+void Emitter::emitRuns(const Para& para)
+{
+    for (const Run& r : para.runs) {
+        const QTextCharFormat& f = parser_.formats[std::size_t(r.format)];
+        if (r.picture >= 0) {
+            const Picture& pic = parser_.pictures[std::size_t(r.picture)];
+            QTextImageFormat img;
+            img.merge(f);
+            img.setObjectType(QTextFormat::ImageObject);
+            img.setName(pictureName(r.picture));
+            img.setWidth(pic.width);
+            img.setHeight(pic.height);
+            cursor_.insertImage(img);
+        } else {
+            cursor_.insertText(r.text, f);
+        }
+    }
+}
+
+void Emitter::emitPara(const Para& para, bool inCell)
+{
+    emitRuns(para);
+    const bool applyFormat = para.complete || whole_ || inCell;
+    if (applyFormat) {
+        cursor_.setBlockFormat(blockFormat(para));
+        cursor_.setBlockCharFormat(parser_.formats[std::size_t(para.endFormat)]);
+        applyList(para);
+    }
+    firstPara_ = false;
+}
+
+// Tables whose grid (rows x widest row) would be too large are set as several
+// tables one after the other.
+void Emitter::emitTable(const Table& t)
+{
+    std::size_t columns = 1;
+    for (const Row& r : t.rows)
+        columns = std::max(columns, r.cells.size());
+    const std::size_t rowsPerTable = std::max<std::size_t>(1, kMaxCellsPerTable / columns);
+    if (t.rows.size() <= rowsPerTable) {
+        emitTablePart(t);
+        return;
+    }
+    for (std::size_t from = 0; from < t.rows.size(); from += rowsPerTable) {
+        Table part;
+        const std::size_t to = std::min(t.rows.size(), from + rowsPerTable);
+        part.rows.assign(t.rows.begin() + std::ptrdiff_t(from), t.rows.begin() + std::ptrdiff_t(to));
+        emitTablePart(part);
+    }
+}
+
+void Emitter::emitTablePart(const Table& t)
+{
+    int columns = 0;
+    const Row* widest = nullptr;
+    for (const Row& r : t.rows) {
+        if (int(r.cells.size()) > columns) {
+            columns = int(r.cells.size());
+            widest = &r;
+        }
+    }
+    columns = std::clamp(columns, 1, kMaxColumns);
+    const int rows = int(t.rows.size());
+
+    // A table placed at the start of a paragraph would get an empty paragraph of
+    // its own before it: the paragraph is joined to the one before and the table
+    // then splits them again where they met.
+    const QTextBlock block = cursor_.block();
+    std::optional<std::pair<QTextBlockFormat, QTextCharFormat>> after;
+    if (cursor_.position() == block.position() && block.previous().isValid()
+        && !cursor_.currentTable() && !QTextCursor(block.previous()).currentTable()
+        && !(block.previous().blockFormat().objectIndex() >= 0
+             && QTextCursor(block.previous()).currentFrame() != cursor_.currentFrame())) {
+        after.emplace(block.blockFormat(), block.charFormat());
+        cursor_.deletePreviousChar();
+    }
+
+    QTextTableFormat tf;
+    tf.setCellSpacing(0);
+    tf.setBorderCollapse(true);
+    bool borders = false;
+    int gap = 0;
+    for (const Row& r : t.rows) {
+        borders = borders || r.def.borders;
+        gap = std::max(gap, r.def.gap);
+    }
+    tf.setBorder(borders ? 1 : 0);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setCellPadding(twipsToUnits(std::max(gap, 0)));
+    tf.setAlignment(Qt::AlignLeft);
+    if (widest && widest->def.cellx.size() >= std::size_t(columns)) {
+        QList<QTextLength> widths;
+        int prev = widest->def.left;
+        bool valid = true;
+        for (int i = 0; i < columns; ++i) {
+            const int x = widest->def.cellx[std::size_t(i)];
+            if (x <= prev) {
+                valid = false;
+                break;
+            }
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToUnits(x - prev)));
+            prev = x;
+        }
+        if (valid)
+            tf.setColumnWidthConstraints(widths);
+    }
+    QTextTable* table = cursor_.insertTable(rows, columns, tf);
+    for (int r = 0; r < rows; ++r) {
+        const Row& row = t.rows[std::size_t(r)];
+        for (int c = 0; c < columns && std::size_t(c) < row.cells.size(); ++c) {
+            const Cell& cell = row.cells[std::size_t(c)];
+            cursor_ = table->cellAt(r, c).firstCursorPosition();
+            bool first = true;
+            for (const Para& p : cell.paras) {
+                if (!first)
+                    cursor_.insertBlock();
+                first = false;
+                emitPara(p, true);
+            }
+        }
+    }
+    cursor_ = table->lastCursorPosition();
+    cursor_.movePosition(QTextCursor::NextBlock);
+    if (after) {
+        cursor_.setBlockFormat(after->first);
+        cursor_.setBlockCharFormat(after->second);
+    }
+    pnList_ = nullptr;
+}
+
+void Emitter::emitAll()
+{
+    auto& items = parser_.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (const Para* para = std::get_if<Para>(&items[i])) {
+            emitPara(*para, false);
+            if (para->complete) {
+                if (whole_)
+                    cursor_.insertBlock(QTextBlockFormat(),
+                                        parser_.formats[std::size_t(para->endFormat)]);
+                else
+                    cursor_.insertBlock(baseBlock_, baseBlockChar_);
+            }
+        } else {
+            emitTable(std::get<Table>(items[i]));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+template <typename Data>
+bool startsAsRtf(const Data& d)
+{
+    qsizetype i = 0;
+    while (i < d.size() && (d[i] == ' ' || d[i] == '\t' || d[i] == '\r' || d[i] == '\n'))
+        ++i;
+    static const char head[] = "{\\rtf";
+    for (int k = 0; k < 5; ++k) {
+        if (i + k >= d.size() || d[i + k] != head[k])
+            return false;
+    }
+    return true;
+}
+
+RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor, bool whole)
+{
+    RtfReader::Result result;
+    if (!RtfReader::looksLikeRtf(text)) {
+        result.error = QStringLiteral("The data is not rich text (RTF).");
+        return result;
+    }
+    Parser parser(text.constData(), text.size(), bytes);
+    parser.run();
+    if (whole) {
+        QTextDocument* doc = cursor.document();
+        doc->clear();
+        cursor = QTextCursor(doc);
+    }
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    Emitter emitter(parser, cursor, whole);
+    emitter.emitAll();
+    cursor.endEditBlock();
+    result.ok = true;
+    result.damaged = parser.damaged;
+    return result;
+}
+
+RtfReader::Result tooLarge()
+{
+    RtfReader::Result r;
+    r.error = QStringLiteral("The rich text is too large to be read (more than %1 MB).")
+                  .arg(RtfReader::kMaxInputSize / (1024 * 1024));
+    return r;
+}
+
+} // namespace
+
+bool RtfReader::looksLikeRtf(const QByteArray& data)
+{
+    return startsAsRtf(data);
+}
+
+bool RtfReader::looksLikeRtf(const QString& text)
+{
+    return startsAsRtf(text);
+}
+
+RtfReader::Result RtfReader::read(const QByteArray& rtf, QTextDocument* document)
+{
+    if (rtf.size() > kMaxInputSize)
+        return tooLarge();
+    QTextCursor cursor(document);
+    return parseInto(QString::fromLatin1(rtf), true, cursor, true);
+}
+
+RtfReader::Result RtfReader::insert(const QByteArray& rtf, QTextCursor& cursor)
+{
+    if (rtf.size() > kMaxInputSize)
+        return tooLarge();
+    return parseInto(QString::fromLatin1(rtf), true, cursor, false);
+}
+
+RtfReader::Result RtfReader::read(const QString& rtf, QTextDocument* document)
+{
+    if (rtf.size() > kMaxInputSize)
+        return tooLarge();
+    QTextCursor cursor(document);
+    return parseInto(rtf, false, cursor, true);
+}
+
+RtfReader::Result RtfReader::insert(const QString& rtf, QTextCursor& cursor)
+{
+    if (rtf.size() > kMaxInputSize)
+        return tooLarge();
+    return parseInto(rtf, false, cursor, false);
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace platform {
+
+// Reads RTF into a QTextDocument: font and colour tables, character formats
+// (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
+// \up/\dn offsets, \super/\sub), paragraph formats (alignment, \li \fi \ri, space
+// before/after, tab stops), bullets and numbering (\pn and list tables), tables
+// (\trowd \cellx \cell \row, the row definition carried to the following rows),
+// pictures (\pngblip, \jpegblip, \dibitmap, \wbitmap; hex or \bin data; \picwgoal,
+// \pichgoal, \picscalex, \picscaley), Unicode (\uN with \ucN) and \'hh in the
+// document's or the font's code page (\ansicpg, \fcharset; 1252 by default), and
+// \par \line \tab \page, escaped \{ \} \\ and the special-character words. Unknown
+// control words are ignored; unknown \* destinations and the destinations that
+// hold no document text (headers, footnotes, style sheet, info...) are skipped.
+//
+// Damaged input loads what can be read: a truncated file stops at its end, text
+// after the closing brace is ignored, groups nested deeper than maxDepth are
+// skipped, pictures that do not decode are left out. Only input that is not RTF
+// at all, or is larger than maxInputSize, fails. Reading is linear in the input.
+class RtfReader {
+public:
+    struct Result {
+        bool ok = false;
+        // A readable sentence when ok is false.
+        QString error;
+        // True when the input was damaged (unbalanced braces, truncated data) and
+        // only what could be read was loaded.
+        bool damaged = false;
+    };
+
+    static constexpr int kMaxDepth = 200;
+    static constexpr qsizetype kMaxInputSize = qsizetype(256) * 1024 * 1024;
+
+    // True when the data starts with "{\rtf" (after blanks and line ends).
+    [[nodiscard]] static bool looksLikeRtf(const QByteArray& data);
+    [[nodiscard]] static bool looksLikeRtf(const QString& text);
+
+    // Replaces the document's content by the RTF document.
+    static Result read(const QByteArray& rtf, QTextDocument* document);
+    // Inserts the RTF document's content at the cursor, replacing its selection;
+    // the cursor ends after the inserted content. The first paragraph of the RTF
+    // continues the cursor's paragraph and its last paragraph runs on into the
+    // text after the cursor.
+    static Result insert(const QByteArray& rtf, QTextCursor& cursor);
+
+    // The same for RTF held in a string: characters above 0x7F are taken as the
+    // Unicode characters they are (not as bytes of the code page).
+    static Result read(const QString& rtf, QTextDocument* document);
+    static Result insert(const QString& rtf, QTextCursor& cursor);
+};
+
+} // namespace platform

@@ -1,0 +1,618 @@
+#include "platform/rtfwriter.h"
+
+#include "platform/rtfformat.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace rtf;
+
+struct Written {
+    int font = 0;
+    int sizeHalfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool caps = false;
+    bool smallCaps = false;
+    int colour = 0;
+    int highlight = 0;
+    int up = 0; // half points
+    int script = 0;
+};
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& doc) : doc_(doc) {}
+    QByteArray run();
+
+private:
+    void collect();
+    int fontIndex(const QString& family);
+    int colourIndex(const QColor& c);
+    Written stateOf(const QTextCharFormat& f) const;
+
+    void header();
+    void frame(QTextFrame* frame);
+    void table(QTextTable* table);
+    void block(const QTextBlock& block, bool inTable, bool last, bool endsCell);
+    void paragraphProps(const QTextBlock& block, bool inTable);
+    void listPrefix(const QTextBlock& block);
+    void charFormat(const QTextCharFormat& f);
+    void text(QStringView s);
+    void picture(const QTextImageFormat& f);
+
+    void word(const char* w) { out_ += '\\'; out_ += w; delim_ = true; }
+    void word(const char* w, int n)
+    {
+        out_ += '\\';
+        out_ += w;
+        out_ += QByteArray::number(n);
+        delim_ = true;
+    }
+    void raw(const char* s) { out_ += s; delim_ = false; }
+    void newline() { out_ += "\r\n"; delim_ = false; }
+
+    const QTextDocument& doc_;
+    QByteArray out_;
+    bool delim_ = false;
+    Written cur_;
+    QString defaultFamily_;
+    int defaultHalfPoints_ = 24;
+    std::vector<QString> fonts_;
+    std::map<QString, int> fontIndex_;
+    std::vector<QColor> colours_; // index 0 is "auto"
+    std::map<QRgb, int> colourIndex_;
+    int symbolFont_ = -1;
+    std::map<const QTextList*, int> listItems_; // items of each numbered list written so far
+};
+
+// The number of a list item as the \pntext fallback shows it ("3.", "C.", "iii.").
+QString itemText(QTextListFormat::Style style, int n)
+{
+    auto letters = [](int v, char16_t a) {
+        QString s;
+        for (; v > 0; v = (v - 1) / 26)
+            s.prepend(QChar(char16_t(a + (v - 1) % 26)));
+        return s;
+    };
+    auto roman = [](int v) {
+        static const std::pair<int, const char*> parts[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+            {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+        QString s;
+        for (const auto& [value, digits] : parts)
+            for (; v >= value && s.size() < 64; v -= value)
+                s += QLatin1String(digits);
+        return s;
+    };
+    QString t;
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha: t = letters(n, u'a'); break;
+    case QTextListFormat::ListUpperAlpha: t = letters(n, u'A'); break;
+    case QTextListFormat::ListLowerRoman: t = roman(n); break;
+    case QTextListFormat::ListUpperRoman: t = roman(n).toUpper(); break;
+    default: t = QString::number(n); break;
+    }
+    return t + u'.';
+}
+
+void appendHex(QByteArray& out, unsigned char b)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+}
+
+int Writer::fontIndex(const QString& family)
+{
+    const QString name = family.isEmpty() ? defaultFamily_ : family;
+    const auto it = fontIndex_.find(name);
+    if (it != fontIndex_.end())
+        return it->second;
+    const int index = int(fonts_.size());
+    fonts_.push_back(name);
+    fontIndex_.emplace(name, index);
+    return index;
+}
+
+int Writer::colourIndex(const QColor& c)
+{
+    if (!c.isValid())
+        return 0;
+    const QRgb rgb = c.rgb() & 0xFFFFFF;
+    const auto it = colourIndex_.find(rgb);
+    if (it != colourIndex_.end())
+        return it->second;
+    const int index = int(colours_.size());
+    colours_.push_back(QColor::fromRgb(rgb));
+    colourIndex_.emplace(rgb, index);
+    return index;
+}
+
+Written Writer::stateOf(const QTextCharFormat& f) const
+{
+    Written w;
+    const auto fi = fontIndex_.find(fontFamily(f).isEmpty() ? defaultFamily_ : fontFamily(f));
+    w.font = fi == fontIndex_.end() ? 0 : fi->second;
+    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0)
+        w.sizeHalfPoints = int(std::lround(f.fontPointSize() * 2));
+    else
+        w.sizeHalfPoints = defaultHalfPoints_;
+    w.bold = f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold;
+    w.italic = f.fontItalic();
+    w.underline = f.fontUnderline();
+    w.strike = f.fontStrikeOut();
+    w.caps = f.fontCapitalization() == QFont::AllUppercase;
+    w.smallCaps = f.fontCapitalization() == QFont::SmallCaps;
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+        const auto ci = colourIndex_.find(f.foreground().color().rgb() & 0xFFFFFF);
+        w.colour = ci == colourIndex_.end() ? 0 : ci->second;
+    }
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush) {
+        const auto ci = colourIndex_.find(f.background().color().rgb() & 0xFFFFFF);
+        w.highlight = ci == colourIndex_.end() ? 0 : ci->second;
+    }
+    const int offset = charOffsetTwips(f);
+    w.up = int(std::lround(offset / 10.0));
+    if (w.up == 0 && offset != 0)
+        w.up = offset > 0 ? 1 : -1;
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        w.script = 1;
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        w.script = -1;
+    return w;
+}
+
+void Writer::collect()
+{
+    const QFont font = doc_.defaultFont();
+    defaultFamily_ = font.family();
+    if (font.pointSizeF() > 0)
+        defaultHalfPoints_ = int(std::lround(font.pointSizeF() * 2));
+    fontIndex(defaultFamily_);
+    colours_.push_back(QColor());
+    auto take = [this](const QTextCharFormat& f) {
+        fontIndex(fontFamily(f));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            colourIndex(f.foreground().color());
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            colourIndex(f.background().color());
+    };
+    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        take(b.charFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            take(it.fragment().charFormat());
+        if (QTextList* list = b.textList()) {
+            const auto style = list->format().style();
+            if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+                 || style == QTextListFormat::ListSquare)
+                && symbolFont_ < 0) {
+                symbolFont_ = -2; // added after the text fonts
+            }
+        }
+    }
+    if (symbolFont_ == -2) {
+        symbolFont_ = int(fonts_.size());
+        fonts_.push_back(QStringLiteral("Symbol"));
+    }
+}
+
+void Writer::header()
+{
+    raw("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033");
+    raw("{\\fonttbl");
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        raw("{");
+        word("f", int(i));
+        if (int(i) == symbolFont_) {
+            word("ftech");
+            word("fcharset", 2);
+        } else {
+            word("fnil");
+            word("fcharset", 0);
+        }
+        text(fonts_[i]);
+        raw(";}");
+    }
+    raw("}");
+    newline();
+    if (colours_.size() > 1) {
+        raw("{\\colortbl ;");
+        for (std::size_t i = 1; i < colours_.size(); ++i) {
+            word("red", colours_[i].red());
+            word("green", colours_[i].green());
+            word("blue", colours_[i].blue());
+            raw(";");
+        }
+        raw("}");
+        newline();
+    }
+    word("viewkind", 4);
+    word("uc", 1);
+    cur_ = Written{};
+}
+
+void Writer::charFormat(const QTextCharFormat& f)
+{
+    const Written w = stateOf(f);
+    if (w.font != cur_.font)
+        word("f", w.font);
+    if (w.sizeHalfPoints != cur_.sizeHalfPoints)
+        word("fs", w.sizeHalfPoints);
+    if (w.bold != cur_.bold)
+        w.bold ? word("b") : word("b", 0);
+    if (w.italic != cur_.italic)
+        w.italic ? word("i") : word("i", 0);
+    if (w.underline != cur_.underline)
+        w.underline ? word("ul") : word("ulnone");
+    if (w.strike != cur_.strike)
+        w.strike ? word("strike") : word("strike", 0);
+    if (w.caps != cur_.caps)
+        w.caps ? word("caps") : word("caps", 0);
+    if (w.smallCaps != cur_.smallCaps)
+        w.smallCaps ? word("scaps") : word("scaps", 0);
+    if (w.colour != cur_.colour)
+        word("cf", w.colour);
+    if (w.highlight != cur_.highlight)
+        word("highlight", w.highlight);
+    if (w.script != cur_.script)
+        w.script > 0 ? word("super") : w.script < 0 ? word("sub") : word("nosupersub");
+    if (w.up != cur_.up)
+        w.up >= 0 ? word("up", w.up) : word("dn", -w.up);
+    cur_ = w;
+}
+
+void Writer::text(QStringView s)
+{
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        switch (c) {
+        case u'\\': raw("\\\\"); continue;
+        case u'{': raw("\\{"); continue;
+        case u'}': raw("\\}"); continue;
+        case u'\t': word("tab"); continue;
+        case 0x2028: word("line"); continue;
+        case 0x2029: word("par"); continue;
+        case 0x00A0: raw("\\~"); continue;
+        case 0x00AD: raw("\\-"); continue;
+        case 0x2011: raw("\\_"); continue;
+        case QChar::ObjectReplacementCharacter:
+        case 0xFDD0:
+        case 0xFDD1:
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20)
+            continue;
+        if (c < 0x80) {
+            if (delim_) {
+                out_ += ' ';
+                delim_ = false;
+            }
+            out_ += char(c);
+            continue;
+        }
+        const int b = toWindows1252(c);
+        if (b >= 0) {
+            out_ += "\\'";
+            appendHex(out_, static_cast<unsigned char>(b));
+            delim_ = false;
+        } else {
+            word("u", c > 0x7FFF ? int(c) - 0x10000 : int(c));
+            raw("?");
+        }
+    }
+}
+
+void Writer::picture(const QTextImageFormat& f)
+{
+    const QUrl url(f.name());
+    QByteArray kind;
+    QByteArray bytes;
+    const QVariant kept = doc_.resource(kPictureBytesResource, pictureBytesUrl(f.name()));
+    if (kept.typeId() == QMetaType::QByteArray) {
+        const QByteArray v = kept.toByteArray();
+        const qsizetype colon = v.indexOf(':');
+        if (colon > 0) {
+            kind = v.left(colon);
+            bytes = v.mid(colon + 1);
+        }
+    }
+    QImage image;
+    const QVariant res = doc_.resource(QTextDocument::ImageResource, url);
+    if (res.typeId() == QMetaType::QImage)
+        image = res.value<QImage>();
+    else if (res.typeId() == QMetaType::QPixmap)
+        image = res.value<QPixmap>().toImage();
+    else if (res.typeId() == QMetaType::QByteArray)
+        image.loadFromData(res.toByteArray());
+    if (bytes.isEmpty() || (kind != "png" && kind != "jpeg" && kind != "dib")) {
+        if (image.isNull())
+            return;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        kind = "png";
+    }
+    const int pixelsW = image.isNull() ? 0 : image.width();
+    const int pixelsH = image.isNull() ? 0 : image.height();
+    const int goalW = f.width() > 0 ? unitsToTwips(f.width()) : unitsToTwips(pixelsW);
+    const int goalH = f.height() > 0 ? unitsToTwips(f.height()) : unitsToTwips(pixelsH);
+    raw("{\\pict");
+    if (kind == "png")
+        word("pngblip");
+    else if (kind == "jpeg")
+        word("jpegblip");
+    else
+        word("dibitmap", 0);
+    word("picw", pixelsW);
+    word("pich", pixelsH);
+    word("picwgoal", goalW);
+    word("pichgoal", goalH);
+    newline();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        appendHex(out_, static_cast<unsigned char>(bytes[i]));
+        if (i % 64 == 63)
+            out_ += "\r\n";
+    }
+    raw("}");
+}
+
+void Writer::listPrefix(const QTextBlock& b)
+{
+    QTextList* list = b.textList();
+    if (!list)
+        return;
+    const auto style = list->format().style();
+    const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+                        || style == QTextListFormat::ListSquare;
+    const Written saved = cur_;
+    if (bullet) {
+        raw("{\\pntext");
+        word("f", symbolFont_ < 0 ? 0 : symbolFont_);
+        raw("\\'b7\\tab}{\\*\\pn\\pnlvlblt");
+        word("pnf", symbolFont_ < 0 ? 0 : symbolFont_);
+        word("pnindent", 0);
+        raw("{\\pntxtb\\'b7}}");
+    } else {
+        raw("{\\pntext");
+        word("f", 0);
+        text(itemText(list->format().style(), ++listItems_[list]));
+        word("tab");
+        raw("}{\\*\\pn\\pnlvlbody");
+        word("pnf", 0);
+        word("pnindent", 0);
+        word("pnstart", 1);
+        switch (style) {
+        case QTextListFormat::ListUpperAlpha: word("pnucltr"); break;
+        case QTextListFormat::ListLowerAlpha: word("pnlcltr"); break;
+        case QTextListFormat::ListUpperRoman: word("pnucrm"); break;
+        case QTextListFormat::ListLowerRoman: word("pnlcrm"); break;
+        default: word("pndec"); break;
+        }
+        raw("{\\pntxta .}}");
+    }
+    cur_ = saved;
+}
+
+void Writer::paragraphProps(const QTextBlock& b, bool inTable)
+{
+    const QTextBlockFormat f = b.blockFormat();
+    word("pard");
+    if (inTable)
+        word("intbl");
+    listPrefix(b);
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignJustify)
+        word("qj");
+    else if (a & Qt::AlignHCenter)
+        word("qc");
+    else if (a & (Qt::AlignRight | Qt::AlignTrailing))
+        word("qr");
+    const Indents in = blockIndents(f);
+    if (in.first != 0)
+        word("fi", in.first);
+    if (in.left != 0)
+        word("li", in.left);
+    if (in.right != 0)
+        word("ri", in.right);
+    if (f.topMargin() > 0)
+        word("sb", unitsToTwips(f.topMargin()));
+    if (f.bottomMargin() > 0)
+        word("sa", unitsToTwips(f.bottomMargin()));
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        word("pagebb");
+    for (const QTextOption::Tab& t : f.tabPositions()) {
+        if (t.type == QTextOption::RightTab)
+            word("tqr");
+        else if (t.type == QTextOption::CenterTab)
+            word("tqc");
+        else if (t.type == QTextOption::DelimiterTab)
+            word("tqdec");
+        word("tx", unitsToTwips(t.position));
+    }
+}
+
+void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
+{
+    paragraphProps(b, inTable);
+    bool empty = true;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const QTextCharFormat f = frag.charFormat();
+        charFormat(f);
+        const QString t = frag.text();
+        if (f.isImageFormat()) {
+            for (const QChar c : t) {
+                if (c == QChar::ObjectReplacementCharacter)
+                    picture(f.toImageFormat());
+            }
+        } else {
+            text(t);
+        }
+        empty = empty && t.isEmpty();
+    }
+    if (empty)
+        charFormat(b.charFormat());
+    if (endsCell)
+        word("cell");
+    else if (!last)
+        word("par");
+    newline();
+}
+
+void Writer::table(QTextTable* t)
+{
+    const int rows = t->rows();
+    const int cols = t->columns();
+    const QTextTableFormat tf = t->format();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    std::vector<int> widths(std::size_t(cols), 0);
+    int known = 0;
+    int knownCount = 0;
+    for (int c = 0; c < cols && c < constraints.size(); ++c) {
+        const QTextLength& l = constraints[c];
+        if (l.type() == QTextLength::FixedLength)
+            widths[std::size_t(c)] = unitsToTwips(l.rawValue());
+        else if (l.type() == QTextLength::PercentageLength)
+            widths[std::size_t(c)] = int(std::lround(l.rawValue() * 86.4));
+        if (widths[std::size_t(c)] > 0) {
+            known += widths[std::size_t(c)];
+            ++knownCount;
+        }
+    }
+    const int rest = cols - knownCount;
+    const int fill = rest > 0 ? std::max(360, (8640 - known) / rest) : 0;
+    for (int& w : widths)
+        if (w <= 0)
+            w = fill;
+    const bool borders = tf.border() > 0;
+    const int gap = unitsToTwips(std::max<qreal>(tf.cellPadding(), 0));
+
+    for (int r = 0; r < rows; ++r) {
+        word("trowd");
+        word("trgaph", gap);
+        word("trleft", 0);
+        int x = 0;
+        for (int c = 0; c < cols; ++c) {
+            if (borders)
+                raw("\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs"
+                    "\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs");
+            x += widths[std::size_t(c)];
+            word("cellx", x);
+        }
+        newline();
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (!cell.isValid() || cell.row() != r || cell.column() != c) {
+                // A cell covered by a merged one.
+                word("pard");
+                word("intbl");
+                word("cell");
+                newline();
+                continue;
+            }
+            QTextBlock b = doc_.findBlock(cell.firstPosition());
+            const int lastPos = cell.lastPosition();
+            while (b.isValid() && b.position() <= lastPos) {
+                const QTextBlock next = b.next();
+                const bool lastInCell = !next.isValid() || next.position() > lastPos;
+                block(b, true, false, lastInCell);
+                b = next;
+            }
+        }
+        word("row");
+        newline();
+    }
+}
+
+void Writer::frame(QTextFrame* f)
+{
+    const QTextBlock lastBlock = doc_.lastBlock();
+    for (auto it = f->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(child))
+                table(t);
+            else
+                frame(child);
+        } else {
+            const QTextBlock b = it.currentBlock();
+            block(b, false, b == lastBlock, false);
+        }
+    }
+}
+
+QByteArray Writer::run()
+{
+    collect();
+    out_.reserve(qsizetype(doc_.characterCount()) + 1024);
+    header();
+    frame(doc_.rootFrame());
+    raw("}");
+    newline();
+    return out_;
+}
+
+} // namespace
+
+QByteArray RtfWriter::write(const QTextDocument& document)
+{
+    Writer w(document);
+    return w.run();
+}
+
+QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
+{
+    QTextDocument part;
+    part.setDefaultFont(document.defaultFont());
+    QTextCursor source(const_cast<QTextDocument*>(&document));
+    const int end = document.characterCount() - 1;
+    source.setPosition(std::clamp(from, 0, end));
+    source.setPosition(std::clamp(to, 0, end), QTextCursor::KeepAnchor);
+    if (source.hasSelection()) {
+        QTextCursor target(&part);
+        target.insertFragment(source.selection());
+        // Pictures are resources of the document they stand in: bring them along.
+        std::set<QString> names;
+        for (QTextBlock b = part.begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isImageFormat())
+                    names.insert(f.toImageFormat().name());
+            }
+        }
+        for (const QString& name : names) {
+            const QUrl url(name);
+            const QVariant image = document.resource(QTextDocument::ImageResource, url);
+            if (image.isValid())
+                part.addResource(QTextDocument::ImageResource, url, image);
+            const QUrl bytesUrl = pictureBytesUrl(name);
+            const QVariant bytes = document.resource(kPictureBytesResource, bytesUrl);
+            if (bytes.isValid())
+                part.addResource(kPictureBytesResource, bytesUrl, bytes);
+        }
+    }
+    return write(part);
+}
+
+} // namespace platform
