@@ -1,0 +1,41 @@
+#include "shell/browser/browserpage.h"
+
+#include "shell/browser/frmbrowser.h"
+
+namespace shell {
+
+BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebEnginePage(profile, &window), window_(window)
+{
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // A server's redirect is the same navigation going on, not a new one.
+    if (!isMainFrame || type == NavigationTypeRedirect)
+        return true;
+    return !window_.BeforeNavigate2(url);
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType)
+{
+    return window_.NewWindow2();
+}
+
+void BrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    if (!window_.Silent())
+        QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    return !window_.Silent() && QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                   QString* result)
+{
+    return !window_.Silent() && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+} // namespace shell

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+class frmBrowser;
+
+namespace shell {
+
+// The web page of a browser window: hands the window the navigations it is
+// about to start and the new windows pages ask for, and keeps page scripts from
+// showing dialogs once the window has gone silent.
+class BrowserPage : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    BrowserPage(QWebEngineProfile* profile, frmBrowser& window);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+
+private:
+    frmBrowser& window_;
+};
+
+} // namespace shell

@@ -1,0 +1,159 @@
+#include "shell/browser/browserpictures.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+#include <functional>
+
+namespace shell::BrowserPictures {
+namespace {
+
+QPixmap draw(const std::function<void(QPainter&)>& paint)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    paint(p);
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return pixmap;
+}
+
+void disc(QPainter& p, const QColor& colour)
+{
+    p.setPen(QPen(colour.darker(160), 0.8));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+}
+
+void arrow(QPainter& p, bool right, const QColor& colour)
+{
+    disc(p, colour);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    QPolygonF shape{QPointF(4, 8), QPointF(8.5, 4), QPointF(8.5, 6.5), QPointF(12, 6.5), QPointF(12, 9.5),
+                    QPointF(8.5, 9.5), QPointF(8.5, 12)};
+    if (right)
+        for (QPointF& point : shape)
+            point.setX(16 - point.x());
+    p.drawPolygon(shape);
+}
+
+} // namespace
+
+QPixmap status(int number)
+{
+    switch (number) {
+    case 1:
+        return draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x50, 0x5a, 0x6e), 0.8));
+            p.setBrush(QColor(0xee, 0xf2, 0xf8));
+            p.drawRect(QRectF(1.5, 2.5, 13, 11));
+            p.setBrush(QColor(0x2e, 0x7d, 0xd2));
+            p.drawRect(QRectF(1.5, 2.5, 13, 3));
+        });
+    case 2:
+        return draw([](QPainter& p) {
+            disc(p, QColor(0x2e, 0x7d, 0xd2));
+            p.setPen(QPen(Qt::white, 0.9));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(5, 1.5, 6, 13));
+            p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+        });
+    case 3:
+        return draw([](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x1f, 0x9d, 0x55));
+            p.drawPolygon(QPolygonF{QPointF(6, 1.5), QPointF(10, 1.5), QPointF(10, 7), QPointF(13, 7), QPointF(8, 12),
+                                    QPointF(3, 7), QPointF(6, 7)});
+            p.setBrush(QColor(0x50, 0x5a, 0x6e));
+            p.drawRect(QRectF(2, 13, 12, 1.6));
+        });
+    case 4:
+        return draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x40, 0x40, 0x40), 0.8));
+            p.setBrush(QColor(0x30, 0x30, 0x30));
+            p.drawRect(QRectF(1.5, 3, 13, 10));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF{QPointF(6.5, 5.5), QPointF(11, 8), QPointF(6.5, 10.5)});
+        });
+    case 5:
+        return draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x50, 0x5a, 0x6e), 0.8));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3, 1.5, 10, 13));
+            for (double y = 4.5; y < 13; y += 2)
+                p.drawLine(QPointF(5, y), QPointF(11, y));
+        });
+    case 6:
+        return draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x40, 0x48, 0x58), 0.8));
+            p.setBrush(QColor(0xbf, 0xe3, 0xff));
+            p.drawRect(QRectF(1.5, 2.5, 13, 11));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x3c, 0x9a, 0x3c));
+            p.drawPolygon(QPolygonF{QPointF(2, 13), QPointF(6, 7), QPointF(9, 11), QPointF(11, 9), QPointF(14, 13)});
+        });
+    case 7:
+        return draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x50, 0x5a, 0x6e), 0.9));
+            p.setBrush(QColor(0xff, 0xf4, 0xd0));
+            p.drawRect(QRectF(1.5, 3.5, 13, 9));
+            p.drawPolyline(QPolygonF{QPointF(1.5, 3.5), QPointF(8, 9), QPointF(14.5, 3.5)});
+        });
+    case 8:
+        return draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x8a, 0x60, 0x00), 0.8));
+            p.setBrush(QColor(0xff, 0xc1, 0x07));
+            p.drawPolygon(QPolygonF{QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)});
+            p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(8, 6), QPointF(8, 10));
+            p.drawPoint(QPointF(8, 12.5));
+        });
+    default:
+        return QPixmap();
+    }
+}
+
+QIcon toolbar(const QString& key)
+{
+    if (key == QLatin1String("Back"))
+        return QIcon(draw([](QPainter& p) { arrow(p, false, QColor(0x2e, 0x7d, 0xd2)); }));
+    if (key == QLatin1String("Forward"))
+        return QIcon(draw([](QPainter& p) { arrow(p, true, QColor(0x2e, 0x7d, 0xd2)); }));
+    if (key == QLatin1String("Stop"))
+        return QIcon(draw([](QPainter& p) {
+            disc(p, QColor(0xd3, 0x2f, 0x2f));
+            p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+            p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        }));
+    if (key == QLatin1String("Refresh"))
+        return QIcon(draw([](QPainter& p) {
+            disc(p, QColor(0x1f, 0x9d, 0x55));
+            p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(4.5, 4.5, 7, 7), 60 * 16, 280 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF{QPointF(9.2, 2.8), QPointF(12.2, 5.2), QPointF(8.6, 6.4)});
+        }));
+    if (key == QLatin1String("Home"))
+        return QIcon(draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x6a, 0x2a, 0x10), 0.9));
+            p.setBrush(QColor(0xd8, 0x44, 0x2c));
+            p.drawPolygon(QPolygonF{QPointF(8, 1.5), QPointF(15, 8), QPointF(1, 8)});
+            p.setBrush(QColor(0xf4, 0xe4, 0xc0));
+            p.drawRect(QRectF(3, 8, 10, 6.5));
+            p.setBrush(QColor(0x7a, 0x4a, 0x20));
+            p.drawRect(QRectF(7, 10.5, 2.5, 4));
+        }));
+    return QIcon();
+}
+
+} // namespace shell::BrowserPictures

@@ -1,0 +1,736 @@
+#include "shell/browser/frmbrowser.h"
+
+#include "platform/folders.h"
+#include "platform/messagebox.h"
+#include "platform/twips.h"
+#include "shell/browser/browserpage.h"
+#include "shell/browser/browserpictures.h"
+#include "shell/browser/navigationrules.h"
+#include "shell/childtabtext.h"
+#include "shell/frameclientarea.h"
+#include "shell/frmmain.h"
+#include "shell/module1.h"
+#include "shell/module1status.h"
+#include "shell/module1windows.h"
+#include "shell/tabstrip.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kApp = QStringLiteral("Velmora");
+const QString kSection = QStringLiteral("Settings");
+
+// Progress reported by the web view in per cent, scaled to the old control's
+// units so the load light's steps spread over the whole load.
+constexpr qint64 kProgressPerPercent = 10000;
+constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
+
+// Chromium's code for a load that was cut off (stopped, replaced, or handed on
+// as a download): like the old control's download failure, it is not reported.
+constexpr int kLoadAborted = -3;
+
+QString lightStyle(const QColor& colour)
+{
+    return QStringLiteral("QPushButton { background-color: %1; border: 1px solid #606060; border-radius: 2px; }")
+        .arg(colour.name());
+}
+
+} // namespace
+
+frmBrowser::frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent)
+    : QWidget(parent), frame_(frame), timTimer_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("frmBrowser"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+    const double dpi = platform::logicalDpi(&frame_);
+    resize(platform::twipsToPixels(9525, dpi), platform::twipsToPixels(4035, dpi));
+
+    timTimer_->setObjectName(QStringLiteral("timTimer"));
+    timTimer_->setInterval(5);
+    connect(timTimer_, &QTimer::timeout, this, &frmBrowser::timTimer_Timer);
+
+    createToolbar();
+
+    picture1_ = new QWidget(this);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    view_ = new QWebEngineView(picture1_);
+    view_->setObjectName(QStringLiteral("brwWebBrowser"));
+    page_ = new shell::BrowserPage(profile, *this);
+    view_->setPage(page_);
+
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] { busy_ = true; });
+    connect(page_, &QWebEnginePage::loadProgress, this,
+            [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
+    connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A load that failed, and a page the server answered with an error status.
+        const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+                               info.errorCode() >= 400;
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
+            (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpError))
+            NavigateError(info.url(), info.errorCode(), info.errorCode() == kLoadAborted);
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        busy_ = false;
+        DownloadComplete();
+        if (ok)
+            DocumentComplete(page_->url());
+    });
+    // A page may not move, size, hide or enlarge its window: a request to change
+    // the geometry only lays the window out again.
+    connect(page_, &QWebEnginePage::geometryChangeRequested, this, [this](const QRect&) { Form_Resize(); });
+    connect(page_, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+
+    createMenus();
+    Form_Resize();
+}
+
+frmBrowser::~frmBrowser()
+{
+    // The page goes before the view that shows it.
+    view_->setPage(nullptr);
+    delete page_;
+}
+
+// ---- Building the window ----
+
+void frmBrowser::createToolbar()
+{
+    tbToolBar_ = new QWidget(this);
+    tbToolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    struct Button {
+        const char* key;
+        const char* tip;
+    };
+    static const Button table[] = {{"Back", "Go back"},   {"Forward", "Go Forward"}, {"Stop", "Stop"},
+                                   {"Refresh", "Refresh"}, {"Home", "Home"}};
+    for (const Button& b : table) {
+        auto* button = new QToolButton(tbToolBar_);
+        const QString key = QString::fromLatin1(b.key);
+        button->setObjectName(key);
+        button->setToolTip(QString::fromLatin1(b.tip));
+        button->setIcon(shell::BrowserPictures::toolbar(key));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, key] { tbToolBar_ButtonClick(key); });
+        buttons_.append(button);
+    }
+
+    progressBar1_ = new QProgressBar(tbToolBar_);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setTextVisible(false);
+    progressBar1_->setRange(0, 100);
+    progressBar1_->setValue(0);
+
+    command2_ = new QPushButton(QStringLiteral("Address"), tbToolBar_);
+    command2_->setObjectName(QStringLiteral("Command2"));
+    command2_->setFocusPolicy(Qt::NoFocus);
+    command2_->installEventFilter(this);
+
+    cboAddress_ = new QComboBox(tbToolBar_);
+    cboAddress_->setObjectName(QStringLiteral("cboAddress"));
+    cboAddress_->setEditable(true);
+    cboAddress_->setInsertPolicy(QComboBox::NoInsert);
+    cboAddress_->setMaxVisibleItems(20);
+    cboAddress_->setAcceptDrops(true);
+    cboAddress_->lineEdit()->setAcceptDrops(true);
+    cboAddress_->lineEdit()->installEventFilter(this);
+    cboAddress_->installEventFilter(this);
+    connect(cboAddress_, &QComboBox::activated, this, [this](int) { cboAddress_Click(); });
+    cboAddress_->resize(platform::twipsToPixels(4575, platform::logicalDpi(&frame_)), cboAddress_->height());
+
+    command1_ = new QPushButton(tbToolBar_);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->installEventFilter(this);
+    setLight(QColor(0xff, 0x00, 0x00));
+}
+
+void frmBrowser::createMenus()
+{
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption, auto slot,
+                             const QKeySequence& key = QKeySequence()) {
+        QAction* action = menu->addAction(caption, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+        return action;
+    };
+
+    auto* file = new QMenu(QStringLiteral("&File"), this);
+    file->setObjectName(QStringLiteral("File"));
+    item(file, "mnuFileNewEx", QStringLiteral("&New Explorer"), &frmBrowser::mnuFileNewEx_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_N));
+    file->addSeparator();
+    item(file, "Exit", QStringLiteral("C&lose"), &frmBrowser::Exit_Click);
+
+    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->setObjectName(QStringLiteral("edit"));
+    item(edit, "ffind", QStringLiteral("Find (Fi&le or Foalder)..."), &frmBrowser::ffind_Click);
+
+    auto* view = new QMenu(QStringLiteral("&View"), this);
+    view->setObjectName(QStringLiteral("view"));
+    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
+    toolbars->setObjectName(QStringLiteral("toolbar"));
+    mnuTabsBar_ = item(toolbars, "mnuTabsBar", QStringLiteral("Tabs Bar"), &frmBrowser::mnuTabsBar_Click);
+    mnuTabsBar_->setCheckable(true);
+    mnuViewProgress_ =
+        item(toolbars, "mnuViewProgress", QStringLiteral("Progress Bar"), &frmBrowser::mnuViewProgress_Click);
+    mnuViewProgress_->setCheckable(true);
+    mnuViewProgress_->setChecked(true);
+    view->addSeparator();
+    QMenu* go = view->addMenu(QStringLiteral("&Go to"));
+    go->setObjectName(QStringLiteral("goto"));
+    item(go, "back", QStringLiteral("&Back"), [this] { tbToolBar_ButtonClick(QStringLiteral("Back")); });
+    item(go, "forward", QStringLiteral("&Forward"), [this] { tbToolBar_ButtonClick(QStringLiteral("Forward")); });
+    go->addSeparator();
+    item(go, "homepage", QStringLiteral("&Home Page"), [this] { tbToolBar_ButtonClick(QStringLiteral("Home")); });
+    item(view, "stop", QStringLiteral("&Stop"), [this] { tbToolBar_ButtonClick(QStringLiteral("Stop")); },
+         QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    item(view, "refresh", QStringLiteral("&Refresh"), [this] { tbToolBar_ButtonClick(QStringLiteral("Refresh")); },
+         QKeySequence(Qt::Key_F5));
+
+    auto* tools = new QMenu(QStringLiteral("&Tools"), this);
+    tools->setObjectName(QStringLiteral("tools"));
+    mnuUseDownloader_ =
+        item(tools, "mnuUseDownloader", QStringLiteral("USE &Quarn download"), &frmBrowser::mnuUseDownloader_Click);
+    mnuUseDownloader_->setCheckable(true);
+
+    window_ = new QMenu(QStringLiteral("&Window"), this);
+    window_->setObjectName(QStringLiteral("Window"));
+    item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"), [this] { frame_.mnuWindowCascade_Click(); });
+    item(window_, "mnuWindowTileHorizontal", QStringLiteral("Tile &Horizontal"),
+         [this] { frame_.mnuWindowTileHorizontal_Click(); });
+    item(window_, "mnuWindowTileVertical", QStringLiteral("Tile &Vertical"),
+         [this] { frame_.mnuWindowTileVertical_Click(); });
+    item(window_, "mnuWindowArrangeIcons", QStringLiteral("Ma&ximized"), &frmBrowser::mnuWindowArrangeIcons_Click);
+    item(window_, "mnuWindowNext", QStringLiteral("Minimized and &Next"), &frmBrowser::mnuWindowNext_Click);
+
+    auto* help = new QAction(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    connect(help, &QAction::triggered, this, &frmBrowser::mnuHelp_Click);
+
+    menuBarItems_ = {file->menuAction(), edit->menuAction(), view->menuAction(), tools->menuAction(),
+                     window_->menuAction(), help};
+}
+
+QList<QAction*> frmBrowser::menuBarItems()
+{
+    return menuBarItems_;
+}
+
+QMenu* frmBrowser::windowListMenu()
+{
+    return window_;
+}
+
+// ---- Load, activation, layout, close ----
+
+void frmBrowser::Form_Load()
+{
+    if (QMdiSubWindow* sub = frame_.subWindow(this)) {
+        sub->hide();
+        sub->setWindowState(frame_.frameSettings().mdi ? Qt::WindowNoState : Qt::WindowMaximized);
+    }
+    command2_->setToolTip(QStringLiteral("http://www."));
+    mnuUseDownloader_->setChecked(
+        frame_.settings().boolValue(kApp, kSection, QStringLiteral("USEDownloader"), false));
+    tag_ = QStringLiteral("Browser");
+    if (startingAddress_.isEmpty())
+        return;
+    timTimer_->start();
+    const QString text = shell::NavigationRules::addressBoxText(startingAddress_);
+    cboAddress_->addItem(text);
+    cboAddress_->setEditText(text);
+    if (shell::NavigationRules::isDownloadAddress(startingAddress_)) {
+        passState_ = QStringLiteral("ZIP");
+        command2_->setToolTip(startingAddress_);
+    }
+    Navigate(startingAddress_);
+}
+
+void frmBrowser::Form_Activate()
+{
+    shell::TabStrip* tabs = frame_.tabMain();
+    if (tabs->count() >= 2) {
+        const int index = tabs->indexOfKey(shell::ChildTabText::key(handleText()));
+        if (index >= 0)
+            tabs->setCurrentIndex(index);
+    }
+    mnuTabsBar_->setChecked(frame_.mnuTabsBar()->isChecked());
+    mnuViewProgress_->setChecked(frame_.mnuViewProgress()->isChecked());
+    cboAddress_->lineEdit()->end(false);
+    QMdiSubWindow* sub = frame_.subWindow(this);
+    if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+        const double dpi = platform::logicalDpi(&frame_);
+        const int height = platform::pixelsToTwips(frame_.height(), dpi) - 3500;
+        const int width = platform::pixelsToTwips(frame_.width(), dpi) - 1300;
+        sub->resize(std::max(0, platform::twipsToPixels(width, dpi)), std::max(0, platform::twipsToPixels(height, dpi)));
+    }
+}
+
+void frmBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmBrowser::Form_Resize()
+{
+    QMdiSubWindow* sub = frame_.subWindow(this);
+    if (sub && sub->isMinimized())
+        return;
+    const double dpi = platform::logicalDpi(&frame_);
+    const auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    const int innerWidth = platform::pixelsToTwips(width(), dpi);
+    const int innerHeight = platform::pixelsToTwips(height(), dpi);
+
+    tbToolBar_->setGeometry(0, 0, width(), px(330));
+    int x = 0;
+    for (QToolButton* button : buttons_) {
+        button->setGeometry(x, 0, px(330), px(330));
+        x += px(345);
+    }
+    command2_->setGeometry(px(3840), 0, px(720), px(338));
+    progressBar1_->setGeometry(px(3840), px(15), px(720), px(300));
+    progressBar1_->lower();
+    // A narrow window (its outer width) leaves the address box as wide as it was.
+    const int windowWidth = platform::pixelsToTwips(sub ? sub->width() : width(), dpi);
+    const int addressWidth = windowWidth > 6000 ? px(innerWidth - 5130) : cboAddress_->width();
+    cboAddress_->setGeometry(px(4590), px(5), addressWidth, px(330) - px(10));
+    command1_->setGeometry(px(innerWidth - 515), 0, px(435), px(320));
+    picture1_->setGeometry(0, px(340), std::max(0, px(innerWidth - 25)), std::max(0, px(innerHeight - 340)));
+    view_->setGeometry(0, 0, picture1_->width(), picture1_->height());
+}
+
+void frmBrowser::closeEvent(QCloseEvent* event)
+{
+    Module1::RemoveChildTab(frame_, handleText());
+    event->accept();
+}
+
+void frmBrowser::Exit_Click()
+{
+    if (QMdiSubWindow* sub = frame_.subWindow(this))
+        sub->close();
+    else
+        close();
+}
+
+// ---- Navigation commands ----
+
+void frmBrowser::Navigate(const QString& address)
+{
+    const QUrl url = shell::NavigationRules::toUrl(address);
+    if (!url.isValid()) {
+        // What cannot be an address fails like a navigation that found nothing.
+        showError(address);
+        return;
+    }
+    page_->load(url);
+}
+
+QUrl frmBrowser::homePage() const
+{
+    const QString setting = frame_.settings().value(kApp, kSection, QStringLiteral("HomePage"));
+    if (!setting.trimmed().isEmpty()) {
+        const QUrl url = shell::NavigationRules::toUrl(setting);
+        if (url.isValid())
+            return url;
+    }
+    return QUrl::fromLocalFile(platform::Folders::suitePath(QStringLiteral("Help/start.htm")));
+}
+
+void frmBrowser::GoHome()
+{
+    page_->load(homePage());
+}
+
+void frmBrowser::setAddressTip(const QString& address)
+{
+    command2_->setToolTip(address);
+}
+
+void frmBrowser::tbToolBar_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("Back")) {
+        timTimer_->start();
+        page_->triggerAction(QWebEnginePage::Back);
+    } else if (key == QLatin1String("Forward")) {
+        timTimer_->start();
+        page_->triggerAction(QWebEnginePage::Forward);
+    } else if (key == QLatin1String("Refresh")) {
+        timTimer_->start();
+        page_->triggerAction(QWebEnginePage::Reload);
+    } else if (key == QLatin1String("Home")) {
+        timTimer_->start();
+        GoHome();
+    } else if (key == QLatin1String("Stop")) {
+        timTimer_->stop();
+        page_->triggerAction(QWebEnginePage::Stop);
+        setCaption(LocationName());
+        updateTab(shell::ChildTabText::PictureStopped);
+    }
+}
+
+void frmBrowser::timTimer_Timer()
+{
+    if (busy_)
+        return;
+    timTimer_->stop();
+    setCaption(LocationName());
+    updateTab(shell::ChildTabText::KeepPicture);
+}
+
+void frmBrowser::cboAddress_Click()
+{
+    if (addressUpdating_)
+        return;
+    timTimer_->start();
+    Navigate(cboAddress_->currentText());
+}
+
+void frmBrowser::cboAddress_Enter()
+{
+    if (addressUpdating_)
+        return;
+    timTimer_->start();
+    Navigate(cboAddress_->currentText());
+}
+
+void frmBrowser::cboAddress_OLEDragDrop(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    const bool onlyFiles = !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(),
+                                                          [](const QUrl& url) { return url.isLocalFile(); });
+    if (data->hasText() && !onlyFiles) {
+        const QString address = shell::NavigationRules::droppedAddress(data->text());
+        if (address.isEmpty())
+            return;
+        cboAddress_->addItem(address);
+        cboAddress_->setEditText(address);
+        Navigate(address);
+        return;
+    }
+    for (const QUrl& url : urls) {
+        const QFileInfo file(url.toLocalFile());
+        if (!url.isLocalFile() || file.isDir())
+            continue;
+        if (file.fileName().endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
+            command2_->setToolTip(file.filePath());
+            Module1::OpenInternetShortcut(file.filePath(), frame_, this);
+            break;
+        }
+    }
+}
+
+void frmBrowser::Command2_MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton) {
+        cboAddress_->setFocus();
+        cboAddress_->setEditText(QStringLiteral("http://www."));
+        cboAddress_->lineEdit()->setSelection(0, 1);
+        cboAddress_->lineEdit()->setCursorPosition(11);
+        Module1::ShowStatus(frame_,
+                            QStringLiteral("Left Click to View Smart Scan , Right Click to get text:  http://www."));
+    } else if (button == Qt::LeftButton) {
+        cboAddress_->setEditText(command2_->toolTip());
+    }
+    cboAddress_->setFocus();
+}
+
+void frmBrowser::Command1_MouseDown(Qt::MouseButton button)
+{
+    timTimer_->start();
+    if (button == Qt::RightButton) {
+        QGuiApplication::clipboard()->setText(windowTitle());
+        Module1::ShowStatus(frame_, QStringLiteral("Clipboard Get Caption"));
+        return;
+    }
+    startingAddress_ = cboAddress_->currentText();
+    Navigate(startingAddress_);
+}
+
+bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && (watched == command1_ || watched == command2_)) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (watched == command1_)
+            Command1_MouseDown(button);
+        else
+            Command2_MouseDown(button);
+        return true;
+    }
+    if (watched == cboAddress_->lineEdit() || watched == cboAddress_) {
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                cboAddress_Enter();
+                return true;
+            }
+        } else if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasText() || drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (type == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            cboAddress_OLEDragDrop(drop->mimeData());
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Menu commands ----
+
+void frmBrowser::mnuUseDownloader_Click()
+{
+    // The item has already flipped its own check mark.
+    frame_.settings().setBool(kApp, kSection, QStringLiteral("USEDownloader"), mnuUseDownloader_->isChecked());
+}
+
+void frmBrowser::mnuTabsBar_Click()
+{
+    frame_.mnuTabsBar_Click();
+}
+
+void frmBrowser::mnuViewProgress_Click()
+{
+    frame_.mnuViewProgress()->setChecked(!frame_.mnuViewProgress()->isChecked());
+}
+
+void frmBrowser::mnuFileNewEx_Click()
+{
+    Module1::OpenBrowserWindow(frame_, QStringLiteral("Home Page"), shell::ChildTabText::PictureNewBrowser);
+}
+
+void frmBrowser::ffind_Click()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok && !text.isEmpty())
+        page_->findText(text);
+}
+
+void frmBrowser::mnuWindowArrangeIcons_Click()
+{
+    if (QMdiSubWindow* sub = frame_.subWindow(this))
+        sub->showMaximized();
+}
+
+void frmBrowser::mnuWindowNext_Click()
+{
+    if (QMdiSubWindow* sub = frame_.subWindow(this))
+        sub->showMinimized();
+}
+
+void frmBrowser::mnuHelp_Click()
+{
+    frame_.mnuHelp()->popup(QCursor::pos());
+}
+
+// ---- Events of the web view ----
+
+QWebEnginePage* frmBrowser::page() const
+{
+    return page_;
+}
+
+QString frmBrowser::LocationName() const
+{
+    const QString title = page_->title();
+    return title.isEmpty() ? page_->url().toString() : title;
+}
+
+QString frmBrowser::LocationURL() const
+{
+    return page_->url().toString(QUrl::FullyEncoded);
+}
+
+bool frmBrowser::BeforeNavigate2(const QUrl& url)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const shell::NavigationRules::BeforeNavigate decision =
+        shell::NavigationRules::beforeNavigate(address, passState_, mnuUseDownloader_->isChecked());
+    passState_ = decision.passState;
+    if (decision.intercept) {
+        frame_.setStatusPicture(shell::BrowserPictures::status(3), QStringLiteral("ImageList2(3)"));
+        frame_.settings().setValue(kApp, kSection, QStringLiteral("DownloadLocation"), address);
+        frame_.settings().setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
+        // The address goes whole as the one argument; a start that fails is not reported.
+        (void)frame_.launcher().start(QStringLiteral("Downloader"), {address});
+        focusThisWindow();
+        return true;
+    }
+    if (decision.updateCaption)
+        setCaption(LocationName());
+    return false;
+}
+
+void frmBrowser::NavigateComplete2(const QUrl& url)
+{
+    const QString address = Module1::UrlToLocalPath(LocationURL());
+    if (address == cboAddress_->currentText())
+        return;
+    setCaption(LocationName());
+    updateTab(shell::ChildTabText::KeepPicture);
+    const QString event = url.toString(QUrl::FullyEncoded);
+    if (!event.isEmpty() && event != QLatin1String("about:blank")) {
+        addressUpdating_ = true;
+        const int index = cboAddress_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            cboAddress_->removeItem(index);
+        cboAddress_->insertItem(0, address);
+        cboAddress_->setEditText(address);
+    }
+    addressUpdating_ = false;
+    Form_Resize();
+}
+
+void frmBrowser::DocumentComplete(const QUrl& url)
+{
+    setCaption(LocationName());
+    updateTab(shell::ChildTabText::KeepPicture);
+    const QString address = url.toString(QUrl::FullyEncoded);
+    if (!address.isEmpty())
+        cboAddress_->setEditText(Module1::UrlToLocalPath(address));
+}
+
+void frmBrowser::DownloadComplete()
+{
+    setCaption(LocationName());
+    Form_Resize();
+    updateTab(shell::ChildTabText::KeepPicture);
+}
+
+void frmBrowser::NavigateError(const QUrl& url, int, bool aborted)
+{
+    silent_ = true;
+    if (aborted)
+        return;
+    showError(url.toString(QUrl::FullyEncoded));
+}
+
+void frmBrowser::showError(const QString& text)
+{
+    frame_.setStatusPicture(shell::BrowserPictures::status(8), QStringLiteral("ImageList2(8)"));
+    frame_.setStatusText(text);
+}
+
+QWebEnginePage* frmBrowser::NewWindow2()
+{
+    const QString caption = windowTitle();
+    switch (frame_.popupMode()) {
+    case frmMain::PopupMode::Off:
+        frame_.playAssistant(QStringLiteral("DoMagic2"));
+        Module1::ShowStatus(frame_, QStringLiteral("Kill popup window ") + caption);
+        focusThisWindow();
+        return nullptr;
+    case frmMain::PopupMode::Ask: {
+        frame_.playAssistant(QStringLiteral("Greet"));
+        Module1::ShowStatus(frame_, QStringLiteral("Popup window ") + caption + QStringLiteral(" ? "));
+        const platform::MsgAnswer answer =
+            platform::showMessage(this, LocationURL(), QStringLiteral("Open a New Popup from : ") + caption.left(60) +
+                                                           QStringLiteral("?"),
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+        if (answer != platform::MsgAnswer::Yes) {
+            focusThisWindow();
+            return nullptr;
+        }
+        break;
+    }
+    case frmMain::PopupMode::On:
+        break;
+    }
+    shell::ChildFactory* factory = frame_.childFactory();
+    auto* popup = factory ? dynamic_cast<frmBrowser*>(factory->createBrowser(frame_)) : nullptr;
+    if (!popup)
+        return nullptr;
+    Module1::AddChildTab(frame_, QStringLiteral("POPUP ") + caption, frame_.handleText(popup),
+                         shell::ChildTabText::PicturePopup);
+    popup->setWindowTitle(QStringLiteral("New Popup Window"));
+    popup->setTag(QStringLiteral("Popup"));
+    frame_.showChild(popup);
+    focusThisWindow();
+    return popup->page();
+}
+
+void frmBrowser::ProgressChange(qint64 progress, qint64 progressMax)
+{
+    if (!mnuViewProgress_->isChecked())
+        return;
+    if (progressMax > 0 && progressMax <= INT_MAX)
+        progressBar1_->setMaximum(static_cast<int>(progressMax));
+    if (progress >= progressBar1_->minimum() && progress <= progressBar1_->maximum())
+        progressBar1_->setValue(static_cast<int>(progress));
+    if (progress > 1)
+        command2_->hide();
+    const bool complete = progressBar1_->maximum() == progressBar1_->value();
+    setLight(shell::NavigationRules::progressLight(progress, false, complete));
+    if (complete)
+        command2_->show();
+    progressBar1_->update();
+}
+
+// ---- Helpers ----
+
+void frmBrowser::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void frmBrowser::updateTab(int picture)
+{
+    Module1::UpdateChildTab(frame_, windowTitle(), handleText(), picture);
+}
+
+QString frmBrowser::handleText() const
+{
+    return frame_.handleText(this);
+}
+
+void frmBrowser::focusThisWindow()
+{
+    if (QMdiSubWindow* sub = frame_.subWindow(this); sub && sub->isVisible())
+        frame_.mdiArea()->setActiveSubWindow(sub);
+}
+
+void frmBrowser::setLight(const QColor& colour)
+{
+    light_ = colour;
+    command1_->setStyleSheet(lightStyle(colour));
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "shell/childwindow.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class frmMain;
+
+namespace shell {
+class BrowserPage;
+}
+
+// The shell's web browser window: a child of the frame showing one page, with
+// its navigation bar (toolbar, Address button, address box, load light), the
+// caption timer, the download hand-off and the popup blocker.
+class frmBrowser : public QWidget, public shell::BrowserChild {
+    Q_OBJECT
+
+public:
+    frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent = nullptr);
+    ~frmBrowser() override;
+
+    // Runs once, after the window has been attached to the frame.
+    void Form_Load();
+
+    // ---- ChildWindow ----
+    QWidget* form() override { return this; }
+    [[nodiscard]] QString Tag() const override { return tag_; }
+    void setTag(const QString& tag) { tag_ = tag; }
+    [[nodiscard]] QList<QAction*> menuBarItems() override;
+    [[nodiscard]] QMenu* windowListMenu() override;
+    void Form_Activate() override;
+
+    // ---- BrowserChild ----
+    [[nodiscard]] QString StartingAddress() const override { return startingAddress_; }
+    void setStartingAddress(const QString& address) override { startingAddress_ = address; }
+    void Navigate(const QString& address) override;
+    void GoHome() override;
+    void setAddressTip(const QString& address) override;
+    void Form_Resize() override;
+
+    // ---- The web view's state ----
+    [[nodiscard]] QWebEngineView* brwWebBrowser() const { return view_; }
+    [[nodiscard]] QWebEnginePage* page() const;
+    [[nodiscard]] QString LocationName() const;
+    [[nodiscard]] QString LocationURL() const;
+    [[nodiscard]] bool Busy() const { return busy_; }
+    [[nodiscard]] bool Silent() const { return silent_; }
+    // The home page: the setting "HomePage", else the start page the suite ships.
+    [[nodiscard]] QUrl homePage() const;
+
+    // ---- Controls and state the frame and tests look at ----
+    [[nodiscard]] QComboBox* cboAddress() const { return cboAddress_; }
+    [[nodiscard]] QPushButton* Command1() const { return command1_; }
+    [[nodiscard]] QPushButton* Command2() const { return command2_; }
+    [[nodiscard]] QColor Command1BackColor() const { return light_; }
+    [[nodiscard]] QString Command1Tag() const { return passState_; }
+    [[nodiscard]] bool AddressUpdating() const { return addressUpdating_; }
+    [[nodiscard]] QAction* mnuUseDownloader() const { return mnuUseDownloader_; }
+    [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
+
+    // ---- Events of the web view ----
+    // Returns whether the navigation is cancelled.
+    bool BeforeNavigate2(const QUrl& url);
+    void NavigateComplete2(const QUrl& url);
+    void DocumentComplete(const QUrl& url);
+    void DownloadComplete();
+    // `aborted`: the load was cut off (the download failure that is not reported).
+    void NavigateError(const QUrl& url, int statusCode, bool aborted);
+    // A page asks for a new window: the page that is to show it, or null.
+    QWebEnginePage* NewWindow2();
+    void ProgressChange(qint64 progress, qint64 progressMax);
+
+    // Something was dropped on the address box: a text to go to, or Internet
+    // shortcut files of which the first is opened.
+    void cboAddress_OLEDragDrop(const QMimeData* data);
+
+public slots:
+    void tbToolBar_ButtonClick(const QString& key);
+    void mnuUseDownloader_Click();
+    void mnuTabsBar_Click();
+    void mnuViewProgress_Click();
+    void mnuFileNewEx_Click();
+    void ffind_Click();
+    void Exit_Click();
+    void mnuWindowArrangeIcons_Click();
+    void mnuWindowNext_Click();
+    void mnuHelp_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createToolbar();
+    void createMenus();
+    void timTimer_Timer();
+    void cboAddress_Click();
+    void cboAddress_Enter();
+    void Command2_MouseDown(Qt::MouseButton button);
+    void Command1_MouseDown(Qt::MouseButton button);
+    void setCaption(const QString& caption);
+    void updateTab(int picture);
+    // A navigation that failed: the failure picture and the address in the status line.
+    void showError(const QString& text);
+    void focusThisWindow();
+    void setLight(const QColor& colour);
+    [[nodiscard]] QString handleText() const;
+
+    frmMain& frame_;
+    QString tag_;
+    QString startingAddress_;
+    QString passState_; // Command1's Tag: "ZIP", "ZIP2" or normal
+    bool addressUpdating_ = false;
+    bool busy_ = false;
+    bool silent_ = false;
+    QColor light_;
+
+    QWidget* tbToolBar_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QProgressBar* progressBar1_ = nullptr;
+    QComboBox* cboAddress_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+    shell::BrowserPage* page_ = nullptr;
+    QTimer* timTimer_ = nullptr;
+    QList<QToolButton*> buttons_;
+
+    QList<QAction*> menuBarItems_;
+    QMenu* window_ = nullptr;
+    QAction* mnuTabsBar_ = nullptr;
+    QAction* mnuViewProgress_ = nullptr;
+    QAction* mnuUseDownloader_ = nullptr;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QWidget;
+class frmMain;
+
+namespace platform {
+class RichTextBox;
+}
+
+namespace shell {
+
+// What the frame asks of every child window. The frame wraps the child's form in
+// an MDI sub-window; the form is the child's own widget.
+class ChildWindow {
+public:
+    virtual ~ChildWindow() = default;
+
+    // The child's form (the widget inside its sub-window).
+    [[nodiscard]] virtual QWidget* form() = 0;
+
+    // The kind: "Browser", "Popup" or "Document".
+    [[nodiscard]] virtual QString Tag() const = 0;
+
+    // What the frame's menu bar shows while this child is active: menus (their menu
+    // actions) and plain items; empty: the frame keeps its own menus. The window
+    // list menu (may be null) ends with the list of child windows.
+    [[nodiscard]] virtual QList<QAction*> menuBarItems() = 0;
+    [[nodiscard]] virtual QMenu* windowListMenu() = 0;
+
+    // Runs each time the child becomes the frame's active window.
+    virtual void Form_Activate() = 0;
+};
+
+// A web browser window as the frame and its module operations drive it.
+class BrowserChild : public ChildWindow {
+public:
+    // The address the window goes to when it loads; also set by its load light.
+    [[nodiscard]] virtual QString StartingAddress() const = 0;
+    virtual void setStartingAddress(const QString& address) = 0;
+
+    // The web view's commands: go to an address, go to the home page.
+    virtual void Navigate(const QString& address) = 0;
+    virtual void GoHome() = 0;
+
+    // The tooltip of the Address button, `Command2`: the address a left click puts
+    // into the address box.
+    virtual void setAddressTip(const QString& address) = 0;
+
+    // Lays the window's controls out for its current size.
+    virtual void Form_Resize() = 0;
+};
+
+// A rich-text document window as the frame's module operations drive it.
+class DocumentChild : public ChildWindow {
+public:
+    [[nodiscard]] virtual platform::RichTextBox* rtfText() = 0;
+
+    virtual void HTMLViewMode() = 0;        // HTML colouring of the text
+    virtual void HTMLLink() = 0;            // link marking
+    virtual void mode4_Click() = 0;         // the plain "My Format" layout
+    virtual void mnuEditPaste_Click() = 0;  // undo snapshot, then paste the clipboard
+    virtual void ReserUndoCounter() = 0;    // the undo history starts at the current text
+};
+
+// Makes the children. The frame knows only this interface, so it does not depend
+// on the web view; the program installs the factory that knows the windows.
+class ChildFactory {
+public:
+    virtual ~ChildFactory() = default;
+
+    // A new browser window, loaded (its load step has run with `startingAddress`)
+    // and attached to the frame, not yet shown.
+    [[nodiscard]] virtual BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) = 0;
+
+    // Whether this program has document windows.
+    [[nodiscard]] virtual bool makesDocuments() const = 0;
+
+    // A new document window, loaded and attached to the frame, not yet shown; null
+    // when the program has no document window.
+    [[nodiscard]] virtual DocumentChild* createDocument(frmMain& frame) = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,681 @@
+#include "shell/frmmain.h"
+
+#include "platform/folders.h"
+#include "shell/assistant.h"
+#include "shell/childtabtext.h"
+#include "shell/childwindow.h"
+#include "shell/frameclientarea.h"
+#include "shell/module1status.h"
+#include "shell/module1windows.h"
+#include "shell/pictures.h"
+#include "shell/startupcommand.h"
+#include "shell/tabstrip.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using shell::ChildTabText::PictureHomePage;
+using shell::ChildTabText::PictureNewBrowser;
+using shell::ChildTabText::PicturePicture;
+
+namespace {
+
+constexpr const char* kWindowListEntry = "velmoraWindowListEntry";
+
+// The address of the character's home in the install hint: the file the suite's
+// own assistant is drawn from.
+QString characterFile()
+{
+    return platform::Folders::suitePath(QStringLiteral("Help/Help.dat"));
+}
+
+} // namespace
+
+frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, shell::ChildFactory* factory,
+                 QWidget* parent)
+    : QMainWindow(parent), settings_(std::move(settings)), launcher_(std::move(launcher)), factory_(factory)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Velmora Vantix"));
+    setWindowIcon(shell::Pictures::programIcon());
+    createClientArea();
+    createTabStrip();
+    createStatusBar();
+    createMenus();
+    // The form as designed, until the settings place it.
+    const double dpi = platform::logicalDpi(this);
+    const QRect designed = platform::twipsToPixels(shell::FrameSettings::designedGeometry(), dpi);
+    move(designed.topLeft());
+    resize(designed.size());
+}
+
+frmMain::~frmMain()
+{
+    // The children go after this object's members: they must not call back.
+    for (const Child& c : children_)
+        disconnect(c.child->form(), nullptr, this, nullptr);
+    mdiArea_->disconnect(this);
+    tabMain_->disconnect(this);
+    delete assistant_;
+}
+
+// ---- Building the form ----
+
+void frmMain::createClientArea()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mdiArea_ = new shell::FrameClientArea(central);
+    mdiArea_->setObjectName(QStringLiteral("MDIClient"));
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    mdiArea_->viewport()->installEventFilter(this);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
+    layout->addWidget(mdiArea_, 1);
+    picTabs_ = new QWidget(central);
+    picTabs_->setObjectName(QStringLiteral("picTabs"));
+    layout->addWidget(picTabs_);
+    setCentralWidget(central);
+}
+
+void frmMain::createTabStrip()
+{
+    coolBar1_ = new QWidget(picTabs_);
+    coolBar1_->setObjectName(QStringLiteral("CoolBar1"));
+    tabMain_ = new shell::TabStrip(coolBar1_);
+    // The picture editor's tab stays first.
+    tabMain_->addKeyedTab(QStringLiteral("Paint"), QStringLiteral("Paint"), PicturePicture);
+    connect(tabMain_, &QTabBar::currentChanged, this, [this] { tabMain_Click(); });
+    const int height = tabMain_->sizeHint().height() + 2;
+    picTabs_->setFixedHeight(height);
+    coolBar1_->setFixedHeight(height);
+    tabMain_->setFixedHeight(height);
+}
+
+void frmMain::createStatusBar()
+{
+    sbStatusBar_ = new QStatusBar(this);
+    sbStatusBar_->setObjectName(QStringLiteral("sbStatusBar"));
+    auto* panel = new QWidget(sbStatusBar_);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(4);
+    panelPicture_ = new QLabel(panel);
+    panelPicture_->setObjectName(QStringLiteral("Panel1Picture"));
+    panelPicture_->setFixedSize(16, 16);
+    panelText_ = new QLabel(panel);
+    panelText_->setObjectName(QStringLiteral("Panel1Text"));
+    panelText_->setTextFormat(Qt::PlainText);
+    panelText_->setMinimumWidth(1);
+    layout->addWidget(panelPicture_);
+    layout->addWidget(panelText_, 1);
+    sbStatusBar_->addWidget(panel, 1);
+    setStatusBar(sbStatusBar_);
+}
+
+void frmMain::createMenus()
+{
+    mnuWindow_ = new QMenu(QStringLiteral("&Start"), this);
+    mnuWindow_->setObjectName(QStringLiteral("mnuWindow"));
+    mnuFileNewEx_ = mnuWindow_->addAction(QStringLiteral("&New Explorer"), this, &frmMain::mnuFileNewEx_Click);
+    mnuFileNewEx_->setObjectName(QStringLiteral("mnuFileNewEx"));
+    if (factory_ && factory_->makesDocuments()) {
+        mnuFileNew_ = mnuWindow_->addAction(QStringLiteral("&New Document"), this, &frmMain::mnuFileNew_Click);
+        mnuFileNew_->setObjectName(QStringLiteral("mnuFileNew"));
+    }
+    mnuWindow_->addSeparator();
+    mnuTabsBar_ = mnuWindow_->addAction(QStringLiteral("Tabs Bar"), this, &frmMain::mnuTabsBar_Click);
+    mnuTabsBar_->setObjectName(QStringLiteral("mnuTabsBar"));
+    mnuTabsBar_->setCheckable(true);
+    mnuTabsBar_->setChecked(true);
+    mnuWindow_->addSeparator();
+    const auto add = [this](const char* name, const QString& caption, void (frmMain::*slot)()) {
+        QAction* action = mnuWindow_->addAction(caption, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+    };
+    add("mnuWindowCascade", QStringLiteral("&Cascade"), &frmMain::mnuWindowCascade_Click);
+    add("mnuWindowTileHorizontal", QStringLiteral("Tile &Horizontal"), &frmMain::mnuWindowTileHorizontal_Click);
+    add("mnuWindowTileVertical", QStringLiteral("Tile &Vertical"), &frmMain::mnuWindowTileVertical_Click);
+    add("mnuWindowArrangeIcons", QStringLiteral("Ma&ximized"), &frmMain::mnuWindowArrangeIcons_Click);
+    add("mnuWindowNext", QStringLiteral("Minimized and &Next"), &frmMain::mnuWindowNext_Click);
+    mnuWindow_->addSeparator();
+    add("mnuWindowExit", QStringLiteral("C&lose All"), &frmMain::mnuWindowExit_Click);
+    addWindowList(mnuWindow_);
+
+    mnuHelp_ = new QMenu(QStringLiteral("&Help"), this);
+    mnuHelp_->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpWizard_ = mnuHelp_->addAction(QStringLiteral("&Wizard"), this, &frmMain::mnuhelpWizard_Click);
+    mnuHelpWizard_->setObjectName(QStringLiteral("mnuHelpWizard"));
+    mnuHelpWizard_->setCheckable(true);
+    mnuHelpWizard_->setChecked(true);
+
+    // A check item of no menu: browser windows copy it into their "Progress Bar".
+    mnuViewProgress_ = new QAction(QStringLiteral("Progress Bar"), this);
+    mnuViewProgress_->setObjectName(QStringLiteral("mnuViewProgress"));
+    mnuViewProgress_->setCheckable(true);
+    mnuViewProgress_->setChecked(true);
+    mnuViewProgress_->setVisible(false);
+
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    showMenusOf(nullptr);
+}
+
+void frmMain::addWindowList(QMenu* menu)
+{
+    if (!menu || menu->property(kWindowListEntry).toBool())
+        return;
+    menu->setProperty(kWindowListEntry, true);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        const QList<QAction*> actions = menu->actions();
+        for (QAction* action : actions)
+            if (action->property(kWindowListEntry).toBool())
+                delete action;
+        const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+        int number = 0;
+        for (QMdiSubWindow* sub : windows) {
+            if (!sub->isVisible() && !sub->isMinimized())
+                continue;
+            if (number == 0)
+                menu->addSeparator()->setProperty(kWindowListEntry, true);
+            ++number;
+            QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(number).arg(sub->windowTitle()));
+            entry->setProperty(kWindowListEntry, true);
+            entry->setCheckable(true);
+            entry->setChecked(sub == mdiArea_->currentSubWindow());
+            QPointer<QMdiSubWindow> target(sub);
+            connect(entry, &QAction::triggered, this, [this, target] {
+                if (!target)
+                    return;
+                if (target->isMinimized())
+                    target->showNormal();
+                mdiArea_->setActiveSubWindow(target);
+            });
+        }
+    });
+}
+
+// ---- Load, resize, mouse, unload ----
+
+void frmMain::MDIForm_Load(const QString& commandLine)
+{
+    state_ = shell::FrameSettings::read(settings_);
+
+    // The picture editor's tab.
+    tabMain_->setPicture(0, PicturePicture);
+
+    applyBackground();
+
+    const double dpi = platform::logicalDpi(this);
+    placed_ = platform::TwipsGeometry(state_.geometry, dpi);
+    move(placed_.pixels().topLeft());
+    resize(placed_.pixels().size());
+
+    mnuHelpWizard_->setChecked(state_.wizard);
+    mnuViewProgress_->setChecked(state_.viewProgress);
+    mnuTabsBar_->setChecked(state_.tabsBar);
+
+    StartAssistant();
+
+    loaded_ = true;
+    handleCommandLine(commandLine);
+    if (mycommand.isEmpty())
+        Module1::OpenBrowserWindow(*this, QStringLiteral("Home Page"), PictureHomePage);
+}
+
+void frmMain::applyBackground()
+{
+    if (!state_.background)
+        return;
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp/Background.bmp"));
+    if (!QFileInfo(path).isFile())
+        return;
+    const QPixmap picture(path);
+    if (!picture.isNull())
+        mdiArea_->setPicture(picture);
+}
+
+void frmMain::handleCommandLine(const QString& commandLine)
+{
+    const shell::StartupCommand command = shell::StartupCommand::classify(commandLine);
+    mycommand = command.text;
+    switch (command.kind) {
+    case shell::StartupCommand::Kind::PasteText:
+    case shell::StartupCommand::Kind::PasteHtml:
+        Module1::PasteClipboardAsDocument(*this, mycommand);
+        break;
+    case shell::StartupCommand::Kind::OpenPath:
+        Module1::OpenBrowserWindow(*this, mycommand, PictureNewBrowser);
+        break;
+    case shell::StartupCommand::Kind::None:
+    case shell::StartupCommand::Kind::NotFound:
+        // Nothing named an existing file: the home-page window follows.
+        break;
+    }
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    MDIForm_Resize();
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The assistant stays above the frame, also where no window manager keeps
+    // topmost windows on top.
+    if (assistant_ && assistant_->isVisible())
+        assistant_->raise();
+}
+
+void frmMain::MDIForm_Resize()
+{
+    const double dpi = platform::logicalDpi(this);
+    const int width = platform::pixelsToTwips(this->width(), dpi);
+    coolBar1_->setFixedWidth(std::max(0, platform::twipsToPixels(width - 80, dpi)));
+    tabMain_->setFixedWidth(std::max(0, platform::twipsToPixels(width - 90, dpi)));
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        MDIForm_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos)
+{
+    if (button == Qt::RightButton)
+        mnuWindow_->popup(globalPos);
+    Module1::ShowStatus(*this,
+                        QStringLiteral("You can put your Walpaper here From Quarn paint tool click [Set Background] "));
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Every child closes first; one that refuses keeps the whole program open.
+    mdiArea_->closeAllSubWindows();
+    const QList<QMdiSubWindow*> left = mdiArea_->subWindowList();
+    const bool refused = std::any_of(left.cbegin(), left.cend(), [](const QMdiSubWindow* sub) {
+        return sub->isVisible() || sub->isMinimized();
+    });
+    if (refused) {
+        event->ignore();
+        return;
+    }
+    MDIForm_Unload();
+    event->accept();
+}
+
+void frmMain::MDIForm_Unload()
+{
+    if (loaded_) {
+        const bool minimized = isMinimized();
+        if (!minimized)
+            state_.geometry = placed_.twipsFor(QRect(pos(), size()));
+        state_.wizard = mnuHelpWizard_->isChecked();
+        state_.viewProgress = mnuViewProgress_->isChecked();
+        state_.tabsBar = mnuTabsBar_->isChecked();
+        state_.write(settings_, !minimized);
+    }
+    // Every other window of the program goes with the frame.
+    if (assistant_)
+        assistant_->close();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window == this || !window->isVisible())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        window->close();
+    }
+}
+
+// ---- Status line and assistant ----
+
+void frmMain::setStatusPicture(const QPixmap& picture, const QString& name)
+{
+    panelPicture_->setPixmap(picture);
+    statusPictureName_ = name;
+}
+
+void frmMain::setStatusText(const QString& text)
+{
+    panelText_->setText(text);
+}
+
+QString frmMain::statusText() const
+{
+    return panelText_->text();
+}
+
+bool frmMain::wizardOn() const
+{
+    return mnuHelpWizard_->isChecked();
+}
+
+void frmMain::playAssistant(const QString& animation)
+{
+    if (wizardOn() && assistant_)
+        assistant_->Play(animation);
+}
+
+void frmMain::StartAssistant()
+{
+    if (!mnuHelpWizard_->isChecked())
+        return;
+    bool failed = false;
+    if (!assistant_) {
+        const auto character = shell::AssistantCharacter::load(QStringLiteral("Merlin"), characterFile());
+        if (character) {
+            assistant_ = new shell::Assistant(*character);
+            connect(assistant_, &shell::Assistant::Click, this, &frmMain::assistantClicked);
+        } else {
+            failed = true;
+        }
+    }
+    if (assistant_) {
+        // The frame's outer size in twips, divided, taken as screen pixels.
+        const QRect twips = placed_.twipsFor(QRect(pos(), size()));
+        assistant_->MoveTo(static_cast<int>(static_cast<float>(twips.width()) / 19.0f),
+                           static_cast<int>(static_cast<float>(twips.height()) / 20.0f));
+        assistant_->Show();
+        assistant_->setBalloonStyle(assistant_->balloonStyle() | shell::Assistant::BalloonSizeToText);
+        assistant_->setSoundEffectsOn(false);
+        if (!assistant_->Play(QStringLiteral("Announce")))
+            failed = true;
+    }
+    Module1::AgentSpeak(*this, QStringLiteral("Welcome to Velmora.!!!"));
+    if (failed) {
+        mnuHelpWizard_->setChecked(false);
+        setStatusText(QStringLiteral("To view wizard install Microsoft agent control from ") + characterFile());
+    }
+}
+
+void frmMain::mnuhelpWizard_Click()
+{
+    // The action has already flipped its own check mark.
+    if (!mnuHelpWizard_->isChecked()) {
+        if (assistant_)
+            assistant_->Hide();
+        return;
+    }
+    StartAssistant();
+}
+
+void frmMain::assistantClicked(Qt::MouseButton, const QPoint& globalPos)
+{
+    if (assistant_)
+        assistant_->Play(QStringLiteral("Explain"));
+    mnuHelp_->popup(globalPos);
+}
+
+// ---- Children ----
+
+qint64 frmMain::attachChild(shell::ChildWindow* child)
+{
+    QWidget* form = child->form();
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->hide();
+    const qint64 id = nextId_++;
+    children_.push_back(Child{child, sub, id});
+    connect(form, &QObject::destroyed, this, [this, id] { childDestroyed(id); });
+    return id;
+}
+
+void frmMain::childDestroyed(qint64 id)
+{
+    const auto it = std::find_if(children_.begin(), children_.end(), [id](const Child& c) { return c.id == id; });
+    if (it == children_.end())
+        return;
+    children_.erase(it);
+    // A window that went without removing its tab leaves none behind.
+    Module1::RemoveChildTab(*this, shell::ChildTabText::handleText(id));
+    if (mdiArea_->subWindowList().isEmpty())
+        showMenusOf(nullptr);
+}
+
+const frmMain::Child* frmMain::entryOf(const shell::ChildWindow* child) const
+{
+    for (const Child& c : children_)
+        if (c.child == child)
+            return &c;
+    return nullptr;
+}
+
+const frmMain::Child* frmMain::entryOf(const QMdiSubWindow* sub) const
+{
+    for (const Child& c : children_)
+        if (sub && c.sub == sub)
+            return &c;
+    return nullptr;
+}
+
+QMdiSubWindow* frmMain::subWindow(const shell::ChildWindow* child) const
+{
+    const Child* c = entryOf(child);
+    return c ? c->sub.data() : nullptr;
+}
+
+QString frmMain::handleText(const shell::ChildWindow* child) const
+{
+    const Child* c = entryOf(child);
+    return c ? shell::ChildTabText::handleText(c->id) : QString();
+}
+
+shell::ChildWindow* frmMain::childByHandle(const QString& handleText) const
+{
+    for (const Child& c : children_)
+        if (shell::ChildTabText::handleText(c.id) == handleText)
+            return c.child;
+    return nullptr;
+}
+
+shell::ChildWindow* frmMain::activeChild() const
+{
+    const Child* c = entryOf(mdiArea_->currentSubWindow());
+    return c ? c->child : nullptr;
+}
+
+shell::BrowserChild* frmMain::activeBrowser() const
+{
+    return dynamic_cast<shell::BrowserChild*>(activeChild());
+}
+
+QList<shell::ChildWindow*> frmMain::children() const
+{
+    QList<shell::ChildWindow*> list;
+    for (const Child& c : children_)
+        list.append(c.child);
+    return list;
+}
+
+void frmMain::showChild(shell::ChildWindow* child)
+{
+    QMdiSubWindow* sub = subWindow(child);
+    if (!sub)
+        return;
+    if (sub->isHidden())
+        sub->show();
+    mdiArea_->setActiveSubWindow(sub);
+    sub->update();
+}
+
+void frmMain::subWindowActivated(QMdiSubWindow* sub)
+{
+    // The frame itself losing the focus deactivates no child.
+    if (!sub && mdiArea_->currentSubWindow())
+        return;
+    const Child* c = entryOf(sub);
+    showMenusOf(c ? c->child : nullptr);
+    if (c)
+        c->child->Form_Activate();
+}
+
+void frmMain::showMenusOf(shell::ChildWindow* child)
+{
+    // While a child with menus of its own is active, the menu bar shows them in
+    // place of the frame's.
+    const QList<QAction*> items = child ? child->menuBarItems() : QList<QAction*>();
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    if (items.isEmpty()) {
+        bar->addMenu(mnuWindow_);
+        bar->addMenu(mnuHelp_);
+        return;
+    }
+    bar->addActions(items);
+    addWindowList(child->windowListMenu());
+}
+
+// ---- Tabs and the Start menu ----
+
+void frmMain::tabMain_Click()
+{
+    if (selectingTab_)
+        return;
+    const int index = tabMain_->currentIndex();
+    if (index < 0)
+        return;
+    const QString key = tabMain_->key(index);
+    // The picture editor's tab: there is no picture editor in this program yet.
+    if (key == QLatin1String("Paint"))
+        return;
+    selectingTab_ = true;
+    for (const Child& c : children_) {
+        if (shell::ChildTabText::key(shell::ChildTabText::handleText(c.id)) != key || !c.sub)
+            continue;
+        mdiArea_->setActiveSubWindow(c.sub);
+        c.child->form()->setFocus();
+    }
+    selectingTab_ = false;
+}
+
+void frmMain::NewDocument()
+{
+    Module1::NewDocumentWindow(*this, Module1::kEmpty, QStringLiteral("Document"), 0, Module1::kEmpty);
+}
+
+void frmMain::mnuFileNewEx_Click()
+{
+    Module1::OpenBrowserWindow(*this, QStringLiteral("Home Page"), PictureNewBrowser);
+}
+
+void frmMain::mnuFileNew_Click()
+{
+    NewDocument();
+}
+
+void frmMain::mnuTabsBar_Click()
+{
+    // Called from the frame's item (already flipped by the click) and from the
+    // browser windows' own "Tabs Bar" items.
+    if (sender() != mnuTabsBar_)
+        mnuTabsBar_->setChecked(!mnuTabsBar_->isChecked());
+    picTabs_->setVisible(mnuTabsBar_->isChecked());
+}
+
+void frmMain::mnuWindowCascade_Click()
+{
+    mdiArea_->cascadeSubWindows();
+}
+
+void frmMain::mnuWindowTileHorizontal_Click()
+{
+    // Children stacked one above the other, each as wide as the area.
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : windows)
+        if (sub->isVisible() && !sub->isMinimized())
+            shown.append(sub);
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int height = area.height() / static_cast<int>(shown.size());
+    int y = 0;
+    for (QMdiSubWindow* sub : shown) {
+        sub->showNormal();
+        sub->setGeometry(0, y, area.width(), height);
+        y += height;
+    }
+}
+
+void frmMain::mnuWindowTileVertical_Click()
+{
+    // Children side by side, each as high as the area.
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : windows)
+        if (sub->isVisible() && !sub->isMinimized())
+            shown.append(sub);
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int width = area.width() / static_cast<int>(shown.size());
+    int x = 0;
+    for (QMdiSubWindow* sub : shown) {
+        sub->showNormal();
+        sub->setGeometry(x, 0, width, area.height());
+        x += width;
+    }
+}
+
+void frmMain::mnuWindowArrangeIcons_Click()
+{
+    if (QMdiSubWindow* sub = mdiArea_->currentSubWindow())
+        sub->showMaximized();
+}
+
+void frmMain::mnuWindowNext_Click()
+{
+    QMdiSubWindow* sub = mdiArea_->currentSubWindow();
+    if (!sub)
+        return;
+    sub->showMinimized();
+    mdiArea_->activateNextSubWindow();
+}
+
+void frmMain::mnuWindowExit_Click()
+{
+    close();
+}
+
+// ---- What the children ask of the frame ----
+
+frmMain::PopupMode frmMain::popupMode() const
+{
+    if (state_.popupOFF)
+        return PopupMode::Off;
+    if (state_.popupASK)
+        return PopupMode::Ask;
+    return PopupMode::On;
+}
+
+void frmMain::setActiveAddressTip(const QString& address)
+{
+    if (shell::BrowserChild* browser = activeBrowser())
+        browser->setAddressTip(address);
+}
+
+void frmMain::navigateActive(const QString& address)
+{
+    if (shell::BrowserChild* browser = activeBrowser())
+        browser->Navigate(address);
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "platform/launcher.h"
+#include "platform/settingsstore.h"
+#include "platform/twips.h"
+#include "shell/assistant.h"
+#include "shell/framesettings.h"
+#include "shell/module1.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+
+namespace shell {
+class ChildFactory;
+class ChildWindow;
+class BrowserChild;
+class FrameClientArea;
+class TabStrip;
+} // namespace shell
+
+// The suite shell's frame, "Velmora Vantix": an MDI area holding the browser and
+// document windows, the tab strip that follows them, the status line and the
+// assistant character. The children are made by the factory the program installs.
+class frmMain : public QMainWindow, public Module1::ShortcutHost {
+    Q_OBJECT
+
+public:
+    enum class PopupMode { On, Ask, Off };
+
+    frmMain(platform::SettingsStore settings, platform::Launcher launcher, shell::ChildFactory* factory,
+            QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load handler: restores the settings, starts the assistant and handles the
+    // command line (opening the first child window).
+    void MDIForm_Load(const QString& commandLine);
+
+    // The command line as start-up left it.
+    QString mycommand;
+
+    // ---- What the children and the module operations use ----
+    [[nodiscard]] platform::SettingsStore& settings() { return settings_; }
+    [[nodiscard]] const platform::Launcher& launcher() const { return launcher_; }
+    [[nodiscard]] shell::ChildFactory* childFactory() const { return factory_; }
+    [[nodiscard]] shell::FrameClientArea* mdiArea() const { return mdiArea_; }
+    [[nodiscard]] shell::TabStrip* tabMain() const { return tabMain_; }
+    [[nodiscard]] const shell::FrameSettings& frameSettings() const { return state_; }
+    [[nodiscard]] PopupMode popupMode() const;
+
+    // The Start menu, the Help menu and the check items children read or flip.
+    [[nodiscard]] QMenu* mnuWindow() const { return mnuWindow_; }
+    [[nodiscard]] QMenu* mnuHelp() const { return mnuHelp_; }
+    [[nodiscard]] QAction* mnuHelpWizard() const { return mnuHelpWizard_; }
+    [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
+    [[nodiscard]] QAction* mnuTabsBar() const { return mnuTabsBar_; }
+    [[nodiscard]] QWidget* picTabs() const { return picTabs_; }
+
+    // The assistant: null until it has been started; the switch is "&Wizard".
+    [[nodiscard]] shell::Assistant* AssistantCharacter() const { return assistant_; }
+    [[nodiscard]] bool wizardOn() const;
+    // Plays an animation while the switch is on and the character is loaded.
+    void playAssistant(const QString& animation);
+
+    // Panel 1 of the status line: a picture (with the name it is known by) and a text.
+    void setStatusPicture(const QPixmap& picture, const QString& name);
+    void setStatusText(const QString& text);
+    [[nodiscard]] QString statusText() const;
+    [[nodiscard]] QString statusPictureName() const { return statusPictureName_; }
+
+    // ---- Child windows ----
+    // Wraps the child's form in a sub-window of the MDI area and gives it its id;
+    // the child is hidden until it is shown.
+    qint64 attachChild(shell::ChildWindow* child);
+    [[nodiscard]] QMdiSubWindow* subWindow(const shell::ChildWindow* child) const;
+    // The window's handle text: its id with a leading blank ("" for an unknown window).
+    [[nodiscard]] QString handleText(const shell::ChildWindow* child) const;
+    [[nodiscard]] shell::ChildWindow* childByHandle(const QString& handleText) const;
+    [[nodiscard]] shell::ChildWindow* activeChild() const;
+    [[nodiscard]] shell::BrowserChild* activeBrowser() const;
+    [[nodiscard]] QList<shell::ChildWindow*> children() const;
+    // Shows the child's sub-window and makes it the active one.
+    void showChild(shell::ChildWindow* child);
+
+    // Ends the menu with the list of child windows each time it opens.
+    void addWindowList(QMenu* menu);
+
+    // ShortcutHost: the active browser window's Address button and navigation.
+    void setActiveAddressTip(const QString& address) override;
+    void navigateActive(const QString& address) override;
+
+    // Loads, places, shows and greets with the assistant when "&Wizard" is checked.
+    void StartAssistant();
+
+public slots:
+    void tabMain_Click();
+    void NewDocument();
+    void mnuFileNewEx_Click();
+    void mnuFileNew_Click();
+    void mnuTabsBar_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuWindowArrangeIcons_Click();
+    void mnuWindowNext_Click();
+    void mnuWindowExit_Click();
+    void mnuhelpWizard_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Child {
+        shell::ChildWindow* child;
+        QPointer<QMdiSubWindow> sub;
+        qint64 id;
+    };
+
+    void createClientArea();
+    void createTabStrip();
+    void createStatusBar();
+    void createMenus();
+
+    void MDIForm_Resize();
+    void MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
+    void MDIForm_Unload();
+    void applyBackground();
+    void handleCommandLine(const QString& commandLine);
+    void subWindowActivated(QMdiSubWindow* sub);
+    void showMenusOf(shell::ChildWindow* child);
+    void childDestroyed(qint64 id);
+    [[nodiscard]] const Child* entryOf(const shell::ChildWindow* child) const;
+    [[nodiscard]] const Child* entryOf(const QMdiSubWindow* sub) const;
+    void assistantClicked(Qt::MouseButton button, const QPoint& globalPos);
+
+    platform::SettingsStore settings_;
+    platform::Launcher launcher_;
+    shell::ChildFactory* factory_;
+    shell::FrameSettings state_;
+    platform::TwipsGeometry placed_;
+    bool loaded_ = false;
+
+    shell::FrameClientArea* mdiArea_ = nullptr;
+    QWidget* picTabs_ = nullptr;
+    QWidget* coolBar1_ = nullptr;
+    shell::TabStrip* tabMain_ = nullptr;
+    QStatusBar* sbStatusBar_ = nullptr;
+    QLabel* panelPicture_ = nullptr;
+    QLabel* panelText_ = nullptr;
+    QString statusPictureName_;
+
+    QMenu* mnuWindow_ = nullptr;
+    QMenu* mnuHelp_ = nullptr;
+    QAction* mnuFileNewEx_ = nullptr;
+    QAction* mnuFileNew_ = nullptr;
+    QAction* mnuTabsBar_ = nullptr;
+    QAction* mnuHelpWizard_ = nullptr;
+    QAction* mnuViewProgress_ = nullptr;
+
+    QPointer<shell::Assistant> assistant_;
+    std::vector<Child> children_;
+    qint64 nextId_ = 1;
+    bool selectingTab_ = false;
+};

@@ -1,0 +1,499 @@
+// The frame with real browser windows, offscreen, against pages served on the
+// loopback interface: start-up and shut-down, command-line pages, the download
+// hand-off, address history, failed navigations and new-window requests.
+#include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/waitfor.h"
+#include "tests/support/testenv.h"
+
+#include "platform/folders.h"
+#include "platform/settingsstore.h"
+#include "platform/twips.h"
+#include "shell/browser/browserfactory.h"
+#include "shell/browser/frmbrowser.h"
+#include "shell/childtabtext.h"
+#include "shell/frmmain.h"
+#include "shell/module1windows.h"
+#include "shell/tabstrip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString app = QStringLiteral("Velmora");
+const QString section = QStringLiteral("Settings");
+
+class BrowserTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The shipped start page and character, as an installed suite has them.
+        platform::Folders::seedFolder(QStringLiteral(VELMORA_BIN_DIR "/Help"),
+                                      platform::Folders::suitePath(QStringLiteral("Help")));
+        if (!profile)
+            profile = new QWebEngineProfile(qApp); // off the record
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening());
+        const QString downloader = QDir(installDir.path()).filePath(QStringLiteral("Downloader"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_TEST_BIN_DIR "/recordargs"), downloader));
+        QFile::setPermissions(downloader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        recordFile = QDir(installDir.path()).filePath(QStringLiteral("starts.txt"));
+        qputenv("VELMORA_RECORD_FILE", recordFile.toLocal8Bit());
+        factory = std::make_unique<shell::BrowserFactory>(profile);
+        server.page(QStringLiteral("/a.html"), "<html><head><title>Page A</title></head><body>A</body></html>");
+        server.page(QStringLiteral("/b.html"), "<html><head><title>Page B</title></head><body>B</body></html>");
+    }
+
+    void TearDown() override { qunsetenv("VELMORA_RECORD_FILE"); }
+
+    platform::SettingsStore store() const { return platform::SettingsStore(settingsDir.path()); }
+    QString stored(const char* key) const { return store().value(app, section, QString::fromLatin1(key)); }
+
+    std::unique_ptr<frmMain> makeFrame()
+    {
+        auto frame = std::make_unique<frmMain>(store(), platform::Launcher(installDir.path()), factory.get());
+        return frame;
+    }
+
+    static frmBrowser* browserAt(const frmMain& frame, int index)
+    {
+        const QList<shell::ChildWindow*> children = frame.children();
+        return index < children.size() ? dynamic_cast<frmBrowser*>(children.at(index)) : nullptr;
+    }
+
+    // Waits until the window shows `url` completely loaded and captioned.
+    static bool loaded(frmBrowser* browser, const QString& url)
+    {
+        return waitFor([&] {
+            return browser->page()->url() == QUrl(url) && !browser->Busy() &&
+                   browser->windowTitle() == browser->LocationName();
+        });
+    }
+
+    // Each start of the Downloader stand-in: its arguments.
+    QList<QStringList> starts() const
+    {
+        QList<QStringList> result;
+        QFile file(recordFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QList<QByteArray> words = line.split(' ');
+            words.removeFirst();
+            QStringList arguments;
+            for (const QByteArray& word : words)
+                arguments.append(word == "-" ? QString() : QString::fromUtf8(QByteArray::fromHex(word)));
+            result.append(arguments);
+        }
+        return result;
+    }
+
+    static inline QWebEngineProfile* profile = nullptr;
+    LoopbackServer server;
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    QString recordFile;
+    std::unique_ptr<shell::BrowserFactory> factory;
+};
+
+TEST_F(BrowserTest, FirstStartShowsTheHomePageAndClosingKeepsTheFrame)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    EXPECT_EQ(QRect(frame->pos(), frame->size()),
+              platform::twipsToPixels(QRect(500, 500, 11000, 6500), platform::logicalDpi(frame.get())));
+
+    ASSERT_EQ(frame->children().size(), 1);
+    frmBrowser* home = browserAt(*frame, 0);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->Tag(), QStringLiteral("Browser"));
+    shell::TabStrip* tabs = frame->tabMain();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->picture(1), 5);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Home Page"));
+
+    const QString start = platform::Folders::suitePath(QStringLiteral("Help/start.htm"));
+    ASSERT_TRUE(loaded(home, QUrl::fromLocalFile(start).toString()));
+    ASSERT_TRUE(waitFor([&] { return tabs->tabText(1) == QStringLiteral("Velmora Start Page"); }));
+    EXPECT_EQ(tabs->picture(1), 5);
+    EXPECT_EQ(home->windowTitle(), QStringLiteral("Velmora Start Page"));
+    EXPECT_EQ(home->cboAddress()->currentText(), start);
+    EXPECT_EQ(home->Command1BackColor(), QColor(0x00, 0xc0, 0x00)) << "the load light ends dark green";
+
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(stored("MainLeft"), QStringLiteral("500"));
+    EXPECT_EQ(stored("MainTop"), QStringLiteral("500"));
+    EXPECT_EQ(stored("MainWidth"), QStringLiteral("11000"));
+    EXPECT_EQ(stored("MainHeight"), QStringLiteral("6500"));
+    EXPECT_EQ(stored("Wizard"), QStringLiteral("True"));
+    EXPECT_EQ(stored("mnuTabsBar"), QStringLiteral("True"));
+    EXPECT_EQ(stored("SetPopupON"), QStringLiteral("True"));
+    EXPECT_EQ(stored("FontName"), QStringLiteral("MS Sans Serif"));
+}
+
+TEST_F(BrowserTest, CommandLinePageOpensInItsOwnTab)
+{
+    QTemporaryDir pages;
+    const QString page = QDir(pages.path()).filePath(QStringLiteral("local page.htm"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Local Page</title></head><body>here</body></html>");
+    file.close();
+
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QStringLiteral("\"") + page + QStringLiteral("\""));
+    frame->show();
+    ASSERT_EQ(frame->children().size(), 1) << "no home page beside the command-line page";
+    frmBrowser* browser = browserAt(*frame, 0);
+    EXPECT_EQ(frame->tabMain()->picture(1), 2);
+    ASSERT_TRUE(loaded(browser, QUrl::fromLocalFile(page).toString()));
+    ASSERT_TRUE(waitFor([&] { return frame->tabMain()->tabText(1) == QStringLiteral("Local Page"); }));
+    EXPECT_EQ(frame->tabMain()->picture(1), 2);
+    EXPECT_EQ(browser->cboAddress()->currentText(), page) << "local addresses show as paths";
+
+    browser->Exit_Click();
+    EXPECT_EQ(frame->tabMain()->count(), 1) << "a closing window takes its tab away";
+    EXPECT_TRUE(waitFor([&] { return frame->children().isEmpty(); }));
+}
+
+TEST_F(BrowserTest, DownloadLinkStartsTheDownloaderWithTheAddressWhole)
+{
+    // The link as written in the page, and the address the web view goes to.
+    const struct {
+        QString path;
+        QString sent;
+    } links[] = {
+        {QStringLiteral("/files/setup.ZIP"), QStringLiteral("/files/setup.ZIP")},
+        {QStringLiteral("/files/a;rm$(id).zip"), QStringLiteral("/files/a;rm$(id).zip")},
+        {QStringLiteral("/files/x`id`&y=1;z.exe"), QStringLiteral("/files/x%60id%60&y=1;z.exe")},
+    };
+    store().setValue(app, section, QStringLiteral("USEDownloader"), QStringLiteral("True"));
+    auto frame = makeFrame();
+    frame->show();
+    for (const auto& [path, sent] : links) {
+        SCOPED_TRACE(path.toStdString());
+        QFile::remove(recordFile);
+        server.page(QStringLiteral("/links.html"), "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"" +
+                                                       path.toUtf8() + "\">get</a></body></html>");
+        Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+        frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(browser->mnuUseDownloader()->isChecked());
+        ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+
+        browser->page()->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
+        ASSERT_TRUE(waitFor([&] { return !starts().isEmpty(); }));
+        const QString expected = server.url(sent);
+        EXPECT_EQ(starts(), (QList<QStringList>{{expected}}));
+        EXPECT_EQ(stored("DownloadLocation"), expected);
+        EXPECT_EQ(stored("DownloadCommand"), QStringLiteral("DOWNPAGE"));
+        EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(3)"));
+        EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/links.html"))));
+        EXPECT_FALSE(server.requested.contains(sent)) << "the web view does not fetch it itself";
+    }
+}
+
+TEST_F(BrowserTest, WithoutADownloaderTheLinkStaysCancelled)
+{
+    ASSERT_TRUE(QFile::remove(QDir(installDir.path()).filePath(QStringLiteral("Downloader"))));
+    store().setValue(app, section, QStringLiteral("USEDownloader"), QStringLiteral("True"));
+    server.page(QStringLiteral("/links.html"),
+                "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"/files/pack.zip\">get</a></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+    browser->page()->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
+    ASSERT_TRUE(waitFor([&] { return stored("DownloadLocation") == server.url(QStringLiteral("/files/pack.zip")); }));
+    EXPECT_EQ(stored("DownloadCommand"), QStringLiteral("DOWNPAGE"));
+    EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(3)"));
+    EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/links.html"))));
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/files/pack.zip")));
+}
+
+TEST_F(BrowserTest, WithTheSwitchOffDownloadLinksAreNotHandedOn)
+{
+    server.page(QStringLiteral("/links.html"),
+                "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"/files/pack.zip\">get</a></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->mnuUseDownloader()->isChecked());
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+    browser->page()->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
+    ASSERT_TRUE(waitFor([&] { return server.requested.contains(QStringLiteral("/files/pack.zip")); }));
+    EXPECT_TRUE(starts().isEmpty());
+    EXPECT_FALSE(store().contains(app, section, QStringLiteral("DownloadLocation")));
+
+    browser->mnuUseDownloader()->trigger();
+    EXPECT_EQ(stored("USEDownloader"), QStringLiteral("True"));
+    browser->mnuUseDownloader()->trigger();
+    EXPECT_EQ(stored("USEDownloader"), QStringLiteral("False"));
+}
+
+TEST_F(BrowserTest, AWindowOpenedOnADownloadLetsItsFirstTwoNavigationsPass)
+{
+    store().setValue(app, section, QStringLiteral("USEDownloader"), QStringLiteral("True"));
+    auto frame = makeFrame();
+    frame->show();
+    shell::BrowserChild* child = factory->createBrowser(*frame, server.url(QStringLiteral("/get/pack.zip")));
+    auto* browser = dynamic_cast<frmBrowser*>(child);
+    ASSERT_NE(browser, nullptr);
+    frame->showChild(child);
+    EXPECT_EQ(browser->Command2()->toolTip(), server.url(QStringLiteral("/get/pack.zip")));
+    ASSERT_TRUE(waitFor([&] { return server.requested.contains(QStringLiteral("/get/pack.zip")); }));
+    EXPECT_TRUE(starts().isEmpty());
+    browser->Navigate(server.url(QStringLiteral("/a.html")));
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    browser->Navigate(server.url(QStringLiteral("/other.zip")));
+    ASSERT_TRUE(waitFor([&] { return !starts().isEmpty(); }));
+    EXPECT_EQ(starts().first(), QStringList{server.url(QStringLiteral("/other.zip"))});
+}
+
+TEST_F(BrowserTest, HistoryHoldsEachAddressOnceNewestFirst)
+{
+    const QString a = server.url(QStringLiteral("/a.html"));
+    const QString b = server.url(QStringLiteral("/b.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    browser->Navigate(b);
+    ASSERT_TRUE(loaded(browser, b));
+    browser->Navigate(a);
+    ASSERT_TRUE(loaded(browser, a));
+
+    QComboBox* box = browser->cboAddress();
+    const auto items = [box] {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list.append(box->itemText(i));
+        return list;
+    };
+    EXPECT_EQ(items(), (QStringList{a, b}));
+    EXPECT_EQ(box->currentText(), a);
+    EXPECT_FALSE(browser->AddressUpdating());
+
+    // Typed exactly as the page's final address, it is not added again.
+    box->setEditText(b);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(loaded(browser, b));
+    EXPECT_EQ(items(), (QStringList{a, b}));
+
+    browser->tbToolBar_ButtonClick(QStringLiteral("Back"));
+    ASSERT_TRUE(loaded(browser, a));
+    ASSERT_TRUE(waitFor([&] { return frame->tabMain()->tabText(1) == QStringLiteral("Page A"); }));
+    browser->tbToolBar_ButtonClick(QStringLiteral("Forward"));
+    ASSERT_TRUE(loaded(browser, b));
+    browser->tbToolBar_ButtonClick(QStringLiteral("Stop"));
+    EXPECT_EQ(frame->tabMain()->picture(1), 16);
+    EXPECT_EQ(frame->tabMain()->tabText(1), QStringLiteral("Page B"));
+}
+
+TEST_F(BrowserTest, AddressButtonAndLoadLight)
+{
+    const QString a = server.url(QStringLiteral("/a.html"));
+    const QString b = server.url(QStringLiteral("/b.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_TRUE(loaded(browser, a));
+    QComboBox* box = browser->cboAddress();
+
+    // Right click on "Address": the box starts a new web address.
+    box->setEditText(QStringLiteral("typed"));
+    QTest::mouseClick(browser->Command2(), Qt::RightButton);
+    EXPECT_EQ(box->currentText(), QStringLiteral("http://www."));
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 11);
+    EXPECT_EQ(frame->statusText(),
+              QStringLiteral("Left Click to View Smart Scan , Right Click to get text:  http://www."));
+    // Left click: the button's address goes into the box.
+    QTest::mouseClick(browser->Command2(), Qt::LeftButton);
+    EXPECT_EQ(box->currentText(), browser->Command2()->toolTip());
+
+    // Right click on the light copies the caption and goes nowhere.
+    box->setEditText(b);
+    QTest::mouseClick(browser->Command1(), Qt::RightButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Page A"));
+    EXPECT_EQ(frame->statusText(), QStringLiteral("Clipboard Get Caption"));
+    // Left click goes to the typed text, never confirmed with Enter.
+    QTest::mouseClick(browser->Command1(), Qt::LeftButton);
+    ASSERT_TRUE(loaded(browser, b));
+    EXPECT_EQ(browser->StartingAddress(), b);
+    EXPECT_EQ(browser->Command1BackColor(), QColor(0x00, 0xc0, 0x00));
+    EXPECT_TRUE(browser->Command2()->isVisible()) << "the Address button is back once the page is complete";
+
+    // "Progress Bar" off: progress changes neither the light nor the button.
+    browser->mnuViewProgress()->trigger();
+    EXPECT_FALSE(browser->mnuViewProgress()->isChecked());
+    EXPECT_FALSE(frame->mnuViewProgress()->isChecked()) << "the frame keeps the switch for every window";
+    browser->ProgressChange(300001, 1000000);
+    EXPECT_EQ(browser->Command1BackColor(), QColor(0x00, 0xc0, 0x00));
+    EXPECT_TRUE(browser->Command2()->isVisible());
+    browser->mnuViewProgress()->trigger();
+    browser->ProgressChange(300001, 1000000);
+    EXPECT_EQ(browser->Command1BackColor(), QColor(0xff, 0xff, 0x80));
+    EXPECT_FALSE(browser->Command2()->isVisible()) << "the progress bar shows in its place";
+}
+
+TEST_F(BrowserTest, FailedNavigationsShowInTheStatusLine)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/gone.html").arg(closed.serverPort());
+    closed.close();
+
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+
+    browser->Navigate(refused);
+    ASSERT_TRUE(waitFor([&] { return frame->statusPictureName() == QStringLiteral("ImageList2(8)"); }));
+    EXPECT_EQ(frame->statusText(), refused);
+    EXPECT_TRUE(browser->Silent());
+
+    // A page the server does not have.
+    frame->setStatusPicture(QPixmap(), QString());
+    browser->Navigate(server.url(QStringLiteral("/missing.html")));
+    ASSERT_TRUE(waitFor([&] { return frame->statusPictureName() == QStringLiteral("ImageList2(8)"); }));
+    EXPECT_EQ(frame->statusText(), server.url(QStringLiteral("/missing.html")));
+
+    // Typed text that is no address takes the same path.
+    frame->setStatusText(QString());
+    browser->cboAddress()->setEditText(QStringLiteral("no such address"));
+    QTest::keyClick(browser->cboAddress()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(frame->statusText(), QStringLiteral("no such address"));
+    EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(8)"));
+}
+
+TEST_F(BrowserTest, DropsOnTheAddressBox)
+{
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    const auto drop = [browser](const QMimeData* data) { browser->cboAddress_OLEDragDrop(data); };
+
+    QMimeData blank;
+    blank.setText(QStringLiteral("  \r\n  "));
+    drop(&blank);
+    EXPECT_EQ(browser->cboAddress()->count(), 1) << "blank text does nothing";
+
+    QMimeData words;
+    words.setText(QStringLiteral("just some\r\nwords"));
+    drop(&words);
+    EXPECT_EQ(frame->statusText(), QStringLiteral("just some words"));
+    EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(8)"));
+    EXPECT_EQ(browser->cboAddress()->itemText(browser->cboAddress()->count() - 1), QStringLiteral("just some words"));
+
+    QMimeData link;
+    link.setText(server.url(QStringLiteral("/b.html")));
+    drop(&link);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/b.html"))));
+
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("folder.url"));
+    const QString shortcut = QDir(dir.path()).filePath(QStringLiteral("Site.URL"));
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[InternetShortcut]\r\nURL=" + server.url(QStringLiteral("/a.html")) + "\r\n").toUtf8());
+    file.close();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("folder.url"))),
+                   QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("picture.png"))),
+                   QUrl::fromLocalFile(shortcut)});
+    drop(&files);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    EXPECT_EQ(browser->Command2()->toolTip(), server.url(QStringLiteral("/a.html")).mid(7))
+        << "the shortcut's address, without its scheme";
+}
+
+TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
+{
+    server.page(QStringLiteral("/opener.html"), "<html><head><title>Opener</title></head><body>o</body></html>");
+    const QString open = QStringLiteral("window.open('/b.html');");
+    {
+        SCOPED_TRACE("mode ON");
+        auto frame = makeFrame();
+        frame->show();
+        Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/opener.html")), 2);
+        frmBrowser* opener = dynamic_cast<frmBrowser*>(frame->activeChild());
+        ASSERT_TRUE(loaded(opener, server.url(QStringLiteral("/opener.html"))));
+        opener->page()->runJavaScript(open);
+        ASSERT_TRUE(waitFor([&] { return frame->children().size() == 2; }));
+        frmBrowser* popup = browserAt(*frame, 1);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->Tag(), QStringLiteral("Popup"));
+        EXPECT_EQ(frame->tabMain()->picture(2), 4);
+        EXPECT_EQ(frame->activeChild(), opener) << "the focus goes back to the opener";
+        ASSERT_TRUE(loaded(popup, server.url(QStringLiteral("/b.html"))));
+        EXPECT_EQ(frame->tabMain()->picture(2), 4);
+    }
+    {
+        SCOPED_TRACE("mode OFF");
+        store().setValue(app, section, QStringLiteral("SetPopupON"), QStringLiteral("False"));
+        store().setValue(app, section, QStringLiteral("SetPopupOFF"), QStringLiteral("True"));
+        auto frame = makeFrame();
+        frame->MDIForm_Load(QString());
+        frame->show();
+        Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/opener.html")), 2);
+        frmBrowser* opener = dynamic_cast<frmBrowser*>(frame->activeChild());
+        ASSERT_TRUE(loaded(opener, server.url(QStringLiteral("/opener.html"))));
+        const qsizetype before = frame->children().size();
+        opener->page()->runJavaScript(open);
+        ASSERT_TRUE(waitFor([&] { return frame->statusText() == QStringLiteral("Kill popup window Opener"); }));
+        EXPECT_EQ(frame->children().size(), before);
+    }
+    {
+        SCOPED_TRACE("mode ASK, answered No");
+        store().setValue(app, section, QStringLiteral("SetPopupOFF"), QStringLiteral("False"));
+        store().setValue(app, section, QStringLiteral("SetPopupASK"), QStringLiteral("True"));
+        testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+        auto frame = makeFrame();
+        frame->MDIForm_Load(QStringLiteral("/no/such/file"));
+        frame->show();
+        Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/opener.html")), 2);
+        frmBrowser* opener = dynamic_cast<frmBrowser*>(frame->activeChild());
+        ASSERT_TRUE(loaded(opener, server.url(QStringLiteral("/opener.html"))));
+        const qsizetype before = frame->children().size();
+        opener->page()->runJavaScript(open);
+        ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
+        EXPECT_EQ(boxes.shown.first().text, QStringLiteral("Open a New Popup from : Opener?"));
+        EXPECT_EQ(boxes.shown.first().title, server.url(QStringLiteral("/opener.html")));
+        EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(frame->statusText(), QStringLiteral("Popup window Opener ? "));
+        EXPECT_EQ(frame->children().size(), before);
+    }
+}
+
+} // namespace

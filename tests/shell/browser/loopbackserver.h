@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A small HTTP server on 127.0.0.1 for the browser tests: it answers GET
+// requests from a table of pages (404 for anything else) and records the paths
+// asked for, so no test needs the outside network.
+class LoopbackServer : public QObject {
+public:
+    LoopbackServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    [[nodiscard]] bool listening() const { return server_.isListening(); }
+    [[nodiscard]] QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    [[nodiscard]] QString url(const QString& path) const { return base() + path; }
+
+    void page(const QString& path, const QByteArray& html, const QByteArray& type = "text/html; charset=utf-8")
+    {
+        pages_.insert(path, {type, html});
+    }
+
+    // The paths asked for, in order (as they came on the request line).
+    QStringList requested;
+
+private:
+    struct Page {
+        QByteArray type;
+        QByteArray body;
+    };
+
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> words = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        buffers_.remove(socket);
+        const QString path = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
+        requested.append(path);
+        QByteArray response;
+        const auto it = pages_.constFind(path);
+        if (it == pages_.cend()) {
+            const QByteArray body = "<html><head><title>Not here</title></head><body>404</body></html>";
+            response = "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        } else {
+            response = "HTTP/1.0 200 OK\r\nContent-Type: " + it->type +
+                       "\r\nContent-Length: " + QByteArray::number(it->body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + it->body;
+        }
+        socket->write(response);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QHash<QString, Page> pages_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
