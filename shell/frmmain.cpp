@@ -597,44 +597,44 @@ void frmMain::mnuWindowCascade_Click()
     mdiArea_->cascadeSubWindows();
 }
 
-void frmMain::mnuWindowTileHorizontal_Click()
+namespace {
+
+// Lays the visible, not minimized children out in one row (side by side) or one
+// column (one above the other), sharing the area evenly.
+void tileChildren(QMdiArea* area, Qt::Orientation orientation)
 {
-    // Children stacked one above the other, each as wide as the area.
-    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
     QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* sub : windows)
+    for (QMdiSubWindow* sub : area->subWindowList())
         if (sub->isVisible() && !sub->isMinimized())
             shown.append(sub);
     if (shown.isEmpty())
         return;
-    const QRect area = mdiArea_->viewport()->rect();
-    const int height = area.height() / static_cast<int>(shown.size());
-    int y = 0;
+    const QRect rect = area->viewport()->rect();
+    const int count = static_cast<int>(shown.size());
+    const int step = orientation == Qt::Horizontal ? rect.width() / count : rect.height() / count;
+    int at = 0;
     for (QMdiSubWindow* sub : shown) {
         sub->showNormal();
-        sub->setGeometry(0, y, area.width(), height);
-        y += height;
+        if (orientation == Qt::Horizontal)
+            sub->setGeometry(at, 0, step, rect.height());
+        else
+            sub->setGeometry(0, at, rect.width(), step);
+        at += step;
     }
+}
+
+} // namespace
+
+void frmMain::mnuWindowTileHorizontal_Click()
+{
+    // Children stacked one above the other, each as wide as the area.
+    tileChildren(mdiArea_, Qt::Vertical);
 }
 
 void frmMain::mnuWindowTileVertical_Click()
 {
     // Children side by side, each as high as the area.
-    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* sub : windows)
-        if (sub->isVisible() && !sub->isMinimized())
-            shown.append(sub);
-    if (shown.isEmpty())
-        return;
-    const QRect area = mdiArea_->viewport()->rect();
-    const int width = area.width() / static_cast<int>(shown.size());
-    int x = 0;
-    for (QMdiSubWindow* sub : shown) {
-        sub->showNormal();
-        sub->setGeometry(x, 0, width, area.height());
-        x += width;
-    }
+    tileChildren(mdiArea_, Qt::Horizontal);
 }
 
 void frmMain::mnuWindowArrangeIcons_Click()

@@ -1,5 +1,7 @@
 #include "shell/browser/browserpictures.h"
 
+#include "shell/pictures.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -64,15 +66,8 @@ QPixmap status(int number)
             p.drawEllipse(QRectF(5, 1.5, 6, 13));
             p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
         });
-    case 3:
-        return draw([](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x1f, 0x9d, 0x55));
-            p.drawPolygon(QPolygonF{QPointF(6, 1.5), QPointF(10, 1.5), QPointF(10, 7), QPointF(13, 7), QPointF(8, 12),
-                                    QPointF(3, 7), QPointF(6, 7)});
-            p.setBrush(QColor(0x50, 0x5a, 0x6e));
-            p.drawRect(QRectF(2, 13, 12, 1.6));
-        });
+    case 3: // the same arrow as the frame's downloads tab
+        return Pictures::tabPicture(8).pixmap(QSize(16, 16), 2.0);
     case 4:
         return draw([](QPainter& p) {
             p.setPen(QPen(QColor(0x40, 0x40, 0x40), 0.8));
