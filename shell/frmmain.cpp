@@ -1,5 +1,7 @@
 #include "shell/frmmain.h"
 
+#include "shell/frmabout.h"
+
 #include "platform/folders.h"
 #include "shell/assistant.h"
 #include "shell/childtabtext.h"
@@ -161,6 +163,9 @@ void frmMain::createMenus()
     mnuHelpWizard_->setObjectName(QStringLiteral("mnuHelpWizard"));
     mnuHelpWizard_->setCheckable(true);
     mnuHelpWizard_->setChecked(true);
+    mnuHelp_->addSeparator();
+    QAction* about = mnuHelp_->addAction(QStringLiteral("&About"), this, &frmMain::mnuHelpAbout_Click);
+    about->setObjectName(QStringLiteral("mnuHelpAbout"));
 
     // A check item of no menu: browser windows copy it into their "Progress Bar".
     mnuViewProgress_ = new QAction(QStringLiteral("Progress Bar"), this);
@@ -406,6 +411,12 @@ void frmMain::StartAssistant()
         mnuHelpWizard_->setChecked(false);
         setStatusText(QStringLiteral("To view wizard install Microsoft agent control from ") + characterFile());
     }
+}
+
+void frmMain::mnuHelpAbout_Click()
+{
+    // Modeless and without owner: it stays up while the user goes on working.
+    frmAbout::showFor(AboutProgram::Orbisk);
 }
 
 void frmMain::mnuhelpWizard_Click()

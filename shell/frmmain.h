@@ -111,6 +111,7 @@ public slots:
     void mnuWindowArrangeIcons_Click();
     void mnuWindowNext_Click();
     void mnuWindowExit_Click();
+    void mnuHelpAbout_Click();
     void mnuhelpWizard_Click();
 
 protected:

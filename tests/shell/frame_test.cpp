@@ -555,3 +555,21 @@ TEST_F(FrameTest, InternetShortcutGoesToTheActiveBrowserWindow)
 }
 
 } // namespace
+
+TEST_F(FrameTest, HelpAboutOpensTheSuitesAboutBoxWithoutOwner)
+{
+    auto frame = makeFrame();
+    auto* about = frame->findChild<QAction*>(QStringLiteral("mnuHelpAbout"));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QWidget* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmAbout") && w->isVisible())
+                box = w;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Quarn Web Info"));
+    box->close();
+}
