@@ -316,8 +316,10 @@ void frmMain::closeEvent(QCloseEvent* event)
     // Every child closes first; one that refuses keeps the whole program open.
     mdiArea_->closeAllSubWindows();
     const QList<QMdiSubWindow*> left = mdiArea_->subWindowList();
+    // A closed sub-window is hidden; one still shown (also in a frame not yet on
+    // the screen) refused to close.
     const bool refused = std::any_of(left.cbegin(), left.cend(), [](const QMdiSubWindow* sub) {
-        return sub->isVisible() || sub->isMinimized();
+        return !sub->isHidden();
     });
     if (refused) {
         event->ignore();

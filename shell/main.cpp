@@ -3,6 +3,7 @@
 #include "platform/launcher.h"
 #include "platform/settingsstore.h"
 #include "shell/browser/browserfactory.h"
+#include "shell/document/documentfactory.h"
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
 #include "shell/startupcommand.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
     QDir().mkpath(storage);
     profile.setPersistentStoragePath(storage);
     profile.setCachePath(storage + QStringLiteral("/Cache"));
-    shell::BrowserFactory factory(&profile);
+    shell::BrowserFactory browsers(&profile);
+    shell::DocumentFactory factory(browsers);
 
     platform::SettingsStore settings = platform::SettingsStore::user();
     const QString commandLine = shell::StartupCommand::fromArguments(QApplication::arguments().mid(1));

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/launcher.h"
+#include "shell/document/documentlayout.h"
+
+#include <QString>
+
+namespace shell {
+
+class DocumentChild;
+
+// What a document window needs of the frame that holds it: the frame's boxes and
+// checks it reads, the bars and tabs it shows and hides, and the frame's windows
+// and reports it hands work to. The frame (or an adapter over it) implements this;
+// tests give a fake.
+class DocumentHost {
+public:
+    virtual ~DocumentHost() = default;
+
+    // The frame's caption: the title of the save question.
+    [[nodiscard]] virtual QString frameCaption() const = 0;
+
+    // The texts of the frame's font-name and font-size boxes (`list1`, `list2`).
+    [[nodiscard]] virtual QString fontNameText() const = 0;
+    [[nodiscard]] virtual QString fontSizeText() const = 0;
+
+    // The frame's window-style check items.
+    [[nodiscard]] virtual DocumentLayout::WindowStyleChecks windowStyle() const = 0;
+
+    // Plays an animation of the assistant character while it is switched on.
+    virtual void playAssistant(const QString& animation) = 0;
+
+    // Activation: hides the browser bar and its search band, shows the document bar.
+    virtual void showDocumentBar() = 0;
+    // Close: hides the document bar (the next activated document shows it again).
+    virtual void hideDocumentBar() = 0;
+
+    // The bar toggles of the window's View menu: the document bar and the category
+    // bar are flipped; the status bar is shown or hidden.
+    virtual void toggleDocumentBar() = 0;
+    virtual void toggleCategoryBar() = 0;
+    virtual void setStatusBarVisible(bool visible) = 0;
+
+    // The window's tab: selected on activation, removed on close, refreshed after
+    // Open with the caption and the default picture (Module1::UpdateChildTab). A
+    // window without a tab is ignored.
+    virtual void selectTab(DocumentChild& document) = 0;
+    virtual void removeTab(DocumentChild& document) = 0;
+    virtual void updateTab(DocumentChild& document, const QString& caption, int defaultPicture) = 0;
+
+    // The frame's "New" (frmMain.NewDocument): a new empty document window.
+    virtual void newDocument() = 0;
+
+    // A new browser window on the address with a tab of the picture number.
+    virtual void openBrowserWindow(const QString& address, int picture) = 0;
+
+    // Hands a picture file to the picture editor; the failure when there is none.
+    virtual platform::LaunchResult openPicture(const QString& path) = 0;
+
+    // The frame's error line (Module1::ShowError): message and context.
+    virtual void showError(const QString& message, const QString& context) = 0;
+
+    // Clears panel 1 of the frame's status line (picture and text).
+    virtual void clearStatusPanel() = 0;
+};
+
+} // namespace shell

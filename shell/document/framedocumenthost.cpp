@@ -1,0 +1,103 @@
+#include "shell/document/framedocumenthost.h"
+
+#include "shell/childtabtext.h"
+#include "shell/childwindow.h"
+#include "shell/framesettings.h"
+#include "shell/frmmain.h"
+#include "shell/module1status.h"
+#include "shell/module1windows.h"
+#include "shell/tabstrip.h"
+
+#include <QPixmap>
+#include <QStatusBar>
+
+namespace shell {
+
+QString FrameDocumentHost::frameCaption() const
+{
+    return frame_.windowTitle();
+}
+
+// The frame's font boxes start from the stored font choice.
+QString FrameDocumentHost::fontNameText() const
+{
+    return frame_.frameSettings().fontName;
+}
+
+QString FrameDocumentHost::fontSizeText() const
+{
+    return frame_.frameSettings().fontSize;
+}
+
+DocumentLayout::WindowStyleChecks FrameDocumentHost::windowStyle() const
+{
+    const FrameSettings& s = frame_.frameSettings();
+    return DocumentLayout::WindowStyleChecks{s.maximizdMDI, s.mdi, s.microsoft, s.maximizd};
+}
+
+void FrameDocumentHost::playAssistant(const QString& animation)
+{
+    frame_.playAssistant(animation);
+}
+
+// The frame has no document or category bar yet: the browser and document bars
+// arrive with the frame's toolbars, and until then there is nothing to show,
+// hide or flip.
+void FrameDocumentHost::showDocumentBar() {}
+void FrameDocumentHost::hideDocumentBar() {}
+void FrameDocumentHost::toggleDocumentBar() {}
+void FrameDocumentHost::toggleCategoryBar() {}
+
+void FrameDocumentHost::setStatusBarVisible(bool visible)
+{
+    frame_.statusBar()->setVisible(visible);
+}
+
+void FrameDocumentHost::selectTab(DocumentChild& document)
+{
+    const QString handle = frame_.handleText(&document);
+    if (handle.isEmpty())
+        return;
+    const int index = frame_.tabMain()->indexOfKey(ChildTabText::key(handle));
+    if (index >= 0)
+        frame_.tabMain()->setCurrentIndex(index);
+}
+
+void FrameDocumentHost::removeTab(DocumentChild& document)
+{
+    Module1::RemoveChildTab(frame_, frame_.handleText(&document));
+}
+
+void FrameDocumentHost::updateTab(DocumentChild& document, const QString& caption, int defaultPicture)
+{
+    Module1::UpdateChildTab(frame_, caption, frame_.handleText(&document), defaultPicture);
+}
+
+void FrameDocumentHost::newDocument()
+{
+    frame_.NewDocument();
+}
+
+void FrameDocumentHost::openBrowserWindow(const QString& address, int picture)
+{
+    Module1::OpenBrowserWindow(frame_, address, picture);
+}
+
+platform::LaunchResult FrameDocumentHost::openPicture(const QString& path)
+{
+    Q_UNUSED(path);
+    return platform::LaunchResult{false, QStringLiteral("The picture editor is not available.")};
+}
+
+void FrameDocumentHost::showError(const QString& message, const QString& context)
+{
+    Module1::ShowError(frame_, message, context);
+}
+
+void FrameDocumentHost::clearStatusPanel()
+{
+    frame_.setStatusPicture(QPixmap(), QStringLiteral("Image3"));
+    frame_.setStatusText(QString());
+}
+
+} // namespace shell

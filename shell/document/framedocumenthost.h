@@ -1,0 +1,38 @@
+#pragma once
+
+#include "shell/document/documenthost.h"
+
+class frmMain;
+
+namespace shell {
+
+// A document window's host in Orbisk: the frame's caption, its font choice and
+// style checks, its tabs, status line, assistant and child windows.
+class FrameDocumentHost : public DocumentHost {
+public:
+    explicit FrameDocumentHost(frmMain& frame) : frame_(frame) {}
+
+    [[nodiscard]] QString frameCaption() const override;
+    [[nodiscard]] QString fontNameText() const override;
+    [[nodiscard]] QString fontSizeText() const override;
+    [[nodiscard]] DocumentLayout::WindowStyleChecks windowStyle() const override;
+    void playAssistant(const QString& animation) override;
+    void showDocumentBar() override;
+    void hideDocumentBar() override;
+    void toggleDocumentBar() override;
+    void toggleCategoryBar() override;
+    void setStatusBarVisible(bool visible) override;
+    void selectTab(DocumentChild& document) override;
+    void removeTab(DocumentChild& document) override;
+    void updateTab(DocumentChild& document, const QString& caption, int defaultPicture) override;
+    void newDocument() override;
+    void openBrowserWindow(const QString& address, int picture) override;
+    platform::LaunchResult openPicture(const QString& path) override;
+    void showError(const QString& message, const QString& context) override;
+    void clearStatusPanel() override;
+
+private:
+    frmMain& frame_;
+};
+
+} // namespace shell

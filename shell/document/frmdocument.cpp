@@ -1,0 +1,1050 @@
+#include "shell/document/frmdocument.h"
+
+#include "platform/folders.h"
+#include "platform/messagebox.h"
+#include "platform/richtextbox.h"
+#include "platform/rtfformat.h"
+#include "platform/twips.h"
+#include "shell/childtabtext.h"
+#include "shell/document/documentdialogs.h"
+#include "shell/document/documentfiles.h"
+#include "shell/document/documenthost.h"
+#include "shell/document/htmlcolouring.h"
+#include "shell/pictures.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <cmath>
+
+using shell::DocumentFiles::OpenAction;
+using shell::DocumentLayout::WrapMode;
+
+namespace {
+
+const QString kOpenContext = QStringLiteral(" Opening a new file !!!");
+const QString kSaveContext = QStringLiteral(" Saving.. File problem !!!");
+const QString kSaveAsContext = QStringLiteral(" Saving as.. File problem !!!");
+const QString kPrintContext = QStringLiteral(" Form Print v1.04 Vantix");
+const QString kPreviewContext = QStringLiteral(" Preview action use Microsoft Word 9.0 or newest !!!");
+const QString kLinkContext = QStringLiteral(" Link scan error !!!");
+
+// Link look: blue (colour number, red in the low byte) and underlined.
+constexpr std::int32_t kLinkColour = 0xFF0000;
+// A link runs from "http:" up to the first of these characters.
+const QString kLinkEnds = QStringLiteral("\"< \r\n");
+
+// A character format laid over a range of a rich-text control's text.
+struct FormatRun {
+    int start = 0;
+    int length = 0;
+    QTextCharFormat format;
+};
+
+QTextCharFormat colourFormat(std::int32_t colour)
+{
+    QTextCharFormat format;
+    format.setForeground(platform::rtf::colorFromNumber(colour));
+    return format;
+}
+
+// Lays the formats over the control's text in order. The control rebuilds its
+// position map after every change, so the ranges are turned into document
+// positions before the first one is applied: formats do not move text.
+void applyFormats(platform::RichTextBox& box, const std::vector<FormatRun>& runs)
+{
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(runs.size());
+    for (const FormatRun& run : runs)
+        ranges.emplace_back(box.toDocumentPosition(run.start), box.toDocumentPosition(run.start + run.length));
+    QTextCursor cursor(box.document());
+    cursor.beginEditBlock();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        cursor.setPosition(ranges[i].first);
+        cursor.setPosition(ranges[i].second, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(runs[i].format);
+    }
+    cursor.endEditBlock();
+}
+
+// The document's plain text with its pictures (U+FFFC in the control's plain
+// text) left out, and the caret moved back over the pictures before it.
+struct PlainText {
+    QString text;
+    int caret = 0;
+};
+
+PlainText withoutPictures(const QString& text, int caret)
+{
+    PlainText plain;
+    plain.text.reserve(text.size());
+    plain.caret = caret;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QChar::ObjectReplacementCharacter) {
+            if (i < caret)
+                --plain.caret;
+        } else {
+            plain.text += text.at(i);
+        }
+    }
+    return plain;
+}
+
+// Key codes of the old key events that take a snapshot before they go down.
+int oldKeyCode(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    default:
+        return key;
+    }
+}
+
+// Print previews go to the office suite from a folder of their own, never beside
+// the user's document. The folder lives as long as the program, since the suite
+// reads the file after it has been started.
+QString previewPath(const QString& caption)
+{
+    static QTemporaryDir root(QDir::temp().filePath(QStringLiteral("velmora-preview-XXXXXX")));
+    static int serial = 0;
+    if (!root.isValid())
+        return QString();
+    const QString folder = root.filePath(QString::number(++serial));
+    if (!QDir().mkpath(folder))
+        return QString();
+    QString name = QFileInfo(caption).completeBaseName();
+    if (name.isEmpty())
+        name = shell::DocumentFiles::kUntitledCaption;
+    return QDir(folder).filePath(name + QLatin1String(".rtf"));
+}
+
+} // namespace
+
+frmDocument::frmDocument(shell::DocumentHost& host, Services services, QWidget* parent)
+    : QWidget(parent),
+      host_(host),
+      dialogs_(std::move(services.dialogs)),
+      office_(std::move(services.office)),
+      printerPageWidth_(std::move(services.printerPageWidth))
+{
+    if (!dialogs_)
+        dialogs_ = std::make_unique<shell::QtDocumentDialogs>();
+    setObjectName(QStringLiteral("frmDocument"));
+    setWindowTitle(shell::DocumentFiles::kUntitledCaption);
+    setFont(QFont(QStringLiteral("Tahoma"), 10));
+    setAutoFillBackground(true);
+    QPalette workspace = palette();
+    workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
+    setPalette(workspace);
+    move(toPixels(60), toPixels(750));
+    resize(toPixels(10140), toPixels(3900));
+
+    createControls();
+    createMenus();
+    Form_Load();
+}
+
+frmDocument::~frmDocument() = default;
+
+// ---- Building the form ----
+
+void frmDocument::createControls()
+{
+    rtfText_ = new platform::RichTextBox(this);
+    rtfText_->setObjectName(QStringLiteral("rtfText"));
+    rtfText_->setFont(QFont(QStringLiteral("Tahoma"), 12));
+    rtfText_->setGeometry(toPixels(shell::DocumentLayout::kTextOrigin.x()),
+                          toPixels(shell::DocumentLayout::kTextOrigin.y()), toPixels(825), toPixels(555));
+    // The window's snapshot history is the document's undo; the control keeps no
+    // history of its own (Ctrl+Z and Ctrl+Y reach the window's items, see eventFilter).
+    rtfText_->setUndoRedoEnabled(false);
+    rtfText_->installEventFilter(this);
+    rtfText_->viewport()->installEventFilter(this);
+    // Giving the window the focus gives it to the document.
+    setFocusProxy(rtfText_);
+    connect(rtfText_, &platform::RichTextBox::Change, this, [this] { rtfText_Change(); });
+
+    RichTextBox1_ = new platform::RichTextBox(this);
+    RichTextBox1_->setObjectName(QStringLiteral("RichTextBox1"));
+    RichTextBox1_->setFont(QFont(QStringLiteral("Tahoma"), 10));
+    RichTextBox1_->hide();
+}
+
+QAction* frmDocument::addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                              const std::function<void()>& handler)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) {
+        // Shown in the menu; the text control hands these keys to the item (see
+        // eventFilter), so several document windows never compete for them.
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        shortcutActions_.append(action);
+    }
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void frmDocument::createMenus()
+{
+    mnuFile_ = new QMenu(QStringLiteral("&File"), this);
+    mnuFile_->setObjectName(QStringLiteral("mnuFile"));
+    addItem(mnuFile_, "mnuFileNew", QStringLiteral("&New Document"), QKeySequence(Qt::CTRL | Qt::Key_N),
+            [this] { mnuFileNew_Click(); });
+    addItem(mnuFile_, "mnuFileOpen", QStringLiteral("&Open File"), QKeySequence(Qt::CTRL | Qt::Key_O),
+            [this] { mnuFileOpen_Click(); });
+    mnuFile_->addSeparator();
+    addItem(mnuFile_, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+            [this] { mnuFileSave_Click(); });
+    addItem(mnuFile_, "mnuFileSaveAs", QStringLiteral("Save &As"), {}, [this] { mnuFileSaveAs_Click(); });
+    mnuFile_->addSeparator();
+    addItem(mnuFile_, "mnuFilePrint", QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
+            [this] { mnuFilePrint_Click(); });
+    addItem(mnuFile_, "mnuFilePrintPreview", QStringLiteral("Print Pre&view"), {},
+            [this] { mnuFilePrintPreview_Click(); });
+    addItem(mnuFile_, "mnuFilePageSetup", QStringLiteral("Pade Set&up"), {}, [this] { mnuFilePageSetup_Click(); });
+    mnuFile_->addSeparator();
+    addItem(mnuFile_, "mnuFileExit", QStringLiteral("C&lose"), {}, [this] { mnuFileExit_Click(); });
+
+    mnuEdit_ = new QMenu(QStringLiteral("&Edit"), this);
+    mnuEdit_->setObjectName(QStringLiteral("mnuEdit"));
+    mnuEditUndo_ = addItem(mnuEdit_, "mnuEditUndo", QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                           [this] { mnuEditUndo_Click(); });
+    Redo_ = addItem(mnuEdit_, "Redo", QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                    [this] { Redo_Click(); });
+    mnuEdit_->addSeparator();
+    addItem(mnuEdit_, "mnuEditCut", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X),
+            [this] { mnuEditCut_Click(); });
+    addItem(mnuEdit_, "mnuEditCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+            [this] { mnuEditCopy_Click(); });
+    addItem(mnuEdit_, "mnuEditPaste", QStringLiteral("&Paste"), {}, [this] { mnuEditPaste_Click(); });
+
+    mnuMode_ = new QMenu(QStringLiteral("&View"), this);
+    mnuMode_->setObjectName(QStringLiteral("mnuMode"));
+    mode2_ = addItem(mnuMode_, "mode2", QStringLiteral("&Word Warp"), {}, [this] { mode2_Click(); });
+    mode1_ = addItem(mnuMode_, "mode1", QStringLiteral("&No Warp"), {}, [this] { mode1_Click(); });
+    mode3_ = addItem(mnuMode_, "mode3", QStringLiteral("&WYSIWYG"), {}, [this] { mode3_Click(); });
+    for (QAction* mode : {mode1_, mode2_, mode3_})
+        mode->setCheckable(true);
+    mode4_ = addItem(mnuMode_, "mode4", QStringLiteral("My Format"), {}, [this] { mode4_Click(); });
+    mode4_->setVisible(false);
+    mnuMode_->addSeparator();
+    // Both flip their own check as they are chosen; the handlers read it.
+    HTMLCode_ = addItem(mnuMode_, "HTMLCode", QStringLiteral("HTML &Code"), {}, [this] { htmlCodeToggled(); });
+    mode5_ = addItem(mnuMode_, "mode5", QStringLiteral("HTML &Link"), {}, [this] { linkModeToggled(); });
+    HTMLCode_->setCheckable(true);
+    mode5_->setCheckable(true);
+    mnuMode_->addSeparator();
+    QMenu* mnuView = mnuMode_->addMenu(QStringLiteral("&Toolbars"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    // Each item flips its own check as it is chosen; the bars are the frame's. The
+    // document bar and the category bar are flipped, not set from the check, so a
+    // check can disagree with a bar another window flipped.
+    mnuViewToolbar_ = addItem(mnuView, "mnuViewToolbar", QStringLiteral("View &Toolbar"), {},
+                              [this] { host_.toggleDocumentBar(); });
+    mnuViewStatusBar_ = addItem(mnuView, "mnuViewStatusBar", QStringLiteral("View &Statusbar"), {},
+                                [this] { host_.setStatusBarVisible(mnuViewStatusBar_->isChecked()); });
+    WindowsBar_ = addItem(mnuView, "WindowsBar", QStringLiteral("&Category Bar"), {},
+                          [this] { host_.toggleCategoryBar(); });
+    for (QAction* bar : {mnuViewToolbar_, mnuViewStatusBar_, WindowsBar_})
+        bar->setCheckable(true);
+    mnuViewToolbar_->setChecked(true);
+    mnuViewStatusBar_->setChecked(true);
+
+    // The shortcuts work while the keyboard is in the document, also when the frame
+    // does not show these menus.
+    addActions(shortcutActions_);
+}
+
+QList<QAction*> frmDocument::menuBarItems()
+{
+    return {mnuFile_->menuAction(), mnuEdit_->menuAction(), mnuMode_->menuAction()};
+}
+
+// ---- Load, activation, layout and close ----
+
+void frmDocument::Form_Load()
+{
+    // A new form stays hidden until its maker shows it; it is not hidden here, or
+    // it would stay hidden inside the frame's sub-window.
+
+    // The frame's font boxes; a size of 13 or more leaves the control's own size.
+    QFont font = rtfText_->font();
+    const QString family = host_.fontNameText();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    bool isNumber = false;
+    const double size = host_.fontSizeText().trimmed().toDouble(&isNumber);
+    if (isNumber && size > 0 && size < 13)
+        font.setPointSizeF(size);
+    rtfText_->setFont(font);
+
+    tag_ = QStringLiteral("Document");
+
+    const std::optional<int> pageWidth = printerPageWidth();
+    printerAvailable_ = pageWidth.has_value();
+    page_ = shell::DocumentLayout::pageGeometry(pageWidth);
+
+    wrapMode_ = WrapMode::Wysiwyg;
+    setWrapChecks(wrapMode_);
+    mode5_->setChecked(true);
+
+    QWidget* outer = outerWindow();
+    if (!(outer->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // The form is the window until the frame puts it into a sub-window.
+        outer->resize(toPixels(page_.pageWidth - 1000), toPixels(5000));
+    }
+
+    rtfText_->resize(toPixels(page_.textWidth), rtfText_->height());
+    rtfText_->setRightMargin(page_.textWidth);
+    applyPrinterLineWidth();
+}
+
+void frmDocument::Form_Activate()
+{
+    host_.showDocumentBar();
+    host_.selectTab(*this);
+    QWidget* outer = outerWindow();
+    using shell::DocumentLayout::ActivationState;
+    switch (shell::DocumentLayout::activationState(host_.windowStyle())) {
+    case ActivationState::Maximized:
+        if (!outer->isMaximized())
+            outer->setWindowState((outer->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+    case ActivationState::Normal:
+        if (outer->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            outer->setWindowState(Qt::WindowNoState);
+        break;
+    case ActivationState::MaximizedShown:
+        if (!outer->isMaximized())
+            outer->setWindowState((outer->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        outer->show();
+        break;
+    case ActivationState::Shown:
+        outer->show();
+        break;
+    }
+}
+
+void frmDocument::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmDocument::Form_Resize()
+{
+    QWidget* outer = outerWindow();
+    if (!rtfText_ || outer->isMinimized())
+        return;
+    const QSize window(toTwips(outer->width()), toTwips(outer->height()));
+    const QSize client(toTwips(width()), toTwips(height()));
+    const bool normal = !(outer->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const shell::DocumentLayout::TextLayout layout =
+        shell::DocumentLayout::layoutText(wrapMode_, window, client, page_.textWidth, normal);
+
+    if (wrapMode_ == WrapMode::Wysiwyg && window.width() < page_.textWidth)
+        applyPrinterLineWidth();
+    if (layout.position)
+        rtfText_->move(toPixels(layout.position->x()), toPixels(layout.position->y()));
+    if (layout.size)
+        rtfText_->resize(toPixels(layout.size->width()), toPixels(layout.size->height()));
+    if (layout.rightMargin)
+        rtfText_->setRightMargin(*layout.rightMargin);
+    if (wrapMode_ == WrapMode::NoWrap)
+        rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::NoWrap);
+    else if (wrapMode_ == WrapMode::WordWrap)
+        rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::WindowWidth);
+}
+
+void frmDocument::closeEvent(QCloseEvent* event)
+{
+    if (Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool frmDocument::Form_Unload()
+{
+    // The hand-over file for the other programs, written on every close; a
+    // failure does not stop the close.
+    const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
+    QDir().mkpath(QFileInfo(handOver).path());
+    rtfText_->SaveFile(handOver, platform::RichTextBox::FileType::Text);
+
+    if (!settleChanges())
+        return false;
+    host_.hideDocumentBar();
+    host_.removeTab(*this);
+    return true;
+}
+
+void frmDocument::mnuFileExit_Click()
+{
+    outerWindow()->close();
+}
+
+// ---- Line layouts and bars ----
+
+void frmDocument::setWrapChecks(WrapMode mode)
+{
+    mode1_->setChecked(mode == WrapMode::NoWrap);
+    mode2_->setChecked(mode == WrapMode::WordWrap);
+    mode3_->setChecked(mode == WrapMode::Wysiwyg);
+}
+
+void frmDocument::applyPrinterLineWidth()
+{
+    // Without a printer the lines are not tied to a printer's line.
+    if (printerAvailable_)
+        rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::FixedWidth, page_.textWidth);
+}
+
+void frmDocument::mode1_Click()
+{
+    wrapMode_ = WrapMode::NoWrap;
+    setWrapChecks(wrapMode_);
+    rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::NoWrap);
+    Form_Resize();
+}
+
+void frmDocument::mode2_Click()
+{
+    wrapMode_ = WrapMode::WordWrap;
+    setWrapChecks(wrapMode_);
+    rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::WindowWidth);
+    Form_Resize();
+}
+
+void frmDocument::mode3_Click()
+{
+    applyPrinterLineWidth();
+    wrapMode_ = WrapMode::Wysiwyg;
+    setWrapChecks(wrapMode_);
+    Form_Resize();
+}
+
+void frmDocument::mnuViewToolbar_Click()
+{
+    mnuViewToolbar_->trigger();
+}
+
+void frmDocument::mnuViewStatusBar_Click()
+{
+    mnuViewStatusBar_->trigger();
+}
+
+void frmDocument::WindowsBar_Click()
+{
+    WindowsBar_->trigger();
+}
+
+// ---- Change mark and history ----
+
+void frmDocument::rtfText_Change()
+{
+    rtfText_->setTag(shell::DocumentFiles::kChanged);
+    mnuEditUndo_->setEnabled(history_.pos() > 0);
+}
+
+void frmDocument::PushUndoSnapshot()
+{
+    history_.push(rtfText_->TextRTF(), rtfText_->SelStart());
+}
+
+void frmDocument::ReserUndoCounter()
+{
+    history_.reset(rtfText_->TextRTF(), rtfText_->SelStart());
+    mnuEditUndo_->setEnabled(false);
+}
+
+void frmDocument::restoreSnapshot(const shell::DocumentHistory::Snapshot& snapshot)
+{
+    rtfText_->setTextRTF(snapshot.text);
+    rtfText_->setSelStart(snapshot.caret);
+}
+
+void frmDocument::mnuEditUndo_Click()
+{
+    if (history_.pos() == 0)
+        return;
+    Redo_->setEnabled(true);
+    const auto snapshot = history_.undo([this] {
+        return shell::DocumentHistory::Snapshot{rtfText_->TextRTF(), rtfText_->SelStart()};
+    });
+    if (snapshot)
+        restoreSnapshot(*snapshot);
+}
+
+void frmDocument::Redo_Click()
+{
+    const shell::DocumentHistory::RedoStep step = history_.redo();
+    if (step.restore)
+        restoreSnapshot(*step.restore);
+    if (step.disableRedo)
+        Redo_->setEnabled(false);
+}
+
+bool frmDocument::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == rtfText_) {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QKeySequence pressed(key->keyCombination());
+            for (QAction* action : std::as_const(shortcutActions_)) {
+                if (action->shortcut() != pressed)
+                    continue;
+                // The window's own items win over the control's keys of the same
+                // name (its own undo, cut and copy).
+                if (event->type() == QEvent::ShortcutOverride) {
+                    event->accept();
+                } else if (action->isEnabled()) {
+                    action->trigger();
+                }
+                return true;
+            }
+            if (event->type() == QEvent::KeyPress) {
+                if (history_.keyDown(oldKeyCode(key->key()), rtfText_->textLength() == 0))
+                    PushUndoSnapshot();
+                // A character the control is about to type: not a control key, and
+                // not with Ctrl (which the control does not type either).
+                const QString typed = key->text();
+                const Qt::KeyboardModifiers control = key->modifiers() & ~Qt::ShiftModifier;
+                if (typed.size() == 1 && control != Qt::ControlModifier
+                    && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\r') || typed.at(0) == QLatin1Char('\t'))
+                    && rtfText_KeyPress(typed.at(0)))
+                    return true;
+            }
+        }
+    } else if (watched == rtfText_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (history_.mouseDown(mouse->button() == Qt::RightButton))
+            PushUndoSnapshot();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Clipboard ----
+
+void frmDocument::mnuEditCut_Click()
+{
+    QGuiApplication::clipboard()->clear();
+    PushUndoSnapshot();
+    rtfText_->cut();
+}
+
+void frmDocument::mnuEditCopy_Click()
+{
+    QGuiApplication::clipboard()->clear();
+    rtfText_->copy();
+}
+
+void frmDocument::mnuEditPaste_Click()
+{
+    PushUndoSnapshot();
+    rtfText_->paste();
+}
+
+// ---- Views ----
+
+QString frmDocument::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
+{
+    return shell::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+}
+
+void frmDocument::setScratchPlainText(const QString& text)
+{
+    RichTextBox1_->setText(QString());
+    // Nothing of the scratch control's earlier content carries over to the text.
+    RichTextBox1_->setCurrentCharFormat(QTextCharFormat());
+    RichTextBox1_->setSelUnderline(false);
+    RichTextBox1_->setSelColor(shell::HtmlColouring::kPlain);
+    RichTextBox1_->setText(text);
+}
+
+void frmDocument::HTMLViewMode()
+{
+    namespace HC = shell::HtmlColouring;
+    HTMLCode_->setChecked(true);
+    const PlainText plain = withoutPictures(rtfText_->Text(), rtfText_->SelStart());
+    setScratchPlainText(plain.text);
+    if (plain.text.isEmpty())
+        return;
+
+    if (!RichTextBox1_->setTextRTF(HC::richText(plain.text)))
+        return;
+    // The closing paragraph marks of the coloured rich text would add empty lines
+    // at the end of the document each time: the document keeps its own text.
+    const QString coloured = RichTextBox1_->Text();
+    const qsizetype added = coloured.size() - plain.text.size();
+    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain.text)
+        && QStringView(coloured).mid(plain.text.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
+        RichTextBox1_->select(int(plain.text.size()), int(added));
+        RichTextBox1_->setSelText(QString());
+    }
+    std::vector<FormatRun> runs;
+    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.text.size())))
+        runs.push_back({run.start, run.length, colourFormat(run.colour)});
+    applyFormats(*RichTextBox1_, runs);
+
+    // A document whose rich text says more than its coloured form (pictures,
+    // formatting the colouring drops) stays as it is.
+    if (RichTextBox1_->TextRTF().size() < rtfText_->TextRTF().size())
+        return;
+
+    // The whole text in the font of the document's selection; a selection of
+    // mixed fonts or sizes keeps the colouring's.
+    RichTextBox1_->select(0, RichTextBox1_->textLength());
+    const std::optional<double> size = rtfText_->SelFontSize();
+    const std::optional<QString> family = rtfText_->SelFontName();
+    if (size)
+        RichTextBox1_->setSelFontSize(*size);
+    if (family)
+        RichTextBox1_->setSelFontName(*family);
+    if (size)
+        RichTextBox1_->setSelFontSize(*size);
+
+    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    rtfText_->setSelStart(plain.caret);
+}
+
+void frmDocument::HTMLCode_Click()
+{
+    HTMLCode_->trigger();
+}
+
+void frmDocument::htmlCodeToggled()
+{
+    const int caret = rtfText_->SelStart();
+    if (HTMLCode_->isChecked())
+        HTMLViewMode();
+    else
+        replaceWithPlainText(caret);
+}
+
+void frmDocument::replaceWithPlainText(int caret)
+{
+    const PlainText plain = withoutPictures(rtfText_->Text(), caret);
+    setScratchPlainText(plain.text);
+    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    rtfText_->setSelStart(plain.caret);
+}
+
+bool frmDocument::rtfText_KeyPress(QChar typed)
+{
+    namespace HC = shell::HtmlColouring;
+    if (!HTMLCode_->isChecked())
+        return false;
+    const int caret = rtfText_->SelStart();
+    const HC::TypedCharacter step = HC::typedCharacter(QStringView(rtfText_->Text()).left(caret), typed);
+    if (step.commentOpener) {
+        rtfText_->select(caret - 3, 3);
+        rtfText_->setSelColor(HC::kComment);
+        // The dash goes where it was typed.
+        rtfText_->setSelStart(caret);
+    }
+    if (step.colour)
+        rtfText_->setSelColor(*step.colour);
+    if (!step.insertedByHandler)
+        return false;
+    rtfText_->setSelText(QString(typed));
+    if (step.colourAfter)
+        rtfText_->setSelColor(*step.colourAfter);
+    return true;
+}
+
+void frmDocument::HTMLLink()
+{
+    mode5_->setChecked(true);
+    QString error;
+    if (!RichTextBox1_->setTextRTF(rtfText_->TextRTF(), &error))
+        return reportError(error, kLinkContext);
+
+    // The links are found first and marked afterwards, so that the search runs
+    // over the text as it is.
+    QTextCharFormat look = colourFormat(kLinkColour);
+    look.setFontUnderline(true);
+    std::vector<FormatRun> links;
+    int from = 0;
+    for (;;) {
+        const int found = RichTextBox1_->Find(QStringLiteral("http:"), from, -1, platform::RichTextBox::WholeWord);
+        if (found < 0)
+            break;
+        from = found + 5;
+        RichTextBox1_->Span(kLinkEnds, true, true);
+        links.push_back({RichTextBox1_->SelStart(), RichTextBox1_->SelLength(), look});
+    }
+    applyFormats(*RichTextBox1_, links);
+
+    if (!rtfText_->setTextRTF(RichTextBox1_->TextRTF(), &error))
+        return reportError(error, kLinkContext);
+    rtfText_->setFocus();
+    rtfText_->setSelStart(0);
+    rtfText_->ensureCursorVisible();
+}
+
+void frmDocument::mode5_Click()
+{
+    mode5_->trigger();
+}
+
+void frmDocument::linkModeToggled()
+{
+    const int caret = rtfText_->SelStart();
+    if (mode5_->isChecked())
+        return HTMLLink();
+    // The hand shown over links goes.
+    rtfText_->viewport()->setCursor(Qt::IBeamCursor);
+    const QString caption = windowTitle().toUpper();
+    if (caption.endsWith(QLatin1String("DOC")) || caption.endsWith(QLatin1String("RTF")))
+        return; // a Word or rich-text document keeps its formatting and links
+    replaceWithPlainText(caret);
+}
+
+void frmDocument::mode4_Click()
+{
+    // A document the scratch control cannot take stays as it is.
+    if (!RichTextBox1_->setTextRTF(rtfText_->TextRTF()))
+        return;
+    RichTextBox1_->select(0, RichTextBox1_->textLength());
+    RichTextBox1_->setSelBold(false);
+    RichTextBox1_->setSelAlignment(platform::RichTextBox::AlignLeft);
+    RichTextBox1_->setSelUnderline(false);
+    RichTextBox1_->setSelColor(0);
+    RichTextBox1_->setSelItalic(false);
+    RichTextBox1_->setSelRightIndent(1000);
+    RichTextBox1_->setSelIndent(200);
+    RichTextBox1_->setSelStart(0);
+    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    host_.clearStatusPanel();
+}
+
+// ---- File commands ----
+
+bool frmDocument::settleChanges()
+{
+    const auto ask = [this] {
+        host_.playAssistant(QStringLiteral("Suggest"));
+        const platform::MsgAnswer answer =
+            platform::showMessage(this, host_.frameCaption(), shell::DocumentFiles::saveQuestion(windowTitle()),
+                                  platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
+        switch (answer) {
+        case platform::MsgAnswer::Yes:
+            return shell::DocumentFiles::Answer::Yes;
+        case platform::MsgAnswer::No:
+            return shell::DocumentFiles::Answer::No;
+        default:
+            return shell::DocumentFiles::Answer::Cancel;
+        }
+    };
+    return shell::DocumentFiles::settleUnsavedChanges(rtfText_->Tag(), ask, [this] { return mnuFileSave_Click(); });
+}
+
+void frmDocument::mnuFileNew_Click()
+{
+    // The new window starts with nothing to save; this window keeps its own mark.
+    host_.newDocument();
+}
+
+void frmDocument::mnuFileOpen_Click()
+{
+    if (!settleChanges())
+        return;
+    host_.playAssistant(QStringLiteral("Read"));
+    shell::FileDialogRequest request;
+    request.title = QStringLiteral("Open File Resource ");
+    request.filter = shell::DocumentFiles::kOpenFilter;
+    request.filterIndex = 1;
+    request.fileName = dialogFileName_;
+    const std::optional<shell::FileChoice> choice = dialogs_->openFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return;
+    dialogFileName_ = choice->path;
+    HTMLCode_->setChecked(false);
+    openFile(choice->path);
+}
+
+void frmDocument::openFile(const QString& path)
+{
+    const bool small = QFileInfo(path).size() < shell::DocumentFiles::kPlainViewLimit;
+    QString error;
+    const auto load = [this, &path, &error] {
+        return rtfText_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
+    };
+
+    // A file that cannot be read leaves the window as it was: its text, name,
+    // mark and history.
+    switch (shell::DocumentFiles::openActionFor(path)) {
+    case OpenAction::WordDocument:
+        if (!loadWordDocument(path, &error))
+            return reportError(error, kOpenContext);
+        break;
+    case OpenAction::Picture: {
+        const platform::LaunchResult shown = host_.openPicture(path);
+        if (!shown)
+            reportError(shown.error, kOpenContext);
+        return;
+    }
+    case OpenAction::OfficeFile:
+        if (!insertFileObject(path, &error))
+            reportError(error, kOpenContext);
+        return;
+    case OpenAction::Mail:
+        if (!load())
+            return reportError(error, kOpenContext);
+        if (small)
+            mode4_Click();
+        if (mode5_->isChecked() && small)
+            HTMLLink();
+        host_.openBrowserWindow(path, shell::ChildTabText::PictureMail);
+        break;
+    case OpenAction::RichText:
+        if (!load())
+            return reportError(error, kOpenContext);
+        rtfText_->resize(toPixels(page_.textWidth), rtfText_->height());
+        break;
+    case OpenAction::Html:
+        if (!load())
+            return reportError(error, kOpenContext);
+        setWindowIcon(shell::Pictures::htmlDocument());
+        outerWindow()->setWindowIcon(shell::Pictures::htmlDocument());
+        HTMLViewMode();
+        HTMLLink();
+        break;
+    case OpenAction::Nfo:
+        if (!load())
+            return reportError(error, kOpenContext);
+        rtfText_->select(0, rtfText_->textLength());
+        rtfText_->setSelColor(0);
+        rtfText_->setSelFontName(QStringLiteral("Terminal"));
+        rtfText_->setSelFontSize(10);
+        rtfText_->setSelStart(0);
+        break;
+    case OpenAction::Other:
+        if (!load())
+            return reportError(error, kOpenContext);
+        if (small)
+            mode4_Click();
+        if (mode5_->isChecked() && small)
+            HTMLLink();
+        break;
+    }
+
+    rtfText_->setSelStart(0);
+    setWindowTitle(path);
+    rtfText_->setTag(shell::DocumentFiles::kNotChanged);
+    Form_Resize();
+    ReserUndoCounter();
+    host_.updateTab(*this, windowTitle(), shell::ChildTabText::PictureDocument);
+}
+
+bool frmDocument::loadWordDocument(const QString& path, QString* error)
+{
+    // A "Word document" that holds rich text (this window's own Save As writes
+    // them) needs no word processor.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(5) == "{\\rtf")
+        return rtfText_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error);
+    file.close();
+
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        *error = QStringLiteral("No temporary folder for the conversion: %1").arg(folder.errorString());
+        return false;
+    }
+    const shell::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"), folder.path());
+    if (!converted.ok) {
+        *error = converted.error;
+        return false;
+    }
+    return rtfText_->LoadFile(converted.output, platform::RichTextBox::FileType::Rtf, error);
+}
+
+bool frmDocument::insertFileObject(const QString& path, QString* error)
+{
+    // Office files cannot be embedded as live objects here: the text gets a named
+    // file object, the file's icon followed by its name.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *error = QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    QIcon icon = QFileIconProvider().icon(info);
+    QPixmap picture = icon.pixmap(32, 32);
+    if (picture.isNull())
+        picture = style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32);
+    QTextCursor cursor = rtfText_->textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    cursor.beginEditBlock();
+    if (!picture.isNull())
+        cursor.insertImage(picture.toImage());
+    cursor.insertText(QLatin1Char(' ') + info.fileName());
+    cursor.endEditBlock();
+    rtfText_->setTextCursor(cursor);
+    return true;
+}
+
+bool frmDocument::mnuFileSave_Click()
+{
+    const QString caption = windowTitle();
+    if (shell::DocumentFiles::isUntitled(caption))
+        return mnuFileSaveAs_Click();
+    host_.playAssistant(QStringLiteral("Write"));
+    const auto type = shell::DocumentFiles::savesAsRichText(caption) ? platform::RichTextBox::FileType::Rtf
+                                                                     : platform::RichTextBox::FileType::Text;
+    QString error;
+    if (!rtfText_->SaveFile(caption, type, &error)) {
+        reportError(error, kSaveContext);
+        return false;
+    }
+    rtfText_->setTag(shell::DocumentFiles::kNotChanged);
+    return true;
+}
+
+bool frmDocument::mnuFileSaveAs_Click()
+{
+    host_.playAssistant(QStringLiteral("Write"));
+    const QString caption = windowTitle();
+    shell::FileDialogRequest request;
+    request.title = QStringLiteral("Save As");
+    request.filter = shell::DocumentFiles::kSaveAsFilter;
+    request.filterIndex = shell::DocumentFiles::saveAsFilterIndex(caption);
+    request.fileName = caption;
+    const std::optional<shell::FileChoice> choice = dialogs_->saveFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return false;
+    dialogFileName_ = choice->path;
+
+    const shell::DocumentFiles::SaveTarget target =
+        shell::DocumentFiles::saveAsTarget(choice->path, choice->filterIndex);
+    if (!confirmReplace(choice->path, target.path))
+        return false;
+    QString error;
+    const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;
+    if (!rtfText_->SaveFile(target.path, type, &error)) {
+        reportError(error, kSaveAsContext);
+        return false;
+    }
+    setWindowTitle(target.path);
+    rtfText_->setTag(shell::DocumentFiles::kNotChanged);
+    return true;
+}
+
+bool frmDocument::confirmReplace(const QString& chosen, const QString& target)
+{
+    // The dialog asked about the name it was given; a file that the filter's
+    // extension leads to is asked about here.
+    if (target == chosen || !QFileInfo::exists(target))
+        return true;
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, QStringLiteral("Save As"),
+        QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(QDir::toNativeSeparators(target)),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+    return answer == platform::MsgAnswer::Yes;
+}
+
+void frmDocument::mnuFilePrint_Click()
+{
+    const int start = rtfText_->SelStart();
+    const int length = rtfText_->SelLength();
+    QPrinter& device = printer();
+    if (!dialogs_->print(this, device, length != 0))
+        return;
+    if (length != 0 && device.printRange() != QPrinter::Selection) {
+        // The user asked for the whole text although some is selected.
+        rtfText_->setSelStart(start);
+        rtfText_->SelPrint(&device);
+        rtfText_->select(start, length);
+    } else {
+        rtfText_->SelPrint(&device);
+    }
+    if (device.printerState() == QPrinter::Error)
+        reportError(QStringLiteral("The printer could not print the document."), kPrintContext);
+}
+
+void frmDocument::mnuFilePrintPreview_Click()
+{
+    if (!office_.available())
+        return reportError(shell::OfficeSuite::notInstalledMessage(), kPreviewContext);
+    const QString path = previewPath(windowTitle());
+    if (path.isEmpty())
+        return reportError(QStringLiteral("No temporary folder for the preview."), kPreviewContext);
+    QString error;
+    if (!rtfText_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error))
+        return reportError(error, kPreviewContext);
+    const platform::LaunchResult viewed = office_.view(path);
+    if (!viewed)
+        reportError(viewed.error, kPreviewContext);
+}
+
+void frmDocument::mnuFilePageSetup_Click()
+{
+    // A cancelled dialog still takes the printer as it is now.
+    dialogs_->pageSetup(this, printer());
+    Form_Load();
+}
+
+// ---- Printer and geometry ----
+
+std::optional<int> frmDocument::printerPageWidth()
+{
+    if (printerPageWidth_)
+        return printerPageWidth_();
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        return std::nullopt;
+    const QRectF page = printer().pageLayout().fullRect(QPageLayout::Point);
+    if (page.width() <= 0)
+        return std::nullopt;
+    return static_cast<int>(std::lround(page.width() * 20.0));
+}
+
+QPrinter& frmDocument::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+QWidget* frmDocument::outerWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return this;
+}
+
+int frmDocument::toPixels(int twips) const
+{
+    return platform::twipsToPixels(twips, platform::logicalDpi(this));
+}
+
+int frmDocument::toTwips(int pixels) const
+{
+    return platform::pixelsToTwips(pixels, platform::logicalDpi(this));
+}
+
+void frmDocument::reportError(const QString& message, const QString& context)
+{
+    host_.showError(message, context);
+}

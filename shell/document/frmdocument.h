@@ -1,0 +1,203 @@
+#pragma once
+
+#include "shell/childwindow.h"
+#include "shell/document/documenthistory.h"
+#include "shell/document/documentlayout.h"
+#include "shell/document/officesuite.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPrinter;
+
+namespace shell {
+class DocumentDialogs;
+class DocumentHost;
+} // namespace shell
+
+// The shell's rich-text document window: one document in its text control
+// `rtfText`, opened from and saved to rich-text, plain-text and HTML files,
+// printed, and stepped back and forth through a whole-text history of 500
+// snapshots. The frame drives it through DocumentChild and the public slots below;
+// what the window needs of the frame it asks of its DocumentHost.
+//
+// The window's caption is the document's name: "Document" for a new one, the file
+// path after Open or Save As. The Tag of `rtfText` is the change mark (see
+// DocumentFiles::kChanged). Lengths of the window's own layout are in twips.
+class frmDocument : public QWidget, public shell::DocumentChild {
+    Q_OBJECT
+
+public:
+    // What the window uses besides its host; each part has a working default.
+    struct Services {
+        std::unique_ptr<shell::DocumentDialogs> dialogs; // default: the toolkit's dialogs
+        shell::OfficeSuite office;                       // default: soffice on the PATH
+        // The printer's page width in twips, or nothing without a printer; default:
+        // the default printer's page as the window's printer is set up.
+        std::function<std::optional<int>()> printerPageWidth;
+    };
+
+    explicit frmDocument(shell::DocumentHost& host, Services services = {}, QWidget* parent = nullptr);
+    ~frmDocument() override;
+
+    // ---- ChildWindow ----
+    [[nodiscard]] QWidget* form() override { return this; }
+    [[nodiscard]] QString Tag() const override { return tag_; }
+    [[nodiscard]] QList<QAction*> menuBarItems() override;
+    [[nodiscard]] QMenu* windowListMenu() override { return nullptr; }
+    void Form_Activate() override;
+
+    // ---- DocumentChild ----
+    [[nodiscard]] platform::RichTextBox* rtfText() override { return rtfText_; }
+    // The HTML view: ticks "HTML &Code" and rebuilds the document from its plain
+    // text as coloured HTML source (tags, attributes, comments, brace blocks), in
+    // the font of the document's selection, caret kept. An empty document, and one
+    // whose rich text is longer than its coloured form (pictures, richer
+    // formatting), stay as they are.
+    void HTMLViewMode() override;
+    // Link marking: ticks "HTML &Link" and makes every address that begins with
+    // "http:" as a whole word (any case) blue and underlined, up to the first
+    // double quote, "<", blank or line end. The caret goes to the start.
+    void HTMLLink() override;
+    // The plain layout: the whole text not bold, not italic, not underlined, black,
+    // left aligned, with a left indent of 200 and a right indent of 1000 twips
+    // (fonts, sizes and pictures stay); clears the frame's status panel.
+    void mode4_Click() override;
+    void mnuEditPaste_Click() override;
+    void ReserUndoCounter() override;
+
+    // ---- State the frame and tests read ----
+    [[nodiscard]] int PageWidth() const { return page_.pageWidth; }
+    [[nodiscard]] int TextWidth() const { return page_.textWidth; }
+    [[nodiscard]] shell::DocumentLayout::WrapMode wrapMode() const { return wrapMode_; }
+    [[nodiscard]] const shell::DocumentHistory& history() const { return history_; }
+
+    // `textStr` with every match of `patrn` (no regard to case) replaced by
+    // `replStr`, "$1" standing for a group (HtmlColouring::ReplaceText).
+    [[nodiscard]] static QString ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr);
+
+public slots:
+    // File menu. Save and Save As answer whether the document was written; a
+    // failed save and a cancelled dialog leave the change mark and caption alone.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    bool mnuFileSave_Click();
+    bool mnuFileSaveAs_Click();
+    void mnuFilePrint_Click();
+    void mnuFilePrintPreview_Click();
+    void mnuFilePageSetup_Click();
+    void mnuFileExit_Click();
+
+    // Edit menu.
+    void mnuEditUndo_Click();
+    void Redo_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+
+    // View menu: the line layouts and the frame's bars.
+    void mode1_Click();
+    void mode2_Click();
+    void mode3_Click();
+    // "HTML &Code": flips its check; on runs the HTML view, off rebuilds the
+    // document from its plain text, dropping all formatting and pictures.
+    void HTMLCode_Click();
+    // "HTML &Link": flips its check; on marks the links; off gives the text
+    // control its text pointer back and, unless the caption ends in "DOC" or "RTF"
+    // (any case), rebuilds the document from its plain text like "HTML &Code" off.
+    void mode5_Click();
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    void WindowsBar_Click();
+
+    // Lays the text control out for the window's size and line layout.
+    void Form_Resize();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                     const std::function<void()>& handler);
+
+    // The load set-up; Page Setup runs it again.
+    void Form_Load();
+    // The close: Temp/default.bak, the save question, the bar and the tab. False
+    // keeps the window open.
+    bool Form_Unload();
+
+    void rtfText_Change();
+    // Live colouring of a character typed while "HTML &Code" is ticked; true when
+    // the window put the character in itself and the key is swallowed.
+    bool rtfText_KeyPress(QChar typed);
+    void htmlCodeToggled();
+    void linkModeToggled();
+    // Replaces the document by its plain text without any formatting, the caret
+    // kept where it was in the text.
+    void replaceWithPlainText(int caret);
+    // Empties the scratch control and gives it `text` in the plain insertion
+    // format (not underlined, black).
+    void setScratchPlainText(const QString& text);
+    void PushUndoSnapshot();
+    void restoreSnapshot(const shell::DocumentHistory::Snapshot& snapshot);
+
+    // The save question; true when the caller may go on (see settleUnsavedChanges).
+    bool settleChanges();
+    void openFile(const QString& path);
+    bool loadWordDocument(const QString& path, QString* error);
+    bool insertFileObject(const QString& path, QString* error);
+    bool confirmReplace(const QString& chosen, const QString& target);
+
+    void setWrapChecks(shell::DocumentLayout::WrapMode mode);
+    void applyPrinterLineWidth();
+    [[nodiscard]] std::optional<int> printerPageWidth();
+    [[nodiscard]] QPrinter& printer();
+    // The window the frame shows: the sub-window around this form, or the form.
+    [[nodiscard]] QWidget* outerWindow();
+    [[nodiscard]] int toPixels(int twips) const;
+    [[nodiscard]] int toTwips(int pixels) const;
+
+    // The one route of this window's failure reports to the frame's error line.
+    void reportError(const QString& message, const QString& context);
+
+    shell::DocumentHost& host_;
+    std::unique_ptr<shell::DocumentDialogs> dialogs_;
+    shell::OfficeSuite office_;
+    std::function<std::optional<int>()> printerPageWidth_;
+    std::unique_ptr<QPrinter> printer_;
+
+    QString tag_;
+    shell::DocumentLayout::PageGeometry page_;
+    bool printerAvailable_ = false;
+    shell::DocumentLayout::WrapMode wrapMode_ = shell::DocumentLayout::WrapMode::Wysiwyg;
+    shell::DocumentHistory history_;
+    // The file name the window's file dialogs start with (their last choice).
+    QString dialogFileName_;
+
+    platform::RichTextBox* rtfText_ = nullptr;
+    platform::RichTextBox* RichTextBox1_ = nullptr; // hidden scratch buffer
+
+    QMenu* mnuFile_ = nullptr;
+    QMenu* mnuEdit_ = nullptr;
+    QMenu* mnuMode_ = nullptr;
+    QAction* mnuEditUndo_ = nullptr;
+    QAction* Redo_ = nullptr;
+    QAction* mode1_ = nullptr;
+    QAction* mode2_ = nullptr;
+    QAction* mode3_ = nullptr;
+    QAction* mode4_ = nullptr;    // "My Format", hidden
+    QAction* HTMLCode_ = nullptr; // the HTML view is on (and with it live colouring)
+    QAction* mode5_ = nullptr;    // link mode: on from the load set-up
+    QAction* mnuViewToolbar_ = nullptr;
+    QAction* mnuViewStatusBar_ = nullptr;
+    QAction* WindowsBar_ = nullptr;
+    QList<QAction*> shortcutActions_;
+};

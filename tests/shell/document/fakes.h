@@ -1,0 +1,190 @@
+#pragma once
+
+// Stand-ins for what a document window needs around it: the frame, the dialogs
+// and the office suite.
+
+#include "shell/document/documentdialogs.h"
+#include "shell/document/documenthost.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+namespace fakes {
+
+// The frame as the window sees it; every call is written down.
+class FakeHost : public shell::DocumentHost {
+public:
+    QString caption = QStringLiteral("Velmora Vantix");
+    QString fontName;
+    QString fontSize;
+    shell::DocumentLayout::WindowStyleChecks style;
+    platform::LaunchResult pictureResult{false, QStringLiteral("The picture editor is not available.")};
+
+    QStringList calls;          // in order: "showDocumentBar", "removeTab", "newDocument", ...
+    QStringList animations;     // assistant animations played
+    QStringList errors;         // "message|context"
+    QStringList browsers;       // "address|picture"
+    QStringList pictures;       // paths handed to the picture editor
+    QStringList tabUpdates;     // "caption|picture"
+    int clearedPanels = 0;
+    std::optional<bool> statusBarVisible;
+
+    [[nodiscard]] QString frameCaption() const override { return caption; }
+    [[nodiscard]] QString fontNameText() const override { return fontName; }
+    [[nodiscard]] QString fontSizeText() const override { return fontSize; }
+    [[nodiscard]] shell::DocumentLayout::WindowStyleChecks windowStyle() const override { return style; }
+    void playAssistant(const QString& animation) override { animations.append(animation); }
+    void showDocumentBar() override { calls.append(QStringLiteral("showDocumentBar")); }
+    void hideDocumentBar() override { calls.append(QStringLiteral("hideDocumentBar")); }
+    void toggleDocumentBar() override { calls.append(QStringLiteral("toggleDocumentBar")); }
+    void toggleCategoryBar() override { calls.append(QStringLiteral("toggleCategoryBar")); }
+    void setStatusBarVisible(bool visible) override { statusBarVisible = visible; }
+    void selectTab(shell::DocumentChild&) override { calls.append(QStringLiteral("selectTab")); }
+    void removeTab(shell::DocumentChild&) override { calls.append(QStringLiteral("removeTab")); }
+    void updateTab(shell::DocumentChild&, const QString& text, int picture) override
+    {
+        tabUpdates.append(text + QLatin1Char('|') + QString::number(picture));
+    }
+    void newDocument() override { calls.append(QStringLiteral("newDocument")); }
+    void openBrowserWindow(const QString& address, int picture) override
+    {
+        browsers.append(address + QLatin1Char('|') + QString::number(picture));
+    }
+    platform::LaunchResult openPicture(const QString& path) override
+    {
+        pictures.append(path);
+        return pictureResult;
+    }
+    void showError(const QString& message, const QString& context) override
+    {
+        errors.append(message + QLatin1Char('|') + context);
+    }
+    void clearStatusPanel() override { ++clearedPanels; }
+};
+
+// Dialogs answered by the test: each answer is taken once, in turn; with none left
+// the dialog counts as cancelled. The requests are kept.
+class FakeDialogs : public shell::DocumentDialogs {
+public:
+    struct State {
+        QList<std::optional<shell::FileChoice>> openAnswers;
+        QList<std::optional<shell::FileChoice>> saveAnswers;
+        QList<shell::FileDialogRequest> openRequests;
+        QList<shell::FileDialogRequest> saveRequests;
+        // Print: accept, and what to do with the printer (e.g. print to a PDF file).
+        bool printAccepted = false;
+        std::function<void(QPrinter&)> preparePrinter;
+        QList<bool> printSelections;
+        int pageSetups = 0;
+    };
+
+    explicit FakeDialogs(State& state) : state_(state) {}
+
+    std::optional<shell::FileChoice> openFile(QWidget*, const shell::FileDialogRequest& request) override
+    {
+        state_.openRequests.append(request);
+        return state_.openAnswers.isEmpty() ? std::nullopt : state_.openAnswers.takeFirst();
+    }
+    std::optional<shell::FileChoice> saveFile(QWidget*, const shell::FileDialogRequest& request) override
+    {
+        state_.saveRequests.append(request);
+        return state_.saveAnswers.isEmpty() ? std::nullopt : state_.saveAnswers.takeFirst();
+    }
+    bool print(QWidget*, QPrinter& printer, bool selection) override
+    {
+        state_.printSelections.append(selection);
+        if (state_.printAccepted && state_.preparePrinter)
+            state_.preparePrinter(printer);
+        return state_.printAccepted;
+    }
+    bool pageSetup(QWidget*, QPrinter&) override
+    {
+        ++state_.pageSetups;
+        return true;
+    }
+
+private:
+    State& state_;
+};
+
+// A stand-in for the office suite's program: it writes its arguments, one per
+// line and a line "--" after each start, to calls.log beside itself; with
+// --convert-to it writes a small RTF document named after the source into the
+// --outdir folder, unless `behaviour` says otherwise.
+enum class FakeOffice { Converts, Fails, Hangs };
+
+inline QString installFakeOffice(const QString& folder, FakeOffice behaviour = FakeOffice::Converts)
+{
+    QString action;
+    switch (behaviour) {
+    case FakeOffice::Converts:
+        action = QStringLiteral(
+            "if [ -n \"$out\" ]; then\n"
+            "  name=$(basename \"$last\"); name=${name%.*}\n"
+            "  printf '{\\\\rtf1\\\\ansi Converted %s\\\\par}' \"$name\" > \"$out/$name.$format\"\n"
+            "fi\n");
+        break;
+    case FakeOffice::Fails:
+        action = QStringLiteral("exit 3\n");
+        break;
+    case FakeOffice::Hangs:
+        action = QStringLiteral("sleep 30\n");
+        break;
+    }
+    const QString script = QStringLiteral(
+                               "#!/bin/sh\n"
+                               "log=\"$(dirname \"$0\")/calls.log\"\n"
+                               "out=\"\"; format=\"\"; prev=\"\"; last=\"\"\n"
+                               "for a in \"$@\"; do\n"
+                               "  printf '%s\\n' \"$a\" >> \"$log\"\n"
+                               "  [ \"$prev\" = \"--outdir\" ] && out=\"$a\"\n"
+                               "  [ \"$prev\" = \"--convert-to\" ] && format=\"$a\"\n"
+                               "  prev=\"$a\"; last=\"$a\"\n"
+                               "done\n"
+                               "printf -- '--\\n' >> \"$log\"\n")
+        + action;
+    const QString path = QDir(folder).filePath(QStringLiteral("soffice"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write(script.toUtf8());
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The starts the fake office program logged, each as its argument list; waits up
+// to `waitMs` for at least `expected` starts (a viewer is not waited for).
+inline QList<QStringList> fakeOfficeCalls(const QString& folder, int expected = 0, int waitMs = 5000)
+{
+    QList<QStringList> calls;
+    QDeadlineTimer deadline(waitMs);
+    do {
+        calls.clear();
+        QFile log(QDir(folder).filePath(QStringLiteral("calls.log")));
+        if (log.open(QIODevice::ReadOnly)) {
+            QStringList current;
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                if (line == "--") {
+                    calls.append(current);
+                    current.clear();
+                } else if (!line.isEmpty()) {
+                    current.append(QString::fromUtf8(line));
+                }
+            }
+        }
+        if (calls.size() >= expected)
+            break;
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return calls;
+}
+
+} // namespace fakes

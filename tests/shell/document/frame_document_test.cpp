@@ -1,0 +1,116 @@
+// The real frame with real document windows: the start-up clipboard tokens, the
+// frame's new-document command, and the save question at shut-down.
+#include "tests/shell/fakechildren.h"
+#include "tests/support/testenv.h"
+
+#include "platform/richtextbox.h"
+#include "platform/settingsstore.h"
+#include "shell/document/documentfactory.h"
+#include "shell/document/frmdocument.h"
+#include "shell/frmmain.h"
+#include "shell/module1windows.h"
+#include "shell/tabstrip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrameWithDocuments : public ::testing::Test {
+protected:
+    std::unique_ptr<frmMain> makeFrame()
+    {
+        return std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
+                                         platform::Launcher(installDir.path()), &documents);
+    }
+    QList<frmDocument*> documentWindows(const frmMain& frame) const
+    {
+        QList<frmDocument*> found;
+        for (shell::ChildWindow* child : frame.children())
+            if (auto* doc = dynamic_cast<frmDocument*>(child))
+                found.append(doc);
+        return found;
+    }
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    FakeFactory browsers{false};
+    shell::DocumentFactory documents{browsers};
+};
+
+TEST_F(FrameWithDocuments, ClipboardTokensOpenADocumentHoldingTheClipboard)
+{
+    const QString html = QStringLiteral("<p class=\"x\">Hello</p>");
+    struct Row {
+        const char* token;
+        bool coloured;
+    };
+    for (const Row& row : {Row{"CLIPPASTE_TXT_OBJECT", false}, Row{"CLIPPASTE_HTM_OBJECT", true}}) {
+        SCOPED_TRACE(row.token);
+        QApplication::clipboard()->setText(html);
+        auto frame = makeFrame();
+        frame->MDIForm_Load(QString::fromLatin1(row.token));
+        const auto docs = documentWindows(*frame);
+        ASSERT_EQ(docs.size(), 1);
+        platform::RichTextBox* text = docs.first()->rtfText();
+        EXPECT_EQ(text->Text().trimmed(), html);
+        EXPECT_TRUE(browsers.browsers.isEmpty()) << "no home page beside the pasted document";
+        // In the HTML view the tag is in the tag colour (blue 192), else the text stays black.
+        text->select(1, 1);
+        ASSERT_TRUE(text->SelColor().has_value());
+        EXPECT_EQ(*text->SelColor(), row.coloured ? 0xC00000 : 0);
+        text->setTag(QStringLiteral("Documnt not changed"));
+    }
+}
+
+TEST_F(FrameWithDocuments, NewDocumentOpensAnEmptyDocumentWithItsOwnTab)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    const int tabsBefore = frame->tabMain()->count();
+    frame->NewDocument();
+    const auto docs = documentWindows(*frame);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->Tag(), QStringLiteral("Document"));
+    EXPECT_TRUE(docs.first()->rtfText()->Text().isEmpty());
+    EXPECT_EQ(frame->tabMain()->count(), tabsBefore + 1);
+}
+
+TEST_F(FrameWithDocuments, ShutDownAsksAboutUnsavedTextAndCancelKeepsEverythingOpen)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->NewDocument();
+    frmDocument* doc = documentWindows(*frame).first();
+    doc->rtfText()->setText(QStringLiteral("unsaved words"));
+    ASSERT_EQ(doc->rtfText()->Tag(), QStringLiteral("Document Changed"));
+
+    {
+        testenv::MessageRecorder cancel(platform::MsgAnswer::Cancel);
+        QCloseEvent close;
+        QApplication::sendEvent(frame.get(), &close);
+        EXPECT_FALSE(close.isAccepted());
+        ASSERT_EQ(cancel.shown.size(), 1);
+        EXPECT_TRUE(cancel.shown.first().text.contains(QStringLiteral("has changed")));
+        EXPECT_EQ(cancel.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+    }
+    ASSERT_EQ(documentWindows(*frame).size(), 1);
+    EXPECT_EQ(documentWindows(*frame).first()->rtfText()->Text(), QStringLiteral("unsaved words"));
+    EXPECT_FALSE(platform::SettingsStore(settingsDir.path()).contains("Velmora", "Settings", "MainLeft"))
+        << "a cancelled shut-down stores nothing";
+
+    testenv::MessageRecorder no(platform::MsgAnswer::No);
+    QCloseEvent close;
+    QApplication::sendEvent(frame.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+}
+
+} // namespace

@@ -1,0 +1,831 @@
+#include "shell/document/frmdocument.h"
+
+#include "platform/folders.h"
+#include "platform/richtextbox.h"
+#include "platform/twips.h"
+#include "shell/document/documentfiles.h"
+#include "tests/shell/document/fakes.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::MsgAnswer;
+using shell::FileChoice;
+namespace F = shell::DocumentFiles;
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Key presses as the keyboard sends them to the text control.
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent shortcut(QEvent::ShortcutOverride, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &shortcut);
+    if (!shortcut.isAccepted() && modifiers != Qt::NoModifier)
+        return; // a shortcut elsewhere would take it
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void typeText(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        int key = c.toUpper().unicode();
+        if (c == QLatin1Char(' '))
+            key = Qt::Key_Space;
+        else if (c == QLatin1Char('\r'))
+            key = Qt::Key_Return;
+        pressKey(target, key, Qt::NoModifier, QString(c));
+    }
+}
+
+void clickText(platform::RichTextBox* text, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, text->viewport()->mapToGlobal(at), button, button,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(text->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, text->viewport()->mapToGlobal(at), button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(text->viewport(), &release);
+}
+
+class DocumentWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        const QDir fixtures(QStringLiteral(DOCUMENT_FIXTURES));
+        for (const QString& name : fixtures.entryList(QDir::Files))
+            QFile::copy(fixtures.filePath(name), work.filePath(name));
+    }
+
+    // A window as the frame makes it: loaded, then its history started afresh.
+    std::unique_ptr<frmDocument> make()
+    {
+        frmDocument::Services services;
+        services.dialogs = std::make_unique<fakes::FakeDialogs>(dialogs);
+        services.office = shell::OfficeSuite(officeProgram);
+        services.printerPageWidth = [this] { return printerWidth; };
+        auto window = std::make_unique<frmDocument>(host, std::move(services));
+        window->ReserUndoCounter();
+        return window;
+    }
+
+    QString path(const QString& name) const { return work.filePath(name); }
+
+    QAction* item(frmDocument& w, const char* name) { return w.findChild<QAction*>(QLatin1String(name)); }
+
+    // Opens through the File menu, the dialog answering with the file.
+    void open(frmDocument& w, const QString& file)
+    {
+        dialogs.openAnswers.append(FileChoice{file, 1});
+        w.mnuFileOpen_Click();
+    }
+
+    QTemporaryDir work;
+    fakes::FakeHost host;
+    fakes::FakeDialogs::State dialogs;
+    QString officeProgram;
+    std::optional<int> printerWidth;
+};
+
+// ---- Load set-up ----
+
+TEST_F(DocumentWindow, LoadSetUpWithoutPrinterAndFontBoxes)
+{
+    struct Row {
+        const char* size;
+        double expected;
+    };
+    const Row rows[] = {{"10", 10}, {"12", 12}, {"14", 12}, {"", 12}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.size);
+        host.fontName = QStringLiteral("Courier New");
+        host.fontSize = QString::fromLatin1(r.size);
+        auto w = make();
+        EXPECT_EQ(w->rtfText()->font().family(), QStringLiteral("Courier New"));
+        EXPECT_DOUBLE_EQ(w->rtfText()->font().pointSizeF(), r.expected);
+        EXPECT_EQ(w->Tag(), QStringLiteral("Document"));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Document"));
+        EXPECT_EQ(w->PageWidth(), 11800);
+        EXPECT_EQ(w->TextWidth(), 10400);
+        const double dpi = platform::logicalDpi(w.get());
+        EXPECT_EQ(w->width(), platform::twipsToPixels(10800, dpi));
+        EXPECT_EQ(w->height(), platform::twipsToPixels(5000, dpi));
+        EXPECT_EQ(w->rtfText()->width(), platform::twipsToPixels(10400, dpi));
+        EXPECT_TRUE(item(*w, "mode3")->isChecked());
+        EXPECT_FALSE(item(*w, "mode1")->isChecked());
+        EXPECT_FALSE(item(*w, "mode2")->isChecked());
+        EXPECT_TRUE(w->rtfText()->Tag().isEmpty()) << "a new window has nothing to save";
+    }
+}
+
+TEST_F(DocumentWindow, PrinterLineWidthAndPageSetup)
+{
+    printerWidth = 12240;
+    auto w = make();
+    EXPECT_EQ(w->TextWidth(), 10799);
+    EXPECT_EQ(w->rtfText()->wrapMode(), platform::RichTextBox::WrapMode::FixedWidth);
+    EXPECT_EQ(w->rtfText()->RightMargin(), 10799);
+
+    w->mode1_Click();
+    EXPECT_EQ(w->rtfText()->wrapMode(), platform::RichTextBox::WrapMode::NoWrap);
+    printerWidth = 11906; // another printer chosen in the set-up dialog
+    w->mnuFilePageSetup_Click();
+    EXPECT_EQ(dialogs.pageSetups, 1);
+    EXPECT_EQ(w->TextWidth(), 10465);
+    EXPECT_EQ(w->wrapMode(), shell::DocumentLayout::WrapMode::Wysiwyg);
+    EXPECT_TRUE(item(*w, "mode3")->isChecked());
+    EXPECT_EQ(w->rtfText()->RightMargin(), 10465);
+}
+
+TEST_F(DocumentWindow, WrapModesAndLayout)
+{
+    auto w = make();
+    const double dpi = platform::logicalDpi(w.get());
+    w->mode1_Click();
+    EXPECT_EQ(w->rtfText()->wrapMode(), platform::RichTextBox::WrapMode::NoWrap);
+    EXPECT_TRUE(item(*w, "mode1")->isChecked());
+    EXPECT_FALSE(item(*w, "mode3")->isChecked());
+    EXPECT_EQ(w->rtfText()->pos(), QPoint(platform::twipsToPixels(120, dpi), platform::twipsToPixels(340, dpi)));
+
+    w->mode2_Click();
+    EXPECT_EQ(w->rtfText()->wrapMode(), platform::RichTextBox::WrapMode::WindowWidth);
+    EXPECT_TRUE(item(*w, "mode2")->isChecked());
+    EXPECT_FALSE(item(*w, "mode1")->isChecked());
+
+    w->mode3_Click();
+    EXPECT_TRUE(item(*w, "mode3")->isChecked());
+    EXPECT_FALSE(item(*w, "mode2")->isChecked());
+    EXPECT_EQ(w->rtfText()->width(), platform::twipsToPixels(10400, dpi)) << "the window is wider than a line";
+}
+
+TEST_F(DocumentWindow, ActivationShowsTheBarsAndSetsTheWindowState)
+{
+    struct Row {
+        const char* name;
+        shell::DocumentLayout::WindowStyleChecks style;
+        bool maximized;
+        bool visible;
+    };
+    const Row rows[] = {
+        {"full screen MDI", {true, false, false, false}, true, false},
+        {"normal MDI", {false, true, false, false}, false, false},
+        {"explorer", {false, false, true, false}, true, false},
+        {"full screen", {false, false, false, true}, true, true},
+        {"none", {}, false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        host.calls.clear();
+        host.style = r.style;
+        auto w = make();
+        w->Form_Activate();
+        EXPECT_EQ(host.calls, (QStringList{QStringLiteral("showDocumentBar"), QStringLiteral("selectTab")}));
+        EXPECT_EQ(w->isMaximized(), r.maximized);
+        EXPECT_EQ(w->isVisible(), r.visible);
+    }
+}
+
+TEST_F(DocumentWindow, BarToggles)
+{
+    auto w = make();
+    w->mnuViewToolbar_Click();
+    EXPECT_FALSE(item(*w, "mnuViewToolbar")->isChecked());
+    w->WindowsBar_Click();
+    EXPECT_TRUE(item(*w, "WindowsBar")->isChecked());
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("toggleDocumentBar"), QStringLiteral("toggleCategoryBar")}));
+    w->mnuViewStatusBar_Click();
+    EXPECT_EQ(host.statusBarVisible, std::optional<bool>(false));
+    w->mnuViewStatusBar_Click();
+    EXPECT_EQ(host.statusBarVisible, std::optional<bool>(true));
+}
+
+// ---- Typing, undo and redo ----
+
+TEST_F(DocumentWindow, TypingUndoAndRedoThroughTheHistory)
+{
+    auto w = make();
+    platform::RichTextBox* text = w->rtfText();
+    typeText(text, QStringLiteral("one two "));
+    ASSERT_EQ(text->Text(), QStringLiteral("one two "));
+    EXPECT_EQ(text->Tag(), F::kChanged);
+    EXPECT_EQ(w->history().last(), 3);
+
+    QAction* undo = item(*w, "mnuEditUndo");
+    QAction* redo = item(*w, "Redo");
+    struct Step {
+        const char* action;
+        const char* text;
+        bool undoEnabled;
+        bool redoEnabled;
+    };
+    const Step steps[] = {
+        {"undo", "one", true, true},          {"undo", "", true, true},          {"undo", "", false, true},
+        {"undo", "", false, true},            {"redo", "", true, true},          {"redo", "one", true, true},
+        {"redo", "one two", true, true},      {"redo", "one two ", true, false},
+    };
+    int row = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << row++ << ' ' << s.action);
+        if (QLatin1String(s.action) == QLatin1String("undo"))
+            w->mnuEditUndo_Click();
+        else
+            w->Redo_Click();
+        EXPECT_EQ(text->Text(), QString::fromLatin1(s.text));
+        EXPECT_EQ(undo->isEnabled(), s.undoEnabled);
+        EXPECT_EQ(redo->isEnabled(), s.redoEnabled);
+    }
+    EXPECT_EQ(text->Tag(), F::kChanged) << "every restore marks the document changed";
+}
+
+TEST_F(DocumentWindow, KeysAndClicksTakeSnapshots)
+{
+    auto w = make();
+    platform::RichTextBox* text = w->rtfText();
+    typeText(text, QStringLiteral("ab"));
+    EXPECT_EQ(w->history().last(), 1) << "letters take no snapshot";
+    clickText(text, Qt::RightButton);
+    EXPECT_EQ(w->history().last(), 1) << "a right press takes none";
+    typeText(text, QStringLiteral("c"));
+    clickText(text);
+    EXPECT_EQ(w->history().last(), 2) << "a press after typing takes one";
+    EXPECT_EQ(w->history().slot(2).caret, 3) << "taken before the press moves the caret";
+    clickText(text);
+    EXPECT_EQ(w->history().last(), 2);
+    typeText(text, QStringLiteral("\r"));
+    EXPECT_EQ(w->history().last(), 3) << "Enter takes one before it goes down";
+}
+
+TEST_F(DocumentWindow, CtrlZIsTheWindowsUndoNotTheControls)
+{
+    auto w = make();
+    platform::RichTextBox* text = w->rtfText();
+    typeText(text, QStringLiteral("one two"));
+    pressKey(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->Text(), QString()) << "the first undo lands before the last word";
+    pressKey(text, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(text->Text(), QStringLiteral("one"));
+}
+
+TEST_F(DocumentWindow, ClipboardCommands)
+{
+    auto w = make();
+    platform::RichTextBox* text = w->rtfText();
+    text->setText(QStringLiteral("hello world"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    text->select(6, 5);
+    clipboard->setText(QStringLiteral("junk"));
+    w->mnuEditCopy_Click();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("world"));
+    EXPECT_EQ(w->history().last(), 1) << "copy takes no snapshot";
+
+    w->mnuEditCut_Click();
+    EXPECT_EQ(text->Text(), QStringLiteral("hello "));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("world"));
+    EXPECT_EQ(w->history().last(), 2);
+
+    w->mnuEditPaste_Click();
+    EXPECT_EQ(text->Text(), QStringLiteral("hello world"));
+    EXPECT_EQ(w->history().last(), 3);
+
+    text->setSelStart(0);
+    w->mnuEditCut_Click();
+    EXPECT_EQ(w->history().last(), 4) << "a cut of nothing still takes a snapshot";
+    EXPECT_TRUE(clipboard->text().isEmpty()) << "and still empties the clipboard";
+}
+
+TEST_F(DocumentWindow, PlainLayout)
+{
+    auto w = make();
+    platform::RichTextBox* text = w->rtfText();
+    text->setTextRTF(QStringLiteral("{\\rtf1\\ansi {\\b\\i\\ul bold} \\qc centred\\par}"));
+    w->mode4_Click();
+    text->select(0, text->textLength());
+    EXPECT_EQ(text->SelBold(), std::optional<bool>(false));
+    EXPECT_EQ(text->SelItalic(), std::optional<bool>(false));
+    EXPECT_EQ(text->SelUnderline(), std::optional<bool>(false));
+    EXPECT_EQ(text->SelAlignment(), std::optional<int>(0));
+    EXPECT_EQ(text->SelIndent(), std::optional<int>(200));
+    EXPECT_EQ(text->SelRightIndent(), std::optional<int>(1000));
+    EXPECT_EQ(host.clearedPanels, 1);
+}
+
+// ---- Open ----
+
+TEST_F(DocumentWindow, OpenLoadsEachKindOfTextFile)
+{
+    struct Row {
+        const char* file;
+        const char* text;
+        int plainLayouts; // the plain layout ran (it clears the frame's status panel)
+        const char* browser;
+    };
+    const Row rows[] = {
+        {"sample.rtf", "Hello rich text.", 0, nullptr},
+        {"notes.txt", "Plain notes\r\nsecond line", 1, nullptr},
+        {"page.htm", "<html><body><p class=\"x\">Page</p></body></html>", 0, nullptr},
+        {"notes.html", "<html><body><p class=\"x\">Page</p></body></html>", 0, nullptr},
+        {"data.xml", "<?xml version=\"1.0\"?>\r\n<data>1</data>", 0, nullptr},
+        {"readme.nfo", "NFO text", 0, nullptr},
+        {"message.eml", "From: a@example.com\r\nSubject: Hi\r\n\r\nBody http://example.com/x", 1, "|11"},
+        {"photo.jpeg", "not really a picture", 1, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        host = fakes::FakeHost();
+        auto w = make();
+        typeText(w->rtfText(), QStringLiteral("old "));
+        w->rtfText()->setTag(F::kNotChanged);
+        const QString file = path(QString::fromLatin1(r.file));
+        open(*w, file);
+
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(w->rtfText()->Text().startsWith(QString::fromLatin1(r.text)))
+            << w->rtfText()->Text().toStdString();
+        EXPECT_EQ(w->windowTitle(), file);
+        EXPECT_EQ(w->rtfText()->Tag(), F::kNotChanged);
+        EXPECT_EQ(w->rtfText()->SelStart(), 0);
+        EXPECT_EQ(w->history().pos(), 1);
+        EXPECT_EQ(w->history().last(), 1);
+        EXPECT_EQ(w->history().slot(0).text, w->rtfText()->TextRTF()) << "the history holds only the opened text";
+        EXPECT_EQ(host.tabUpdates, QStringList{file + QStringLiteral("|3")});
+        EXPECT_EQ(host.animations, QStringList{QStringLiteral("Read")});
+        EXPECT_EQ(host.clearedPanels, r.plainLayouts);
+        EXPECT_EQ(host.browsers, r.browser ? QStringList{file + QString::fromLatin1(r.browser)} : QStringList{});
+        ASSERT_EQ(dialogs.openRequests.size(), 1);
+        EXPECT_EQ(dialogs.openRequests[0].title, QStringLiteral("Open File Resource "));
+        EXPECT_EQ(dialogs.openRequests[0].filter, F::kOpenFilter);
+        dialogs.openRequests.clear();
+    }
+}
+
+TEST_F(DocumentWindow, OpenNfoShowsBlackTerminal)
+{
+    auto w = make();
+    open(*w, path(QStringLiteral("readme.nfo")));
+    platform::RichTextBox* text = w->rtfText();
+    text->select(0, text->textLength());
+    EXPECT_EQ(text->SelFontName(), std::optional<QString>(QStringLiteral("Terminal")));
+    EXPECT_EQ(text->SelFontSize(), std::optional<double>(10));
+    EXPECT_EQ(text->SelColor(), std::optional<std::int32_t>(0));
+}
+
+TEST_F(DocumentWindow, OpenAppliesThePlainLayoutBelow300000Bytes)
+{
+    // Lines of 100 bytes with their CR LF, the last one cut to the size.
+    QByteArray lines;
+    while (lines.size() < 300'000)
+        lines += QByteArray(98, 'a') + "\r\n";
+    writeBytes(path(QStringLiteral("small.txt")), lines.left(299'999));
+    writeBytes(path(QStringLiteral("large.txt")), lines.left(300'000));
+    auto w = make();
+    open(*w, path(QStringLiteral("small.txt")));
+    EXPECT_EQ(host.clearedPanels, 1);
+    open(*w, path(QStringLiteral("large.txt")));
+    EXPECT_EQ(host.clearedPanels, 1);
+    EXPECT_EQ(w->windowTitle(), path(QStringLiteral("large.txt")));
+}
+
+TEST_F(DocumentWindow, OpenOfPicturesAndOfficeFilesKeepsTheDocument)
+{
+    auto w = make();
+    typeText(w->rtfText(), QStringLiteral("mine"));
+    w->rtfText()->setTag(F::kNotChanged);
+
+    open(*w, path(QStringLiteral("picture.gif")));
+    EXPECT_EQ(host.pictures, QStringList{path(QStringLiteral("picture.gif"))});
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral("The picture editor is not available.| Opening a new file !!!")});
+
+    host.errors.clear();
+    host.pictureResult = platform::LaunchResult{true, QString()};
+    open(*w, path(QStringLiteral("picture.gif")));
+    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("mine"));
+
+    open(*w, path(QStringLiteral("sheet.xls")));
+    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(w->rtfText()->Text().contains(QStringLiteral("sheet.xls")));
+    EXPECT_TRUE(w->rtfText()->Text().startsWith(QStringLiteral("mine"))) << "the object goes in at the caret";
+
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Document"));
+    EXPECT_TRUE(host.tabUpdates.isEmpty());
+    EXPECT_EQ(w->history().last(), 1) << "the history is not reset";
+}
+
+TEST_F(DocumentWindow, OpenWordDocuments)
+{
+    QTemporaryDir tools;
+    struct Row {
+        const char* name;
+        bool office;
+        const char* file;
+        const char* text;     // the document after Open, or null when it failed
+        const char* error;
+    };
+    const Row rows[] = {
+        {"converted by the office suite", true, "letter.doc", "Converted letter", nullptr},
+        {"rich text needs no office suite", false, "ours.doc", "Saved by us", nullptr},
+        {"no office suite", false, "letter.doc", nullptr,
+         "This needs the word processor, and LibreOffice (soffice) is not installed.| Opening a new file !!!"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        host = fakes::FakeHost();
+        officeProgram = r.office ? fakes::installFakeOffice(tools.path()) : QString();
+        auto w = make();
+        typeText(w->rtfText(), QStringLiteral("mine"));
+        const QString file = path(QString::fromLatin1(r.file));
+        testenv::MessageRecorder boxes(MsgAnswer::No);
+        open(*w, file);
+        EXPECT_EQ(boxes.shown.size(), 1);
+        if (r.text) {
+            EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(w->rtfText()->Text().startsWith(QString::fromLatin1(r.text)))
+                << w->rtfText()->Text().toStdString();
+            EXPECT_EQ(w->windowTitle(), file);
+        } else {
+            EXPECT_EQ(host.errors, QStringList{QString::fromLatin1(r.error)});
+            EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("mine"));
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Document"));
+            EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+        }
+    }
+}
+
+TEST_F(DocumentWindow, OpenWordDocumentThroughTheInstalledOfficeSuite)
+{
+    officeProgram = shell::OfficeSuite::findInstalled();
+    if (officeProgram.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = make();
+    open(*w, path(QStringLiteral("word.doc")));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(w->rtfText()->Text().startsWith(QStringLiteral("Hello from Word")))
+        << w->rtfText()->Text().toStdString();
+    EXPECT_EQ(w->windowTitle(), path(QStringLiteral("word.doc")));
+}
+
+TEST_F(DocumentWindow, OpenOfAnUnreadableFileLeavesTheWindowAsItWas)
+{
+    auto w = make();
+    typeText(w->rtfText(), QStringLiteral("mine"));
+    w->rtfText()->setTag(F::kNotChanged);
+    open(*w, path(QStringLiteral("missing.txt")));
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].endsWith(QStringLiteral("| Opening a new file !!!")));
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("mine"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Document"));
+    EXPECT_TRUE(host.tabUpdates.isEmpty());
+}
+
+TEST_F(DocumentWindow, OpenAsksAboutUnsavedChanges)
+{
+    struct Row {
+        const char* name;
+        MsgAnswer answer;
+        bool saveAs;     // the Save As dialog answers with a file
+        bool opened;
+    };
+    const Row rows[] = {
+        {"cancel", MsgAnswer::Cancel, false, false},
+        {"no", MsgAnswer::No, false, true},
+        {"yes, saved", MsgAnswer::Yes, true, true},
+        {"yes, Save As cancelled", MsgAnswer::Yes, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        dialogs = fakes::FakeDialogs::State();
+        auto w = make();
+        typeText(w->rtfText(), QStringLiteral("unsaved"));
+        if (r.saveAs)
+            dialogs.saveAnswers.append(FileChoice{path(QStringLiteral("kept.txt")), 3});
+        testenv::MessageRecorder boxes(r.answer);
+        open(*w, path(QStringLiteral("notes.txt")));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text, F::saveQuestion(QStringLiteral("Document")));
+        EXPECT_EQ(w->windowTitle() == path(QStringLiteral("notes.txt")), r.opened);
+        EXPECT_EQ(dialogs.openRequests.size(), r.opened ? 1 : 0) << "a refused question opens no dialog";
+        if (r.saveAs) {
+            EXPECT_EQ(readBytes(path(QStringLiteral("kept.txt"))), QByteArray("unsaved"));
+        }
+    }
+}
+
+// ---- Save and Save As ----
+
+TEST_F(DocumentWindow, SaveWritesTheFormatOfTheName)
+{
+    struct Row {
+        const char* file;
+        bool rich;
+    };
+    const Row rows[] = {{"report.doc", true}, {"report.RTF", true}, {"page.htm", false}, {"page.html", false},
+                        {"notes.txt", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        auto w = make();
+        const QString file = path(QString::fromLatin1(r.file));
+        w->setWindowTitle(file);
+        w->rtfText()->setText(QStringLiteral("line one\r\nline two"));
+        ASSERT_EQ(w->rtfText()->Tag(), F::kChanged);
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        const QByteArray written = readBytes(file);
+        if (r.rich) {
+            EXPECT_TRUE(written.startsWith("{\\rtf")) << written.toStdString();
+        } else {
+            EXPECT_EQ(written, QByteArray("line one\r\nline two"));
+        }
+        EXPECT_EQ(w->rtfText()->Tag(), F::kNotChanged);
+        EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+    }
+}
+
+TEST_F(DocumentWindow, SaveOfAnUntitledDocumentGoesThroughSaveAs)
+{
+    for (const char* caption : {"Document", "Notes without a dot", "Source of www.example.com"}) {
+        SCOPED_TRACE(caption);
+        dialogs = fakes::FakeDialogs::State();
+        auto w = make();
+        w->setWindowTitle(QString::fromLatin1(caption));
+        typeText(w->rtfText(), QStringLiteral("x"));
+        EXPECT_FALSE(w->mnuFileSave_Click()) << "the Save As dialog is cancelled";
+        ASSERT_EQ(dialogs.saveRequests.size(), 1);
+        EXPECT_EQ(dialogs.saveRequests[0].title, QStringLiteral("Save As"));
+        EXPECT_EQ(dialogs.saveRequests[0].fileName, QString::fromLatin1(caption));
+        EXPECT_EQ(dialogs.saveRequests[0].filter, F::kSaveAsFilter);
+        EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+        EXPECT_EQ(w->windowTitle(), QString::fromLatin1(caption));
+    }
+}
+
+TEST_F(DocumentWindow, AFailedSaveKeepsTheDocumentUnsaved)
+{
+    writeBytes(path(QStringLiteral("afile")), "x");
+    auto w = make();
+    const QString impossible = path(QStringLiteral("afile/inside.txt"));
+    w->setWindowTitle(impossible);
+    typeText(w->rtfText(), QStringLiteral("text"));
+    EXPECT_FALSE(w->mnuFileSave_Click());
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].endsWith(QStringLiteral("| Saving.. File problem !!!")));
+    EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+
+    dialogs.saveAnswers.append(FileChoice{impossible, 3});
+    EXPECT_FALSE(w->mnuFileSaveAs_Click());
+    ASSERT_EQ(host.errors.size(), 2);
+    EXPECT_TRUE(host.errors[1].endsWith(QStringLiteral("| Saving as.. File problem !!!")));
+    EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+    EXPECT_EQ(host.animations, (QStringList{QStringLiteral("Write"), QStringLiteral("Write")}));
+}
+
+TEST_F(DocumentWindow, SaveAsByFilterIndex)
+{
+    struct Row {
+        const char* caption;
+        int preselected;
+        const char* typed;
+        int filter;
+        const char* written;
+        bool rich;
+    };
+    const Row rows[] = {
+        {"Document", 1, "letter", 3, "letter.txt", false},
+        {"Document", 1, "letter.rtf", 3, "letter.txt", false},
+        {"Document", 1, "run.cmd", 7, "run.cmd", false},
+        {"Document", 1, "letter", 1, "letter.rtf", true},
+        {"Document", 1, "memo", 2, "memo.doc", true},
+        {"/x/page.html", 5, "page", 5, "page.HTML", false},
+        {"/x/page.htm", 4, "page2.html", 4, "page2.HTM", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.typed << " filter " << r.filter);
+        dialogs = fakes::FakeDialogs::State();
+        auto w = make();
+        w->setWindowTitle(QString::fromLatin1(r.caption));
+        w->rtfText()->setText(QStringLiteral("body"));
+        dialogs.saveAnswers.append(FileChoice{path(QString::fromLatin1(r.typed)), r.filter});
+        EXPECT_TRUE(w->mnuFileSaveAs_Click());
+        ASSERT_EQ(dialogs.saveRequests.size(), 1);
+        EXPECT_EQ(dialogs.saveRequests[0].filterIndex, r.preselected);
+        const QString written = path(QString::fromLatin1(r.written));
+        EXPECT_EQ(w->windowTitle(), written);
+        EXPECT_EQ(w->rtfText()->Tag(), F::kNotChanged);
+        const QByteArray bytes = readBytes(written);
+        if (r.rich) {
+            EXPECT_TRUE(bytes.startsWith("{\\rtf"));
+        } else {
+            EXPECT_EQ(bytes, QByteArray("body"));
+        }
+        QFile::remove(written);
+    }
+}
+
+TEST_F(DocumentWindow, SaveAsAsksBeforeReplacingTheFileTheExtensionLeadsTo)
+{
+    const QString existing = path(QStringLiteral("letter.txt"));
+    writeBytes(existing, "precious");
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        auto w = make();
+        w->rtfText()->setText(QStringLiteral("new"));
+        dialogs.saveAnswers.append(FileChoice{path(QStringLiteral("letter")), 3});
+        testenv::MessageRecorder boxes(answer);
+        const bool saved = w->mnuFileSaveAs_Click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(existing));
+        EXPECT_EQ(saved, answer == MsgAnswer::Yes);
+        EXPECT_EQ(readBytes(existing), answer == MsgAnswer::Yes ? QByteArray("new") : QByteArray("precious"));
+        EXPECT_EQ(w->windowTitle(), answer == MsgAnswer::Yes ? existing : QStringLiteral("Document"));
+    }
+}
+
+// ---- Close ----
+
+TEST_F(DocumentWindow, CloseWritesTheHandOverFileAndAsksAboutChanges)
+{
+    const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
+    struct Row {
+        const char* name;
+        bool changed;
+        const char* caption;    // a file name in the work folder, or "Document"
+        QList<MsgAnswer> answers; // the question, then a replace question if any
+        bool saveAsAnswers;
+        bool closes;
+        bool savedFile;
+    };
+    const Row rows[] = {
+        {"unchanged", false, "Document", {}, false, true, false},
+        {"cancel", true, "Document", {MsgAnswer::Cancel}, false, false, false},
+        {"no", true, "Document", {MsgAnswer::No}, false, true, false},
+        {"yes, titled", true, "closing.txt", {MsgAnswer::Yes}, false, true, true},
+        {"yes, untitled, Save As cancelled", true, "Document", {MsgAnswer::Yes}, false, false, false},
+        {"yes, untitled, saved as", true, "Document", {MsgAnswer::Yes}, true, true, true},
+        {"yes, save fails", true, "afile/closing.txt", {MsgAnswer::Yes}, false, false, false},
+    };
+    writeBytes(path(QStringLiteral("afile")), "x");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        host = fakes::FakeHost();
+        dialogs = fakes::FakeDialogs::State();
+        QFile::remove(handOver);
+        QFile::remove(path(QStringLiteral("closing.txt")));
+        auto w = make();
+        const QString caption = QLatin1String(r.caption) == QLatin1String("Document")
+                                    ? QStringLiteral("Document")
+                                    : path(QString::fromLatin1(r.caption));
+        w->setWindowTitle(caption);
+        w->rtfText()->setText(QStringLiteral("last words"));
+        if (!r.changed)
+            w->rtfText()->setTag(F::kNotChanged);
+        if (r.saveAsAnswers)
+            dialogs.saveAnswers.append(FileChoice{path(QStringLiteral("closing.txt")), 3});
+
+        std::optional<testenv::MessageRecorder> boxes;
+        if (!r.answers.isEmpty())
+            boxes.emplace(r.answers);
+        EXPECT_EQ(w->close(), r.closes);
+
+        EXPECT_EQ(readBytes(handOver), QByteArray("last words")) << "written on every close";
+        if (boxes) {
+            ASSERT_EQ(boxes->shown.size(), 1);
+            EXPECT_EQ(boxes->shown[0].title, host.caption);
+            EXPECT_EQ(boxes->shown[0].text, F::saveQuestion(caption));
+            EXPECT_EQ(boxes->shown[0].buttons, platform::MsgButtons::YesNoCancel);
+            EXPECT_EQ(boxes->shown[0].icon, platform::MsgIcon::Warning);
+            EXPECT_TRUE(host.animations.contains(QStringLiteral("Suggest")));
+        }
+        EXPECT_EQ(host.calls.contains(QStringLiteral("removeTab")), r.closes);
+        EXPECT_EQ(host.calls.contains(QStringLiteral("hideDocumentBar")), r.closes);
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("closing.txt"))), r.savedFile);
+        if (!r.closes) {
+            EXPECT_EQ(w->rtfText()->Tag(), F::kChanged) << "the document is still unsaved";
+        }
+    }
+}
+
+TEST_F(DocumentWindow, ClosingTheFramesSubWindowAsksTheDocument)
+{
+    QMdiArea area;
+    auto* w = make().release();
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    sub->show();
+    typeText(w->rtfText(), QStringLiteral("unsaved"));
+    {
+        testenv::MessageRecorder boxes(MsgAnswer::Cancel);
+        EXPECT_FALSE(sub->close());
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_FALSE(sub->isHidden());
+    EXPECT_FALSE(w->isHidden()) << "the form shows inside its sub-window";
+
+    QPointer<QMdiSubWindow> watched(sub);
+    testenv::MessageRecorder boxes(MsgAnswer::No);
+    w->mnuFileExit_Click(); // "C&lose" closes the whole sub-window
+    EXPECT_EQ(boxes.shown.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST_F(DocumentWindow, NewDocumentLeavesThisWindowsMarkAlone)
+{
+    auto w = make();
+    typeText(w->rtfText(), QStringLiteral("x"));
+    w->mnuFileNew_Click();
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("newDocument")});
+    EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+}
+
+// ---- Print and preview ----
+
+TEST_F(DocumentWindow, PrintOffersTheSelection)
+{
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("print me please"));
+    const QString pdf = path(QStringLiteral("out.pdf"));
+
+    w->rtfText()->select(0, 5);
+    w->mnuFilePrint_Click();
+    EXPECT_EQ(dialogs.printSelections, QList<bool>{true});
+    EXPECT_FALSE(QFileInfo::exists(pdf)) << "a cancelled dialog prints nothing";
+
+    dialogs.printAccepted = true;
+    dialogs.preparePrinter = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    w->rtfText()->setSelStart(0);
+    w->mnuFilePrint_Click();
+    EXPECT_EQ(dialogs.printSelections, (QList<bool>{true, false}));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(DocumentWindow, PrintPreviewGoesThroughATemporaryFile)
+{
+    QTemporaryDir tools;
+    officeProgram = fakes::installFakeOffice(tools.path());
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "titled" : "untitled");
+        QFile::remove(QDir(tools.path()).filePath(QStringLiteral("calls.log")));
+        auto w = make();
+        if (titled)
+            w->setWindowTitle(path(QStringLiteral("notes.txt")));
+        w->rtfText()->setText(QStringLiteral("preview"));
+        const QStringList before = QDir(work.path()).entryList(QDir::Files);
+        w->mnuFilePrintPreview_Click();
+
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QLatin1Char('\n')).toStdString();
+        const QList<QStringList> calls = fakes::fakeOfficeCalls(tools.path(), 1);
+        ASSERT_EQ(calls.size(), 1);
+        ASSERT_EQ(calls[0].size(), 2);
+        EXPECT_EQ(calls[0][0], QStringLiteral("--view"));
+        const QString preview = calls[0][1];
+        EXPECT_EQ(QFileInfo(preview).fileName(), titled ? QStringLiteral("notes.rtf") : QStringLiteral("Document.rtf"));
+        EXPECT_TRUE(readBytes(preview).startsWith("{\\rtf"));
+        EXPECT_FALSE(preview.startsWith(work.path()));
+        EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), before) << "nothing beside the user's document";
+        EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("Document.bak"))));
+    }
+}
+
+TEST_F(DocumentWindow, PrintPreviewWithoutTheOfficeSuite)
+{
+    auto w = make();
+    w->mnuFilePrintPreview_Click();
+    EXPECT_EQ(host.errors,
+              QStringList{QStringLiteral("This needs the word processor, and LibreOffice (soffice) is not installed.| "
+                                         "Preview action use Microsoft Word 9.0 or newest !!!")});
+}
+
+} // namespace

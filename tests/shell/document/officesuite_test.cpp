@@ -1,0 +1,89 @@
+#include "shell/document/officesuite.h"
+
+#include "tests/shell/document/fakes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::OfficeSuite;
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+TEST(OfficeSuite, ConvertsWithAnArgumentListIntoTheOutputFolder)
+{
+    QTemporaryDir tools, work, out;
+    const OfficeSuite office(fakes::installFakeOffice(tools.path()));
+    // A name with blanks, quotes and a leading dash reaches the program whole.
+    const QString source = writeFile(work.filePath(QStringLiteral("-my \"letter\".doc")), "binary");
+
+    const OfficeSuite::Conversion result = office.convert(source, QStringLiteral("rtf"), out.path());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.output, out.filePath(QStringLiteral("-my \"letter\".rtf")));
+    QFile converted(result.output);
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(converted.readAll(), QByteArray("{\\rtf1\\ansi Converted -my \"letter\"\\par}"));
+
+    const QList<QStringList> calls = fakes::fakeOfficeCalls(tools.path(), 1);
+    ASSERT_EQ(calls.size(), 1);
+    const QStringList& args = calls[0];
+    ASSERT_GE(args.size(), 7);
+    EXPECT_TRUE(args[0].startsWith(QStringLiteral("-env:UserInstallation=file://")));
+    EXPECT_EQ(args.mid(1), (QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                        QStringLiteral("--convert-to"), QStringLiteral("rtf"),
+                                        QStringLiteral("--outdir"), out.path(), source}));
+}
+
+TEST(OfficeSuite, ConversionFailures)
+{
+    QTemporaryDir tools, failing, hanging, work, out;
+    const QString source = writeFile(work.filePath(QStringLiteral("a.doc")), "x");
+
+    struct Row {
+        const char* name;
+        OfficeSuite office;
+        QString source;
+        int timeoutMs;
+        const char* errorStart;
+    };
+    const Row rows[] = {
+        {"not installed", OfficeSuite(QString()), source, 5000, "This needs the word processor"},
+        {"program exits with an error", OfficeSuite(fakes::installFakeOffice(failing.path(), fakes::FakeOffice::Fails)),
+         source, 5000, "The word processor could not convert"},
+        {"program hangs", OfficeSuite(fakes::installFakeOffice(hanging.path(), fakes::FakeOffice::Hangs)), source, 300,
+         "The word processor took too long"},
+        {"source missing", OfficeSuite(fakes::installFakeOffice(tools.path())), work.filePath(QStringLiteral("no.doc")),
+         5000, "File not found"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const OfficeSuite::Conversion result =
+            r.office.convert(r.source, QStringLiteral("rtf"), out.path(), r.timeoutMs);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.startsWith(QLatin1String(r.errorStart))) << result.error.toStdString();
+    }
+    EXPECT_FALSE(OfficeSuite(QString()).view(source));
+}
+
+TEST(OfficeSuite, ViewOpensTheFileReadOnly)
+{
+    QTemporaryDir tools, work;
+    const OfficeSuite office(fakes::installFakeOffice(tools.path()));
+    const QString file = writeFile(work.filePath(QStringLiteral("preview.rtf")), "{\\rtf1 x}");
+    ASSERT_TRUE(office.view(file));
+    const QList<QStringList> calls = fakes::fakeOfficeCalls(tools.path(), 1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0], (QStringList{QStringLiteral("--view"), file}));
+}
+
+} // namespace
