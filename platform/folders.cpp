@@ -41,19 +41,18 @@ QString installFolder()
 
 QString suiteRoot()
 {
-    QString root = envFolder("VELMORA_HOME");
-    if (!root.isEmpty()) {
-        QDir().mkpath(root);
-        return root;
-    }
     const QString install = installFolder();
-    if (isWritableFolder(install))
+    QString root = envFolder("VELMORA_HOME");
+    if (root.isEmpty() && isWritableFolder(install))
         return install;
-
-    QString data = envFolder("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    root = data + QStringLiteral("/velmora");
+    if (root.isEmpty()) {
+        QString data = envFolder("XDG_DATA_HOME");
+        if (data.isEmpty())
+            data = QDir::homePath() + QStringLiteral("/.local/share");
+        root = data + QStringLiteral("/velmora");
+    }
+    // A root of its own starts with the files the suite ships (once; a user's
+    // own files are never overwritten).
     if (!QFileInfo::exists(root + QStringLiteral("/.seeded"))) {
         QDir().mkpath(root);
         for (const QString& name : seededFolders())

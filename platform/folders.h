@@ -13,8 +13,8 @@ namespace Folders {
 
 // Where Temp, Debug, Help, Links and the other working folders are read and written:
 // $VELMORA_HOME when set; otherwise the install folder when it is writable; otherwise
-// $XDG_DATA_HOME/velmora (~/.local/share/velmora), created and seeded from the
-// install folder's shipped files on first use.
+// $XDG_DATA_HOME/velmora (~/.local/share/velmora). A root other than the install
+// folder is created and seeded from the install folder's shipped files on first use.
 [[nodiscard]] QString suiteRoot();
 
 // A path below the suite root. Backslashes in `relative` are taken as separators,

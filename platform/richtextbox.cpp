@@ -1120,7 +1120,9 @@ bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const
 
 void RichTextBox::insertFromMimeData(const QMimeData* source)
 {
-    if (isReadOnly())
+    // An empty clipboard (nothing owns it) offers data without any format; the
+    // toolkit's own paste reads the first format unchecked, so stop here.
+    if (isReadOnly() || !source || source->formats().isEmpty())
         return;
     for (const char* type : kRtfMimeTypes) {
         const QString format = QString::fromLatin1(type);

@@ -3,6 +3,8 @@
 #include "rtf_testutil.h"
 
 #include <QFile>
+#include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -525,4 +527,10 @@ TEST(RichTextBoxTest, ClipboardCarriesRtfAndPictures)
     std::unique_ptr<QMimeData> copied(target.createMimeDataFromSelection());
     EXPECT_TRUE(copied->hasImage()) << "a single picture is offered as a picture";
     EXPECT_TRUE(target.SelRTF().contains("\\pngblip"));
+
+    // An empty clipboard (no format at all) pastes nothing and does not crash.
+    const QString before = target.Text();
+    QApplication::clipboard()->setMimeData(new QMimeData);
+    target.paste();
+    EXPECT_EQ(target.Text(), before);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/richtextbox.h"
 #include "platform/settingsstore.h"
+#include "platform/twips.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
 #include "shell/frmmain.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -82,6 +84,10 @@ TEST_F(FrameWithDocuments, NewDocumentOpensAnEmptyDocumentWithItsOwnTab)
     EXPECT_EQ(docs.first()->Tag(), QStringLiteral("Document"));
     EXPECT_TRUE(docs.first()->rtfText()->Text().isEmpty());
     EXPECT_EQ(frame->tabMain()->count(), tabsBefore + 1);
+    // The sub-window takes the size the window gave itself: 5000 twips high.
+    QMdiSubWindow* sub = frame->subWindow(docs.first());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->height(), platform::twipsToPixels(5000, platform::logicalDpi(sub)));
 }
 
 TEST_F(FrameWithDocuments, ShutDownAsksAboutUnsavedTextAndCancelKeepsEverythingOpen)
