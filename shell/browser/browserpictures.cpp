@@ -94,13 +94,8 @@ QPixmap status(int number)
             p.setBrush(QColor(0x3c, 0x9a, 0x3c));
             p.drawPolygon(QPolygonF{QPointF(2, 13), QPointF(6, 7), QPointF(9, 11), QPointF(11, 9), QPointF(14, 13)});
         });
-    case 7:
-        return draw([](QPainter& p) {
-            p.setPen(QPen(QColor(0x50, 0x5a, 0x6e), 0.9));
-            p.setBrush(QColor(0xff, 0xf4, 0xd0));
-            p.drawRect(QRectF(1.5, 3.5, 13, 9));
-            p.drawPolyline(QPolygonF{QPointF(1.5, 3.5), QPointF(8, 9), QPointF(14.5, 3.5)});
-        });
+    case 7: // the same envelope as the frame's mail tab
+        return Pictures::tabPicture(11).pixmap(QSize(16, 16), 2.0);
     case 8:
         return draw([](QPainter& p) {
             p.setPen(QPen(QColor(0x8a, 0x60, 0x00), 0.8));

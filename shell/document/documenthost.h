@@ -30,6 +30,10 @@ public:
     // Plays an animation of the assistant character while it is switched on.
     virtual void playAssistant(const QString& animation) = 0;
 
+    // Whether the frame has the document bar and the category bar at all; without
+    // them the window offers no items to flip them.
+    [[nodiscard]] virtual bool hasBars() const { return true; }
+
     // Activation: hides the browser bar and its search band, shows the document bar.
     virtual void showDocumentBar() = 0;
     // Close: hides the document bar (the next activated document shows it again).

@@ -40,9 +40,9 @@ void FrameDocumentHost::playAssistant(const QString& animation)
     frame_.playAssistant(animation);
 }
 
-// The frame has no document or category bar yet: the browser and document bars
-// arrive with the frame's toolbars, and until then there is nothing to show,
-// hide or flip.
+// The frame has no document or category bar yet (hasBars() is false, so the
+// window offers no items to flip them); activation and closing have no bar to
+// show or hide.
 void FrameDocumentHost::showDocumentBar() {}
 void FrameDocumentHost::hideDocumentBar() {}
 void FrameDocumentHost::toggleDocumentBar() {}

@@ -270,6 +270,8 @@ void frmDocument::createMenus()
     for (QAction* bar : {mnuViewToolbar_, mnuViewStatusBar_, WindowsBar_})
         bar->setCheckable(true);
     mnuViewToolbar_->setChecked(true);
+    mnuViewToolbar_->setVisible(host_.hasBars());
+    WindowsBar_->setVisible(host_.hasBars());
     mnuViewStatusBar_->setChecked(true);
 
     // The shortcuts work while the keyboard is in the document, also when the frame
