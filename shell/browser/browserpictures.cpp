@@ -133,16 +133,8 @@ QIcon toolbar(const QString& key)
             p.setBrush(Qt::white);
             p.drawPolygon(QPolygonF{QPointF(9.2, 2.8), QPointF(12.2, 5.2), QPointF(8.6, 6.4)});
         }));
-    if (key == QLatin1String("Home"))
-        return QIcon(draw([](QPainter& p) {
-            p.setPen(QPen(QColor(0x6a, 0x2a, 0x10), 0.9));
-            p.setBrush(QColor(0xd8, 0x44, 0x2c));
-            p.drawPolygon(QPolygonF{QPointF(8, 1.5), QPointF(15, 8), QPointF(1, 8)});
-            p.setBrush(QColor(0xf4, 0xe4, 0xc0));
-            p.drawRect(QRectF(3, 8, 10, 6.5));
-            p.setBrush(QColor(0x7a, 0x4a, 0x20));
-            p.drawRect(QRectF(7, 10.5, 2.5, 4));
-        }));
+    if (key == QLatin1String("Home")) // the same house as the frame's home-page tab
+        return Pictures::tabPicture(5);
     return QIcon();
 }
 
