@@ -1,8 +1,8 @@
 // Reading and writing a document of about 1 MB of RTF: formatted paragraphs,
 // bullets, a table every 50 paragraphs, non-Latin text and a picture.
-#include "platform/richtextbox.h"
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/gui/rtfreader.h"
+#include "platform/gui/rtfwriter.h"
 
 #include <QApplication>
 #include <QBuffer>

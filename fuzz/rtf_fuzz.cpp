@@ -1,8 +1,8 @@
 // libFuzzer target of the RTF reader: any input must load (or be refused)
 // without a crash, a sanitizer report or a hang, and what the reader made must
 // write and read again.
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
+#include "platform/gui/rtfreader.h"
+#include "platform/gui/rtfwriter.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

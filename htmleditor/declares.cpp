@@ -1,12 +1,12 @@
 #include "htmleditor/declares.h"
 
-#include "platform/colortext.h"
-#include "platform/internetshortcut.h"
-#include "platform/messagebox.h"
-#include "platform/pathtext.h"
-#include "platform/registrytext.h"
-#include "platform/textfile.h"
-#include "platform/windowplacement.h"
+#include "platform/core/colortext.h"
+#include "platform/core/internetshortcut.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/pathtext.h"
+#include "platform/core/registrytext.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "shell/assistantcharacter.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "shell/framesettings.h"
 
-#include "platform/settingsstore.h"
+#include "platform/core/settingsstore.h"
 
 #include <cmath>
 

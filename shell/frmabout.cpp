@@ -2,8 +2,9 @@
 
 #include "shell/module1.h"
 
-#include "platform/twips.h"
-#include "platform/windowplacement.h"
+#include "platform/widgets/dpi.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QEvent>

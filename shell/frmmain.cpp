@@ -2,7 +2,8 @@
 
 #include "shell/frmabout.h"
 
-#include "platform/folders.h"
+#include "platform/widgets/dpi.h"
+#include "platform/core/folders.h"
 #include "shell/assistant.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/launcher.h"
-#include "platform/settingsstore.h"
-#include "platform/twips.h"
+#include "platform/core/launcher.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
 #include "shell/assistant.h"
 #include "shell/framesettings.h"
 #include "shell/module1.h"

@@ -1,7 +1,7 @@
 #include "shell/frmsplash.h"
 
-#include "platform/folders.h"
-#include "platform/windowplacement.h"
+#include "platform/core/folders.h"
+#include "platform/widgets/windowplacement.h"
 #include "shell/pictures.h"
 #include "shell/version.h"
 

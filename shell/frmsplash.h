@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/settingsstore.h"
+#include "platform/core/settingsstore.h"
 
 #include <QWidget>
 

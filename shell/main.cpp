@@ -1,7 +1,7 @@
 // Orbisk, the suite shell: the splash, then the frame with its first child window.
-#include "platform/folders.h"
-#include "platform/launcher.h"
-#include "platform/settingsstore.h"
+#include "platform/core/folders.h"
+#include "platform/core/launcher.h"
+#include "platform/core/settingsstore.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/document/documentfactory.h"
 #include "shell/frmmain.h"

@@ -1,10 +1,10 @@
 #include "shell/module1.h"
 
-#include "platform/internetshortcut.h"
-#include "platform/messagebox.h"
-#include "platform/pathtext.h"
-#include "platform/registrytext.h"
-#include "platform/windowplacement.h"
+#include "platform/core/internetshortcut.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/pathtext.h"
+#include "platform/core/registrytext.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <utility>
 

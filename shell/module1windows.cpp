@@ -1,8 +1,9 @@
 #include "shell/module1windows.h"
 
-#include "platform/messagebox.h"
-#include "platform/richtextbox.h"
-#include "platform/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/core/twips.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
 #include "shell/frmmain.h"

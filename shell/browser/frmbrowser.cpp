@@ -1,8 +1,9 @@
 #include "shell/browser/frmbrowser.h"
 
-#include "platform/folders.h"
-#include "platform/messagebox.h"
-#include "platform/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/core/folders.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/core/twips.h"
 #include "shell/browser/browserpage.h"
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"

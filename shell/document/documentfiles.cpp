@@ -1,6 +1,6 @@
 #include "shell/document/documentfiles.h"
 
-#include "platform/pathtext.h"
+#include "platform/core/pathtext.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/launcher.h"
+#include "platform/core/launcher.h"
 #include "shell/document/documentlayout.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "htmleditor/declares.h"
 
-#include "platform/colortext.h"
-#include "platform/textfile.h"
-#include "platform/windowplacement.h"
+#include "platform/core/colortext.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/windowplacement.h"
 #include "tests/support/testenv.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "platform/internetshortcut.h"
+#include "platform/core/internetshortcut.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QTemporaryDir>
 

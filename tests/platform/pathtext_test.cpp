@@ -1,4 +1,4 @@
-#include "platform/pathtext.h"
+#include "platform/core/pathtext.h"
 
 #include <QDir>
 #include <QFile>

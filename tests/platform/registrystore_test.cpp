@@ -1,4 +1,4 @@
-#include "platform/registrystore.h"
+#include "platform/core/registrystore.h"
 
 #include <gtest/gtest.h>
 

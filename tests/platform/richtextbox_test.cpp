@@ -1,4 +1,4 @@
-#include "platform/richtextbox.h"
+#include "platform/widgets/richtextbox.h"
 
 #include "rtf_testutil.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtfformat.h"
+#include "platform/gui/rtfformat.h"
 
 #include <QImage>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "platform/rtfreader.h"
+#include "platform/gui/rtfreader.h"
 
 #include "rtf_testutil.h"
 

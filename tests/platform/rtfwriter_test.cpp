@@ -1,5 +1,5 @@
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
+#include "platform/gui/rtfreader.h"
+#include "platform/gui/rtfwriter.h"
 
 #include "rtf_testutil.h"
 

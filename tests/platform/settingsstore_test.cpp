@@ -1,5 +1,5 @@
-#include "platform/inifile.h"
-#include "platform/settingsstore.h"
+#include "platform/core/inifile.h"
+#include "platform/core/settingsstore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/twips.h"
-#include "platform/windowplacement.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QWidget>
 

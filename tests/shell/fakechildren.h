@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/richtextbox.h"
+#include "platform/widgets/richtextbox.h"
 #include "shell/childwindow.h"
 #include "shell/frmmain.h"
 

@@ -1,7 +1,8 @@
 #include "shell/frmabout.h"
 
-#include "platform/twips.h"
-#include "platform/windowplacement.h"
+#include "platform/widgets/dpi.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

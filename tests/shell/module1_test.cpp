@@ -1,7 +1,7 @@
 #include "shell/module1.h"
 
-#include "platform/textfile.h"
-#include "platform/windowplacement.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/windowplacement.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The frame's decisions that need no window: settings, command line, tab texts,
 // hints and the assistant's character file.
-#include "platform/settingsstore.h"
+#include "platform/core/settingsstore.h"
 #include "shell/assistantcharacter.h"
 #include "shell/childtabtext.h"
 #include "shell/framesettings.h"

@@ -3,7 +3,7 @@
 // fails a test instead of hanging on a modal box nobody can answer.
 #include "tests/support/testenv.h"
 
-#include "platform/messagebox.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -5,9 +5,10 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
-#include "platform/folders.h"
-#include "platform/settingsstore.h"
-#include "platform/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/childtabtext.h"

@@ -3,9 +3,10 @@
 #include "tests/shell/fakechildren.h"
 #include "tests/support/testenv.h"
 
-#include "platform/richtextbox.h"
-#include "platform/settingsstore.h"
-#include "platform/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
 #include "shell/frmmain.h"

@@ -1,6 +1,6 @@
 #include "shell/document/frmdocument.h"
 
-#include "platform/richtextbox.h"
+#include "platform/widgets/richtextbox.h"
 #include "shell/document/documentfiles.h"
 #include "shell/document/htmlcolouring.h"
 #include "tests/shell/document/fakes.h"

@@ -1,8 +1,9 @@
 #include "shell/document/frmdocument.h"
 
-#include "platform/folders.h"
-#include "platform/richtextbox.h"
-#include "platform/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/core/folders.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/core/twips.h"
 #include "shell/document/documentfiles.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/testenv.h"

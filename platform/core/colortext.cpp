@@ -1,4 +1,4 @@
-#include "platform/colortext.h"
+#include "platform/core/colortext.h"
 
 #include <limits>
 

@@ -1,6 +1,5 @@
-#include "platform/launcher.h"
+#include "platform/core/launcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -79,17 +78,9 @@ bool isOpenableWithDesktop(const QString& urlOrPath, QString* why)
     return true;
 }
 
-LaunchResult openWithDesktop(const QString& urlOrPath)
+LaunchResult launchFailed(const QString& why)
 {
-    QString why;
-    if (!isOpenableWithDesktop(urlOrPath, &why))
-        return failed(why);
-    const QString text = urlOrPath.trimmed();
-    const QUrl url(text);
-    const QUrl target = url.scheme().size() > 1 ? url : QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath());
-    if (!QDesktopServices::openUrl(target))
-        return failed(QStringLiteral("No program opens %1").arg(text));
-    return LaunchResult{true, QString()};
+    return failed(why);
 }
 
 } // namespace platform

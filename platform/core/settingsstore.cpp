@@ -1,7 +1,7 @@
-#include "platform/settingsstore.h"
+#include "platform/core/settingsstore.h"
 
-#include "platform/folders.h"
-#include "platform/inifile.h"
+#include "platform/core/folders.h"
+#include "platform/core/inifile.h"
 
 #include <QDir>
 #include <QFileInfo>

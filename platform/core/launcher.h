@@ -35,10 +35,10 @@ private:
     QString installFolder_;
 };
 
-// The shell's "open" verb: http, https, ftp and mailto addresses, and existing
-// local files that are not executable, go to the desktop's handler. Anything
-// else is refused with a reason.
-[[nodiscard]] LaunchResult openWithDesktop(const QString& urlOrPath);
+// Whether the shell's "open" verb may take this: http, https, ftp and mailto
+// addresses, and existing local files that are not executable. Anything else is
+// refused with a reason (platform/gui/desktopopen.h does the opening).
+[[nodiscard]] LaunchResult launchFailed(const QString& why);
 [[nodiscard]] bool isOpenableWithDesktop(const QString& urlOrPath, QString* why = nullptr);
 
 } // namespace platform

@@ -1,8 +1,5 @@
-#include "platform/twips.h"
+#include "platform/core/twips.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 
 #include <cmath>
 
@@ -28,15 +25,6 @@ QRect pixelsToTwips(const QRect& pixels, double dpi)
 {
     return QRect(pixelsToTwips(pixels.x(), dpi), pixelsToTwips(pixels.y(), dpi), pixelsToTwips(pixels.width(), dpi),
                  pixelsToTwips(pixels.height(), dpi));
-}
-
-double logicalDpi(const QWidget* widget)
-{
-    if (widget)
-        return widget->logicalDpiX();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return screen->logicalDotsPerInchX();
-    return 96.0;
 }
 
 TwipsGeometry::TwipsGeometry(const QRect& twips, double dpi)

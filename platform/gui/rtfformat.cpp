@@ -1,6 +1,6 @@
-#include "platform/rtfformat.h"
+#include "platform/gui/rtfformat.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
 #include <QImage>

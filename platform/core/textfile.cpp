@@ -1,4 +1,4 @@
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
-#include "platform/richtextbox.h"
+#include "platform/widgets/richtextbox.h"
 
-#include "platform/rtfformat.h"
-#include "platform/rtfreader.h"
-#include "platform/rtfwriter.h"
-#include "platform/textfile.h"
-#include "platform/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/gui/rtfformat.h"
+#include "platform/gui/rtfreader.h"
+#include "platform/gui/rtfwriter.h"
+#include "platform/core/textfile.h"
+#include "platform/core/twips.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

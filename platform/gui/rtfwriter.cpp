@@ -1,6 +1,6 @@
-#include "platform/rtfwriter.h"
+#include "platform/gui/rtfwriter.h"
 
-#include "platform/rtfformat.h"
+#include "platform/gui/rtfformat.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,8 +2,6 @@
 
 #include <QRect>
 
-class QWidget;
-
 namespace platform {
 
 // Twips are 1/1440 inch: pixels = twips x DPI / 1440.
@@ -11,9 +9,6 @@ namespace platform {
 [[nodiscard]] int pixelsToTwips(int pixels, double dpi);
 [[nodiscard]] QRect twipsToPixels(const QRect& twips, double dpi);
 [[nodiscard]] QRect pixelsToTwips(const QRect& pixels, double dpi);
-
-// The logical DPI the widget is shown at (96 when there is no screen).
-[[nodiscard]] double logicalDpi(const QWidget* widget = nullptr);
 
 // Remembers geometry read in twips, so that writing back an unchanged window
 // gives the same twips and nothing drifts by a pixel each run.

@@ -1,6 +1,6 @@
-#include "platform/inifile.h"
+#include "platform/core/inifile.h"
 
-#include "platform/textfile.h"
+#include "platform/core/textfile.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "platform/registrytext.h"
+#include "platform/core/registrytext.h"
 
 namespace platform {
 

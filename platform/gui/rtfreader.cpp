@@ -1,6 +1,6 @@
-#include "platform/rtfreader.h"
+#include "platform/gui/rtfreader.h"
 
-#include "platform/rtfformat.h"
+#include "platform/gui/rtfformat.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/registrystore.h"
+#include "platform/core/registrystore.h"
 
 #include <QString>
 
