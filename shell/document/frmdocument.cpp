@@ -877,7 +877,7 @@ bool frmDocument::loadWordDocument(const QString& path, QString* error)
         *error = QStringLiteral("No temporary folder for the conversion: %1").arg(folder.errorString());
         return false;
     }
-    const shell::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"), folder.path());
+    const platform::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"), folder.path());
     if (!converted.ok) {
         *error = converted.error;
         return false;
@@ -990,7 +990,7 @@ void frmDocument::mnuFilePrint_Click()
 void frmDocument::mnuFilePrintPreview_Click()
 {
     if (!office_.available())
-        return reportError(shell::OfficeSuite::notInstalledMessage(), kPreviewContext);
+        return reportError(platform::OfficeSuite::notInstalledMessage(), kPreviewContext);
     const QString path = previewPath(windowTitle());
     if (path.isEmpty())
         return reportError(QStringLiteral("No temporary folder for the preview."), kPreviewContext);

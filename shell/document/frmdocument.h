@@ -3,7 +3,7 @@
 #include "shell/childwindow.h"
 #include "shell/document/documenthistory.h"
 #include "shell/document/documentlayout.h"
-#include "shell/document/officesuite.h"
+#include "platform/core/officesuite.h"
 
 #include <QWidget>
 
@@ -36,7 +36,7 @@ public:
     // What the window uses besides its host; each part has a working default.
     struct Services {
         std::unique_ptr<shell::DocumentDialogs> dialogs; // default: the toolkit's dialogs
-        shell::OfficeSuite office;                       // default: soffice on the PATH
+        platform::OfficeSuite office;                       // default: soffice on the PATH
         // The printer's page width in twips, or nothing without a printer; default:
         // the default printer's page as the window's printer is set up.
         std::function<std::optional<int>()> printerPageWidth;
@@ -170,7 +170,7 @@ private:
 
     shell::DocumentHost& host_;
     std::unique_ptr<shell::DocumentDialogs> dialogs_;
-    shell::OfficeSuite office_;
+    platform::OfficeSuite office_;
     std::function<std::optional<int>()> printerPageWidth_;
     std::unique_ptr<QPrinter> printer_;
 

@@ -93,7 +93,7 @@ protected:
     {
         frmDocument::Services services;
         services.dialogs = std::make_unique<fakes::FakeDialogs>(dialogs);
-        services.office = shell::OfficeSuite(officeProgram);
+        services.office = platform::OfficeSuite(officeProgram);
         services.printerPageWidth = [this] { return printerWidth; };
         auto window = std::make_unique<frmDocument>(host, std::move(services));
         window->ReserUndoCounter();
@@ -485,7 +485,7 @@ TEST_F(DocumentWindow, OpenWordDocuments)
 
 TEST_F(DocumentWindow, OpenWordDocumentThroughTheInstalledOfficeSuite)
 {
-    officeProgram = shell::OfficeSuite::findInstalled();
+    officeProgram = platform::OfficeSuite::findInstalled();
     if (officeProgram.isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     auto w = make();

@@ -1,4 +1,4 @@
-#include "shell/document/officesuite.h"
+#include "platform/core/officesuite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-namespace shell {
+namespace platform {
 namespace {
 
 // Headless conversions use a profile of their own, so they neither wait for nor
@@ -91,4 +91,4 @@ platform::LaunchResult OfficeSuite::view(const QString& path) const
     return platform::Launcher(QString()).start(program_, arguments);
 }
 
-} // namespace shell
+} // namespace platform

@@ -1,6 +1,6 @@
-#include "shell/document/officesuite.h"
+#include "platform/core/officesuite.h"
 
-#include "tests/shell/document/fakes.h"
+#include "tests/support/fakeoffice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using shell::OfficeSuite;
+using platform::OfficeSuite;
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {

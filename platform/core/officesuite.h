@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace platform {
 
 // The office suite that stands in for the word processor: LibreOffice's
 // `soffice`, run with an argument list (never through a shell). Conversions run
@@ -46,4 +46,4 @@ private:
     QString program_;
 };
 
-} // namespace shell
+} // namespace platform
