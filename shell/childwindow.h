@@ -53,6 +53,12 @@ public:
 
     // Lays the window's controls out for its current size.
     virtual void Form_Resize() = 0;
+
+    // The check marks of the window's style items, in the order Normal MDI,
+    // Ms Explorer, Full Screen, Full Screen MDI; nothing else changes.
+    virtual void state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI) = 0;
+    // The toolbar's "Search" button, pressed or released.
+    virtual void setSearchPressed(bool pressed) = 0;
 };
 
 // A rich-text document window as the frame's module operations drive it.

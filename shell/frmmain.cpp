@@ -4,6 +4,7 @@
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
+#include "platform/widgets/spelldialog.h"
 #include "shell/assistant.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
@@ -11,6 +12,8 @@
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/pictures.h"
+#include "shell/searchbar.h"
+#include "shell/viewstyles.h"
 #include "shell/startupcommand.h"
 #include "shell/tabstrip.h"
 
@@ -53,6 +56,7 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
     setWindowTitle(QStringLiteral("Velmora Vantix"));
     setWindowIcon(shell::Pictures::programIcon());
     createClientArea();
+    createBrowserBars();
     createTabStrip();
     createStatusBar();
     createMenus();
@@ -86,11 +90,66 @@ void frmMain::createClientArea()
     mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     mdiArea_->viewport()->installEventFilter(this);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
-    layout->addWidget(mdiArea_, 1);
+    // The browser cool bar across the top, the category bar at the left edge.
+    cbrBrowser_ = new QWidget(central);
+    cbrBrowser_->setObjectName(QStringLiteral("cbrBrowser"));
+    auto* bands = new QVBoxLayout(cbrBrowser_);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    layout->addWidget(cbrBrowser_);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    cbrCategory_ = new shell::CategoryBar(central);
+    cbrCategory_->hide();
+    middle->addWidget(cbrCategory_);
+    middle->addWidget(mdiArea_, 1);
+    layout->addLayout(middle, 1);
     picTabs_ = new QWidget(central);
     picTabs_->setObjectName(QStringLiteral("picTabs"));
     layout->addWidget(picTabs_);
     setCentralWidget(central);
+}
+
+void frmMain::createBrowserBars()
+{
+    shell::SearchBar::Host host;
+    host.openSearch = [this](const QString& address) {
+        Module1::OpenBrowserWindow(*this, address, shell::ChildTabText::PictureSearch);
+    };
+    host.focusActiveLoadLight = [this] {
+        shell::ChildWindow* child = activeChild();
+        QWidget* light = child ? child->form()->findChild<QWidget*>(QStringLiteral("Command1")) : nullptr;
+        if (!light || !light->isVisible())
+            return false;
+        light->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    host.showHint = [this] { Module1::ShowRandomHint(*this, 1); };
+    host.playAssistant = [this](const QString& animation) { playAssistant(animation); };
+    host.wizardOn = [this] { return wizardOn(); };
+    host.showError = [this](const QString& message, const QString& context) {
+        Module1::ShowError(*this, message, context);
+    };
+    host.showCategoryBar = [this] { cbrCategory_->show(); };
+    host.spellCheck = [this](const QString& text, QString* error) -> std::optional<QString> {
+        if (!spelling_.loaded() && !spelling_.load(QStringLiteral("en_US"), {}, error))
+            return std::nullopt;
+        return platform::SpellDialog::check(spelling_, text, this);
+    };
+    tbrSearch_ = new shell::SearchBar(std::move(host), cbrCategory_, cbrBrowser_);
+    cbrBrowser_->layout()->addWidget(tbrSearch_);
+}
+
+void frmMain::setSearchBandVisible(bool visible)
+{
+    searchBandVisible_ = visible;
+    tbrSearch_->setVisible(visible);
+}
+
+QString frmMain::historyFile()
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/TagSerch.tmp"));
 }
 
 void frmMain::createTabStrip()
@@ -139,6 +198,19 @@ void frmMain::createMenus()
         mnuFileNew_ = mnuWindow_->addAction(QStringLiteral("&New Document"), this, &frmMain::mnuFileNew_Click);
         mnuFileNew_->setObjectName(QStringLiteral("mnuFileNew"));
     }
+    mnuWindow_->addSeparator();
+    const auto styleItem = [this](const char* name, const QString& caption, void (frmMain::*slot)(), bool checked) {
+        QAction* action = mnuWindow_->addAction(caption, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return action;
+    };
+    mnuMDI_ = styleItem("mnuMDI", QStringLiteral("&Normal MDI Style"), &frmMain::mnuMDI_Click, true);
+    mnuMicrosoft_ = styleItem("mnuMicrosoft", QStringLiteral("&Ms  Explorer Style"), &frmMain::mnuMicrosoft_Click, false);
+    mnuMaximizd_ = styleItem("mnuMaximizd", QStringLiteral("&Full Screen Style"), &frmMain::mnuMaximizd_Click, false);
+    mnuMaximizdMDI_ =
+        styleItem("mnuMaximizdMDI", QStringLiteral("Full Screen &MDI"), &frmMain::mnuMaximizdMDI_Click, false);
     mnuWindow_->addSeparator();
     mnuTabsBar_ = mnuWindow_->addAction(QStringLiteral("Tabs Bar"), this, &frmMain::mnuTabsBar_Click);
     mnuTabsBar_->setObjectName(QStringLiteral("mnuTabsBar"));
@@ -232,6 +304,15 @@ void frmMain::MDIForm_Load(const QString& commandLine)
     mnuHelpWizard_->setChecked(state_.wizard);
     mnuViewProgress_->setChecked(state_.viewProgress);
     mnuTabsBar_->setChecked(state_.tabsBar);
+    mnuMDI_->setChecked(state_.mdi);
+    mnuMicrosoft_->setChecked(state_.microsoft);
+    mnuMaximizd_->setChecked(state_.maximizd);
+    mnuMaximizdMDI_->setChecked(state_.maximizdMDI);
+
+    // The search band and the category bar start shown only in the Normal MDI style.
+    setSearchBandVisible(state_.mdi);
+    cbrCategory_->setVisible(state_.mdi);
+    tbrSearch_->loadHistory(historyFile());
 
     StartAssistant();
 
@@ -339,7 +420,13 @@ void frmMain::MDIForm_Unload()
         state_.wizard = mnuHelpWizard_->isChecked();
         state_.viewProgress = mnuViewProgress_->isChecked();
         state_.tabsBar = mnuTabsBar_->isChecked();
+        state_.mdi = mnuMDI_->isChecked();
+        state_.microsoft = mnuMicrosoft_->isChecked();
+        state_.maximizd = mnuMaximizd_->isChecked();
+        state_.maximizdMDI = mnuMaximizdMDI_->isChecked();
         state_.write(settings_, !minimized);
+        // A history that cannot be written is lost for this run, as before.
+        (void)tbrSearch_->saveHistory(historyFile());
     }
     // Every other window of the program goes with the frame.
     if (assistant_)
@@ -413,6 +500,73 @@ void frmMain::StartAssistant()
     if (failed) {
         mnuHelpWizard_->setChecked(false);
         setStatusText(QStringLiteral("To view wizard install Microsoft agent control from ") + characterFile());
+    }
+}
+
+// ---- View styles ----
+
+void frmMain::mnuMDI_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::NormalMDI));
+}
+
+void frmMain::mnuMicrosoft_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::Explorer));
+}
+
+void frmMain::mnuMaximizd_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::FullScreen));
+}
+
+void frmMain::mnuMaximizdMDI_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::FullScreenMDI));
+}
+
+void frmMain::applyStyle(int which)
+{
+    using namespace shell::ViewStyles;
+    const Style style = static_cast<Style>(which);
+    const std::array<bool, 4> marks = checks(style);
+    mnuMDI_->setChecked(marks[0]);
+    mnuMicrosoft_->setChecked(marks[1]);
+    mnuMaximizd_->setChecked(marks[2]);
+    mnuMaximizdMDI_->setChecked(marks[3]);
+
+    shell::ChildWindow* child = activeChild();
+    const ChildKind kind = child ? kindOf(child->Tag()) : ChildKind::None;
+    if (kind == ChildKind::None)
+        return;
+    Bars current;
+    current.browserBar = !cbrBrowser_->isHidden();
+    current.searchBand = searchBandVisible_;
+    current.categoryBar = !cbrCategory_->isHidden();
+    current.statusBar = !sbStatusBar_->isHidden();
+    current.tabs = !picTabs_->isHidden();
+    const Outcome out = apply(style, kind, current, mnuTabsBar_->isChecked());
+    if (kind == ChildKind::Browser) {
+        setSearchBandVisible(out.bars.searchBand);
+        cbrBrowser_->setVisible(out.bars.browserBar);
+        cbrCategory_->setVisible(out.bars.categoryBar);
+        sbStatusBar_->setVisible(out.bars.statusBar);
+        // The tab strip sits directly above the status bar in the layout, so the
+        // order of the bottom edge needs no restacking.
+        picTabs_->setVisible(out.bars.tabs);
+    }
+    if (QMdiSubWindow* sub = subWindow(child)) {
+        if (out.maximized)
+            sub->setWindowState((sub->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        else
+            sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    }
+    if (out.callState) {
+        if (auto* browser = dynamic_cast<shell::BrowserChild*>(child)) {
+            browser->state(out.flags[0], out.flags[1], out.flags[2], out.flags[3]);
+            if (out.releaseSearch)
+                browser->setSearchPressed(false);
+        }
     }
 }
 

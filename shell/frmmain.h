@@ -2,6 +2,7 @@
 
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/spellchecker.h"
 #include "platform/core/twips.h"
 #include "shell/assistant.h"
 #include "shell/framesettings.h"
@@ -19,7 +20,9 @@ class QMenu;
 class QStatusBar;
 
 namespace shell {
+class CategoryBar;
 class ChildFactory;
+class SearchBar;
 class ChildWindow;
 class BrowserChild;
 class FrameClientArea;
@@ -62,6 +65,24 @@ public:
     [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
     [[nodiscard]] QAction* mnuTabsBar() const { return mnuTabsBar_; }
     [[nodiscard]] QWidget* picTabs() const { return picTabs_; }
+    [[nodiscard]] QStatusBar* sbStatusBar() const { return sbStatusBar_; }
+
+    // ---- Bars of the browser windows ----
+    // The browser cool bar: its bands stacked; band 3 is the search bar.
+    [[nodiscard]] QWidget* cbrBrowser() const { return cbrBrowser_; }
+    [[nodiscard]] shell::SearchBar* tbrSearch() const { return tbrSearch_; }
+    [[nodiscard]] shell::CategoryBar* cbrCategory() const { return cbrCategory_; }
+    // Band 3's visibility within the cool bar (kept while the whole bar is hidden).
+    [[nodiscard]] bool searchBandVisible() const { return searchBandVisible_; }
+    void setSearchBandVisible(bool visible);
+    // The search history file.
+    [[nodiscard]] static QString historyFile();
+
+    // The view-style check items of the Start menu.
+    [[nodiscard]] QAction* mnuMDI() const { return mnuMDI_; }
+    [[nodiscard]] QAction* mnuMicrosoft() const { return mnuMicrosoft_; }
+    [[nodiscard]] QAction* mnuMaximizd() const { return mnuMaximizd_; }
+    [[nodiscard]] QAction* mnuMaximizdMDI() const { return mnuMaximizdMDI_; }
 
     // The assistant: null until it has been started; the switch is "&Wizard".
     [[nodiscard]] shell::Assistant* AssistantCharacter() const { return assistant_; }
@@ -100,6 +121,12 @@ public:
     void StartAssistant();
 
 public slots:
+    // The four view styles; browser windows call them from their own style items.
+    void mnuMDI_Click();
+    void mnuMicrosoft_Click();
+    void mnuMaximizd_Click();
+    void mnuMaximizdMDI_Click();
+
     void tabMain_Click();
     void NewDocument();
     void mnuFileNewEx_Click();
@@ -131,6 +158,8 @@ private:
     void createTabStrip();
     void createStatusBar();
     void createMenus();
+    void createBrowserBars();
+    void applyStyle(int style);
 
     void MDIForm_Resize();
     void MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
@@ -154,6 +183,10 @@ private:
     shell::FrameClientArea* mdiArea_ = nullptr;
     QWidget* picTabs_ = nullptr;
     QWidget* coolBar1_ = nullptr;
+    QWidget* cbrBrowser_ = nullptr;
+    shell::SearchBar* tbrSearch_ = nullptr;
+    shell::CategoryBar* cbrCategory_ = nullptr;
+    bool searchBandVisible_ = true;
     shell::TabStrip* tabMain_ = nullptr;
     QStatusBar* sbStatusBar_ = nullptr;
     QLabel* panelPicture_ = nullptr;
@@ -165,6 +198,10 @@ private:
     QAction* mnuFileNewEx_ = nullptr;
     QAction* mnuFileNew_ = nullptr;
     QAction* mnuTabsBar_ = nullptr;
+    QAction* mnuMDI_ = nullptr;
+    QAction* mnuMicrosoft_ = nullptr;
+    QAction* mnuMaximizd_ = nullptr;
+    QAction* mnuMaximizdMDI_ = nullptr;
     QAction* mnuHelpWizard_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
 
@@ -172,4 +209,5 @@ private:
     std::vector<Child> children_;
     qint64 nextId_ = 1;
     bool selectingTab_ = false;
+    platform::SpellChecker spelling_; // loaded on first use
 };

@@ -10,6 +10,7 @@
 #include "shell/childtabtext.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
+#include "shell/searchbar.h"
 #include "shell/module1.h"
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
@@ -143,6 +144,21 @@ void frmBrowser::createToolbar()
         connect(button, &QToolButton::clicked, this, [this, key] { tbToolBar_ButtonClick(key); });
         buttons_.append(button);
     }
+    // The two check buttons: the frame's search bar, and the Full Screen style.
+    const auto check = [this](const char* key, const char* tip) {
+        auto* button = new QToolButton(tbToolBar_);
+        const QString name = QString::fromLatin1(key);
+        button->setObjectName(name);
+        button->setToolTip(QString::fromLatin1(tip));
+        button->setIcon(shell::BrowserPictures::toolbar(name));
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        connect(button, &QToolButton::clicked, this, [this, name] { tbToolBar_ButtonClick(name); });
+        buttons_.append(button);
+        return button;
+    };
+    searchButton_ = check("Search", "Quarn Search");
+    upButton_ = check("UP", "Full Screen style ");
 
     progressBar1_ = new QProgressBar(tbToolBar_);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -202,6 +218,23 @@ void frmBrowser::createMenus()
     view->setObjectName(QStringLiteral("view"));
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
     toolbars->setObjectName(QStringLiteral("toolbar"));
+    const auto styleItem = [&](QMenu* menu, const char* name, const QString& caption, auto slot) {
+        QAction* action = item(menu, name, caption, slot);
+        action->setCheckable(true);
+        return action;
+    };
+    viewStyles_ = {styleItem(toolbars, "NormalStyle", QStringLiteral("&Normal MDI Style"), &frmBrowser::NormalStyle_Click),
+                   styleItem(toolbars, "MicrosoftStyle", QStringLiteral("&Microsoft Explorer Style"),
+                             &frmBrowser::MicrosoftStyle_Click),
+                   styleItem(toolbars, "mnuFullScreen", QStringLiteral("&Full Screen Style"),
+                             &frmBrowser::mnuFullScreen_Click),
+                   styleItem(toolbars, "mnuFullScreenMDI", QStringLiteral("Full Screen M&DI Style"),
+                             &frmBrowser::mnuFullScreenMDI_Click)};
+    toolbars->addSeparator();
+    mnuStandartBar_ = styleItem(toolbars, "mnuStandartBar", QStringLiteral("Standard &Bar"),
+                                &frmBrowser::mnuStandartBar_Click);
+    mnuSearchBar_ = styleItem(toolbars, "mnuSearchBar", QStringLiteral("&Search Bar"), &frmBrowser::mnuSearchBar_Click);
+    windowsBar_ = styleItem(toolbars, "WindowsBar", QStringLiteral("&Category  Bar"), &frmBrowser::WindowsBar_Click);
     mnuTabsBar_ = item(toolbars, "mnuTabsBar", QStringLiteral("Tabs Bar"), &frmBrowser::mnuTabsBar_Click);
     mnuTabsBar_->setCheckable(true);
     mnuViewProgress_ =
@@ -219,6 +252,10 @@ void frmBrowser::createMenus()
          QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     item(view, "refresh", QStringLiteral("&Refresh"), [this] { tbToolBar_ButtonClick(QStringLiteral("Refresh")); },
          QKeySequence(Qt::Key_F5));
+    view->addSeparator();
+    fullScreen_ = item(view, "FullScreen", QStringLiteral("&Full Screen"), &frmBrowser::FullScreen_Click,
+                       QKeySequence(Qt::Key_F11));
+    fullScreen_->setCheckable(true);
 
     auto* tools = new QMenu(QStringLiteral("&Tools"), this);
     tools->setObjectName(QStringLiteral("tools"));
@@ -228,6 +265,13 @@ void frmBrowser::createMenus()
 
     window_ = new QMenu(QStringLiteral("&Window"), this);
     window_->setObjectName(QStringLiteral("Window"));
+    windowStyles_ = {
+        styleItem(window_, "StandartStule", QStringLiteral("&Standart MDI Stule"), &frmBrowser::NormalStyle_Click),
+        styleItem(window_, "MicrooftExplorerStyle", QStringLiteral("&Microoft Explorer Style"),
+                  &frmBrowser::MicrosoftStyle_Click),
+        styleItem(window_, "FullScreenStyle", QStringLiteral("&Full Screen Style"), &frmBrowser::mnuFullScreen_Click),
+        styleItem(window_, "FullScreenMDI", QStringLiteral("Full Screen M&DI"), &frmBrowser::mnuFullScreenMDI_Click)};
+    window_->addSeparator();
     item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"), [this] { frame_.mnuWindowCascade_Click(); });
     item(window_, "mnuWindowTileHorizontal", QStringLiteral("Tile &Horizontal"),
          [this] { frame_.mnuWindowTileHorizontal_Click(); });
@@ -289,7 +333,20 @@ void frmBrowser::Form_Activate()
     }
     mnuTabsBar_->setChecked(frame_.mnuTabsBar()->isChecked());
     mnuViewProgress_->setChecked(frame_.mnuViewProgress()->isChecked());
+    mnuStandartBar_->setChecked(!frame_.cbrBrowser()->isHidden());
+    mnuSearchBar_->setChecked(frame_.searchBandVisible());
+    windowsBar_->setChecked(!frame_.cbrCategory()->isHidden());
+    searchButton_->setChecked(frame_.searchBandVisible());
     cboAddress_->lineEdit()->end(false);
+    // The frame's view style follows the window that was activated last.
+    if (frame_.mnuMaximizdMDI()->isChecked())
+        mnuFullScreenMDI_Click();
+    else if (frame_.mnuMDI()->isChecked())
+        NormalStyle_Click();
+    else if (frame_.mnuMicrosoft()->isChecked())
+        MicrosoftStyle_Click();
+    else if (frame_.mnuMaximizd()->isChecked())
+        mnuFullScreen_Click();
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
         const double dpi = platform::logicalDpi(&frame_);
@@ -395,6 +452,17 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
     } else if (key == QLatin1String("Home")) {
         timTimer_->start();
         GoHome();
+    } else if (key == QLatin1String("Search")) {
+        tag_ = QStringLiteral("Browser");
+        const bool pressed = searchButton_->isChecked();
+        frame_.setSearchBandVisible(pressed);
+        frame_.cbrCategory()->setVisible(pressed);
+    } else if (key == QLatin1String("UP")) {
+        tag_ = QStringLiteral("Browser");
+        if (upButton_->isChecked())
+            mnuFullScreen_Click();
+        else
+            NormalStyle_Click();
     } else if (key == QLatin1String("Stop")) {
         timTimer_->stop();
         page_->triggerAction(QWebEnginePage::Stop);
@@ -484,6 +552,10 @@ void frmBrowser::Command1_MouseDown(Qt::MouseButton button)
 bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && watched == command1_)
+        frame_.tbrSearch()->setFocusFlag(QStringLiteral("FOCUS"));
+    else if (type == QEvent::FocusIn && view_ && watched == view_->focusProxy())
+        frame_.tbrSearch()->setFocusFlag(QString());
     if (type == QEvent::MouseButtonPress && (watched == command1_ || watched == command2_)) {
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
         if (watched == command1_)
@@ -521,6 +593,70 @@ void frmBrowser::mnuUseDownloader_Click()
 {
     // The item has already flipped its own check mark.
     frame_.settings().setBool(kApp, kSection, QStringLiteral("USEDownloader"), mnuUseDownloader_->isChecked());
+}
+
+void frmBrowser::state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI)
+{
+    const bool flags[] = {normal, explorer, fullScreen, fullScreenMDI};
+    for (int i = 0; i < 4; ++i) {
+        viewStyles_.at(i)->setChecked(flags[i]);
+        windowStyles_.at(i)->setChecked(flags[i]);
+    }
+}
+
+void frmBrowser::setSearchPressed(bool pressed)
+{
+    searchButton_->setChecked(pressed);
+}
+
+void frmBrowser::NormalStyle_Click()
+{
+    frame_.mnuMDI_Click();
+}
+
+void frmBrowser::MicrosoftStyle_Click()
+{
+    frame_.mnuMicrosoft_Click();
+}
+
+void frmBrowser::mnuFullScreen_Click()
+{
+    frame_.mnuMaximizd_Click();
+}
+
+void frmBrowser::mnuFullScreenMDI_Click()
+{
+    frame_.mnuMaximizdMDI_Click();
+}
+
+void frmBrowser::FullScreen_Click()
+{
+    // The item has already flipped its own check mark.
+    if (fullScreen_->isChecked())
+        mnuFullScreen_Click();
+    else
+        NormalStyle_Click();
+}
+
+void frmBrowser::mnuStandartBar_Click()
+{
+    QWidget* bar = frame_.cbrBrowser();
+    bar->setVisible(bar->isHidden());
+    mnuStandartBar_->setChecked(!bar->isHidden());
+}
+
+void frmBrowser::mnuSearchBar_Click()
+{
+    frame_.setSearchBandVisible(!frame_.searchBandVisible());
+    mnuSearchBar_->setChecked(frame_.searchBandVisible());
+    searchButton_->setChecked(frame_.searchBandVisible());
+}
+
+void frmBrowser::WindowsBar_Click()
+{
+    QWidget* bar = frame_.cbrCategory();
+    bar->setVisible(bar->isHidden());
+    windowsBar_->setChecked(!bar->isHidden());
 }
 
 void frmBrowser::mnuTabsBar_Click()

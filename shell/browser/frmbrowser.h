@@ -52,6 +52,8 @@ public:
     void GoHome() override;
     void setAddressTip(const QString& address) override;
     void Form_Resize() override;
+    void state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI) override;
+    void setSearchPressed(bool pressed) override;
 
     // ---- The web view's state ----
     [[nodiscard]] QWebEngineView* brwWebBrowser() const { return view_; }
@@ -100,6 +102,16 @@ public slots:
     void mnuWindowArrangeIcons_Click();
     void mnuWindowNext_Click();
     void mnuHelp_Click();
+    // Style items: each runs the frame's style handler, which calls back `state`.
+    void NormalStyle_Click();
+    void MicrosoftStyle_Click();
+    void mnuFullScreen_Click();
+    void mnuFullScreenMDI_Click();
+    void FullScreen_Click();
+    // Bar items: they act on the frame's bars.
+    void mnuStandartBar_Click();
+    void mnuSearchBar_Click();
+    void WindowsBar_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +157,15 @@ private:
     QList<QAction*> menuBarItems_;
     QMenu* window_ = nullptr;
     QAction* mnuTabsBar_ = nullptr;
+    QAction* mnuStandartBar_ = nullptr;
+    QAction* mnuSearchBar_ = nullptr;
+    QAction* windowsBar_ = nullptr;
+    QAction* fullScreen_ = nullptr;
+    // The style items of the View menu and of the Window menu, in style order.
+    QList<QAction*> viewStyles_;
+    QList<QAction*> windowStyles_;
+    QToolButton* searchButton_ = nullptr;
+    QToolButton* upButton_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
     QAction* mnuUseDownloader_ = nullptr;
 };

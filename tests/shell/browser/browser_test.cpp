@@ -12,6 +12,7 @@
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/childtabtext.h"
+#include "shell/searchbar.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
@@ -26,6 +27,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -495,6 +499,50 @@ TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
         EXPECT_EQ(frame->statusText(), QStringLiteral("Popup window Opener ? "));
         EXPECT_EQ(frame->children().size(), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, StyleItemsDriveTheFrameAndMirrorItsMarks)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(server.url(QStringLiteral("/a.html")));
+    frmBrowser* browser = browserAt(*frame, 0);
+    ASSERT_NE(browser, nullptr);
+    frame->show();
+    ASSERT_TRUE(waitFor([&] { return frame->activeChild() == browser; }));
+    const auto checked = [&](const char* name) { return browser->findChild<QAction*>(QString::fromLatin1(name))->isChecked(); };
+
+    // F11 runs the Full Screen style through the frame, which calls back `state`.
+    browser->findChild<QAction*>(QStringLiteral("FullScreen"))->trigger();
+    EXPECT_TRUE(frame->mnuMaximizd()->isChecked());
+    EXPECT_TRUE(checked("mnuFullScreen"));
+    EXPECT_TRUE(checked("FullScreenStyle"));
+    EXPECT_FALSE(checked("NormalStyle"));
+    EXPECT_TRUE(frame->cbrBrowser()->isHidden());
+    EXPECT_FALSE(frame->searchBandVisible());
+    EXPECT_FALSE(browser->findChild<QToolButton*>(QStringLiteral("Search"))->isChecked());
+    EXPECT_TRUE(frame->subWindow(browser)->isMaximized());
+
+    // Back to Normal MDI from the Window menu: the bars return, the search band stays hidden.
+    browser->findChild<QAction*>(QStringLiteral("StandartStule"))->trigger();
+    EXPECT_TRUE(frame->mnuMDI()->isChecked());
+    EXPECT_TRUE(checked("StandartStule"));
+    EXPECT_FALSE(frame->cbrBrowser()->isHidden());
+    EXPECT_FALSE(frame->sbStatusBar()->isHidden());
+    EXPECT_FALSE(frame->searchBandVisible());
+
+    // The toolbar's Search button shows the search band and the category bar.
+    QToolButton* search = browser->findChild<QToolButton*>(QStringLiteral("Search"));
+    search->click();
+    EXPECT_TRUE(frame->searchBandVisible());
+    EXPECT_FALSE(frame->cbrCategory()->isHidden());
+    search->click();
+    EXPECT_FALSE(frame->searchBandVisible());
+    EXPECT_TRUE(frame->cbrCategory()->isHidden());
+    frame->close();
 }
 
 } // namespace
