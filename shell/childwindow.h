@@ -89,6 +89,10 @@ public:
     // A new document window, loaded and attached to the frame, not yet shown; null
     // when the program has no document window.
     [[nodiscard]] virtual DocumentChild* createDocument(frmMain& frame) = 0;
+
+    // The suite's offline mode: while on, the windows' web views refuse network
+    // requests (local files still load). A factory without web views has nothing to do.
+    virtual void setOffline(bool offline) { (void)offline; }
 };
 
 } // namespace shell

@@ -18,6 +18,7 @@ class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
+class QToolBar;
 
 namespace shell {
 class CategoryBar;
@@ -57,6 +58,8 @@ public:
     [[nodiscard]] shell::TabStrip* tabMain() const { return tabMain_; }
     [[nodiscard]] const shell::FrameSettings& frameSettings() const { return state_; }
     [[nodiscard]] PopupMode popupMode() const;
+    // Makes the mode's button the one visible popup button.
+    void setPopupMode(PopupMode mode);
 
     // The Start menu, the Help menu and the check items children read or flip.
     [[nodiscard]] QMenu* mnuWindow() const { return mnuWindow_; }
@@ -75,6 +78,26 @@ public:
     // Band 3's visibility within the cool bar (kept while the whole bar is hidden).
     [[nodiscard]] bool searchBandVisible() const { return searchBandVisible_; }
     void setSearchBandVisible(bool visible);
+    // The browser toolbars and their buttons by key (exact, with case).
+    [[nodiscard]] QToolBar* tbrBrowser1() const { return tbrBrowser1_; }
+    [[nodiscard]] QToolBar* tbrBrowser2() const { return tbrBrowser2_; }
+    [[nodiscard]] QAction* browserButton(const QString& key) const;
+
+    // The status bar's scan memory (its Tag), the "Status Lock" check and panel 4,
+    // the connection light.
+    [[nodiscard]] QString statusTag() const { return statusTag_; }
+    void setStatusTag(const QString& tag) { statusTag_ = tag; }
+    [[nodiscard]] QAction* StatusStop() const { return statusStop_; }
+    [[nodiscard]] QLabel* panel4() const { return panel4_; }
+
+    // The suite's offline mode: the web views refuse network requests while it is on.
+    [[nodiscard]] bool worksOffline() const { return offline_; }
+    // Sets the mode and shows it: the Offline button, panel 4's light and the
+    // active browser window's "Work Offline" check.
+    void setWorkOffline(bool offline);
+    // Shows a connection state on the indicators without changing the mode.
+    void showConnectionState(bool online);
+
     // The search history file.
     [[nodiscard]] static QString historyFile();
 
@@ -121,6 +144,9 @@ public:
     void StartAssistant();
 
 public slots:
+    void tbrBrowser1_ButtonClick(const QString& key);
+    void tbrBrowser2_ButtonClick(const QString& key);
+
     // The four view styles; browser windows call them from their own style items.
     void mnuMDI_Click();
     void mnuMicrosoft_Click();
@@ -159,6 +185,12 @@ private:
     void createStatusBar();
     void createMenus();
     void createBrowserBars();
+    void createBrowserToolbars();
+    // Calls a member of the active child by name, as the toolbars do; false when
+    // there is no child or it has no such member.
+    bool callActive(const char* member);
+    // Runs a page command of the active browser window's web view.
+    bool pageCommand(int command, QString* error);
     void applyStyle(int style);
 
     void MDIForm_Resize();
@@ -187,6 +219,12 @@ private:
     shell::SearchBar* tbrSearch_ = nullptr;
     shell::CategoryBar* cbrCategory_ = nullptr;
     bool searchBandVisible_ = true;
+    QToolBar* tbrBrowser1_ = nullptr;
+    QToolBar* tbrBrowser2_ = nullptr;
+    QString statusTag_ = QStringLiteral("NOTAG");
+    QAction* statusStop_ = nullptr;
+    QLabel* panel4_ = nullptr;
+    bool offline_ = false;
     shell::TabStrip* tabMain_ = nullptr;
     QStatusBar* sbStatusBar_ = nullptr;
     QLabel* panelPicture_ = nullptr;

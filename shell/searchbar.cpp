@@ -1,5 +1,6 @@
 #include "shell/searchbar.h"
 
+#include "shell/pictures.h"
 #include "shell/searchengines.h"
 
 #include <QActionGroup>
@@ -20,25 +21,6 @@
 namespace shell {
 namespace {
 
-// A small round badge with a letter: the pictures of the engines and categories.
-QIcon badge(const QString& letter, const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(colour.darker(140));
-    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    QFont font = p.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter.left(1).toUpper());
-    return QIcon(pixmap);
-}
-
 QColor colourFor(const QString& text)
 {
     return QColor::fromHsv(static_cast<int>(qHash(text) % 360), 170, 190);
@@ -49,7 +31,7 @@ const char* const kCategoryLetters[] = {"W", "M", "F", "N", "S", "Y", "E", "@", 
 
 void setButtonPicture(QPushButton* button, const QString& letter)
 {
-    button->setIcon(badge(letter, QColor(60, 110, 170)));
+    button->setIcon(shell::Pictures::letterBadge(letter, QColor(60, 110, 170)));
     button->setFixedWidth(28);
 }
 
@@ -71,7 +53,7 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent)
     const auto categories = SearchEngines::categories();
     for (const SearchEngines::Category& c : categories) {
         const QString letter = QString::fromLatin1(kCategoryLetters[c.number - 1]);
-        QAction* action = tbrCategory_->addAction(badge(letter, colourFor(QString::fromLatin1(c.tooltip))), QString());
+        QAction* action = tbrCategory_->addAction(shell::Pictures::letterBadge(letter, colourFor(QString::fromLatin1(c.tooltip))), QString());
         action->setObjectName(QStringLiteral("Category%1").arg(c.number));
         action->setToolTip(QString::fromLatin1(c.tooltip));
         action->setCheckable(true);
@@ -150,7 +132,7 @@ SearchBar::SearchBar(Host host, CategoryBar* categories, QWidget* parent)
         picker->setMinimumWidth(180);
         for (const SearchEngines::Engine& e : SearchEngines::enginesOf(n)) {
             const QString label = QString::fromLatin1(e.label);
-            picker->addItem(badge(label, colourFor(label)), label);
+            picker->addItem(shell::Pictures::letterBadge(label, colourFor(label)), label);
         }
         picker->setPlaceholderText(QString::fromLatin1(c.pickerText));
         picker->setCurrentIndex(-1);

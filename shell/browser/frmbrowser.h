@@ -3,6 +3,7 @@
 #include "shell/childwindow.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -29,6 +30,8 @@ class BrowserPage;
 // caption timer, the download hand-off and the popup blocker.
 class frmBrowser : public QWidget, public shell::BrowserChild {
     Q_OBJECT
+    // The web view's Tag: "NOTE" while it shows a web note.
+    Q_PROPERTY(QString brwWebBrowserTag READ brwWebBrowserTag WRITE setBrwWebBrowserTag)
 
 public:
     frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent = nullptr);
@@ -75,6 +78,21 @@ public:
     [[nodiscard]] QAction* mnuUseDownloader() const { return mnuUseDownloader_; }
     [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
 
+    [[nodiscard]] QString brwWebBrowserTag() const { return webBrowserTag_; }
+    void setBrwWebBrowserTag(const QString& tag) { webBrowserTag_ = tag; }
+    // The zoom level 0 to 4 of the text-size items; -1 before one was chosen.
+    [[nodiscard]] int zoomLevel() const { return zoomLevel_; }
+    [[nodiscard]] QIcon statusIcon() const { return statusIcon_; }
+    [[nodiscard]] int statusIconNumber() const { return statusIconNumber_; }
+    [[nodiscard]] QString Picture1Tag() const { return picture1Tag_; }
+
+    // A page command by its old identifier: 3 save, 4 save as, 7 print preview,
+    // 12 copy, 13 paste, 19 zoom (to `input`). False when it cannot run.
+    Q_INVOKABLE bool ExecWB(int command, int input = 0);
+
+    // The status smart scan of a status text of the web view.
+    void StatusTextChange(const QString& text);
+
     // ---- Events of the web view ----
     // Returns whether the navigation is cancelled.
     bool BeforeNavigate2(const QUrl& url);
@@ -102,6 +120,20 @@ public slots:
     void mnuWindowArrangeIcons_Click();
     void mnuWindowNext_Click();
     void mnuHelp_Click();
+    void mnuViewON_Click();
+    void mnuViewASK_Click();
+    void mnuViewOFF_Click();
+    void mnuViewScan_Click();
+    void statusBar_Click();
+    void workofline_Click();
+    void Largest_Click();
+    void Larger_Click();
+    void Medium_Click();
+    void Smaller_Click();
+    void Smallest_Click();
+    void WebHelp_Click();
+    void Webupdat_Click();
+    void IEsettings_Click();
     // Style items: each runs the frame's style handler, which calls back `state`.
     void NormalStyle_Click();
     void MicrosoftStyle_Click();
@@ -164,6 +196,17 @@ private:
     // The style items of the View menu and of the Window menu, in style order.
     QList<QAction*> viewStyles_;
     QList<QAction*> windowStyles_;
+    QList<QAction*> popupItems_;  // mnuViewON, mnuViewASK, mnuViewOFF
+    QList<QAction*> sizeItems_;   // Smallest … Largest, by level
+    QAction* statusBarItem_ = nullptr;
+    QAction* workofline_ = nullptr;
+    QString webBrowserTag_;
+    int zoomLevel_ = -1;
+    QIcon statusIcon_;
+    int statusIconNumber_ = 1;
+    QString picture1Tag_ = QStringLiteral("NOERROR");
+    void setTextSize(int level, const char* context);
+    void setStatusIcon(int number);
     QToolButton* searchButton_ = nullptr;
     QToolButton* upButton_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;

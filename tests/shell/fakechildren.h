@@ -94,6 +94,8 @@ public:
         return browser;
     }
     [[nodiscard]] bool makesDocuments() const override { return documents_; }
+    void setOffline(bool on) override { offline = on; }
+    bool offline = false;
     shell::DocumentChild* createDocument(frmMain& frame) override
     {
         if (!documents_)

@@ -1,10 +1,12 @@
 // The search bar: the engine table and its addresses, the history and its file,
 // the view styles, and the bar in the real frame offscreen.
 #include "tests/shell/fakechildren.h"
+#include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
 #include "platform/core/spellchecker.h"
 #include "platform/core/textfile.h"
+#include "shell/connection.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
 #include "shell/searchbar.h"
@@ -26,6 +28,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QThread>
 
 #include <map>
 #include <memory>
@@ -497,6 +503,131 @@ TEST_F(SearchBarFrame, StylesWithoutChildrenChangeOnlyTheMarksAndAreStored)
     EXPECT_TRUE(again->mnuMaximizd()->isChecked());
     EXPECT_FALSE(again->searchBandVisible());
     EXPECT_TRUE(again->cbrCategory()->isHidden());
+}
+
+} // namespace
+
+namespace {
+
+// ---- The browser toolbars ----
+
+class BrowserToolbars : public ::testing::Test {
+protected:
+    std::unique_ptr<frmMain> makeFrame(bool documents = false)
+    {
+        factory = std::make_unique<FakeFactory>(documents);
+        auto frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
+                                               platform::Launcher(installDir.path()), factory.get());
+        frame->MDIForm_Load(QString());
+        return frame;
+    }
+    QString stored(const char* key) const
+    {
+        return platform::SettingsStore(settingsDir.path())
+            .value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QString::fromLatin1(key));
+    }
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    std::unique_ptr<FakeFactory> factory;
+};
+
+TEST_F(BrowserToolbars, PopupButtonsCycleAndTheModeSurvivesARestart)
+{
+    {
+        auto frame = makeFrame();
+        const auto visible = [&] {
+            return QList<bool>{frame->browserButton(QStringLiteral("PopupON"))->isVisible(),
+                               frame->browserButton(QStringLiteral("PopupASK"))->isVisible(),
+                               frame->browserButton(QStringLiteral("PopupOFF"))->isVisible()};
+        };
+        EXPECT_EQ(visible(), (QList<bool>{true, false, false}));
+        frame->setStatusText(QString());
+        frame->browserButton(QStringLiteral("PopupON"))->trigger();
+        EXPECT_EQ(visible(), (QList<bool>{false, true, false}));
+        EXPECT_TRUE(frame->statusText().isEmpty()) << "no warning on the step to ASK";
+        frame->browserButton(QStringLiteral("PopupASK"))->trigger();
+        EXPECT_EQ(visible(), (QList<bool>{false, false, true}));
+        EXPECT_EQ(frame->statusText(), QStringLiteral(" Warning: Some web pages need to open a popup window to work correctly !"));
+        EXPECT_EQ(frame->popupMode(), frmMain::PopupMode::Off);
+        frame->setStatusText(QString());
+        frame->browserButton(QStringLiteral("PopupOFF"))->trigger();
+        EXPECT_EQ(visible(), (QList<bool>{true, false, false}));
+        EXPECT_TRUE(frame->statusText().isEmpty());
+        frame->browserButton(QStringLiteral("PopupON"))->trigger();
+        frame->close();
+    }
+    EXPECT_EQ(stored("SetPopupASK"), QStringLiteral("True"));
+    EXPECT_EQ(stored("SetPopupON"), QStringLiteral("False"));
+    auto again = makeFrame();
+    EXPECT_EQ(again->popupMode(), frmMain::PopupMode::Ask);
+    again->close();
+
+    // A damaged store (two modes, or none) falls back to ON.
+    platform::SettingsStore store(settingsDir.path());
+    store.setValue(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("SetPopupOFF"), QStringLiteral("True"));
+    auto damaged = makeFrame();
+    EXPECT_EQ(damaged->popupMode(), frmMain::PopupMode::On);
+}
+
+TEST_F(BrowserToolbars, ButtonsActOnTheActiveChildOrReport)
+{
+    auto frame = makeFrame(true);
+    const int browsers = static_cast<int>(factory->browsers.size());
+    frame->browserButton(QStringLiteral("Ie"))->trigger();
+    ASSERT_EQ(factory->browsers.size(), browsers + 1);
+    EXPECT_EQ(factory->browsers.last()->calls, QStringList{QStringLiteral("GoHome")});
+    EXPECT_EQ(frame->tabMain()->picture(frame->tabMain()->count() - 1), 2);
+
+    frame->browserButton(QStringLiteral("New"))->trigger();
+    ASSERT_EQ(factory->documents.size(), 1);
+
+    // A page tool with a document window active does nothing and says nothing.
+    frame->setStatusText(QStringLiteral("before"));
+    frame->browserButton(QStringLiteral("Mails"))->trigger();
+    EXPECT_EQ(frame->statusText(), QStringLiteral("before"));
+
+    // A program that is not installed: the status line names the failure and the context.
+    frame->browserButton(QStringLiteral("Pad"))->trigger();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral("   tbrBrowser1 Button Click."))) << frame->statusText().toStdString();
+
+    // A browser-only command on a document window leaves an error that is reported.
+    frame->setStatusText(QString());
+    frame->browserButton(QStringLiteral("Copy"))->trigger();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral(" tbrBrowser1 Button Click.")));
+}
+
+TEST_F(BrowserToolbars, ProgramButtonsStartTheirProgramWithoutArguments)
+{
+    auto frame = makeFrame();
+    const std::pair<const char*, const char*> buttons[] = {{"capture", "capture"}, {"Pad", "Scrivane"},
+                                                           {"Lumbrae", "Lumbrae"}};
+    for (const auto& [key, program] : buttons) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(testenv::installRecorder(installDir.path(), QString::fromLatin1(program)));
+        // One record file per program, so each start is told apart.
+        const QString record = QDir(installDir.path()).filePath(QString::fromLatin1(program) + QStringLiteral(".txt"));
+        qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+        frame->setStatusText(QString());
+        frame->browserButton(QString::fromLatin1(key))->trigger();
+        EXPECT_TRUE(frame->statusText().isEmpty()) << frame->statusText().toStdString();
+        const QList<QStringList> starts = testenv::waitForStarts(record, 1);
+        ASSERT_EQ(starts.size(), 1);
+        EXPECT_TRUE(starts.first().isEmpty());
+    }
+    qunsetenv("VELMORA_RECORD_FILE");
+}
+
+TEST_F(BrowserToolbars, OfflineModeReachesTheFactoryAndTheIndicators)
+{
+    auto frame = makeFrame();
+    frame->setWorkOffline(true);
+    EXPECT_TRUE(factory->offline);
+    EXPECT_TRUE(frame->browserButton(QStringLiteral("Offline"))->isChecked());
+    EXPECT_EQ(frame->panel4()->toolTip(), QStringLiteral("Offline"));
+    EXPECT_FALSE(Module1::IsOnline(*frame));
+    frame->setWorkOffline(false);
+    EXPECT_FALSE(factory->offline);
+    EXPECT_FALSE(frame->browserButton(QStringLiteral("Offline"))->isChecked());
 }
 
 } // namespace
