@@ -604,7 +604,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        MDIForm_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+        // Only a press on the empty client area: one that a child window left
+        // unhandled travels up to here too and is not the frame's.
+        if (!mdiArea_->viewport()->childAt(mouse->position().toPoint()))
+            MDIForm_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
     }
     return QMainWindow::eventFilter(watched, event);
 }
