@@ -64,6 +64,16 @@ public:
     // The Start menu, the Help menu and the check items children read or flip.
     [[nodiscard]] QMenu* mnuWindow() const { return mnuWindow_; }
     [[nodiscard]] QMenu* mnuHelp() const { return mnuHelp_; }
+    [[nodiscard]] QMenu* mnuPlugs() const { return mnuPlugs_; }
+    [[nodiscard]] QMenu* mnuStatus() const { return mnuStatus_; }
+    // Plugs item `n` (1 to 20); its Tag, the command line, is the "tag" property.
+    [[nodiscard]] QAction* mnuPlug(int n) const;
+    // Rebuilds the twenty Plugs items from the settings.
+    void LoadPlugsMenu();
+
+    // The suite's home page and its update page on the web.
+    [[nodiscard]] QString suiteHomePage() const;
+    [[nodiscard]] QString suiteUpdatePage() const;
     [[nodiscard]] QAction* mnuHelpWizard() const { return mnuHelpWizard_; }
     [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
     [[nodiscard]] QAction* mnuTabsBar() const { return mnuTabsBar_; }
@@ -165,6 +175,14 @@ public slots:
     void mnuWindowNext_Click();
     void mnuWindowExit_Click();
     void mnuHelpAbout_Click();
+    void mnuPlug_Click(int index);
+    void mnuAddPlug_Click();
+    void nmuHelpFast_Click();
+    void nmuHelpHome_Click();
+    void mnuHelpTip_Click();
+    void mnuHelpLive_Click();
+    void mnuScan_Click();
+    void mnuStatus1_Click(int index);
     void mnuhelpWizard_Click();
 
 protected:
@@ -185,6 +203,9 @@ private:
     void createStatusBar();
     void createMenus();
     void createBrowserBars();
+    void createPlugsMenu();
+    void createStatusMenu();
+    void sbStatusBar_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     void createBrowserToolbars();
     // Calls a member of the active child by name, as the toolbars do; false when
     // there is no child or it has no such member.
@@ -233,6 +254,9 @@ private:
 
     QMenu* mnuWindow_ = nullptr;
     QMenu* mnuHelp_ = nullptr;
+    QMenu* mnuPlugs_ = nullptr;
+    QMenu* mnuStatus_ = nullptr;
+    QList<QAction*> mnuPlug_;
     QAction* mnuFileNewEx_ = nullptr;
     QAction* mnuFileNew_ = nullptr;
     QAction* mnuTabsBar_ = nullptr;
