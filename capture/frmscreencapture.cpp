@@ -565,6 +565,15 @@ bool frmScreenCapture::takeDrop(const QMimeData* data)
     return false;
 }
 
+void frmScreenCapture::Picture2_OLEDragDrop(const QMimeData* data)
+{
+    // A drop that carries a picture gives it; only a drop without one pastes.
+    if (takeDrop(data))
+        make_default_Image();
+    else
+        mnuPaste_Click();
+}
+
 bool frmScreenCapture::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Picture2) {
@@ -574,11 +583,7 @@ bool frmScreenCapture::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
-            // A drop that carries a picture gives it; only a drop without one pastes.
-            if (takeDrop(drop->mimeData()))
-                make_default_Image();
-            else
-                mnuPaste_Click();
+            Picture2_OLEDragDrop(drop->mimeData());
             drop->acceptProposedAction();
             return true;
         }

@@ -12,6 +12,7 @@ class MDIForm1;
 class PictureBox;
 class QAction;
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 
 namespace imaging {
@@ -68,6 +69,8 @@ public slots:
     void mnuSendToPP_Click();
     void mnuSendWord_Click();
     void mnuSendExcel_Click();
+    // Something dropped on Picture2.
+    void Picture2_OLEDragDrop(const QMimeData* data);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +80,7 @@ private:
     void Picture2_MouseDown(QMouseEvent* event);
     void Picture2_MouseMove(QMouseEvent* event);
     void Picture2_MouseUp(QMouseEvent* event);
-    bool takeDrop(const class QMimeData* data);
+    bool takeDrop(const QMimeData* data);
     // Loads a picture file; a null image when it cannot be read.
     [[nodiscard]] static QImage readPicture(const QString& path);
     // Writes the picture as BMP, whole or not at all.
