@@ -101,11 +101,8 @@ void frmScreenCapture::createMenus()
     mnuEditTop->setObjectName(QStringLiteral("mnuEditTop"));
     mnuEditTop->setCheckable(true);
     mnuEditTop->setChecked(true);
-    // The tick is flipped by the handler, as the menu item's own click does.
-    connect(mnuEditTop, &QAction::triggered, this, [this] {
-        mnuEditTop->setChecked(!mnuEditTop->isChecked());
-        mnuEditTop_Click();
-    });
+    // A checkable item flips its own tick; the handler follows the tick.
+    connect(mnuEditTop, &QAction::triggered, this, &frmScreenCapture::mnuEditTop_Click);
     addMenu("mnuB", "&Capture",
             {{"mnuRectangle", "Capture &Area", &frmScreenCapture::mnuRectangle_Click, QKeySequence(QStringLiteral("Ctrl+G"))},
              {"mnuFullScreen", "Capture &Screen", &frmScreenCapture::mnuFullScreen_Click,

@@ -1,6 +1,7 @@
 // Screen grabs on a real X server (run under xvfb-run, 1024 × 768 × 24).
 #include "capture/frmcapturerectangle.h"
 #include "capture/frmscreencapture.h"
+#include "capture/keyindicators.h"
 #include "capture/mdiform1.h"
 #include "capture/picturebox.h"
 
@@ -91,6 +92,8 @@ TEST_F(CaptureScreen, CaptureScreenEqualsTheScreen)
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.pos(), QPoint(200, 200));
     EXPECT_EQ(f.Slider1->value(), 100);
+    // The X server answers for the lock lights.
+    EXPECT_TRUE(readKeyIndicators().known);
 }
 
 TEST_F(CaptureScreen, AreaSelectionCases)

@@ -92,6 +92,38 @@ TEST_F(CaptureWindow, FirstStartPlacesTheFrameAndBuildsItsBars)
               QString::number(platform::pixelsToTwips(f.width(), dpi)));
 }
 
+TEST_F(CaptureWindow, AlwaysOnTopAboutBoxAndTheHiddenOkButton)
+{
+    withDefaultPicture(patternPicture(16, 12));
+    MDIForm1& f = start();
+    QAction* top = window().mnuEditTop;
+    ASSERT_TRUE(top->isChecked());
+    top->trigger();
+    EXPECT_FALSE(top->isChecked());
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    top->trigger();
+    EXPECT_TRUE(top->isChecked());
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    window().findChild<QAction*>("mnuC")->trigger();
+    QWidget* about = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("frmAbout") && widget->isVisible())
+            about = widget;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->parentWidget(), &f);
+    about->close();
+
+    // The hidden OK button writes Temp1.jpg at the slider's quality and shows it.
+    f.Slider1->setValue(30);
+    f.cmdOK_Click();
+    const QByteArray jpeg = readAll(rootPath("Temp1.jpg"));
+    EXPECT_TRUE(jpeg.startsWith("\xFF\xD8"));
+    if (QFileInfo("/usr/bin/identify").isExecutable()) {
+        EXPECT_EQ(jpegQuality(rootPath("Temp1.jpg")), 30);
+    }
+}
+
 TEST_F(CaptureWindow, ActivationPullsAFrameBackFromBeyondTheScreen)
 {
     MDIForm1& f = start();
