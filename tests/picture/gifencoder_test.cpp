@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 #include <random>
 #include <vector>
@@ -77,9 +78,25 @@ TEST(GifEncoder, CodesOfTheEdgeCases)
         {"a run", 6, {{3, 3, 3, 3, 3, 3}}, {256, 3, 3, 259, 259, 257}},
         {"every row restarts", 3, {{4, 4, 4}, {4, 4, 4}}, {256, 4, 4, 4, 256, 4, 4, 4, 257}},
     };
+    QTemporaryDir dir;
+    const GifPalette palette = distinctPalette();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(picturetest::codes(encodeRows(c.width, c.rows)), c.codes);
+        const QByteArray gif = encodeRows(c.width, c.rows);
+        EXPECT_EQ(picturetest::codes(gif), c.codes);
+        if (c.rows.empty())
+            continue;
+        // Each file reads back through Qt and, where installed, ImageMagick.
+        QImage expected(c.width, static_cast<int>(c.rows.size()), QImage::Format_RGB32);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < c.width; ++x)
+                expected.setPixel(x, y, paletteColour(palette, c.rows[y][x]));
+        EXPECT_TRUE(picturetest::sameColours(decodeWithQt(gif), expected));
+        if (picturetest::installed("/usr/bin/convert")) {
+            const QString path = dir.filePath(QString::fromLatin1(c.name) + ".gif");
+            ASSERT_TRUE(picturetest::writeAll(path, gif));
+            EXPECT_TRUE(picturetest::sameColours(picturetest::readWithConvert(path), expected));
+        }
     }
 }
 
