@@ -94,6 +94,7 @@ void MDIForm1::createToolbar()
     Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
+    Toolbar1->setIconSize(QSize(16, 16));
     const QStyle* style = this->style();
     const QStyle::StandardPixmap icons[] = {
         QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_CustomBase,
