@@ -323,11 +323,11 @@ void scientific::watchKeys(QWidget* widget)
         child->installEventFilter(this);
 }
 
-bool scientific::keyPreview(QKeyEvent* event)
+bool scientific::keyPreview(QObject* receiver, QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter presses the focused key, as the space bar does.
-        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        // Enter presses the focused key (the one the key goes to), as the space bar does.
+        auto* button = qobject_cast<QAbstractButton*>(receiver);
         if (button && isAncestorOf(button)) {
             button->click();
             return true;
@@ -342,7 +342,7 @@ bool scientific::keyPreview(QKeyEvent* event)
 bool scientific::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && engine_)
-        return keyPreview(static_cast<QKeyEvent*>(event));
+        return keyPreview(watched, static_cast<QKeyEvent*>(event));
     if (watched == image1_ && event->type() == QEvent::MouseButtonRelease) {
         image1_->hide();
         return true;

@@ -54,7 +54,7 @@ private:
     void watchKeys(QWidget* widget);
     [[nodiscard]] QRect twips(int left, int top, int width, int height) const;
     // True when the typed key was handled and must not reach the control.
-    bool keyPreview(QKeyEvent* event);
+    bool keyPreview(QObject* receiver, QKeyEvent* event);
 
     std::unique_ptr<calculator::CalcHost> host_;
     std::unique_ptr<calculator::DataList> ownList_;
