@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +168,8 @@ TEST_F(CalcProgram, WindowDifferencesAndTheAboutPicture)
     scientific* calc = start();
     calc->show();
     EXPECT_EQ(calc->windowTitle(), QStringLiteral(" Quarn Calculator"));
+    const QRect screen = calc->screen()->availableGeometry();
+    EXPECT_LE((calc->frameGeometry().center() - screen.center()).manhattanLength(), 8) << "centred on the screen";
     QLabel* picture = calc->Image1();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixmap().size(), QSize(195, 92));

@@ -6,6 +6,8 @@
 
 #include "calculator/scientific.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
@@ -80,6 +82,10 @@ TEST_F(FrameCalculator, ValueBoxDropDownOpensHidesAndReopensThePanel)
     QPointer<scientific> panel = frame->calculatorPanel();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->parentWidget(), frame.get());
+    // Placed 3375 twips right of and 1390 twips below the frame's corner.
+    const double dpi = platform::logicalDpi(frame.get());
+    EXPECT_EQ(panel->pos(), QPoint(platform::twipsToPixels(platform::pixelsToTwips(frame->x(), dpi) + 3375, dpi),
+                                   platform::twipsToPixels(platform::pixelsToTwips(frame->y(), dpi) + 1390, dpi)));
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty()) << "the load empties the clipboard";
     EXPECT_EQ(frame->Combo2()->count(), 0) << "and the value box's list";
 
