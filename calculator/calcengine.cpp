@@ -66,12 +66,12 @@ CalcEngine::CalcEngine(CalcHost& host, DataList& list, platform::SettingsStore s
 {
 }
 
-const std::vector<KeySpec>& CalcEngine::keys()
+const std::vector<KeyDefinition>& CalcEngine::keys()
 {
-    static const std::vector<KeySpec> table = [] {
-        std::vector<KeySpec> k;
+    static const std::vector<KeyDefinition> table = [] {
+        std::vector<KeyDefinition> k;
         const auto add = [&k](const char* array, int index, const QString& caption) {
-            k.push_back(KeySpec{QString::fromLatin1(array), index, caption});
+            k.push_back(KeyDefinition{QString::fromLatin1(array), index, caption});
         };
         for (int d = 0; d <= 9; ++d)
             add("Command1", d, QString::number(d));
@@ -137,7 +137,7 @@ const std::vector<KeySpec>& CalcEngine::keys()
 bool CalcEngine::press(const QString& caption)
 {
     // "Rate" and "Tax" keep their array name while their caption reads "Set".
-    for (const KeySpec& key : keys())
+    for (const KeyDefinition& key : keys())
         if (key.caption == caption)
             return press(key.array, key.index);
     return false;

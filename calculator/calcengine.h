@@ -15,7 +15,7 @@
 namespace calculator {
 
 // One key of the panel: its control array (or single control), index and caption.
-struct KeySpec {
+struct KeyDefinition {
     QString array; // "Command1" ... "Command25"
     int index;     // -1 for a single key
     QString caption;
@@ -42,7 +42,7 @@ public:
     CalcEngine(CalcHost& host, DataList& list, platform::SettingsStore settings, QChar decimalPoint);
 
     // Every key of the panel, in the order the window lays them out.
-    [[nodiscard]] static const std::vector<KeySpec>& keys();
+    [[nodiscard]] static const std::vector<KeyDefinition>& keys();
     // Presses the key with this caption (tests and the window's table); false for
     // an unknown caption. "?" is the window's own.
     bool press(const QString& caption);

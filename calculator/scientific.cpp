@@ -178,7 +178,7 @@ void scientific::buildWindow()
 
     labels_.fill(nullptr, 14);
     labels_[10] = label10_;
-    struct LabelSpec {
+    struct LabelLayout {
         int number;
         QRect geometry;
         double points;
@@ -186,7 +186,7 @@ void scientific::buildWindow()
         QString caption;
     };
     const bool program = kind == PanelKind::Program;
-    const LabelSpec specs[] = {
+    const LabelLayout layouts[] = {
         {2, QRect(120, 300, 2715, 255), 12, Qt::AlignRight, QStringLiteral("0.")},
         {6, QRect(240, 60, 2535, 180), 6.75, Qt::AlignRight, QString()},
         {3, QRect(2760, 60, 195, 195), 8.25, Qt::AlignRight, QString()},
@@ -199,17 +199,17 @@ void scientific::buildWindow()
         {12, QRect(120, 1080, 360, 195), 8.25, Qt::AlignLeft, QStringLiteral("Tax")},
         {11, QRect(480, 1080, 2355, 195), 8.25, Qt::AlignRight, QString()},
     };
-    for (const LabelSpec& spec : specs) {
-        auto* label = new QLabel(spec.caption, this);
-        label->setObjectName(QStringLiteral("Label%1").arg(spec.number));
+    for (const LabelLayout& entry : layouts) {
+        auto* label = new QLabel(entry.caption, this);
+        label->setObjectName(QStringLiteral("Label%1").arg(entry.number));
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(twips(spec.geometry.x(), spec.geometry.y(), spec.geometry.width(), spec.geometry.height()));
-        label->setFont(serif(spec.points));
-        label->setAlignment(spec.align | Qt::AlignVCenter);
+        label->setGeometry(twips(entry.geometry.x(), entry.geometry.y(), entry.geometry.width(), entry.geometry.height()));
+        label->setFont(serif(entry.points));
+        label->setAlignment(entry.align | Qt::AlignVCenter);
         label->setAutoFillBackground(true);
         label->setBackgroundRole(QPalette::Base);
         label->setForegroundRole(QPalette::Text);
-        labels_[spec.number] = label;
+        labels_[entry.number] = label;
     }
     QPalette green = labels_[13]->palette();
     green.setColor(QPalette::Text, kGreen);
@@ -237,16 +237,16 @@ void scientific::buildWindow()
 void scientific::buildKeys()
 {
     const PanelKind kind = host_->kind();
-    for (const calculator::KeySpec& spec : calculator::CalcEngine::keys()) {
-        const KeyPlace at = placeOf(spec.caption, kind);
-        auto* button = new QPushButton(spec.caption, this);
-        button->setObjectName(spec.array);
-        button->setProperty("Index", spec.index);
+    for (const calculator::KeyDefinition& entry : calculator::CalcEngine::keys()) {
+        const KeyPlace at = placeOf(entry.caption, kind);
+        auto* button = new QPushButton(entry.caption, this);
+        button->setObjectName(entry.array);
+        button->setProperty("Index", entry.index);
         button->setGeometry(twips(at.left, at.top, at.width, at.height));
-        const bool small = spec.caption == QLatin1String("<Rate>") || spec.caption == QLatin1String("<Tax.>");
+        const bool small = entry.caption == QLatin1String("<Rate>") || entry.caption == QLatin1String("<Tax.>");
         button->setFont(small ? serif(6.75) : sansSerif(8.25));
-        const QString array = spec.array;
-        const int index = spec.index;
+        const QString array = entry.array;
+        const int index = entry.index;
         connect(button, &QPushButton::clicked, this, [this, array, index] { engine_->press(array, index); });
         keys_.append(button);
     }
