@@ -2,6 +2,8 @@
 
 #include "calculator/numbertext.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -145,6 +147,8 @@ bool CalcEngine::press(const QString& caption)
 
 bool CalcEngine::press(const QString& array, int index)
 {
+    if (!array.startsWith(QLatin1String("Command")))
+        return false;
     const int number = array.mid(7).toInt();
     switch (number) {
     case 1: Command1_Click(index); return true;
