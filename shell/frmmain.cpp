@@ -5,6 +5,8 @@
 #include "shell/frmtip.h"
 #include "shell/plugs.h"
 
+#include "calculator/scientific.h"
+
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
 #include "platform/widgets/spelldialog.h"
@@ -71,6 +73,7 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
     createTabStrip();
     createStatusBar();
     createMenus();
+    createDocumentBand();
     // The form as designed, until the settings place it.
     const double dpi = platform::logicalDpi(this);
     const QRect designed = platform::twipsToPixels(shell::FrameSettings::designedGeometry(), dpi);
@@ -80,6 +83,8 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
 
 frmMain::~frmMain()
 {
+    // The calculator panel writes into this frame: it goes first.
+    delete calculator_.data();
     // The children go after this object's members: they must not call back.
     for (const Child& c : children_)
         disconnect(c.child->form(), nullptr, this, nullptr);
@@ -717,9 +722,12 @@ void frmMain::MDIForm_Unload()
         // A history that cannot be written is lost for this run, as before.
         (void)tbrSearch_->saveHistory(historyFile());
     }
-    // Every other window of the program goes with the frame.
+    // Every other window of the program goes with the frame, the calculator
+    // panel also when it is hidden.
     if (assistant_)
         assistant_->close();
+    if (calculator_)
+        calculator_->close();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window == this || !window->isVisible())
@@ -1127,6 +1135,9 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     if (!sub && mdiArea_->currentSubWindow())
         return;
     const Child* c = entryOf(sub);
+    // A browser window hides the document band.
+    if (c && dynamic_cast<shell::BrowserChild*>(c->child))
+        setDocumentBandVisible(false);
     showMenusOf(c ? c->child : nullptr);
     if (c)
         c->child->Form_Activate();

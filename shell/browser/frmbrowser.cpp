@@ -307,6 +307,8 @@ void frmBrowser::createMenus()
 
     auto* tools = new QMenu(QStringLiteral("&Tools"), this);
     tools->setObjectName(QStringLiteral("tools"));
+    item(tools, "mnuCalc", QStringLiteral("Quarn Ca&lculator"), &frmBrowser::mnuCalc_Click);
+    tools->addSeparator();
     mnuUseDownloader_ =
         item(tools, "mnuUseDownloader", QStringLiteral("USE &Quarn download"), &frmBrowser::mnuUseDownloader_Click);
     mnuUseDownloader_->setCheckable(true);
@@ -1016,6 +1018,12 @@ void frmBrowser::WindowsBar_Click()
     QWidget* bar = frame_.cbrCategory();
     bar->setVisible(bar->isHidden());
     windowsBar_->setChecked(!bar->isHidden());
+}
+
+void frmBrowser::mnuCalc_Click()
+{
+    // The calculator panel, without owner.
+    frame_.showCalculator(nullptr);
 }
 
 void frmBrowser::mnuTabsBar_Click()

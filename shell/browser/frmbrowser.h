@@ -113,6 +113,7 @@ public slots:
     void tbToolBar_ButtonClick(const QString& key);
     void mnuUseDownloader_Click();
     void mnuTabsBar_Click();
+    void mnuCalc_Click();
     void mnuViewProgress_Click();
     void mnuFileNewEx_Click();
     void ffind_Click();
