@@ -20,7 +20,8 @@ function(velmora_program name)
   velmora_warnings(${name})
 endfunction()
 
-# velmora_test(name SOURCES ... LIBS ... [WEBENGINE])
+# velmora_test(name SOURCES ... LIBS ... [WEBENGINE] [XVFB])
+# XVFB: the program grabs the screen, so every case runs on a virtual X display.
 # One GoogleTest program per folder; every case becomes a CTest test.
 function(velmora_test name)
   cmake_parse_arguments(ARG "WEBENGINE;XVFB" "" "SOURCES;LIBS" ${ARGN})
@@ -36,6 +37,10 @@ function(velmora_test name)
   set(env "QT_QPA_PLATFORM=offscreen")
   if(ARG_WEBENGINE)
     list(APPEND env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking --disable-component-update")
+  endif()
+  if(ARG_XVFB)
+    set(env "QT_QPA_PLATFORM=xcb")
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1024x768x24")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
