@@ -1,0 +1,69 @@
+#include "textart/module1.h"
+
+#include "platform/widgets/messagebox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace Module1 {
+
+void ShowErrorBox(QWidget* parent, const QString& place, int number, const QString& description)
+{
+    platform::showMessage(parent, AppTitle,
+                          place + QStringLiteral("\r\n") + QString::number(number) + QStringLiteral("     ") + description,
+                          platform::MsgButtons::Ok);
+}
+
+QString colourText(int r, int g, int b)
+{
+    const auto hex = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    return QStringLiteral("RGB(%1, %2, %3)  Hex: #%4%5%6").arg(r).arg(g).arg(b).arg(hex(r), hex(g), hex(b));
+}
+
+QImage readPicture(const QString& path, QString* error)
+{
+    if (!QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    QImageReader reader(path);
+    reader.setAllocationLimit(PictureLimitMB);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = QStringLiteral("Invalid picture: %1 (%2)").arg(QDir::toNativeSeparators(path), reader.errorString());
+    return image;
+}
+
+bool withinLimit(const QImage& image)
+{
+    return !image.isNull() && static_cast<qint64>(image.width()) * image.height() * 4
+        <= static_cast<qint64>(PictureLimitMB) * 1024 * 1024;
+}
+
+bool writeBmp(const QImage& image, const QString& path, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)) || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path),
+                                                              writer.error() != QImageWriter::UnknownError
+                                                                  ? writer.errorString()
+                                                                  : file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Module1
