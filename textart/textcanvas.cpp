@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -201,16 +202,55 @@ void TextCanvas::cmd1Color3D(const TextSettings& s)
     default: break;
     }
     if (!layer.isNull() && !drawn.isEmpty()) {
-        QPainter p(&layer);
-        p.setFont(regionFont_);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        const double ascent = QFontMetricsF(regionFont_, &layer).ascent();
+        // The glyphs are drawn once with QPainter into a coverage image; each print
+        // then lays its colour through that coverage at its whole-pixel offset, the
+        // same pixels a fresh drawText would give, without laying out the text
+        // d + 1 times.
+        const QFontMetricsF layerMetrics(regionFont_, &layer);
+        const int reachPx = platform::twipsToPixels(d + 2, dpi_) + 1;
+        const int pad = reachPx + static_cast<int>(std::ceil(layerMetrics.height() / 2)) + 4;
+        QImage coverage(layer.width() + 2 * pad, layer.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        coverage.setDotsPerMeterX(dpm);
+        coverage.setDotsPerMeterY(dpm);
+        coverage.fill(Qt::transparent);
+        {
+            QPainter p(&coverage);
+            p.setFont(regionFont_);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(pad, pad + layerMetrics.ascent()), drawn);
+        }
+        struct Covered {
+            int x;
+            int y;
+            int alpha;
+        };
+        std::vector<Covered> covered;
+        for (int y = 0; y < coverage.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+            for (int x = 0; x < coverage.width(); ++x)
+                if (const int a = qAlpha(line[x]); a > 0)
+                    covered.push_back({x - pad, y - pad, a});
+        }
         for (int i = 0; i <= d; ++i) {
             // PrintTextLayer: each print lands on a whole-pixel offset.
-            const int x = platform::twipsToPixels(startX + i * stepX, dpi_);
-            const int y = platform::twipsToPixels(startY + i * stepY, dpi_);
-            p.setPen(QColor(printColour(chosen, d, i)));
-            p.drawText(QPointF(x, y + ascent), drawn);
+            const int ox = platform::twipsToPixels(startX + i * stepX, dpi_);
+            const int oy = platform::twipsToPixels(startY + i * stepY, dpi_);
+            const QRgb c = printColour(chosen, d, i);
+            for (const Covered& px : covered) {
+                const int x = px.x + ox;
+                const int y = px.y + oy;
+                if (x < 0 || y < 0 || x >= layer.width() || y >= layer.height())
+                    continue;
+                QRgb& out = reinterpret_cast<QRgb*>(layer.scanLine(y))[x];
+                if (px.alpha == 255) {
+                    out = c;
+                } else {
+                    const int a = px.alpha;
+                    const auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
+                    out = qRgb(mix(qRed(c), qRed(out)), mix(qGreen(c), qGreen(out)), mix(qBlue(c), qBlue(out)));
+                }
+            }
         }
     }
     picRegion_.image = layer;
