@@ -6,7 +6,7 @@ seconds=${1:-60}
 bash "$root/scripts/deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DVELMORA_FUZZ=ON \
   -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-fuzz" --target rtf_fuzz zoomini_fuzz
+cmake --build "$root/build-fuzz" --target rtf_fuzz zoomini_fuzz css_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 "$root/build-fuzz/fuzz/rtf_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
@@ -16,4 +16,9 @@ inicorpus=$(mktemp -d)
 trap 'rm -rf "$corpus" "$inicorpus"' EXIT
 "$root/build-fuzz/fuzz/zoomini_fuzz" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   "$inicorpus" "$root/fuzz/corpus/zoomini" 2>&1 | tail -n 3
+# Stylumen's style-sheet reader, with the round trip through its writer.
+csscorpus=$(mktemp -d)
+trap 'rm -rf "$corpus" "$inicorpus" "$csscorpus"' EXIT
+"$root/build-fuzz/fuzz/css_fuzz" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  "$csscorpus" "$root/fuzz/corpus/css" 2>&1 | tail -n 3
 echo "fuzzing: no findings in ${seconds}s"
