@@ -73,6 +73,8 @@ QIcon drawnIcon(int kind)
 
 } // namespace
 
+namespace magnifier {
+
 ZoomPicture::ZoomPicture(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -441,3 +443,5 @@ void frmMain::SaveFormPosition()
     basInitEntry::SetIniEntry(QStringLiteral("Positions"), objectName(),
                               basInitEntry::positionRecord(stored, state, twips));
 }
+
+} // namespace magnifier

@@ -14,6 +14,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
+namespace magnifier {
+
 // The view: shows the off-screen image that each refresh draws into.
 class ZoomPicture : public QFrame {
     Q_OBJECT
@@ -88,3 +90,5 @@ private:
     bool laying_ = false;
     platform::TwipsGeometry kept_; // the position as read, so an unmoved window stores the same twips
 };
+
+} // namespace magnifier

@@ -7,7 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zoom"));
-    frmMain window;
+    magnifier::frmMain window;
     window.show();
     return app.exec();
 }

@@ -19,6 +19,10 @@ frmActiveX::frmActiveX(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmActiveX"));
     setWindowTitle(QStringLiteral("Add ActiveX Control (OCX)"));
+    // The small dialog font the layout was made for.
+    QFont small = font();
+    small.setPointSizeF(8.0);
+    setFont(small);
     setFixedSize(px(7050), px(5220));
     move(px(2985), px(2550));
 

@@ -108,10 +108,21 @@ QColor fromColourNumber(std::int32_t c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+// A palette button shows its colour as its background.
+void paintButton(QToolButton* button, const QColor& colour)
+{
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, colour);
+    button->setPalette(pal);
+    button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid gray; min-width: 16px; }")
+                              .arg(colour.name()));
+}
+
 } // namespace
 
 frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
-    : QMainWindow(parent), launcher_(installFolder.isEmpty() ? platform::Folders::installFolder() : installFolder)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      launcher_(installFolder.isEmpty() ? platform::Folders::installFolder() : installFolder)
 {
     setObjectName(QStringLiteral("frmStylumenor"));
     setWindowTitle(QStringLiteral("Quarn CSS Editor v1.04.6"));
@@ -154,8 +165,9 @@ frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
     tabMain->setObjectName(QStringLiteral("tabMain"));
     buildPages();
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({px(2970), px(5970)});
     setCentralWidget(splitter);
-    resize(px(9060), px(5910));
+    setFixedSize(px(9060), px(5910));
 
     tmr = new QTimer(this);
     tmr->setObjectName(QStringLiteral("tmr"));
@@ -394,22 +406,18 @@ QColor frmStylumenor::paletteColour(const QString& text)
 
 void frmStylumenor::refreshPaletteF()
 {
-    QPalette pal = imgPaleteF->palette();
-    pal.setColor(QPalette::Button, paletteColour(fieldText(QStringLiteral("color"))));
-    imgPaleteF->setPalette(pal);
+    paintButton(imgPaleteF, paletteColour(fieldText(QStringLiteral("color"))));
 }
 
 void frmStylumenor::refreshPaletteB(bool blackUnlessMinusOne)
 {
-    QPalette pal = imgPaleteB->palette();
     const QString text = fieldText(QStringLiteral("backgroundcolor"));
     if (blackUnlessMinusOne) {
         const std::int32_t c = platform::ColorText::htmlToColor(text.left(8));
-        pal.setColor(QPalette::Button, c != -1 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button));
+        paintButton(imgPaleteB, c != -1 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button));
     } else {
-        pal.setColor(QPalette::Button, paletteColour(text));
+        paintButton(imgPaleteB, paletteColour(text));
     }
-    imgPaleteB->setPalette(pal);
 }
 
 void frmStylumenor::ClearProperties()
@@ -707,9 +715,7 @@ void frmStylumenor::imgPaleteF_Click()
         return;
     const std::int32_t number = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
     setFieldText(QStringLiteral("color"), platform::ColorText::colorToHtml(number));
-    QPalette pal = imgPaleteF->palette();
-    pal.setColor(QPalette::Button, fromColourNumber(number));
-    imgPaleteF->setPalette(pal);
+    paintButton(imgPaleteF, fromColourNumber(number));
     model_.ruleChanged = true;
 }
 
@@ -720,9 +726,7 @@ void frmStylumenor::imgPaleteB_Click()
         return;
     const std::int32_t number = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
     setFieldText(QStringLiteral("backgroundcolor"), platform::ColorText::colorToHtml(number));
-    QPalette pal = imgPaleteB->palette();
-    pal.setColor(QPalette::Button, fromColourNumber(number));
-    imgPaleteB->setPalette(pal);
+    paintButton(imgPaleteB, fromColourNumber(number));
     model_.ruleChanged = true;
 }
 
@@ -769,9 +773,9 @@ bool frmStylumenor::eventFilter(QObject* watched, QEvent* event)
                 model_.ruleChanged = true; // every key counts, arrows and Shift included
             } else if (event->type() == QEvent::KeyRelease) {
                 if (key == QLatin1String("color"))
-                    QTimer::singleShot(0, this, [this] { refreshPaletteF(); });
+                    refreshPaletteF();
                 else if (key == QLatin1String("backgroundcolor") || key == QLatin1String("backgroundimage"))
-                    QTimer::singleShot(0, this, [this] { refreshPaletteB(); });
+                    refreshPaletteB();
             } else if (key == QLatin1String("backgroundcolor")) {
                 model_.ruleChanged = true;
             }

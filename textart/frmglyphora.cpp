@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace textart {
+
 CanvasPicture::CanvasPicture(TextCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas)
 {
     setObjectName(QStringLiteral("picX"));
@@ -138,3 +140,5 @@ void frmGlyphora::mouseReleaseEvent(QMouseEvent* event)
         picX_->update();
     }
 }
+
+} // namespace textart

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace textart {
+
 // The visible canvas `picX`: shows the canvas image and passes the mouse on.
 class CanvasPicture : public QWidget {
     Q_OBJECT
@@ -52,3 +54,5 @@ private:
     CanvasPicture* picX_ = nullptr;
     bool activated_ = false;
 };
+
+} // namespace textart

@@ -7,7 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glyphora"));
-    MDIForm1 frame;
+    textart::MDIForm1 frame;
     frame.show();
     return app.exec();
 }

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace textart {
+
 namespace {
 
 // Pictures drawn rather than shipped: toolbar commands and the four directions.
@@ -226,6 +228,7 @@ void MDIForm1::buildToolbar()
     QPalette swatch = picColor->palette();
     swatch.setColor(QPalette::Window, swatch_);
     picColor->setPalette(swatch);
+    picColor->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }").arg(swatch_.name()));
     cmdTextColor1 = new QToolButton(strip);
     cmdTextColor1->setObjectName(QStringLiteral("cmdTextColor1"));
     cmdTextColor1->setArrowType(Qt::DownArrow);
@@ -333,6 +336,7 @@ void MDIForm1::DispDialogColor(QRgb colour)
     QPalette swatch = picColor->palette();
     swatch.setColor(QPalette::Window, swatch_);
     picColor->setPalette(swatch);
+    picColor->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }").arg(swatch_.name()));
     WriteSample1();
     lblTextColor1->setText(Module1::colourText(r, g, b));
     canvas_->picX()->setFocus();
@@ -488,3 +492,5 @@ bool MDIForm1::cmdPaste(QString* error)
     canvas_->pictureChanged();
     return true;
 }
+
+} // namespace textart

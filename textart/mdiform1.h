@@ -20,6 +20,9 @@ class QPushButton;
 class QSlider;
 class QToolBar;
 class QToolButton;
+
+namespace textart {
+
 class frmGlyphora;
 
 // A picture toggle: on while its border looks three-dimensional, off while flat.
@@ -108,3 +111,5 @@ private:
     QColor dialogColour_ = QColor(0, 0, 0);
     bool opened_ = false;
 };
+
+} // namespace textart

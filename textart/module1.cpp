@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+namespace textart {
+
 namespace Module1 {
 
 void ShowErrorBox(QWidget* parent, const QString& place, int number, const QString& description)
@@ -114,3 +116,5 @@ bool writeBmp(const QImage& image, const QString& path, QString* error)
 }
 
 } // namespace Module1
+
+} // namespace textart

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace textart {
+
 // Glyphora's shared module: the error box, the colour text and picture files.
 namespace Module1 {
 
@@ -32,3 +34,5 @@ inline constexpr int PictureLimitMB = 256;
 bool writeBmp(const QImage& image, const QString& path, QString* error);
 
 } // namespace Module1
+
+} // namespace textart

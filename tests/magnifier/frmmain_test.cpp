@@ -26,6 +26,9 @@
 
 namespace {
 
+using magnifier::frmMain;
+using magnifier::ZoomPicture;
+
 QString iniFile()
 {
     return basInitEntry::iniPath();

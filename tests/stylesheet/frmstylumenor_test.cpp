@@ -12,7 +12,9 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,15 @@ TEST_F(Editor, ColoursAndTheChangedMark)
     auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
     QTest::keyClick(colour, Qt::Key_Left);
     EXPECT_TRUE(window->model().ruleChanged);
+    // Typing a colour recolours the text palette button at key up.
+    QTest::keyClicks(colour, QStringLiteral("#FF0000"));
+    const auto* paleteF = window->findChild<QWidget*>(QStringLiteral("imgPaleteF"));
+    EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(255, 0, 0));
+    colour->clear();
+    // Key up in the background-image field recolours the background button from the background colour.
+    window->setFieldText(QStringLiteral("backgroundcolor"), QStringLiteral("#0000FF"));
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cBackgroundImage")), Qt::Key_Right);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button), QColor(0, 0, 255));
 
     // The colour dialog writes the colour text; cancelling writes nothing.
     window->model().ruleChanged = false;
@@ -293,6 +304,28 @@ TEST_F(Editor, ColoursAndTheChangedMark)
     window->findChild<QWidget*>(QStringLiteral("cmdBrowseB"))->metaObject()->invokeMethod(
         window->findChild<QWidget*>(QStringLiteral("cmdBrowseB")), "click");
     EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), QStringLiteral("url(/pics/sky.gif)"));
+}
+
+TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
+{
+    trigger("mnuAdd");
+    window->model().ruleChanged = false;
+    const auto clickInDialog = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmFonts") && w->isVisible())
+                    QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        });
+    };
+    clickInDialog("cmdCancel");
+    window->imgFont_Click();
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QString());
+    EXPECT_TRUE(window->model().ruleChanged);
+    window->model().ruleChanged = false;
+    clickInDialog("cmdOk");
+    window->imgFont_Click();
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Arial, Helvetica, Sans-serif"));
+    EXPECT_TRUE(window->model().ruleChanged);
 }
 
 TEST(FontLists, TheDialogsExamples)

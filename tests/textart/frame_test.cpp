@@ -24,6 +24,9 @@
 
 namespace {
 
+using textart::MDIForm1;
+namespace Module1 = textart::Module1;
+
 QString tempBmp()
 {
     return platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
