@@ -224,6 +224,7 @@ void frmMain::ZoomAt(QPoint point)
         view = QImage(inner, QImage::Format_RGB32);
     ZoomRender::drawView(view, grab, geometry, zoom_, b1->isChecked());
     picZoom->update();
+    emit viewDrawn();
 }
 
 void frmMain::hsbZoom_Change(int value)

@@ -49,6 +49,8 @@ public slots:
 signals:
     // A refused key; the window also sounds the bell.
     void beeped();
+    // The view was drawn afresh.
+    void viewDrawn();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

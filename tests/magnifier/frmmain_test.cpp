@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,24 @@ TEST_F(ZoomWindow, ReleasingB2TakesTheWindowOffTheTopAndTheTimerNeverPutsItBack)
     EXPECT_FALSE(platform::isTopmost(&w));
     b2->trigger();
     EXPECT_TRUE(platform::isTopmost(&w));
+}
+
+TEST_F(ZoomWindow, RestingCursorRedrawsEveryFifthTickAndARequestRedrawsAtOnce)
+{
+    frmMain& w = openShown();
+    w.findChild<QTimer*>(QStringLiteral("tmrZoom"))->stop(); // the test drives the ticks
+    QSignalSpy drawn(&w, &frmMain::viewDrawn);
+    w.tmrZoom_Timer(); // the first tick sees the cursor as moved
+    ASSERT_EQ(drawn.count(), 1);
+    for (int tick = 0; tick < 4; ++tick)
+        w.tmrZoom_Timer();
+    EXPECT_EQ(drawn.count(), 1); // 200 ms at rest
+    w.tmrZoom_Timer();
+    EXPECT_EQ(drawn.count(), 2); // 250 ms
+    // A click on the grid check box asks for a redraw at the next tick.
+    QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("chkGrid")), Qt::LeftButton);
+    w.tmrZoom_Timer();
+    EXPECT_EQ(drawn.count(), 3);
 }
 
 // A full-screen window showing pixels that name their own place.
