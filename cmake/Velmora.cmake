@@ -46,6 +46,10 @@ function(velmora_test name)
   if(ARG_WEBENGINE)
     list(APPEND env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking --disable-component-update")
   endif()
+  if(ARG_XVFB)
+    set(env "QT_QPA_PLATFORM=xcb")
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1024x768x24")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -13,6 +13,8 @@ targets=(
   "rtf_fuzz 60 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
   "gif_fuzz 30"
   "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
+  "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"
+  "css_fuzz 20 -max_len=65536 fuzz/corpus/css"
 )
 
 names=()
@@ -25,17 +27,16 @@ for line in "${targets[@]}"; do
   seconds=$(( seconds * scale / 100 ))
   (( seconds > 0 )) || seconds=1
   work=$(mktemp -d)
-  args=()
+  options=(); seeds=()
   for word in $rest; do
     case "$word" in
-      -dict=*) args+=("-dict=$root/${word#-dict=}") ;;
-      *) args+=("$root/$word") ;;
+      -dict=*) options+=("-dict=$root/${word#-dict=}") ;;
+      -*) options+=("$word") ;;
+      *) seeds+=("$root/$word") ;;
     esac
   done
-  dicts=(); seeds=()
-  for a in "${args[@]}"; do [[ "$a" == -dict=* ]] && dicts+=("$a") || seeds+=("$a"); done
   "$root/build-fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    "${dicts[@]}" "$work" "${seeds[@]}" 2>&1 | tail -n 3
+    "${options[@]}" "$work" "${seeds[@]}" 2>&1 | tail -n 3
   rm -rf "$work"
   echo "fuzzing $name: no findings in ${seconds}s"
   total=$(( total + seconds ))
