@@ -377,10 +377,6 @@ TEST_F(EditingDocument, SpellCheckCorrectsInPlaceAfterASnapshot)
     platform::SpellChecker probe;
     if (!probe.load())
         GTEST_SKIP() << "no en_US dictionary installed";
-    auto w = makeWith(QStringLiteral("Ths is good"));
-    platform::RichTextBox* text = w->rtfText();
-    text->select(0, 3);
-    text->setSelBold(true);
     QApplication::clipboard()->setText(QStringLiteral("keep me"));
     QStringList shown;
     runSpellDialog = [&shown](platform::SpellDialog& dialog) {
@@ -391,9 +387,8 @@ TEST_F(EditingDocument, SpellCheckCorrectsInPlaceAfterASnapshot)
         }
         return true;
     };
-    // The window takes the dialog runner when it is made.
-    w = makeWith(QStringLiteral("Ths is good"));
-    text = w->rtfText();
+    auto w = makeWith(QStringLiteral("Ths is good"));
+    platform::RichTextBox* text = w->rtfText();
     text->select(0, 3);
     text->setSelBold(true);
     const int snapshots = w->history().last();
@@ -406,7 +401,6 @@ TEST_F(EditingDocument, SpellCheckCorrectsInPlaceAfterASnapshot)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("keep me"));
 
     // A cancelled check changes nothing.
-    w->rtfText()->setText(QStringLiteral("Ths"));
     runSpellDialog = [](platform::SpellDialog&) { return false; };
     auto cancelled = makeWith(QStringLiteral("Ths"));
     cancelled->SpellCheck99_Click();
