@@ -624,8 +624,13 @@ void frmBrowser::sendMarkupTo(const QString& program, const QString& context)
     readPageMarkup([self, program, context](const QString& markup) {
         if (!self)
             return;
+        // The hand-over file is written completely before the program starts.
         const QString path = tempPath(QStringLiteral("Temp.htm"));
-        Module1::NewDocumentFromText(self->frame_, markup, QStringLiteral("Send text Source Edit"), 3, path);
+        QString error;
+        if (!platform::TextFile::write(path, markup, platform::LineEnds::AsIs, &error)) {
+            Module1::ShowError(self->frame_, error, context);
+            return;
+        }
         self->startProgram(program, {path}, context);
     });
 }
@@ -666,8 +671,11 @@ void frmBrowser::mnuFoleNote_Click()
                              if (!self)
                                  return;
                              const QString path = tempPath(QStringLiteral("default.bak"));
-                             Module1::NewDocumentFromText(self->frame_, text.toString(),
-                                                          QStringLiteral("Send text to NotePad"), 3, path);
+                             QString error;
+                             if (!platform::TextFile::write(path, text.toString(), platform::LineEnds::AsIs, &error)) {
+                                 Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : mnuFoleNote_Click"));
+                                 return;
+                             }
                              self->startProgram(QStringLiteral("Scrivane"), {path},
                                                 QStringLiteral("Velmora : mnuFoleNote_Click"));
                          });

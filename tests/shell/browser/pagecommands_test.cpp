@@ -1,6 +1,7 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/recording.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 #include <memory>
@@ -208,6 +210,80 @@ TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
     EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                       QStringLiteral("LastOpenedPage")),
               page);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, NewWebNotesNeverReplaceAnEarlierNote)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const QDir links(platform::Folders::suitePath(QStringLiteral("Links")));
+    const QStringList before = links.entryList({QStringLiteral("Day*.html")}, QDir::Files);
+
+    QList<frmBrowser*> notes;
+    for (int i = 0; i < 2; ++i) {
+        const int count = int(frame->children().size());
+        browser->mnuFileCreate_Click();
+        ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->brwWebBrowserTag(), QStringLiteral("NOTE"));
+        notes.append(note);
+    }
+    const QStringList after = links.entryList({QStringLiteral("Day*.html")}, QDir::Files);
+    ASSERT_EQ(after.size(), before.size() + 2) << "the second note of a minute gets a name of its own";
+
+    for (frmBrowser* note : notes) {
+        const QString path = note->StartingAddress();
+        EXPECT_TRUE(links.exists(QFileInfo(path).fileName()));
+        EXPECT_TRUE(read(path).contains(QStringLiteral(" Web Notes and Drop objects</P>")));
+        auto mode = std::make_shared<QString>();
+        ASSERT_TRUE(waitFor([&] {
+            note->page()->runJavaScript(QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld,
+                                        [mode](const QVariant& value) { *mode = value.toString(); });
+            return *mode == QStringLiteral("on") && note->isEditing();
+        }));
+    }
+    EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
+                                      QStringLiteral("LastOpenedPage")),
+              notes.last()->StartingAddress());
+}
+
+TEST_F(PageCommandsTest, SourceEditGetsTheMarkupInsideTheRootElement)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("Corvello")));
+    const QString record = QDir(installDir.path()).filePath(QStringLiteral("starts.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body><p>code</p></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+
+    browser->mnuToolCorvello_Click();
+    ASSERT_TRUE(waitFor([&] { return !testenv::recordedStarts(record).isEmpty(); }));
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp/Temp.htm"));
+    EXPECT_EQ(testenv::recordedStarts(record), (QList<QStringList>{{path}}));
+    const QString markup = read(path);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<body><p>code</p></body>"))) << markup.toStdString();
+    EXPECT_FALSE(markup.contains(QStringLiteral("<html"))) << "without the root element's own tags";
+    qunsetenv("VELMORA_RECORD_FILE");
+}
+
+TEST_F(PageCommandsTest, MissingProgramsAreReportedInTheStatusLine)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->mnuFTP_Click();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral("  Module Not Connected !!! "))) << frame->statusText().toStdString();
+    browser->mnuToolsDownloader_Click();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral("Velmora : Download !!!")));
+    EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
+                                      QStringLiteral("DownloadCommand")),
+              QStringLiteral("DOWNPAGE"));
 }
 
 } // namespace
