@@ -287,3 +287,32 @@ TEST_F(PageCommandsTest, MissingProgramsAreReportedInTheStatusLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
+{
+    server.page(QStringLiteral("/k.html"),
+                "<html><head><title>Kept ../Page</title></head><body><p id=\"x\" onclick=\"alert(1)\">kept text</p>"
+                "<script>document.title='changed'</script><a href=\"javascript:alert(2)\">j</a></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/k.html"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("changed"); }));
+    const int count = int(frame->children().size());
+    browser->AddSiteToIEList_Click(3);
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+    auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+    ASSERT_NE(note, nullptr);
+    const QFileInfo path(note->StartingAddress());
+    EXPECT_EQ(path.absolutePath(), QFileInfo(platform::Folders::suitePath(QStringLiteral("Links"))).absoluteFilePath());
+    EXPECT_TRUE(path.fileName().startsWith(QStringLiteral("Day")));
+    EXPECT_TRUE(path.fileName().endsWith(QStringLiteral(" changed.html"))) << path.fileName().toStdString();
+    const QString text = read(path.filePath());
+    EXPECT_TRUE(text.contains(QStringLiteral(">kept text</p>"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QStringLiteral("onclick"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QStringLiteral("javascript:"), Qt::CaseInsensitive));
+    EXPECT_TRUE(note->brwWebBrowserTag().isEmpty()) << "a kept note carries no note mark";
+}
+
+} // namespace
