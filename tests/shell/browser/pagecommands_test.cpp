@@ -13,6 +13,7 @@
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -313,6 +314,34 @@ TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
     EXPECT_FALSE(text.contains(QStringLiteral("onclick"), Qt::CaseInsensitive));
     EXPECT_FALSE(text.contains(QStringLiteral("javascript:"), Qt::CaseInsensitive));
     EXPECT_TRUE(note->brwWebBrowserTag().isEmpty()) << "a kept note carries no note mark";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)
+{
+    server.page(QStringLiteral("/e.html"), "<html><head><title>E</title></head><body>edit me</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/e.html"));
+    ASSERT_NE(browser, nullptr);
+    auto* editPage = browser->findChild<QAction*>(QStringLiteral("EditPage"));
+    ASSERT_NE(editPage, nullptr);
+    const auto designMode = [&](const QString& wanted) {
+        auto mode = std::make_shared<QString>();
+        return waitFor([&] {
+            browser->page()->runJavaScript(QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld,
+                                           [mode](const QVariant& value) { *mode = value.toString(); });
+            return *mode == wanted;
+        });
+    };
+    editPage->trigger();
+    EXPECT_TRUE(editPage->isChecked());
+    EXPECT_TRUE(designMode(QStringLiteral("on")));
+    EXPECT_TRUE(frame->statusText().contains(QStringLiteral("CTRL+S to save CTRL+E To edit/view")));
+    editPage->trigger();
+    EXPECT_FALSE(editPage->isChecked());
+    EXPECT_TRUE(designMode(QStringLiteral("off")));
 }
 
 } // namespace
