@@ -10,7 +10,7 @@
 #include "shell/document/documentdialogs.h"
 #include "shell/document/documentfiles.h"
 #include "shell/document/documenthost.h"
-#include "shell/document/htmlcolouring.h"
+#include "htmlcolouring/htmlcolouring.h"
 #include "shell/pictures.h"
 
 #include <QAction>
@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <cmath>
 
@@ -46,42 +48,23 @@ const QString kPrintContext = QStringLiteral(" Form Print v1.04 Vantix");
 const QString kPreviewContext = QStringLiteral(" Preview action use Microsoft Word 9.0 or newest !!!");
 const QString kLinkContext = QStringLiteral(" Link scan error !!!");
 
-// Link look: blue (colour number, red in the low byte) and underlined.
-constexpr std::int32_t kLinkColour = 0xFF0000;
-// A link runs from "http:" up to the first of these characters.
-const QString kLinkEnds = QStringLiteral("\"< \r\n");
-
-// A character format laid over a range of a rich-text control's text.
-struct FormatRun {
-    int start = 0;
-    int length = 0;
-    QTextCharFormat format;
-};
-
-QTextCharFormat colourFormat(std::int32_t colour)
+// Lays formats over a range of a rich-text control's text (its positions).
+void mergeFormats(platform::RichTextBox& box, const std::vector<HtmlColouring::FormatRun>& runs)
 {
-    QTextCharFormat format;
-    format.setForeground(platform::rtf::colorFromNumber(colour));
-    return format;
+    HtmlColouring::mergeFormats(*box.document(), runs, [&box](int p) { return box.toDocumentPosition(p); });
 }
 
-// Lays the formats over the control's text in order. The control rebuilds its
-// position map after every change, so the ranges are turned into document
-// positions before the first one is applied: formats do not move text.
-void applyFormats(platform::RichTextBox& box, const std::vector<FormatRun>& runs)
+// Replaces the control's whole document by a copy of another document, as
+// loading its rich text would, without writing and reading the rich text.
+void copyDocument(const QTextDocument& from, platform::RichTextBox& to)
 {
-    std::vector<std::pair<int, int>> ranges;
-    ranges.reserve(runs.size());
-    for (const FormatRun& run : runs)
-        ranges.emplace_back(box.toDocumentPosition(run.start), box.toDocumentPosition(run.start + run.length));
-    QTextCursor cursor(box.document());
-    cursor.beginEditBlock();
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        cursor.setPosition(ranges[i].first);
-        cursor.setPosition(ranges[i].second, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(runs[i].format);
-    }
-    cursor.endEditBlock();
+    QTextDocument* doc = to.document();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.insertFragment(QTextDocumentFragment(&from));
+    doc->setUndoRedoEnabled(true);
+    to.setTextCursor(QTextCursor(doc));
 }
 
 // The document's plain text with its pictures (U+FFFC in the control's plain
@@ -574,7 +557,7 @@ void frmDocument::mnuEditPaste_Click()
 
 QString frmDocument::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
 {
-    return shell::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+    return HtmlColouring::ReplaceText(patrn, replStr, textStr);
 }
 
 void frmDocument::setScratchPlainText(const QString& text)
@@ -583,34 +566,41 @@ void frmDocument::setScratchPlainText(const QString& text)
     // Nothing of the scratch control's earlier content carries over to the text.
     RichTextBox1_->setCurrentCharFormat(QTextCharFormat());
     RichTextBox1_->setSelUnderline(false);
-    RichTextBox1_->setSelColor(shell::HtmlColouring::kPlain);
+    RichTextBox1_->setSelColor(HtmlColouring::kPlain);
     RichTextBox1_->setText(text);
 }
 
 void frmDocument::HTMLViewMode()
 {
-    namespace HC = shell::HtmlColouring;
+    namespace HC = HtmlColouring;
     HTMLCode_->setChecked(true);
     const PlainText plain = withoutPictures(rtfText_->Text(), rtfText_->SelStart());
     setScratchPlainText(plain.text);
     if (plain.text.isEmpty())
         return;
 
-    if (!RichTextBox1_->setTextRTF(HC::richText(plain.text)))
-        return;
-    // The closing paragraph marks of the coloured rich text would add empty lines
-    // at the end of the document each time: the document keeps its own text.
-    const QString coloured = RichTextBox1_->Text();
-    const qsizetype added = coloured.size() - plain.text.size();
-    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain.text)
-        && QStringView(coloured).mid(plain.text.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
-        RichTextBox1_->select(int(plain.text.size()), int(added));
-        RichTextBox1_->setSelText(QString());
+    // The colours go straight onto the scratch document; a text the engine cannot
+    // follow takes the way through the coloured rich text.
+    if (!HC::colourDocument(*RichTextBox1_->document(), plain.text)) {
+        if (!RichTextBox1_->setTextRTF(HC::richText(plain.text)))
+            return;
+        // The closing paragraph marks of the coloured rich text would add empty
+        // lines at the end of the document each time: the document keeps its text.
+        const QString coloured = RichTextBox1_->Text();
+        const qsizetype added = coloured.size() - plain.text.size();
+        if (added > 0 && added % 2 == 0 && coloured.startsWith(plain.text)
+            && QStringView(coloured).mid(plain.text.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
+            RichTextBox1_->select(int(plain.text.size()), int(added));
+            RichTextBox1_->setSelText(QString());
+        }
+        std::vector<HC::FormatRun> runs;
+        for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.text.size()))) {
+            QTextCharFormat format;
+            format.setForeground(platform::rtf::colorFromNumber(run.colour));
+            runs.push_back({run.start, run.length, format});
+        }
+        mergeFormats(*RichTextBox1_, runs);
     }
-    std::vector<FormatRun> runs;
-    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.text.size())))
-        runs.push_back({run.start, run.length, colourFormat(run.colour)});
-    applyFormats(*RichTextBox1_, runs);
 
     // A document whose rich text says more than its coloured form (pictures,
     // formatting the colouring drops) stays as it is.
@@ -629,7 +619,7 @@ void frmDocument::HTMLViewMode()
     if (size)
         RichTextBox1_->setSelFontSize(*size);
 
-    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    copyDocument(*RichTextBox1_->document(), *rtfText_);
     rtfText_->setSelStart(plain.caret);
 }
 
@@ -657,7 +647,7 @@ void frmDocument::replaceWithPlainText(int caret)
 
 bool frmDocument::rtfText_KeyPress(QChar typed)
 {
-    namespace HC = shell::HtmlColouring;
+    namespace HC = HtmlColouring;
     if (!HTMLCode_->isChecked())
         return false;
     const int caret = rtfText_->SelStart();
@@ -681,28 +671,12 @@ bool frmDocument::rtfText_KeyPress(QChar typed)
 void frmDocument::HTMLLink()
 {
     mode5_->setChecked(true);
-    QString error;
-    if (!RichTextBox1_->setTextRTF(rtfText_->TextRTF(), &error))
-        return reportError(error, kLinkContext);
-
-    // The links are found first and marked afterwards, so that the search runs
-    // over the text as it is.
-    QTextCharFormat look = colourFormat(kLinkColour);
-    look.setFontUnderline(true);
-    std::vector<FormatRun> links;
-    int from = 0;
-    for (;;) {
-        const int found = RichTextBox1_->Find(QStringLiteral("http:"), from, -1, platform::RichTextBox::WholeWord);
-        if (found < 0)
-            break;
-        from = found + 5;
-        RichTextBox1_->Span(kLinkEnds, true, true);
-        links.push_back({RichTextBox1_->SelStart(), RichTextBox1_->SelLength(), look});
-    }
-    applyFormats(*RichTextBox1_, links);
-
-    if (!rtfText_->setTextRTF(RichTextBox1_->TextRTF(), &error))
-        return reportError(error, kLinkContext);
+    // The links are found first and marked afterwards, straight in the document:
+    // nothing else of it changes, so it needs no trip through rich text.
+    QTextDocument* doc = rtfText_->document();
+    doc->setUndoRedoEnabled(false);
+    HtmlColouring::markLinks(*doc, rtfText_->Text(), [this](int p) { return rtfText_->toDocumentPosition(p); });
+    doc->setUndoRedoEnabled(true);
     rtfText_->setFocus();
     rtfText_->setSelStart(0);
     rtfText_->ensureCursorVisible();

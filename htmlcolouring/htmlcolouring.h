@@ -3,20 +3,25 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <QTextCharFormat>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
-// The suite's HTML colouring into rich text, shared by the document window and
-// the notepad: the colours, the rich-text document built from a plain text, the
-// colour runs laid over it afterwards, and the colour decisions of live colouring
-// while markup is typed. No widget here: the windows apply the results to their
-// rich-text controls.
+class QTextDocument;
+
+// The suite's HTML colouring into rich text, shared by every program that shows
+// markup in a rich-text control: the colours, the rich-text document built from
+// a plain text, the colour runs laid over it afterwards, the colour decisions of
+// live colouring while markup is typed, the marking of "http:" links, and the
+// application of all of it to a document as character formats. No widget here:
+// the windows hand their controls' documents in.
 //
 // Positions and lengths count in the characters of the plain text as the
 // suite's rich-text control gives it (a paragraph end is CR LF).
-namespace shell::HtmlColouring {
+namespace HtmlColouring {
 
 // Colour numbers, red in the low byte (0x00BBGGRR).
 constexpr std::int32_t kPlain = 0x000000;
@@ -85,4 +90,65 @@ struct TypedCharacter {
 };
 [[nodiscard]] TypedCharacter typedCharacter(QStringView before, QChar typed);
 
-} // namespace shell::HtmlColouring
+// ---- Links ----
+
+// Link look: blue (colour number, red in the low byte) and underlined.
+constexpr std::int32_t kLinkColour = 0xFF0000;
+
+// The links of a text: every "http:" (without regard to case) that does not
+// continue a word, running up to the first double quote, "<", blank, CR or LF
+// after it (or the end of the text). The search for the next one resumes five
+// characters after the start of the last, so links may overlap.
+[[nodiscard]] std::vector<ColourRun> linkRuns(QStringView text);
+
+// The format of a link: the link colour, underlined.
+[[nodiscard]] QTextCharFormat linkFormat();
+
+// ---- Applying formats to a document ----
+
+// A character format laid over a range of the text.
+struct FormatRun {
+    int start = 0;
+    int length = 0;
+    QTextCharFormat format;
+};
+
+// Turns a position of the text into a position of the document.
+using ToDocument = std::function<int(int)>;
+
+// The positions of a document that holds exactly `text` as paragraphs (as the
+// rich-text control's setText leaves it): a CR LF is one paragraph end, a
+// position between CR and LF is the CR's.
+[[nodiscard]] ToDocument paragraphPositions(QStringView text);
+
+// Merges the formats into the document's characters in order (a later run
+// wins), in one edit block. All positions are converted before the first format
+// is laid, since formats do not move text.
+void mergeFormats(QTextDocument& document, const std::vector<FormatRun>& runs, const ToDocument& toDocument);
+
+// Marks the links of the document's text (linkRuns) in the link format.
+void markLinks(QTextDocument& document, QStringView text, const ToDocument& toDocument);
+
+// ---- The coloured document without rich text in between ----
+
+// What reading richText(plain) and laying colourRuns over it gives the text:
+// the character format of every document position of a document that holds
+// `plain` as paragraphs, paragraph ends included, as runs of equal formats.
+// The formats are those the suite's RTF reader gives the coloured rich text.
+// Empty (not valid) when the text holds something the rich text would not
+// carry through as it stands; the caller then takes the rich-text way.
+struct Colouring {
+    bool valid = false;
+    // Runs in document positions, covering the document from its start.
+    std::vector<FormatRun> runs;
+};
+[[nodiscard]] Colouring colouring(const QString& plain);
+
+// Sets the formats of the colouring on the document, in one edit block.
+void applyColouring(QTextDocument& document, const Colouring& colouring);
+
+// colouring() and applyColouring() for a document that holds `plain` as
+// paragraphs. False, and the document as it was, when colouring() is not valid.
+bool colourDocument(QTextDocument& document, const QString& plain);
+
+} // namespace HtmlColouring
