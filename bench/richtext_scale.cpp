@@ -4,10 +4,12 @@
 // (against pygmentize) and reading a large RTF file written by the office suite
 // (against unrtf). Prints one line per case with both figures and their ratio.
 // Cases whose outside program is missing are reported as skipped.
-#include "htmlcolouring/htmlcolouring.h"
-#include "platform/gui/rtfreader.h"
 #include "platform/widgets/richtextbox.h"
+#include "shell/document/documentdialogs.h"
+#include "shell/document/documenthost.h"
+#include "shell/document/frmdocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,6 +120,22 @@ double timeProgram(const QString& program, const QStringList& arguments, const Q
     return best;
 }
 
+// The longest time the event loop is held while it runs for `ms` milliseconds
+// (what is left of a lazy layout, for instance).
+double longestStep(int ms)
+{
+    QElapsedTimer all;
+    all.start();
+    double longest = 0;
+    while (all.elapsed() < ms) {
+        QElapsedTimer step;
+        step.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        longest = std::max(longest, msSince(step));
+    }
+    return longest;
+}
+
 // ---- One key typed into a 10 MB document ----
 
 void typing()
@@ -128,6 +146,8 @@ void typing()
     const auto measure = [&](QTextEdit& edit, const std::function<int()>& caret) {
         edit.resize(800, 600);
         edit.show();
+        // Both start from a document laid out to its end.
+        edit.document()->documentLayout()->documentSize();
         QCoreApplication::processEvents();
         QTextCursor c = edit.textCursor();
         c.setPosition(int(edit.document()->characterCount() / 2));
@@ -191,7 +211,8 @@ void replaceLoop(const QTemporaryDir& dir)
     int count = 0;
     qsizetype rtfBytes = 0;
     int at = 0;
-    while ((at = box.Find(QStringLiteral("gamma"), at, -1, platform::RichTextBox::MatchCase)) >= 0) {
+    const int limit = qEnvironmentVariableIntValue("BENCH_LIMIT");
+    while ((limit == 0 || count < limit) && (at = box.Find(QStringLiteral("gamma"), at, -1, platform::RichTextBox::MatchCase)) >= 0) {
         rtfBytes += box.SelRTF().size(); // the replaced text as the undo of a replace keeps it
         box.setSelText(QStringLiteral("GAMMA!"));
         at += 6;
@@ -211,6 +232,31 @@ void replaceLoop(const QTemporaryDir& dir)
 
 // ---- HTML view of a page ----
 
+// The frame as a document window sees it, doing nothing.
+class QuietHost : public shell::DocumentHost {
+public:
+    [[nodiscard]] QString frameCaption() const override { return QStringLiteral("Velmora"); }
+    [[nodiscard]] QString fontNameText() const override { return QString(); }
+    [[nodiscard]] QString fontSizeText() const override { return QString(); }
+    [[nodiscard]] shell::DocumentLayout::WindowStyleChecks windowStyle() const override { return {}; }
+    void playAssistant(const QString&) override {}
+    void showDocumentBar() override {}
+    void hideDocumentBar() override {}
+    void toggleDocumentBar() override {}
+    void toggleCategoryBar() override {}
+    void setStatusBarVisible(bool) override {}
+    void selectTab(shell::DocumentChild&) override {}
+    void removeTab(shell::DocumentChild&) override {}
+    void updateTab(shell::DocumentChild&, const QString&, int) override {}
+    void newDocument() override {}
+    void openBrowserWindow(const QString&, int) override {}
+    platform::LaunchResult openPicture(const QString&) override { return {}; }
+    void showError(const QString&, const QString&) override {}
+    void clearStatusPanel() override {}
+};
+
+// The document window as Open runs it for a web page: the file read into the
+// shown document, the HTML view, the links marked.
 void htmlView(const QTemporaryDir& dir)
 {
     for (const qsizetype size : {qsizetype(300 * 1000), qsizetype(1000 * 1000)}) {
@@ -221,19 +267,23 @@ void htmlView(const QTemporaryDir& dir)
             f.open(QIODevice::WriteOnly);
             f.write(page.toUtf8());
         }
-        platform::RichTextBox box;
-        box.resize(800, 600);
-        box.show();
-        QCoreApplication::processEvents();
+        QuietHost host;
         double ours = -1;
+        double after = 0;
         for (int run = 0; run < 3; ++run) {
+            frmDocument::Services services;
+            services.printerPageWidth = [] { return std::optional<int>(); };
+            frmDocument window(host, std::move(services));
+            window.resize(900, 700);
+            window.show();
+            QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
-            box.LoadFile(path, platform::RichTextBox::FileType::Text);
-            HtmlColouring::colourDocument(*box.document(), box.Text());
-            HtmlColouring::markLinks(*box.document(), box.Text(), [&box](int p) { return box.toDocumentPosition(p); });
-            QCoreApplication::processEvents();
+            window.rtfText()->LoadFile(path, platform::RichTextBox::FileType::Text);
+            window.HTMLViewMode();
+            window.HTMLLink();
             const double ms = msSince(t);
+            after = std::max(after, longestStep(2000));
             ours = ours < 0 ? ms : std::min(ours, ms);
         }
         const double pyg = timeProgram(QStringLiteral("pygmentize"),
@@ -247,6 +297,7 @@ void htmlView(const QTemporaryDir& dir)
                         ours);
         else
             report(qPrintable(name), "read+colour+links", ours, "pygmentize -f rtf", pyg, goal);
+        std::printf("%-44s longest hold of the event loop afterwards: %.1f ms\n", "", after);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/gui/rtfformat.h"
 #include "platform/gui/rtfreader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -154,29 +155,142 @@ QString colourTable()
     return table + QLatin1Char('}');
 }
 
+namespace {
+
+bool isAsciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// A character of an attribute name: a word character, white space, ":", "-" or ".".
+bool isNameChar(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r':
+    case u':': case u'-': case u'.':
+        return true;
+    default:
+        return isAsciiWord(c);
+    }
+}
+
+// The attribute at `start` of the expression
+// ( \w[\w\d\s:_\-\.]* *= *)("[^"]+"|'[^']+'|\d+): the end of the name with its
+// "=" and blanks, and the end of the value; nothing when none starts there.
+// The name's class holds neither "=" nor quotes, so its greedy run is the only
+// one that can lead to a match.
+std::optional<std::pair<qsizetype, qsizetype>> attributeAt(QStringView t, qsizetype start)
+{
+    const qsizetype n = t.size();
+    if (t[start] != u' ' || start + 1 >= n || !isAsciiWord(t[start + 1]))
+        return std::nullopt;
+    qsizetype k = start + 2;
+    while (k < n && isNameChar(t[k]))
+        ++k;
+    if (k >= n || t[k] != u'=')
+        return std::nullopt;
+    ++k;
+    while (k < n && t[k] == u' ')
+        ++k;
+    if (k >= n)
+        return std::nullopt;
+    const QChar open = t[k];
+    if (open == u'"' || open == u'\'') {
+        if (k + 1 >= n || t[k + 1] == open)
+            return std::nullopt;
+        const qsizetype close = t.indexOf(open, k + 2);
+        if (close < 0)
+            return std::nullopt;
+        return std::pair{k, close + 1};
+    }
+    if (!isAsciiDigit(open))
+        return std::nullopt;
+    qsizetype end = k + 1;
+    while (end < n && isAsciiDigit(t[end]))
+        ++end;
+    return std::pair{k, end};
+}
+
+} // namespace
+
+// The four passes of ReplaceText the coloured rich text is made with, written
+// out as scans that give the same text: "{", "}" and "\" escaped; each CR made
+// "\par \r"; each "<[^>]+>" in the tag colour; each attribute in the name and
+// value colours.
 QString markup(const QString& plain)
 {
-    QString text = ReplaceText(QStringLiteral("([{}\\\\])"), QStringLiteral("\\$1"), plain);
-    text = ReplaceText(QStringLiteral("(\\r)"), QStringLiteral("\\par \\r"), text);
-    text = ReplaceText(QStringLiteral("(<[^>]+>)"), QStringLiteral("\\plain\\f2\\fs17\\cf1 $1") + kPlainRun, text);
+    QString t;
+    t.reserve(plain.size() + plain.size() / 4);
+    for (const QChar c : plain) {
+        if (c == u'{' || c == u'}' || c == u'\\') {
+            t += u'\\';
+            t += c;
+        } else if (c == u'\r') {
+            t += QStringLiteral("\\par \\r");
+        } else {
+            t += c;
+        }
+    }
+
+    // Tags: from a "<" to the next ">", with at least one character between.
+    const QString tagRun = QStringLiteral("\\plain\\f2\\fs17\\cf1 ");
+    QString tagged;
+    tagged.reserve(t.size() + t.size() / 2);
+    qsizetype copied = 0;
+    for (qsizetype i = t.indexOf(u'<'); i >= 0; i = t.indexOf(u'<', i)) {
+        if (i + 1 >= t.size() || t[i + 1] == u'>') {
+            ++i;
+            continue;
+        }
+        const qsizetype close = t.indexOf(u'>', i + 2);
+        if (close < 0)
+            break;
+        tagged += QStringView(t).mid(copied, i - copied);
+        tagged += tagRun;
+        tagged += QStringView(t).mid(i, close + 1 - i);
+        tagged += kPlainRun;
+        copied = close + 1;
+        i = close + 1;
+    }
+    tagged += QStringView(t).mid(copied);
 
     // Attributes: the name (with the blank before it) and the value. A match that
     // starts at the blank ending the formatting word before it (text right after a
     // tag, such as "1 = 2" in a paragraph) leaves that blank where it is, so the
     // text gains no blank.
-    static const QRegularExpression attribute(
-        QStringLiteral("( \\w[\\w\\d\\s:_\\-\\.]* *= *)(\"[^\"]+\"|'[^']+'|\\d+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return replaceMatches(attribute, text, [](const QRegularExpressionMatch& match, QStringView before) {
-        QString name = match.captured(1);
-        QString lead;
-        if (endsWithControlWord(before)) {
-            lead = QStringLiteral(" ");
-            name.remove(0, 1);
+    QString out;
+    out.reserve(tagged.size() + tagged.size() / 2);
+    copied = 0;
+    const QStringView view(tagged);
+    for (qsizetype i = view.indexOf(u' '); i >= 0;) {
+        const auto match = attributeAt(view, i);
+        if (!match) {
+            i = view.indexOf(u' ', i + 1);
+            continue;
         }
-        return lead + QStringLiteral("\\plain\\f2\\fs17\\cf2 ") + name + QStringLiteral("\\plain\\f2\\fs17\\cf3 ")
-            + match.captured(2) + QStringLiteral("\\plain\\f2\\fs17\\cf1 ");
-    });
+        const auto [valueStart, valueEnd] = *match;
+        out += view.mid(copied, i - copied);
+        qsizetype nameStart = i;
+        if (endsWithControlWord(view.left(i))) {
+            out += u' ';
+            ++nameStart;
+        }
+        out += QStringLiteral("\\plain\\f2\\fs17\\cf2 ");
+        out += view.mid(nameStart, valueStart - nameStart);
+        out += QStringLiteral("\\plain\\f2\\fs17\\cf3 ");
+        out += view.mid(valueStart, valueEnd - valueStart);
+        out += tagRun;
+        copied = valueEnd;
+        i = view.indexOf(u' ', valueEnd);
+    }
+    out += view.mid(copied);
+    return out;
 }
 
 QString richText(const QString& plain)
@@ -327,12 +441,53 @@ ToDocument paragraphPositions(QStringView text)
     return [positions](int p) { return (*positions)[std::size_t(std::clamp(p, 0, int(positions->size()) - 1))]; };
 }
 
+namespace {
+
+// A change that spans this many characters or more is laid out afresh after it,
+// a piece at a time, rather than all at once inside it.
+constexpr int kLargeChange = 64 * 1024;
+
+// While it lives, the document's layout ignores changes (it lays out nothing
+// on a null page); at its end the layout starts over from the top and lays
+// the document out in steps between events, so a view stays responsive.
+class LayoutAfterwards {
+public:
+    LayoutAfterwards(QTextDocument& document, int from, int to) : document_(document)
+    {
+        page_ = document.pageSize();
+        // A view gives the page a width (its height may be open, -1).
+        active_ = to - from >= kLargeChange && document.documentLayout() && page_.width() > 0;
+        if (active_)
+            document_.setPageSize(QSizeF(0, 0));
+    }
+    ~LayoutAfterwards()
+    {
+        if (active_)
+            document_.setPageSize(page_);
+    }
+    LayoutAfterwards(const LayoutAfterwards&) = delete;
+    LayoutAfterwards& operator=(const LayoutAfterwards&) = delete;
+
+private:
+    QTextDocument& document_;
+    QSizeF page_;
+    bool active_ = false;
+};
+
+} // namespace
+
 void mergeFormats(QTextDocument& document, const std::vector<FormatRun>& runs, const ToDocument& toDocument)
 {
     std::vector<std::pair<int, int>> ranges;
     ranges.reserve(runs.size());
-    for (const FormatRun& run : runs)
+    int first = document.characterCount();
+    int last = 0;
+    for (const FormatRun& run : runs) {
         ranges.emplace_back(toDocument(run.start), toDocument(run.start + run.length));
+        first = std::min(first, ranges.back().first);
+        last = std::max(last, ranges.back().second);
+    }
+    const LayoutAfterwards layout(document, first, last);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -476,7 +631,7 @@ std::vector<QTextCharFormat> readFormats(const std::vector<Style>& styles)
 
 } // namespace
 
-Colouring colouring(const QString& plain)
+Colouring colouring(const QString& plain, const QTextCharFormat& over)
 {
     Colouring result;
     std::vector<Style> styles;
@@ -503,10 +658,11 @@ Colouring colouring(const QString& plain)
         if (added) {
             it->second = base[id];
             if (colour >= 0) {
-                QTextCharFormat over;
-                over.setForeground(platform::rtf::colorFromNumber(colour));
-                it->second.merge(over);
+                QTextCharFormat laidColour;
+                laidColour.setForeground(platform::rtf::colorFromNumber(colour));
+                it->second.merge(laidColour);
             }
+            it->second.merge(over);
         }
         return it->second;
     };
@@ -517,12 +673,34 @@ Colouring colouring(const QString& plain)
         result.runs.push_back({int(i), int(j - i), formatOf(ids[i], laid[i])});
         i = j;
     }
+    result.paragraphEnds = int(plain.count(QStringLiteral("\r\n")));
     result.valid = true;
     return result;
 }
 
+qsizetype richTextSizeAtLeast(const Colouring& colouring)
+{
+    qsizetype size = 0;
+    const QTextCharFormat* previous = nullptr;
+    for (const FormatRun& run : colouring.runs) {
+        // Two different colours have different colour-table indexes: \cf and
+        // at least one digit between them.
+        if (previous && previous->hasProperty(QTextFormat::ForegroundBrush)
+            && run.format.hasProperty(QTextFormat::ForegroundBrush)
+            && previous->foreground().color().rgba() != run.format.foreground().color().rgba())
+            size += 4;
+        previous = &run.format;
+        size += run.length;
+    }
+    // A paragraph end is one position of the runs, and \par with CR LF in the
+    // rich text.
+    return size + 5 * qsizetype(colouring.paragraphEnds);
+}
+
 void applyColouring(QTextDocument& document, const Colouring& colouring)
 {
+    const LayoutAfterwards layout(document, 0,
+                                  colouring.runs.empty() ? 0 : colouring.runs.back().start + colouring.runs.back().length);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // From the end backwards: setting a range's format also sets the format of

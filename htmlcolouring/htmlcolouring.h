@@ -141,8 +141,17 @@ struct Colouring {
     bool valid = false;
     // Runs in document positions, covering the document from its start.
     std::vector<FormatRun> runs;
+    int paragraphEnds = 0;
 };
-[[nodiscard]] Colouring colouring(const QString& plain);
+// `over` is merged into every format at the end (a font over the whole text).
+[[nodiscard]] Colouring colouring(const QString& plain, const QTextCharFormat& over = QTextCharFormat());
+
+// A size in bytes that the RTF the suite's writer makes of a document coloured
+// this way cannot fall below: a byte per character, a paragraph mark and line
+// end per paragraph end, a colour word per change of colour. It answers, without
+// writing the coloured document, most questions of the kind "is the coloured
+// rich text at least as long as ...".
+[[nodiscard]] qsizetype richTextSizeAtLeast(const Colouring& colouring);
 
 // Sets the formats of the colouring on the document, in one edit block.
 void applyColouring(QTextDocument& document, const Colouring& colouring);

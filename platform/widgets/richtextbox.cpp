@@ -282,7 +282,10 @@ void RichTextBox::Private::contentsChanged(int from, int removed, int added)
     textValid = false;
     if (stale)
         return;
-    if (!incremental || entries.empty() || from < 0 || removed < 0 || added < 0) {
+    // A change of the whole document (a new text, a format over all of it) is
+    // measured afresh when next asked.
+    if (!incremental || entries.empty() || from < 0 || removed < 0 || added < 0
+        || (from == 0 && added + 1 >= doc->characterCount())) {
         stale = true;
         return;
     }
@@ -563,12 +566,16 @@ void RichTextBox::setText(const QString& text)
     const QTextCharFormat format = textFormat(textCursor().charFormat());
     QTextDocument* doc = document();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     QTextCursor c(doc);
-    c.setBlockCharFormat(format);
+    // Cleared inside the edit block, the replacement is one change from an empty
+    // document, which the view lays out a piece at a time.
+    c.beginEditBlock();
+    doc->clear();
     c.insertText(normaliseLineEnds(text), format);
-    doc->setUndoRedoEnabled(true);
     c.setPosition(0);
+    c.setBlockCharFormat(format);
+    c.endEditBlock();
+    doc->setUndoRedoEnabled(true);
     setTextCursor(c);
 }
 
@@ -1106,9 +1113,11 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     }
     // A text file takes the control's own font.
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     QTextCursor t(doc);
+    t.beginEditBlock();
+    doc->clear();
     t.insertText(normaliseLineEnds(TextFile::decode(bytes)), QTextCharFormat());
+    t.endEditBlock();
     doc->setUndoRedoEnabled(true);
     setTextCursor(QTextCursor(doc));
     return true;

@@ -32,7 +32,6 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 #include <cmath>
 
@@ -52,19 +51,6 @@ const QString kLinkContext = QStringLiteral(" Link scan error !!!");
 void mergeFormats(platform::RichTextBox& box, const std::vector<HtmlColouring::FormatRun>& runs)
 {
     HtmlColouring::mergeFormats(*box.document(), runs, [&box](int p) { return box.toDocumentPosition(p); });
-}
-
-// Replaces the control's whole document by a copy of another document, as
-// loading its rich text would, without writing and reading the rich text.
-void copyDocument(const QTextDocument& from, platform::RichTextBox& to)
-{
-    QTextDocument* doc = to.document();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    all.insertFragment(QTextDocumentFragment(&from));
-    doc->setUndoRedoEnabled(true);
-    to.setTextCursor(QTextCursor(doc));
 }
 
 // The document's plain text with its pictures (U+FFFC in the control's plain
@@ -579,36 +565,70 @@ void frmDocument::HTMLViewMode()
     if (plain.text.isEmpty())
         return;
 
-    // The colours go straight onto the scratch document; a text the engine cannot
-    // follow takes the way through the coloured rich text.
-    if (!HC::colourDocument(*RichTextBox1_->document(), plain.text)) {
-        if (!RichTextBox1_->setTextRTF(HC::richText(plain.text)))
-            return;
-        // The closing paragraph marks of the coloured rich text would add empty
-        // lines at the end of the document each time: the document keeps its text.
-        const QString coloured = RichTextBox1_->Text();
-        const qsizetype added = coloured.size() - plain.text.size();
-        if (added > 0 && added % 2 == 0 && coloured.startsWith(plain.text)
-            && QStringView(coloured).mid(plain.text.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
-            RichTextBox1_->select(int(plain.text.size()), int(added));
-            RichTextBox1_->setSelText(QString());
-        }
-        std::vector<HC::FormatRun> runs;
-        for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.text.size()))) {
-            QTextCharFormat format;
-            format.setForeground(platform::rtf::colorFromNumber(run.colour));
-            runs.push_back({run.start, run.length, format});
-        }
-        mergeFormats(*RichTextBox1_, runs);
+    // The font of the document's selection goes over the whole coloured text,
+    // merged as the control's font setters merge it; a selection of mixed fonts
+    // or sizes keeps the colouring's.
+    const std::optional<double> size = rtfText_->SelFontSize();
+    const std::optional<QString> family = rtfText_->SelFontName();
+    QTextCharFormat font;
+    if (size && *size > 0)
+        font.setFontPointSize(*size);
+    if (family) {
+        font.setFontFamilies({*family});
+        font.setProperty(QTextFormat::FontFamily, *family);
     }
 
+    // The colours are laid straight on the document; a text the engine cannot
+    // follow takes the way through the coloured rich text.
+    const HC::Colouring colouring = HC::colouring(plain.text, font);
+    if (!colouring.valid)
+        return colourThroughRichText(plain.text, plain.caret);
+
     // A document whose rich text says more than its coloured form (pictures,
-    // formatting the colouring drops) stays as it is.
+    // formatting the colouring drops) stays as it is. The coloured rich text
+    // (without the font) is written only when its least possible size does not
+    // settle the question.
+    const qsizetype documentRtf = rtfText_->TextRTF().size();
+    if (HC::richTextSizeAtLeast(colouring) < documentRtf) {
+        HC::applyColouring(*RichTextBox1_->document(), HC::colouring(plain.text));
+        if (RichTextBox1_->TextRTF().size() < documentRtf)
+            return;
+    }
+
+    rtfText_->setText(plain.text);
+    QTextDocument* doc = rtfText_->document();
+    doc->setUndoRedoEnabled(false);
+    HC::applyColouring(*doc, colouring);
+    doc->setUndoRedoEnabled(true);
+    rtfText_->setTextCursor(QTextCursor(doc));
+    rtfText_->setSelStart(plain.caret);
+}
+
+// The HTML view by writing the coloured rich text and reading it back.
+void frmDocument::colourThroughRichText(const QString& plain, int caret)
+{
+    namespace HC = HtmlColouring;
+    if (!RichTextBox1_->setTextRTF(HC::richText(plain)))
+        return;
+    // The closing paragraph marks of the coloured rich text would add empty lines
+    // at the end of the document each time: the document keeps its own text.
+    const QString coloured = RichTextBox1_->Text();
+    const qsizetype added = coloured.size() - plain.size();
+    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain)
+        && QStringView(coloured).mid(plain.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
+        RichTextBox1_->select(int(plain.size()), int(added));
+        RichTextBox1_->setSelText(QString());
+    }
+    std::vector<HC::FormatRun> runs;
+    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.size()))) {
+        QTextCharFormat format;
+        format.setForeground(platform::rtf::colorFromNumber(run.colour));
+        runs.push_back({run.start, run.length, format});
+    }
+    mergeFormats(*RichTextBox1_, runs);
+
     if (RichTextBox1_->TextRTF().size() < rtfText_->TextRTF().size())
         return;
-
-    // The whole text in the font of the document's selection; a selection of
-    // mixed fonts or sizes keeps the colouring's.
     RichTextBox1_->select(0, RichTextBox1_->textLength());
     const std::optional<double> size = rtfText_->SelFontSize();
     const std::optional<QString> family = rtfText_->SelFontName();
@@ -618,9 +638,8 @@ void frmDocument::HTMLViewMode()
         RichTextBox1_->setSelFontName(*family);
     if (size)
         RichTextBox1_->setSelFontSize(*size);
-
-    copyDocument(*RichTextBox1_->document(), *rtfText_);
-    rtfText_->setSelStart(plain.caret);
+    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    rtfText_->setSelStart(caret);
 }
 
 void frmDocument::HTMLCode_Click()

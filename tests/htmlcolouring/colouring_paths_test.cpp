@@ -6,6 +6,7 @@
 #include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,7 +77,57 @@ void expectSameColours(const QString& plain)
         ASSERT_EQ(b[i], a[i]);
 }
 
+// The markup made by the four ReplaceText passes as they are written: the
+// engine's scans must give the same text.
+QString markupByExpressions(const QString& plain)
+{
+    QString text = HC::ReplaceText(QStringLiteral("([{}\\\\])"), QStringLiteral("\\$1"), plain);
+    text = HC::ReplaceText(QStringLiteral("(\\r)"), QStringLiteral("\\par \\r"), text);
+    text = HC::ReplaceText(QStringLiteral("(<[^>]+>)"),
+                           QStringLiteral("\\plain\\f2\\fs17\\cf1 $1\\plain\\f2\\fs17\\cf0 "), text);
+    // A blank that ends a control word before an attribute stays where it is.
+    const auto endsWithControlWord = [](QStringView before) {
+        static const QRegularExpression word(QStringLiteral("(\\\\+)[a-zA-Z]+(-?[0-9]+)?\\z"));
+        const QRegularExpressionMatch m = word.match(before.toString());
+        return m.hasMatch() && m.capturedLength(1) % 2 == 1;
+    };
+    static const QRegularExpression attribute(
+        QStringLiteral("( \\w[\\w\\d\\s:_\\-\\.]* *= *)(\"[^\"]+\"|'[^']+'|\\d+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype copied = 0;
+    for (auto it = attribute.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(copied, m.capturedStart() - copied);
+        QString name = m.captured(1);
+        if (endsWithControlWord(QStringView(text).left(m.capturedStart()))) {
+            out += QLatin1Char(' ');
+            name.remove(0, 1);
+        }
+        out += QStringLiteral("\\plain\\f2\\fs17\\cf2 ") + name + QStringLiteral("\\plain\\f2\\fs17\\cf3 ")
+            + m.captured(2) + QStringLiteral("\\plain\\f2\\fs17\\cf1 ");
+        copied = m.capturedEnd();
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 } // namespace
+
+TEST(ColouringPaths, MarkupScansGiveWhatTheExpressionsGive)
+{
+    const QString pieces[] = {"<", ">", "<>", "=", " = ", "\"", "'", "{", "}", "\\", " ", "  ", "a", "B_1", "-",
+                              ".", ":", "7", "42", "\r\n", "\t", "\v", "\f", "\xe9", "<!--", "-->", "<p ",
+                              " x=\"", "\" ", " href = '", "\\cf0 ", "\\\\b "};
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        QString plain;
+        const int n = 1 + int(random() % 40);
+        for (int i = 0; i < n; ++i)
+            plain += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(HC::markup(plain), markupByExpressions(plain)) << plain.toStdString();
+    }
+}
 
 TEST(ColouringPaths, PagesGetTheSameColoursEitherWay)
 {
