@@ -4,6 +4,7 @@
 #include "htmlcolouring/htmlcolouring.h"
 
 #include "platform/gui/rtfformat.h"
+#include "platform/gui/rtfwriter.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QRegularExpression>
@@ -75,6 +76,8 @@ void expectSameColours(const QString& plain)
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(b[i], a[i]);
+    // The least size the window trusts instead of writing the coloured text.
+    EXPECT_LE(HC::richTextSizeAtLeast(HC::colouring(plain)), platform::RtfWriter::write(*direct.document()).size());
 }
 
 // The markup made by the four ReplaceText passes as they are written: the
