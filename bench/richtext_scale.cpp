@@ -191,6 +191,25 @@ void typing()
 
 // ---- Find + SelRTF + SelText for every "gamma" in 1 MB ----
 
+// Replaces "gamma" by "GAMMA!" through the control, at most `limit` times (0:
+// all); the number of replacements.
+int replaceThroughControl(platform::RichTextBox& box, int limit)
+{
+    int count = 0;
+    qsizetype rtfBytes = 0;
+    int at = 0;
+    while ((limit == 0 || count < limit)
+           && (at = box.Find(QStringLiteral("gamma"), at, -1, platform::RichTextBox::MatchCase)) >= 0) {
+        rtfBytes += box.SelRTF().size(); // the replaced text, as the undo of a replace keeps it
+        box.setSelText(QStringLiteral("GAMMA!"));
+        at += 6;
+        ++count;
+    }
+    if (count > 0 && rtfBytes == 0)
+        std::printf("SelRTF gave nothing\n");
+    return count;
+}
+
 void replaceLoop(const QTemporaryDir& dir)
 {
     const QString text = wordText(1000 * 1000, 2);
@@ -200,34 +219,66 @@ void replaceLoop(const QTemporaryDir& dir)
         f.open(QIODevice::WriteOnly);
         f.write(text.toLatin1());
     }
+
+    // The whole loop, on a control that is not on screen: the control's own work.
     platform::RichTextBox box;
     box.resize(800, 600);
-    box.show();
     box.setText(text);
-    QCoreApplication::processEvents();
-
     QElapsedTimer t;
     t.start();
-    int count = 0;
-    qsizetype rtfBytes = 0;
-    int at = 0;
-    const int limit = qEnvironmentVariableIntValue("BENCH_LIMIT");
-    while ((limit == 0 || count < limit) && (at = box.Find(QStringLiteral("gamma"), at, -1, platform::RichTextBox::MatchCase)) >= 0) {
-        rtfBytes += box.SelRTF().size(); // the replaced text as the undo of a replace keeps it
-        box.setSelText(QStringLiteral("GAMMA!"));
-        at += 6;
-        ++count;
-    }
-    QCoreApplication::processEvents();
+    const int count = replaceThroughControl(box, 0);
     const double ours = msSince(t);
+    if (box.Text().count(QStringLiteral("GAMMA!")) != count)
+        std::printf("replace loop did not replace\n");
     const double sed = timeProgram(QStringLiteral("sed"), {QStringLiteral("s/gamma/GAMMA!/g"), path},
                                    dir.filePath(QStringLiteral("sed.out")));
-    const QString name = QStringLiteral("replace %1 \"gamma\" in 1 MB").arg(count);
+    const QString name = QStringLiteral("replace %1 \"gamma\" in 1 MB, off screen").arg(count);
     if (sed < 0)
-        return skipped(qPrintable(name), "sed did not run");
-    if (rtfBytes == 0 || !box.Text().contains(QStringLiteral("GAMMA!")))
-        std::printf("replace loop did not replace\n");
-    report(qPrintable(name), "Find+SelRTF+SelText", ours, "sed", sed, "goal: ratio <= 50");
+        skipped(qPrintable(name), "sed did not run");
+    else
+        report(qPrintable(name), "Find+SelRTF+SelText", ours, "sed", sed, "goal: ratio <= 50");
+
+    // On screen the view lays out each change; a bare QTextEdit doing the same
+    // replacements shows what that costs. The first 300 replacements, per replacement.
+    constexpr int kShown = 300;
+    double shown = 0;
+    {
+        platform::RichTextBox onScreen;
+        onScreen.resize(800, 600);
+        onScreen.show();
+        onScreen.setText(text);
+        onScreen.document()->documentLayout()->documentSize();
+        QCoreApplication::processEvents();
+        t.start();
+        const int n = replaceThroughControl(onScreen, kShown);
+        shown = msSince(t) / std::max(1, n);
+    }
+    double bare = 0;
+    {
+        QTextEdit edit;
+        edit.resize(800, 600);
+        edit.show();
+        edit.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        edit.document()->documentLayout()->documentSize();
+        QCoreApplication::processEvents();
+        t.start();
+        int n = 0;
+        QTextCursor c(edit.document());
+        while (n < kShown) {
+            c = edit.document()->find(QStringLiteral("gamma"), c, QTextDocument::FindCaseSensitively);
+            if (c.isNull())
+                break;
+            edit.setTextCursor(c);
+            QTextCursor s = edit.textCursor();
+            s.insertText(QStringLiteral("GAMMA!"));
+            edit.setTextCursor(s);
+            c = s;
+            ++n;
+        }
+        bare = msSince(t) / std::max(1, n);
+    }
+    report("one replacement in 1 MB, on screen", "RichTextBox", shown, "bare QTextEdit", bare,
+           "the view's layout of each change");
 }
 
 // ---- HTML view of a page ----
@@ -313,7 +364,7 @@ void officeRtf(const QTemporaryDir& dir)
     QString html = QStringLiteral("<html><body>\n");
     std::mt19937 random(5);
     int n = 0;
-    while (html.size() < 700 * 1000) {
+    while (html.size() < 1000 * 1000) {
         ++n;
         html += QStringLiteral("<p>Paragraph %1: <b>%2</b> %3 <i>%4</i> caf\u00e9 %5 %6.</p>\n")
                     .arg(n)
