@@ -53,6 +53,12 @@ public:
 
     // Lays the window's controls out for its current size.
     virtual void Form_Resize() = 0;
+
+    // The check marks of the window's style items, in the order Normal MDI,
+    // Ms Explorer, Full Screen, Full Screen MDI; nothing else changes.
+    virtual void state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI) = 0;
+    // The toolbar's "Search" button, pressed or released.
+    virtual void setSearchPressed(bool pressed) = 0;
 };
 
 // A rich-text document window as the frame's module operations drive it.
@@ -83,6 +89,10 @@ public:
     // A new document window, loaded and attached to the frame, not yet shown; null
     // when the program has no document window.
     [[nodiscard]] virtual DocumentChild* createDocument(frmMain& frame) = 0;
+
+    // The suite's offline mode: while on, the windows' web views refuse network
+    // requests (local files still load). A factory without web views has nothing to do.
+    virtual void setOffline(bool offline) { (void)offline; }
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
+#include "platform/widgets/spelldialog.h"
 #include "shell/assistant.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
@@ -11,6 +12,9 @@
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/pictures.h"
+#include "shell/searchbar.h"
+#include "shell/connection.h"
+#include "shell/viewstyles.h"
 #include "shell/startupcommand.h"
 #include "shell/tabstrip.h"
 
@@ -24,6 +28,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QPushButton>
+#include <QClipboard>
+#include <QCursor>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,6 +62,7 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
     setWindowTitle(QStringLiteral("Velmora Vantix"));
     setWindowIcon(shell::Pictures::programIcon());
     createClientArea();
+    createBrowserBars();
     createTabStrip();
     createStatusBar();
     createMenus();
@@ -86,11 +96,264 @@ void frmMain::createClientArea()
     mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     mdiArea_->viewport()->installEventFilter(this);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
-    layout->addWidget(mdiArea_, 1);
+    // The browser cool bar across the top, the category bar at the left edge.
+    cbrBrowser_ = new QWidget(central);
+    cbrBrowser_->setObjectName(QStringLiteral("cbrBrowser"));
+    auto* bands = new QVBoxLayout(cbrBrowser_);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    layout->addWidget(cbrBrowser_);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    cbrCategory_ = new shell::CategoryBar(central);
+    cbrCategory_->hide();
+    middle->addWidget(cbrCategory_);
+    middle->addWidget(mdiArea_, 1);
+    layout->addLayout(middle, 1);
     picTabs_ = new QWidget(central);
     picTabs_->setObjectName(QStringLiteral("picTabs"));
     layout->addWidget(picTabs_);
     setCentralWidget(central);
+}
+
+void frmMain::createBrowserToolbars()
+{
+    struct Button {
+        const char* key;
+        const char* tip;
+        const char* letter;
+        QRgb colour;
+    };
+    static const Button band1[] = {
+        {"New", "Open a new text Document", "N", 0x4a7bb7},
+        {"Ie", "Open a new Internet Explorer", "e", 0x2e7dd2},
+        {"Open", "Open a web page", "O", 0x6d8f3c},
+        {"Save", "Save active Page as", "S", 0x3c6d8f},
+        {"Print", "Print active web page", "P", 0x555555},
+        {"Preview", "Print Preview web page", "V", 0x777777},
+        {"Copy", "Copy selectec objects to clipboard", "C", 0x8f6d3c},
+        {"Paste", "Paste clipboard objects  ( you must be in Edit mode ) ", "P", 0x8f3c6d},
+        {"PopupON", "LET open all popup windows", "+", 0x1f9d55},
+        {"PopupASK", "ASK you beafore open a popup window", "?", 0xe0a800},
+        {"PopupOFF", "KILL all popup windows", "x", 0xd32f2f},
+        {"Offline", "Work OFF line using disk cash memory (Read  Help for more details)", "o", 0xff8000},
+        {"capture", "Quarn Screen Capture", "C", 0x7b1fa2},
+        {"Gallery", "Quarn Paint", "G", 0xc2185b},
+        {"Pad", "Quarn Notepad", "N", 0x00838f},
+        {"Lumbrae", "Quarn Web Edit", "W", 0x283593},
+    };
+    static const Button band2[] = {
+        {"Source", "Page Source", "<", 0x37474f}, {"Code", "Source Code Edit", "{", 0x455a64},
+        {"Links2", "Page Links as Text", "L", 0x1565c0}, {"Links", "Page Links as Page", "L", 0x0d47a1},
+        {"Mails", "Page Mails", "@", 0x6a1b9a}, {"Downloads", "Page Downloads", "D", 0x2e7d32},
+        {"Style", "Navigation Style Button", "S", 0xef6c00},
+    };
+    const auto fill = [this](QToolBar* bar, const auto& table, void (frmMain::*handler)(const QString&)) {
+        bar->setIconSize(QSize(16, 16));
+        for (const Button& b : table) {
+            const QString key = QString::fromLatin1(b.key);
+            QAction* action = bar->addAction(shell::Pictures::letterBadge(QString::fromLatin1(b.letter), QColor(b.colour)),
+                                             key);
+            action->setObjectName(key);
+            action->setToolTip(QString::fromLatin1(b.tip));
+            connect(action, &QAction::triggered, this, [this, handler, key] { (this->*handler)(key); });
+        }
+    };
+    tbrBrowser1_ = new QToolBar(cbrBrowser_);
+    tbrBrowser1_->setObjectName(QStringLiteral("tbrBrowser1"));
+    fill(tbrBrowser1_, band1, &frmMain::tbrBrowser1_ButtonClick);
+    browserButton(QStringLiteral("Offline"))->setCheckable(true);
+    tbrBrowser2_ = new QToolBar(cbrBrowser_);
+    tbrBrowser2_->setObjectName(QStringLiteral("tbrBrowser2"));
+    fill(tbrBrowser2_, band2, &frmMain::tbrBrowser2_ButtonClick);
+    cbrBrowser_->layout()->addWidget(tbrBrowser1_);
+    cbrBrowser_->layout()->addWidget(tbrBrowser2_);
+    setPopupMode(PopupMode::On);
+}
+
+QAction* frmMain::browserButton(const QString& key) const
+{
+    for (QToolBar* bar : {tbrBrowser1_, tbrBrowser2_})
+        for (QAction* action : bar->actions())
+            if (action->objectName() == key)
+                return action;
+    return nullptr;
+}
+
+void frmMain::setPopupMode(PopupMode mode)
+{
+    browserButton(QStringLiteral("PopupON"))->setVisible(mode == PopupMode::On);
+    browserButton(QStringLiteral("PopupASK"))->setVisible(mode == PopupMode::Ask);
+    browserButton(QStringLiteral("PopupOFF"))->setVisible(mode == PopupMode::Off);
+}
+
+bool frmMain::callActive(const char* member)
+{
+    shell::ChildWindow* child = activeChild();
+    return child && QMetaObject::invokeMethod(child->form(), member, Qt::DirectConnection);
+}
+
+bool frmMain::pageCommand(int command, QString* error)
+{
+    shell::ChildWindow* child = activeChild();
+    bool done = false;
+    if (!child || !QMetaObject::invokeMethod(child->form(), "ExecWB", Qt::DirectConnection, Q_RETURN_ARG(bool, done),
+                                             Q_ARG(int, command))) {
+        *error = QStringLiteral("Object doesn't support this property or method");
+        return false;
+    }
+    return done;
+}
+
+void frmMain::tbrBrowser1_ButtonClick(const QString& key)
+{
+    QString error;
+    const auto notSupported = [&error] { error = QStringLiteral("Object doesn't support this property or method"); };
+    const auto start = [&](const QString& program) {
+        const platform::LaunchResult started = launcher_.start(program);
+        if (!started)
+            error = started.error;
+    };
+    if (key == QLatin1String("New")) {
+        NewDocument();
+    } else if (key == QLatin1String("Ie")) {
+        Module1::OpenBrowserWindow(*this, QStringLiteral("Home Page"), shell::ChildTabText::PictureNewBrowser);
+    } else if (key == QLatin1String("Open")) {
+        if (!callActive("mnuFileOpen_Click"))
+            notSupported();
+    } else if (key == QLatin1String("Save")) {
+        shell::ChildWindow* child = activeChild();
+        const bool note = child && child->form()->property("brwWebBrowserTag").toString() == QLatin1String("NOTE");
+        pageCommand(note ? 3 : 4, &error);
+    } else if (key == QLatin1String("Print")) {
+        if (!callActive("mnuFilePrint_Click"))
+            notSupported();
+    } else if (key == QLatin1String("Preview")) {
+        pageCommand(7, &error);
+    } else if (key == QLatin1String("Copy")) {
+        QApplication::clipboard()->clear();
+        if (pageCommand(12, &error) && !QApplication::clipboard()->text().isEmpty()) {
+            tbrSearch_->Command4()->show();
+            tbrSearch_->Command2()->hide();
+        }
+    } else if (key == QLatin1String("Paste")) {
+        pageCommand(13, &error);
+        Module1::ShowStatus(*this, QStringLiteral(" This option work in Lumbrae edit mode only !"));
+    } else if (key == QLatin1String("PopupON")) {
+        setPopupMode(PopupMode::Ask);
+    } else if (key == QLatin1String("PopupASK")) {
+        setPopupMode(PopupMode::Off);
+        Module1::ShowStatus(*this,
+                            QStringLiteral(" Warning: Some web pages need to open a popup window to work correctly !"));
+    } else if (key == QLatin1String("PopupOFF")) {
+        setPopupMode(PopupMode::On);
+    } else if (key == QLatin1String("Offline")) {
+        // The button shows the state, which the active window's command decides.
+        browserButton(QStringLiteral("Offline"))->setChecked(offline_);
+        if (!callActive("workofline_Click"))
+            notSupported();
+    } else if (key == QLatin1String("capture")) {
+        start(QStringLiteral("capture"));
+    } else if (key == QLatin1String("Gallery")) {
+        error = QStringLiteral("The picture editor is not available.");
+    } else if (key == QLatin1String("Pad")) {
+        start(QStringLiteral("Scrivane"));
+    } else if (key == QLatin1String("Lumbrae")) {
+        start(QStringLiteral("Lumbrae"));
+    }
+    if (!error.isEmpty())
+        Module1::ShowError(*this, error, QStringLiteral(" tbrBrowser1 Button Click."));
+}
+
+void frmMain::tbrBrowser2_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("Style")) {
+        mnuWindow_->popup(QCursor::pos());
+        return;
+    }
+    static const std::pair<const char*, const char*> tools[] = {
+        {"Source", "mnuSrce_Click"},        {"Code", "mnuToolCorvello_Click"}, {"Links2", "PageLinks_Click"},
+        {"Links", "mnuViewLinkPage_Click"}, {"Mails", "mnuEditPic_Click"},     {"Downloads", "mnuViewDownloads_Click"},
+    };
+    for (const auto& [name, member] : tools) {
+        if (key != QLatin1String(name))
+            continue;
+        shell::ChildWindow* child = activeChild();
+        if (!child) {
+            Module1::ShowError(*this, QStringLiteral("Object variable or With block variable not set"),
+                               QStringLiteral("Velmora : tbrBrowser_ButtonClick v1.04 Vantix"));
+            return;
+        }
+        const QString tag = child->Tag();
+        if (tag != QLatin1String("Browser") && tag != QLatin1String("Popup"))
+            return;
+        if (!callActive(member))
+            Module1::ShowError(*this, QStringLiteral("Object doesn't support this property or method"),
+                               QStringLiteral("Velmora : tbrBrowser_ButtonClick v1.04 Vantix"));
+        return;
+    }
+}
+
+void frmMain::setWorkOffline(bool offline)
+{
+    offline_ = offline;
+    if (factory_)
+        factory_->setOffline(offline);
+    showConnectionState(!offline);
+}
+
+void frmMain::showConnectionState(bool online)
+{
+    const bool offline = !online;
+    browserButton(QStringLiteral("Offline"))->setChecked(offline);
+    panel4_->setPixmap(shell::Pictures::connectionLight(!offline));
+    panel4_->setToolTip(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
+    if (shell::ChildWindow* child = activeChild())
+        if (QAction* item = child->form()->findChild<QAction*>(QStringLiteral("workofline")))
+            item->setChecked(offline);
+}
+
+void frmMain::createBrowserBars()
+{
+    createBrowserToolbars();
+    shell::SearchBar::Host host;
+    host.openSearch = [this](const QString& address) {
+        Module1::OpenBrowserWindow(*this, address, shell::ChildTabText::PictureSearch);
+    };
+    host.focusActiveLoadLight = [this] {
+        shell::ChildWindow* child = activeChild();
+        QWidget* light = child ? child->form()->findChild<QWidget*>(QStringLiteral("Command1")) : nullptr;
+        if (!light || !light->isVisible())
+            return false;
+        light->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    host.showHint = [this] { Module1::ShowRandomHint(*this, 1); };
+    host.playAssistant = [this](const QString& animation) { playAssistant(animation); };
+    host.wizardOn = [this] { return wizardOn(); };
+    host.showError = [this](const QString& message, const QString& context) {
+        Module1::ShowError(*this, message, context);
+    };
+    host.showCategoryBar = [this] { cbrCategory_->show(); };
+    host.spellCheck = [this](const QString& text, QString* error) -> std::optional<QString> {
+        if (!spelling_.loaded() && !spelling_.load(QStringLiteral("en_US"), {}, error))
+            return std::nullopt;
+        return platform::SpellDialog::check(spelling_, text, this);
+    };
+    tbrSearch_ = new shell::SearchBar(std::move(host), cbrCategory_, cbrBrowser_);
+    cbrBrowser_->layout()->addWidget(tbrSearch_);
+}
+
+void frmMain::setSearchBandVisible(bool visible)
+{
+    searchBandVisible_ = visible;
+    tbrSearch_->setVisible(visible);
+}
+
+QString frmMain::historyFile()
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/TagSerch.tmp"));
 }
 
 void frmMain::createTabStrip()
@@ -126,6 +389,12 @@ void frmMain::createStatusBar()
     layout->addWidget(panelPicture_);
     layout->addWidget(panelText_, 1);
     sbStatusBar_->addWidget(panel, 1);
+    sbStatusBar_->setToolTip(QStringLiteral("URL Scan Memory  "));
+    panel4_ = new QLabel(sbStatusBar_);
+    panel4_->setObjectName(QStringLiteral("Panel4"));
+    panel4_->setFixedSize(18, 16);
+    panel4_->setPixmap(shell::Pictures::connectionLight(true));
+    sbStatusBar_->addPermanentWidget(panel4_);
     setStatusBar(sbStatusBar_);
 }
 
@@ -139,6 +408,19 @@ void frmMain::createMenus()
         mnuFileNew_ = mnuWindow_->addAction(QStringLiteral("&New Document"), this, &frmMain::mnuFileNew_Click);
         mnuFileNew_->setObjectName(QStringLiteral("mnuFileNew"));
     }
+    mnuWindow_->addSeparator();
+    const auto styleItem = [this](const char* name, const QString& caption, void (frmMain::*slot)(), bool checked) {
+        QAction* action = mnuWindow_->addAction(caption, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return action;
+    };
+    mnuMDI_ = styleItem("mnuMDI", QStringLiteral("&Normal MDI Style"), &frmMain::mnuMDI_Click, true);
+    mnuMicrosoft_ = styleItem("mnuMicrosoft", QStringLiteral("&Ms  Explorer Style"), &frmMain::mnuMicrosoft_Click, false);
+    mnuMaximizd_ = styleItem("mnuMaximizd", QStringLiteral("&Full Screen Style"), &frmMain::mnuMaximizd_Click, false);
+    mnuMaximizdMDI_ =
+        styleItem("mnuMaximizdMDI", QStringLiteral("Full Screen &MDI"), &frmMain::mnuMaximizdMDI_Click, false);
     mnuWindow_->addSeparator();
     mnuTabsBar_ = mnuWindow_->addAction(QStringLiteral("Tabs Bar"), this, &frmMain::mnuTabsBar_Click);
     mnuTabsBar_->setObjectName(QStringLiteral("mnuTabsBar"));
@@ -167,6 +449,12 @@ void frmMain::createMenus()
     mnuHelp_->addSeparator();
     QAction* about = mnuHelp_->addAction(QStringLiteral("&About"), this, &frmMain::mnuHelpAbout_Click);
     about->setObjectName(QStringLiteral("mnuHelpAbout"));
+
+    // "Status Lock": read by the browser windows' status scan, flipped from their menus.
+    statusStop_ = new QAction(QStringLiteral("Status Lock"), this);
+    statusStop_->setObjectName(QStringLiteral("StatusStop"));
+    statusStop_->setCheckable(true);
+    statusStop_->setVisible(false);
 
     // A check item of no menu: browser windows copy it into their "Progress Bar".
     mnuViewProgress_ = new QAction(QStringLiteral("Progress Bar"), this);
@@ -232,6 +520,23 @@ void frmMain::MDIForm_Load(const QString& commandLine)
     mnuHelpWizard_->setChecked(state_.wizard);
     mnuViewProgress_->setChecked(state_.viewProgress);
     mnuTabsBar_->setChecked(state_.tabsBar);
+    mnuMDI_->setChecked(state_.mdi);
+    mnuMicrosoft_->setChecked(state_.microsoft);
+    mnuMaximizd_->setChecked(state_.maximizd);
+    mnuMaximizdMDI_->setChecked(state_.maximizdMDI);
+
+    // Exactly one popup button is the mode; a damaged store falls back to ON.
+    const int modes = int(state_.popupON) + int(state_.popupASK) + int(state_.popupOFF);
+    if (modes != 1)
+        setPopupMode(PopupMode::On);
+    else
+        setPopupMode(state_.popupOFF ? PopupMode::Off : state_.popupASK ? PopupMode::Ask : PopupMode::On);
+
+    // The search band and the category bar start shown only in the Normal MDI style.
+    setSearchBandVisible(state_.mdi);
+    cbrCategory_->setVisible(state_.mdi);
+    tbrSearch_->loadHistory(historyFile());
+    shell::applyProxySettings(settings_);
 
     StartAssistant();
 
@@ -299,7 +604,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        MDIForm_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+        // Only a press on the empty client area: one that a child window left
+        // unhandled travels up to here too and is not the frame's.
+        if (!mdiArea_->viewport()->childAt(mouse->position().toPoint()))
+            MDIForm_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -339,7 +647,17 @@ void frmMain::MDIForm_Unload()
         state_.wizard = mnuHelpWizard_->isChecked();
         state_.viewProgress = mnuViewProgress_->isChecked();
         state_.tabsBar = mnuTabsBar_->isChecked();
+        state_.mdi = mnuMDI_->isChecked();
+        state_.microsoft = mnuMicrosoft_->isChecked();
+        state_.maximizd = mnuMaximizd_->isChecked();
+        state_.maximizdMDI = mnuMaximizdMDI_->isChecked();
+        const PopupMode mode = popupMode();
+        state_.popupON = mode == PopupMode::On;
+        state_.popupASK = mode == PopupMode::Ask;
+        state_.popupOFF = mode == PopupMode::Off;
         state_.write(settings_, !minimized);
+        // A history that cannot be written is lost for this run, as before.
+        (void)tbrSearch_->saveHistory(historyFile());
     }
     // Every other window of the program goes with the frame.
     if (assistant_)
@@ -413,6 +731,73 @@ void frmMain::StartAssistant()
     if (failed) {
         mnuHelpWizard_->setChecked(false);
         setStatusText(QStringLiteral("To view wizard install Microsoft agent control from ") + characterFile());
+    }
+}
+
+// ---- View styles ----
+
+void frmMain::mnuMDI_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::NormalMDI));
+}
+
+void frmMain::mnuMicrosoft_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::Explorer));
+}
+
+void frmMain::mnuMaximizd_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::FullScreen));
+}
+
+void frmMain::mnuMaximizdMDI_Click()
+{
+    applyStyle(static_cast<int>(shell::ViewStyles::Style::FullScreenMDI));
+}
+
+void frmMain::applyStyle(int which)
+{
+    using namespace shell::ViewStyles;
+    const Style style = static_cast<Style>(which);
+    const std::array<bool, 4> marks = checks(style);
+    mnuMDI_->setChecked(marks[0]);
+    mnuMicrosoft_->setChecked(marks[1]);
+    mnuMaximizd_->setChecked(marks[2]);
+    mnuMaximizdMDI_->setChecked(marks[3]);
+
+    shell::ChildWindow* child = activeChild();
+    const ChildKind kind = child ? kindOf(child->Tag()) : ChildKind::None;
+    if (kind == ChildKind::None)
+        return;
+    Bars current;
+    current.browserBar = !cbrBrowser_->isHidden();
+    current.searchBand = searchBandVisible_;
+    current.categoryBar = !cbrCategory_->isHidden();
+    current.statusBar = !sbStatusBar_->isHidden();
+    current.tabs = !picTabs_->isHidden();
+    const Outcome out = apply(style, kind, current, mnuTabsBar_->isChecked());
+    if (kind == ChildKind::Browser) {
+        setSearchBandVisible(out.bars.searchBand);
+        cbrBrowser_->setVisible(out.bars.browserBar);
+        cbrCategory_->setVisible(out.bars.categoryBar);
+        sbStatusBar_->setVisible(out.bars.statusBar);
+        // The tab strip sits directly above the status bar in the layout, so the
+        // order of the bottom edge needs no restacking.
+        picTabs_->setVisible(out.bars.tabs);
+    }
+    if (QMdiSubWindow* sub = subWindow(child)) {
+        if (out.maximized)
+            sub->setWindowState((sub->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        else
+            sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    }
+    if (out.callState) {
+        if (auto* browser = dynamic_cast<shell::BrowserChild*>(child)) {
+            browser->state(out.flags[0], out.flags[1], out.flags[2], out.flags[3]);
+            if (out.releaseSearch)
+                browser->setSearchPressed(false);
+        }
     }
 }
 
@@ -675,9 +1060,9 @@ void frmMain::mnuWindowExit_Click()
 
 frmMain::PopupMode frmMain::popupMode() const
 {
-    if (state_.popupOFF)
+    if (browserButton(QStringLiteral("PopupOFF"))->isVisible())
         return PopupMode::Off;
-    if (state_.popupASK)
+    if (browserButton(QStringLiteral("PopupASK"))->isVisible())
         return PopupMode::Ask;
     return PopupMode::On;
 }

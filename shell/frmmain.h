@@ -2,6 +2,7 @@
 
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/spellchecker.h"
 #include "platform/core/twips.h"
 #include "shell/assistant.h"
 #include "shell/framesettings.h"
@@ -17,9 +18,12 @@ class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
+class QToolBar;
 
 namespace shell {
+class CategoryBar;
 class ChildFactory;
+class SearchBar;
 class ChildWindow;
 class BrowserChild;
 class FrameClientArea;
@@ -54,6 +58,8 @@ public:
     [[nodiscard]] shell::TabStrip* tabMain() const { return tabMain_; }
     [[nodiscard]] const shell::FrameSettings& frameSettings() const { return state_; }
     [[nodiscard]] PopupMode popupMode() const;
+    // Makes the mode's button the one visible popup button.
+    void setPopupMode(PopupMode mode);
 
     // The Start menu, the Help menu and the check items children read or flip.
     [[nodiscard]] QMenu* mnuWindow() const { return mnuWindow_; }
@@ -62,6 +68,44 @@ public:
     [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
     [[nodiscard]] QAction* mnuTabsBar() const { return mnuTabsBar_; }
     [[nodiscard]] QWidget* picTabs() const { return picTabs_; }
+    [[nodiscard]] QStatusBar* sbStatusBar() const { return sbStatusBar_; }
+
+    // ---- Bars of the browser windows ----
+    // The browser cool bar: its bands stacked; band 3 is the search bar.
+    [[nodiscard]] QWidget* cbrBrowser() const { return cbrBrowser_; }
+    [[nodiscard]] shell::SearchBar* tbrSearch() const { return tbrSearch_; }
+    [[nodiscard]] shell::CategoryBar* cbrCategory() const { return cbrCategory_; }
+    // Band 3's visibility within the cool bar (kept while the whole bar is hidden).
+    [[nodiscard]] bool searchBandVisible() const { return searchBandVisible_; }
+    void setSearchBandVisible(bool visible);
+    // The browser toolbars and their buttons by key (exact, with case).
+    [[nodiscard]] QToolBar* tbrBrowser1() const { return tbrBrowser1_; }
+    [[nodiscard]] QToolBar* tbrBrowser2() const { return tbrBrowser2_; }
+    [[nodiscard]] QAction* browserButton(const QString& key) const;
+
+    // The status bar's scan memory (its Tag), the "Status Lock" check and panel 4,
+    // the connection light.
+    [[nodiscard]] QString statusTag() const { return statusTag_; }
+    void setStatusTag(const QString& tag) { statusTag_ = tag; }
+    [[nodiscard]] QAction* StatusStop() const { return statusStop_; }
+    [[nodiscard]] QLabel* panel4() const { return panel4_; }
+
+    // The suite's offline mode: the web views refuse network requests while it is on.
+    [[nodiscard]] bool worksOffline() const { return offline_; }
+    // Sets the mode and shows it: the Offline button, panel 4's light and the
+    // active browser window's "Work Offline" check.
+    void setWorkOffline(bool offline);
+    // Shows a connection state on the indicators without changing the mode.
+    void showConnectionState(bool online);
+
+    // The search history file.
+    [[nodiscard]] static QString historyFile();
+
+    // The view-style check items of the Start menu.
+    [[nodiscard]] QAction* mnuMDI() const { return mnuMDI_; }
+    [[nodiscard]] QAction* mnuMicrosoft() const { return mnuMicrosoft_; }
+    [[nodiscard]] QAction* mnuMaximizd() const { return mnuMaximizd_; }
+    [[nodiscard]] QAction* mnuMaximizdMDI() const { return mnuMaximizdMDI_; }
 
     // The assistant: null until it has been started; the switch is "&Wizard".
     [[nodiscard]] shell::Assistant* AssistantCharacter() const { return assistant_; }
@@ -100,6 +144,15 @@ public:
     void StartAssistant();
 
 public slots:
+    void tbrBrowser1_ButtonClick(const QString& key);
+    void tbrBrowser2_ButtonClick(const QString& key);
+
+    // The four view styles; browser windows call them from their own style items.
+    void mnuMDI_Click();
+    void mnuMicrosoft_Click();
+    void mnuMaximizd_Click();
+    void mnuMaximizdMDI_Click();
+
     void tabMain_Click();
     void NewDocument();
     void mnuFileNewEx_Click();
@@ -131,6 +184,14 @@ private:
     void createTabStrip();
     void createStatusBar();
     void createMenus();
+    void createBrowserBars();
+    void createBrowserToolbars();
+    // Calls a member of the active child by name, as the toolbars do; false when
+    // there is no child or it has no such member.
+    bool callActive(const char* member);
+    // Runs a page command of the active browser window's web view.
+    bool pageCommand(int command, QString* error);
+    void applyStyle(int style);
 
     void MDIForm_Resize();
     void MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
@@ -154,6 +215,16 @@ private:
     shell::FrameClientArea* mdiArea_ = nullptr;
     QWidget* picTabs_ = nullptr;
     QWidget* coolBar1_ = nullptr;
+    QWidget* cbrBrowser_ = nullptr;
+    shell::SearchBar* tbrSearch_ = nullptr;
+    shell::CategoryBar* cbrCategory_ = nullptr;
+    bool searchBandVisible_ = true;
+    QToolBar* tbrBrowser1_ = nullptr;
+    QToolBar* tbrBrowser2_ = nullptr;
+    QString statusTag_ = QStringLiteral("NOTAG");
+    QAction* statusStop_ = nullptr;
+    QLabel* panel4_ = nullptr;
+    bool offline_ = false;
     shell::TabStrip* tabMain_ = nullptr;
     QStatusBar* sbStatusBar_ = nullptr;
     QLabel* panelPicture_ = nullptr;
@@ -165,6 +236,10 @@ private:
     QAction* mnuFileNewEx_ = nullptr;
     QAction* mnuFileNew_ = nullptr;
     QAction* mnuTabsBar_ = nullptr;
+    QAction* mnuMDI_ = nullptr;
+    QAction* mnuMicrosoft_ = nullptr;
+    QAction* mnuMaximizd_ = nullptr;
+    QAction* mnuMaximizdMDI_ = nullptr;
     QAction* mnuHelpWizard_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
 
@@ -172,4 +247,5 @@ private:
     std::vector<Child> children_;
     qint64 nextId_ = 1;
     bool selectingTab_ = false;
+    platform::SpellChecker spelling_; // loaded on first use
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRadialGradient>
 
 #include <cmath>
 #include <functional>
@@ -279,6 +280,40 @@ QPixmap splash(const QSize& size)
     p.drawEllipse(ball.adjusted(ball.width() * 0.25, 0, -ball.width() * 0.25, 0));
     p.drawLine(QPointF(ball.left(), ball.center().y()), QPointF(ball.right(), ball.center().y()));
     p.end();
+    return pixmap;
+}
+
+QIcon letterBadge(const QString& letter, const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(colour.darker(140));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    QFont font = p.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter.left(1).toUpper());
+    return QIcon(pixmap);
+}
+
+QPixmap connectionLight(bool online)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = online ? QColor(0x00, 0xc0, 0x00) : QColor(0xe0, 0x00, 0x00);
+    QRadialGradient shine(QPointF(6, 6), 8);
+    shine.setColorAt(0, colour.lighter(170));
+    shine.setColorAt(1, colour);
+    p.setBrush(shine);
+    p.setPen(colour.darker(150));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
     return pixmap;
 }
 

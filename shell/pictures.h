@@ -19,4 +19,11 @@ namespace shell::Pictures {
 [[nodiscard]] QIcon programIcon();
 [[nodiscard]] QPixmap splash(const QSize& size);
 
+// A small round badge with a letter: the pictures of toolbar buttons, engines and
+// categories that have no drawing of their own.
+[[nodiscard]] QIcon letterBadge(const QString& letter, const QColor& colour);
+
+// The connection light of the status line's panel 4: green online, red offline.
+[[nodiscard]] QPixmap connectionLight(bool online);
+
 } // namespace shell::Pictures

@@ -91,4 +91,12 @@ platform::LaunchResult OfficeSuite::view(const QString& path) const
     return platform::Launcher(QString()).start(program_, arguments);
 }
 
+platform::LaunchResult OfficeSuite::open(const QString& path) const
+{
+    if (!available())
+        return platform::LaunchResult{false, notInstalledMessage()};
+    // An absolute path never reads as one of the program's options.
+    return platform::Launcher(QString()).start(program_, {QFileInfo(path).absoluteFilePath()});
+}
+
 } // namespace platform

@@ -39,6 +39,9 @@ public:
     // Opens the file read-only in the suite's window.
     [[nodiscard]] platform::LaunchResult view(const QString& path) const;
 
+    // Opens the file for editing in the suite's window.
+    [[nodiscard]] platform::LaunchResult open(const QString& path) const;
+
     // The failure text when the suite is missing.
     [[nodiscard]] static QString notInstalledMessage();
 

@@ -135,6 +135,17 @@ QIcon toolbar(const QString& key)
         }));
     if (key == QLatin1String("Home")) // the same house as the frame's home-page tab
         return Pictures::tabPicture(5);
+    if (key == QLatin1String("Search")) // the search-results tab's picture
+        return Pictures::tabPicture(17);
+    if (key == QLatin1String("UP"))
+        return QIcon(draw([](QPainter& p) {
+            p.setPen(QPen(QColor(0x37, 0x47, 0x4f), 1.4));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(2.5, 3.5, 11, 9));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x37, 0x47, 0x4f));
+            p.drawPolygon(QPolygonF{QPointF(8, 1), QPointF(11, 5), QPointF(5, 5)});
+        }));
     return QIcon();
 }
 

@@ -7,9 +7,12 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
+#include "shell/browser/statusscan.h"
+#include "shell/connection.h"
 #include "shell/childtabtext.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
+#include "shell/searchbar.h"
 #include "shell/module1.h"
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
@@ -39,7 +42,25 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <QClipboard>
+#include <QDialog>
+#include <QEventLoop>
+#include <QWebEngineDownloadRequest>
+#include <QDialogButtonBox>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QNetworkProxy>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QWebEngineCookieStore>
+
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -90,6 +111,7 @@ frmBrowser::frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* pare
     connect(page_, &QWebEnginePage::loadProgress, this,
             [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
     connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
+    connect(page_, &QWebEnginePage::linkHovered, this, &frmBrowser::StatusTextChange);
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // A load that failed, and a page the server answered with an error status.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
@@ -143,6 +165,21 @@ void frmBrowser::createToolbar()
         connect(button, &QToolButton::clicked, this, [this, key] { tbToolBar_ButtonClick(key); });
         buttons_.append(button);
     }
+    // The two check buttons: the frame's search bar, and the Full Screen style.
+    const auto check = [this](const char* key, const char* tip) {
+        auto* button = new QToolButton(tbToolBar_);
+        const QString name = QString::fromLatin1(key);
+        button->setObjectName(name);
+        button->setToolTip(QString::fromLatin1(tip));
+        button->setIcon(shell::BrowserPictures::toolbar(name));
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        connect(button, &QToolButton::clicked, this, [this, name] { tbToolBar_ButtonClick(name); });
+        buttons_.append(button);
+        return button;
+    };
+    searchButton_ = check("Search", "Quarn Search");
+    upButton_ = check("UP", "Full Screen style ");
 
     progressBar1_ = new QProgressBar(tbToolBar_);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -192,6 +229,9 @@ void frmBrowser::createMenus()
     item(file, "mnuFileNewEx", QStringLiteral("&New Explorer"), &frmBrowser::mnuFileNewEx_Click,
          QKeySequence(Qt::CTRL | Qt::Key_N));
     file->addSeparator();
+    workofline_ = item(file, "workofline", QStringLiteral("&Work Offline"), &frmBrowser::workofline_Click);
+    workofline_->setCheckable(true);
+    file->addSeparator();
     item(file, "Exit", QStringLiteral("C&lose"), &frmBrowser::Exit_Click);
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
@@ -202,6 +242,23 @@ void frmBrowser::createMenus()
     view->setObjectName(QStringLiteral("view"));
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
     toolbars->setObjectName(QStringLiteral("toolbar"));
+    const auto styleItem = [&](QMenu* menu, const char* name, const QString& caption, auto slot) {
+        QAction* action = item(menu, name, caption, slot);
+        action->setCheckable(true);
+        return action;
+    };
+    viewStyles_ = {styleItem(toolbars, "NormalStyle", QStringLiteral("&Normal MDI Style"), &frmBrowser::NormalStyle_Click),
+                   styleItem(toolbars, "MicrosoftStyle", QStringLiteral("&Microsoft Explorer Style"),
+                             &frmBrowser::MicrosoftStyle_Click),
+                   styleItem(toolbars, "mnuFullScreen", QStringLiteral("&Full Screen Style"),
+                             &frmBrowser::mnuFullScreen_Click),
+                   styleItem(toolbars, "mnuFullScreenMDI", QStringLiteral("Full Screen M&DI Style"),
+                             &frmBrowser::mnuFullScreenMDI_Click)};
+    toolbars->addSeparator();
+    mnuStandartBar_ = styleItem(toolbars, "mnuStandartBar", QStringLiteral("Standard &Bar"),
+                                &frmBrowser::mnuStandartBar_Click);
+    mnuSearchBar_ = styleItem(toolbars, "mnuSearchBar", QStringLiteral("&Search Bar"), &frmBrowser::mnuSearchBar_Click);
+    windowsBar_ = styleItem(toolbars, "WindowsBar", QStringLiteral("&Category  Bar"), &frmBrowser::WindowsBar_Click);
     mnuTabsBar_ = item(toolbars, "mnuTabsBar", QStringLiteral("Tabs Bar"), &frmBrowser::mnuTabsBar_Click);
     mnuTabsBar_->setCheckable(true);
     mnuViewProgress_ =
@@ -219,15 +276,51 @@ void frmBrowser::createMenus()
          QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     item(view, "refresh", QStringLiteral("&Refresh"), [this] { tbToolBar_ButtonClick(QStringLiteral("Refresh")); },
          QKeySequence(Qt::Key_F5));
+    view->addSeparator();
+    popupItems_ = {item(view, "mnuViewON", QStringLiteral("Popup Windows &ON"), &frmBrowser::mnuViewON_Click),
+                   item(view, "mnuViewASK", QStringLiteral("Popup Windows &ASK"), &frmBrowser::mnuViewASK_Click),
+                   item(view, "mnuViewOFF", QStringLiteral("Popup Windows O&FF"), &frmBrowser::mnuViewOFF_Click)};
+    for (QAction* popupItem : popupItems_)
+        popupItem->setCheckable(true);
+    view->addSeparator();
+    item(view, "mnuViewScan", QStringLiteral("Status Smart Scan"), &frmBrowser::mnuViewScan_Click);
+    statusBarItem_ = item(view, "statusBar", QStringLiteral("Status Mesages  Lock"), &frmBrowser::statusBar_Click);
+    statusBarItem_->setCheckable(true);
+    view->addSeparator();
+    QMenu* sizes = view->addMenu(QStringLiteral("&Font(Text Size)..."));
+    sizes->setObjectName(QStringLiteral("FontSize"));
+    const std::array<QAction*, 5> byCaption{
+        item(sizes, "Largest", QStringLiteral("Lar&gest"), &frmBrowser::Largest_Click),
+        item(sizes, "Larger", QStringLiteral("&Larger"), &frmBrowser::Larger_Click),
+        item(sizes, "Medium", QStringLiteral("&Medium"), &frmBrowser::Medium_Click),
+        item(sizes, "Smaller", QStringLiteral("&Smaller"), &frmBrowser::Smaller_Click),
+        item(sizes, "Smallest", QStringLiteral("Smallest"), &frmBrowser::Smallest_Click)};
+    sizeItems_ = {byCaption[4], byCaption[3], byCaption[2], byCaption[1], byCaption[0]};
+    for (QAction* size : sizeItems_)
+        size->setCheckable(true);
+    fullScreen_ = item(view, "FullScreen", QStringLiteral("&Full Screen"), &frmBrowser::FullScreen_Click,
+                       QKeySequence(Qt::Key_F11));
+    fullScreen_->setCheckable(true);
 
     auto* tools = new QMenu(QStringLiteral("&Tools"), this);
     tools->setObjectName(QStringLiteral("tools"));
     mnuUseDownloader_ =
         item(tools, "mnuUseDownloader", QStringLiteral("USE &Quarn download"), &frmBrowser::mnuUseDownloader_Click);
     mnuUseDownloader_->setCheckable(true);
+    item(tools, "Webupdat", QStringLiteral("Web browser &Update"), &frmBrowser::Webupdat_Click);
+    item(tools, "WebHelp", QStringLiteral("Web browser &Manual"), &frmBrowser::WebHelp_Click);
+    tools->addSeparator();
+    item(tools, "IEsettings", QStringLiteral("Internet &Options"), &frmBrowser::IEsettings_Click);
 
     window_ = new QMenu(QStringLiteral("&Window"), this);
     window_->setObjectName(QStringLiteral("Window"));
+    windowStyles_ = {
+        styleItem(window_, "StandartStule", QStringLiteral("&Standart MDI Stule"), &frmBrowser::NormalStyle_Click),
+        styleItem(window_, "MicrooftExplorerStyle", QStringLiteral("&Microoft Explorer Style"),
+                  &frmBrowser::MicrosoftStyle_Click),
+        styleItem(window_, "FullScreenStyle", QStringLiteral("&Full Screen Style"), &frmBrowser::mnuFullScreen_Click),
+        styleItem(window_, "FullScreenMDI", QStringLiteral("Full Screen M&DI"), &frmBrowser::mnuFullScreenMDI_Click)};
+    window_->addSeparator();
     item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"), [this] { frame_.mnuWindowCascade_Click(); });
     item(window_, "mnuWindowTileHorizontal", QStringLiteral("Tile &Horizontal"),
          [this] { frame_.mnuWindowTileHorizontal_Click(); });
@@ -235,6 +328,8 @@ void frmBrowser::createMenus()
          [this] { frame_.mnuWindowTileVertical_Click(); });
     item(window_, "mnuWindowArrangeIcons", QStringLiteral("Ma&ximized"), &frmBrowser::mnuWindowArrangeIcons_Click);
     item(window_, "mnuWindowNext", QStringLiteral("Minimized and &Next"), &frmBrowser::mnuWindowNext_Click);
+    QAction* f1 = item(window_, "mnuF1", QStringLiteral("mnuF1"), &frmBrowser::mnuHelp_Click, QKeySequence(Qt::Key_F1));
+    f1->setVisible(false);
 
     auto* help = new QAction(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -266,6 +361,11 @@ void frmBrowser::Form_Load()
     mnuUseDownloader_->setChecked(
         frame_.settings().boolValue(kApp, kSection, QStringLiteral("USEDownloader"), false));
     tag_ = QStringLiteral("Browser");
+    // The indicators show the connection as the system reports it; only the
+    // user's Work Offline makes the web views refuse the network.
+    const bool online = Module1::IsOnline(frame_);
+    frame_.showConnectionState(online);
+    workofline_->setChecked(!online);
     if (startingAddress_.isEmpty())
         return;
     timTimer_->start();
@@ -289,7 +389,25 @@ void frmBrowser::Form_Activate()
     }
     mnuTabsBar_->setChecked(frame_.mnuTabsBar()->isChecked());
     mnuViewProgress_->setChecked(frame_.mnuViewProgress()->isChecked());
+    mnuStandartBar_->setChecked(!frame_.cbrBrowser()->isHidden());
+    mnuSearchBar_->setChecked(frame_.searchBandVisible());
+    windowsBar_->setChecked(!frame_.cbrCategory()->isHidden());
+    searchButton_->setChecked(frame_.searchBandVisible());
     cboAddress_->lineEdit()->end(false);
+    const frmMain::PopupMode mode = frame_.popupMode();
+    popupItems_.at(0)->setChecked(mode == frmMain::PopupMode::On);
+    popupItems_.at(1)->setChecked(mode == frmMain::PopupMode::Ask);
+    popupItems_.at(2)->setChecked(mode == frmMain::PopupMode::Off);
+    workofline_->setChecked(frame_.worksOffline());
+    // The frame's view style follows the window that was activated last.
+    if (frame_.mnuMaximizdMDI()->isChecked())
+        mnuFullScreenMDI_Click();
+    else if (frame_.mnuMDI()->isChecked())
+        NormalStyle_Click();
+    else if (frame_.mnuMicrosoft()->isChecked())
+        MicrosoftStyle_Click();
+    else if (frame_.mnuMaximizd()->isChecked())
+        mnuFullScreen_Click();
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
         const double dpi = platform::logicalDpi(&frame_);
@@ -395,6 +513,17 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
     } else if (key == QLatin1String("Home")) {
         timTimer_->start();
         GoHome();
+    } else if (key == QLatin1String("Search")) {
+        tag_ = QStringLiteral("Browser");
+        const bool pressed = searchButton_->isChecked();
+        frame_.setSearchBandVisible(pressed);
+        frame_.cbrCategory()->setVisible(pressed);
+    } else if (key == QLatin1String("UP")) {
+        tag_ = QStringLiteral("Browser");
+        if (upButton_->isChecked())
+            mnuFullScreen_Click();
+        else
+            NormalStyle_Click();
     } else if (key == QLatin1String("Stop")) {
         timTimer_->stop();
         page_->triggerAction(QWebEnginePage::Stop);
@@ -484,6 +613,10 @@ void frmBrowser::Command1_MouseDown(Qt::MouseButton button)
 bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && watched == command1_)
+        frame_.tbrSearch()->setFocusFlag(QStringLiteral("FOCUS"));
+    else if (type == QEvent::FocusIn && view_ && watched == view_->focusProxy())
+        frame_.tbrSearch()->setFocusFlag(QString());
     if (type == QEvent::MouseButtonPress && (watched == command1_ || watched == command2_)) {
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
         if (watched == command1_)
@@ -521,6 +654,318 @@ void frmBrowser::mnuUseDownloader_Click()
 {
     // The item has already flipped its own check mark.
     frame_.settings().setBool(kApp, kSection, QStringLiteral("USEDownloader"), mnuUseDownloader_->isChecked());
+}
+
+// ---- Popup mode, smart scan, connection ----
+
+void frmBrowser::mnuViewON_Click()
+{
+    frame_.setPopupMode(frmMain::PopupMode::On);
+    for (int i = 0; i < 3; ++i)
+        popupItems_.at(i)->setChecked(i == 0);
+}
+
+void frmBrowser::mnuViewASK_Click()
+{
+    frame_.setPopupMode(frmMain::PopupMode::Ask);
+    for (int i = 0; i < 3; ++i)
+        popupItems_.at(i)->setChecked(i == 1);
+}
+
+void frmBrowser::mnuViewOFF_Click()
+{
+    frame_.setPopupMode(frmMain::PopupMode::Off);
+    for (int i = 0; i < 3; ++i)
+        popupItems_.at(i)->setChecked(i == 2);
+}
+
+void frmBrowser::mnuViewScan_Click()
+{
+    frame_.setStatusTag(frame_.statusText());
+    frame_.playAssistant(QStringLiteral("DoMagic1"));
+}
+
+void frmBrowser::statusBar_Click()
+{
+    QAction* lock = frame_.StatusStop();
+    lock->setChecked(!lock->isChecked());
+    statusBarItem_->setChecked(lock->isChecked());
+}
+
+void frmBrowser::workofline_Click()
+{
+    Module1::ToggleConnection(frame_);
+    workofline_->setChecked(frame_.worksOffline());
+}
+
+void frmBrowser::setStatusIcon(int number)
+{
+    statusIconNumber_ = number;
+    statusIcon_ = QIcon(shell::BrowserPictures::status(number));
+    setWindowIcon(statusIcon_);
+}
+
+void frmBrowser::StatusTextChange(const QString& text)
+{
+    const shell::StatusScan::Result r =
+        shell::StatusScan::classify(text, frame_.statusTag(), frame_.StatusStop()->isChecked());
+    if (r.ignored)
+        return;
+    if (r.plain) {
+        frame_.setStatusText(text);
+        return;
+    }
+    if (r.webAddress) {
+        frame_.setStatusText(text);
+        frame_.setStatusPicture(shell::BrowserPictures::status(2), QStringLiteral("ImageList2(2)"));
+        frame_.sbStatusBar()->setToolTip(QStringLiteral("URL Scan: ") + text);
+    }
+    setCaption(text.isEmpty() ? LocationName() : text);
+    using shell::StatusScan::Kind;
+    if (r.kind == Kind::Other) {
+        setStatusIcon(1);
+        return;
+    }
+    if (r.kind == Kind::Mail) {
+        Module1::AgentPleased(frame_, r.announcement);
+    } else if (!r.announcement.isEmpty() && r.name != picture1Tag_) {
+        Module1::AgentPleased(frame_, r.announcement);
+        picture1Tag_ = r.name;
+    }
+    setStatusIcon(r.picture);
+    frame_.setStatusPicture(statusIcon_.pixmap(16, 16), QStringLiteral("ImageList2(%1)").arg(r.picture));
+    if (r.setsAddressTip)
+        command2_->setToolTip(text);
+    if (r.kind == Kind::Mail)
+        frame_.setStatusText(text);
+}
+
+// ---- Page commands, text size, help ----
+
+bool frmBrowser::ExecWB(int command, int input)
+{
+    switch (command) {
+    case 3: { // save in place: a page on disk
+        const QUrl url = page_->url();
+        if (!url.isLocalFile())
+            return false;
+        page_->save(url.toLocalFile(), QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+        return true;
+    }
+    case 4: { // save as
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Web Page"),
+                                                          Module1::UrlToTitle(windowTitle()).trimmed() +
+                                                              QStringLiteral(".htm"),
+                                                          QStringLiteral("Web Page, complete (*.htm *.html)"));
+        if (path.isEmpty())
+            return true; // cancelled: nothing to report
+        page_->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+        return true;
+    }
+    case 7: { // print preview
+        QPrinter printer;
+        QPrintPreviewDialog preview(&printer, this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+            QEventLoop wait;
+            connect(view_, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
+            view_->print(target);
+            wait.exec();
+        });
+        preview.exec();
+        return true;
+    }
+    case 12:
+        page_->triggerAction(QWebEnginePage::Copy);
+        return true;
+    case 13:
+        page_->triggerAction(QWebEnginePage::Paste);
+        return true;
+    case 19: {
+        static constexpr double factors[] = {0.6, 0.8, 1.0, 1.25, 1.5};
+        if (input < 0 || input > 4)
+            return false;
+        view_->setZoomFactor(factors[input]);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void frmBrowser::setTextSize(int level, const char* context)
+{
+    zoomLevel_ = level;
+    const bool done = ExecWB(19, level);
+    for (int i = 0; i < sizeItems_.size(); ++i)
+        sizeItems_.at(i)->setChecked(i == level);
+    if (!done && context)
+        Module1::ShowError(frame_, QStringLiteral("The text size cannot be changed."), QString::fromLatin1(context));
+}
+
+void frmBrowser::Largest_Click()
+{
+    setTextSize(4, nullptr);
+}
+
+void frmBrowser::Larger_Click()
+{
+    setTextSize(3, "Velmora : Larger v1.04 Vantix");
+}
+
+void frmBrowser::Medium_Click()
+{
+    setTextSize(2, "Velmora : Medium v1.04 Vantix");
+}
+
+void frmBrowser::Smaller_Click()
+{
+    setTextSize(1, "Velmora : Smaller v1.04 Vantix");
+}
+
+void frmBrowser::Smallest_Click()
+{
+    setTextSize(0, nullptr);
+}
+
+void frmBrowser::WebHelp_Click()
+{
+    // The web view's manual is the suite's own help page.
+    const QString page = platform::Folders::suitePath(QStringLiteral("Help/index.htm"));
+    if (!QFileInfo(page).isFile()) {
+        platform::showMessage(this, QStringLiteral(" : Help v1.04"),
+                              QStringLiteral("The help page %1 was not found.").arg(page), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Information);
+        return;
+    }
+    Module1::OpenBrowserWindow(frame_, page, shell::ChildTabText::PictureLinks);
+}
+
+void frmBrowser::Webupdat_Click()
+{
+    // The web view is the toolkit's: its updates come with the system's packages.
+    Navigate(QStringLiteral("https://doc.qt.io/qt-6/qtwebengine-index.html"));
+}
+
+void frmBrowser::IEsettings_Click()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("InternetOptions"));
+    dialog.setWindowTitle(QStringLiteral("Internet Options"));
+    auto* form = new QFormLayout(&dialog);
+    auto* noProxy = new QRadioButton(QStringLiteral("&No proxy"), &dialog);
+    auto* systemProxy = new QRadioButton(QStringLiteral("Use the &system's proxy"), &dialog);
+    auto* manualProxy = new QRadioButton(QStringLiteral("&Manual proxy"), &dialog);
+    auto* host = new QLineEdit(&dialog);
+    host->setObjectName(QStringLiteral("ProxyHost"));
+    auto* port = new QSpinBox(&dialog);
+    port->setObjectName(QStringLiteral("ProxyPort"));
+    port->setRange(1, 65535);
+    auto* offline = new QCheckBox(QStringLiteral("Work &offline"), &dialog);
+    offline->setObjectName(QStringLiteral("WorkOffline"));
+    auto* cache = new QCheckBox(QStringLiteral("Clear the &cache"), &dialog);
+    cache->setObjectName(QStringLiteral("ClearCache"));
+    auto* cookies = new QCheckBox(QStringLiteral("Clear the coo&kies"), &dialog);
+    cookies->setObjectName(QStringLiteral("ClearCookies"));
+    form->addRow(noProxy);
+    form->addRow(systemProxy);
+    form->addRow(manualProxy);
+    form->addRow(QStringLiteral("&Host:"), host);
+    form->addRow(QStringLiteral("&Port:"), port);
+    form->addRow(offline);
+    form->addRow(cache);
+    form->addRow(cookies);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    platform::SettingsStore& store = frame_.settings();
+    const QString mode = store.value(kApp, kSection, QStringLiteral("ProxyMode"), QStringLiteral("system"));
+    (mode == QLatin1String("none") ? noProxy : mode == QLatin1String("manual") ? manualProxy : systemProxy)
+        ->setChecked(true);
+    host->setText(store.value(kApp, kSection, QStringLiteral("ProxyHost")));
+    port->setValue(store.value(kApp, kSection, QStringLiteral("ProxyPort"), QStringLiteral("8080")).toInt());
+    offline->setChecked(frame_.worksOffline());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const QString chosen = noProxy->isChecked() ? QStringLiteral("none")
+                           : manualProxy->isChecked() ? QStringLiteral("manual")
+                                                      : QStringLiteral("system");
+    store.setValue(kApp, kSection, QStringLiteral("ProxyMode"), chosen);
+    store.setValue(kApp, kSection, QStringLiteral("ProxyHost"), host->text().trimmed());
+    store.setValue(kApp, kSection, QStringLiteral("ProxyPort"), QString::number(port->value()));
+    shell::applyProxySettings(store);
+    if (offline->isChecked() != frame_.worksOffline())
+        frame_.setWorkOffline(offline->isChecked());
+    if (cache->isChecked())
+        page_->profile()->clearHttpCache();
+    if (cookies->isChecked())
+        page_->profile()->cookieStore()->deleteAllCookies();
+}
+
+void frmBrowser::state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI)
+{
+    const bool flags[] = {normal, explorer, fullScreen, fullScreenMDI};
+    for (int i = 0; i < 4; ++i) {
+        viewStyles_.at(i)->setChecked(flags[i]);
+        windowStyles_.at(i)->setChecked(flags[i]);
+    }
+}
+
+void frmBrowser::setSearchPressed(bool pressed)
+{
+    searchButton_->setChecked(pressed);
+}
+
+void frmBrowser::NormalStyle_Click()
+{
+    frame_.mnuMDI_Click();
+}
+
+void frmBrowser::MicrosoftStyle_Click()
+{
+    frame_.mnuMicrosoft_Click();
+}
+
+void frmBrowser::mnuFullScreen_Click()
+{
+    frame_.mnuMaximizd_Click();
+}
+
+void frmBrowser::mnuFullScreenMDI_Click()
+{
+    frame_.mnuMaximizdMDI_Click();
+}
+
+void frmBrowser::FullScreen_Click()
+{
+    // The item has already flipped its own check mark.
+    if (fullScreen_->isChecked())
+        mnuFullScreen_Click();
+    else
+        NormalStyle_Click();
+}
+
+void frmBrowser::mnuStandartBar_Click()
+{
+    QWidget* bar = frame_.cbrBrowser();
+    bar->setVisible(bar->isHidden());
+    mnuStandartBar_->setChecked(!bar->isHidden());
+}
+
+void frmBrowser::mnuSearchBar_Click()
+{
+    frame_.setSearchBandVisible(!frame_.searchBandVisible());
+    mnuSearchBar_->setChecked(frame_.searchBandVisible());
+    searchButton_->setChecked(frame_.searchBandVisible());
+}
+
+void frmBrowser::WindowsBar_Click()
+{
+    QWidget* bar = frame_.cbrCategory();
+    bar->setVisible(bar->isHidden());
+    windowsBar_->setChecked(!bar->isHidden());
 }
 
 void frmBrowser::mnuTabsBar_Click()
@@ -701,7 +1146,7 @@ void frmBrowser::ProgressChange(qint64 progress, qint64 progressMax)
     if (progress > 1)
         command2_->hide();
     const bool complete = progressBar1_->maximum() == progressBar1_->value();
-    setLight(shell::NavigationRules::progressLight(progress, false, complete));
+    setLight(shell::NavigationRules::progressLight(progress, frame_.worksOffline(), complete));
     if (complete)
         command2_->show();
     progressBar1_->update();

@@ -3,6 +3,7 @@
 #include "shell/childwindow.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -29,6 +30,8 @@ class BrowserPage;
 // caption timer, the download hand-off and the popup blocker.
 class frmBrowser : public QWidget, public shell::BrowserChild {
     Q_OBJECT
+    // The web view's Tag: "NOTE" while it shows a web note.
+    Q_PROPERTY(QString brwWebBrowserTag READ brwWebBrowserTag WRITE setBrwWebBrowserTag)
 
 public:
     frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent = nullptr);
@@ -52,6 +55,8 @@ public:
     void GoHome() override;
     void setAddressTip(const QString& address) override;
     void Form_Resize() override;
+    void state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI) override;
+    void setSearchPressed(bool pressed) override;
 
     // ---- The web view's state ----
     [[nodiscard]] QWebEngineView* brwWebBrowser() const { return view_; }
@@ -72,6 +77,21 @@ public:
     [[nodiscard]] bool AddressUpdating() const { return addressUpdating_; }
     [[nodiscard]] QAction* mnuUseDownloader() const { return mnuUseDownloader_; }
     [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
+
+    [[nodiscard]] QString brwWebBrowserTag() const { return webBrowserTag_; }
+    void setBrwWebBrowserTag(const QString& tag) { webBrowserTag_ = tag; }
+    // The zoom level 0 to 4 of the text-size items; -1 before one was chosen.
+    [[nodiscard]] int zoomLevel() const { return zoomLevel_; }
+    [[nodiscard]] QIcon statusIcon() const { return statusIcon_; }
+    [[nodiscard]] int statusIconNumber() const { return statusIconNumber_; }
+    [[nodiscard]] QString Picture1Tag() const { return picture1Tag_; }
+
+    // A page command by its old identifier: 3 save, 4 save as, 7 print preview,
+    // 12 copy, 13 paste, 19 zoom (to `input`). False when it cannot run.
+    Q_INVOKABLE bool ExecWB(int command, int input = 0);
+
+    // The status smart scan of a status text of the web view.
+    void StatusTextChange(const QString& text);
 
     // ---- Events of the web view ----
     // Returns whether the navigation is cancelled.
@@ -100,6 +120,30 @@ public slots:
     void mnuWindowArrangeIcons_Click();
     void mnuWindowNext_Click();
     void mnuHelp_Click();
+    void mnuViewON_Click();
+    void mnuViewASK_Click();
+    void mnuViewOFF_Click();
+    void mnuViewScan_Click();
+    void statusBar_Click();
+    void workofline_Click();
+    void Largest_Click();
+    void Larger_Click();
+    void Medium_Click();
+    void Smaller_Click();
+    void Smallest_Click();
+    void WebHelp_Click();
+    void Webupdat_Click();
+    void IEsettings_Click();
+    // Style items: each runs the frame's style handler, which calls back `state`.
+    void NormalStyle_Click();
+    void MicrosoftStyle_Click();
+    void mnuFullScreen_Click();
+    void mnuFullScreenMDI_Click();
+    void FullScreen_Click();
+    // Bar items: they act on the frame's bars.
+    void mnuStandartBar_Click();
+    void mnuSearchBar_Click();
+    void WindowsBar_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +189,26 @@ private:
     QList<QAction*> menuBarItems_;
     QMenu* window_ = nullptr;
     QAction* mnuTabsBar_ = nullptr;
+    QAction* mnuStandartBar_ = nullptr;
+    QAction* mnuSearchBar_ = nullptr;
+    QAction* windowsBar_ = nullptr;
+    QAction* fullScreen_ = nullptr;
+    // The style items of the View menu and of the Window menu, in style order.
+    QList<QAction*> viewStyles_;
+    QList<QAction*> windowStyles_;
+    QList<QAction*> popupItems_;  // mnuViewON, mnuViewASK, mnuViewOFF
+    QList<QAction*> sizeItems_;   // Smallest … Largest, by level
+    QAction* statusBarItem_ = nullptr;
+    QAction* workofline_ = nullptr;
+    QString webBrowserTag_;
+    int zoomLevel_ = -1;
+    QIcon statusIcon_;
+    int statusIconNumber_ = 1;
+    QString picture1Tag_ = QStringLiteral("NOERROR");
+    void setTextSize(int level, const char* context);
+    void setStatusIcon(int number);
+    QToolButton* searchButton_ = nullptr;
+    QToolButton* upButton_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
     QAction* mnuUseDownloader_ = nullptr;
 };

@@ -19,6 +19,7 @@ public:
     [[nodiscard]] BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) override;
     [[nodiscard]] bool makesDocuments() const override { return true; }
     [[nodiscard]] DocumentChild* createDocument(frmMain& frame) override;
+    void setOffline(bool offline) override { browsers_.setOffline(offline); }
 
 private:
     ChildFactory& browsers_;

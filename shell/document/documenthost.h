@@ -3,6 +3,7 @@
 #include "platform/core/launcher.h"
 #include "shell/document/documentlayout.h"
 
+#include <QPoint>
 #include <QString>
 
 namespace shell {
@@ -66,6 +67,19 @@ public:
 
     // Clears panel 1 of the frame's status line (picture and text).
     virtual void clearStatusPanel() = 0;
+
+    // Panel 1 of the frame's status line: the picture of that name from the
+    // options dialog's store ("Image3" is the empty one) and the text.
+    virtual void setStatusPanel(const QString& picture, const QString& text) = 0;
+
+    // The assistant stops, plays "Pleased" and speaks the text (Module1::AgentPleased).
+    virtual void assistantPleased(const QString& text) = 0;
+
+    // The frame's menus that a document window's top-level items pop up.
+    enum class FrameMenu { Plugs, Windows, Help };
+    // Pops the frame's menu up at the point (screen pixels); a menu the frame does
+    // not have yet shows nothing.
+    virtual void popupFrameMenu(FrameMenu menu, const QPoint& globalPos) = 0;
 };
 
 } // namespace shell

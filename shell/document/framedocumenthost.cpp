@@ -2,12 +2,14 @@
 
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
+#include "shell/document/linkpictures.h"
 #include "shell/framesettings.h"
 #include "shell/frmmain.h"
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
+#include <QMenu>
 #include <QPixmap>
 #include <QStatusBar>
 
@@ -98,6 +100,36 @@ void FrameDocumentHost::clearStatusPanel()
 {
     frame_.setStatusPicture(QPixmap(), QStringLiteral("Image3"));
     frame_.setStatusText(QString());
+}
+
+void FrameDocumentHost::setStatusPanel(const QString& picture, const QString& text)
+{
+    frame_.setStatusPicture(LinkPictures::picture(picture), picture);
+    frame_.setStatusText(text);
+}
+
+void FrameDocumentHost::assistantPleased(const QString& text)
+{
+    Module1::AgentPleased(frame_, text);
+}
+
+void FrameDocumentHost::popupFrameMenu(FrameMenu menu, const QPoint& globalPos)
+{
+    QMenu* shown = nullptr;
+    switch (menu) {
+    case FrameMenu::Plugs:
+        // The frame's Plugs menu, once it has one.
+        shown = frame_.findChild<QMenu*>(QStringLiteral("mnuPlugs"), Qt::FindDirectChildrenOnly);
+        break;
+    case FrameMenu::Windows:
+        shown = frame_.mnuWindow();
+        break;
+    case FrameMenu::Help:
+        shown = frame_.mnuHelp();
+        break;
+    }
+    if (shown)
+        shown->popup(globalPos);
 }
 
 } // namespace shell

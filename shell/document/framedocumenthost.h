@@ -32,6 +32,9 @@ public:
     platform::LaunchResult openPicture(const QString& path) override;
     void showError(const QString& message, const QString& context) override;
     void clearStatusPanel() override;
+    void setStatusPanel(const QString& picture, const QString& text) override;
+    void assistantPleased(const QString& text) override;
+    void popupFrameMenu(FrameMenu menu, const QPoint& globalPos) override;
 
 private:
     frmMain& frame_;

@@ -1,7 +1,11 @@
 #include "shell/document/frmdocument.h"
 
+#include "htmleditor/auxiliary/mail/sendmail.h"
 #include "platform/widgets/dpi.h"
+#include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+#include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/gui/rtfformat.h"
@@ -10,10 +14,12 @@
 #include "shell/document/documentdialogs.h"
 #include "shell/document/documentfiles.h"
 #include "shell/document/documenthost.h"
-#include "htmlcolouring/htmlcolouring.h"
+#include "shell/document/linkhittest.h"
+#include "shell/document/linkpictures.h"
 #include "shell/pictures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -24,9 +30,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QCursor>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
@@ -46,6 +54,12 @@ const QString kSaveAsContext = QStringLiteral(" Saving as.. File problem !!!");
 const QString kPrintContext = QStringLiteral(" Form Print v1.04 Vantix");
 const QString kPreviewContext = QStringLiteral(" Preview action use Microsoft Word 9.0 or newest !!!");
 const QString kLinkContext = QStringLiteral(" Link scan error !!!");
+const QString kWordContext = QStringLiteral(" This option Need Microsoft Word 9.0 or newest !!!");
+const QString kNotepadContext = QStringLiteral("Velmora : Snding to Pad v1.04 Vantix");
+const QString kPadContext = QStringLiteral("Velmora : Sending to Pad v1.04 Vantix");
+const QString kCaptureContext = QStringLiteral(" Screen Capture file found error !!!");
+const QString kNavigateContext = QStringLiteral("  You must select a address ");
+const QString kMailContext = QStringLiteral(" Sending e-mail !!!");
 
 // Lays formats over a range of a rich-text control's text (its positions).
 void mergeFormats(platform::RichTextBox& box, const std::vector<HtmlColouring::FormatRun>& runs)
@@ -115,7 +129,9 @@ frmDocument::frmDocument(shell::DocumentHost& host, Services services, QWidget* 
       host_(host),
       dialogs_(std::move(services.dialogs)),
       office_(std::move(services.office)),
-      printerPageWidth_(std::move(services.printerPageWidth))
+      printerPageWidth_(std::move(services.printerPageWidth)),
+      launcher_(services.launcher ? *services.launcher : platform::Launcher(platform::Folders::installFolder())),
+      openWithDesktop_(std::move(services.openWithDesktop))
 {
     if (!dialogs_)
         dialogs_ = std::make_unique<shell::QtDocumentDialogs>();
@@ -158,6 +174,20 @@ void frmDocument::createControls()
     RichTextBox1_->setObjectName(QStringLiteral("RichTextBox1"));
     RichTextBox1_->setFont(QFont(QStringLiteral("Tahoma"), 10));
     RichTextBox1_->hide();
+
+    // The pointer handling of link mode (see eventFilter): moves are tracked, and
+    // a right click pops up the window's Edit menu instead of the control's own.
+    rtfText_->viewport()->setMouseTracking(true);
+    rtfText_->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    cmdContact_ = new QPushButton(QStringLiteral("Send e-mail"), this);
+    cmdContact_->setObjectName(QStringLiteral("cmdContact"));
+    QFont contactFont(QStringLiteral("Tahoma"));
+    contactFont.setPointSizeF(8.25);
+    cmdContact_->setFont(contactFont);
+    cmdContact_->resize(toPixels(1395), toPixels(330));
+    cmdContact_->hide();
+    connect(cmdContact_, &QPushButton::clicked, this, [this] { cmdContact_Click(); });
 }
 
 QAction* frmDocument::addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
@@ -195,6 +225,17 @@ void frmDocument::createMenus()
             [this] { mnuFilePrintPreview_Click(); });
     addItem(mnuFile_, "mnuFilePageSetup", QStringLiteral("Pade Set&up"), {}, [this] { mnuFilePageSetup_Click(); });
     mnuFile_->addSeparator();
+    mnuFileSend_ = mnuFile_->addMenu(QStringLiteral("Se&nd"));
+    mnuFileSend_->setObjectName(QStringLiteral("mnuFileSend"));
+    addItem(mnuFileSend_, "mnuFileSend1", QStringLiteral("MS &Word"), {}, [this] { mnuFileSend1_Click(); });
+    addItem(mnuFileSend_, "mnuFileSend2", QStringLiteral("Outlook Express"), {}, [this] { mnuFileSend2_Click(); });
+    addItem(mnuFileSend_, "mnuFileSend3", QStringLiteral("MS &Notepad"), {}, [this] { mnuFileSend3_Click(); });
+    addItem(mnuFileSend_, "mnuFileSend4", QStringLiteral("MS &Wordpad"), {}, [this] { mnuFileSend4_Click(); });
+    addItem(mnuFileSend_, "mnuFileSendQuarn", QStringLiteral("&Quarn Notead"), {},
+            [this] { mnuFileSendQuarn_Click(); });
+    addItem(mnuFileSend_, "mnuFileSendSource", QStringLiteral("Quarn Source Edit"), {},
+            [this] { mnuFileSendSource_Click(); });
+    mnuFile_->addSeparator();
     addItem(mnuFile_, "mnuFileExit", QStringLiteral("C&lose"), {}, [this] { mnuFileExit_Click(); });
 
     mnuEdit_ = new QMenu(QStringLiteral("&Edit"), this);
@@ -209,6 +250,10 @@ void frmDocument::createMenus()
     addItem(mnuEdit_, "mnuEditCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
             [this] { mnuEditCopy_Click(); });
     addItem(mnuEdit_, "mnuEditPaste", QStringLiteral("&Paste"), {}, [this] { mnuEditPaste_Click(); });
+    line95_ = mnuEdit_->addSeparator();
+    line95_->setObjectName(QStringLiteral("line95"));
+    NavigatAsWebpage_ = addItem(mnuEdit_, "NavigatAsWebpage", QStringLiteral("&Navigate as Webpage"), {},
+                                [this] { NavigatAsWebpage_Click(); });
 
     mnuMode_ = new QMenu(QStringLiteral("&View"), this);
     mnuMode_->setObjectName(QStringLiteral("mnuMode"));
@@ -244,6 +289,27 @@ void frmDocument::createMenus()
     WindowsBar_->setVisible(host_.hasBars());
     mnuViewStatusBar_->setChecked(true);
 
+    mnuTools_ = new QMenu(QStringLiteral("&Tools"), this);
+    mnuTools_->setObjectName(QStringLiteral("mnuTools"));
+    addItem(mnuTools_, "mnuToolsCapture", QStringLiteral("Quarn &Capture"), QKeySequence(Qt::CTRL | Qt::Key_G),
+            [this] { mnuToolsCapture_Click(); });
+    addItem(mnuTools_, "mnuToolsPad", QStringLiteral("Quarn &Notepad"), {}, [this] { mnuToolsPad_Click(); });
+    addItem(mnuTools_, "mnuToolsWebedit", QStringLiteral("Quarn &Web Edit"), {},
+            [this] { mnuToolsWebedit_Click(); });
+    addItem(mnuTools_, "mnuToolsSource", QStringLiteral("Quarn Source Edit"), {},
+            [this] { mnuToolsSource_Click(); });
+
+    // Top-level items without a menu of their own: they pop up the frame's.
+    const auto topLevel = [this](const char* name, const QString& caption, void (frmDocument::*handler)()) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    mnuPlugs_ = topLevel("mnuPlugs", QStringLiteral("Plugs"), &frmDocument::mnuPlugs_Click);
+    mnuWindow_ = topLevel("mnuWindow", QStringLiteral("&Windows"), &frmDocument::mnuWindow_Click);
+    mnuHelp_ = topLevel("mnuHelp", QStringLiteral("&Help"), &frmDocument::mnuHelp_Click);
+
     // The shortcuts work while the keyboard is in the document, also when the frame
     // does not show these menus.
     addActions(shortcutActions_);
@@ -251,7 +317,8 @@ void frmDocument::createMenus()
 
 QList<QAction*> frmDocument::menuBarItems()
 {
-    return {mnuFile_->menuAction(), mnuEdit_->menuAction(), mnuMode_->menuAction()};
+    return {mnuFile_->menuAction(), mnuEdit_->menuAction(), mnuMode_->menuAction(), mnuTools_->menuAction(),
+            mnuPlugs_, mnuWindow_, mnuHelp_};
 }
 
 // ---- Load, activation, layout and close ----
@@ -348,6 +415,7 @@ void frmDocument::Form_Resize()
         rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::NoWrap);
     else if (wrapMode_ == WrapMode::WordWrap)
         rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::WindowWidth);
+    placeContact();
 }
 
 void frmDocument::closeEvent(QCloseEvent* event)
@@ -510,10 +578,54 @@ bool frmDocument::eventFilter(QObject* watched, QEvent* event)
                     return true;
             }
         }
-    } else if (watched == rtfText_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (history_.mouseDown(mouse->button() == Qt::RightButton))
-            PushUndoSnapshot();
+    } else if (watched == rtfText_->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool right = mouse->button() == Qt::RightButton;
+            if (history_.mouseDown(right))
+                PushUndoSnapshot();
+            cmdContact_->hide();
+            if (right) {
+                // The press is the window's: it goes neither to the control nor on
+                // to the frame's client area.
+                mnuEdit_->popup(mouse->globalPosition().toPoint());
+                return true;
+            }
+            const int at = rtfText_->charFromPos(mouse->position().toPoint());
+            const int from = rtfText_->SelStart();
+            const bool inSelection = rtfText_->SelLength() > 0 && at >= from && at < from + rtfText_->SelLength();
+            dragFrom_ = inSelection && mouse->button() == Qt::LeftButton
+                ? std::optional<QPoint>(mouse->position().toPoint())
+                : std::nullopt;
+            dragCopied_ = false;
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (dragFrom_ && !dragCopied_ && (mouse->buttons() & Qt::LeftButton)
+                && (mouse->position().toPoint() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+                // The selection that starts to be dragged is also on the clipboard.
+                QGuiApplication::clipboard()->clear();
+                rtfText_->copy();
+                dragCopied_ = true;
+            }
+            if (mode5_->isChecked())
+                LinkUnderPointer_ = LinkAtPoint(mouse->position().toPoint());
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            dragFrom_.reset();
+            break;
+        case QEvent::MouseButtonDblClick:
+            NavigatAsWebpage_Click();
+            break;
+        case QEvent::Drop:
+            QGuiApplication::clipboard()->clear();
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -1043,4 +1155,268 @@ int frmDocument::toTwips(int pixels) const
 void frmDocument::reportError(const QString& message, const QString& context)
 {
     host_.showError(message, context);
+}
+
+// ---- Links under the pointer ----
+
+QString frmDocument::LinkAtPoint(const QPoint& viewportPoint)
+{
+    namespace LH = shell::LinkHitTest;
+    const LH::Hit hit = LH::hitTest(rtfText_->Text(), rtfText_->charFromPos(viewportPoint));
+    switch (hit.outcome) {
+    case LH::Word::Outcome::Nothing:
+        return QString();
+    case LH::Word::Outcome::LineEnd:
+        resetLinkHover();
+        return QString();
+    case LH::Word::Outcome::Found:
+        break;
+    }
+    if (!LH::isLink(hit.kind)) {
+        resetLinkHover();
+        return hit.link;
+    }
+    showLinkEffects();
+    switch (hit.kind) {
+    case LH::Kind::Download:
+        if (announcedLink_ != QLatin1String("1")) {
+            host_.assistantPleased(QStringLiteral("Found a download Here ! ") + hit.link);
+            announcedLink_ = QStringLiteral("1");
+        }
+        break;
+    case LH::Kind::Media:
+        if (announcedLink_ != QLatin1String("2")) {
+            host_.assistantPleased(QStringLiteral("Found a Media ") + hit.link);
+            announcedLink_ = QStringLiteral("2");
+        }
+        break;
+    case LH::Kind::WebLink:
+        announcedLink_ = QStringLiteral("0");
+        break;
+    case LH::Kind::EmailAddress:
+        cmdContact_->setToolTip(hit.link);
+        placeContact();
+        cmdContact_->show();
+        cmdContact_->raise();
+        break;
+    case LH::Kind::MailLink:
+    case LH::Kind::Other:
+        break;
+    }
+    host_.setStatusPanel(LH::statusPicture(hit.kind), LH::statusText(hit.kind, hit.link));
+    return hit.link;
+}
+
+void frmDocument::resetLinkHover()
+{
+    host_.setStatusPanel(shell::LinkHitTest::statusPicture(shell::LinkHitTest::Kind::Other), QString());
+    rtfText_->viewport()->setCursor(Qt::IBeamCursor);
+    NavigatAsWebpage_->setVisible(false);
+    line95_->setVisible(false);
+}
+
+void frmDocument::showLinkEffects()
+{
+    static const QCursor hand = shell::LinkPictures::hand();
+    rtfText_->viewport()->setCursor(hand);
+    NavigatAsWebpage_->setVisible(true);
+    line95_->setVisible(true);
+}
+
+void frmDocument::placeContact()
+{
+    if (!cmdContact_)
+        return;
+    const int top = toTwips(outerWindow()->height()) - 1300;
+    const int left = toTwips(rtfText_->width()) - 1800;
+    cmdContact_->move(toPixels(left), toPixels(top));
+}
+
+void frmDocument::NavigatAsWebpage_Click()
+{
+    if (!mode5_->isChecked())
+        return;
+    using shell::LinkHitTest::Navigation;
+    switch (shell::LinkHitTest::navigationFor(LinkUnderPointer_)) {
+    case Navigation::BrowserWindow:
+        host_.openBrowserWindow(LinkUnderPointer_, shell::ChildTabText::PictureNewBrowser);
+        break;
+    case Navigation::MailTo: {
+        // The address travels inside one URL, never as text of a command line.
+        const platform::LaunchResult opened = openWithDesktop(QStringLiteral("mailto:") + LinkUnderPointer_);
+        if (!opened)
+            reportError(opened.error, kNavigateContext);
+        break;
+    }
+    case Navigation::Nothing:
+        break;
+    }
+}
+
+void frmDocument::cmdContact_Click()
+{
+    composeMail(cmdContact_->toolTip(), QString(), windowTitle());
+    cmdContact_->hide();
+}
+
+// ---- Sending and launching ----
+
+platform::LaunchResult frmDocument::openWithDesktop(const QString& target) const
+{
+    return openWithDesktop_ ? openWithDesktop_(target) : platform::openWithDesktop(target);
+}
+
+void frmDocument::composeMail(const QString& to, const QString& copies, const QString& subject)
+{
+    const QString folder = SendMail::AppFolder();
+    const QString richText = folder + QStringLiteral("default.rtf");
+    QString error;
+    QDir().mkpath(folder);
+    // The plain copy is for nobody in particular; the rich one is the attachment
+    // and the body, so a message is never made from an older copy of it.
+    rtfText_->SaveFile(folder + QStringLiteral("default.txt"), platform::RichTextBox::FileType::Text);
+    if (!rtfText_->SaveFile(richText, platform::RichTextBox::FileType::Rtf, &error))
+        return reportError(error, kMailContext);
+    if (!RichTextBox1_->LoadFile(richText, platform::RichTextBox::FileType::Rtf, &error))
+        return reportError(error, kMailContext);
+
+    SendMail::Mail mail;
+    mail.BodyFormat = QStringLiteral("TEXT");
+    mail.MailTo = to;
+    mail.Cc = copies;
+    mail.Bcc = copies;
+    mail.Subject = subject;
+    mail.Body = RichTextBox1_->Text();
+    mail.AttachmentPath = richText;
+    const SendMail::Result result = SendMail::ComposeMail(
+        mail, folder, [this](const QString& path) { return openWithDesktop(path); });
+    if (!result)
+        reportError(result.error, kMailContext);
+}
+
+void frmDocument::mnuFileSend1_Click()
+{
+    // The word processor gets the document as rich text. A rich-text file is saved
+    // in place as it stands; any other document (a new one, plain text, HTML, a
+    // converted Word file) goes to a copy in Temp, so no file of the user's is
+    // turned into rich text behind their back.
+    const QString caption = windowTitle();
+    QString target = caption;
+    if (shell::DocumentFiles::isUntitled(caption) || !caption.endsWith(QLatin1String("RTF"), Qt::CaseInsensitive)) {
+        QString name = QFileInfo(caption).completeBaseName();
+        if (name.isEmpty())
+            name = shell::DocumentFiles::kUntitledCaption;
+        target = platform::Folders::suitePath(QStringLiteral("Temp/") + name + QStringLiteral(".rtf"));
+        QDir().mkpath(QFileInfo(target).path());
+    }
+    QString error;
+    if (!rtfText_->SaveFile(target, platform::RichTextBox::FileType::Rtf, &error))
+        return reportError(error, kWordContext);
+    const platform::LaunchResult opened = office_.open(target);
+    if (!opened)
+        reportError(opened.error, kWordContext);
+}
+
+void frmDocument::mnuFileSend2_Click()
+{
+    composeMail(QStringLiteral(" "), QStringLiteral(" "), rtfText_->SelText());
+}
+
+QString frmDocument::saveTextHandOver(QString* textCopy)
+{
+    const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
+    *textCopy = platform::Folders::suitePath(QStringLiteral("Temp.txt"));
+    QDir().mkpath(QFileInfo(handOver).path());
+    QString error;
+    if (!rtfText_->SaveFile(handOver, platform::RichTextBox::FileType::Text, &error))
+        return error;
+    if (!rtfText_->SaveFile(*textCopy, platform::RichTextBox::FileType::Text, &error))
+        return error;
+    return QString();
+}
+
+void frmDocument::mnuFileSend3_Click()
+{
+    QString textCopy;
+    const QString error = saveTextHandOver(&textCopy);
+    if (!error.isEmpty())
+        return reportError(error, kNotepadContext);
+    const platform::LaunchResult opened = openWithDesktop(textCopy);
+    if (!opened)
+        reportError(opened.error, kNotepadContext);
+}
+
+void frmDocument::mnuFileSend4_Click()
+{
+    // The word pad shows the formatting: rich text under a name the desktop gives
+    // to a rich-text editor. A failed start is not reported.
+    const QString path = platform::Folders::suitePath(QStringLiteral("temp.rtf"));
+    QDir().mkpath(QFileInfo(path).path());
+    if (!rtfText_->SaveFile(path, platform::RichTextBox::FileType::Rtf))
+        return;
+    (void)openWithDesktop(path);
+}
+
+void frmDocument::sendToSuiteProgram(const QString& program, const QString& context)
+{
+    QString textCopy;
+    const QString error = saveTextHandOver(&textCopy);
+    if (!error.isEmpty())
+        return reportError(error, context);
+    const platform::LaunchResult started =
+        launcher_.start(program, {platform::Folders::suitePath(QStringLiteral("Temp/default.bak"))});
+    if (!started)
+        reportError(started.error, context);
+}
+
+void frmDocument::mnuFileSendQuarn_Click()
+{
+    sendToSuiteProgram(QStringLiteral("Scrivane"), kPadContext);
+}
+
+void frmDocument::mnuFileSendSource_Click()
+{
+    sendToSuiteProgram(QStringLiteral("Corvello"), kPadContext);
+}
+
+void frmDocument::mnuToolsCapture_Click()
+{
+    const platform::LaunchResult started = launcher_.start(QStringLiteral("capture"));
+    if (!started)
+        reportError(started.error, kCaptureContext);
+}
+
+void frmDocument::mnuToolsPad_Click()
+{
+    mnuFileSendQuarn_Click();
+}
+
+void frmDocument::mnuToolsWebedit_Click()
+{
+    // A failed start is not reported.
+    (void)launcher_.start(QStringLiteral("Lumbrae"));
+}
+
+void frmDocument::mnuToolsSource_Click()
+{
+    mnuFileSendSource_Click();
+}
+
+void frmDocument::mnuPlugs_Click()
+{
+    // The plug-in programs read which document the menu was opened for.
+    platform::SettingsStore settings = platform::SettingsStore::user();
+    settings.setValue(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("LocationText"),
+                      windowTitle());
+    host_.popupFrameMenu(shell::DocumentHost::FrameMenu::Plugs, QCursor::pos());
+}
+
+void frmDocument::mnuWindow_Click()
+{
+    host_.popupFrameMenu(shell::DocumentHost::FrameMenu::Windows, QCursor::pos());
+}
+
+void frmDocument::mnuHelp_Click()
+{
+    host_.popupFrameMenu(shell::DocumentHost::FrameMenu::Help, QCursor::pos());
 }

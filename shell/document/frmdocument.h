@@ -3,6 +3,7 @@
 #include "shell/childwindow.h"
 #include "shell/document/documenthistory.h"
 #include "shell/document/documentlayout.h"
+#include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
 
 #include <QWidget>
@@ -14,6 +15,7 @@
 class QAction;
 class QMenu;
 class QPrinter;
+class QPushButton;
 
 namespace shell {
 class DocumentDialogs;
@@ -40,6 +42,11 @@ public:
         // The printer's page width in twips, or nothing without a printer; default:
         // the default printer's page as the window's printer is set up.
         std::function<std::optional<int>()> printerPageWidth;
+        // Starts the suite's programs; default: the install folder's.
+        std::optional<platform::Launcher> launcher;
+        // The desktop's open verb (the mail message, the system's text editors,
+        // addresses); default: platform::openWithDesktop.
+        std::function<platform::LaunchResult(const QString&)> openWithDesktop;
     };
 
     explicit frmDocument(shell::DocumentHost& host, Services services = {}, QWidget* parent = nullptr);
@@ -76,6 +83,9 @@ public:
     [[nodiscard]] int TextWidth() const { return page_.textWidth; }
     [[nodiscard]] shell::DocumentLayout::WrapMode wrapMode() const { return wrapMode_; }
     [[nodiscard]] const shell::DocumentHistory& history() const { return history_; }
+    // The word the last hit test in link mode returned (possibly a plain word or
+    // empty); "&Navigate as Webpage" and a double click act on it.
+    [[nodiscard]] QString LinkUnderPointer() const { return LinkUnderPointer_; }
 
     // `textStr` with every match of `patrn` (no regard to case) replaced by
     // `replStr`, "$1" standing for a group (HtmlColouring::ReplaceText).
@@ -117,12 +127,56 @@ public slots:
     // Lays the text control out for the window's size and line layout.
     void Form_Resize();
 
+    // File menu, "Se&nd": the document goes to a hand-over file and another program.
+    // "MS &Word": rich text into the word processor.
+    void mnuFileSend1_Click();
+    // "Outlook Express": an unsent mail with the selection as subject, the plain
+    // text as body and the document attached as rich text.
+    void mnuFileSend2_Click();
+
+    // "&Navigate as Webpage": the link under the pointer in a browser window, or
+    // a mail message to an address; nothing while link mode is off.
+    void NavigatAsWebpage_Click();
+    // The "Send e-mail" button: an unsent mail to the address it serves.
+    void cmdContact_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "MS &Notepad", "MS &Wordpad", "&Quarn Notead", "Quarn Source Edit".
+    void mnuFileSend3_Click();
+    void mnuFileSend4_Click();
+    void mnuFileSendQuarn_Click();
+    void mnuFileSendSource_Click();
+    // "&Tools".
+    void mnuToolsCapture_Click();
+    void mnuToolsPad_Click();
+    void mnuToolsWebedit_Click();
+    void mnuToolsSource_Click();
+    // The top-level items that pop up the frame's menus.
+    void mnuPlugs_Click();
+    void mnuWindow_Click();
+    void mnuHelp_Click();
+
+    // The hit test of link mode at a point of the text (viewport pixels): shows
+    // what it found (pointer, status line, menu item, button, assistant) and
+    // returns the word.
+    QString LinkAtPoint(const QPoint& viewportPoint);
+    void resetLinkHover();
+    void showLinkEffects();
+    void placeContact();
+    // Saves the document for a text program: the text hand-over file Temp/default.bak
+    // and Temp.txt in the suite's folder; the failures, if any.
+    QString saveTextHandOver(QString* textCopy);
+    // Starts a program of the install folder with the hand-over file.
+    void sendToSuiteProgram(const QString& program, const QString& context);
+    // Writes the unsent mail and opens it; a failure is reported.
+    void composeMail(const QString& to, const QString& copies, const QString& subject);
+    [[nodiscard]] platform::LaunchResult openWithDesktop(const QString& target) const;
+
     void createControls();
     void createMenus();
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
@@ -187,11 +241,30 @@ private:
 
     platform::RichTextBox* rtfText_ = nullptr;
     platform::RichTextBox* RichTextBox1_ = nullptr; // hidden scratch buffer
+    QPushButton* cmdContact_ = nullptr;             // "Send e-mail", shown over an address
+
+    platform::Launcher launcher_;
+    std::function<platform::LaunchResult(const QString&)> openWithDesktop_;
+    QString LinkUnderPointer_;
+    // The kind of link the assistant announced last ("1" download, "2" media, "0"
+    // after a web link), so that it does not repeat itself.
+    QString announcedLink_;
+    // A press inside the selection that may start a drag, and whether that drag
+    // has put the selection on the clipboard yet.
+    std::optional<QPoint> dragFrom_;
+    bool dragCopied_ = false;
 
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuEdit_ = nullptr;
     QMenu* mnuMode_ = nullptr;
     QAction* mnuEditUndo_ = nullptr;
+    QAction* line95_ = nullptr;           // separator above "&Navigate as Webpage"
+    QAction* NavigatAsWebpage_ = nullptr;
+    QMenu* mnuFileSend_ = nullptr;
+    QMenu* mnuTools_ = nullptr;
+    QAction* mnuPlugs_ = nullptr;
+    QAction* mnuWindow_ = nullptr;
+    QAction* mnuHelp_ = nullptr;
     QAction* Redo_ = nullptr;
     QAction* mode1_ = nullptr;
     QAction* mode2_ = nullptr;

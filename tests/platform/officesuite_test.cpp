@@ -86,4 +86,16 @@ TEST(OfficeSuite, ViewOpensTheFileReadOnly)
     EXPECT_EQ(calls[0], (QStringList{QStringLiteral("--view"), file}));
 }
 
+TEST(OfficeSuite, OpenHandsTheAbsolutePathForEditing)
+{
+    QTemporaryDir tools, work;
+    const OfficeSuite office(fakes::installFakeOffice(tools.path()));
+    const QString file = writeFile(work.filePath(QStringLiteral("-dash \"quoted\" name.rtf")), "{\\rtf1 x}");
+    ASSERT_TRUE(office.open(file));
+    const QList<QStringList> calls = fakes::fakeOfficeCalls(tools.path(), 1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0], QStringList{file});
+    EXPECT_FALSE(OfficeSuite(QString()).open(file));
+}
+
 } // namespace

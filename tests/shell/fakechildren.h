@@ -27,8 +27,17 @@ public:
     void GoHome() override { calls.append(QStringLiteral("GoHome")); }
     void setAddressTip(const QString& address) override { tip = address; }
     void Form_Resize() override {}
+    void state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI) override
+    {
+        styleFlags = {normal, explorer, fullScreen, fullScreenMDI};
+        ++stateCalls;
+    }
+    void setSearchPressed(bool pressed) override { searchPressed = pressed; }
 
     QString starting;
+    QList<bool> styleFlags;
+    int stateCalls = 0;
+    bool searchPressed = true;
     QString tip;
     QStringList calls;
     int activations = 0;
@@ -85,6 +94,8 @@ public:
         return browser;
     }
     [[nodiscard]] bool makesDocuments() const override { return documents_; }
+    void setOffline(bool on) override { offline = on; }
+    bool offline = false;
     shell::DocumentChild* createDocument(frmMain& frame) override
     {
         if (!documents_)

@@ -352,9 +352,9 @@ TEST_F(FrameTest, StatusReportsWithAndWithoutTheAssistant)
     EXPECT_EQ(assistant->currentAnimation(), QStringLiteral("Announce"));
     Module1::ShowHint(*frame, 1, 7);
     EXPECT_EQ(assistant->spokenText(), QStringLiteral("press copy button to copy text to Clipboard"));
+    // The engine hint reads the GO button's tooltip: before any search, no engine.
     Module1::ShowHint(*frame, 1, 2);
-    EXPECT_EQ(assistant->spokenText(), QStringLiteral("press copy button to copy text to Clipboard"))
-        << "the engine hint needs the search bar's GO button";
+    EXPECT_EQ(assistant->spokenText(), QStringLiteral("You do not select a search engine yet !!!"));
 }
 
 TEST_F(FrameTest, AssistantStartsPlacedAndGreets)

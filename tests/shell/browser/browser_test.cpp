@@ -12,6 +12,7 @@
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/childtabtext.h"
+#include "shell/searchbar.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
@@ -26,9 +27,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -495,6 +500,131 @@ TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
         EXPECT_EQ(frame->statusText(), QStringLiteral("Popup window Opener ? "));
         EXPECT_EQ(frame->children().size(), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, StyleItemsDriveTheFrameAndMirrorItsMarks)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(server.url(QStringLiteral("/a.html")));
+    frmBrowser* browser = browserAt(*frame, 0);
+    ASSERT_NE(browser, nullptr);
+    frame->show();
+    ASSERT_TRUE(waitFor([&] { return frame->activeChild() == browser; }));
+    const auto checked = [&](const char* name) { return browser->findChild<QAction*>(QString::fromLatin1(name))->isChecked(); };
+
+    // F11 runs the Full Screen style through the frame, which calls back `state`.
+    browser->findChild<QAction*>(QStringLiteral("FullScreen"))->trigger();
+    EXPECT_TRUE(frame->mnuMaximizd()->isChecked());
+    EXPECT_TRUE(checked("mnuFullScreen"));
+    EXPECT_TRUE(checked("FullScreenStyle"));
+    EXPECT_FALSE(checked("NormalStyle"));
+    EXPECT_TRUE(frame->cbrBrowser()->isHidden());
+    EXPECT_FALSE(frame->searchBandVisible());
+    EXPECT_FALSE(browser->findChild<QToolButton*>(QStringLiteral("Search"))->isChecked());
+    EXPECT_TRUE(frame->subWindow(browser)->isMaximized());
+
+    // Back to Normal MDI from the Window menu: the bars return, the search band stays hidden.
+    browser->findChild<QAction*>(QStringLiteral("StandartStule"))->trigger();
+    EXPECT_TRUE(frame->mnuMDI()->isChecked());
+    EXPECT_TRUE(checked("StandartStule"));
+    EXPECT_FALSE(frame->cbrBrowser()->isHidden());
+    EXPECT_FALSE(frame->sbStatusBar()->isHidden());
+    EXPECT_FALSE(frame->searchBandVisible());
+
+    // The toolbar's Search button shows the search band and the category bar.
+    QToolButton* search = browser->findChild<QToolButton*>(QStringLiteral("Search"));
+    search->click();
+    EXPECT_TRUE(frame->searchBandVisible());
+    EXPECT_FALSE(frame->cbrCategory()->isHidden());
+    search->click();
+    EXPECT_FALSE(frame->searchBandVisible());
+    EXPECT_TRUE(frame->cbrCategory()->isHidden());
+    frame->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, OfflineRefusesTheNetworkButLoadsLocalFiles)
+{
+    QTemporaryDir pages;
+    const QString local = QDir(pages.path()).filePath(QStringLiteral("local.htm"));
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Local</title></head><body>here</body></html>");
+    file.close();
+
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+
+    frame->setWorkOffline(true);
+    browser->Navigate(server.url(QStringLiteral("/b.html")));
+    ASSERT_TRUE(waitFor([&] { return frame->statusPictureName() == QStringLiteral("ImageList2(8)"); }))
+        << "a refused request takes the navigation-error path";
+    EXPECT_NE(browser->LocationName(), QStringLiteral("Page B"));
+
+    browser->Navigate(local);
+    ASSERT_TRUE(waitFor([&] { return browser->LocationName() == QStringLiteral("Local"); }));
+
+    frame->setWorkOffline(false);
+    browser->Navigate(server.url(QStringLiteral("/b.html")));
+    EXPECT_TRUE(loaded(browser, server.url(QStringLiteral("/b.html"))));
+    frame->close();
+}
+
+TEST_F(BrowserTest, TextSizesZoomAndSmartScanSortsStatusTexts)
+{
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+
+    const QStringList sizes{"Smallest", "Smaller", "Medium", "Larger", "Largest"};
+    browser->findChild<QAction*>(QStringLiteral("Larger"))->trigger();
+    browser->findChild<QAction*>(QStringLiteral("Larger"))->trigger();
+    EXPECT_EQ(browser->zoomLevel(), 3);
+    EXPECT_GT(browser->brwWebBrowser()->zoomFactor(), 1.0);
+    for (const QString& size : sizes)
+        EXPECT_EQ(browser->findChild<QAction*>(size)->isChecked(), size == QLatin1String("Larger")) << size.toStdString();
+    browser->findChild<QAction*>(QStringLiteral("Smallest"))->trigger();
+    EXPECT_LT(browser->brwWebBrowser()->zoomFactor(), 1.0);
+
+    // A download link under the pointer: status picture, icon, Address button tooltip.
+    const QString link = server.url(QStringLiteral("/files/setup.exe"));
+    browser->StatusTextChange(link);
+    EXPECT_EQ(browser->statusIconNumber(), 3);
+    EXPECT_EQ(browser->Command2()->toolTip(), link);
+    EXPECT_EQ(browser->Picture1Tag(), QStringLiteral("setup.exe"));
+    EXPECT_EQ(frame->statusText(), link);
+    EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(3)"));
+    EXPECT_EQ(frame->sbStatusBar()->toolTip(), QStringLiteral("URL Scan: ") + link);
+
+    // "Status Smart Scan" makes the window ignore that exact text from now on.
+    browser->findChild<QAction*>(QStringLiteral("mnuViewScan"))->trigger();
+    EXPECT_EQ(frame->statusTag(), link);
+    browser->StatusTextChange(server.url(QStringLiteral("/b.html")));
+    frame->setStatusText(QStringLiteral("kept"));
+    browser->StatusTextChange(link);
+    EXPECT_EQ(frame->statusText(), QStringLiteral("kept"));
+
+    // The lock shows status texts unsorted.
+    browser->findChild<QAction*>(QStringLiteral("statusBar"))->trigger();
+    EXPECT_TRUE(frame->StatusStop()->isChecked());
+    browser->StatusTextChange(QStringLiteral("mailto:me@example.org"));
+    EXPECT_EQ(frame->statusText(), QStringLiteral("mailto:me@example.org"));
+    EXPECT_NE(browser->statusIconNumber(), 7);
+    frame->close();
 }
 
 } // namespace

@@ -35,6 +35,10 @@ public:
     QStringList pictures;       // paths handed to the picture editor
     QStringList tabUpdates;     // "caption|picture"
     int clearedPanels = 0;
+    QString statusPicture;      // panel 1 as the last setStatusPanel left it
+    QString statusText;
+    QStringList pleased;        // texts the assistant was pleased to speak
+    QList<FrameMenu> frameMenus; // frame menus popped up
     std::optional<bool> statusBarVisible;
 
     [[nodiscard]] QString frameCaption() const override { return caption; }
@@ -68,6 +72,13 @@ public:
         errors.append(message + QLatin1Char('|') + context);
     }
     void clearStatusPanel() override { ++clearedPanels; }
+    void setStatusPanel(const QString& picture, const QString& text) override
+    {
+        statusPicture = picture;
+        statusText = text;
+    }
+    void assistantPleased(const QString& text) override { pleased.append(text); }
+    void popupFrameMenu(FrameMenu menu, const QPoint&) override { frameMenus.append(menu); }
 };
 
 // Dialogs answered by the test: each answer is taken once, in turn; with none left

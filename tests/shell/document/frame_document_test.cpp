@@ -18,6 +18,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextCursor>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -95,6 +98,45 @@ TEST_F(FrameWithDocuments, NewDocumentOpensAnEmptyDocumentWithItsOwnTab)
     QMdiSubWindow* sub = frame->subWindow(docs.first());
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->height(), platform::twipsToPixels(5000, platform::logicalDpi(sub)));
+}
+
+TEST_F(FrameWithDocuments, PointerInADocumentIsTheDocumentsNotTheFrameClientArea)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    frame->NewDocument();
+    frmDocument* doc = documentWindows(*frame).first();
+    platform::RichTextBox* text = doc->rtfText();
+    text->setText(QStringLiteral("see http://x.org/page"));
+    frame->setStatusText(QString());
+
+    // Hovering a link shows it in the frame's status line with the web-link picture.
+    QTextCursor cursor(text->document());
+    cursor.setPosition(10);
+    const QPointF over(text->cursorRect(cursor).left() + 2, text->cursorRect(cursor).center().y());
+    QMouseEvent move(QEvent::MouseMove, over, text->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(text->viewport(), &move);
+    EXPECT_EQ(frame->statusPictureName(), QStringLiteral("Image6"));
+    EXPECT_EQ(frame->statusText(), QStringLiteral("http://x.org/page"));
+
+    // A right press in the text pops up the document's Edit menu only; a press the
+    // window leaves unhandled does not reach the frame's client-area handler.
+    const auto pressOn = [](QWidget* target, Qt::MouseButton button) {
+        const QPointF at(4, 4);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    };
+    pressOn(text->viewport(), Qt::RightButton);
+    auto* edit = doc->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isVisible());
+    edit->close();
+    pressOn(doc, Qt::RightButton);
+    EXPECT_FALSE(frame->mnuWindow()->isVisible()) << "no Start menu over a document";
+    EXPECT_EQ(frame->statusText(), QStringLiteral("http://x.org/page")) << "no wallpaper hint";
+    doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
 }
 
 TEST_F(FrameWithDocuments, ShutDownAsksAboutUnsavedTextAndCancelKeepsEverythingOpen)

@@ -1,0 +1,69 @@
+#include "shell/viewstyles.h"
+
+#include <QString>
+
+namespace shell::ViewStyles {
+
+ChildKind kindOf(const QString& tag)
+{
+    if (tag == QLatin1String("Browser") || tag == QLatin1String("Popup"))
+        return ChildKind::Browser;
+    if (tag == QLatin1String("Document"))
+        return ChildKind::Document;
+    return ChildKind::None;
+}
+
+std::array<bool, 4> checks(Style style)
+{
+    std::array<bool, 4> marks{};
+    marks[static_cast<std::size_t>(style)] = true;
+    return marks;
+}
+
+Outcome apply(Style style, ChildKind kind, const Bars& current, bool tabsBar)
+{
+    Outcome out;
+    out.bars = current;
+    out.maximized = style != Style::NormalMDI;
+    if (kind == ChildKind::None) {
+        out.maximized = false;
+        return out;
+    }
+    if (kind == ChildKind::Document)
+        return out; // only the window state changes
+    Bars& b = out.bars;
+    switch (style) {
+    case Style::NormalMDI:
+        // The category bar is left as the child's own bar commands set it.
+        b.browserBar = true;
+        b.statusBar = true;
+        b.tabs = tabsBar;
+        break;
+    case Style::Explorer:
+        b.browserBar = true;
+        b.categoryBar = false;
+        b.statusBar = true;
+        b.tabs = tabsBar;
+        break;
+    case Style::FullScreen:
+        // The search band stays hidden in every style after this, until the user shows it.
+        b.searchBand = false;
+        b.browserBar = false;
+        b.categoryBar = false;
+        b.tabs = tabsBar;
+        b.statusBar = false;
+        out.releaseSearch = true;
+        break;
+    case Style::FullScreenMDI:
+        b.browserBar = true;
+        b.categoryBar = false;
+        b.tabs = tabsBar;
+        b.statusBar = false;
+        break;
+    }
+    out.callState = true;
+    out.flags = checks(style);
+    return out;
+}
+
+} // namespace shell::ViewStyles
