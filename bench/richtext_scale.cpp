@@ -304,6 +304,9 @@ public:
     platform::LaunchResult openPicture(const QString&) override { return {}; }
     void showError(const QString&, const QString&) override {}
     void clearStatusPanel() override {}
+    void setStatusPanel(const QString&, const QString&) override {}
+    void assistantPleased(const QString&) override {}
+    void popupFrameMenu(FrameMenu, const QPoint&) override {}
 };
 
 // The document window as Open runs it for a web page: the file read into the

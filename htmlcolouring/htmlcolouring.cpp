@@ -714,6 +714,30 @@ void applyColouring(QTextDocument& document, const Colouring& colouring)
     cursor.endEditBlock();
 }
 
+void fillDocument(QTextDocument& document, const QString& plain, const Colouring& colouring)
+{
+    QTextCursor cursor(&document);
+    // Cleared inside the edit block, the new content is one change from an empty
+    // document, which a view lays out a piece at a time.
+    cursor.beginEditBlock();
+    document.clear();
+    qsizetype at = 0;
+    QString piece;
+    for (const FormatRun& run : colouring.runs) {
+        piece.clear();
+        for (int k = 0; k < run.length && at < plain.size(); ++k) {
+            if (plain[at] == u'\r' && at + 1 < plain.size() && plain[at + 1] == u'\n') {
+                piece += u'\n';
+                at += 2;
+            } else {
+                piece += plain[at++];
+            }
+        }
+        cursor.insertText(piece, run.format);
+    }
+    cursor.endEditBlock();
+}
+
 bool colourDocument(QTextDocument& document, const QString& plain)
 {
     const Colouring c = colouring(plain);

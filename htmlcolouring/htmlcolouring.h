@@ -156,6 +156,11 @@ struct Colouring {
 // Sets the formats of the colouring on the document, in one edit block.
 void applyColouring(QTextDocument& document, const Colouring& colouring);
 
+// Replaces the document's content by `plain` (CR LF a paragraph end) written in
+// the colouring's formats, in one edit block: the same characters and formats
+// as `plain` put into it and coloured, in one step.
+void fillDocument(QTextDocument& document, const QString& plain, const Colouring& colouring);
+
 // colouring() and applyColouring() for a document that holds `plain` as
 // paragraphs. False, and the document as it was, when colouring() is not valid.
 bool colourDocument(QTextDocument& document, const QString& plain);

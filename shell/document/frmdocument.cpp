@@ -707,10 +707,9 @@ void frmDocument::HTMLViewMode()
             return;
     }
 
-    rtfText_->setText(plain.text);
     QTextDocument* doc = rtfText_->document();
     doc->setUndoRedoEnabled(false);
-    HC::applyColouring(*doc, colouring);
+    HC::fillDocument(*doc, plain.text, colouring);
     doc->setUndoRedoEnabled(true);
     rtfText_->setTextCursor(QTextCursor(doc));
     rtfText_->setSelStart(plain.caret);

@@ -76,6 +76,11 @@ void expectSameColours(const QString& plain)
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(b[i], a[i]);
+    // Written afresh in the colouring's formats: the same again.
+    RichTextBox filled;
+    HC::fillDocument(*filled.document(), plain, HC::colouring(plain));
+    EXPECT_EQ(filled.Text(), viaRtf.Text());
+    EXPECT_EQ(describe(*filled.document()), a);
     // The least size the window trusts instead of writing the coloured text.
     EXPECT_LE(HC::richTextSizeAtLeast(HC::colouring(plain)), platform::RtfWriter::write(*direct.document()).size());
 }
