@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -323,6 +324,7 @@ void htmlView(const QTemporaryDir& dir)
         }
         QuietHost host;
         double ours = -1;
+        std::array<double, 3> phases{};
         double after = 0;
         for (int run = 0; run < 3; ++run) {
             frmDocument::Services services;
@@ -334,9 +336,13 @@ void htmlView(const QTemporaryDir& dir)
             QElapsedTimer t;
             t.start();
             window.rtfText()->LoadFile(path, platform::RichTextBox::FileType::Text);
+            const double read = msSince(t);
             window.HTMLViewMode();
+            const double coloured = msSince(t);
             window.HTMLLink();
             const double ms = msSince(t);
+            if (ours < 0 || ms < ours)
+                phases = {read, coloured - read, ms - coloured};
             after = std::max(after, longestStep(2000));
             ours = ours < 0 ? ms : std::min(ours, ms);
         }
@@ -351,7 +357,9 @@ void htmlView(const QTemporaryDir& dir)
                         ours);
         else
             report(qPrintable(name), "read+colour+links", ours, "pygmentize -f rtf", pyg, goal);
-        std::printf("%-44s longest hold of the event loop afterwards: %.1f ms\n", "", after);
+        std::printf("%-44s read %.1f ms, HTML view %.1f ms, links %.1f ms; longest hold of the event loop "
+                    "afterwards: %.1f ms\n",
+                    "", phases[0], phases[1], phases[2], after);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -540,19 +541,39 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) { d->contentsChanged(from, removed, added); });
     connect(document(), &QTextDocument::contentsChanged, this, &RichTextBox::Change);
-    auto selectionMoved = [this] {
-        const QTextCursor c = textCursor();
-        if (c.anchor() == d->lastAnchor && c.position() == d->lastPosition)
-            return;
-        d->lastAnchor = c.anchor();
-        d->lastPosition = c.position();
-        emit SelChange();
-    };
-    connect(this, &QTextEdit::cursorPositionChanged, this, selectionMoved);
-    connect(this, &QTextEdit::selectionChanged, this, selectionMoved);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { noteSelection(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { noteSelection(); });
 }
 
 RichTextBox::~RichTextBox() = default;
+
+void RichTextBox::noteSelection()
+{
+    const QTextCursor c = textCursor();
+    if (c.anchor() == d->lastAnchor && c.position() == d->lastPosition)
+        return;
+    d->lastAnchor = c.anchor();
+    d->lastPosition = c.position();
+    emit SelChange();
+}
+
+// The view's caret would otherwise be carried to the end of the new content as it
+// is inserted at the start, and putting the caret back to the start afterwards
+// repaints the old caret there, which lays the whole new document out at once
+// instead of a piece at a time. Quietly: the move is reported by caretToStart.
+void RichTextBox::holdCaretAtStart()
+{
+    QTextCursor start(document());
+    start.setKeepPositionOnInsert(true);
+    const QSignalBlocker quiet(this);
+    setTextCursor(start);
+}
+
+void RichTextBox::caretToStart()
+{
+    setTextCursor(QTextCursor(document()));
+    noteSelection();
+}
 
 // ---- Text ----
 
@@ -565,6 +586,7 @@ void RichTextBox::setText(const QString& text)
 {
     const QTextCharFormat format = textFormat(textCursor().charFormat());
     QTextDocument* doc = document();
+    holdCaretAtStart();
     doc->setUndoRedoEnabled(false);
     QTextCursor c(doc);
     // Cleared inside the edit block, the replacement is one change from an empty
@@ -576,7 +598,7 @@ void RichTextBox::setText(const QString& text)
     c.setBlockCharFormat(format);
     c.endEditBlock();
     doc->setUndoRedoEnabled(true);
-    setTextCursor(c);
+    caretToStart();
 }
 
 int RichTextBox::textLength() const
@@ -597,6 +619,8 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
         return true;
     }
     QTextDocument* doc = document();
+    if (rtf.size() <= RtfReader::kMaxInputSize)
+        holdCaretAtStart(); // the reader replaces the document
     doc->setUndoRedoEnabled(false);
     const RtfReader::Result r = RtfReader::read(rtf, doc);
     doc->setUndoRedoEnabled(true);
@@ -605,7 +629,7 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
             *error = r.error;
         return false;
     }
-    setTextCursor(QTextCursor(doc));
+    caretToStart();
     return true;
 }
 
@@ -1100,6 +1124,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     }
     QTextDocument* doc = document();
     if (type != FileType::Text && rtf) {
+        holdCaretAtStart(); // size and kind are checked: the reader replaces the document
         doc->setUndoRedoEnabled(false);
         const RtfReader::Result r = RtfReader::read(bytes, doc);
         doc->setUndoRedoEnabled(true);
@@ -1108,10 +1133,11 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
                 *error = r.error;
             return false;
         }
-        setTextCursor(QTextCursor(doc));
+        caretToStart();
         return true;
     }
     // A text file takes the control's own font.
+    holdCaretAtStart();
     doc->setUndoRedoEnabled(false);
     QTextCursor t(doc);
     t.beginEditBlock();
@@ -1119,7 +1145,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     t.insertText(normaliseLineEnds(TextFile::decode(bytes)), QTextCharFormat());
     t.endEditBlock();
     doc->setUndoRedoEnabled(true);
-    setTextCursor(QTextCursor(doc));
+    caretToStart();
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -673,9 +674,9 @@ void frmDocument::HTMLViewMode()
     namespace HC = HtmlColouring;
     HTMLCode_->setChecked(true);
     const PlainText plain = withoutPictures(rtfText_->Text(), rtfText_->SelStart());
-    setScratchPlainText(plain.text);
+    // The scratch control takes the plain text only where it is worked on.
     if (plain.text.isEmpty())
-        return;
+        return setScratchPlainText(plain.text);
 
     // The font of the document's selection goes over the whole coloured text,
     // merged as the control's font setters merge it; a selection of mixed fonts
@@ -693,8 +694,10 @@ void frmDocument::HTMLViewMode()
     // The colours are laid straight on the document; a text the engine cannot
     // follow takes the way through the coloured rich text.
     const HC::Colouring colouring = HC::colouring(plain.text, font);
-    if (!colouring.valid)
+    if (!colouring.valid) {
+        setScratchPlainText(plain.text);
         return colourThroughRichText(plain.text, plain.caret);
+    }
 
     // A document whose rich text says more than its coloured form (pictures,
     // formatting the colouring drops) stays as it is. The coloured rich text
@@ -702,12 +705,23 @@ void frmDocument::HTMLViewMode()
     // settle the question.
     const qsizetype documentRtf = rtfText_->TextRTF().size();
     if (HC::richTextSizeAtLeast(colouring) < documentRtf) {
+        setScratchPlainText(plain.text);
         HC::applyColouring(*RichTextBox1_->document(), HC::colouring(plain.text));
         if (RichTextBox1_->TextRTF().size() < documentRtf)
             return;
     }
 
     QTextDocument* doc = rtfText_->document();
+    {
+        // The caret waits at the start, keeping its place while the coloured text
+        // goes in there: carried to the end, it would have to be repainted there
+        // when it comes back, which lays the whole new text out at once instead
+        // of a piece at a time.
+        QTextCursor start(doc);
+        start.setKeepPositionOnInsert(true);
+        const QSignalBlocker quiet(rtfText_);
+        rtfText_->setTextCursor(start);
+    }
     doc->setUndoRedoEnabled(false);
     HC::fillDocument(*doc, plain.text, colouring);
     doc->setUndoRedoEnabled(true);
