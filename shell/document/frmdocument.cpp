@@ -2,6 +2,7 @@
 
 #include "htmleditor/auxiliary/mail/sendmail.h"
 #include "platform/widgets/dpi.h"
+#include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
@@ -17,7 +18,6 @@
 #include "shell/document/documenthost.h"
 #include "shell/document/editcommands.h"
 #include "shell/document/frmfind.h"
-#include "shell/document/htmlcolouring.h"
 #include "shell/document/linkhittest.h"
 #include "shell/document/linkpictures.h"
 #include "shell/document/ruler.h"
@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -69,42 +70,10 @@ const QString kMailContext = QStringLiteral(" Sending e-mail !!!");
 const QString kSpellContext = QStringLiteral(" Spelling check ");
 const QString kFindNextContext = QStringLiteral(" Finding file !!!");
 
-// Link look: blue (colour number, red in the low byte) and underlined.
-constexpr std::int32_t kLinkColour = 0xFF0000;
-// A link runs from "http:" up to the first of these characters.
-const QString kLinkEnds = QStringLiteral("\"< \r\n");
-
-// A character format laid over a range of a rich-text control's text.
-struct FormatRun {
-    int start = 0;
-    int length = 0;
-    QTextCharFormat format;
-};
-
-QTextCharFormat colourFormat(std::int32_t colour)
+// Lays formats over a range of a rich-text control's text (its positions).
+void mergeFormats(platform::RichTextBox& box, const std::vector<HtmlColouring::FormatRun>& runs)
 {
-    QTextCharFormat format;
-    format.setForeground(platform::rtf::colorFromNumber(colour));
-    return format;
-}
-
-// Lays the formats over the control's text in order. The control rebuilds its
-// position map after every change, so the ranges are turned into document
-// positions before the first one is applied: formats do not move text.
-void applyFormats(platform::RichTextBox& box, const std::vector<FormatRun>& runs)
-{
-    std::vector<std::pair<int, int>> ranges;
-    ranges.reserve(runs.size());
-    for (const FormatRun& run : runs)
-        ranges.emplace_back(box.toDocumentPosition(run.start), box.toDocumentPosition(run.start + run.length));
-    QTextCursor cursor(box.document());
-    cursor.beginEditBlock();
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        cursor.setPosition(ranges[i].first);
-        cursor.setPosition(ranges[i].second, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(runs[i].format);
-    }
-    cursor.endEditBlock();
+    HtmlColouring::mergeFormats(*box.document(), runs, [&box](int p) { return box.toDocumentPosition(p); });
 }
 
 // The document's plain text with its pictures (U+FFFC in the control's plain
@@ -950,7 +919,7 @@ void frmDocument::rtfText_SelChange()
 
 QString frmDocument::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
 {
-    return shell::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+    return HtmlColouring::ReplaceText(patrn, replStr, textStr);
 }
 
 void frmDocument::setScratchPlainText(const QString& text)
@@ -959,42 +928,95 @@ void frmDocument::setScratchPlainText(const QString& text)
     // Nothing of the scratch control's earlier content carries over to the text.
     RichTextBox1_->setCurrentCharFormat(QTextCharFormat());
     RichTextBox1_->setSelUnderline(false);
-    RichTextBox1_->setSelColor(shell::HtmlColouring::kPlain);
+    RichTextBox1_->setSelColor(HtmlColouring::kPlain);
     RichTextBox1_->setText(text);
 }
 
 void frmDocument::HTMLViewMode()
 {
-    namespace HC = shell::HtmlColouring;
+    namespace HC = HtmlColouring;
     HTMLCode_->setChecked(true);
     const PlainText plain = withoutPictures(rtfText_->Text(), rtfText_->SelStart());
-    setScratchPlainText(plain.text);
+    // The scratch control takes the plain text only where it is worked on.
     if (plain.text.isEmpty())
-        return;
+        return setScratchPlainText(plain.text);
 
-    if (!RichTextBox1_->setTextRTF(HC::richText(plain.text)))
+    // The font of the document's selection goes over the whole coloured text,
+    // merged as the control's font setters merge it; a selection of mixed fonts
+    // or sizes keeps the colouring's.
+    const std::optional<double> size = rtfText_->SelFontSize();
+    const std::optional<QString> family = rtfText_->SelFontName();
+    QTextCharFormat font;
+    if (size && *size > 0)
+        font.setFontPointSize(*size);
+    if (family) {
+        font.setFontFamilies({*family});
+        font.setProperty(QTextFormat::FontFamily, *family);
+    }
+
+    // The colours are laid straight on the document; a text the engine cannot
+    // follow takes the way through the coloured rich text.
+    const HC::Colouring colouring = HC::colouring(plain.text, font);
+    if (!colouring.valid) {
+        setScratchPlainText(plain.text);
+        return colourThroughRichText(plain.text, plain.caret);
+    }
+
+    // A document whose rich text says more than its coloured form (pictures,
+    // formatting the colouring drops) stays as it is. The coloured rich text
+    // (without the font) is written only when its least possible size does not
+    // settle the question.
+    const qsizetype documentRtf = rtfText_->TextRTF().size();
+    if (HC::richTextSizeAtLeast(colouring) < documentRtf) {
+        setScratchPlainText(plain.text);
+        HC::applyColouring(*RichTextBox1_->document(), HC::colouring(plain.text));
+        if (RichTextBox1_->TextRTF().size() < documentRtf)
+            return;
+    }
+
+    QTextDocument* doc = rtfText_->document();
+    {
+        // The caret waits at the start, keeping its place while the coloured text
+        // goes in there: carried to the end, it would have to be repainted there
+        // when it comes back, which lays the whole new text out at once instead
+        // of a piece at a time.
+        QTextCursor start(doc);
+        start.setKeepPositionOnInsert(true);
+        const QSignalBlocker quiet(rtfText_);
+        rtfText_->setTextCursor(start);
+    }
+    doc->setUndoRedoEnabled(false);
+    HC::fillDocument(*doc, plain.text, colouring);
+    doc->setUndoRedoEnabled(true);
+    rtfText_->setTextCursor(QTextCursor(doc));
+    rtfText_->setSelStart(plain.caret);
+}
+
+// The HTML view by writing the coloured rich text and reading it back.
+void frmDocument::colourThroughRichText(const QString& plain, int caret)
+{
+    namespace HC = HtmlColouring;
+    if (!RichTextBox1_->setTextRTF(HC::richText(plain)))
         return;
     // The closing paragraph marks of the coloured rich text would add empty lines
     // at the end of the document each time: the document keeps its own text.
     const QString coloured = RichTextBox1_->Text();
-    const qsizetype added = coloured.size() - plain.text.size();
-    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain.text)
-        && QStringView(coloured).mid(plain.text.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
-        RichTextBox1_->select(int(plain.text.size()), int(added));
+    const qsizetype added = coloured.size() - plain.size();
+    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain)
+        && QStringView(coloured).mid(plain.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
+        RichTextBox1_->select(int(plain.size()), int(added));
         RichTextBox1_->setSelText(QString());
     }
-    std::vector<FormatRun> runs;
-    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.text.size())))
-        runs.push_back({run.start, run.length, colourFormat(run.colour)});
-    applyFormats(*RichTextBox1_, runs);
+    std::vector<HC::FormatRun> runs;
+    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.size()))) {
+        QTextCharFormat format;
+        format.setForeground(platform::rtf::colorFromNumber(run.colour));
+        runs.push_back({run.start, run.length, format});
+    }
+    mergeFormats(*RichTextBox1_, runs);
 
-    // A document whose rich text says more than its coloured form (pictures,
-    // formatting the colouring drops) stays as it is.
     if (RichTextBox1_->TextRTF().size() < rtfText_->TextRTF().size())
         return;
-
-    // The whole text in the font of the document's selection; a selection of
-    // mixed fonts or sizes keeps the colouring's.
     RichTextBox1_->select(0, RichTextBox1_->textLength());
     const std::optional<double> size = rtfText_->SelFontSize();
     const std::optional<QString> family = rtfText_->SelFontName();
@@ -1004,9 +1026,8 @@ void frmDocument::HTMLViewMode()
         RichTextBox1_->setSelFontName(*family);
     if (size)
         RichTextBox1_->setSelFontSize(*size);
-
     rtfText_->setTextRTF(RichTextBox1_->TextRTF());
-    rtfText_->setSelStart(plain.caret);
+    rtfText_->setSelStart(caret);
 }
 
 void frmDocument::HTMLCode_Click()
@@ -1033,7 +1054,7 @@ void frmDocument::replaceWithPlainText(int caret)
 
 bool frmDocument::rtfText_KeyPress(QChar typed)
 {
-    namespace HC = shell::HtmlColouring;
+    namespace HC = HtmlColouring;
     if (!HTMLCode_->isChecked())
         return false;
     const int caret = rtfText_->SelStart();
@@ -1057,28 +1078,12 @@ bool frmDocument::rtfText_KeyPress(QChar typed)
 void frmDocument::HTMLLink()
 {
     mode5_->setChecked(true);
-    QString error;
-    if (!RichTextBox1_->setTextRTF(rtfText_->TextRTF(), &error))
-        return reportError(error, kLinkContext);
-
-    // The links are found first and marked afterwards, so that the search runs
-    // over the text as it is.
-    QTextCharFormat look = colourFormat(kLinkColour);
-    look.setFontUnderline(true);
-    std::vector<FormatRun> links;
-    int from = 0;
-    for (;;) {
-        const int found = RichTextBox1_->Find(QStringLiteral("http:"), from, -1, platform::RichTextBox::WholeWord);
-        if (found < 0)
-            break;
-        from = found + 5;
-        RichTextBox1_->Span(kLinkEnds, true, true);
-        links.push_back({RichTextBox1_->SelStart(), RichTextBox1_->SelLength(), look});
-    }
-    applyFormats(*RichTextBox1_, links);
-
-    if (!rtfText_->setTextRTF(RichTextBox1_->TextRTF(), &error))
-        return reportError(error, kLinkContext);
+    // The links are found first and marked afterwards, straight in the document:
+    // nothing else of it changes, so it needs no trip through rich text.
+    QTextDocument* doc = rtfText_->document();
+    doc->setUndoRedoEnabled(false);
+    HtmlColouring::markLinks(*doc, rtfText_->Text(), [this](int p) { return rtfText_->toDocumentPosition(p); });
+    doc->setUndoRedoEnabled(true);
     rtfText_->setFocus();
     rtfText_->setSelStart(0);
     rtfText_->ensureCursorVisible();

@@ -253,6 +253,9 @@ private:
     void replaceWithPlainText(int caret);
     // Empties the scratch control and gives it `text` in the plain insertion
     // format (not underlined, black).
+    // The HTML view the way the coloured rich text goes: written, read by the
+    // scratch control, handed to the document.
+    void colourThroughRichText(const QString& plain, int caret);
     void setScratchPlainText(const QString& text);
     void restoreSnapshot(const shell::DocumentHistory::Snapshot& snapshot);
 
