@@ -1,0 +1,99 @@
+#include "picture/editorcanvas.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace picture {
+
+namespace {
+// Larger pictures than this are refused rather than risking an allocation that
+// takes the machine down (about 1 GiB of 32-bit pixels).
+constexpr qint64 kMaxPixels = 256LL * 1024 * 1024;
+} // namespace
+
+EditorCanvas::EditorCanvas(QObject* parent) : QObject(parent) {}
+
+void EditorCanvas::setStoredPicture(const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    stored_ = picture.convertToFormat(QImage::Format_RGB32);
+    working_ = stored_.copy();
+    emit changed();
+}
+
+void EditorCanvas::commit()
+{
+    stored_ = working_.copy();
+    emit changed();
+}
+
+bool EditorCanvas::loadStored(const QString& path)
+{
+    const QImage picture = readPicture(path);
+    if (picture.isNull())
+        return false;
+    setStoredPicture(picture);
+    return true;
+}
+
+bool EditorCanvas::saveWorking(const QString& path) const
+{
+    return writeBitmap(working_, path);
+}
+
+QImage EditorCanvas::readPicture(const QString& path, QString* error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
+        if (error)
+            *error = QStringLiteral("The picture is too large.");
+        return {};
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+bool EditorCanvas::writeBitmap(const QImage& image, const QString& path)
+{
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "BMP")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QImage EditorCanvas::blank(int width, int height)
+{
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixels)
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace picture

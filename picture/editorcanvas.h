@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace picture {
+
+// The editor's canvas without its widget: the working image (what drawing
+// changes) and the stored picture (what was last loaded, pasted or committed).
+// Every change of the stored picture raises `changed`, from which the undo
+// pictures are kept.
+class EditorCanvas : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorCanvas(QObject* parent = nullptr);
+
+    [[nodiscard]] QImage& working() { return working_; }
+    [[nodiscard]] const QImage& working() const { return working_; }
+    [[nodiscard]] const QImage& stored() const { return stored_; }
+    [[nodiscard]] QSize size() const { return working_.size(); }
+
+    // A new stored picture; the canvas takes its size and the working image
+    // starts again from it. A null picture changes nothing.
+    void setStoredPicture(const QImage& picture);
+    // The stored picture becomes a copy of the working image.
+    void commit();
+    // Loads a picture file (the content decides the type; transparency lands on
+    // white) as the stored picture. False, and nothing changes, when the file
+    // cannot be read whole.
+    bool loadStored(const QString& path);
+    // Writes the working image as a BMP file, whole or not at all.
+    bool saveWorking(const QString& path) const;
+
+    // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
+    // be read or is too large to hold.
+    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
+    // Writes `image` as BMP, whole or not at all.
+    static bool writeBitmap(const QImage& image, const QString& path);
+    // A white picture of that size, or a null image when it cannot be allocated.
+    [[nodiscard]] static QImage blank(int width, int height);
+
+signals:
+    void changed();
+
+private:
+    QImage working_;
+    QImage stored_;
+};
+
+} // namespace picture

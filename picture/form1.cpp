@@ -1,0 +1,2023 @@
+#include "picture/form1.h"
+
+#include "picture/cdibsection.h"
+#include "picture/editorlayout.h"
+#include "picture/editortexts.h"
+#include "picture/frmresize.h"
+#include "picture/gif.h"
+#include "picture/minteljpeglibrary.h"
+#include "picture/picturehost.h"
+
+#include "platform/core/folders.h"
+#include "platform/core/launcher.h"
+#include "platform/core/officesuite.h"
+#include "platform/core/pathtext.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
+#include "platform/gui/desktopopen.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace picture {
+
+namespace {
+
+const QString kSection = QStringLiteral("Settings");
+const QString kActionTitle = QStringLiteral("Radura Zirudar o1.01.1 Vuvod");
+const QString kSavingTitle = QStringLiteral("Quarn Web Edit: Saving");
+const QString kOpenFilter = QStringLiteral(
+    "All Pictures |*.gif;*.jpg;*.jpeg;*.bmp;*.dib;*.ico|Joint Photogrophers Expert Group (*.jpg *.jpeg)|*.jpg;*.jpeg|"
+    "Bitmap Image (*.bmp)|*.bmp|Device Independant Bitmap (*.dib)|*.dib|Graphic Interchange Format (*.gif)|*.gif");
+const QString kSaveAsFilter = QStringLiteral(
+    "JPEG Picture (*.jpg)|*.jpg|Graphics Interchang Picture (*.gif)|*.gif|Bitmap Picture (*.bmp)|*.bmp");
+const QString kGalleryFilter =
+    QStringLiteral("Graphics Interchang Picture (*.bmp)|*.bmp|JPEG Picture (*.jpg)|*.jpg|Bitmap Picture "
+                   "(*.bmp)|*.bmp|WMF Picture (*.wmf)|*.wmf");
+
+int buttonNumber(Qt::MouseButton button)
+{
+    return button == Qt::RightButton ? 2 : button == Qt::LeftButton ? 1 : 4;
+}
+
+bool hasModifier(Qt::KeyboardModifiers shift)
+{
+    return shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The palette picture: a hue field over a grid of 25 fixed colours.
+QImage paletteImage()
+{
+    QImage image(57, 175, QImage::Format_RGB32);
+    const QRgb grey = qRgb(212, 212, 212);
+    image.fill(grey);
+    for (int y = 0; y < 116; ++y) {
+        const QColor hue = QColor::fromHsvF(float(y) / 116.0f, 1.0f, 1.0f);
+        for (int x = 0; x < 57; ++x) {
+            const double t = x / 56.0;
+            QColor c;
+            if (t < 0.5) {
+                const double k = 0.1 + 0.9 * t * 2;
+                c = QColor::fromRgbF(float(hue.redF() * k), float(hue.greenF() * k), float(hue.blueF() * k));
+            } else {
+                const double k = (t - 0.5) * 2 * 0.85;
+                c = QColor::fromRgbF(float(hue.redF() + (1 - hue.redF()) * k),
+                                     float(hue.greenF() + (1 - hue.greenF()) * k),
+                                     float(hue.blueF() + (1 - hue.blueF()) * k));
+            }
+            image.setPixel(x, y, c.rgb());
+        }
+    }
+    static const int cells[5][5][3] = {
+        {{0, 0, 0}, {128, 64, 64}, {128, 128, 0}, {128, 0, 128}, {0, 0, 128}},
+        {{128, 128, 128}, {187, 0, 0}, {0, 128, 0}, {205, 12, 233}, {9, 9, 232}},
+        {{192, 192, 192}, {255, 0, 0}, {0, 128, 128}, {255, 128, 64}, {105, 105, 250}},
+        {{-1, -1, -1}, {255, 0, 128}, {0, 255, 0}, {255, 255, 0}, {0, 255, 255}},
+        {{255, 255, 255}, {255, 179, 179}, {0, 255, 128}, {255, 255, 174}, {191, 255, 255}},
+    };
+    static const int widths[5] = {10, 10, 10, 10, 11};
+    static const int heights[5] = {11, 11, 11, 10, 10};
+    int top = 117;
+    for (int row = 0; row < 5; ++row) {
+        int left = 1;
+        for (int col = 0; col < 5; ++col) {
+            const int* c = cells[row][col];
+            if (c[0] >= 0)
+                for (int y = top; y < top + heights[row]; ++y)
+                    for (int x = left; x < left + widths[col]; ++x)
+                        image.setPixel(x, y, qRgb(c[0], c[1], c[2]));
+            left += widths[col] + 1;
+        }
+        top += heights[row] + 1;
+    }
+    return image;
+}
+
+QIcon glyphIcon(const QString& glyph)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+// The canvas: paints the working image and the previews, and reports the pointer.
+class CanvasWidget : public QWidget {
+public:
+    CanvasWidget(Form1& form, QWidget* parent) : QWidget(parent), form_(form)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::CrossCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { form_.paintCanvas(this); }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        form_.Picture1_MouseDown(buttonNumber(e->button()), e->modifiers(), e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        form_.Picture1_MouseMove(e->buttons(), e->modifiers(), e->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        form_.Picture1_MouseUp(buttonNumber(e->button()), e->modifiers(), e->position().toPoint());
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent* e) override
+    {
+        QImage dropped;
+        if (e->mimeData()->hasImage())
+            dropped = qvariant_cast<QImage>(e->mimeData()->imageData());
+        e->acceptProposedAction();
+        form_.Picture1_OLEDragDrop(dropped);
+    }
+
+private:
+    Form1& form_;
+};
+
+// The floating selection box.
+class SelectionWidget : public QWidget {
+public:
+    SelectionWidget(Form1& form, QWidget* parent) : QWidget(parent), form_(form) { setMouseTracking(true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.drawImage(0, 0, form_.selectionPicture());
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        form_.PicCopy_MouseDown(buttonNumber(e->button()), e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { form_.PicCopy_MouseMove(e->buttons(), e->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent*) override { form_.PicCopy_MouseUp(); }
+
+private:
+    Form1& form_;
+};
+
+// A label that reports presses: the palette, the swatch and the width sample.
+class PressLabel : public QLabel {
+public:
+    explicit PressLabel(QWidget* parent, std::function<void(QMouseEvent*)> onPress)
+        : QLabel(parent), onPress_(std::move(onPress))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { onPress_(e); }
+
+private:
+    std::function<void(QMouseEvent*)> onPress_;
+};
+
+} // namespace
+
+Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), host_(host), dialogs_(dialogs)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("Va Radiduz"));
+    pen_ = palette().color(QPalette::WindowText);
+    sample_ = pen_;
+    textFont_ = QFont(QStringLiteral("Tahoma"), 9);
+    buildControls();
+    buildMenus();
+    connect(&canvas_, &EditorCanvas::changed, this, &Form1::Picture1_Change);
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+QString Form1::tempPath(const QString& name)
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/") + name);
+}
+
+QString Form1::settingsApp() const
+{
+    return host_.programTitle();
+}
+
+void Form1::showInfo(const QString& title, const QString& text)
+{
+    platform::showMessage(this, title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+// ---- Building ----
+
+void Form1::buildToolbar()
+{
+    toolbar1_ = new QToolBar(central_);
+    toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar1_->setIconSize(QSize(16, 16));
+    struct Button {
+        const char* key;
+        const char* glyph;
+        const char* tip;
+    };
+    static const Button buttons[] = {
+        {"New", "N", "Open a New picture"},
+        {"Open", "O", "Open a picture"},
+        {"Save", "S", "Save a picture as.."},
+        {nullptr, nullptr, nullptr},
+        {"Copy", "C", "Copy Picture"},
+        {"Paste", "P", "Paste Picture"},
+        {"k0", "[]", "Select area to Move, Copy or Crop"},
+        {"k1", "/", "Get Pen"},
+        {"k2", "E", "Get Eraser"},
+        {"k3", "F", "Get Fill "},
+        {"k4", "B", "Get Painter"},
+        {"k5", ":", "Get Spray"},
+        {"k6", "i", "Get colour Picker"},
+        {nullptr, nullptr, nullptr},
+        {"k8", "\\", "Draw Line"},
+        {"k9", "#", "Draw Square"},
+        {"k10", "O", "Draw Oval"},
+        {"k11", "()", "Draw Rectange with round edges"},
+        {nullptr, nullptr, nullptr},
+        {"k12", "T", "Write Text"},
+        {"Font", "A", "Text Font"},
+    };
+    auto* group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const Button& b : buttons) {
+        if (!b.key) {
+            toolbar1_->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        QAction* action = toolbar1_->addAction(glyphIcon(QString::fromLatin1(b.glyph)), QString());
+        action->setObjectName(key);
+        action->setToolTip(QString::fromLatin1(b.tip));
+        if (key.startsWith(QLatin1Char('k'))) {
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+    }
+    textXY_ = new QLineEdit(toolbar1_);
+    textXY_->setObjectName(QStringLiteral("TextXY"));
+    textXY_->setFrame(false);
+    textXY_->setReadOnly(true);
+    textXY_->setFont(QFont(QStringLiteral("Arial"), 8));
+    textXY_->setFixedSize(98, 17);
+    textXY_->installEventFilter(this);
+    toolbar1_->addWidget(textXY_);
+}
+
+void Form1::buildControls()
+{
+    central_ = new QWidget(this);
+    setCentralWidget(central_);
+    buildToolbar();
+    toolbar1_->move(1, 0);
+
+    picture3_ = new QWidget(central_);
+    picture3_->setObjectName(QStringLiteral("Picture3"));
+    picture3_->setAutoFillBackground(true);
+    QPalette workspace = picture3_->palette();
+    workspace.setColor(QPalette::Window, QColor(171, 171, 171));
+    picture3_->setPalette(workspace);
+    picture3_->setGeometry(0, 27, 400, 300);
+
+    picture1_ = new CanvasWidget(*this, picture3_);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picCopy_ = new SelectionWidget(*this, picture1_);
+    picCopy_->setObjectName(QStringLiteral("PicCopy"));
+    picCopy_->hide();
+    command4_ = new QToolButton(picture1_);
+    command4_->setObjectName(QStringLiteral("Command4"));
+    command4_->setFixedSize(24, 22);
+    command4_->setText(QStringLiteral("+"));
+    command4_->hide();
+    command4_->installEventFilter(this);
+    text1_ = new QLineEdit(picture1_);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setFont(textFont_);
+    text1_->setFrame(false);
+    text1_->hide();
+    text1_->installEventFilter(this);
+
+    hScroll1_ = new QScrollBar(Qt::Horizontal, picture3_);
+    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+    vScroll1_ = new QScrollBar(Qt::Vertical, picture3_);
+    vScroll1_->setObjectName(QStringLiteral("VScroll1"));
+    for (QScrollBar* bar : {hScroll1_, vScroll1_}) {
+        bar->setSingleStep(20);
+        bar->setPageStep(20);
+        bar->setMinimum(0);
+        bar->hide();
+    }
+    hScroll1_->setFixedHeight(16);
+    vScroll1_->setFixedWidth(16);
+    connect(hScroll1_, &QScrollBar::valueChanged, this, [this](int v) {
+        picture1_->move(-v, picture1_->y());
+        picture1_->setFocus();
+    });
+    connect(vScroll1_, &QScrollBar::valueChanged, this, [this](int v) {
+        picture1_->move(picture1_->x(), -v);
+        mnupopCopy_Click();
+        picture1_->setFocus();
+    });
+    picture4_ = new QWidget(picture3_);
+    picture4_->setObjectName(QStringLiteral("Picture4"));
+    picture4_->setFixedSize(19, 19);
+    picture4_->setAutoFillBackground(true);
+    picture4_->hide();
+
+    frame1_ = new QWidget(central_);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setGeometry(0, 21, 70, 286);
+    slider1_ = new QSlider(Qt::Horizontal, frame1_);
+    slider1_->setObjectName(QStringLiteral("Slider1"));
+    slider1_->setGeometry(6, 12, 59, 17);
+    slider1_->setRange(0, 100);
+    slider1_->setSingleStep(1);
+    slider1_->setPageStep(5);
+    slider1_->setTickInterval(10);
+    slider1_->setValue(100);
+    slider1_->setTracking(false);
+    slider1_->setToolTip(QStringLiteral("JPEG Compress Quality 100%"));
+    slider1_->installEventFilter(this);
+    connect(slider1_, &QSlider::valueChanged, this, &Form1::Slider1_Change);
+    connect(slider1_, &QSlider::sliderPressed, this, [this] {
+        if (slider1_->value() == 100)
+            make_default_Image();
+    });
+
+    shape1_ = new PressLabel(frame1_, [this](QMouseEvent*) { Image1_Click(); });
+    shape1_->setObjectName(QStringLiteral("Image1"));
+    shape1_->setGeometry(6, 36, 58, 21);
+    shape1_->setAutoFillBackground(true);
+    shape1_->setToolTip(QStringLiteral("Pen color : Click to view Complete Palete"));
+    shape1_->setMouseTracking(true);
+    shape1_->installEventFilter(this);
+
+    mseColor_ = new PressLabel(frame1_, [this](QMouseEvent* e) { mseColor_MouseDown(e->position().toPoint()); });
+    mseColor_->setObjectName(QStringLiteral("mseColor"));
+    mseColor_->setGeometry(6, 57, 58, 176);
+    mseColor_->setPixmap(QPixmap::fromImage(paletteImage()));
+    mseColor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mseColor_->setMouseTracking(true);
+    mseColor_->installEventFilter(this);
+
+    frame2_ = new QWidget(frame1_);
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    frame2_->setGeometry(6, 231, 58, 25);
+    line1_ = new PressLabel(frame2_, [this](QMouseEvent* e) { Linewidth_MouseDown(buttonNumber(e->button())); });
+    line1_->setObjectName(QStringLiteral("Linewidth"));
+    line1_->setGeometry(0, 6, 59, 17);
+    line1_->setToolTip(QStringLiteral("Line +/-  :  mouse right/left click    "));
+    line1_->setMouseTracking(true);
+    line1_->installEventFilter(this);
+
+    cmdSize_ = new QPushButton(QStringLiteral("G"), frame1_);
+    cmdSize_->setObjectName(QStringLiteral("cmdSize"));
+    cmdSize_->setGeometry(6, 260, 57, 20);
+    cmdSize_->setToolTip(QStringLiteral("My Web Models"));
+    connect(cmdSize_, &QPushButton::clicked, this, &Form1::cmdSize_Click);
+
+    statusBar1_ = new QWidget(central_);
+    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    combo1_ = new QComboBox(central_);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    combo1_->setFont(QFont(QStringLiteral("Tahoma"), 9));
+    combo1_->setGeometry(3, 0, 259, 22);
+    connect(combo1_, &QComboBox::activated, this, &Form1::Combo1_Click);
+    command3_ = new QPushButton(QStringLiteral("&Copy to document as Picture"), central_);
+    command3_->setObjectName(QStringLiteral("Command3"));
+    command3_->setProperty("Tag", QStringLiteral("PIC"));
+    command3_->setToolTip(QStringLiteral("Copy picture to project path as Picture"));
+    command3_->setGeometry(5, 0, 239, 18);
+    connect(command3_, &QPushButton::clicked, this, &Form1::Command3_Click);
+    text2_ = new QLineEdit(QStringLiteral("0"), central_);
+    text2_->setObjectName(QStringLiteral("Text2"));
+    text2_->setToolTip(QStringLiteral("Picture border size"));
+    text2_->setGeometry(265, 0, 16, 18);
+    upDown1_ = new QSpinBox(central_);
+    upDown1_->setObjectName(QStringLiteral("UpDown1"));
+    upDown1_->setToolTip(QStringLiteral("Picture border size"));
+    upDown1_->setRange(0, 99);
+    upDown1_->setGeometry(282, 0, 17, 18);
+    connect(upDown1_, &QSpinBox::valueChanged, this, [this](int v) { text2_->setText(QString::number(v)); });
+    command941_ = new QPushButton(QStringLiteral("Hyper&Link"), central_);
+    command941_->setObjectName(QStringLiteral("Command941"));
+    command941_->setToolTip(QStringLiteral(" Hyperlink If you save as Web Page"));
+    command941_->setGeometry(303, 0, 72, 18);
+    connect(command941_, &QPushButton::clicked, this, &Form1::Command941_Click);
+    cancelButton_ = new QPushButton(QStringLiteral("&Close"), central_);
+    cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+    cancelButton_->setToolTip(QStringLiteral("Close Application"));
+    cancelButton_->setGeometry(378, 0, 74, 18);
+    connect(cancelButton_, &QPushButton::clicked, this, &Form1::CancelButton_Click);
+    text3_ = new QLineEdit(central_);
+    text3_->setObjectName(QStringLiteral("Text3"));
+    text3_->setGeometry(378, 0, 137, 16);
+    text3_->hide();
+    command3_->raise();
+    setLineWidth(1);
+    shape1_->setStyleSheet(QStringLiteral("background:%1;").arg(swatch_.name()));
+}
+
+void Form1::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, auto slot,
+                      const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    add(file, "mnuFileNew", QStringLiteral("New"), &Form1::mnuFileNew_Click, QKeySequence(QStringLiteral("Ctrl+N")));
+    add(file, "mnuFileOpen", QStringLiteral("Open"), &Form1::mnuFileOpen_Click, QKeySequence(QStringLiteral("Ctrl+O")));
+    add(file, "mnuFileEdit", QStringLiteral("Edit Project Pics"), &Form1::mnuFileEdit_Click,
+        QKeySequence(QStringLiteral("Ctrl+E")));
+    add(file, "mnuFileSave", QStringLiteral("Save"), &Form1::mnuFileSave_Click);
+    add(file, "mnuFileSaveAs", QStringLiteral("Save As"), &Form1::mnuFileSaveAs_Click,
+        QKeySequence(QStringLiteral("Ctrl+S")));
+    add(file, "mnuFileGallery", QStringLiteral("Save to Gallery"), &Form1::mnuFileGallery_Click);
+    file->addSeparator();
+    add(file, "mnuFilePreview", QStringLiteral("Preview"), &Form1::mnuFilePreview_Click);
+    add(file, "mnuFilePrint", QStringLiteral("Print"), &Form1::mnuFilePrint_Click,
+        QKeySequence(QStringLiteral("Ctrl+P")));
+    file->addSeparator();
+    add(file, "mnuFileExit", QStringLiteral("E&xit"), &Form1::mnuFileExit_Click);
+
+    mnuEdit_ = bar->addMenu(QStringLiteral("Edit"));
+    mnuEdit_->setObjectName(QStringLiteral("mnuEdit"));
+    add(mnuEdit_, "mnuEditUndo", QStringLiteral("Undo"), &Form1::mnuEditUndo_Click,
+        QKeySequence(QStringLiteral("Ctrl+Z")));
+    undoStuck_ = new QMenu(QStringLiteral("Undo Stuck"), this);
+    undoStuck_->setObjectName(QStringLiteral("undoStuck"));
+    for (int i = 0; i <= UndoPictures::kListEntries; ++i) {
+        undoSub_[i] = undoStuck_->addAction(i == 0 ? QStringLiteral("Undo all") : QString());
+        undoSub_[i]->setObjectName(QStringLiteral("undoSub%1").arg(i));
+        undoSub_[i]->setVisible(i == 0);
+        connect(undoSub_[i], &QAction::triggered, this, [this, i] { undoSub_Click(i); });
+    }
+    undoStuckAction_ = mnuEdit_->addMenu(undoStuck_);
+    undoStuckAction_->setVisible(false);
+    mnuEditGhost_ = add(mnuEdit_, "mnuEditGhost", QStringLiteral("Undo Ghost"), &Form1::mnuEditGhost_Click);
+    mnuEdit_->addSeparator();
+    add(mnuEdit_, "mnuEditCromp", QStringLiteral("Crop"), &Form1::mnuEditCromp_Click);
+    mnuEdit_->addSeparator();
+    add(mnuEdit_, "mnuEditCut", QStringLiteral("Cut"), &Form1::mnuEditCut_Click, QKeySequence(QStringLiteral("Ctrl+X")));
+    add(mnuEdit_, "mnuEditCopy", QStringLiteral("Copy"), &Form1::mnuEditCopy_Click,
+        QKeySequence(QStringLiteral("Ctrl+C")));
+    add(mnuEdit_, "mnuEditPaste", QStringLiteral("Paste"), &Form1::mnuEditPaste_Click,
+        QKeySequence(QStringLiteral("Ctrl+V")));
+    mnuEdit_->addSeparator();
+    add(mnuEdit_, "mnuEditResize", QStringLiteral("Auto Size"), &Form1::mnuEditResize_Click);
+    mnuEdit_->addSeparator();
+    add(mnuEdit_, "mnuEditFont", QStringLiteral(" Font"), &Form1::mnuEditFont_Click);
+    mnuLink_ = mnuEdit_->addMenu(QStringLiteral("HyperLink"));
+    mnuLink_->setObjectName(QStringLiteral("mnuLink"));
+    struct Link {
+        const char* name;
+        const char* caption;
+        const char* prefix;
+    };
+    for (const Link& l : {Link{"mnuLinkHTTP", "http://www.", "http://www."}, Link{"mnuLinkmailto", "mailto:", "mailto:"},
+                          Link{"mnuLinkMy", "News:", "news:"}, Link{"mnuLinkFavorites", "ftp://", "ftp://"}}) {
+        QAction* action = mnuLink_->addAction(QString::fromLatin1(l.caption));
+        action->setObjectName(QString::fromLatin1(l.name));
+        const QString prefix = QString::fromLatin1(l.prefix);
+        connect(action, &QAction::triggered, this, [this, prefix] { mnuLinkPrefix(prefix); });
+    }
+    add(mnuLink_, "mnuLinkFile", QStringLiteral("File"), &Form1::mnuLinkFile_Click);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    add(tools, "mnuToolsFilters", QStringLiteral("Quarn Filters"), &Form1::mnuToolsFilters_Click);
+    add(tools, "mnuTools3D", QStringLiteral("3D Text add"), &Form1::mnuTools3D_Click);
+    add(tools, "mnuEditResize2", QStringLiteral("Paper &Size "), &Form1::mnuEditResize2_Click);
+    add(tools, "mnuZoonin", QStringLiteral("Zoon in"), &Form1::mnuZoonin_Click);
+    add(tools, "mnuToolCapture", QStringLiteral("Quarn Capture"), &Form1::mnuToolCapture_Click);
+
+    mnupop_ = bar->addMenu(QStringLiteral("Select"));
+    mnupop_->setObjectName(QStringLiteral("mnupop"));
+    mnupopMove_ = add(mnupop_, "mnupopMove", QStringLiteral("Move mode"), &Form1::mnupopMove_Click);
+    mnupopCopy_ = add(mnupop_, "mnupopCopy", QStringLiteral("Copy mode"), &Form1::mnupopCopy_Click);
+    add(mnupop_, "mnupopOLE", QStringLiteral("OLE Drag mode"), &Form1::mnupopOLE_Click);
+    mnupop_->addSeparator();
+    mnupopCromp_ = add(mnupop_, "mnupopCromp", QStringLiteral("Crop"), &Form1::mnuEditCromp_Click);
+    for (QAction* a : {mnupopMove_, mnupopCopy_, mnupopCromp_})
+        a->setCheckable(true);
+    mnupop_->addSeparator();
+    add(mnupop_, "mnupopCut", QStringLiteral("Cut        Ctrl+X"), &Form1::mnuEditCut_Click);
+    add(mnupop_, "mnupopCopy1", QStringLiteral("Copy     Ctrl+C"), &Form1::mnuEditCopy_Click);
+    add(mnupop_, "mnupopPaste", QStringLiteral("Paste    Ctrl+V"), &Form1::mnuEditPaste_Click);
+    add(mnupop_, "mnupopClear", QStringLiteral("Clear"), &Form1::mnupopClear_Click);
+    mnupop_->addSeparator();
+    add(mnupop_, "mnupopResize", QStringLiteral("Auto Size"), &Form1::mnuEditResize_Click);
+    mnupop_->addSeparator();
+    add(mnupop_, "mnupopUndo", QStringLiteral("Undo select "), &Form1::mnupopUndo_Click);
+
+    QMenu* send = bar->addMenu(QStringLiteral("S&end"));
+    send->setObjectName(QStringLiteral("mnuSend"));
+    add(send, "mnuSend_PIC", QStringLiteral("To Document as Pictute"), &Form1::mnuSend_PIC_Click);
+    add(send, "mnuSend_OBJ", QStringLiteral("To Document as Object"), &Form1::mnuSend_OBJ_Click);
+    add(send, "mnuSend_BKG", QStringLiteral("Set as Background picture"), &Form1::mnuSend_BKG_Click);
+    add(send, "mnuSend_HTM", QStringLiteral("To Orvanex as Web Page"), &Form1::mnuSend_HTM_Click);
+    send->addSeparator();
+    add(send, "mnuSendClip", QStringLiteral("To Clipboard"), &Form1::mnuSendClip_Click);
+    add(send, "mnuSendPaint", QStringLiteral("To MS Paint"), &Form1::mnuSendPaint_Click);
+    add(send, "mnuSendWord", QStringLiteral("To Ms Word"), &Form1::mnuSendWord_Click);
+
+    QAction* plugs = bar->addAction(QStringLiteral("&Plugins"));
+    plugs->setObjectName(QStringLiteral("mnuPlugs"));
+    connect(plugs, &QAction::triggered, this, &Form1::mnuPlugs_Click);
+    QAction* help = bar->addAction(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    connect(help, &QAction::triggered, this, &Form1::mnuHelp_Click);
+}
+
+// ---- Load, close and layout ----
+
+void Form1::Form_Load()
+{
+    QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
+    const platform::SettingsStore store = platform::SettingsStore::user();
+    const double dpi = platform::logicalDpi(this);
+    auto read = [&](const char* key, int fallback) {
+        bool ok = false;
+        const double v = store.value(settingsApp(), kSection, QString::fromLatin1(key), QString::number(fallback))
+                             .toDouble(&ok);
+        return ok ? int(v) : fallback;
+    };
+    int left = read("PaintLeft", 3000);
+    int top = read("PaintTop", 1500);
+    const int width = read("PaintWidth", 8880);
+    const int height = read("PaintHeight", 5055);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int screenW = platform::pixelsToTwips(screen->geometry().width(), dpi);
+        const int screenH = platform::pixelsToTwips(screen->geometry().height(), dpi);
+        if (left > screenW)
+            left = screenW - 2000;
+        if (top > screenH)
+            top = screenH - 2000;
+    }
+    placement_ = platform::TwipsGeometry(QRect(left, top, width, height), dpi);
+    move(placement_.pixels().topLeft());
+    resize(placement_.pixels().size());
+
+    undo_.setMark(QStringLiteral("3"));
+    if (!canvas_.loadStored(tempPath(QStringLiteral("default.bmp"))))
+        canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
+    canvas_.commit();
+    setWindowTitle(tempPath(QStringLiteral("default.bmp")));
+    combo1_->addItems(actionItems());
+    combo1_->setCurrentIndex(-1);
+    reference_ = canvas_.working().copy();
+    loaded_ = true;
+    Form_Resize();
+}
+
+void Form1::Form_Unload()
+{
+    undo_.resetCounter();
+    canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
+    if (!isMinimized()) {
+        platform::SettingsStore store = platform::SettingsStore::user();
+        const QRect twips = placement_.twipsFor(QRect(pos(), size()));
+        store.setValue(settingsApp(), kSection, QStringLiteral("PaintLeft"), QString::number(twips.x()));
+        store.setValue(settingsApp(), kSection, QStringLiteral("PaintTop"), QString::number(twips.y()));
+        store.setValue(settingsApp(), kSection, QStringLiteral("PaintWidth"), QString::number(twips.width()));
+        store.setValue(settingsApp(), kSection, QStringLiteral("PaintHeight"), QString::number(twips.height()));
+    }
+    host_.editorClosed();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (resize_)
+        resize_->close();
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
+        reference_ = canvas_.working().copy();
+        Form_Resize();
+    }
+}
+
+void Form1::Form_Resize()
+{
+    if (!loaded_ || isMinimized())
+        return;
+    const double dpi = platform::logicalDpi(this);
+    const int minWidth = platform::twipsToPixels(3000, dpi);
+    const int minHeight = platform::twipsToPixels(1700, dpi);
+    if (width() < minWidth) {
+        resize(minWidth, height());
+        return;
+    }
+    if (height() < minHeight) {
+        resize(width(), minHeight);
+        return;
+    }
+    EditorLayoutInput in;
+    in.inner = central_->size();
+    in.viewportTop = picture3_->y();
+    in.viewport = picture3_->size();
+    in.canvas = canvas_.size();
+    in.hBarShown = !hScroll1_->isHidden();
+    const EditorLayoutResult r = layoutEditor(in);
+    toolbar1_->resize(qMax(0, r.bandWidth), 26);
+    picture3_->resize(r.viewport);
+    vScroll1_->setVisible(r.vBarShown);
+    hScroll1_->setVisible(r.hBarShown);
+    hScroll1_->setGeometry(r.hBar);
+    vScroll1_->setGeometry(r.vBar);
+    picture4_->move(r.corner);
+    picture4_->setVisible(r.cornerShown);
+    frame1_->move(r.panelLeft, frame1_->y());
+    for (QWidget* w : std::initializer_list<QWidget*>{command3_, command941_, upDown1_, text2_, cancelButton_, text3_})
+        w->move(w->x(), r.rowTop);
+    combo1_->move(combo1_->x(), r.listTop);
+    statusBar1_->setGeometry(0, central_->height() - 27, central_->width(), 27);
+    statusBar1_->lower();
+    hScroll1_->setMaximum(qMax(0, r.hMax));
+    vScroll1_->setMaximum(qMax(0, r.vMax));
+    hScroll1_->raise();
+    vScroll1_->raise();
+    picture4_->raise();
+}
+
+void Form1::updateScrollBars()
+{
+    picture1_->resize(canvas_.size());
+    hScroll1_->setValue(0);
+    vScroll1_->setValue(0);
+    Form_Resize();
+}
+
+bool Form1::openPicture(const QString& path)
+{
+    if (!path.isEmpty()) {
+        QString error;
+        const QImage picture = EditorCanvas::readPicture(path, &error);
+        if (picture.isNull()) {
+            showInfo(host_.programTitle(), QStringLiteral("The picture %1 cannot be read.").arg(path));
+            return false;
+        }
+        canvas_.setStoredPicture(picture);
+        canvas_.commit();
+        setWindowTitle(path);
+        newPicture_ = false;
+        updateScrollBars();
+        make_default_Image();
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    return true;
+}
+
+// ---- The canvas and its undo pictures ----
+
+void Form1::Picture1_Change()
+{
+    showCanvasChange();
+    const auto backup = undo_.onChange();
+    if (!backup)
+        return;
+    canvas_.saveWorking(tempPath(UndoPictures::fileName(*backup)));
+    picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
+    updateUndoMenu();
+}
+
+void Form1::showCanvasChange()
+{
+    if (picture1_->size() != canvas_.size()) {
+        picture1_->resize(canvas_.size());
+        Form_Resize();
+    }
+    picture1_->update();
+}
+
+void Form1::updateUndoMenu()
+{
+    undoStuckAction_->setVisible(undo_.stuckShown());
+    mnuEditGhost_->setVisible(undo_.ghostShown());
+    for (int i = 1; i <= UndoPictures::kListEntries; ++i) {
+        const QString caption = undo_.entryCaption(i);
+        if (!caption.isEmpty()) {
+            undoSub_[i]->setText(caption);
+            undoSub_[i]->setVisible(true);
+        }
+    }
+}
+
+void Form1::loadAndCommit(const QString& path)
+{
+    canvas_.loadStored(path);
+    canvas_.commit();
+}
+
+void Form1::strokeCommit()
+{
+    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    if (canvas_.saveWorking(temp))
+        canvas_.loadStored(temp);
+    canvas_.commit();
+}
+
+void Form1::RestoreDefaultImage()
+{
+    canvas_.loadStored(windowTitle());
+    canvas_.commit();
+    canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
+    Form_Resize();
+    undo_.resetCounter();
+}
+
+void Form1::make_default_Image()
+{
+    reference_ = canvas_.working().copy();
+    setSliderValue(100);
+}
+
+void Form1::setSliderValue(int value)
+{
+    slider1_->setValue(value);
+}
+
+void Form1::mngFocus()
+{
+    showInfo(QStringLiteral("Edit Object v1.01.1 Betta"), QStringLiteral("This Editor can't edit animation GIF'S Images !"));
+    if (isMinimized())
+        showNormal();
+    activateWindow();
+}
+
+void Form1::ResetTool()
+{
+    toolCode_ = ToolNone;
+    picture1_->setCursor(Qt::ArrowCursor);
+    for (QAction* action : toolbar1_->actions())
+        if (action->objectName().startsWith(QLatin1Char('k')))
+            action->setChecked(false);
+}
+
+void Form1::setLineWidth(int width)
+{
+    lineWidth_ = qBound(1, width, 8192);
+    QPixmap sample(59, 17);
+    sample.fill(Qt::transparent);
+    QPainter painter(&sample);
+    painter.setPen(QPen(sample_, qMin(lineWidth_, 15)));
+    painter.drawLine(12, 9, 45, 9);
+    painter.end();
+    line1_->setPixmap(sample);
+}
+
+// ---- Drawing ----
+
+void Form1::paintCanvas(QWidget* widget)
+{
+    QPainter painter(widget);
+    painter.fillRect(widget->rect(), Qt::white);
+    painter.drawImage(0, 0, canvas_.working());
+    if (onflyShown_) {
+        painter.setPen(QPen(swatch_, lineWidth_));
+        painter.setBrush(Qt::NoBrush);
+        const QRect shape = onflyForm_ == PreviewForm::Square || onflyForm_ == PreviewForm::Circle ||
+                                    onflyForm_ == PreviewForm::RoundSquare
+                                ? centredSquare(onfly_)
+                                : onfly_;
+        switch (onflyForm_) {
+        case PreviewForm::Oval:
+        case PreviewForm::Circle:
+            painter.drawEllipse(shape);
+            break;
+        case PreviewForm::RoundRect:
+        case PreviewForm::RoundSquare:
+            painter.drawRoundedRect(shape, shape.width() / 8.0, shape.height() / 8.0);
+            break;
+        default:
+            painter.drawRect(shape);
+        }
+    }
+    if (onfly2Shown_) {
+        painter.setPen(QPen(swatch_, lineWidth_));
+        painter.drawLine(onfly2_);
+    }
+    if (onfly3Shown_) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(onfly3_);
+    }
+}
+
+void Form1::Toolbar1_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("New"))
+        return mnuFileNew_Click();
+    if (key == QLatin1String("Open"))
+        return mnuFileOpen_Click();
+    if (key == QLatin1String("Save"))
+        return mnuFileSave_Click();
+    if (key == QLatin1String("Copy"))
+        return mnuEditCopy_Click();
+    if (key == QLatin1String("Paste"))
+        return mnuEditPaste_Click();
+    if (key == QLatin1String("Font"))
+        return mnuEditFont_Click();
+    struct Tool {
+        const char* key;
+        int code;
+        const char* cursor;
+    };
+    static const Tool tools[] = {
+        {"k0", ToolSelect, "selectarea.cur"}, {"k1", ToolPen, "NormDraw.cur"},  {"k2", ToolEraser, "Erase.cur"},
+        {"k3", ToolFill, "FillRgn.cur"},      {"k4", ToolBrush, "Brush2.cur"},  {"k5", ToolSpray, "Sprey.cur"},
+        {"k6", ToolPicker, "pinp.cur"},       {"k8", ToolLine, nullptr},        {"k9", ToolRectangle, "rect.cur"},
+        {"k10", ToolOval, "Circle.cur"},      {"k11", ToolRoundRect, "rect2.cur"}, {"k12", ToolText, "Text.cur"},
+    };
+    for (const Tool& t : tools) {
+        if (key != QLatin1String(t.key))
+            continue;
+        text1_->hide();
+        for (QAction* action : toolbar1_->actions())
+            action->setChecked(action->objectName() == key && action->isCheckable());
+        toolCode_ = t.code;
+        if (!t.cursor) {
+            picture1_->setCursor(Qt::CrossCursor);
+            return;
+        }
+        const QImage cursor = EditorCanvas::readPicture(platform::Folders::suitePath(QStringLiteral("Help/") +
+                                                                           QString::fromLatin1(t.cursor)));
+        if (!cursor.isNull())
+            picture1_->setCursor(QCursor(QPixmap::fromImage(cursor)));
+        return;
+    }
+}
+
+void Form1::Picture1_MouseDown(int button, Qt::KeyboardModifiers shift, QPoint at)
+{
+    Q_UNUSED(shift);
+    setSliderValue(100);
+    if (picture1_->toolTip() == QLatin1String("Copy ON"))
+        return;
+    if (picCopy_->isVisible())
+        CommitSelection();
+    if (text1_->isVisible())
+        CommitText();
+    picCopy_->setToolTip(QStringLiteral("Left click to view options menu"));
+    if (button == 2)
+        mnuEdit_->exec(picture1_->mapToGlobal(at));
+    anchor_ = at;
+    if (!text1_->isVisible())
+        onfly_ = QRect(anchor_, QSize(0, 0));
+}
+
+void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint at)
+{
+    if (picture1_->toolTip() == QLatin1String("Copy ON"))
+        return;
+    textXY_->setText(QStringLiteral(" X:%1  Y:%2").arg(at.x()).arg(at.y()));
+    if (buttons != Qt::LeftButton)
+        return;
+    QImage& image = canvas_.working();
+    QPainter painter(&image);
+    const QPen pen(pen_, lineWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (toolCode_) {
+    case ToolPen:
+        painter.setPen(pen);
+        painter.drawLine(anchor_, at);
+        anchor_ = at;
+        break;
+    case ToolEraser:
+        painter.setPen(QPen(Qt::white, lineWidth_));
+        painter.setBrush(Qt::white);
+        painter.drawRect(eraserBox(at));
+        break;
+    case ToolPicker:
+        if (image.rect().contains(at)) {
+            pen_ = QColor(image.pixel(at));
+            swatch_ = pen_;
+            shape1_->setStyleSheet(QStringLiteral("background:%1;").arg(swatch_.name()));
+        }
+        break;
+    case ToolBrush:
+        painter.setPen(QPen(pen_, lineWidth_ * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(anchor_, at);
+        anchor_ = at;
+        break;
+    case ToolSpray: {
+        const int w = lineWidth_;
+        for (int i = 0; i < 5 * w; ++i) {
+            const QPoint dot(at.x() + sprayOffset(w, QRandomGenerator::global()->generateDouble()),
+                             at.y() + sprayOffset(w, QRandomGenerator::global()->generateDouble()));
+            if (image.rect().contains(dot))
+                image.setPixel(dot, pen_.rgb());
+        }
+        break;
+    }
+    case ToolLine:
+        if (anchor_.isNull())
+            anchor_ = at;
+        onfly2_ = QLine(anchor_, at);
+        onfly2Shown_ = true;
+        break;
+    case ToolRectangle:
+    case ToolOval:
+    case ToolRoundRect:
+    case ToolText:
+        if (anchor_.isNull())
+            anchor_ = at;
+        onflyForm_ = previewForm(toolCode_, hasModifier(shift));
+        onfly_ = dragBox(anchor_, at, onfly_);
+        onflyShown_ = true;
+        break;
+    case ToolSelect:
+        if (anchor_.isNull())
+            anchor_ = at;
+        onfly3_ = dragBox(anchor_, at, onfly3_);
+        onfly3Shown_ = true;
+        break;
+    default:
+        break;
+    }
+    painter.end();
+    picture1_->update();
+}
+
+void Form1::Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at)
+{
+    Q_UNUSED(button);
+    command4_->hide();
+    text3_->hide();
+    if (picture1_->toolTip() == QLatin1String("Copy ON")) {
+        picture1_->setToolTip(QString());
+        return;
+    }
+    const bool modifier = hasModifier(shift);
+    QImage& image = canvas_.working();
+    const QPen pen(pen_, lineWidth_);
+    switch (toolCode_) {
+    case ToolPen:
+    case ToolEraser:
+    case ToolBrush:
+    case ToolSpray:
+        strokeCommit();
+        break;
+    case ToolFill:
+        floodFill(image, at, pen_.rgb());
+        strokeCommit();
+        break;
+    case ToolLine:
+        // A click without a drag draws no earlier line.
+        if (onfly2Shown_) {
+            QPainter painter(&image);
+            painter.setPen(QPen(pen_, lineWidth_, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(onfly2_);
+        }
+        onfly2Shown_ = false;
+        anchor_ = QPoint();
+        strokeCommit();
+        break;
+    case ToolRectangle:
+    case ToolOval:
+    case ToolRoundRect: {
+        const QRect shape = shapeOnRelease(onfly_, modifier);
+        QPainter painter(&image);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        if (toolCode_ == ToolOval) {
+            painter.drawEllipse(shape);
+        } else if (toolCode_ == ToolRoundRect) {
+            const QPoint corner = roundCorner(shape);
+            painter.drawRoundedRect(shape, corner.x() / 2.0, corner.y() / 2.0);
+        } else {
+            painter.drawRect(shape);
+        }
+        painter.end();
+        onflyShown_ = false;
+        anchor_ = QPoint();
+        strokeCommit();
+        break;
+    }
+    case ToolText: {
+        QPalette p = text1_->palette();
+        p.setColor(QPalette::Text, sample_);
+        text1_->setPalette(p);
+        text1_->setGeometry(onfly_.left(), onfly_.top(), qMax(onfly_.width(), 10),
+                            qMax(1, int(textFont_.pointSizeF())));
+        text1_->show();
+        text1_->setFocus();
+        onflyShown_ = false;
+        anchor_ = QPoint();
+        break;
+    }
+    case ToolSelect: {
+        if (!onfly3Shown_)
+            onfly3_ = QRect(anchor_, QSize(0, 0));
+        const QRect box = onfly3_;
+        selection_.box = box;
+        selection_.liftArea = box;
+        liftPicture_ = EditorCanvas::blank(qMax(1, box.width()), qMax(1, box.height()));
+        QImage lifted = EditorCanvas::blank(qMax(1, box.width()), qMax(1, box.height()));
+        if (!lifted.isNull()) {
+            QPainter painter(&lifted);
+            painter.drawImage(QPoint(0, 0), canvas_.stored(), box);
+        }
+        selectionPicture_ = lifted;
+        selection_.floating = true;
+        selection_.liftMark = windowTitle();
+        picCopy_->setGeometry(box);
+        picCopy_->show();
+        picCopy_->update();
+        onfly3_ = box.adjusted(-1, -1, 1, 1);
+        if (selection_.mode == SelectionState::Mode::CropArmed)
+            mnuEditCromp_Click();
+        break;
+    }
+    default:
+        break;
+    }
+    picture1_->update();
+}
+
+void Form1::CommitText()
+{
+    QImage& image = canvas_.working();
+    QPainter painter(&image);
+    painter.setFont(text1_->font());
+    pen_ = sample_;
+    painter.setPen(sample_);
+    painter.drawText(text1_->pos() + QPoint(0, QFontMetrics(text1_->font()).ascent()), text1_->text());
+    painter.end();
+    text1_->hide();
+    text1_->clear();
+    picture1_->update();
+}
+
+void Form1::Text1_KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QImage& image = canvas_.working();
+        QPainter painter(&image);
+        painter.setFont(text1_->font());
+        pen_ = sample_;
+        painter.setPen(sample_);
+        painter.drawText(onfly_.topLeft() + QPoint(0, QFontMetrics(text1_->font()).ascent()), text1_->text());
+        painter.end();
+        const int step = qRound(0.7 * text1_->height());
+        text1_->move(text1_->x(), text1_->y() + step);
+        text1_->clear();
+        onfly_.moveTo(text1_->x(), onfly_.top() + step);
+        picture1_->update();
+    }
+    const double size = text1_->font().pointSizeF();
+    if (textBoxWidens(text1_->width(), int(text1_->text().size()), size))
+        text1_->resize(text1_->width() + qRound(0.8 * size), text1_->height());
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == text1_ && event->type() == QEvent::KeyPress) {
+        Text1_KeyDown(static_cast<QKeyEvent*>(event)->key());
+    } else if (watched == command4_ && event->type() == QEvent::MouseButtonPress) {
+        Command4_MouseDown(buttonNumber(static_cast<QMouseEvent*>(event)->button()));
+        return true;
+    } else if (watched == textXY_ && event->type() == QEvent::MouseButtonPress) {
+        picture1_->setFocus();
+    } else if (watched == slider1_ && event->type() == QEvent::MouseMove) {
+        textXY_->setText(QStringLiteral(" JPEG Qality: %1 %").arg(slider1_->value()));
+        text3_->hide();
+    } else if (watched == shape1_ && event->type() == QEvent::MouseMove) {
+        text3_->hide();
+        textXY_->setText(QStringLiteral(" RGB: ") + colorToHtml(colourNumber(swatch_.red(), swatch_.green(), swatch_.blue())));
+    } else if (watched == mseColor_ && event->type() == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QImage palette = mseColor_->pixmap().toImage();
+        if (palette.rect().contains(at)) {
+            const QColor c(palette.pixel(at));
+            text3_->hide();
+            textXY_->setText(QStringLiteral(" RGB: ") + colorToHtml(colourNumber(c.red(), c.green(), c.blue())));
+        }
+    } else if (watched == line1_ && event->type() == QEvent::MouseMove) {
+        textXY_->setText(QStringLiteral("     Line: %1").arg(lineWidth_));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Right panel and bottom row ----
+
+void Form1::Linewidth_MouseDown(int button)
+{
+    textXY_->setText(QStringLiteral("     Line: %1").arg(lineWidth_));
+    if (button == 1)
+        setLineWidth(lineWidth_ + 1);
+    else if (button == 2)
+        setLineWidth(lineWidth_ - 1);
+}
+
+void Form1::mseColor_MouseDown(QPoint at)
+{
+    const QImage palette = mseColor_->pixmap().toImage();
+    if (!palette.rect().contains(at))
+        return;
+    const QColor colour(palette.pixel(at));
+    swatch_ = pen_ = dialogColour_ = sample_ = colour;
+    shape1_->setStyleSheet(QStringLiteral("background:%1;").arg(swatch_.name()));
+    setLineWidth(lineWidth_);
+    if (text1_->isVisible()) {
+        QPalette p = text1_->palette();
+        p.setColor(QPalette::Text, sample_);
+        text1_->setPalette(p);
+        text1_->setFocus();
+    }
+}
+
+void Form1::Image1_Click()
+{
+    dialogs_.chooseColour(this, dialogColour_);
+    swatch_ = pen_ = dialogColour_;
+    shape1_->setStyleSheet(QStringLiteral("background:%1;").arg(swatch_.name()));
+}
+
+void Form1::cmdSize_Click()
+{
+    fileDialog_.folder = platform::Folders::suitePath(QStringLiteral("Database/Gallery"));
+    fileDialog_.cancelError = false;
+    mnuFileOpen_Click();
+}
+
+void Form1::Combo1_Click(int index)
+{
+    const ActionButton action = actionFor(index, slider1_->value());
+    if (action.tag.isEmpty())
+        return;
+    command3_->setText(action.caption);
+    command3_->setProperty("Tag", action.tag);
+    command3_->setToolTip(action.tooltip);
+}
+
+void Form1::Command3_Click()
+{
+    if (slider1_->value() == 100) {
+        make_default_Image();
+        canvas_.setStoredPicture(reference_);
+        undo_.setMark(QStringLiteral("3"));
+        canvas_.commit();
+    }
+    const QString tag = command3_->property("Tag").toString();
+    if (tag == QLatin1String("PIC"))
+        mnuSend_PIC_Click();
+    else if (tag == QLatin1String("OBJ"))
+        mnuSend_OBJ_Click();
+    else if (tag == QLatin1String("BKG"))
+        mnuSend_BKG_Click();
+    else if (tag == QLatin1String("HTM"))
+        mnuSend_HTM_Click();
+    else
+        mnuFileSaveAs_Click();
+}
+
+void Form1::CancelButton_Click()
+{
+    close();
+}
+
+void Form1::Command941_Click()
+{
+    mnuLink_->exec(QCursor::pos());
+    QCoreApplication::processEvents();
+    text3_->show();
+    text3_->setFocus();
+}
+
+void Form1::mnuZoonin_Click()
+{
+    (void)platform::Launcher(platform::Folders::installFolder()).start(QStringLiteral("Zoom"));
+}
+
+// ---- JPEG quality slider ----
+
+void Form1::Slider1_Change(int value)
+{
+    canvas_.setStoredPicture(reference_);
+    imaging::cDIBSection section;
+    section.CreateFromPicture(canvas_.stored());
+    const QString jpeg = tempPath(QStringLiteral("default.jpg"));
+    QString message;
+    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, jpeg, value, &message);
+    if (!written && !message.isEmpty())
+        platform::showMessage(this, host_.programTitle(), message, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
+    command3_->setText(QStringLiteral("Save as JPG Picture quality %1%").arg(value));
+    command3_->setProperty("Tag", QStringLiteral("JPG"));
+    command3_->setToolTip(QStringLiteral("Save picture to project path as JPG Picture"));
+    slider1_->setToolTip(QStringLiteral("JPEG Compress Qality %1 %").arg(value));
+    undo_.setMark(QStringLiteral("3"));
+    if (written)
+        canvas_.loadStored(jpeg);
+}
+
+// ---- Files ----
+
+void Form1::showSavingError(const QString& title, const QString& text)
+{
+    showInfo(title, text);
+}
+
+void Form1::mnuFileNew_Click()
+{
+    text3_->hide();
+    text3_->clear();
+    const QImage blank = EditorCanvas::blank(qMax(1, picture3_->width() - 5), qMax(1, picture3_->height() - 5));
+    canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
+    canvas_.working() = blank;
+    canvas_.commit();
+    newPicture_ = true;
+    updateScrollBars();
+}
+
+void Form1::mnuFileOpen_Click()
+{
+    ResetTool();
+    fileDialog_.filter = kOpenFilter;
+    FileDialogSettings settings = fileDialog_;
+    if (!dialogs_.openFile(this, settings) || settings.fileName.isEmpty())
+        return;
+    fileDialog_ = settings;
+    const QString path = settings.fileName;
+    const QImage picture = EditorCanvas::readPicture(path);
+    if (picture.isNull()) {
+        showInfo(host_.programTitle(), QStringLiteral("The picture %1 cannot be read.").arg(path));
+        return;
+    }
+    text3_->hide();
+    text3_->clear();
+    canvas_.setStoredPicture(picture);
+    canvas_.commit();
+    setWindowTitle(path);
+    newPicture_ = false;
+    updateScrollBars();
+    undo_.resetCounter();
+    make_default_Image();
+}
+
+void Form1::mnuFileEdit_Click()
+{
+    fileDialog_.folder = folderOf(windowTitle());
+    mnuFileOpen_Click();
+}
+
+void Form1::mnuFileSave_Click()
+{
+    if (newPicture_ || !saveWritesInPlace(windowTitle()))
+        return mnuFileSaveAs_Click();
+    if (!canvas_.saveWorking(windowTitle()))
+        return showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(windowTitle()));
+    canvas_.loadStored(windowTitle());
+    make_default_Image();
+}
+
+bool Form1::saveAsJpeg(QString& path)
+{
+    imaging::cDIBSection section;
+    section.CreateFromPicture(canvas_.stored());
+    path = pathWithType(path, QStringLiteral("jpg"));
+    QString message;
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, path, jpegQuality_, &message)) {
+        if (!message.isEmpty())
+            platform::showMessage(this, host_.programTitle(), message, platform::MsgButtons::Ok,
+                                  platform::MsgIcon::Warning);
+        platform::showMessage(this, host_.programTitle(), QStringLiteral("FAILT TO SAVE JPEG ") + path);
+        return false;
+    }
+    canvas_.loadStored(path);
+    canvas_.commit();
+    setWindowTitle(path);
+    return true;
+}
+
+bool Form1::saveAsGif(QString& path)
+{
+    path = pathWithType(path, QStringLiteral("gif"));
+    imaging::GIF writer;
+    const QImage& picture = canvas_.stored();
+    if (picture.isNull() || !writer.SaveGIF(picture, path, true, picture.pixel(0, 0)))
+        return false;
+    canvas_.loadStored(path);
+    canvas_.commit();
+    setWindowTitle(path);
+    return true;
+}
+
+void Form1::mnuFileSaveAs_Click()
+{
+    // The JPEG is written from the picture before its preview, at the slider's quality.
+    jpegQuality_ = slider1_->value();
+    const QImage clean = jpegQuality_ < 100 ? reference_ : canvas_.working();
+    canvas_.commit();
+    make_default_Image();
+    FileDialogSettings settings = fileDialog_;
+    settings.cancelError = true;
+    settings.folder = folderOf(windowTitle());
+    settings.filter = kSaveAsFilter;
+    const SaveAsProposal proposal = saveAsProposal(windowTitle(), command3_->property("Tag").toString());
+    settings.fileName = proposal.path;
+    settings.filterIndex = proposal.filterIndex;
+    settings.flags = 7;
+    const bool chosen = dialogs_.saveFile(this, settings);
+    fileDialog_ = settings;
+    if (!chosen || settings.fileName.isEmpty())
+        return;
+    QString path = settings.fileName;
+    bool ok = false;
+    if (settings.filterIndex == 1) {
+        if (jpegQuality_ < 100 && !clean.isNull()) {
+            canvas_.setStoredPicture(clean);
+            undo_.setMark(QStringLiteral("1"));
+        }
+        ok = saveAsJpeg(path);
+        make_default_Image();
+        if (!ok)
+            return;
+    } else if (settings.filterIndex == 2) {
+        ok = saveAsGif(path);
+        make_default_Image();
+    } else {
+        path = pathWithType(path, QStringLiteral("bmp"));
+        ok = canvas_.saveWorking(path);
+        if (ok) {
+            canvas_.loadStored(path);
+            make_default_Image();
+            setWindowTitle(path);
+        }
+    }
+    setSliderValue(100);
+    if (ok)
+        newPicture_ = false;
+    else
+        showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(path));
+}
+
+void Form1::mnuFileGallery_Click()
+{
+    const QString folder = platform::Folders::suitePath(QStringLiteral("Database/Gallery/"));
+    FileDialogSettings settings = fileDialog_;
+    settings.folder = folder;
+    settings.fileName = folder + fileNameOf(windowTitle());
+    settings.cancelError = true;
+    settings.filter = kGalleryFilter;
+    const bool chosen = dialogs_.saveFile(this, settings);
+    fileDialog_ = settings;
+    if (!chosen || settings.fileName.isEmpty())
+        return;
+    const QString path = settings.fileName;
+    if (!canvas_.saveWorking(path))
+        return showSavingError(QStringLiteral("Quarn Web Edit: Saving.."),
+                               QStringLiteral("The picture cannot be written to %1.").arg(path));
+    canvas_.loadStored(path);
+    canvas_.commit();
+    setWindowTitle(path);
+    newPicture_ = false;
+    Form_Resize();
+    make_default_Image();
+}
+
+void Form1::mnuFilePreview_Click()
+{
+    const QString page = tempPath(QStringLiteral("Preview.html"));
+    QCoreApplication::processEvents();
+    if (!writeWhole(page, previewPage(windowTitle())))
+        return showInfo(QStringLiteral(" : Source v1.04"), QStringLiteral("The page %1 cannot be written.").arg(page));
+    host_.openBrowserWindow(page, windowTitle());
+}
+
+void Form1::mnuFilePrint_Click()
+{
+    QPrinter printer;
+    if (!printer.isValid())
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    painter.drawImage(0, 0, canvas_.stored());
+    painter.end();
+}
+
+void Form1::mnuFileExit_Click()
+{
+    close();
+}
+
+// ---- Undo ----
+
+void Form1::mnuEditUndo_Click()
+{
+    const auto backup = undo_.undoStep();
+    hideSelection();
+    text1_->hide();
+    if (!backup)
+        RestoreDefaultImage();
+    else
+        loadAndCommit(tempPath(UndoPictures::fileName(*backup)));
+    textXY_->setToolTip(QStringLiteral("undo: %1").arg(undo_.counter()));
+    make_default_Image();
+}
+
+void Form1::undoSub_Click(int index)
+{
+    undo_.setMark(QStringLiteral("3"));
+    if (index == 0)
+        return RestoreDefaultImage();
+    const auto backup = undo_.entryBackup(index);
+    if (!backup)
+        return;
+    hideSelection();
+    text1_->hide();
+    loadAndCommit(tempPath(UndoPictures::fileName(*backup)));
+    picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
+}
+
+void Form1::mnuEditGhost_Click()
+{
+    undo_.showGhostEntries();
+    updateUndoMenu();
+    undoStuck_->popup(QCursor::pos());
+}
+
+// ---- Selection and clipboard ----
+
+void Form1::hideSelection()
+{
+    picCopy_->hide();
+    onfly3Shown_ = false;
+    selection_.floating = false;
+    picture1_->update();
+}
+
+void Form1::placeStamp()
+{
+    command4_->move(selection_.box.left() + 5, selection_.box.top() + 5);
+    command4_->show();
+    command4_->raise();
+}
+
+void Form1::setModeChecks(SelectionState::Mode mode)
+{
+    selection_.mode = mode;
+    mnupopMove_->setChecked(mode == SelectionState::Mode::Move);
+    mnupopCopy_->setChecked(mode == SelectionState::Mode::Copy);
+    mnupopCromp_->setChecked(mode == SelectionState::Mode::CropArmed);
+}
+
+void Form1::PicCopy_MouseDown(int button, QPoint at)
+{
+    if (button == 2) {
+        mnupop_->exec(picCopy_->mapToGlobal(at));
+        return;
+    }
+    grab_ = at;
+}
+
+void Form1::PicCopy_MouseMove(Qt::MouseButtons buttons, QPoint at)
+{
+    picture1_->setCursor(Qt::ArrowCursor);
+    textXY_->setText(QStringLiteral(" X:%1  Y:%2").arg(at.x()).arg(at.y()));
+    if (!(buttons & Qt::LeftButton))
+        return;
+    picture1_->setToolTip(QStringLiteral("Select ON"));
+    selection_.placement = QStringLiteral("Select ON");
+    if (selection_.repaintsLiftArea(windowTitle())) {
+        QPainter painter(&canvas_.working());
+        painter.drawImage(selection_.liftArea.topLeft(), liftPicture_);
+    }
+    selection_.box.translate(at - grab_);
+    onfly3_.translate(at - grab_);
+    picCopy_->move(selection_.box.topLeft());
+    command4_->move(selection_.box.left() + 5, selection_.box.top() + 5);
+    picture1_->update();
+}
+
+void Form1::PicCopy_MouseUp()
+{
+    command4_->setToolTip(
+        QStringLiteral("Paste area %1 X %2").arg(selection_.box.width()).arg(selection_.box.height()));
+    command4_->setProperty("Tag", QStringLiteral("COPY"));
+    placeStamp();
+}
+
+void Form1::CommitSelection()
+{
+    const bool paints = selection_.commitPaints();
+    hideSelection();
+    command4_->hide();
+    if (selection_.box.width() < 10 || selection_.box.height() < 10)
+        return;
+    if (selection_.placement != QLatin1String("Select ON"))
+        return;
+    selection_.placement.clear();
+    picture1_->setToolTip(QString());
+    if (!paints)
+        return;
+    QPainter painter(&canvas_.working());
+    painter.drawImage(selection_.box.topLeft(), selectionPicture_);
+    painter.end();
+    canvas_.commit();
+}
+
+void Form1::Command4_MouseDown(int button)
+{
+    if (button == 2) {
+        command4_->hide();
+        return;
+    }
+    if (command4_->property("Tag").toString() == QLatin1String("CROP")) {
+        QImage picture;
+        if (pictureFromClipboard(&picture))
+            canvas_.setStoredPicture(picture);
+    } else if (selection_.placement == QLatin1String("Select ON")) {
+        selection_.placement = QStringLiteral("Copy ON");
+        picture1_->setToolTip(QStringLiteral("Copy ON"));
+        QPainter painter(&canvas_.working());
+        painter.drawImage(selection_.box.topLeft(), selectionPicture_);
+    }
+    canvas_.commit();
+    command4_->hide();
+    hideSelection();
+}
+
+bool Form1::pictureFromClipboard(QImage* picture) const
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage())
+        return false;
+    *picture = qvariant_cast<QImage>(data->imageData());
+    if (picture->isNull())
+        return false;
+    *picture = picture->convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
+void Form1::putOnClipboard(const QImage& picture)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setImage(picture);
+}
+
+void Form1::mnuEditCopy_Click()
+{
+    setModeChecks(SelectionState::Mode::Copy);
+    strokeCommit();
+    putOnClipboard(picCopy_->isVisible() ? selectionPicture_ : canvas_.stored());
+}
+
+void Form1::mnuEditCut_Click()
+{
+    if (!picCopy_->isVisible())
+        return;
+    mnuEditCopy_Click();
+    mnupopUndo_Click();
+}
+
+void Form1::Picture1_OLEDragDrop(const QImage& dropped)
+{
+    if (dropped.isNull())
+        return mnuEditPaste_Click();
+    pasteImage(dropped);
+}
+
+void Form1::mnuEditPaste_Click()
+{
+    QImage picture;
+    if (!pictureFromClipboard(&picture)) {
+        setModeChecks(SelectionState::Mode::Copy);
+        hideSelection();
+        Form_Resize();
+        return;
+    }
+    pasteImage(picture);
+}
+
+void Form1::pasteImage(const QImage& picture)
+{
+    setModeChecks(SelectionState::Mode::Copy);
+    hideSelection();
+    selectionPicture_ = picture.convertToFormat(QImage::Format_RGB32);
+    selection_.placement = QStringLiteral("Select ON");
+    picture1_->setToolTip(QStringLiteral("Select ON"));
+    command4_->setProperty("Tag", QStringLiteral("COPY"));
+    const QSize size = selectionPicture_.size();
+    if (size.width() > canvas_.size().width() || size.height() > canvas_.size().height()) {
+        const auto answer = platform::showMessage(this, QStringLiteral("Resize"), QStringLiteral("Do resize this picture ?"),
+                                                  platform::MsgButtons::OkCancel, platform::MsgIcon::Question);
+        if (answer == platform::MsgAnswer::Ok) {
+            const QSize grown = canvas_.size().expandedTo(size);
+            QImage larger = EditorCanvas::blank(grown.width(), grown.height());
+            if (larger.isNull()) {
+                showInfo(host_.programTitle(), QStringLiteral("The picture is too large."));
+            } else {
+                QPainter painter(&larger);
+                painter.drawImage(0, 0, canvas_.working());
+                painter.end();
+                canvas_.working() = larger;
+                canvas_.commit();
+            }
+        }
+    }
+    const QPoint scroll(hScroll1_->isVisible() ? hScroll1_->value() : 0,
+                        vScroll1_->isVisible() ? vScroll1_->value() : 0);
+    selection_.box = QRect(scroll + QPoint(2, 2), size);
+    selection_.floating = true;
+    onfly3_ = QRect(scroll, size + QSize(4, 4));
+    onfly3Shown_ = true;
+    picCopy_->setGeometry(selection_.box);
+    picCopy_->show();
+    picCopy_->update();
+    placeStamp();
+    Form_Resize();
+}
+
+void Form1::mnupopMove_Click()
+{
+    setModeChecks(SelectionState::Mode::Move);
+    picCopy_->setToolTip(QStringLiteral("Move me"));
+}
+
+void Form1::mnupopCopy_Click()
+{
+    setModeChecks(SelectionState::Mode::Copy);
+    picCopy_->setToolTip(QStringLiteral("Copy me"));
+}
+
+void Form1::mnupopOLE_Click()
+{
+    setModeChecks(SelectionState::Mode::Copy);
+    if (!picCopy_->isVisible())
+        return;
+    picCopy_->setToolTip(QStringLiteral("Drag me to your document"));
+    mnuEditCopy_Click();
+}
+
+void Form1::mnupopClear_Click()
+{
+    setModeChecks(SelectionState::Mode::Move);
+    if (!picCopy_->isVisible())
+        return;
+    hideSelection();
+    if (selection_.liftMark == windowTitle()) {
+        QPainter painter(&canvas_.working());
+        painter.drawImage(selection_.liftArea.topLeft(), liftPicture_);
+    }
+    make_default_Image();
+    picture1_->update();
+}
+
+void Form1::mnupopUndo_Click()
+{
+    command4_->hide();
+    liftPicture_ = selectionPicture_;
+    selection_.liftArea.setSize(selectionPicture_.size());
+    hideSelection();
+    if (selection_.repaintsLiftArea(windowTitle())) {
+        QPainter painter(&canvas_.working());
+        painter.drawImage(selection_.liftArea.topLeft(), liftPicture_);
+    }
+    picture1_->update();
+}
+
+void Form1::mnuEditCromp_Click()
+{
+    if (!picCopy_->isVisible()) {
+        setModeChecks(SelectionState::Mode::CropArmed);
+        picCopy_->setToolTip(QStringLiteral("Crop mode"));
+        return;
+    }
+    putOnClipboard(selectionPicture_);
+    hideSelection();
+    canvas_.setStoredPicture(selectionPicture_);
+    canvas_.commit();
+    setModeChecks(SelectionState::Mode::Move);
+    updateScrollBars();
+}
+
+void Form1::mnuEditResize_Click()
+{
+    hideSelection();
+    const QImage box = EditorCanvas::blank(qMax(1, picture3_->width() - 6), qMax(1, picture3_->height() - 6));
+    if (box.isNull())
+        return;
+    QImage sized = box;
+    QPainter painter(&sized);
+    painter.drawImage(0, 0, canvas_.stored());
+    painter.end();
+    putOnClipboard(sized);
+    canvas_.setStoredPicture(sized);
+    canvas_.commit();
+    updateScrollBars();
+    make_default_Image();
+}
+
+void Form1::mnuEditResize2_Click()
+{
+    ResetTool();
+    if (!resize_)
+        resize_ = new frmResize(*this);
+    resize_->show();
+    resize_->raise();
+    resize_->activateWindow();
+}
+
+bool Form1::applyPaperSize(QSize size, bool stretch)
+{
+    QImage picture = EditorCanvas::blank(size.width(), size.height());
+    if (picture.isNull()) {
+        showInfo(host_.programTitle(),
+                 QStringLiteral("A picture of %1 x %2 pixels cannot be made.").arg(size.width()).arg(size.height()));
+        return false;
+    }
+    QPainter painter(&picture);
+    if (stretch)
+        painter.drawImage(picture.rect(), canvas_.stored());
+    else
+        painter.drawImage(0, 0, canvas_.stored());
+    painter.end();
+    if (!stretch) {
+        hideSelection();
+        putOnClipboard(picture);
+    }
+    canvas_.setStoredPicture(picture);
+    canvas_.commit();
+    updateScrollBars();
+    return true;
+}
+
+void Form1::mnuEditFont_Click()
+{
+    QFont font = text1_->font();
+    QColor colour = dialogColour_;
+    dialogs_.chooseFont(this, font, colour);
+    if (!font.family().isEmpty() && font.pointSizeF() > 0) {
+        QFont applied = font;
+        applied.setUnderline(text1_->font().underline());
+        text1_->setFont(applied);
+    }
+    dialogColour_ = colour;
+    sample_ = colour;
+    QPalette p = text1_->palette();
+    p.setColor(QPalette::Text, sample_);
+    text1_->setPalette(p);
+    setLineWidth(lineWidth_);
+}
+
+// ---- Links and hand-over ----
+
+void Form1::mnuLinkPrefix(const QString& prefix)
+{
+    text3_->show();
+    text3_->setText(prefix);
+    text3_->setFocus();
+    text3_->setCursorPosition(int(prefix.size()));
+}
+
+void Form1::mnuLinkFile_Click()
+{
+    FileDialogSettings settings = fileDialog_;
+    settings.cancelError = true;
+    settings.flags = 8;
+    settings.folder = folderOf(windowTitle());
+    settings.filter = QStringLiteral("Internet Files(*.*}");
+    const bool chosen = dialogs_.openFile(this, settings);
+    fileDialog_ = settings;
+    if (!chosen || settings.fileName.isEmpty())
+        return;
+    text3_->show();
+    text3_->setText(settings.fileName);
+    text3_->setFocus();
+}
+
+void Form1::mnuSend_PIC_Click()
+{
+    setSliderValue(100);
+    QCoreApplication::processEvents();
+    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    if (!canvas_.saveWorking(temp) || !canvas_.loadStored(temp))
+        return;
+    canvas_.commit();
+    switch (host_.activeChild()) {
+    case PictureHost::ActiveChild::None:
+    case PictureHost::ActiveChild::Browser:
+        mnuFilePreview_Click();
+        break;
+    case PictureHost::ActiveChild::Document:
+        host_.pasteIntoDocument(canvas_.stored());
+        break;
+    case PictureHost::ActiveChild::Popup:
+        break;
+    }
+}
+
+void Form1::mnuSend_OBJ_Click()
+{
+    setSliderValue(100);
+    QCoreApplication::processEvents();
+    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    if (canvas_.saveWorking(temp))
+        canvas_.loadStored(temp);
+    canvas_.commit();
+    switch (host_.activeChild()) {
+    case PictureHost::ActiveChild::None:
+    case PictureHost::ActiveChild::Browser:
+        mnuFilePreview_Click();
+        break;
+    case PictureHost::ActiveChild::Document:
+        if (QFileInfo::exists(temp))
+            host_.embedIntoDocument(temp);
+        break;
+    case PictureHost::ActiveChild::Popup:
+        break;
+    }
+}
+
+void Form1::mnuSend_BKG_Click()
+{
+    setSliderValue(100);
+    QCoreApplication::processEvents();
+    host_.setBackground(canvas_.stored());
+    platform::SettingsStore store = platform::SettingsStore::user();
+    store.setValue(settingsApp(), kSection, QStringLiteral("SetBackground"), QStringLiteral("BACKGROUND"));
+    canvas_.saveWorking(tempPath(QStringLiteral("Background.bmp")));
+}
+
+void Form1::mnuSend_HTM_Click()
+{
+    FileDialogSettings settings = fileDialog_;
+    settings.cancelError = true;
+    settings.folder = folderOf(windowTitle());
+    settings.filter = QStringLiteral("Web Page (*.html)|*.htm*");
+    settings.flags = 7;
+    settings.fileName = platform::PathText::changeExtension(windowTitle(), QStringLiteral("html"));
+    const bool chosen = dialogs_.saveFile(this, settings);
+    fileDialog_ = settings;
+    if (!chosen || settings.fileName.isEmpty())
+        return;
+    const QString page = platform::PathText::changeExtension(settings.fileName, QStringLiteral("html"));
+    if (!writeWhole(page, webPage(windowTitle(), text3_->text(), text2_->text())))
+        return;
+    host_.openBrowserWindow(page, windowTitle());
+}
+
+void Form1::mnuSendClip_Click()
+{
+    mnuEditCopy_Click();
+}
+
+void Form1::mnuSendPaint_Click()
+{
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp.bmp"));
+    if (!canvas_.saveWorking(path))
+        return;
+    const QString paint = QStandardPaths::findExecutable(QStringLiteral("kolourpaint"));
+    (void)(paint.isEmpty() ? platform::openWithDesktop(path) : platform::Launcher(QString()).start(paint, {path}));
+}
+
+void Form1::mnuSendWord_Click()
+{
+    const platform::OfficeSuite office;
+    if (office.available()) {
+        // A new document from a flat text document that holds the picture.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        canvas_.stored().save(&buffer, "PNG");
+        const QSize size = canvas_.stored().size();
+        const QByteArray document =
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                       "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                       "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                       "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+                       "<office:body><office:text><text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"") +
+            QByteArray::number(size.width() * 0.75) + "pt\" svg:height=\"" + QByteArray::number(size.height() * 0.75) +
+            "pt\"><draw:image><office:binary-data>" + png.toBase64() +
+            "</office:binary-data></draw:image></draw:frame></text:p></office:text></office:body></office:document>\n";
+        const QString path = tempPath(QStringLiteral("Picture.fodt"));
+        if (writeWhole(path, document) &&
+            platform::Launcher(QString()).start(office.program(), {QStringLiteral("-n"), path}))
+            return;
+    }
+    putOnClipboard(canvas_.stored());
+}
+
+void Form1::startTool(const QString& program)
+{
+    ResetTool();
+    canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
+    QCoreApplication::processEvents();
+    const platform::LaunchResult started = platform::Launcher(platform::Folders::installFolder()).start(program);
+    if (!started) {
+        showInfo(host_.programTitle(), QStringLiteral("Module Not Connected !!! "));
+        return;
+    }
+    command4_->setProperty("Tag", QStringLiteral("CROP"));
+    command4_->show();
+    command4_->raise();
+}
+
+void Form1::mnuToolsFilters_Click()
+{
+    startTool(QStringLiteral("Siftane"));
+}
+
+void Form1::mnuTools3D_Click()
+{
+    startTool(QStringLiteral("Glyphora"));
+}
+
+void Form1::mnuToolCapture_Click()
+{
+    const platform::LaunchResult started = platform::Launcher(platform::Folders::installFolder()).start(QStringLiteral("capture"));
+    if (!started)
+        showInfo(QStringLiteral(" : Screen Capture "), started.error);
+}
+
+void Form1::mnuPlugs_Click()
+{
+    platform::SettingsStore store = platform::SettingsStore::user();
+    store.setValue(QStringLiteral("Velmora"), kSection, QStringLiteral("LocationPicture"), windowTitle());
+    host_.popupPlugs(QCursor::pos());
+}
+
+void Form1::mnuHelp_Click()
+{
+    host_.popupHelp(QCursor::pos());
+}
+
+} // namespace picture

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "picture/editorcanvas.h"
+#include "picture/picturedialogs.h"
+#include "picture/selectionstate.h"
+#include "picture/toolgeometry.h"
+#include "picture/undopictures.h"
+
+#include "platform/core/twips.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLine>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QSpinBox;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace picture {
+
+class PictureHost;
+class frmResize;
+
+// The picture editor window: a canvas in a scrolling viewport, drawing tools, a
+// floating selection, undo pictures, picture files with a JPEG preview, and the
+// hand-over of the picture to the host's documents, background and browser.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The hosts' entry: shows the window with the picture file (or, for an empty
+    // path, the hand-over file). A picture that cannot be read gets a message
+    // naming it and changes nothing.
+    bool openPicture(const QString& path);
+
+    // Refreshes the reference copy from the canvas and sets the slider to 100.
+    void make_default_Image();
+    void mngFocus();
+    void ResetTool();
+    void Form_Resize();
+
+    // Files of the suite root's Temp folder.
+    [[nodiscard]] static QString tempPath(const QString& name);
+
+    // State for hosts and tests.
+    [[nodiscard]] EditorCanvas& canvas() { return canvas_; }
+    [[nodiscard]] const UndoPictures& undo() const { return undo_; }
+    [[nodiscard]] const SelectionState& selection() const { return selection_; }
+    [[nodiscard]] const QImage& selectionPicture() const { return selectionPicture_; }
+    [[nodiscard]] const QImage& referenceCopy() const { return reference_; }
+    [[nodiscard]] int toolCode() const { return toolCode_; }
+    [[nodiscard]] int lineWidth() const { return lineWidth_; }
+    [[nodiscard]] QColor penColour() const { return pen_; }
+    [[nodiscard]] QString currentPath() const { return windowTitle(); }
+    [[nodiscard]] QWidget* canvasWidget() const { return picture1_; }
+    [[nodiscard]] QWidget* viewport() const { return picture3_; }
+
+    // Canvas pointer handlers (canvas pixels; button 1 left, 2 right).
+    void Picture1_MouseDown(int button, Qt::KeyboardModifiers shift, QPoint at);
+    void Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint at);
+    void Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at);
+    void PicCopy_MouseDown(int button, QPoint at);
+    void PicCopy_MouseMove(Qt::MouseButtons buttons, QPoint at);
+    void PicCopy_MouseUp();
+    void Command4_MouseDown(int button);
+    void Picture1_OLEDragDrop(const QImage& dropped);
+    void Text1_KeyDown(int key);
+    void CommitText();
+    void CommitSelection();
+
+    // Paints for the canvas widget.
+    void paintCanvas(QWidget* widget);
+
+public slots:
+    void Toolbar1_ButtonClick(const QString& key);
+    void Combo1_Click(int index);
+    void Command3_Click();
+    void CancelButton_Click();
+    void Command941_Click();
+    void Linewidth_MouseDown(int button);
+    void mseColor_MouseDown(QPoint at);
+    void Image1_Click();
+    void cmdSize_Click();
+    void Slider1_Change(int value);
+
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileEdit_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileGallery_Click();
+    void mnuFilePreview_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
+
+    void mnuEditUndo_Click();
+    void undoSub_Click(int index);
+    void mnuEditGhost_Click();
+    void mnuEditCromp_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditResize_Click();
+    void mnuEditResize2_Click();
+    void mnuEditFont_Click();
+    void mnupopMove_Click();
+    void mnupopCopy_Click();
+    void mnupopOLE_Click();
+    void mnupopClear_Click();
+    void mnupopUndo_Click();
+
+    void mnuLinkPrefix(const QString& prefix);
+    void mnuLinkFile_Click();
+    void mnuSend_PIC_Click();
+    void mnuSend_OBJ_Click();
+    void mnuSend_BKG_Click();
+    void mnuSend_HTM_Click();
+    void mnuSendClip_Click();
+    void mnuSendPaint_Click();
+    void mnuSendWord_Click();
+    void mnuToolsFilters_Click();
+    void mnuTools3D_Click();
+    void mnuToolCapture_Click();
+    void mnuZoonin_Click();
+    void mnuPlugs_Click();
+    void mnuHelp_Click();
+
+    // Applies the Paper Size dialog's choice; false (with a message) when the
+    // picture cannot be made.
+    bool applyPaperSize(QSize size, bool stretch);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void Picture1_Change();
+    void buildControls();
+    void buildMenus();
+    void buildToolbar();
+    void setLineWidth(int width);
+    void setSliderValue(int value);
+    void showCanvasChange();
+    void strokeCommit();
+    void loadAndCommit(const QString& path);
+    void RestoreDefaultImage();
+    void hideSelection();
+    void placeStamp();
+    void updateUndoMenu();
+    void updateScrollBars();
+    void setModeChecks(SelectionState::Mode mode);
+    void showSavingError(const QString& title, const QString& text);
+    bool saveAsJpeg(QString& path);
+    bool saveAsGif(QString& path);
+    bool pictureFromClipboard(QImage* picture) const;
+    void putOnClipboard(const QImage& picture);
+    void pasteImage(const QImage& picture);
+    void startTool(const QString& program);
+    QString settingsApp() const;
+    void showInfo(const QString& title, const QString& text);
+
+    PictureHost& host_;
+    PictureDialogs& dialogs_;
+    EditorCanvas canvas_;
+    UndoPictures undo_;
+    SelectionState selection_;
+    FileDialogSettings fileDialog_;
+    QImage reference_;
+    QImage selectionPicture_;
+    QImage liftPicture_;
+    int toolCode_ = ToolNone;
+    QPoint anchor_;
+    QPoint grab_;
+    QColor pen_;
+    QColor swatch_ = Qt::black;
+    QColor sample_;
+    QColor dialogColour_;
+    int lineWidth_ = 1;
+    QFont textFont_;
+    // Previews: onfly (shapes, text place), onfly2 (line), onfly3 (select frame).
+    QRect onfly_;
+    bool onflyShown_ = false;
+    PreviewForm onflyForm_ = PreviewForm::Rectangle;
+    QLine onfly2_;
+    bool onfly2Shown_ = false;
+    QRect onfly3_;
+    bool onfly3Shown_ = false;
+    bool loaded_ = false;
+    platform::TwipsGeometry placement_;
+    bool newPicture_ = false;
+    int jpegQuality_ = 100;
+    bool closing_ = false;
+
+    QWidget* central_ = nullptr;
+    QToolBar* toolbar1_ = nullptr;
+    QLineEdit* textXY_ = nullptr;
+    QWidget* picture3_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    QWidget* picCopy_ = nullptr;
+    QToolButton* command4_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QScrollBar* hScroll1_ = nullptr;
+    QScrollBar* vScroll1_ = nullptr;
+    QWidget* picture4_ = nullptr;
+    QWidget* frame1_ = nullptr;
+    QSlider* slider1_ = nullptr;
+    QLabel* shape1_ = nullptr;
+    QLabel* mseColor_ = nullptr;
+    QWidget* frame2_ = nullptr;
+    QLabel* line1_ = nullptr;
+    QPushButton* cmdSize_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QSpinBox* upDown1_ = nullptr;
+    QPushButton* command941_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QLineEdit* text3_ = nullptr;
+    QWidget* statusBar1_ = nullptr;
+    QMenu* mnuEdit_ = nullptr;
+    QMenu* mnupop_ = nullptr;
+    QMenu* mnuLink_ = nullptr;
+    QMenu* undoStuck_ = nullptr;
+    QAction* undoStuckAction_ = nullptr;
+    QAction* mnuEditGhost_ = nullptr;
+    QAction* undoSub_[UndoPictures::kListEntries + 1] = {};
+    QAction* mnupopMove_ = nullptr;
+    QAction* mnupopCopy_ = nullptr;
+    QAction* mnupopCromp_ = nullptr;
+    QPointer<frmResize> resize_;
+};
+
+} // namespace picture

@@ -1,0 +1,73 @@
+#include "picture/undopictures.h"
+
+#include <algorithm>
+
+namespace picture {
+
+std::optional<int> UndoPictures::onChange()
+{
+    bool isNumber = false;
+    const int value = mark_.trimmed().toInt(&isNumber);
+    const int mark = isNumber ? value : 0;
+    if (mark == 1) {
+        mark_ = QStringLiteral("0");
+        return std::nullopt;
+    }
+    if (mark == 3) {
+        mark_ = QStringLiteral("1");
+        return std::nullopt;
+    }
+    if (mark != 0)
+        return std::nullopt;
+    mark_ = QStringLiteral("1");
+    stuckShown_ = true;
+    ghostShown_ = false;
+    counter_ = std::min(counter_ + 1, kCap);
+    if (counter_ <= kListEntries) {
+        entryNumbers_[counter_] = counter_;
+    } else {
+        for (int entry = 1; entry <= kListEntries; ++entry)
+            entryNumbers_[entry] = counter_ - kListEntries + entry;
+    }
+    return counter_;
+}
+
+std::optional<int> UndoPictures::undoStep()
+{
+    counter_ -= 1;
+    mark_ = QStringLiteral("3");
+    if (counter_ < 1) {
+        counter_ = 0;
+        return std::nullopt;
+    }
+    return counter_;
+}
+
+QString UndoPictures::entryCaption(int entry) const
+{
+    if (entry < 1 || entry > kListEntries || entryNumbers_[entry] == 0)
+        return {};
+    return QStringLiteral("Backup %1").arg(entryNumbers_[entry]);
+}
+
+std::optional<int> UndoPictures::entryBackup(int entry) const
+{
+    if (entry < 1 || entry > kListEntries || entryNumbers_[entry] == 0)
+        return std::nullopt;
+    return entryNumbers_[entry];
+}
+
+void UndoPictures::showGhostEntries()
+{
+    ghostShown_ = false;
+    stuckShown_ = true;
+    for (int entry = 1; entry <= kListEntries; ++entry)
+        entryNumbers_[entry] = entry;
+}
+
+QString UndoPictures::fileName(int backup)
+{
+    return QStringLiteral("Undo%1.bmp").arg(backup);
+}
+
+} // namespace picture
