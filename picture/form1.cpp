@@ -227,6 +227,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), host_(host), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("Form1"));
+    programFolder_ = platform::Folders::installFolder();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Va Radiduz"));
     pen_ = palette().color(QPalette::WindowText);
@@ -1259,7 +1260,7 @@ void Form1::Command941_Click()
 
 void Form1::mnuZoonin_Click()
 {
-    (void)platform::Launcher(platform::Folders::installFolder()).start(QStringLiteral("Zoom"));
+    (void)platform::Launcher(programFolder_).start(QStringLiteral("Zoom"));
 }
 
 // ---- JPEG quality slider ----
@@ -1981,7 +1982,7 @@ void Form1::startTool(const QString& program)
     ResetTool();
     canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
     QCoreApplication::processEvents();
-    const platform::LaunchResult started = platform::Launcher(platform::Folders::installFolder()).start(program);
+    const platform::LaunchResult started = platform::Launcher(programFolder_).start(program);
     if (!started) {
         showInfo(host_.programTitle(), QStringLiteral("Module Not Connected !!! "));
         return;
@@ -2003,7 +2004,7 @@ void Form1::mnuTools3D_Click()
 
 void Form1::mnuToolCapture_Click()
 {
-    const platform::LaunchResult started = platform::Launcher(platform::Folders::installFolder()).start(QStringLiteral("capture"));
+    const platform::LaunchResult started = platform::Launcher(programFolder_).start(QStringLiteral("capture"));
     if (!started)
         showInfo(QStringLiteral(" : Screen Capture "), started.error);
 }

@@ -51,6 +51,8 @@ public:
     void make_default_Image();
     void mngFocus();
     void ResetTool();
+    // The folder the outside programs are started from (the install folder).
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
     void Form_Resize();
 
     // Files of the suite root's Temp folder.
@@ -204,6 +206,7 @@ private:
     QRect onfly3_;
     bool onfly3Shown_ = false;
     bool loaded_ = false;
+    QString programFolder_;
     platform::TwipsGeometry placement_;
     bool newPicture_ = false;
     int jpegQuality_ = 100;

@@ -1,0 +1,501 @@
+#include "picture/editorcanvas.h"
+#include "picture/form1.h"
+#include "picture/frmresize.h"
+#include "picture/picturehost.h"
+
+#include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+
+#include "tests/picture/picture_testutil.h"
+#include "tests/support/recording.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace picture;
+
+namespace {
+
+class FakeHost : public PictureHost {
+public:
+    QString programTitle() const override { return QStringLiteral("Velmora"); }
+    ActiveChild activeChild() const override { return active; }
+    void pasteIntoDocument(const QImage& picture) override { pasted.append(picture); }
+    void embedIntoDocument(const QString& path) override { embedded.append(path); }
+    void setBackground(const QImage& picture) override { background = picture; }
+    void openBrowserWindow(const QString& address, const QString& caption) override
+    {
+        browsers.append({address, caption});
+    }
+    void popupPlugs(const QPoint&) override {}
+    void popupHelp(const QPoint&) override {}
+    void editorClosed() override { ++closed; }
+
+    ActiveChild active = ActiveChild::None;
+    QList<QImage> pasted;
+    QStringList embedded;
+    QImage background;
+    QList<QPair<QString, QString>> browsers;
+    int closed = 0;
+};
+
+// Answers the file dialogs with a queued path and filter index, and records what
+// they were asked.
+class FakeDialogs : public PictureDialogs {
+public:
+    bool openFile(QWidget*, FileDialogSettings& settings) override { return answer(settings); }
+    bool saveFile(QWidget*, FileDialogSettings& settings) override { return answer(settings); }
+    bool chooseColour(QWidget*, QColor& colour) override
+    {
+        colour = Qt::red;
+        return true;
+    }
+    bool chooseFont(QWidget*, QFont&, QColor&) override { return false; }
+
+    QList<FileDialogSettings> asked;
+    QList<QPair<QString, int>> answers; // empty path: cancel
+
+private:
+    bool answer(FileDialogSettings& settings)
+    {
+        asked.append(settings);
+        if (answers.isEmpty() || answers.first().first.isEmpty()) {
+            if (!answers.isEmpty())
+                answers.removeFirst();
+            return false;
+        }
+        const auto a = answers.takeFirst();
+        settings.fileName = a.first;
+        if (a.second > 0)
+            settings.filterIndex = a.second;
+        return true;
+    }
+};
+
+QImage solid(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        testenv::isolate(home.path());
+        QDir().mkpath(platform::Folders::suitePath("Temp"));
+        QDir().mkpath(platform::Folders::suitePath("Database/Gallery"));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), temp("default.bmp")));
+    }
+    void TearDown() override
+    {
+        if (form) {
+            form->hide();
+            delete form;
+        }
+    }
+    Form1& open()
+    {
+        form = new Form1(host, dialogs);
+        form->show();
+        return *form;
+    }
+    static QString temp(const QString& name) { return platform::Folders::suitePath("Temp/" + name); }
+    template <typename T> T* child(const char* name) { return form->findChild<T*>(QString::fromLatin1(name)); }
+    void trigger(const char* name)
+    {
+        QAction* action = child<QAction>(name);
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    }
+    // One pen stroke from (x, 10) to (x, 60).
+    void stroke(int x)
+    {
+        form->Picture1_MouseDown(1, Qt::NoModifier, {x, 10});
+        form->Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x, 60});
+        form->Picture1_MouseUp(1, Qt::NoModifier, {x, 60});
+    }
+
+    QTemporaryDir home;
+    FakeHost host;
+    FakeDialogs dialogs;
+    Form1* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditorWindow, OpensOnTheHandOverFileWithoutAnUndoPicture)
+{
+    Form1& f = open();
+    EXPECT_EQ(f.windowTitle(), temp("default.bmp"));
+    EXPECT_EQ(f.canvas().size(), QSize(400, 300));
+    EXPECT_EQ(f.undo().counter(), 0);
+    EXPECT_FALSE(QFile::exists(temp("Undo1.bmp")));
+    EXPECT_TRUE(child<QAction>("mnuEditGhost")->isVisible());
+    auto* combo = child<QComboBox>("Combo1");
+    ASSERT_EQ(combo->count(), 7);
+    EXPECT_EQ(combo->itemText(6), "Save as web page HTML document");
+    EXPECT_EQ(combo->currentIndex(), -1);
+}
+
+TEST_F(EditorWindow, StrokesWriteUndoPicturesAndUndoStepsBack)
+{
+    Form1& f = open();
+    f.Toolbar1_ButtonClick("k1");
+    EXPECT_EQ(f.toolCode(), ToolPen);
+    for (int x : {20, 40, 60})
+        stroke(x);
+    EXPECT_EQ(f.undo().counter(), 3);
+    for (int n : {1, 2, 3})
+        EXPECT_TRUE(QFile::exists(temp(QStringLiteral("Undo%1.bmp").arg(n))));
+    const QImage third = EditorCanvas::readPicture(temp("Undo3.bmp"));
+    EXPECT_NE(third.pixel(60, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(EditorCanvas::readPicture(temp("Undo1.bmp")).pixel(60, 30), qRgb(0, 0, 255));
+    EXPECT_FALSE(child<QAction>("mnuEditGhost")->isVisible());
+    EXPECT_EQ(child<QAction>("undoSub3")->text(), "Backup 3");
+
+    trigger("mnuEditUndo");
+    trigger("mnuEditUndo");
+    EXPECT_EQ(f.undo().counter(), 1);
+    EXPECT_EQ(f.canvas().working().pixel(40, 30), qRgb(0, 0, 255)); // Undo1 holds only the first stroke
+    EXPECT_NE(f.canvas().working().pixel(20, 30), qRgb(0, 0, 255));
+    trigger("mnuEditUndo"); // restores the picture file, makes no backup
+    EXPECT_EQ(f.undo().counter(), 0);
+    EXPECT_EQ(f.canvas().working().pixel(20, 30), qRgb(0, 0, 255));
+    trigger("mnuEditUndo");
+    EXPECT_EQ(f.undo().counter(), 0);
+    // The list still loads the undone backup.
+    trigger("undoSub3");
+    EXPECT_NE(f.canvas().working().pixel(60, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(f.undo().counter(), 0);
+}
+
+TEST_F(EditorWindow, TwentyFiveAndFiftyOneBackups)
+{
+    Form1& f = open();
+    f.Toolbar1_ButtonClick("k1");
+    for (int i = 0; i < 25; ++i)
+        stroke(5 + i);
+    EXPECT_EQ(child<QAction>("undoSub1")->text(), "Backup 6");
+    EXPECT_EQ(child<QAction>("undoSub20")->text(), "Backup 25");
+    for (int i = 25; i < 51; ++i)
+        stroke(5 + i);
+    EXPECT_EQ(f.undo().counter(), 50);
+    EXPECT_EQ(child<QAction>("undoSub1")->text(), "Backup 31");
+    EXPECT_EQ(child<QAction>("undoSub20")->text(), "Backup 50");
+    EXPECT_FALSE(QFile::exists(temp("Undo51.bmp")));
+    // The 51st stroke went over Undo50.
+    EXPECT_NE(EditorCanvas::readPicture(temp("Undo50.bmp")).pixel(55, 30), qRgb(0, 0, 255));
+}
+
+TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
+{
+    Form1& f = open();
+    const QString bmp = home.filePath("a.BMP");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp));
+    ASSERT_TRUE(f.openPicture(bmp));
+    f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
+    trigger("mnuFileSave");
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(EditorCanvas::readPicture(bmp).pixel(1, 1), qRgb(255, 0, 0));
+
+    // A JPEG caption: Save runs Save As proposing the JPEG; cancel writes nothing.
+    const QString jpg = home.filePath("a.jpg");
+    ASSERT_TRUE(solid(30, 20, qRgb(0, 255, 0)).save(jpg));
+    ASSERT_TRUE(f.openPicture(jpg));
+    dialogs.answers = {{QString(), 0}};
+    trigger("mnuFileSave");
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].fileName, jpg);
+    EXPECT_EQ(dialogs.asked[0].filterIndex, 1);
+    EXPECT_EQ(dialogs.asked[0].folder, home.path() + "/");
+    EXPECT_EQ(dialogs.asked[0].flags, 7);
+    EXPECT_EQ(f.windowTitle(), jpg);
+
+    // By the action button's Tag: GIF proposes .gif, index 2; IMG .bmp, index 3.
+    struct Case {
+        int action;
+        const char* ext;
+        int index;
+    };
+    for (const Case& c : {Case{4, "gif", 2}, Case{5, "bmp", 3}, Case{6, "jpg", 1}}) {
+        f.Combo1_Click(c.action);
+        dialogs.answers = {{QString(), 0}};
+        trigger("mnuFileSaveAs");
+        EXPECT_EQ(dialogs.asked.last().fileName, home.filePath(QStringLiteral("a.") + c.ext));
+        EXPECT_EQ(dialogs.asked.last().filterIndex, c.index);
+    }
+}
+
+TEST_F(EditorWindow, SaveAsWritesEachTypeAndKeepsTheCaptionOnFailure)
+{
+    testenv::MessageRecorder messages;
+    Form1& f = open();
+    dialogs.answers = {{home.filePath("b"), 3}};
+    trigger("mnuFileSaveAs");
+    EXPECT_TRUE(QFile::exists(home.filePath("b.bmp")));
+    EXPECT_EQ(f.windowTitle(), home.filePath("b.bmp"));
+
+    dialogs.answers = {{home.filePath("c.bmp"), 2}};
+    trigger("mnuFileSaveAs");
+    EXPECT_TRUE(picturetest::readAll(home.filePath("c.gif")).startsWith("GIF89a"));
+    EXPECT_EQ(f.windowTitle(), home.filePath("c.gif"));
+
+    dialogs.answers = {{home.filePath("d"), 1}};
+    trigger("mnuFileSaveAs");
+    EXPECT_TRUE(picturetest::readAll(home.filePath("d.jpg")).startsWith("\xFF\xD8"));
+    EXPECT_EQ(f.windowTitle(), home.filePath("d.jpg"));
+
+    dialogs.answers = {{home.filePath("missing/e.bmp"), 3}};
+    trigger("mnuFileSaveAs");
+    EXPECT_EQ(f.windowTitle(), home.filePath("d.jpg"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Quarn Web Edit: Saving");
+    EXPECT_TRUE(messages.shown[0].text.contains("e.bmp"));
+}
+
+TEST_F(EditorWindow, NewThenSaveAsksForAName)
+{
+    Form1& f = open();
+    const QString bmp = home.filePath("keep.bmp");
+    const QImage kept = solid(30, 20, qRgb(0, 255, 0));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(kept, bmp));
+    ASSERT_TRUE(f.openPicture(bmp));
+    trigger("mnuFileNew");
+    EXPECT_EQ(f.windowTitle(), bmp);
+    EXPECT_EQ(f.canvas().size(), f.viewport()->size() - QSize(5, 5));
+    dialogs.answers = {{QString(), 0}};
+    trigger("mnuFileSave");
+    EXPECT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(EditorCanvas::readPicture(bmp), kept.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(EditorWindow, UnreadablePictureIsNamedAndChangesNothing)
+{
+    testenv::MessageRecorder messages;
+    Form1& f = open();
+    const QString bad = home.filePath("bad.wmf");
+    ASSERT_TRUE(picturetest::writeAll(bad, "not a picture at all"));
+    dialogs.answers = {{bad, 0}};
+    trigger("mnuFileOpen");
+    EXPECT_EQ(f.windowTitle(), temp("default.bmp"));
+    EXPECT_EQ(f.canvas().size(), QSize(400, 300));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(bad));
+}
+
+TEST_F(EditorWindow, PreviewAndWebPageByteForByte)
+{
+    Form1& f = open();
+    trigger("mnuFilePreview");
+    const QString caption = temp("default.bmp");
+    EXPECT_EQ(picturetest::readAll(temp("Preview.html")),
+              "<HTML>\r\n<HEAD>\r\n<META NAME=\"GENERATOR\"Content=\" Lumbrae v1.03\">\r\n<TITLE>Untitled</TITLE>\r\n"
+              "</HEAD>\r\n<BODY>\r\n<P align=center><IMG  hspace=0 src=\"" +
+                  caption.toUtf8() + "\" align=baseline\r\nborder=0></P>\r\n</BODY></HTML>\r\n");
+    ASSERT_EQ(host.browsers.size(), 1);
+    EXPECT_EQ(host.browsers[0].first, temp("Preview.html"));
+    EXPECT_EQ(host.browsers[0].second, caption);
+
+    trigger("mnuLinkHTTP");
+    auto* link = child<QLineEdit>("Text3");
+    EXPECT_EQ(link->text(), "http://www.");
+    link->setText("http://www.x.org");
+    dialogs.answers = {{home.filePath("page.htm"), 0}};
+    trigger("mnuSend_HTM");
+    EXPECT_EQ(dialogs.asked.last().fileName, temp("default.html"));
+    EXPECT_EQ(picturetest::readAll(home.filePath("page.html")),
+              "<HTML><HEAD></HEAD>\r\n<BODY>\r\n<P align=center><a href=\"http://www.x.org\"><img alt=\"\" hspace=0 src=\"" +
+                  caption.toUtf8() + "\"align=baseline border=0 ></a>\r\n</P></BODY>\r\n</HTML>\r\n");
+    EXPECT_EQ(host.browsers.last().first, home.filePath("page.html"));
+}
+
+TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
+{
+    Form1& f = open();
+    QGuiApplication::clipboard()->setText("kept");
+    host.active = PictureHost::ActiveChild::Document;
+    trigger("mnuSend_PIC");
+    ASSERT_EQ(host.pasted.size(), 1);
+    EXPECT_EQ(host.pasted[0].size(), QSize(400, 300));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    trigger("mnuSend_OBJ");
+    EXPECT_EQ(host.embedded, QStringList{temp("Temp.bmp")});
+    host.active = PictureHost::ActiveChild::Browser;
+    trigger("mnuSend_PIC");
+    EXPECT_EQ(host.pasted.size(), 1);
+    EXPECT_EQ(host.browsers.size(), 1);
+    host.active = PictureHost::ActiveChild::Popup;
+    trigger("mnuSend_OBJ");
+    EXPECT_EQ(host.browsers.size(), 1);
+    EXPECT_EQ(host.embedded.size(), 1);
+
+    trigger("mnuSend_BKG");
+    EXPECT_EQ(host.background.size(), QSize(400, 300));
+    EXPECT_TRUE(QFile::exists(temp("Background.bmp")));
+    EXPECT_EQ(platform::SettingsStore::user().value("Velmora", "Settings", "SetBackground"), "BACKGROUND");
+    Q_UNUSED(f);
+}
+
+TEST_F(EditorWindow, PaperSizeKeepsTheAspectAndStretches)
+{
+    Form1& f = open();
+    trigger("mnuEditResize2");
+    auto* dialog = form->findChild<frmResize*>("frmResize");
+    ASSERT_NE(dialog, nullptr);
+    auto* width = dialog->findChild<QLineEdit*>("txtWidth");
+    auto* height = dialog->findChild<QLineEdit*>("txtHeight");
+    EXPECT_EQ(width->text(), "400");
+    EXPECT_EQ(height->text(), "300");
+    dialog->findChild<QCheckBox*>("Check1")->click();
+    width->setText("100");
+    EXPECT_EQ(height->text(), "75");
+    width->setText("");
+    EXPECT_EQ(width->text(), "1");
+    width->setText("200");
+    EXPECT_EQ(height->text(), "150");
+    dialog->findChild<QCheckBox*>("Check2")->setChecked(true);
+    dialog->findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(f.canvas().size(), QSize(200, 150));
+    EXPECT_EQ(f.canvas().working().pixel(100, 75), qRgb(0, 0, 255));
+    EXPECT_EQ(f.undo().counter(), 1);
+
+    // Paper only, larger: the new area is white and the clipboard holds the result.
+    EXPECT_TRUE(f.applyPaperSize({300, 150}, false));
+    EXPECT_EQ(f.canvas().working().pixel(250, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(f.canvas().working().pixel(10, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(300, 150));
+
+    testenv::MessageRecorder messages;
+    EXPECT_FALSE(f.applyPaperSize({200000, 200000}, true));
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(f.canvas().size(), QSize(300, 150));
+}
+
+TEST_F(EditorWindow, LayoutRowsFollowTheViewport)
+{
+    Form1& f = open();
+    f.resize(700, 500);
+    QApplication::processEvents();
+    f.Form_Resize();
+    QWidget* viewport = f.viewport();
+    const int bottom = viewport->y() + viewport->height();
+    EXPECT_EQ(child<QPushButton>("Command3")->y(), bottom + 5);
+    EXPECT_EQ(child<QPushButton>("CancelButton")->y(), bottom + 5);
+    EXPECT_EQ(child<QComboBox>("Combo1")->y(), bottom + 3);
+    EXPECT_EQ(child<QWidget>("Frame1")->x(), viewport->width() + 3);
+    EXPECT_EQ(viewport->width(), f.centralWidget()->width() - 75);
+    EXPECT_EQ(viewport->height(), f.centralWidget()->height() - 54);
+    // A 400 x 300 canvas in a larger viewport: no scroll bars.
+    EXPECT_TRUE(child<QScrollBar>("HScroll1")->isHidden());
+    EXPECT_TRUE(child<QScrollBar>("VScroll1")->isHidden());
+    f.applyPaperSize({1500, 1200}, false);
+    EXPECT_FALSE(child<QScrollBar>("HScroll1")->isHidden());
+    EXPECT_FALSE(child<QScrollBar>("VScroll1")->isHidden());
+    EXPECT_FALSE(child<QWidget>("Picture4")->isHidden());
+}
+
+TEST_F(EditorWindow, MoveAndCopyModesWithUndoSelect)
+{
+    Form1& f = open();
+    f.canvas().working().fill(qRgb(0, 0, 255));
+    f.Toolbar1_ButtonClick("k0");
+    auto lift = [&] {
+        f.Picture1_MouseDown(1, Qt::NoModifier, {10, 10});
+        f.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {50, 40});
+        f.Picture1_MouseUp(1, Qt::NoModifier, {50, 40});
+        ASSERT_TRUE(f.selection().floating);
+        f.PicCopy_MouseDown(1, {5, 5});
+        f.PicCopy_MouseMove(Qt::LeftButton, {105, 5}); // 100 pixels to the right
+    };
+    trigger("mnupopMove");
+    lift();
+    EXPECT_EQ(f.canvas().working().pixel(20, 20), qRgb(255, 255, 255)); // move mode blanks the lift area
+    trigger("mnupopUndo");
+    EXPECT_EQ(f.canvas().working().pixel(20, 20), qRgb(0, 0, 255)); // Undo select puts the pixels back
+    EXPECT_FALSE(f.selection().floating);
+
+    trigger("mnupopCopy");
+    lift();
+    EXPECT_EQ(f.canvas().working().pixel(20, 20), qRgb(0, 0, 255)); // copy mode keeps them
+    // The next press commits the dragged selection at its new place.
+    f.canvas().working().setPixel(130, 20, qRgb(0, 255, 0));
+    f.Toolbar1_ButtonClick("k1");
+    f.Picture1_MouseDown(1, Qt::NoModifier, {300, 200});
+    EXPECT_EQ(f.canvas().stored().pixel(130, 20), qRgb(0, 0, 255));
+}
+
+TEST_F(EditorWindow, ADroppedPicturePastesThatPicture)
+{
+    Form1& f = open();
+    QGuiApplication::clipboard()->setImage(solid(8, 8, qRgb(255, 0, 0)));
+    f.Picture1_OLEDragDrop(solid(20, 10, qRgb(0, 255, 0)));
+    EXPECT_EQ(f.selectionPicture().size(), QSize(20, 10));
+    EXPECT_EQ(f.selectionPicture().pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(f.selection().box.topLeft(), QPoint(2, 2));
+}
+
+TEST_F(EditorWindow, GlyphoraStartsOrIsReportedMissing)
+{
+    QTemporaryDir programs;
+    Form1& f = open();
+    f.setProgramFolder(programs.path());
+    {
+        testenv::MessageRecorder messages;
+        trigger("mnuTools3D");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, "Module Not Connected !!! ");
+        EXPECT_EQ(messages.shown[0].title, "Velmora");
+        EXPECT_TRUE(child<QToolButton>("Command4")->isHidden());
+    }
+    ASSERT_TRUE(testenv::installRecorder(programs.path(), "Glyphora"));
+    const QString record = programs.filePath("record.txt");
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    trigger("mnuTools3D");
+    EXPECT_EQ(testenv::waitForStarts(record, 1).size(), 1);
+    auto* stamp = child<QToolButton>("Command4");
+    EXPECT_FALSE(stamp->isHidden());
+    EXPECT_EQ(stamp->property("Tag").toString(), "CROP");
+    EXPECT_TRUE(QFile::exists(temp("default.bmp")));
+    // The stamp takes the tool's result from the clipboard.
+    QGuiApplication::clipboard()->setImage(solid(50, 40, qRgb(255, 255, 0)));
+    f.Command4_MouseDown(1);
+    EXPECT_EQ(f.canvas().size(), QSize(50, 40));
+    EXPECT_TRUE(stamp->isHidden());
+}
+
+TEST_F(EditorWindow, ClosingWritesTheHandOverFileAndThePlacement)
+{
+    Form1& f = open();
+    f.canvas().working().setPixel(3, 3, qRgb(255, 0, 0));
+    f.move(150, 120);
+    f.close();
+    EXPECT_EQ(EditorCanvas::readPicture(temp("default.bmp")).pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(host.closed, 1);
+    const platform::SettingsStore store = platform::SettingsStore::user();
+    EXPECT_TRUE(store.contains("Velmora", "Settings", "PaintLeft"));
+    EXPECT_TRUE(store.contains("Velmora", "Settings", "PaintHeight"));
+
+    // Minimized: the file is written, the placement is not.
+    platform::SettingsStore(store).setValue("Velmora", "Settings", "PaintLeft", "777");
+    Form1& again = open();
+    again.showMinimized();
+    again.close();
+    EXPECT_EQ(platform::SettingsStore::user().value("Velmora", "Settings", "PaintLeft"), "777");
+}
