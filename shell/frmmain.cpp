@@ -1,5 +1,9 @@
 #include "shell/frmmain.h"
 
+#include "picture/form1.h"
+#include "picture/picturedialogs.h"
+#include "shell/framepicturehost.h"
+
 #include "shell/frmabout.h"
 #include "shell/frmoptions.h"
 #include "shell/frmtip.h"
@@ -266,7 +270,9 @@ void frmMain::tbrBrowser1_ButtonClick(const QString& key)
     } else if (key == QLatin1String("capture")) {
         start(QStringLiteral("capture"));
     } else if (key == QLatin1String("Gallery")) {
-        error = QStringLiteral("The picture editor is not available.");
+        const platform::LaunchResult shown = showPictureEditor();
+        if (!shown)
+            error = shown.error;
     } else if (key == QLatin1String("Pad")) {
         start(QStringLiteral("Scrivane"));
     } else if (key == QLatin1String("Lumbrae")) {
@@ -374,6 +380,10 @@ void frmMain::createTabStrip()
     // The picture editor's tab stays first.
     tabMain_->addKeyedTab(QStringLiteral("Paint"), QStringLiteral("Paint"), PicturePicture);
     connect(tabMain_, &QTabBar::currentChanged, this, [this] { tabMain_Click(); });
+    connect(tabMain_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (tabMain_->key(index) == QLatin1String("Paint"))
+            showPictureEditor();
+    });
     const int height = tabMain_->sizeHint().height() + 2;
     picTabs_->setFixedHeight(height);
     coolBar1_->setFixedHeight(height);
@@ -728,6 +738,9 @@ void frmMain::MDIForm_Unload()
         assistant_->close();
     if (calculator_)
         calculator_->close();
+    // The editor writes its hand-over picture and placement as it closes.
+    if (paint_)
+        paint_->close();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window == this || !window->isVisible())
@@ -1170,7 +1183,8 @@ void frmMain::tabMain_Click()
     if (index < 0)
         return;
     const QString key = tabMain_->key(index);
-    // The picture editor's tab: there is no picture editor in this program yet.
+    // The picture editor's tab: a click on it shows the editor (tabBarClicked);
+    // becoming current because another tab went away shows nothing.
     if (key == QLatin1String("Paint"))
         return;
     selectingTab_ = true;
@@ -1181,6 +1195,26 @@ void frmMain::tabMain_Click()
         c.child->form()->setFocus();
     }
     selectingTab_ = false;
+}
+
+picture::Form1* frmMain::pictureEditor() const
+{
+    return paint_.data();
+}
+
+platform::LaunchResult frmMain::showPictureEditor(const QString& path)
+{
+    if (!paint_) {
+        if (!pictureHost_)
+            pictureHost_ = std::make_unique<shell::FramePictureHost>(*this);
+        if (!pictureDialogs_)
+            pictureDialogs_ = std::make_unique<picture::StandardPictureDialogs>();
+        paint_ = new picture::Form1(*pictureHost_, testPictureDialogs_ ? *testPictureDialogs_ : *pictureDialogs_, this);
+        paint_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!paint_->openPicture(path))
+        return platform::LaunchResult{false, QStringLiteral("The picture %1 cannot be read.").arg(path)};
+    return platform::LaunchResult{true, QString()};
 }
 
 void frmMain::NewDocument()

@@ -25,6 +25,11 @@ class QStatusBar;
 class QToolBar;
 class scientific;
 
+namespace picture {
+class Form1;
+class PictureDialogs;
+}
+
 namespace shell {
 class CategoryBar;
 class ChildFactory;
@@ -33,6 +38,7 @@ class ChildWindow;
 class BrowserChild;
 class FrameClientArea;
 class TabStrip;
+class FramePictureHost;
 } // namespace shell
 
 // The suite shell's frame, "Velmora Vantix": an MDI area holding the browser and
@@ -147,6 +153,13 @@ public:
     [[nodiscard]] QList<shell::ChildWindow*> children() const;
     // Shows the child's sub-window and makes it the active one.
     void showChild(shell::ChildWindow* child);
+
+    // The picture editor (made when first needed), shown with the picture file or,
+    // for an empty path, with the last hand-over picture.
+    platform::LaunchResult showPictureEditor(const QString& path = QString());
+    [[nodiscard]] picture::Form1* pictureEditor() const;
+    // Tests answer the editor's file dialogs; set before the editor is made.
+    void setPictureDialogs(picture::PictureDialogs* dialogs) { testPictureDialogs_ = dialogs; }
 
     // Ends the menu with the list of child windows each time it opens.
     void addWindowList(QMenu* menu);
@@ -296,6 +309,10 @@ private:
     QPointer<scientific> calculator_;
 
     QPointer<shell::Assistant> assistant_;
+    QPointer<picture::Form1> paint_;
+    std::unique_ptr<shell::FramePictureHost> pictureHost_;
+    std::unique_ptr<picture::PictureDialogs> pictureDialogs_;
+    picture::PictureDialogs* testPictureDialogs_ = nullptr;
     std::vector<Child> children_;
     qint64 nextId_ = 1;
     bool selectingTab_ = false;

@@ -61,7 +61,7 @@ void useHtmlIcon(frmMain& frame, shell::DocumentChild* document)
 
 } // namespace
 
-void OpenBrowserWindow(frmMain& frame, const QString& address, int picture)
+void OpenBrowserWindow(frmMain& frame, const QString& address, int picture, const QString& caption)
 {
     shell::ChildFactory* factory = frame.childFactory();
     if (!factory)
@@ -69,7 +69,7 @@ void OpenBrowserWindow(frmMain& frame, const QString& address, int picture)
     shell::BrowserChild* browser = factory->createBrowser(frame);
     if (!browser)
         return;
-    AddChildTab(frame, address, frame.handleText(browser), picture);
+    AddChildTab(frame, caption.isEmpty() ? address : caption, frame.handleText(browser), picture);
     if (address != QLatin1String("Home Page")) {
         browser->setStartingAddress(address);
         browser->Navigate(address);

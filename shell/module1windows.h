@@ -11,8 +11,9 @@ namespace Module1 {
 inline const QString kEmpty = QStringLiteral("EMPTY");
 
 // Opens a browser window on the address with a tab of the picture number; the
-// address "Home Page" opens the browser's home page.
-void OpenBrowserWindow(frmMain& frame, const QString& address, int picture);
+// address "Home Page" opens the browser's home page. The tab shows `caption`
+// when one is given, else the address.
+void OpenBrowserWindow(frmMain& frame, const QString& address, int picture, const QString& caption = QString());
 
 // Opens a document window, optionally loading a file ("EMPTY" for none) and
 // saving its text as plain text to `saveAs`; `mode` 1 HTML view, 2 link mode.

@@ -106,8 +106,7 @@ void FrameDocumentHost::openBrowserWindow(const QString& address, int picture)
 
 platform::LaunchResult FrameDocumentHost::openPicture(const QString& path)
 {
-    Q_UNUSED(path);
-    return platform::LaunchResult{false, QStringLiteral("The picture editor is not available.")};
+    return frame_.showPictureEditor(path);
 }
 
 void FrameDocumentHost::showError(const QString& message, const QString& context)
