@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -914,10 +915,20 @@ void Form1::Toolbar1_ButtonClick(const QString& key)
             picture1_->setCursor(Qt::CrossCursor);
             return;
         }
-        const QImage cursor = EditorCanvas::readPicture(platform::Folders::suitePath(QStringLiteral("Help/") +
-                                                                           QString::fromLatin1(t.cursor)));
-        if (!cursor.isNull())
-            picture1_->setCursor(QCursor(QPixmap::fromImage(cursor)));
+        const QString file = platform::Folders::suitePath(QStringLiteral("Help/") + QString::fromLatin1(t.cursor));
+        QImageReader reader(file);
+        QImage cursor;
+        if (!reader.read(&cursor) || cursor.isNull())
+            return;
+        // A cursor file keeps its hot spot in its directory entry.
+        QPoint hot(-1, -1);
+        QFile header(file);
+        if (header.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = header.read(14);
+            if (bytes.size() == 14 && bytes[2] == 2 && bytes[3] == 0)
+                hot = QPoint(quint8(bytes[10]) | quint8(bytes[11]) << 8, quint8(bytes[12]) | quint8(bytes[13]) << 8);
+        }
+        picture1_->setCursor(QCursor(QPixmap::fromImage(cursor), hot.x(), hot.y()));
         return;
     }
 }

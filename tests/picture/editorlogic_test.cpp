@@ -375,3 +375,17 @@ TEST(SelectionState, CommitPaintsOnlyPlacedSelectionsOfTenPixels)
     s.mode = SelectionState::Mode::Copy;
     EXPECT_FALSE(s.repaintsLiftArea("/a.bmp"));
 }
+
+TEST(EditorCanvas, ShippedPointerAndGalleryPicturesRead)
+{
+    for (const char* name : {"selectarea", "NormDraw", "Erase", "FillRgn", "Brush2", "Sprey", "pinp", "rect", "Circle",
+                             "rect2", "Text"}) {
+        SCOPED_TRACE(name);
+        const QImage cursor =
+            EditorCanvas::readPicture(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Help/%1.cur").arg(name));
+        EXPECT_EQ(cursor.size(), QSize(32, 32));
+    }
+    EXPECT_EQ(EditorCanvas::readPicture(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Database/Gallery/Meadow.bmp"))
+                  .size(),
+              QSize(64, 48));
+}
