@@ -721,13 +721,16 @@ void Form1::updateScrollBars()
     Form_Resize();
 }
 
-bool Form1::openPicture(const QString& path)
+bool Form1::openPicture(const QString& path, QString* error)
 {
     if (!path.isEmpty()) {
-        QString error;
-        const QImage picture = EditorCanvas::readPicture(path, &error);
+        const QImage picture = EditorCanvas::readPicture(path);
         if (picture.isNull()) {
-            showInfo(host_.programTitle(), QStringLiteral("The picture %1 cannot be read.").arg(path));
+            const QString message = QStringLiteral("The picture %1 cannot be read.").arg(path);
+            if (error)
+                *error = message;
+            else
+                showInfo(host_.programTitle(), message);
             return false;
         }
         canvas_.setStoredPicture(picture);

@@ -43,9 +43,9 @@ public:
     ~Form1() override;
 
     // The hosts' entry: shows the window with the picture file (or, for an empty
-    // path, the hand-over file). A picture that cannot be read gets a message
-    // naming it and changes nothing.
-    bool openPicture(const QString& path);
+    // path, the hand-over file). A picture that cannot be read changes nothing; its
+    // message naming it goes to `error` when given, else into a message box.
+    bool openPicture(const QString& path, QString* error = nullptr);
 
     // Refreshes the reference copy from the canvas and sets the slider to 100.
     void make_default_Image();

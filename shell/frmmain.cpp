@@ -1212,8 +1212,9 @@ platform::LaunchResult frmMain::showPictureEditor(const QString& path)
         paint_ = new picture::Form1(*pictureHost_, testPictureDialogs_ ? *testPictureDialogs_ : *pictureDialogs_, this);
         paint_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (!paint_->openPicture(path))
-        return platform::LaunchResult{false, QStringLiteral("The picture %1 cannot be read.").arg(path)};
+    QString error;
+    if (!paint_->openPicture(path, &error))
+        return platform::LaunchResult{false, error};
     return platform::LaunchResult{true, QString()};
 }
 

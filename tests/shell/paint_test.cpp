@@ -69,7 +69,6 @@ TEST_F(PaintTest, PicturesByPathAndUnreadableOnes)
     EXPECT_EQ(frame->pictureEditor()->windowTitle(), path);
     EXPECT_EQ(frame->pictureEditor()->canvas().size(), QSize(12, 9));
 
-    testenv::MessageRecorder messages;
     const QString broken = home.filePath(QStringLiteral("broken.bmp"));
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
