@@ -302,7 +302,7 @@ TEST_F(EditorWindow, UnreadablePictureIsNamedAndChangesNothing)
 
 TEST_F(EditorWindow, PreviewAndWebPageByteForByte)
 {
-    Form1& f = open();
+    open();
     trigger("mnuFilePreview");
     const QString caption = temp("default.bmp");
     EXPECT_EQ(picturetest::readAll(temp("Preview.html")),
