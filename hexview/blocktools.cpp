@@ -9,8 +9,9 @@ namespace hexview::BlockTools {
 Range rangeOf(qint64 startOffset, qint64 endOffset, qint64 size)
 {
     Range r;
-    r.first = std::min(std::min(startOffset, endOffset) + 1, size);
-    r.last = std::min(std::max(startOffset, endOffset) + 1, size);
+    // Offsets past the end mean the last byte; none lies before the first.
+    r.first = std::max<qint64>(1, std::min(std::min(startOffset, endOffset) + 1, size));
+    r.last = std::max<qint64>(1, std::min(std::max(startOffset, endOffset) + 1, size));
     return r;
 }
 
