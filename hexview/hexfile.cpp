@@ -422,6 +422,16 @@ bool HexFile::write(qint64 position, const char* data, qint64 count)
     return true;
 }
 
+qint64 HexFile::dataFrom(qint64 position) const
+{
+    if (fd_ < 0 || position < 1 || position > size_)
+        return position;
+    const off_t data = ::lseek(fd_, off_t(position - 1), SEEK_DATA);
+    if (data >= 0)
+        return qint64(data) + 1;
+    return errno == ENXIO ? size_ + 1 : position;
+}
+
 int HexFile::byteAt(qint64 position) const
 {
     char b = 0;

@@ -34,6 +34,9 @@ public:
     virtual qint64 read(qint64 position, char* buffer, qint64 count) const = 0;
     // Writes `count` bytes at `position`; refuses (false) anything reaching past the end.
     virtual bool write(qint64 position, const char* data, qint64 count) = 0;
+    // The first position at or after `position` that may hold a byte other than 0
+    // (size() + 1 when none does); stores without holes answer `position`.
+    [[nodiscard]] virtual qint64 dataFrom(qint64 position) const { return position; }
 };
 
 // The hex editor's working copy: opening copies the whole file into a private file
@@ -72,6 +75,7 @@ public:
 
     qint64 read(qint64 position, char* buffer, qint64 count) const override;
     bool write(qint64 position, const char* data, qint64 count) override;
+    [[nodiscard]] qint64 dataFrom(qint64 position) const override;
     // The byte at `position`, or -1.
     [[nodiscard]] int byteAt(qint64 position) const;
     // Writes `value` over positions first..last (clamped to the file).

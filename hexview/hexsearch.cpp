@@ -30,6 +30,17 @@ const char* search(const char* hay, qint64 n, const QByteArray& needle)
     return static_cast<const char*>(::memmem(hay, size_t(n), needle.constData(), size_t(needle.size())));
 }
 
+// A pattern with a byte other than 0 cannot lie wholly in a hole, so holes are
+// skipped rather than read.
+bool hasNonZero(const QByteArray& p)
+{
+    for (const char c : p) {
+        if (c != 0)
+            return true;
+    }
+    return false;
+}
+
 // Prefix function of the pattern, for walking on through overlapping occurrences.
 std::vector<int> prefixFunction(const QByteArray& p)
 {
@@ -95,7 +106,12 @@ qint64 findFrom(const ByteStore& data, const Pattern& pattern, qint64 start, qin
     start = std::max<qint64>(start, 1);
     const qint64 cap = windowLength(window, L);
     std::vector<char> buffer(size_t(std::min(cap, std::max<qint64>(size, 1))));
+    const bool skipHoles = hasNonZero(pattern.bytes);
     for (qint64 s = start; s + L - 1 <= size;) {
+        if (skipHoles)
+            s = std::max(s, data.dataFrom(s) - (L - 1));
+        if (s + L - 1 > size)
+            return -1;
         const qint64 want = std::min<qint64>(qint64(buffer.size()), size - s + 1);
         const qint64 n = data.read(s, buffer.data(), want);
         if (n < L)
@@ -155,8 +171,24 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
     std::vector<char> buffer(size_t(std::min(cap, size)));
     qint64 count = 0;
     qint64 carried = 0; // bytes at the buffer's start kept from the last window, as they were
+    const bool skipHoles = hasNonZero(pattern.bytes);
     for (qint64 s = 1; s + L - 1 <= size;) {
-        const qint64 want = std::min<qint64>(qint64(buffer.size()), size - s + 1);
+        qint64 length = qint64(buffer.size());
+        qint64 jumpTo = 0;
+        if (skipHoles && carried == 0) {
+            s = std::max(s, data.dataFrom(s) - (L - 1));
+            if (s + L - 1 > size)
+                break;
+        } else if (skipHoles) {
+            // A hole after the carried bytes: read only as far as an occurrence that
+            // starts in them can reach, then go on where the data resumes.
+            const qint64 d = data.dataFrom(s + carried);
+            if (d > s + carried + (L - 1)) {
+                length = carried + (L - 1);
+                jumpTo = d - (L - 1);
+            }
+        }
+        const qint64 want = std::min<qint64>(length, size - s + 1);
         const qint64 got = data.read(s + carried, buffer.data() + carried, want - carried);
         if (got != want - carried)
             return count;
@@ -190,6 +222,11 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
                 }
             }
             pos = i;
+        }
+        if (jumpTo > 0) {
+            carried = 0;
+            s = jumpTo;
+            continue;
         }
         if (s + n - 1 >= size)
             break;

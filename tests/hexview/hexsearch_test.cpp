@@ -113,3 +113,51 @@ TEST(HexSearch, EmptyDataAndPatterns)
     EXPECT_EQ(findFrom(one, p, 1), 1);
     EXPECT_EQ(findFrom(one, p, 2), -1);
 }
+
+namespace {
+
+// Claims every run of zero bytes as a hole, as far as a store may.
+class HoleyStore final : public ByteStore {
+public:
+    explicit HoleyStore(QByteArray b) : inner_(std::move(b)) {}
+    qint64 size() const override { return inner_.size(); }
+    qint64 read(qint64 p, char* b, qint64 n) const override
+    {
+        reads += n;
+        return inner_.read(p, b, n);
+    }
+    bool write(qint64 p, const char* d, qint64 n) override { return inner_.write(p, d, n); }
+    qint64 dataFrom(qint64 p) const override
+    {
+        const QByteArray& b = inner_.bytes();
+        for (qint64 i = std::max<qint64>(p, 1); i <= b.size(); ++i) {
+            if (b[i - 1] != 0)
+                return i;
+        }
+        return b.size() + 1;
+    }
+    const QByteArray& bytes() const { return inner_.bytes(); }
+    mutable qint64 reads = 0;
+
+private:
+    MemoryStore inner_;
+};
+
+} // namespace
+
+TEST(HexSearch, HolesAreSkippedOnlyWhenThePatternCannotLieInThem)
+{
+    QByteArray data(200000, '\0');
+    data.replace(100, 3, "A\0\0", 3); // an occurrence that reaches into a hole
+    data.replace(199990, 4, "\x01\x02\x03\x04");
+    for (const qint64 window : {qint64(7), kWindow}) {
+        SCOPED_TRACE(window);
+        HoleyStore store(data);
+        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("01 02 03 04 "), HexBytes), 1, window), 199991);
+        EXPECT_LT(store.reads, data.size() / 4); // the zeros between were not read
+        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("41 00 00 00 "), HexBytes), 1, window), 101);
+        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("00 00 "), HexBytes), 150000, window), 150000);
+        EXPECT_EQ(replaceAll(store, makePattern(QStringLiteral("41 00 00 "), HexBytes), "BCD", window), 1);
+        EXPECT_EQ(store.bytes().mid(100, 3), QByteArray("BCD"));
+    }
+}
