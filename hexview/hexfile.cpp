@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -95,43 +96,70 @@ QString describeErrno(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-// Copies bytes [from, to) of `in` to the same offsets of `out`, skipping holes
-// of `in` (the caller has sized `out`, so skipped ranges read as zero there).
-FileStatus copyExtents(int in, int out, qint64 from, qint64 to, bool& useCopyRange)
-{
-    qint64 pos = from;
-    while (pos < to) {
-        off_t data = ::lseek(in, pos, SEEK_DATA);
-        off_t hole = to;
-        if (data < 0) {
-            if (errno == ENXIO)
-                return {}; // only a hole is left
-            data = pos; // no hole support: copy everything
-        } else {
-            const off_t h = ::lseek(in, data, SEEK_HOLE);
-            hole = h < 0 ? to : std::min<off_t>(h, to);
+// Copies ranges of `in` to the same offsets of `out`, in increasing order, skipping
+// holes of `in` (the caller has sized `out`, so skipped ranges read as zero there).
+// The data extent last found is kept, so a long hole costs two lookups, not one
+// per chunk.
+class ExtentCopier {
+public:
+    ExtentCopier(int in, int out, bool startWriteback) : in_(in), out_(out), writeback_(startWriteback) {}
+
+    FileStatus copy(qint64 from, qint64 to)
+    {
+        for (qint64 pos = from; pos < to;) {
+            if (!known_ || pos >= dataEnd_)
+                findExtent(pos);
+            if (dataStart_ >= to)
+                return {}; // the rest of the range is a hole
+            const qint64 a = std::max(pos, dataStart_);
+            const qint64 b = std::min(to, dataEnd_);
+            if (FileStatus s = copyData(a, b); !s)
+                return s;
+            if (writeback_)
+                ::sync_file_range(out_, a, b - a, SYNC_FILE_RANGE_WRITE);
+            pos = b;
         }
-        if (data >= to)
-            return {};
-        off_t inOff = data;
-        off_t outOff = data;
-        while (inOff < hole) {
-            const size_t want = size_t(hole - inOff);
-            if (useCopyRange) {
-                const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
+        return {};
+    }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::max();
+
+    void findExtent(qint64 pos)
+    {
+        known_ = true;
+        const off_t data = ::lseek(in_, pos, SEEK_DATA);
+        if (data < 0) {
+            // no more data; or no hole support, and then all of it is data
+            dataStart_ = errno == ENXIO ? kNone : pos;
+            dataEnd_ = kNone;
+            return;
+        }
+        const off_t hole = ::lseek(in_, data, SEEK_HOLE);
+        dataStart_ = data;
+        dataEnd_ = hole < 0 ? kNone : hole;
+    }
+
+    FileStatus copyData(qint64 from, qint64 to)
+    {
+        off_t inOff = from;
+        off_t outOff = from;
+        while (inOff < to) {
+            const size_t want = size_t(to - inOff);
+            if (useCopyRange_) {
+                const ssize_t n = ::copy_file_range(in_, &inOff, out_, &outOff, want, 0);
                 if (n > 0)
                     continue;
                 if (n == 0)
                     return FileStatus::failure(EIO, QStringLiteral("The file became shorter while it was copied."));
                 if (errno == EINTR)
                     continue;
-                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP
-                    && errno != EBADF)
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
                     return FileStatus::fromErrno(errno);
-                useCopyRange = false;
+                useCopyRange_ = false;
             }
             char buffer[65536];
-            const ssize_t n = ::pread(in, buffer, std::min(want, sizeof buffer), inOff);
+            const ssize_t n = ::pread(in_, buffer, std::min(want, sizeof buffer), inOff);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -140,7 +168,7 @@ FileStatus copyExtents(int in, int out, qint64 from, qint64 to, bool& useCopyRan
                 return FileStatus::failure(EIO, QStringLiteral("The file became shorter while it was copied."));
             ssize_t done = 0;
             while (done < n) {
-                const ssize_t w = ::pwrite(out, buffer + done, size_t(n - done), outOff + done);
+                const ssize_t w = ::pwrite(out_, buffer + done, size_t(n - done), outOff + done);
                 if (w < 0 && errno == EINTR)
                     continue;
                 if (w < 0)
@@ -150,14 +178,21 @@ FileStatus copyExtents(int in, int out, qint64 from, qint64 to, bool& useCopyRan
             inOff += n;
             outOff += n;
         }
-        pos = hole;
+        return {};
     }
-    return {};
-}
+
+    int in_;
+    int out_;
+    bool writeback_;
+    bool useCopyRange_ = true;
+    bool known_ = false;
+    qint64 dataStart_ = 0;
+    qint64 dataEnd_ = 0;
+};
 
 // Makes `out` hold exactly the `size` bytes of `in`: a clone where the file system
 // shares blocks, else chunk by chunk with the percentages after each chunk.
-FileStatus copyWhole(int in, int out, qint64 size, const CopyProgress& progress)
+FileStatus copyWhole(int in, int out, qint64 size, const CopyProgress& progress, bool startWriteback)
 {
     const auto report = [&](int percent) { return !progress || progress(percent); };
     if (::ioctl(out, FICLONE, in) == 0) {
@@ -166,22 +201,28 @@ FileStatus copyWhole(int in, int out, qint64 size, const CopyProgress& progress)
     }
     if (::ftruncate(out, 0) != 0 || ::ftruncate(out, size) != 0)
         return FileStatus::fromErrno(errno);
-    bool useCopyRange = true;
+    ExtentCopier copier(in, out, startWriteback);
     if (size <= HexFile::kChunk) {
-        if (FileStatus s = copyExtents(in, out, 0, size, useCopyRange); !s)
+        if (FileStatus s = copier.copy(0, size); !s)
             return s;
         report(100);
         return {};
     }
+    // Whole chunks go in spans of several per system call; each chunk's percentage
+    // is still reported, in order, once its span is copied.
+    constexpr qint64 kChunksPerSpan = 64;
     const qint64 k = size / HexFile::kChunk;
-    for (qint64 i = 1; i <= k; ++i) {
-        if (FileStatus s = copyExtents(in, out, (i - 1) * HexFile::kChunk, i * HexFile::kChunk, useCopyRange); !s)
+    for (qint64 first = 1; first <= k; first += kChunksPerSpan) {
+        const qint64 last = std::min(k, first + kChunksPerSpan - 1);
+        if (FileStatus s = copier.copy((first - 1) * HexFile::kChunk, last * HexFile::kChunk); !s)
             return s;
-        if (!report(HexFile::chunkPercent(i, k)))
-            return FileStatus::cancel();
+        for (qint64 i = first; i <= last; ++i) {
+            if (!report(HexFile::chunkPercent(i, k)))
+                return FileStatus::cancel();
+        }
     }
     if (size > k * HexFile::kChunk) {
-        if (FileStatus s = copyExtents(in, out, k * HexFile::kChunk, size, useCopyRange); !s)
+        if (FileStatus s = copier.copy(k * HexFile::kChunk, size); !s)
             return s;
         report(100);
     }
@@ -314,7 +355,7 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     const int in = openRegular(sourcePath, st, status);
     qint64 newSize = 0;
     if (in >= 0) {
-        status = copyWhole(in, out, st.st_size, progress);
+        status = copyWhole(in, out, st.st_size, progress, false);
         ::close(in);
         if (status.cancelled) {
             removeWorkingCopy(out, newPath);
@@ -365,7 +406,9 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     if (!file.open(QIODevice::WriteOnly))
         return FileStatus::failure(int(file.error()), file.errorString());
     const int out = file.handle();
-    FileStatus status = copyWhole(fd_, out, size_, progress);
+    // The target is flushed to disk when it replaces the old file; writing back as the
+    // copy goes makes that flush shorter.
+    FileStatus status = copyWhole(fd_, out, size_, progress, true);
     if (status && ::fchmod(out, mode) != 0)
         status = FileStatus::fromErrno(errno);
     if (!status) {
