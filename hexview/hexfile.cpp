@@ -374,6 +374,8 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     fd_ = out;
     workingPath_ = newPath;
     size_ = newSize;
+    struct stat copied {};
+    sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
     return status;
 }
 
@@ -425,6 +427,7 @@ void HexFile::close()
     removeWorkingCopy(fd_, workingPath_);
     fd_ = -1;
     size_ = 0;
+    sparse_ = false;
     workingPath_.clear();
 }
 
@@ -435,6 +438,14 @@ qint64 HexFile::read(qint64 position, char* buffer, qint64 count) const
     if (position > size_)
         return 0;
     count = std::min(count, size_ - position + 1);
+    if (sparse_) {
+        // A range wholly inside a hole reads as zeros without touching the page cache.
+        const off_t data = ::lseek(fd_, off_t(position - 1), SEEK_DATA);
+        if ((data < 0 && errno == ENXIO) || (data >= 0 && qint64(data) >= position - 1 + count)) {
+            std::memset(buffer, 0, size_t(count));
+            return count;
+        }
+    }
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd_, buffer + done, size_t(count - done), off_t(position - 1 + done));

@@ -89,6 +89,7 @@ private:
     qint64 size_ = 0;
     QString workingPath_;
     bool copying_ = false;
+    bool sparse_ = false; // the working copy has holes: reads inside one need no read
 };
 
 } // namespace hexview

@@ -84,6 +84,14 @@ void FindDialogBase::setSearchText(const QString& text)
     Text1->selectAll();
 }
 
+void FindDialogBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // On activation the search field takes the focus, its text selected.
+    Text1->setFocus();
+    Text1->selectAll();
+}
+
 void FindDialogBase::keyPressEvent(QKeyEvent* event)
 {
     // Escape is the Close button (the title bar's box is not).

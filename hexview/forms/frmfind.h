@@ -26,6 +26,7 @@ protected:
     void waitCursor(bool on);
     QRadioButton* addOption(const QString& name, const QString& caption, bool checked);
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     virtual void escape() = 0;
 
     frmEditor* editor_;

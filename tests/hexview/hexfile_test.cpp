@@ -166,6 +166,12 @@ TEST(HexFile, HolesAreKept)
     EXPECT_EQ(file.size(), size);
     EXPECT_EQ(file.byteAt((40 << 20) + 1), 'd');
     EXPECT_EQ(file.byteAt(size), 0);
+    char straddle[8];
+    ASSERT_EQ(file.read((40 << 20) - 2, straddle, 8), 8); // hole, data, hole
+    EXPECT_EQ(QByteArray(straddle, 8), QByteArray("\0\0\0data\0", 8));
+    ASSERT_TRUE(file.write(1000, "x", 1)); // into a hole: read back at once
+    EXPECT_EQ(file.byteAt(1000), 'x');
+    ASSERT_TRUE(file.write(1000, "\0", 1));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file.workingPath()).constData(), &st), 0);
     EXPECT_LT(st.st_blocks * 512, qint64(4) << 20); // not written out in full
