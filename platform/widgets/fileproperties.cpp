@@ -20,9 +20,8 @@ namespace {
 
 constexpr char kService[] = "org.freedesktop.FileManager1";
 
-bool askFileManager(const QString& path)
+bool askFileManager(const QString& path, QDBusConnection& bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
     const auto registered = bus.interface()->isServiceRegistered(QString::fromLatin1(kService));
@@ -102,8 +101,15 @@ PropertiesShown showFileProperties(QWidget* owner, const QString& path)
 {
     if (path.isEmpty())
         return PropertiesShown::Nothing;
+    return showFileProperties(owner, path, QDBusConnection::sessionBus());
+}
+
+PropertiesShown showFileProperties(QWidget* owner, const QString& path, QDBusConnection bus)
+{
+    if (path.isEmpty())
+        return PropertiesShown::Nothing;
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (askFileManager(absolute))
+    if (askFileManager(absolute, bus))
         return PropertiesShown::FileManager;
     showOwnPropertiesDialog(owner, absolute);
     return PropertiesShown::OwnDialog;

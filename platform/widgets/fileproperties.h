@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDBusConnection;
 class QDialog;
 class QWidget;
 
@@ -14,6 +15,8 @@ enum class PropertiesShown { FileManager, OwnDialog, Nothing };
 // dialog of our own with the item's name, place, type, size, dates and rights.
 // Neither blocks the caller. An empty path shows nothing.
 PropertiesShown showFileProperties(QWidget* owner, const QString& path);
+// The same over a given bus connection.
+PropertiesShown showFileProperties(QWidget* owner, const QString& path, QDBusConnection bus);
 
 // The fallback dialog alone (modeless, deleted when closed).
 QDialog* showOwnPropertiesDialog(QWidget* owner, const QString& path);
