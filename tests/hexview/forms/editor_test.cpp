@@ -640,3 +640,48 @@ TEST_F(Editor, ConverterTableAboutAndProperties)
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("prop.bin Properties"));
     sheet->close();
 }
+
+TEST_F(Editor, ReplaceTextArmsOnItsFirstReplaceAndGoToLineRefusesNonNumbers)
+{
+    open(file(QStringLiteral("t.bin"), QByteArray("ab ab ab")));
+    onDialog<frmFindReplaceTxt>([](frmFindReplaceTxt* d) {
+        d->searchField()->setText(QStringLiteral("ab"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("XY"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->click(); // Down
+        d->cmdFind_Click();  // finds the second "ab" (the search starts after the cursor)
+        EXPECT_FALSE(d->armed());
+        d->cmdReplace_Click(); // not armed: only moves on, and arms
+        EXPECT_TRUE(d->armed());
+        d->cmdReplace_Click(); // writes over the hit it armed on, then finds none
+        d->cmdClose_Click();
+    });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("Sm2(6)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Open File "));
+    }
+    QByteArray now(8, '\0');
+    w->workingCopy().read(1, now.data(), 8);
+    EXPECT_EQ(now, QByteArray("ab ab XY"));
+
+    onDialog<frmOffSet>([](frmOffSet* d) {
+        auto* t = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        t->setText(QStringLiteral("1F"));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            d->command1_Click(); // Dec: not a number, the dialog stays
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_EQ(answers.shown[0].text, QStringLiteral("Quarn Web HEX Editor "));
+        }
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(t->text(), QStringLiteral("1F"));
+        d->findChild<QPushButton*>(QStringLiteral("UpDown1Down"))->click();
+        EXPECT_EQ(t->text(), QStringLiteral("6")); // 1 + 16, at most size - 2
+        d->findChild<QPushButton*>(QStringLiteral("UpDown1Up"))->click();
+        EXPECT_EQ(t->text(), QStringLiteral("0"));
+        d->Command2_Click();
+    });
+    action(QStringLiteral("Sm2(10)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 1);
+}
