@@ -63,6 +63,16 @@ void onDialog(std::function<void(D*)> act, int tries = 500)
     });
 }
 
+// Gives a widget the keyboard focus, activating its window first (offscreen windows
+// take the focus only once active).
+bool focusOn(QWidget* widget)
+{
+    widget->window()->activateWindow();
+    QApplication::setActiveWindow(widget->window());
+    widget->setFocus();
+    return waitFor([widget] { return widget->hasFocus(); }, 5000);
+}
+
 QByteArray counting(qint64 n)
 {
     QByteArray b(int(n), '\0');
@@ -120,7 +130,7 @@ protected:
     void type(const QString& pane, const QString& text)
     {
         QWidget* p = child(pane);
-        p->setFocus();
+        EXPECT_TRUE(focusOn(p));
         QTest::keyClicks(p, text);
     }
 
@@ -306,7 +316,7 @@ TEST_F(Editor, PagesThroughA650ByteFile)
     EXPECT_EQ(w->PageStart(), 1);
     // Ctrl+End in the pane: the last page with its last byte selected.
     QWidget* pane = child(QStringLiteral("HexPane"));
-    pane->setFocus();
+    ASSERT_TRUE(focusOn(pane));
     QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(w->PageStart(), 337);
     EXPECT_EQ(info(3), QStringLiteral("649"));
@@ -352,7 +362,7 @@ TEST_F(Editor, UndoRestoresBytesAndMarksTheFileChanged)
 TEST_F(Editor, CopyAndPasteOneByte)
 {
     open(file(QStringLiteral("c.bin"), QByteArray("A\nxyz")));
-    child(QStringLiteral("HexPane"))->setFocus();
+    ASSERT_TRUE(focusOn(child(QStringLiteral("HexPane"))));
     action(QStringLiteral("mnuEditCopy"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("41"));
     EXPECT_EQ(child<QLineEdit>(QStringLiteral("Clipboard1"))->text(), QStringLiteral("41"));
@@ -360,7 +370,7 @@ TEST_F(Editor, CopyAndPasteOneByte)
     action(QStringLiteral("mnuEditPaste"))->trigger();
     EXPECT_EQ(byteAt(4), 'A');
     EXPECT_EQ(w->grid1().Col(), 3);
-    child(QStringLiteral("TextPane"))->setFocus();
+    ASSERT_TRUE(focusOn(child(QStringLiteral("TextPane"))));
     w->grid2().SelectCell(0, 1);
     action(QStringLiteral("mnuEditCopy"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\n"));
@@ -387,7 +397,7 @@ TEST_F(Editor, FindHexTidiesTheFieldAndF3Repeats)
     EXPECT_EQ(w->grid1().Col(), 4);
     EXPECT_TRUE(w->search().RepeatSearch);
     QWidget* pane = child(QStringLiteral("HexPane"));
-    pane->setFocus();
+    ASSERT_TRUE(focusOn(pane));
     QTest::keyClick(pane, Qt::Key_F3);
     EXPECT_EQ(w->PageStart(), 1489);
     EXPECT_EQ(w->grid1().Col(), 12);
@@ -596,14 +606,14 @@ TEST_F(Editor, ConverterTableAboutAndProperties)
     start(QString());
     onDialog<frmConvert>([](frmConvert* d) {
         auto* dec = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
-        dec->setFocus();
+        EXPECT_TRUE(focusOn(dec));
         QTest::keyClicks(dec, QStringLiteral("25x5"));
         EXPECT_EQ(dec->text(), QStringLiteral("255"));
         EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QStringLiteral("FF"));
         EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("Text3"))->text(), QStringLiteral("11111111"));
         EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), QStringLiteral("377"));
         auto* hex = d->findChild<QLineEdit*>(QStringLiteral("Text2"));
-        hex->setFocus();
+        EXPECT_TRUE(focusOn(hex));
         hex->selectAll();
         QTest::keyClicks(hex, QStringLiteral("a"));
         EXPECT_EQ(hex->text(), QStringLiteral("A"));
