@@ -15,6 +15,7 @@ targets=(
   "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
   "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"
   "css_fuzz 20 -max_len=65536 fuzz/corpus/css"
+  "hexsearch_fuzz 20 -max_len=4096"
 )
 
 names=()

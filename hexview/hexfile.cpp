@@ -1,0 +1,511 @@
+#include "hexview/hexfile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hexview {
+namespace {
+
+// Working copies still on disk, kept where a signal handler can reach them
+// without allocating: a fixed table of NUL-terminated paths.
+constexpr int kSlots = 16;
+constexpr int kPathMax = 4096;
+char g_paths[kSlots][kPathMax];
+std::atomic<bool> g_used[kSlots];
+std::once_flag g_installOnce;
+struct sigaction g_previous[NSIG];
+
+void removeAll()
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_used[i].load())
+            ::unlink(g_paths[i]);
+    }
+}
+
+void onFatalSignal(int sig)
+{
+    removeAll();
+    ::sigaction(sig, &g_previous[sig], nullptr);
+    ::raise(sig);
+}
+
+void installCleanup()
+{
+    std::call_once(g_installOnce, [] {
+        std::atexit(removeAll);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                              SIGPIPE, SIGXCPU, SIGXFSZ}) {
+            struct sigaction old {};
+            ::sigaction(sig, nullptr, &old);
+            if (old.sa_handler == SIG_IGN)
+                continue; // an ignored signal ends nothing
+            struct sigaction act {};
+            act.sa_handler = onFatalSignal;
+            sigemptyset(&act.sa_mask);
+            act.sa_flags = SA_RESETHAND;
+            ::sigaction(sig, &act, &g_previous[sig]);
+        }
+    });
+}
+
+int registerPath(const QByteArray& path)
+{
+    installCleanup();
+    if (path.size() >= kPathMax)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        if (!g_used[i].load()) {
+            std::memcpy(g_paths[i], path.constData(), size_t(path.size()) + 1);
+            g_used[i].store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregisterPath(const QByteArray& path)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_used[i].load() && path == g_paths[i])
+            g_used[i].store(false);
+    }
+}
+
+QString describeErrno(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// Copies ranges of `in` to the same offsets of `out`, in increasing order, skipping
+// holes of `in` (the caller has sized `out`, so skipped ranges read as zero there).
+// The data extent last found is kept, so a long hole costs two lookups, not one
+// per chunk.
+class ExtentCopier {
+public:
+    ExtentCopier(int in, int out, bool startWriteback) : in_(in), out_(out), writeback_(startWriteback) {}
+
+    FileStatus copy(qint64 from, qint64 to)
+    {
+        for (qint64 pos = from; pos < to;) {
+            if (!known_ || pos >= dataEnd_)
+                findExtent(pos);
+            if (dataStart_ >= to)
+                return {}; // the rest of the range is a hole
+            const qint64 a = std::max(pos, dataStart_);
+            const qint64 b = std::min(to, dataEnd_);
+            if (FileStatus s = copyData(a, b); !s)
+                return s;
+            if (writeback_)
+                ::sync_file_range(out_, a, b - a, SYNC_FILE_RANGE_WRITE);
+            pos = b;
+        }
+        return {};
+    }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::max();
+
+    void findExtent(qint64 pos)
+    {
+        known_ = true;
+        const off_t data = ::lseek(in_, pos, SEEK_DATA);
+        if (data < 0) {
+            // no more data; or no hole support, and then all of it is data
+            dataStart_ = errno == ENXIO ? kNone : pos;
+            dataEnd_ = kNone;
+            return;
+        }
+        const off_t hole = ::lseek(in_, data, SEEK_HOLE);
+        dataStart_ = data;
+        dataEnd_ = hole < 0 ? kNone : hole;
+    }
+
+    FileStatus copyData(qint64 from, qint64 to)
+    {
+        off_t inOff = from;
+        off_t outOff = from;
+        while (inOff < to) {
+            const size_t want = size_t(to - inOff);
+            if (useCopyRange_) {
+                const ssize_t n = ::copy_file_range(in_, &inOff, out_, &outOff, want, 0);
+                if (n > 0)
+                    continue;
+                if (n == 0)
+                    return FileStatus::failure(EIO, QStringLiteral("The file became shorter while it was copied."));
+                if (errno == EINTR)
+                    continue;
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+                    return FileStatus::fromErrno(errno);
+                useCopyRange_ = false;
+            }
+            char buffer[65536];
+            const ssize_t n = ::pread(in_, buffer, std::min(want, sizeof buffer), inOff);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return FileStatus::fromErrno(errno);
+            if (n == 0)
+                return FileStatus::failure(EIO, QStringLiteral("The file became shorter while it was copied."));
+            ssize_t done = 0;
+            while (done < n) {
+                const ssize_t w = ::pwrite(out_, buffer + done, size_t(n - done), outOff + done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    return FileStatus::fromErrno(errno);
+                done += w;
+            }
+            inOff += n;
+            outOff += n;
+        }
+        return {};
+    }
+
+    int in_;
+    int out_;
+    bool writeback_;
+    bool useCopyRange_ = true;
+    bool known_ = false;
+    qint64 dataStart_ = 0;
+    qint64 dataEnd_ = 0;
+};
+
+// Makes `out` hold exactly the `size` bytes of `in`: a clone where the file system
+// shares blocks, else chunk by chunk with the percentages after each chunk.
+FileStatus copyWhole(int in, int out, qint64 size, const CopyProgress& progress, bool startWriteback)
+{
+    const auto report = [&](int percent) { return !progress || progress(percent); };
+    if (::ioctl(out, FICLONE, in) == 0) {
+        report(100);
+        return {};
+    }
+    if (::ftruncate(out, 0) != 0 || ::ftruncate(out, size) != 0)
+        return FileStatus::fromErrno(errno);
+    ExtentCopier copier(in, out, startWriteback);
+    if (size <= HexFile::kChunk) {
+        if (FileStatus s = copier.copy(0, size); !s)
+            return s;
+        report(100);
+        return {};
+    }
+    // Whole chunks go in spans of several per system call; each chunk's percentage
+    // is still reported, in order, once its span is copied.
+    constexpr qint64 kChunksPerSpan = 64;
+    const qint64 k = size / HexFile::kChunk;
+    for (qint64 first = 1; first <= k; first += kChunksPerSpan) {
+        const qint64 last = std::min(k, first + kChunksPerSpan - 1);
+        if (FileStatus s = copier.copy((first - 1) * HexFile::kChunk, last * HexFile::kChunk); !s)
+            return s;
+        for (qint64 i = first; i <= last; ++i) {
+            if (!report(HexFile::chunkPercent(i, k)))
+                return FileStatus::cancel();
+        }
+    }
+    if (size > k * HexFile::kChunk) {
+        if (FileStatus s = copier.copy(k * HexFile::kChunk, size); !s)
+            return s;
+        report(100);
+    }
+    return {};
+}
+
+// Opens an existing regular file for reading without blocking on FIFOs or devices.
+int openRegular(const QString& path, struct stat& st, FileStatus& status)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty()) {
+        status = FileStatus::fromErrno(ENOENT);
+        return -1;
+    }
+    if (::stat(native.constData(), &st) != 0) {
+        status = FileStatus::fromErrno(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        status = S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
+                                     : FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
+        return -1;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        status = FileStatus::fromErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        status = FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A new owner-only file in the temporary folder, its name unique to this process.
+int createWorkingCopy(QString& path, FileStatus& status)
+{
+    const QString pattern = QDir(QDir::tempPath())
+                                .filePath(QStringLiteral("hexfiletemp-%1-XXXXXX.tmp").arg(::getpid()));
+    QByteArray name = QFile::encodeName(pattern);
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        status = FileStatus::fromErrno(errno);
+        return -1;
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    registerPath(name);
+    path = QFile::decodeName(name);
+    return fd;
+}
+
+void removeWorkingCopy(int fd, const QString& path)
+{
+    if (fd >= 0)
+        ::close(fd);
+    if (!path.isEmpty()) {
+        const QByteArray name = QFile::encodeName(path);
+        ::unlink(name.constData());
+        unregisterPath(name);
+    }
+}
+
+struct CopyingFlag {
+    explicit CopyingFlag(bool& f) : flag(f) { flag = true; }
+    ~CopyingFlag() { flag = false; }
+    bool& flag;
+};
+
+} // namespace
+
+FileStatus FileStatus::failure(int number, const QString& description)
+{
+    FileStatus s;
+    s.ok = false;
+    s.number = number;
+    s.description = description;
+    return s;
+}
+
+FileStatus FileStatus::fromErrno(int number)
+{
+    return failure(number, describeErrno(number));
+}
+
+FileStatus FileStatus::cancel()
+{
+    FileStatus s;
+    s.ok = false;
+    s.cancelled = true;
+    return s;
+}
+
+HexFile::HexFile() = default;
+
+HexFile::~HexFile()
+{
+    close();
+}
+
+int HexFile::chunkPercent(qint64 i, qint64 k)
+{
+    if (k <= 0)
+        return 100;
+    const qint64 whole = i * 100 / k;
+    const qint64 twice = 2 * (i * 100 % k);
+    if (twice > k || (twice == k && (whole % 2) != 0))
+        return int(whole + 1);
+    return int(whole);
+}
+
+FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress)
+{
+    if (copying_)
+        return FileStatus::failure(EBUSY, QStringLiteral("A copy is already running."));
+    CopyingFlag busy(copying_);
+
+    QString newPath;
+    FileStatus status;
+    const int out = createWorkingCopy(newPath, status);
+    if (out < 0) {
+        // No new working copy: the old one must not stand in for the new file.
+        close();
+        return status;
+    }
+
+    struct stat st {};
+    const int in = openRegular(sourcePath, st, status);
+    qint64 newSize = 0;
+    if (in >= 0) {
+        status = copyWhole(in, out, st.st_size, progress, false);
+        ::close(in);
+        if (status.cancelled) {
+            removeWorkingCopy(out, newPath);
+            return status;
+        }
+        if (status)
+            newSize = st.st_size;
+        else if (::ftruncate(out, 0) != 0) {
+            // An emptied copy is the only safe one; without it there is none.
+            removeWorkingCopy(out, newPath);
+            close();
+            return status;
+        }
+    }
+    close();
+    fd_ = out;
+    workingPath_ = newPath;
+    size_ = newSize;
+    struct stat copied {};
+    sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
+    return status;
+}
+
+FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
+{
+    if (copying_)
+        return FileStatus::failure(EBUSY, QStringLiteral("A copy is already running."));
+    if (fd_ < 0)
+        return FileStatus::failure(EBADF, QStringLiteral("No file is open."));
+    CopyingFlag busy(copying_);
+
+    // The mode to keep: the existing file's (through a symlink), else the default for new files.
+    mode_t mode = 0666;
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(target);
+    if (::stat(native.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
+                                       : FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
+        mode = st.st_mode & 07777;
+    }
+
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return FileStatus::failure(int(file.error()), file.errorString());
+    const int out = file.handle();
+    // The target is flushed to disk when it replaces the old file; writing back as the
+    // copy goes makes that flush shorter.
+    FileStatus status = copyWhole(fd_, out, size_, progress, true);
+    if (status && ::fchmod(out, mode) != 0)
+        status = FileStatus::fromErrno(errno);
+    if (!status) {
+        file.cancelWriting();
+        return status;
+    }
+    if (!file.commit())
+        return FileStatus::failure(int(file.error()), file.errorString());
+    return {};
+}
+
+void HexFile::close()
+{
+    removeWorkingCopy(fd_, workingPath_);
+    fd_ = -1;
+    size_ = 0;
+    sparse_ = false;
+    workingPath_.clear();
+}
+
+qint64 HexFile::read(qint64 position, char* buffer, qint64 count) const
+{
+    if (fd_ < 0 || position < 1 || count < 0)
+        return -1;
+    if (position > size_)
+        return 0;
+    count = std::min(count, size_ - position + 1);
+    if (sparse_) {
+        // A range wholly inside a hole reads as zeros without touching the page cache.
+        const off_t data = ::lseek(fd_, off_t(position - 1), SEEK_DATA);
+        if ((data < 0 && errno == ENXIO) || (data >= 0 && qint64(data) >= position - 1 + count)) {
+            std::memset(buffer, 0, size_t(count));
+            return count;
+        }
+    }
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, buffer + done, size_t(count - done), off_t(position - 1 + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool HexFile::write(qint64 position, const char* data, qint64 count)
+{
+    if (fd_ < 0 || copying_ || position < 1 || count < 0 || position - 1 + count > size_)
+        return false;
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, data + done, size_t(count - done), off_t(position - 1 + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+qint64 HexFile::dataFrom(qint64 position) const
+{
+    if (fd_ < 0 || position < 1 || position > size_)
+        return position;
+    const off_t data = ::lseek(fd_, off_t(position - 1), SEEK_DATA);
+    if (data >= 0)
+        return qint64(data) + 1;
+    return errno == ENXIO ? size_ + 1 : position;
+}
+
+int HexFile::byteAt(qint64 position) const
+{
+    char b = 0;
+    return read(position, &b, 1) == 1 ? int(static_cast<unsigned char>(b)) : -1;
+}
+
+bool HexFile::fill(qint64 first, qint64 last, std::uint8_t value)
+{
+    first = std::max<qint64>(first, 1);
+    last = std::min(last, size_);
+    if (first > last)
+        return false;
+    const QByteArray block(int(std::min<qint64>(kChunk, last - first + 1)), char(value));
+    for (qint64 pos = first; pos <= last;) {
+        const qint64 n = std::min<qint64>(block.size(), last - pos + 1);
+        if (!write(pos, block.constData(), n))
+            return false;
+        pos += n;
+    }
+    return true;
+}
+
+} // namespace hexview

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <functional>
+
+namespace hexview {
+
+// The outcome of an open or a save: the file layer's own error number and words.
+struct FileStatus {
+    bool ok = true;
+    bool cancelled = false;
+    int number = 0;
+    QString description;
+    explicit operator bool() const { return ok; }
+
+    [[nodiscard]] static FileStatus failure(int number, const QString& description);
+    [[nodiscard]] static FileStatus fromErrno(int number);
+    [[nodiscard]] static FileStatus cancel();
+};
+
+// Told the percentage after every chunk of a copy; answering false cancels it.
+using CopyProgress = std::function<bool(int percent)>;
+
+// Bytes at 1-based positions 1..size() that can be read and overwritten in place;
+// nothing ever changes the length.
+class ByteStore {
+public:
+    virtual ~ByteStore() = default;
+    [[nodiscard]] virtual qint64 size() const = 0;
+    // Reads up to `count` bytes from `position`; the count read, 0 past the end, -1 on failure.
+    virtual qint64 read(qint64 position, char* buffer, qint64 count) const = 0;
+    // Writes `count` bytes at `position`; refuses (false) anything reaching past the end.
+    virtual bool write(qint64 position, const char* data, qint64 count) = 0;
+    // The first position at or after `position` that may hold a byte other than 0
+    // (size() + 1 when none does); stores without holes answer `position`.
+    [[nodiscard]] virtual qint64 dataFrom(qint64 position) const { return position; }
+};
+
+// The hex editor's working copy: opening copies the whole file into a private file
+// in the temporary folder (owner-only, unique per process, removed when the object
+// goes, when the program exits and when it is killed by a signal); every view and
+// edit reads and writes that copy by position, never the whole file; saving copies
+// it back into the target through a temporary file that replaces the target only
+// once it is complete. Copies keep holes (clone, else extent-wise copy_file_range)
+// and go in chunks of `kChunk` bytes so the caller can report progress.
+class HexFile final : public ByteStore {
+public:
+    static constexpr qint64 kChunk = 512000;
+
+    HexFile();
+    ~HexFile() override;
+    HexFile(const HexFile&) = delete;
+    HexFile& operator=(const HexFile&) = delete;
+
+    // Opens an existing regular file (symlinks followed); nothing is created.
+    // Success: the working copy holds exactly the file's bytes.
+    // Failure: the working copy is empty (never partly filled), the error returned.
+    // Cancelled by the progress callback: the previous working copy stays as it was.
+    FileStatus open(const QString& sourcePath, const CopyProgress& progress = {});
+
+    // Writes the working copy whole into `target` (a symlink is followed to its file,
+    // an existing file keeps its mode). On failure the target is left untouched.
+    FileStatus saveTo(const QString& target, const CopyProgress& progress = {});
+
+    // Removes the working copy.
+    void close();
+
+    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+    [[nodiscard]] bool isCopying() const { return copying_; }
+    [[nodiscard]] QString workingPath() const { return workingPath_; }
+    [[nodiscard]] qint64 size() const override { return size_; }
+
+    qint64 read(qint64 position, char* buffer, qint64 count) const override;
+    bool write(qint64 position, const char* data, qint64 count) override;
+    [[nodiscard]] qint64 dataFrom(qint64 position) const override;
+    // The byte at `position`, or -1.
+    [[nodiscard]] int byteAt(qint64 position) const;
+    // Writes `value` over positions first..last (clamped to the file).
+    bool fill(qint64 first, qint64 last, std::uint8_t value);
+
+    // The percentage reported after chunk i of k (rounded, halves to the even one).
+    [[nodiscard]] static int chunkPercent(qint64 i, qint64 k);
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+    QString workingPath_;
+    bool copying_ = false;
+    bool sparse_ = false; // the working copy has holes: reads inside one need no read
+};
+
+} // namespace hexview

@@ -1,0 +1,697 @@
+#include "hexview/forms/frmansi.h"
+#include "hexview/forms/frmblock.h"
+#include "hexview/forms/frmconvert.h"
+#include "hexview/forms/frmeditor.h"
+#include "hexview/forms/frmfind.h"
+#include "hexview/forms/frmjump.h"
+
+#include "platform/core/settingsstore.h"
+#include "shell/frmabout.h"
+#include "tests/support/recording.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using platform::MsgAnswer;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Acts on the next modal dialog of type D once it shows; the act must close it.
+template <typename D>
+void onDialog(std::function<void(D*)> act, int tries = 500)
+{
+    QTimer::singleShot(10, [act, tries] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            act(d);
+            return;
+        }
+        if (tries > 0)
+            onDialog<D>(act, tries - 1);
+        else
+            ADD_FAILURE() << "the dialog did not show";
+    });
+}
+
+// Gives a widget the keyboard focus, activating its window first (offscreen windows
+// take the focus only once active).
+bool focusOn(QWidget* widget)
+{
+    widget->window()->activateWindow();
+    QApplication::setActiveWindow(widget->window());
+    widget->setFocus();
+    return waitFor([widget] { return widget->hasFocus(); }, 5000);
+}
+
+QByteArray counting(qint64 n)
+{
+    QByteArray b(int(n), '\0');
+    for (qint64 i = 0; i < n; ++i)
+        b[int(i)] = char(i % 251);
+    return b;
+}
+
+class Editor : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        frmEditor::setFileDialogHook({});
+        if (w) {
+            testenv::MessageRecorder answers(MsgAnswer::No);
+            w->close();
+        }
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    void start(const QString& commandLine)
+    {
+        w = std::make_unique<frmEditor>(commandLine);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+    }
+
+    // Opens through the command line and waits for the page.
+    void open(const QString& path)
+    {
+        start(QStringLiteral("\"") + path + QStringLiteral("\""));
+        ASSERT_TRUE(waitFor([&] { return w->FileLoaded() && !w->isCopying(); }));
+    }
+
+    template <typename T = QWidget>
+    T* child(const QString& name)
+    {
+        T* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+
+    QAction* action(const QString& name) { return child<QAction>(name); }
+    QString info(int i) { return w->infoText(i); }
+    int byteAt(qint64 pos) { return w->workingCopy().byteAt(pos); }
+
+    void type(const QString& pane, const QString& text)
+    {
+        QWidget* p = child(pane);
+        EXPECT_TRUE(focusOn(p));
+        QTest::keyClicks(p, text);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<frmEditor> w;
+};
+
+} // namespace
+
+TEST_F(Editor, StartsWithoutAFile)
+{
+    start(QString());
+    QTest::qWait(20);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quarn Hex Editor v1.04.6"));
+    EXPECT_FALSE(w->FileLoaded());
+    EXPECT_TRUE(action(QStringLiteral("sm1(0)"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("sm1(1)"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("sm1(7)"))->isEnabled()); // Exit waits for a file
+    EXPECT_TRUE(action(QStringLiteral("sm1(4)"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("sm1(5)"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("Sm3(0)"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("Sm3(1)"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("Sm2(10)"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("mnuEditCopy"))->isEnabled());
+    EXPECT_FALSE(child(QStringLiteral("HexPane"))->isEnabled());
+    EXPECT_EQ(info(4), QStringLiteral("0 of 0 "));
+    // The scroll buttons move nothing without a file, and nothing is reported.
+    child<QPushButton>(QStringLiteral("Command4"))->click();
+    EXPECT_EQ(w->PageStart(), 0);
+    EXPECT_TRUE(w->WorkingPath().isEmpty());
+}
+
+// The walk: a quoted command line, "4" then "1" on byte 0, Save, and only
+// that byte changes on disk; nothing is left in the temporary folder.
+TEST_F(Editor, TypesTwoDigitsAndSavesOneByte)
+{
+    const QByteArray bytes = counting(1024001);
+    const QString path = file(QStringLiteral("big file.bin"), bytes);
+    QFile::copy(path, dir.filePath(QStringLiteral("before.bin")));
+    open(path);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quarn Hex Editor v1.04.6"));
+    EXPECT_EQ(w->SourcePath(), path);
+    EXPECT_EQ(info(5), QStringLiteral("1024001 Bytes"));
+    EXPECT_EQ(info(4), QStringLiteral("1  of  3201"));
+    EXPECT_TRUE(child(QStringLiteral("Image1"))->isVisible());
+    const QString working = w->WorkingPath();
+    EXPECT_TRUE(QFile::exists(working));
+
+    type(QStringLiteral("HexPane"), QStringLiteral("4"));
+    EXPECT_EQ(w->grid1().Value(0, 0), QStringLiteral("4"));
+    EXPECT_EQ(w->grid2().Value(0, 0), QStringLiteral("."));
+    EXPECT_EQ(byteAt(1), 0); // not written until the second digit
+    type(QStringLiteral("HexPane"), QStringLiteral("1"));
+    EXPECT_EQ(w->grid1().Value(0, 0), QStringLiteral("41"));
+    EXPECT_EQ(w->grid2().Value(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(byteAt(1), 0x41);
+    EXPECT_EQ(w->grid1().Col(), 0); // typing does not move on
+    EXPECT_TRUE(w->Modified());
+
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        action(QStringLiteral("sm1(1)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Seve:  \"") + path + QStringLiteral("\"?"));
+        EXPECT_EQ(answers.shown[0].buttons, platform::MsgButtons::YesNo);
+    }
+    EXPECT_FALSE(w->Modified());
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {QStringLiteral("-l"), dir.filePath(QStringLiteral("before.bin")), path});
+    ASSERT_TRUE(cmp.waitForFinished(10000));
+    EXPECT_EQ(cmp.readAllStandardOutput().trimmed(), QByteArray("1   0 101"));
+
+    {
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        w->close();
+        EXPECT_TRUE(answers.shown.isEmpty()); // nothing unsaved: no question
+    }
+    EXPECT_FALSE(QFile::exists(working));
+    w.reset();
+}
+
+TEST_F(Editor, ClosingAsksAndNeverLeavesTheWorkingCopy)
+{
+    const QByteArray bytes = counting(100);
+    const QString path = file(QStringLiteral("a.bin"), bytes);
+    open(path);
+    type(QStringLiteral("TextPane"), QStringLiteral("Z"));
+    EXPECT_EQ(byteAt(1), 'Z');
+    EXPECT_EQ(w->grid2().Col(), 1); // the text pane moves on
+    const QString working = w->WorkingPath();
+    {
+        // Yes to the closing question, No to Save's own: ends without writing.
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+        w->close();
+        ASSERT_EQ(answers.shown.size(), 2);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("\"") + path + QStringLiteral("\"  Save File"));
+        EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Question);
+    }
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(QFile::exists(working));
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), bytes);
+    w.reset();
+}
+
+TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QString path = file(QStringLiteral("sub/a.bin"), counting(64));
+    open(path);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    QDir(dir.filePath(QStringLiteral("sub"))).removeRecursively();
+    {
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Ok});
+        w->close();
+        ASSERT_EQ(answers.shown.size(), 3);
+        EXPECT_EQ(answers.shown[2].title, QStringLiteral("Hex Editor"));
+        EXPECT_TRUE(answers.shown[2].text.contains(QChar(10)));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Modified());
+    // Save As elsewhere that fails keeps the source as it was.
+    frmEditor::setFileDialogHook([&](bool, const QString&) { return dir.filePath(QStringLiteral("none/x.bin")); });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("sm1(2)"))->trigger();
+        EXPECT_EQ(answers.shown.size(), 1);
+    }
+    EXPECT_EQ(w->SourcePath(), path);
+    EXPECT_TRUE(w->Modified());
+    const QString saved = dir.filePath(QStringLiteral("saved.bin"));
+    frmEditor::setFileDialogHook([&](bool saveAs, const QString& proposed) {
+        EXPECT_TRUE(saveAs);
+        EXPECT_EQ(proposed, path);
+        return saved;
+    });
+    action(QStringLiteral("sm1(2)"))->trigger();
+    EXPECT_EQ(w->SourcePath(), saved);
+    EXPECT_EQ(child<QLabel>(QStringLiteral("Label7"))->text(), saved);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quarn Hex Editor v1.04.6"));
+    EXPECT_FALSE(w->Modified());
+    QFile f(saved);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll().at(0), 'Q');
+}
+
+TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QProcess::execute(QStringLiteral("mkfifo"), {fifo});
+    for (const QString& path : {dir.path(), fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        open(path);
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].title.startsWith(QLatin1String("Error ")));
+        EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
+        EXPECT_EQ(w->FileSize(), 0);
+        EXPECT_EQ(info(4), QStringLiteral("1  of  1"));
+        EXPECT_EQ(info(5), QStringLiteral("0 Bytes"));
+        EXPECT_TRUE(child(QStringLiteral("HexPane"))->isEnabled());
+        w->close();
+        w.reset();
+    }
+}
+
+TEST_F(Editor, PagesThroughA650ByteFile)
+{
+    open(file(QStringLiteral("p.bin"), counting(650)));
+    auto* down = child<QPushButton>(QStringLiteral("Command5"));
+    down->click();
+    EXPECT_EQ(w->PageStart(), 321);
+    EXPECT_EQ(info(4), QStringLiteral("2  of  3"));
+    down->click();
+    EXPECT_EQ(w->PageStart(), 641);
+    EXPECT_EQ(info(4), QStringLiteral("3  of  3"));
+    EXPECT_EQ(w->grid1().Rows(), 2);
+    down->click();
+    child<QPushButton>(QStringLiteral("Command6"))->click();
+    EXPECT_EQ(w->PageStart(), 641);
+    child<QPushButton>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(w->PageStart(), 1);
+    // Ctrl+End in the pane: the last page with its last byte selected.
+    QWidget* pane = child(QStringLiteral("HexPane"));
+    ASSERT_TRUE(focusOn(pane));
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w->PageStart(), 337);
+    EXPECT_EQ(info(3), QStringLiteral("649"));
+    EXPECT_EQ(info(2), QStringLiteral("289"));
+    // Offsets in hexadecimal, and back.
+    auto* radix = child<QLabel>(QStringLiteral("lblSelect"));
+    QTest::mouseClick(radix, Qt::LeftButton);
+    EXPECT_EQ(radix->text(), QStringLiteral("OFFSET > HEX"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("Label2(10)"))->text(), QStringLiteral("0A"));
+    QTest::mouseClick(radix, Qt::LeftButton);
+    EXPECT_EQ(radix->text(), QStringLiteral("OFFSET > DEC"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("Label2(10)"))->text(), QStringLiteral("10"));
+}
+
+TEST_F(Editor, UndoRestoresBytesAndMarksTheFileChanged)
+{
+    open(file(QStringLiteral("u.bin"), counting(1000)));
+    type(QStringLiteral("TextPane"), QStringLiteral("Hi"));
+    EXPECT_EQ(byteAt(1), 'H');
+    EXPECT_EQ(byteAt(2), 'i');
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        w->SaveToSource();
+    }
+    EXPECT_FALSE(w->Modified());
+    child<QPushButton>(QStringLiteral("Command5"))->click(); // another page
+    action(QStringLiteral("Sm2(0)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 1); // the page of the write shows again
+    EXPECT_EQ(byteAt(2), 1);
+    EXPECT_TRUE(w->Modified()); // an undo after a save is a change to save
+    action(QStringLiteral("Sm2(0)"))->trigger();
+    EXPECT_EQ(byteAt(1), 0);
+    action(QStringLiteral("Sm2(0)"))->trigger(); // nothing left
+    EXPECT_EQ(byteAt(1), 0);
+    // Paste Special writes characters by the table; one without a byte writes nothing.
+    child<QLineEdit>(QStringLiteral("txtPasteSpecial"))->setText(QString::fromUtf8("A\u03A9\u20AC"));
+    child<QPushButton>(QStringLiteral("cmdPasteSpecial"))->click();
+    EXPECT_EQ(byteAt(1), 'A');
+    EXPECT_EQ(byteAt(2), 0x80);
+    EXPECT_EQ(byteAt(3), 2);
+}
+
+TEST_F(Editor, CopyAndPasteOneByte)
+{
+    open(file(QStringLiteral("c.bin"), QByteArray("A\nxyz")));
+    ASSERT_TRUE(focusOn(child(QStringLiteral("HexPane"))));
+    action(QStringLiteral("mnuEditCopy"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("41"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("Clipboard1"))->text(), QStringLiteral("41"));
+    w->grid1().SelectCell(0, 3);
+    action(QStringLiteral("mnuEditPaste"))->trigger();
+    EXPECT_EQ(byteAt(4), 'A');
+    EXPECT_EQ(w->grid1().Col(), 3);
+    ASSERT_TRUE(focusOn(child(QStringLiteral("TextPane"))));
+    w->grid2().SelectCell(0, 1);
+    action(QStringLiteral("mnuEditCopy"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\n"));
+}
+
+TEST_F(Editor, FindHexTidiesTheFieldAndF3Repeats)
+{
+    QByteArray bytes(2000, 'x');
+    bytes[100] = char(0xAB);
+    bytes[101] = char(0xC0);
+    bytes[1500] = char(0xAB);
+    bytes[1501] = char(0xC0);
+    open(file(QStringLiteral("f.bin"), bytes));
+    onDialog<frmFindHex>([](frmFindHex* d) {
+        QLineEdit* t = d->searchField();
+        QTest::keyClicks(t, QStringLiteral("a-b c"));
+        EXPECT_EQ(t->text(), QStringLiteral("ABC"));
+        QTest::keyClick(t, Qt::Key_Return);
+        EXPECT_EQ(t->text(), QStringLiteral("AB C0 "));
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    action(QStringLiteral("Sm2(3)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 97);
+    EXPECT_EQ(w->grid1().Col(), 4);
+    EXPECT_TRUE(w->search().RepeatSearch);
+    QWidget* pane = child(QStringLiteral("HexPane"));
+    ASSERT_TRUE(focusOn(pane));
+    QTest::keyClick(pane, Qt::Key_F3);
+    EXPECT_EQ(w->PageStart(), 1489);
+    EXPECT_EQ(w->grid1().Col(), 12);
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        QTest::keyClick(pane, Qt::Key_F3);
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Open File "));
+    }
+}
+
+TEST_F(Editor, ReplaceHexAndReplaceText)
+{
+    open(file(QStringLiteral("r.bin"), QByteArray("HELLO HELLO hello")));
+    onDialog<frmFindReplaceTxt>([](frmFindReplaceTxt* d) {
+        d->searchField()->setText(QStringLiteral("HELLO"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("HI"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->click(); // insensitive
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            d->cmdReplaceAll_Click();
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_EQ(answers.shown[0].text, QStringLiteral("Open File  3 Msgs(2)"));
+            EXPECT_EQ(answers.shown[0].title, QStringLiteral("Replace Text"));
+        }
+        d->cmdClose_Click();
+    });
+    action(QStringLiteral("Sm2(6)"))->trigger();
+    QByteArray now(int(w->FileSize()), '\0');
+    w->workingCopy().read(1, now.data(), now.size());
+    EXPECT_EQ(now, QByteArray("HILLO HILLO HILLO"));
+    EXPECT_TRUE(w->Modified());
+
+    w->grid1().SelectCell(0, 0);
+    onDialog<frmFindReplaceHex>([](frmFindReplaceHex* d) {
+        d->searchField()->setText(QStringLiteral("4C 4C 4F"));
+        auto* with = d->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        with->setText(QStringLiteral("21"));
+        d->Command1_Click(); // finds the first, arms Replace
+        EXPECT_EQ(with->text(), QStringLiteral("21 4C 4F "));
+        EXPECT_TRUE(d->armed());
+        d->Command5_Click(); // writes over that one, moves on
+        d->Command2_Click();
+    });
+    action(QStringLiteral("Sm2(5)"))->trigger();
+    now.fill('\0');
+    w->workingCopy().read(1, now.data(), now.size());
+    EXPECT_EQ(now, QByteArray("HI!LO HILLO HILLO"));
+    EXPECT_EQ(w->PageStart(), 1);
+    EXPECT_EQ(w->grid1().Col(), 8);
+}
+
+TEST_F(Editor, GoToLineAndPageAndBookmarks)
+{
+    open(file(QStringLiteral("g.bin"), counting(1000)));
+    onDialog<frmOffSet>([](frmOffSet* d) {
+        auto* t = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        t->selectAll();
+        QTest::keyClicks(t, QStringLiteral("100"));
+        d->command1_Click();
+    });
+    action(QStringLiteral("Sm2(10)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 101);
+    EXPECT_EQ(info(3), QStringLiteral("100"));
+    onDialog<frmOffSet>([](frmOffSet* d) {
+        auto* t = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        t->setText(QStringLiteral("FFFFFFFF"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option1(1)"))->setChecked(true);
+        d->command1_Click();
+    });
+    action(QStringLiteral("Sm2(10)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 1000); // read unsigned: the last byte
+    onDialog<frmPage>([](frmPage* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("4  of  4"));
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("1  -  4"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("2"));
+        d->command1_Click();
+    });
+    action(QStringLiteral("Sm2(11)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 321);
+    onDialog<frmPage>([](frmPage* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    action(QStringLiteral("Sm2(11)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 321);
+
+    for (int cell : {5, 1, 3}) {
+        w->grid1().SelectCell(0, cell);
+        action(QStringLiteral("Sm3(0)"))->trigger();
+    }
+    action(QStringLiteral("Sm3(1)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 322);
+    action(QStringLiteral("Sm3(1)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 326);
+    action(QStringLiteral("Sm3(2)"))->trigger();
+    action(QStringLiteral("Sm3(2)"))->trigger();
+    action(QStringLiteral("Sm3(2)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 324);
+    action(QStringLiteral("Sm3(3)"))->trigger();
+    action(QStringLiteral("Sm3(1)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 324);
+}
+
+TEST_F(Editor, BlockCopiesTextAndFills)
+{
+    open(file(QStringLiteral("b.bin"), QByteArray("\x41\x0A\xFF\x00\x00", 5)));
+    onDialog<frmBlock>([](frmBlock* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("0 of 5")); // the selected byte is byte 0
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("2"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->setChecked(true);
+        d->Command1_Click();
+    });
+    action(QStringLiteral("Sm2(1)"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("unsigned char data[3] = {\r\n\t0x41, 0x0A, 0xFF\r\n};"));
+    EXPECT_FALSE(w->Modified());
+    onDialog<frmBlock>([](frmBlock* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("9"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("3"));
+        auto* fill = d->findChild<QRadioButton*>(QStringLiteral("Option1(1)"));
+        EXPECT_TRUE(fill->isVisibleTo(d)); // the action choice is in sight
+        fill->click();
+        auto* value = d->findChild<QLineEdit*>(QStringLiteral("Text3"));
+        EXPECT_TRUE(value->isEnabled());
+        QTest::keyClicks(value, QStringLiteral("7f"));
+        EXPECT_EQ(value->text(), QStringLiteral("7F"));
+        d->Command1_Click();
+    });
+    action(QStringLiteral("Sm2(1)"))->trigger();
+    EXPECT_EQ(byteAt(3), 0xFF);
+    EXPECT_EQ(byteAt(4), 0x7F);
+    EXPECT_EQ(byteAt(5), 0x7F);
+    EXPECT_EQ(w->FileSize(), 5);
+    EXPECT_TRUE(w->Modified()); // a fill is a change to save
+    EXPECT_EQ(w->grid1().Value(0, 4), QStringLiteral("7F"));
+}
+
+TEST_F(Editor, ToolsPassTheShownPathAsOneArgument)
+{
+    QTemporaryDir install;
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    start(QString());
+    w->setInstallFolder(install.path());
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("Sm4(3)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Module Not Connected !!! "));
+        EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
+    }
+    ASSERT_TRUE(testenv::installRecorder(install.path(), QStringLiteral("Scrivane")));
+    action(QStringLiteral("Sm4(3)"))->trigger(); // no file: no argument
+    w->close();
+    w.reset();
+    const QString path = file(QStringLiteral("with space.bin"), "abc");
+    open(path);
+    w->setInstallFolder(install.path());
+    action(QStringLiteral("Sm4(3)"))->trigger();
+    const QList<QStringList> starts = testenv::waitForStarts(record, 2);
+    qunsetenv("VELMORA_RECORD_FILE");
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0], QStringList());
+    EXPECT_EQ(starts[1], QStringList{path});
+}
+
+TEST_F(Editor, OpeningAnotherFileAsksFirstAndAnOpenClearsModified)
+{
+    const QString first = file(QStringLiteral("1.bin"), counting(50));
+    const QString second = file(QStringLiteral("2.bin"), counting(60));
+    open(first);
+    type(QStringLiteral("TextPane"), QStringLiteral("k"));
+    EXPECT_TRUE(w->Modified());
+    frmEditor::setFileDialogHook([&](bool, const QString&) { return second; });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        action(QStringLiteral("sm1(0)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("\"") + first + QStringLiteral("\"  Save File"));
+    }
+    EXPECT_EQ(w->SourcePath(), second);
+    EXPECT_EQ(w->FileSize(), 60);
+    EXPECT_FALSE(w->Modified());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quarn HEX Edit: 2.bin"));
+    EXPECT_TRUE(child(QStringLiteral("HexPane"))->isEnabled());
+    platform::SettingsStore settings = platform::SettingsStore::user();
+    EXPECT_EQ(settings.value(QStringLiteral("Marrowby"), QStringLiteral("General"), QStringLiteral("LastDir")),
+              dir.path() + QLatin1Char('/'));
+}
+
+TEST_F(Editor, EscapeCancelsAnOpenAndKeepsTheFileBefore)
+{
+    const QString first = file(QStringLiteral("1.bin"), counting(50));
+    const QString big = file(QStringLiteral("big.bin"), counting(4 * 512000));
+    open(first);
+    const QString working = w->WorkingPath();
+    QWidget* pane = child(QStringLiteral("HexPane"));
+    QTimer::singleShot(0, [pane] { QTest::keyClick(pane, Qt::Key_Escape); });
+    EXPECT_FALSE(w->OpenSequence(big));
+    EXPECT_EQ(w->SourcePath(), first);
+    EXPECT_EQ(w->FileSize(), 50);
+    EXPECT_EQ(w->WorkingPath(), working);
+    EXPECT_EQ(child<QLabel>(QStringLiteral("Label7"))->text(), first);
+    EXPECT_EQ(byteAt(50), 49);
+}
+
+TEST_F(Editor, ConverterTableAboutAndProperties)
+{
+    start(QString());
+    onDialog<frmConvert>([](frmConvert* d) {
+        auto* dec = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        EXPECT_TRUE(focusOn(dec));
+        QTest::keyClicks(dec, QStringLiteral("25x5"));
+        EXPECT_EQ(dec->text(), QStringLiteral("255"));
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QStringLiteral("FF"));
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("Text3"))->text(), QStringLiteral("11111111"));
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), QStringLiteral("377"));
+        auto* hex = d->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        EXPECT_TRUE(focusOn(hex));
+        hex->selectAll();
+        QTest::keyClicks(hex, QStringLiteral("a"));
+        EXPECT_EQ(hex->text(), QStringLiteral("A"));
+        EXPECT_EQ(dec->text(), QStringLiteral("10"));
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    action(QStringLiteral("Sm4(6)"))->trigger();
+    onDialog<frmAnsi>([](frmAnsi* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral(" Quarn Web HEX Editor "));
+        d->Option1_Click(1);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral(" Open File "));
+        EXPECT_EQ(frmAnsi::cellText(65), QStringLiteral("41  065  A"));
+        EXPECT_EQ(frmAnsi::cellText(0x80), QStringLiteral("80  128  ") + QChar(0x20AC)); // not a Greek letter
+        EXPECT_EQ(frmAnsi::cellText(0xE1), QStringLiteral("E1  225  ") + QChar(0xE1));
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    action(QStringLiteral("mnuHelpTable"))->trigger();
+    action(QStringLiteral("Sm5"))->trigger();
+    frmAbout* about = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        about = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+        return about != nullptr;
+    }));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("&About"));
+    about->close();
+    w->close();
+    w.reset();
+
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
+    open(file(QStringLiteral("prop.bin"), "x"));
+    action(QStringLiteral("sm1(5)"))->trigger();
+    auto* sheet = w->findChild<QDialog*>(QStringLiteral("FileProperties"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("prop.bin Properties"));
+    sheet->close();
+}
+
+TEST_F(Editor, ReplaceTextArmsOnItsFirstReplaceAndGoToLineRefusesNonNumbers)
+{
+    open(file(QStringLiteral("t.bin"), QByteArray("ab ab ab")));
+    onDialog<frmFindReplaceTxt>([](frmFindReplaceTxt* d) {
+        d->searchField()->setText(QStringLiteral("ab"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("XY"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->click(); // Down
+        d->cmdFind_Click();  // finds the second "ab" (the search starts after the cursor)
+        EXPECT_FALSE(d->armed());
+        d->cmdReplace_Click(); // not armed: only moves on, and arms
+        EXPECT_TRUE(d->armed());
+        d->cmdReplace_Click(); // writes over the hit it armed on, then finds none
+        d->cmdClose_Click();
+    });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("Sm2(6)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Open File "));
+    }
+    QByteArray now(8, '\0');
+    w->workingCopy().read(1, now.data(), 8);
+    EXPECT_EQ(now, QByteArray("ab ab XY"));
+
+    onDialog<frmOffSet>([](frmOffSet* d) {
+        auto* t = d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        t->setText(QStringLiteral("1F"));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            d->command1_Click(); // Dec: not a number, the dialog stays
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_EQ(answers.shown[0].text, QStringLiteral("Quarn Web HEX Editor "));
+        }
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(t->text(), QStringLiteral("1F"));
+        d->findChild<QPushButton*>(QStringLiteral("UpDown1Down"))->click();
+        EXPECT_EQ(t->text(), QStringLiteral("6")); // 1 + 16, at most size - 2
+        d->findChild<QPushButton*>(QStringLiteral("UpDown1Up"))->click();
+        EXPECT_EQ(t->text(), QStringLiteral("0"));
+        d->Command2_Click();
+    });
+    action(QStringLiteral("Sm2(10)"))->trigger();
+    EXPECT_EQ(w->PageStart(), 1);
+}

@@ -1,0 +1,283 @@
+#include "hexview/hexfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace hexview;
+
+namespace {
+
+QByteArray pattern(qint64 n)
+{
+    QByteArray b(int(n), '\0');
+    for (qint64 i = 0; i < n; ++i)
+        b[int(i)] = char((i * 7 + i / 251) & 0xFF);
+    return b;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray workingBytes(const HexFile& file)
+{
+    QByteArray b(int(file.size()), '\0');
+    EXPECT_EQ(file.read(1, b.data(), b.size()), b.size());
+    return b;
+}
+
+// Removes the process's file-size limit again when a test lowered it.
+struct SizeLimit {
+    explicit SizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~SizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit old{};
+    void (*previous)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(HexFile, CopiesInChunksWithTheirPercentages)
+{
+    QTemporaryDir dir;
+    struct Row {
+        qint64 size;
+        QList<int> percents;
+    };
+    const Row rows[] = {
+        {0, {100}},
+        {512000, {100}},
+        {512001, {100, 100}},
+        {1024000, {50, 100}},
+        {3 * 512000 + 5, {33, 67, 100, 100}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.size);
+        const QByteArray bytes = pattern(r.size);
+        const QString path = writeFile(dir, QStringLiteral("f%1").arg(r.size), bytes);
+        HexFile file;
+        QList<int> seen;
+        ASSERT_TRUE(file.open(path, [&](int p) { seen << p; return true; }));
+        EXPECT_EQ(seen, r.percents);
+        EXPECT_EQ(file.size(), r.size);
+        EXPECT_EQ(workingBytes(file), bytes);
+    }
+    EXPECT_EQ(HexFile::chunkPercent(1, 8), 12);  // 12.5: halves go to the even one
+    EXPECT_EQ(HexFile::chunkPercent(3, 8), 38);  // 37.5
+}
+
+TEST(HexFile, WorkingCopyIsPrivateUniqueAndRemoved)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("a"), "hello");
+    QString first;
+    {
+        HexFile a;
+        HexFile b;
+        ASSERT_TRUE(a.open(path));
+        ASSERT_TRUE(b.open(path));
+        first = a.workingPath();
+        EXPECT_NE(a.workingPath(), b.workingPath());
+        EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Opening again replaces the working copy; the old one is gone.
+        ASSERT_TRUE(a.open(path));
+        EXPECT_FALSE(QFile::exists(first));
+        first = a.workingPath();
+    }
+    EXPECT_FALSE(QFile::exists(first));
+}
+
+TEST(HexFile, WorkingCopyGoesWhenTheProgramIsKilled)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("a"), "hello");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        HexFile file;
+        if (!file.open(path))
+            ::_exit(3);
+        const QByteArray name = QFile::encodeName(file.workingPath()) + '\n';
+        ::write(fds[1], name.constData(), size_t(name.size()));
+        ::raise(SIGTERM);
+        ::_exit(4);
+    }
+    ::close(fds[1]);
+    char buffer[4096] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(n, 1);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const QString working = QFile::decodeName(QByteArray(buffer, int(n - 1)));
+    EXPECT_FALSE(QFile::exists(working)) << working.toStdString();
+}
+
+TEST(HexFile, HolesAreKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const qint64 size = qint64(64) << 20;
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ASSERT_EQ(::pwrite(fd, "data", 4, 40 << 20), 4);
+    ::close(fd);
+    HexFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.size(), size);
+    EXPECT_EQ(file.byteAt((40 << 20) + 1), 'd');
+    EXPECT_EQ(file.byteAt(size), 0);
+    char straddle[8];
+    ASSERT_EQ(file.read((40 << 20) - 2, straddle, 8), 8); // hole, data, hole
+    EXPECT_EQ(QByteArray(straddle, 8), QByteArray("\0\0\0data\0", 8));
+    ASSERT_TRUE(file.write(1000, "x", 1)); // into a hole: read back at once
+    EXPECT_EQ(file.byteAt(1000), 'x');
+    ASSERT_TRUE(file.write(1000, "\0", 1));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file.workingPath()).constData(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, qint64(4) << 20); // not written out in full
+    const QString saved = dir.filePath(QStringLiteral("saved"));
+    ASSERT_TRUE(file.saveTo(saved));
+    ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_LT(st.st_blocks * 512, qint64(4) << 20);
+}
+
+TEST(HexFile, OnlyExistingRegularFilesOpen)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    for (const QString& path : {dir.path(), fifo, QStringLiteral("/dev/null"), missing, QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        HexFile file;
+        const FileStatus s = file.open(path);
+        EXPECT_FALSE(s.ok);
+        EXPECT_NE(s.number, 0);
+        EXPECT_FALSE(s.description.isEmpty());
+        EXPECT_TRUE(file.isOpen()); // an empty working copy, never a stale one
+        EXPECT_EQ(file.size(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(missing)); // nothing is created
+}
+
+TEST(HexFile, FailedCopyLeavesAnEmptyWorkingCopyAndCancelKeepsThePrevious)
+{
+    QTemporaryDir dir;
+    const QByteArray small = pattern(1000);
+    const QString first = writeFile(dir, QStringLiteral("small"), small);
+    const QString big = writeFile(dir, QStringLiteral("big"), pattern(3 * 512000));
+    HexFile file;
+    ASSERT_TRUE(file.open(first));
+    // Cancelled half way: the file before stays, bytes and all.
+    const FileStatus cancelled = file.open(big, [](int p) { return p < 50; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(file.size(), 1000);
+    EXPECT_EQ(workingBytes(file), small);
+    {
+        SizeLimit limit(600000); // a "disk full" half way through the copy
+        const FileStatus failed = file.open(big);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_FALSE(failed.cancelled);
+    }
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_EQ(file.size(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file.workingPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
+{
+    QTemporaryDir dir;
+    const QString source = writeFile(dir, QStringLiteral("src"), pattern(700000));
+    const QString target = writeFile(dir, QStringLiteral("target"), pattern(900000));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(target, link));
+    HexFile file;
+    ASSERT_TRUE(file.open(source));
+    ASSERT_TRUE(file.write(5, "Z", 1));
+    EXPECT_FALSE(file.write(700000, "ZZ", 2)); // never past the end
+    ASSERT_TRUE(file.saveTo(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QByteArray expected = pattern(700000);
+    expected[4] = 'Z';
+    EXPECT_EQ(readAll(target), expected); // a longer file holds exactly the working copy
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A save that fails half way leaves the target as it was.
+    const QByteArray before = readAll(target);
+    ASSERT_TRUE(file.write(1, "Q", 1));
+    {
+        SizeLimit limit(600000);
+        EXPECT_FALSE(file.saveTo(target).ok);
+    }
+    EXPECT_EQ(readAll(target), before);
+    EXPECT_FALSE(file.saveTo(dir.path()).ok);
+    EXPECT_FALSE(file.saveTo(dir.filePath(QStringLiteral("no/such/folder/x"))).ok);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3); // no leftovers
+}
+
+TEST(HexFile, PositionsPast4GiB)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const qint64 size = (qint64(4) << 30) + 100;
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ASSERT_EQ(::pwrite(fd, "E", 1, size - 1), 1);
+    ::close(fd);
+    HexFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.size(), size);
+    EXPECT_EQ(file.byteAt(size), 'E');
+    ASSERT_TRUE(file.write(size - 1, "D", 1));
+    EXPECT_EQ(file.byteAt(size - 1), 'D');
+    ASSERT_TRUE(file.fill(size - 10, size + 50, 0x7F));
+    EXPECT_EQ(file.byteAt(size), 0x7F);
+    EXPECT_EQ(file.size(), size);
+}
