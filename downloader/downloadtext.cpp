@@ -244,13 +244,17 @@ QByteArray buildRequest(const HttpAddress& address, const HttpRequestOptions& op
 {
     const QByteArray host = address.hostText.toUtf8();
     QByteArray r;
-    r += "GET " + (options.viaProxy ? address.wholeUrl : address.path) + " HTTP/1.0\r\n";
+    // A resumed request says HTTP/1.1: current servers honour a range only there. It asks
+    // for the connection to close after the reply, so the reply still ends as HTTP/1.0's does.
+    r += "GET " + (options.viaProxy ? address.wholeUrl : address.path) + (options.resume ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
     r += "Accept: *.*, */*\r\n";
     if (options.resume)
         r += "Range: bytes=" + QByteArray::number(options.resumeOffset) + "-\r\n";
     r += "User-Agent: Ostrelle Software Downloader\r\n";
     r += "Referer: " + host + "\r\n";
     r += "Host: " + host + "\r\n";
+    if (options.resume)
+        r += "Connection: close\r\n";
     r += "\r\n";
     return r;
 }

@@ -1,5 +1,6 @@
 #include "downloader/httpdownload.h"
 
+#include <QFileInfo>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -50,15 +51,11 @@ bool HttpDownload::start(const Job& job, QString* why)
     } else if (address_.scheme == QLatin1String("ftp")) {
         return refuse(QStringLiteral("ftp:// addresses go over HTTP only through the proxy."));
     }
+    // The file is opened when the reply allows writing, so a refused reply leaves no trace;
+    // a target that exists but cannot be written is refused before anything is sent.
     file_.setFileName(job.targetFile);
-    if (!file_.open(QIODevice::ReadWrite)) {
-        return refuse(QStringLiteral("The file %1 cannot be written: %2").arg(job.targetFile, file_.errorString()));
-    }
-    if (!file_.seek(position_)) {
-        const QString error = file_.errorString();
-        file_.close();
-        return refuse(QStringLiteral("The file %1 cannot be written: %2").arg(job.targetFile, error));
-    }
+    if (QFileInfo::exists(job.targetFile) && !QFileInfo(job.targetFile).isWritable())
+        return refuse(QStringLiteral("The file %1 cannot be written.").arg(job.targetFile));
     request_ = DownloadAddress::buildRequest(address_, {job.useProxy && !secure, job.resume, job.resumeOffset});
     if (secure) {
         auto* ssl = new QSslSocket(this);
@@ -137,6 +134,10 @@ void HttpDownload::onReadyRead()
         return;
     }
     total_ = verdict.totalSize;
+    if (!file_.open(QIODevice::ReadWrite) || !file_.seek(position_)) {
+        finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2").arg(job_.targetFile, file_.errorString()));
+        return;
+    }
     writing_ = true;
     emit headReceived(QString::fromLatin1(reply_.headText()), total_);
     if (total_ >= 0 && position_ >= total_) {

@@ -146,6 +146,11 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset)
         return v;
     }
     const int status = reply.status();
+    const QString coding = reply.field(QStringLiteral("Transfer-Encoding"));
+    if (!coding.isEmpty() && coding.compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0 && status / 100 == 2) {
+        v.message = QStringLiteral("The server sent the file in the \"%1\" transfer coding, which is not read here.").arg(coding.left(40));
+        return v;
+    }
     if (status == 404) {
         v.kind = HttpVerdict::NotFound;
         return v;

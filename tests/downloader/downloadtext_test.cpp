@@ -117,8 +117,9 @@ TEST(DownloadAddress, RequestBytesWithAndWithoutRangeAndProxy)
               QByteArray("GET /files/a.zip HTTP/1.0\r\nAccept: *.*, */*\r\n"
                          "User-Agent: Ostrelle Software Downloader\r\nReferer: server\r\nHost: server\r\n\r\n"));
     EXPECT_EQ(DownloadAddress::buildRequest(*a, {false, true, 10'000'000'000LL}),
-              QByteArray("GET /files/a.zip HTTP/1.0\r\nAccept: *.*, */*\r\nRange: bytes=10000000000-\r\n"
-                         "User-Agent: Ostrelle Software Downloader\r\nReferer: server\r\nHost: server\r\n\r\n"));
+              QByteArray("GET /files/a.zip HTTP/1.1\r\nAccept: *.*, */*\r\nRange: bytes=10000000000-\r\n"
+                         "User-Agent: Ostrelle Software Downloader\r\nReferer: server\r\nHost: server\r\n"
+                         "Connection: close\r\n\r\n"));
     const auto p = DownloadAddress::splitHttp("ftp://h:2121/pub/a.zip");
     ASSERT_TRUE(p);
     EXPECT_TRUE(DownloadAddress::buildRequest(*p, {true, false, 0}).startsWith("GET ftp://h:2121/pub/a.zip HTTP/1.0\r\n"));
