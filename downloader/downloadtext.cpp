@@ -49,7 +49,7 @@ std::optional<QString> GetHeaderValue(const QString& header, const QString& key)
 
 } // namespace ummmmm
 
-namespace mNew {
+namespace downloader::mNew {
 
 QString FolderOfPath(const QString& path)
 {
@@ -57,7 +57,7 @@ QString FolderOfPath(const QString& path)
     return at < 0 ? QString() : path.left(at + 1);
 }
 
-} // namespace mNew
+} // namespace downloader::mNew
 
 namespace DownloadText {
 

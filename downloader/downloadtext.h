@@ -19,10 +19,10 @@ namespace ummmmm {
 [[nodiscard]] std::optional<QString> GetHeaderValue(const QString& header, const QString& key);
 } // namespace ummmmm
 
-namespace mNew {
+namespace downloader::mNew {
 // The path up to and including its last "/", or empty text.
 [[nodiscard]] QString FolderOfPath(const QString& path);
-} // namespace mNew
+} // namespace downloader::mNew
 
 namespace DownloadText {
 // "HH:MM:SS" of whole hours, minutes and seconds; hours past 23 keep counting.
