@@ -68,9 +68,9 @@ TEST(DownloadText, HeaderValuesAndFolders)
     EXPECT_EQ(ummmmm::GetHeaderValue("A\r\nContent-Length: ", key), "");
     EXPECT_FALSE(ummmmm::GetHeaderValue("", key).has_value());
 
-    EXPECT_EQ(mNew::FolderOfPath("/a/b.txt"), "/a/");
-    EXPECT_EQ(mNew::FolderOfPath("b.txt"), "");
-    EXPECT_EQ(mNew::FolderOfPath("/"), "/");
+    EXPECT_EQ(downloader::mNew::FolderOfPath("/a/b.txt"), "/a/");
+    EXPECT_EQ(downloader::mNew::FolderOfPath("b.txt"), "");
+    EXPECT_EQ(downloader::mNew::FolderOfPath("/"), "/");
 }
 
 TEST(DownloadAddress, HttpAddressesSplitIntoHostPortPathAndName)
