@@ -494,6 +494,12 @@ void frmMain::StartDownload(const QString& target)
     }
     targetFile_ = target;
     ftpMode_ = false;
+    if (const QString bad = DownloadAddress::refusal(downloadUrl_); !bad.isEmpty()) {
+        message(kTitle, bad, int(platform::MsgIcon::Critical));
+        picDownloadProgress->hide();
+        Reset();
+        return;
+    }
     const QString lower = txtURL->text().toLower();
     if (lower.startsWith(QLatin1String("ftp://"))) {
         if (proxyFtp_ && useProxy_) {

@@ -232,6 +232,11 @@ void CFTPConnection::onData(const QByteArray& chunk)
 
 bool CFTPConnection::send(const QString& command, const QString& echo)
 {
+    // A line break inside a name would end the command and start another.
+    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')) || command.contains(QChar(0))) {
+        failWith(12, QStringLiteral("A name holds a line break; nothing was sent."));
+        return false;
+    }
     if (!control_ || control_->state() != QAbstractSocket::ConnectedState) {
         failWith(4, QStringLiteral("The control connection is closed."));
         return false;

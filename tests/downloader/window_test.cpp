@@ -326,6 +326,14 @@ TEST_F(DownloaderWindow, RefusalsReturnToIdleWithTheirMessages)
         EXPECT_TRUE(boxes.shown[0].text.contains("control character"));
         EXPECT_EQ(server.connections, 1);
     }
+    {
+        testenv::MessageRecorder boxes;
+        startDownload(w, QStringLiteral("ftp://127.0.0.1:%1/a.zip\r\nDELE x").arg(server.port()), files.filePath("f.zip"));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains("control character"));
+        EXPECT_FALSE(w->FtpMode());
+        EXPECT_TRUE(enabled(w, "cmdDownload"));
+    }
     // Cancel in the save dialog starts nothing.
     child<QLineEdit>(w, "txtURL")->setText(server.url("/x/name.bin"));
     QString proposed;
