@@ -3,6 +3,11 @@
 #include "tests/downloader/peers.h"
 
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +275,32 @@ TEST_F(HttpEngine, LighttpdTwentyMegabytesThroughPauseResumeAndStop)
     const QByteArray part = peers::readFile(dir.filePath("stopped.bin"));
     EXPECT_EQ(part, data.left(part.size()));
     EXPECT_LT(part.size(), data.size());
+}
+
+TEST_F(HttpEngine, HttpsChecksTheCertificateAndStopsWithItsMessage)
+{
+    const QString openssl = peers::program({"/usr/bin/openssl"});
+    if (openssl.isEmpty() || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS here";
+    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                         "-subj", "/CN=127.0.0.1"});
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+    QFile keyFile(key);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(config);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    HttpDownload d;
+    const Result r = runDownload(d, {QStringLiteral("https://127.0.0.1:%1/a.zip").arg(server.serverPort()), target()});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::ConnectFailed);
+    EXPECT_TRUE(r.message.contains("self signed", Qt::CaseInsensitive) || r.message.contains("self-signed", Qt::CaseInsensitive))
+        << r.message.toStdString();
+    EXPECT_FALSE(QFile::exists(target()));
 }

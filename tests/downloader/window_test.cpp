@@ -373,6 +373,15 @@ TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
         EXPECT_TRUE(text.contains(pasv[0] == '1' ? "PASV" : "PORT 127,0,0,1,"));
         EXPECT_TRUE(w->FtpMode());
     }
+    // Closing mid-transfer breaks the connection and ends the worker before the window goes.
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("huge.bin"), QByteArray(256 * 1024 * 1024, 'h')));
+    QPointer<frmMain> w = open({});
+    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/huge.bin").arg(server.port()), files.filePath("huge.bin"));
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0; }, 30000));
+    EXPECT_TRUE(w->transferRunning());
+    w->close();
+    ASSERT_TRUE(waitFor([&] { return w.isNull(); }));
+    EXPECT_LT(QFileInfo(files.filePath("huge.bin")).size(), 256 * 1024 * 1024);
 }
 
 TEST_F(DownloaderWindow, FtpConnectFailurePromptsAndCancelGoesIdle)
