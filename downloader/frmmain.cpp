@@ -223,6 +223,9 @@ void frmMain::buildControls()
     place(Picture1, 120, 2160, 6645, 1935);
     WebBrowser1 = named(new QWebEngineView(Picture1), "WebBrowser1");
     WebBrowser1->setGeometry(Picture1->rect());
+    // The page view has no busy state of its own: a page is loading from its start to its end.
+    connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { pageLoading_ = true; });
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this] { pageLoading_ = false; });
     RichTextBox1 = named(new platform::RichTextBox(client), "RichTextBox1");
     place(RichTextBox1, 120, 2160, 4395, 615);
     TxtHeader = named(new platform::RichTextBox(client), "TxtHeader");
@@ -337,6 +340,7 @@ void frmMain::loadOrdersSub()
         timTimer.start();
         Picture1->show();
         RichTextBox1->hide();
+        pageLoading_ = true;
         WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
         return;
     }
@@ -774,6 +778,7 @@ void frmMain::Command2_Click()
 {
     tbBrowser_on();
     timTimer.start();
+    pageLoading_ = true; // busy from the navigation on, as the page view reports no state before it starts
     WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
 }
 
@@ -781,8 +786,7 @@ void frmMain::Command2_Click()
 
 void frmMain::timTimer_Timer()
 {
-    // The page view reports no busy state of its own; a page counts as loading until it finished.
-    if (WebBrowser1->property("loading").toBool()) {
+    if (pageLoading_) {
         setWindowTitle(QStringLiteral("Quarn Download v1.03 "));
         return;
     }

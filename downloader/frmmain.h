@@ -123,6 +123,7 @@ private:
     int progressPercent_ = 0;
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
+    bool pageLoading_ = false;
 
     HttpDownload sckDownload_;
     QPointer<FtpDownloadJob> CFtpConnection_;

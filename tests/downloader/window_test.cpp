@@ -398,3 +398,19 @@ TEST_F(DownloaderWindow, FtpConnectFailurePromptsAndCancelGoesIdle)
     EXPECT_TRUE(enabled(w, "cmdDownload"));
     EXPECT_FALSE(enabled(w, "cmdStop"));
 }
+
+TEST_F(DownloaderWindow, BrowseShowsThePageAndTheTitleFollowsItsLoad)
+{
+    peers::ScriptedServer server([](const QByteArray&) {
+        return QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>");
+    });
+    frmMain* w = open({});
+    const QString url = server.url("/index.html");
+    child<QLineEdit>(w, "txtURL")->setText(url);
+    child<QPushButton>(w, "Command2")->click();
+    EXPECT_FALSE(child<QAction>(w, "mnuViewMin")->isChecked()); // the browser view leaves the compact size
+    EXPECT_TRUE(child<QStatusBar>(w, "StatusBar1")->isVisible());
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + url; }));
+    ASSERT_FALSE(server.requests.isEmpty()); // the title came after the page, not before it
+    EXPECT_TRUE(server.requests[0].startsWith("GET /index.html "));
+}
