@@ -4,6 +4,9 @@
 #include "downloader/frmexist.h"
 #include "downloader/frmsettings.h"
 #include "downloader/ftpconnection.h"
+#include "downloader/pagetext.h"
+
+#include "shell/browser/navigationrules.h"
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
@@ -27,10 +30,18 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextBlock>
+#include <QWebEnginePage>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cmath>
@@ -81,6 +92,27 @@ const char* const kNotFound =
     "The file requested was not found on the server!\r\n\r\nPossible Reasons:\r\n- File Does Not Exist On Server\r\n"
     "- URL Given Was Script And Data Returned Was Invalid\r\n- URL Entered Was Incorrect\r\n- Server Is Excessively Busy\r\n"
     "\r\nYou may reattempt to download.  If its still failure then most likely invalid url.";
+
+// The page of the analyzer's view: navigations go through the window's test first, and a
+// page gets no second window.
+class AnalyzerPage : public QWebEnginePage {
+public:
+    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        return !owner_->BeforeNavigate2(url);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    frmMain* owner_;
+};
+
+// The view's progress as the shell's browser maps it: each percent 10000, the end 1000000.
+constexpr qint64 kProgressPerPercent = 10000;
+constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
 
 } // namespace
 
@@ -222,7 +254,17 @@ void frmMain::buildControls()
     setBackColour(Picture1, QColor(64, 64, 64));
     place(Picture1, 120, 2160, 6645, 1935);
     WebBrowser1 = named(new QWebEngineView(Picture1), "WebBrowser1");
+    WebBrowser1->setPage(new AnalyzerPage(this));
+    WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     WebBrowser1->setGeometry(Picture1->rect());
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, &frmMain::DocumentComplete);
+    connect(WebBrowser1, &QWebEngineView::loadProgress, this,
+            [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
+    connect(WebBrowser1->page(), &QWebEnginePage::linkHovered, this, &frmMain::StatusTextChange);
+    ProgressBar1 = named(new QProgressBar(client), "ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setGeometry(Command1->geometry());
+    ProgressBar1->lower();
     // The page view has no busy state of its own: a page is loading from its start to its end.
     connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { pageLoading_ = true; });
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this] { pageLoading_ = false; });
@@ -232,7 +274,21 @@ void frmMain::buildControls()
     TxtHeader->hide();
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    panel1Picture_ = named(new QLabel(StatusBar1), "Panel1Picture");
+    panel1Text_ = named(new QLabel(StatusBar1), "Panel1");
+    StatusBar1->addWidget(panel1Picture_);
+    StatusBar1->addWidget(panel1Text_, 1);
     setStatusBar(StatusBar1);
+    connect(txtURL, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString trimmed = text.trimmed();
+        if (trimmed != text) {
+            txtURL->setText(trimmed); // itself a change, handled the same way
+            return;
+        }
+        ClassifyUrl();
+    });
+    RichTextBox1->viewport()->setMouseTracking(true);
+    RichTextBox1->viewport()->installEventFilter(this);
     StatusBar1->hide();
 }
 
@@ -272,6 +328,11 @@ void frmMain::setTwipsSize(int widthTwips, int heightTwips)
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::Form_Resize()
+{
     if (isMinimized() || !centralWidget())
         return;
     const double dpi = platform::logicalDpi(this);
@@ -770,7 +831,7 @@ void frmMain::cmdStop_Click()
 
 void frmMain::cmdRun_Click()
 {
-    StatusBar1->showMessage(QStringLiteral("Open ") + targetFile_);
+    setPanel(int(PageText::Kind::None), QStringLiteral("Open ") + targetFile_);
     (void)platform::openWithDesktop(targetFile_);
 }
 
@@ -866,6 +927,12 @@ void frmMain::TabStrip1_Click(int index)
     } else if (key == QLatin1String("Report")) {
         tbBrowser_off();
         RichTextBox1->setText(TxtHeader->Text());
+    } else if (key == QLatin1String("Links")) {
+        tbBrowser_off();
+        mnuFileSource_Click();
+    } else if (key == QLatin1String("Dounloads")) {
+        tbBrowser_off();
+        mnuFileDownloads_Click();
     }
 }
 
@@ -910,6 +977,171 @@ void frmMain::mnuAbout_Click()
     frmAbout* about = frmAbout::showFor(AboutProgram::Downloader, nullptr);
     if (about)
         connect(about, &frmAbout::madeTopmost, this, [this] { setAlwaysOnTopTick(true); }, Qt::UniqueConnection);
+}
+
+
+// ---- page analyzer ---------------------------------------------------------------
+
+QIcon frmMain::kindPicture(int kind) const
+{
+    switch (static_cast<PageText::Kind>(kind)) {
+    case PageText::Kind::Download: return style()->standardIcon(QStyle::SP_ArrowDown);           // Image5
+    case PageText::Kind::Media: return style()->standardIcon(QStyle::SP_MediaPlay);              // Image8
+    case PageText::Kind::Mail: return style()->standardIcon(QStyle::SP_FileDialogContentsView);  // Image4
+    case PageText::Kind::Page: return style()->standardIcon(QStyle::SP_FileIcon);                // Image6
+    case PageText::Kind::None: break;                                                           // imgBlank
+    }
+    return {};
+}
+
+void frmMain::setPanel(int kind, const QString& text)
+{
+    panel1Kind_ = kind;
+    panel1Picture_->setPixmap(kindPicture(kind).pixmap(16, 16));
+    panel1Text_->setText(text);
+}
+
+QString frmMain::statusPanelText() const
+{
+    return panel1Text_->text();
+}
+
+int frmMain::statusPanelKind() const
+{
+    return panel1Kind_;
+}
+
+void frmMain::ClassifyUrl()
+{
+    const QString address = txtURL->text();
+    const PageText::Kind kind = PageText::ClassifyUrl(address);
+    const QColor orange(255, 128, 0);
+    if (kind == PageText::Kind::Download || kind == PageText::Kind::Media) {
+        const QDateTime now = QDateTime::currentDateTime();
+        appendLog(QStringLiteral("Date: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
+                  + QLocale().toString(now.time(), QLocale::LongFormat)
+                  + (kind == PageText::Kind::Download ? QStringLiteral(" Scan Download: ") : QStringLiteral(" Scan Media: "))
+                  + address + QStringLiteral("\r\n"));
+        setBackColour(cmdDownload, orange);
+        Command1->setIcon(kindPicture(int(kind)));
+        Command1->setProperty("kind", int(kind));
+        setBackColour(Command2, QColor());
+        return;
+    }
+    Command1->setIcon(kindPicture(int(PageText::Kind::Page)));
+    Command1->setProperty("kind", int(PageText::Kind::Page));
+    setBackColour(cmdDownload, QColor());
+    setBackColour(Command2, orange);
+}
+
+bool frmMain::BeforeNavigate2(const QUrl& url)
+{
+    const QString address = url.toString();
+    if (PageText::catchesNavigation(address)) {
+        setPanel(int(PageText::Kind::Download), panel1Text_->text());
+        Command1->setIcon(kindPicture(int(PageText::Kind::Download)));
+        txtURL->setText(address);
+        return true;
+    }
+    setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
+    return false;
+}
+
+void frmMain::DocumentComplete(bool ok)
+{
+    if (!ok)
+        setPanel(int(PageText::Kind::None), QStringLiteral("Navigation Error auto ignore in ") + WebBrowser1->url().toString());
+    setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
+    const QString mode = Command1->property("Tag").toString();
+    if (mode == QLatin1String("SAVEPAGE")) {
+        mDialogHook::SetFormNotTopMost(this);
+        showMinimized();
+        setTwipsSize(8350, 5790);
+        Command1->setProperty("Tag", QString());
+        const QString proposed = QFileInfo(WebBrowser1->url().path()).fileName();
+        const auto chosen = choosePageFile ? choosePageFile(proposed) : std::nullopt;
+        if (chosen && !chosen->isEmpty())
+            WebBrowser1->page()->save(*chosen, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    } else if (mode == QLatin1String("VIEWIMAG")) {
+        mDialogHook::SetFormTopMost(this);
+        showNormal();
+        setTwipsSize(8350, 5790);
+        Command1->setProperty("Tag", QString());
+    }
+    Form_Resize();
+}
+
+void frmMain::ProgressChange(qint64 progress, qint64 progressMax)
+{
+    if (progressMax > 0 && progressMax <= INT_MAX)
+        ProgressBar1->setMaximum(static_cast<int>(progressMax));
+    if (progress >= ProgressBar1->minimum() && progress <= ProgressBar1->maximum())
+        ProgressBar1->setValue(static_cast<int>(progress));
+    if (progress > 1)
+        Command1->hide();
+    const bool complete = ProgressBar1->value() == ProgressBar1->maximum();
+    setBackColour(Command2, shell::NavigationRules::progressLight(progress, false, complete));
+    if (complete)
+        Command1->show();
+    ProgressBar1->update();
+}
+
+void frmMain::StatusTextChange(const QString& text)
+{
+    setPanel(int(PageText::statusKind(text)), text);
+}
+
+QString frmMain::GetHyperlink(const QPoint& pos)
+{
+    const QTextCursor cursor = RichTextBox1->cursorForPosition(pos);
+    const QTextBlock block = cursor.block();
+    // Only the point's line is read: the word never crosses a line end.
+    const QString line = block.text() + QStringLiteral("\r\n");
+    const auto h = PageText::GetHyperlink(line, cursor.position() - block.position(), cursor.position() <= 0);
+    if (!h.changed)
+        return {};
+    setPanel(int(h.picture), h.panelText);
+    RichTextBox1->viewport()->setCursor(h.hand ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    return h.word;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RichTextBox1->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            sLinkUnderMouse = GetHyperlink(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            txtURL->setText(sLinkUnderMouse);
+            ClassifyUrl();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::readPageLinks(const std::function<void(const QStringList&)>& done)
+{
+    // Read by a script of the suite's own world, so the page's scripts neither see nor change it.
+    WebBrowser1->page()->runJavaScript(QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
+                                       QWebEngineScript::ApplicationWorld, [this, done](const QVariant& value) {
+                                           done(value.toStringList());
+                                           emit listBuilt();
+                                       });
+}
+
+void frmMain::mnuFileDownloads_Click()
+{
+    Picture1->hide();
+    RichTextBox1->show();
+    RichTextBox1->clear();
+    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::downloadsList(links)); });
+}
+
+void frmMain::mnuFileSource_Click()
+{
+    Picture1->hide();
+    RichTextBox1->show();
+    RichTextBox1->clear();
+    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::linksList(links)); });
 }
 
 } // namespace downloader

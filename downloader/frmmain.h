@@ -7,6 +7,8 @@
 #include "platform/core/settingsstore.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QUrl>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabBar;
@@ -57,9 +60,19 @@ public:
     void loadOrdersSub();
     void StartUpdate(const QString& url);
     void StartDownload(const QString& target);
+    void Form_Resize();
     void tbBrowser_on();
     void tbBrowser_off();
     void setIdleButtons();
+    // The page analyzer's handlers of the page view.
+    bool BeforeNavigate2(const QUrl& url); // true: cancelled (caught into the URL box)
+    void DocumentComplete(bool ok);
+    void ProgressChange(qint64 progress, qint64 progressMax);
+    void StatusTextChange(const QString& text);
+    // The link, mail address or word under `pos` of the text view; sets the status panel and pointer.
+    QString GetHyperlink(const QPoint& pos);
+    [[nodiscard]] QString statusPanelText() const;
+    [[nodiscard]] int statusPanelKind() const;
     void setAlwaysOnTopTick(bool on);
 
     [[nodiscard]] QString TargetFile() const { return targetFile_; }
@@ -70,6 +83,8 @@ public:
 
     // The save dialog of the Download button: the chosen path, or nothing when cancelled.
     std::function<std::optional<QString>(const QString& folder, const QString& name)> chooseTarget;
+    // The page's own save dialog of the "SAVEPAGE" mode: the chosen path, or nothing.
+    std::function<std::optional<QString>(const QString& proposed)> choosePageFile;
     // The file-exists question: 0 overwrite, -1 resume, -2 cancel (shows frmExist by default).
     std::function<int(const QString& target)> askExisting;
 
@@ -85,12 +100,17 @@ public slots:
     void mnuSettingsProxy_Click();
     void mnuAbout_Click();
     void TabStrip1_Click(int index);
+    void mnuFileDownloads_Click();
+    void mnuFileSource_Click();
 
 signals:
     // A transfer reached an end the window shows (tests wait on it).
     void transferEnded(const QString& status);
+    // A links or downloads list is in the text view.
+    void listBuilt();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -111,6 +131,10 @@ private:
     void onHttpFinished(HttpDownload::Outcome outcome, const QString& text);
     void onFtpFinished(FtpDownloadJob::Outcome outcome);
     void stopFtpJob();
+    void ClassifyUrl();
+    void readPageLinks(const std::function<void(const QStringList&)>& done);
+    void setPanel(int kind, const QString& text);
+    QIcon kindPicture(int kind) const;
 
     Setup setup_;
 
@@ -149,6 +173,11 @@ private:
     QMenu* mnuSettings = nullptr;
     QAction* mnuSettingsProxy = nullptr;
     QTimer timTimer, tmrUpdateProgress, tmrTimeLeft;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* panel1Picture_ = nullptr;
+    QLabel* panel1Text_ = nullptr;
+    int panel1Kind_ = 0;
+    QString sLinkUnderMouse;
 };
 
 } // namespace downloader

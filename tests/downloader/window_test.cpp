@@ -1,6 +1,7 @@
 #include "downloader/frmexist.h"
 #include "downloader/frmmain.h"
 #include "downloader/frmsettings.h"
+#include "downloader/pagetext.h"
 
 #include "tests/downloader/peers.h"
 #include "tests/support/testenv.h"
@@ -16,7 +17,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -413,4 +418,141 @@ TEST_F(DownloaderWindow, BrowseShowsThePageAndTheTitleFollowsItsLoad)
     ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + url; }));
     ASSERT_FALSE(server.requests.isEmpty()); // the title came after the page, not before it
     EXPECT_TRUE(server.requests[0].startsWith("GET /index.html "));
+}
+
+TEST_F(DownloaderWindow, TheUrlBoxIsTrimmedAndClassified)
+{
+    frmMain* w = open({});
+    QLineEdit* url = child<QLineEdit>(w, "txtURL");
+    QPushButton* download = child<QPushButton>(w, "cmdDownload");
+    QPushButton* browse = child<QPushButton>(w, "Command2");
+    const QString orange = QColor(255, 128, 0).name();
+    url->setText(" http://h.test/a.ZIP ");
+    EXPECT_EQ(url->text(), "http://h.test/a.ZIP");
+    EXPECT_EQ(download->property("backColour").toString(), orange);
+    EXPECT_EQ(browse->property("backColour").toString(), "");
+    EXPECT_EQ(child<QPushButton>(w, "Command1")->property("kind").toInt(), int(PageText::Kind::Download));
+    url->setText("x");
+    url->setText("http://h.test/a.ZIP");
+    EXPECT_EQ(log(w).count(" Scan Download: http://h.test/a.ZIP\n") + log(w).count(" Scan Download: http://h.test/a.ZIP\r\n"), 2);
+    url->setText("http://h.test/v.MPEG");
+    EXPECT_TRUE(log(w).contains(" Scan Media: http://h.test/v.MPEG"));
+    url->setText("http://h.test/p.htm");
+    EXPECT_EQ(download->property("backColour").toString(), "");
+    EXPECT_EQ(browse->property("backColour").toString(), orange);
+    EXPECT_EQ(child<QPushButton>(w, "Command1")->property("kind").toInt(), int(PageText::Kind::Page));
+}
+
+TEST_F(DownloaderWindow, ProgressColoursFollowTheBrowsersTable)
+{
+    frmMain* w = open({});
+    QPushButton* browse = child<QPushButton>(w, "Command2");
+    const struct {
+        qint64 progress;
+        QColor colour;
+    } cases[] = {{0, QColor(255, 0, 0)},           {5000, QColor(255, 0, 0)},        {5001, QColor(255, 128, 128)},
+                 {250001, QColor(255, 255, 0)},    {550001, QColor(0, 255, 0)},      {1000000, QColor(0, 192, 0)}};
+    for (const auto& c : cases) {
+        w->ProgressChange(c.progress, 1000000);
+        EXPECT_EQ(browse->property("backColour").toString(), c.colour.name()) << c.progress;
+    }
+    EXPECT_TRUE(child<QPushButton>(w, "Command1")->isVisibleTo(w));
+}
+
+TEST_F(DownloaderWindow, LinkUnderTheMouseInTheTextView)
+{
+    frmMain* w = open({});
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    text->setText("first line\nsee http://h.test/a.zip now");
+    text->show();
+    QTextCursor c(text->document());
+    c.setPosition(QStringLiteral("first line\nsee http://h.test/a").size());
+    const QPoint inside = text->cursorRect(c).center();
+    EXPECT_EQ(w->GetHyperlink(inside), "http://h.test/a.zip");
+    EXPECT_EQ(w->statusPanelText(), "http://h.test/a.zip");
+    EXPECT_EQ(w->statusPanelKind(), int(PageText::Kind::Download));
+    EXPECT_EQ(text->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    c.setPosition(QStringLiteral("first line\nsee http://h.test/a.zip n").size());
+    EXPECT_EQ(w->GetHyperlink(text->cursorRect(c).center()), "now");
+    EXPECT_EQ(w->statusPanelText(), " ");
+    EXPECT_EQ(text->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(DownloaderWindow, DownloadLinksAreCaughtOtherLinksFollowed)
+{
+    peers::ScriptedServer server([](const QByteArray& request) -> QByteArray {
+        if (request.startsWith("GET /index.html"))
+            return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>"
+                   "<a id=z href=\"/f/a.Zip\">zip</a><a id=w href=\"/s.wav\">wav</a></body></html>";
+        return "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: 4\r\n\r\nRIFF";
+    });
+    frmMain* w = open({});
+    const QString page = server.url("/index.html");
+    child<QLineEdit>(w, "txtURL")->setText(page);
+    child<QPushButton>(w, "Command2")->click();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    view->page()->runJavaScript("document.getElementById('z').click()");
+    ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(w, "txtURL")->text() == server.url("/f/a.Zip"); }));
+    EXPECT_EQ(view->url().toString(), page);
+    for (const QByteArray& r : server.requests)
+        EXPECT_FALSE(r.startsWith("GET /f/a.Zip"));
+    view->page()->runJavaScript("document.getElementById('w').click()");
+    ASSERT_TRUE(waitFor([&] {
+        for (const QByteArray& r : server.requests)
+            if (r.startsWith("GET /s.wav"))
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(DownloaderWindow, SavePageOnAFramedPageAsksOnce)
+{
+    peers::ScriptedServer server([](const QByteArray& request) -> QByteArray {
+        if (request.startsWith("GET /frames.html"))
+            return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>"
+                   "<iframe src=\"/a.html\"></iframe><iframe src=\"/b.html\"></iframe><iframe src=\"/c.html\"></iframe>"
+                   "</body></html>";
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>frame</body></html>";
+    });
+    const QString saved = files.filePath("saved.html");
+    int asked = 0;
+    frmMain* w = open({server.url("/frames.html")}, "SAVEPAGE", false);
+    w->choosePageFile = [&](const QString& proposed) {
+        ++asked;
+        EXPECT_EQ(proposed, "frames.html");
+        return std::optional<QString>(saved);
+    };
+    w->Form_Load();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(saved); }, 20000));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(child<QPushButton>(w, "Command1")->property("Tag").toString(), "");
+}
+
+TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 2000; ++i)
+        html += "<a href=\"/f" + QByteArray::number(i) + (i % 4 ? ".htm" : ".zip") + "\">x</a>";
+    html += "</body></html>";
+    peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + html; });
+    frmMain* w = open({});
+    const QString page = server.url("/links.html");
+    child<QLineEdit>(w, "txtURL")->setText(page);
+    child<QPushButton>(w, "Command2")->click();
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    QSignalSpy built(w, &frmMain::listBuilt);
+    tabs->setCurrentIndex(2);
+    ASSERT_TRUE(waitFor([&] { return built.size() == 1; }));
+    EXPECT_TRUE(text->isVisibleTo(w));
+    EXPECT_FALSE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
+    EXPECT_EQ(text->toPlainText().count('\n'), 2000);
+    EXPECT_TRUE(text->toPlainText().startsWith(server.url("/f0.zip")));
+    tabs->setCurrentIndex(4);
+    ASSERT_TRUE(waitFor([&] { return built.size() == 2; }));
+    EXPECT_TRUE(text->toPlainText().endsWith("Found 500 Downloads\n") || text->toPlainText().endsWith("Found 500 Downloads"));
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
 }
