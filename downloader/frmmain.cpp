@@ -7,6 +7,11 @@
 #include "downloader/pagetext.h"
 
 #include "shell/browser/navigationrules.h"
+#if __has_include("htmlcolouring/htmlcolouring.h")
+#include "htmlcolouring/htmlcolouring.h"
+#else
+#include "shell/document/htmlcolouring.h"
+#endif
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
@@ -930,6 +935,9 @@ void frmMain::TabStrip1_Click(int index)
     } else if (key == QLatin1String("Links")) {
         tbBrowser_off();
         mnuFileSource_Click();
+    } else if (key == QLatin1String("Sourse")) {
+        tbBrowser_off();
+        mnuViewCode_Click();
     } else if (key == QLatin1String("Dounloads")) {
         tbBrowser_off();
         mnuFileDownloads_Click();
@@ -1142,6 +1150,62 @@ void frmMain::mnuFileSource_Click()
     RichTextBox1->show();
     RichTextBox1->clear();
     readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::linksList(links)); });
+}
+
+void frmMain::mnuViewCode_Click()
+{
+    Picture1->hide();
+    RichTextBox1->show();
+    WebBrowser1->page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
+                                       QWebEngineScript::ApplicationWorld, [this](const QVariant& value) {
+                                           RichTextBox1->setText(value.toString());
+                                           HTMLViewMode();
+                                           emit listBuilt();
+                                       });
+}
+
+QString frmMain::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
+{
+    return shell::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+}
+
+void frmMain::HTMLViewMode()
+{
+    namespace colouring = shell::HtmlColouring;
+    const QString caption = windowTitle();
+    const int caret = RichTextBox1->SelStart();
+    setWindowTitle(QStringLiteral("Converting Text......"));
+    const QString plain = RichTextBox1->Text();
+    if (plain.isEmpty()) {
+        setWindowTitle(caption);
+        return;
+    }
+    platform::RichTextBox RichTextBox2;
+    RichTextBox2.setObjectName(QStringLiteral("RichTextBox2"));
+    RichTextBox2.setTextRTF(colouring::richText(plain));
+    const QString coloured = RichTextBox2.Text();
+    // The shared colouring without its brace pass: brace blocks keep the colours of their tags.
+    for (const colouring::ColourRun& run : colouring::colourRuns(coloured, static_cast<int>(coloured.size()))) {
+        if (run.colour == colouring::kBrace)
+            continue;
+        RichTextBox2.select(run.start, run.length);
+        RichTextBox2.setSelColor(run.colour);
+    }
+    // A conversion that lost text leaves the plain view.
+    if (RichTextBox2.textLength() < plain.size()) {
+        setWindowTitle(caption);
+        return;
+    }
+    const auto size = RichTextBox1->SelFontSize();
+    const auto name = RichTextBox1->SelFontName();
+    RichTextBox2.select(0, RichTextBox2.textLength());
+    if (size)
+        RichTextBox2.setSelFontSize(*size);
+    if (name)
+        RichTextBox2.setSelFontName(*name);
+    RichTextBox1->setTextRTF(RichTextBox2.TextRTF());
+    setWindowTitle(caption);
+    RichTextBox1->setSelStart(caret);
 }
 
 } // namespace downloader

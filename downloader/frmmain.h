@@ -102,6 +102,10 @@ public slots:
     void TabStrip1_Click(int index);
     void mnuFileDownloads_Click();
     void mnuFileSource_Click();
+    void mnuViewCode_Click();
+    // Colours the HTML in the text view in place.
+    void HTMLViewMode();
+    [[nodiscard]] static QString ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr);
 
 signals:
     // A transfer reached an end the window shows (tests wait on it).

@@ -556,3 +556,33 @@ TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
     tabs->setCurrentIndex(1);
     EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
 }
+
+TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><p class=\"x\" width=100>a=b {c}</p>"
+               "<!-- note --></body></html>";
+    });
+    frmMain* w = open({});
+    const QString page = server.url("/s.html");
+    child<QLineEdit>(w, "txtURL")->setText(page);
+    child<QPushButton>(w, "Command2")->click();
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    QSignalSpy built(w, &frmMain::listBuilt);
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
+    ASSERT_TRUE(waitFor([&] { return built.size() == 1; }));
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    const QString plain = text->Text();
+    EXPECT_TRUE(plain.contains("<p class=\"x\" width=\"100\">a=b {c}</p><!-- note -->")) << plain.toStdString();
+    EXPECT_EQ(w->windowTitle(), "Quarn Download: " + page);
+    auto colourAt = [&](const QString& what, int offset) {
+        text->select(static_cast<int>(plain.indexOf(what)) + offset, 1);
+        return text->SelColor();
+    };
+    EXPECT_EQ(colourAt("<p ", 1), 0xC00000);          // tag
+    EXPECT_EQ(colourAt(" class=", 2), 0x800080);      // attribute name
+    EXPECT_EQ(colourAt("\"x\"", 1), 0x008000);        // attribute value
+    EXPECT_EQ(colourAt("a=b", 1), 0x000000);          // text between tags with "=" stays plain
+    EXPECT_EQ(colourAt("{c}", 1), 0x000000);          // no brace pass here
+    EXPECT_EQ(colourAt("<!-- note", 5), 0x808080);    // comment
+}
