@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -292,6 +293,8 @@ void frmMain::buildControls()
         }
         ClassifyUrl();
     });
+    txtURL->setAcceptDrops(true);
+    txtURL->installEventFilter(this);
     RichTextBox1->viewport()->setMouseTracking(true);
     RichTextBox1->viewport()->installEventFilter(this);
     StatusBar1->hide();
@@ -400,7 +403,8 @@ void frmMain::loadOrdersSub()
         mDialogHook::SetFormNotTopMost(this);
         const QDateTime now = QDateTime::currentDateTime();
         appendLog(QStringLiteral("Date: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
-                  + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(" Navigate Page: ") + txtURL->text()
+                  + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(" Navigate Page: ")
+                  + PageText::maskPassword(txtURL->text())
                   + QStringLiteral("\r\n"));
         tbBrowser_on();
         timTimer.start();
@@ -1029,7 +1033,7 @@ void frmMain::ClassifyUrl()
         appendLog(QStringLiteral("Date: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
                   + QLocale().toString(now.time(), QLocale::LongFormat)
                   + (kind == PageText::Kind::Download ? QStringLiteral(" Scan Download: ") : QStringLiteral(" Scan Media: "))
-                  + address + QStringLiteral("\r\n"));
+                  + PageText::maskPassword(address) + QStringLiteral("\r\n"));
         setBackColour(cmdDownload, orange);
         Command1->setIcon(kindPicture(int(kind)));
         Command1->setProperty("kind", int(kind));
@@ -1113,8 +1117,42 @@ QString frmMain::GetHyperlink(const QPoint& pos)
     return h.word;
 }
 
+void frmMain::txtURL_Drop(const QMimeData* data)
+{
+    // A list of local files is a file drop even where the desktop also offers it as text.
+    const bool files = data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile();
+    const bool text = !files && data->hasText();
+    if (text) {
+        const QString address = PageText::droppedAddress(data->text());
+        if (address.isEmpty())
+            return;
+        txtURL->setText(address);
+    } else if (files) {
+        for (const QUrl& url : data->urls()) {
+            const QFileInfo file(url.toLocalFile());
+            if (!file.isFile() || !file.fileName().toUpper().endsWith(QLatin1String(".URL")))
+                continue;
+            QFile f(file.filePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            // Two lines are all that is read, however large the file.
+            const QByteArray head = f.read(64 * 1024);
+            if (const auto address = PageText::shortcutAddress(head))
+                txtURL->setText(*address);
+        }
+    }
+    if (text && numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Download Drop"), QStringLiteral("0")), 0) == 1)
+        StartUpdate(data->text());
+    ClassifyUrl();
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txtURL && event->type() == QEvent::Drop) {
+        txtURL_Drop(static_cast<QDropEvent*>(event)->mimeData());
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        return true;
+    }
     if (watched == RichTextBox1->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             sLinkUnderMouse = GetHyperlink(static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -76,6 +77,7 @@ public:
     void setAlwaysOnTopTick(bool on);
 
     [[nodiscard]] QString TargetFile() const { return targetFile_; }
+    [[nodiscard]] QString DownloadUrl() const { return downloadUrl_; }
     [[nodiscard]] qint64 BytesReceived() const { return bytesReceived_; }
     [[nodiscard]] qint64 TotalSize() const { return totalSize_; }
     [[nodiscard]] bool FtpMode() const { return ftpMode_; }
@@ -103,6 +105,8 @@ public slots:
     void mnuFileDownloads_Click();
     void mnuFileSource_Click();
     void mnuViewCode_Click();
+    // A text or shortcut files dropped on the URL box.
+    void txtURL_Drop(const QMimeData* data);
     // Colours the HTML in the text view in place.
     void HTMLViewMode();
     [[nodiscard]] static QString ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr);

@@ -1,5 +1,8 @@
 #include "downloader/pagetext.h"
 
+#include <QList>
+#include <QRegularExpression>
+
 namespace PageText {
 
 namespace {
@@ -151,6 +154,49 @@ QString linksList(const QStringList& addresses)
     QString out;
     for (const QString& a : addresses)
         out += a + QStringLiteral("\r\n");
+    return out;
+}
+
+QString droppedAddress(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    t = t.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString head = t.left(4).toUpper();
+    if (head == QLatin1String("WWW."))
+        return QStringLiteral("http://") + t;
+    if (head == QLatin1String("HTTP") || head == QLatin1String("MAIL"))
+        return t;
+    if (t.contains(QLatin1Char('@')))
+        return QStringLiteral("mailto:") + t;
+    return t;
+}
+
+std::optional<QString> shortcutAddress(const QByteArray& file)
+{
+    if (file.contains('\0'))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.split('\n');
+    if (lines.size() < 2)
+        return std::nullopt;
+    QString second = QString::fromUtf8(lines[1]);
+    if (second.endsWith(QLatin1Char('\r')))
+        second.chop(1);
+    if (second.startsWith(QLatin1String("BASEURL=")))
+        return second.mid(8);
+    if (second.startsWith(QLatin1String("URL=")))
+        return second.mid(4);
+    return second.mid(8);
+}
+
+QString maskPassword(const QString& text)
+{
+    static const QRegularExpression login(QStringLiteral("(ftp://[^:/@\\s]*:)[^@/\\s]*@"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(login, QStringLiteral("\\1****@"));
     return out;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 
 // The page analyzer's decisions on addresses and text, without a window.
@@ -39,5 +42,15 @@ struct Hyperlink {
 [[nodiscard]] QString downloadsList(const QStringList& addresses);
 // Every address followed by CR LF.
 [[nodiscard]] QString linksList(const QStringList& addresses);
+
+// The address a dropped text gives: line breaks as blanks, trimmed; "www." gains
+// "http://", a text with "@" that begins with neither "HTTP" nor "MAIL" gains "mailto:".
+// Empty text when nothing is left.
+[[nodiscard]] QString droppedAddress(const QString& text);
+// The address of a dropped shortcut file: its second line after "BASEURL=" or "URL=",
+// else after its first 8 characters; nothing for a file of one line or a binary file.
+[[nodiscard]] std::optional<QString> shortcutAddress(const QByteArray& file);
+// An ftp address's password shown as "****" (for the report log).
+[[nodiscard]] QString maskPassword(const QString& text);
 
 } // namespace PageText

@@ -97,3 +97,30 @@ TEST(PageTextLists, DownloadsAndLinksLists)
     EXPECT_TRUE(list.endsWith("Found 50000 Downloads\r\n"));
     EXPECT_EQ(PageText::linksList(many).count("\r\n"), 100000);
 }
+
+TEST(PageTextDrops, DroppedTextsShortcutsAndMaskedPasswords)
+{
+    const struct {
+        const char* dropped;
+        const char* address;
+    } cases[] = {
+        {" wWw.h.test/a\r\n", "http://wWw.h.test/a"},
+        {"ftp://u:p@h/a.zip", "mailto:ftp://u:p@h/a.zip"},
+        {"me@h.test", "mailto:me@h.test"},
+        {"MAILTO:me@h.test", "MAILTO:me@h.test"},
+        {"http://h/a\r\nb", "http://h/a b"},
+        {"plain words", "plain words"},
+        {" \r\n ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageText::droppedAddress(QString::fromLatin1(c.dropped)), QString::fromLatin1(c.address)) << c.dropped;
+
+    EXPECT_EQ(PageText::shortcutAddress("[InternetShortcut]\r\nURL=http://h/a\r\n"), "http://h/a");
+    EXPECT_EQ(PageText::shortcutAddress("[DEFAULT]\r\nBASEURL=http://h/b\r\n"), "http://h/b");
+    EXPECT_EQ(PageText::shortcutAddress("x\r\n12345678http://h/c"), "http://h/c");
+    EXPECT_FALSE(PageText::shortcutAddress("one line only").has_value());
+    EXPECT_FALSE(PageText::shortcutAddress(QByteArray("a\r\nURL=\0x", 9)).has_value());
+
+    EXPECT_EQ(PageText::maskPassword("Scan Download: ftp://me:secret@h/a.zip"), "Scan Download: ftp://me:****@h/a.zip");
+    EXPECT_EQ(PageText::maskPassword("ftp://h/a.zip and http://u:p@h/"), "ftp://h/a.zip and http://u:p@h/");
+}

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -585,4 +586,35 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     EXPECT_EQ(colourAt("a=b", 1), 0x000000);          // text between tags with "=" stays plain
     EXPECT_EQ(colourAt("{c}", 1), 0x000000);          // no brace pass here
     EXPECT_EQ(colourAt("<!-- note", 5), 0x808080);    // comment
+}
+
+TEST_F(DownloaderWindow, DropsOnTheUrlBox)
+{
+    frmMain* w = open({});
+    QLineEdit* url = child<QLineEdit>(w, "txtURL");
+    QMimeData text;
+    text.setText(" www.h.test/a.zip\r\n");
+    w->txtURL_Drop(&text);
+    EXPECT_EQ(url->text(), "http://www.h.test/a.zip");
+    EXPECT_TRUE(w->DownloadUrl().isEmpty()); // "Download Drop" missing: nothing handed over
+    setMachine("Download Drop", "1");
+    w->txtURL_Drop(&text);
+    EXPECT_EQ(w->DownloadUrl(), " www.h.test/a.zip\r\n");
+
+    const QString first = files.filePath("a.URL"), second = files.filePath("b.url"), one = files.filePath("c.URL");
+    ASSERT_TRUE(peers::writeFile(first, "[InternetShortcut]\r\nURL=http://first.test/\r\n"));
+    ASSERT_TRUE(peers::writeFile(second, "[InternetShortcut]\r\nURL=http://second.test/\r\n"));
+    ASSERT_TRUE(peers::writeFile(one, "just one line"));
+    QMimeData shortcuts;
+    shortcuts.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(files.path())});
+    w->txtURL_Drop(&shortcuts);
+    EXPECT_EQ(url->text(), "http://second.test/");
+    QMimeData bad;
+    bad.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(files.path())});
+    w->txtURL_Drop(&bad);
+    EXPECT_EQ(url->text(), "http://second.test/");
+
+    url->setText("ftp://me:secret@h.test/a.zip");
+    EXPECT_TRUE(log(w).contains("Scan Download: ftp://me:****@h.test/a.zip"));
+    EXPECT_FALSE(log(w).contains("secret"));
 }
