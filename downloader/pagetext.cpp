@@ -98,11 +98,11 @@ Hyperlink GetHyperlink(const QString& text, qsizetype p, bool atTextStart)
     }
     QString word = end > start ? text.mid(start, end - start) : QString();
     for (qsizetype i = 0; i < word.size(); ++i) {
-        const QString at = word.mid(i);
+        const QStringView at = QStringView(word).mid(i);
         if (at.startsWith(QLatin1String("HTTP"), Qt::CaseInsensitive) || at.startsWith(QLatin1String("WWW."), Qt::CaseInsensitive)
             || at.startsWith(QLatin1String("MAILTO:"), Qt::CaseInsensitive)
             || at.startsWith(QLatin1String("NEWS:"), Qt::CaseInsensitive)) {
-            word = at;
+            word = at.toString();
             break;
         }
     }

@@ -11,9 +11,9 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 "$root/build-fuzz/fuzz/rtf_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -dict="$root/fuzz/rtf.dict" "$corpus" "$root/fuzz/corpus/rtf" "$root/tests/platform/fixtures/rtf" 2>&1 | tail -n 5
-# The downloader's readers get 20 s each.
-cmake --build "$root/build-fuzz" --target http_reply_fuzz ftp_reply_fuzz ftp_listing_fuzz
-for target in http_reply ftp_reply ftp_listing; do
+# The downloader's readers and page-text scanners get 20 s each.
+cmake --build "$root/build-fuzz" --target http_reply_fuzz ftp_reply_fuzz ftp_listing_fuzz page_text_fuzz
+for target in http_reply ftp_reply ftp_listing page_text; do
   dir=$(mktemp -d)
   "$root/build-fuzz/fuzz/${target}_fuzz" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 \
     "$dir" "$root/fuzz/corpus/$target" 2>&1 | tail -n 2
