@@ -618,3 +618,28 @@ TEST_F(DownloaderWindow, DropsOnTheUrlBox)
     EXPECT_TRUE(log(w).contains("Scan Download: ftp://me:****@h.test/a.zip"));
     EXPECT_FALSE(log(w).contains("secret"));
 }
+
+TEST_F(DownloaderWindow, FailedLoadsAreNamedAndPagesOpenNoWindows)
+{
+    peers::ScriptedServer server([](const QByteArray& request) -> QByteArray {
+        if (request.startsWith("GET /other.html"))
+            return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nother";
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<a id=n target=_blank href=\"/other.html\">new</a>";
+    });
+    frmMain* w = open({});
+    const QString page = server.url("/index.html");
+    child<QLineEdit>(w, "txtURL")->setText(page);
+    child<QPushButton>(w, "Command2")->click();
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    bool clicked = false;
+    view->page()->runJavaScript("document.getElementById('n').click(); true", [&](const QVariant&) { clicked = true; });
+    ASSERT_TRUE(waitFor([&] { return clicked; }));
+    // A same-page navigation afterwards proves the click was handled before it.
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/gone.html").arg(peers::freePort());
+    child<QLineEdit>(w, "txtURL")->setText(closed);
+    child<QPushButton>(w, "Command2")->click();
+    ASSERT_TRUE(waitFor([&] { return w->statusPanelText() == "Navigation Error auto ignore in " + closed; }));
+    for (const QByteArray& r : server.requests)
+        EXPECT_FALSE(r.startsWith("GET /other.html"));
+}
