@@ -19,6 +19,11 @@ class HttpDownload : public QObject {
     Q_OBJECT
 public:
     struct Job {
+        Job() = default;
+        Job(QString url_, QString target, bool resume_ = false, qint64 offset = 0)
+            : url(std::move(url_)), targetFile(std::move(target)), resume(resume_), resumeOffset(offset)
+        {
+        }
         QString url;
         QString targetFile;
         bool resume = false;

@@ -44,8 +44,9 @@ TEST(FtpReplyText, ErrorTableAndStateNames)
         ASSERT_TRUE(r) << c.code;
         EXPECT_EQ(r->number, c.number);
         EXPECT_EQ(r->text.has_value(), c.text != nullptr);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(*r->text, QString::fromLatin1(c.text));
+        }
     }
     for (int positive : {200, 226, 230, 250, 257, 999})
         EXPECT_FALSE(FtpReply::MapFtpReply(positive).has_value()) << positive;

@@ -124,18 +124,20 @@ TEST_F(HttpEngine, RepliesThatMustNotBeWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QString::fromLatin1(c.name));
-        if (c.resume)
+        if (c.resume) {
             ASSERT_TRUE(peers::writeFile(file, "12345"));
+        }
         peers::ScriptedServer server([&](const QByteArray&) { return c.reply; });
         HttpDownload d;
         const Result r = runDownload(d, {server.url("/x"), file, c.resume, c.resume ? 5 : 0});
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.messagePart))) << r.message.toStdString();
-        if (c.resume)
+        if (c.resume) {
             EXPECT_EQ(peers::readFile(file), "12345");
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(file));
+        }
     }
 }
 
@@ -192,7 +194,9 @@ TEST_F(HttpEngine, NothingIsSentForBadAddressesOrUnwritableTargets)
     EXPECT_FALSE(d.start({server.url("/a\r\nX-Injected: 1"), target()}, &why));
     EXPECT_TRUE(why.contains("control character"));
     EXPECT_FALSE(d.start({QStringLiteral("http://127.0.0.1:99999/a"), target()}, &why));
-    EXPECT_FALSE(d.start({server.url("/a"), target(), false, 0, true, QString(), QString()}, &why));
+    HttpDownload::Job noProxy{server.url("/a"), target()};
+    noProxy.useProxy = true; // on, but neither address nor port stored
+    EXPECT_FALSE(d.start(noProxy, &why));
     EXPECT_TRUE(why.contains("proxy"));
     ASSERT_TRUE(peers::writeFile(target(), "ro"));
     QFile::setPermissions(target(), QFile::ReadOwner);
