@@ -80,6 +80,16 @@ protected:
         child<QPushButton>(w, "cmdDownload")->click();
     }
 
+    // Opens `url` with the browse button and waits until the page view has finished it.
+    static bool browse(frmMain* w, const QString& url)
+    {
+        auto* view = child<QWebEngineView>(w, "WebBrowser1");
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        child<QLineEdit>(w, "txtURL")->setText(url);
+        child<QPushButton>(w, "Command2")->click();
+        return waitFor([&] { return !loaded.isEmpty(); });
+    }
+
     QTemporaryDir machine;
     QTemporaryDir install;
     QTemporaryDir files;
@@ -412,12 +422,12 @@ TEST_F(DownloaderWindow, BrowseShowsThePageAndTheTitleFollowsItsLoad)
     });
     frmMain* w = open({});
     const QString url = server.url("/index.html");
-    child<QLineEdit>(w, "txtURL")->setText(url);
-    child<QPushButton>(w, "Command2")->click();
+    ASSERT_TRUE(browse(w, url));
     EXPECT_FALSE(child<QAction>(w, "mnuViewMin")->isChecked()); // the browser view leaves the compact size
     EXPECT_TRUE(child<QStatusBar>(w, "StatusBar1")->isVisible());
+    // While the page loads the title says so; once it is there, the title names the address.
     ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + url; }));
-    ASSERT_FALSE(server.requests.isEmpty()); // the title came after the page, not before it
+    ASSERT_FALSE(server.requests.isEmpty());
     EXPECT_TRUE(server.requests[0].startsWith("GET /index.html "));
 }
 
@@ -489,10 +499,8 @@ TEST_F(DownloaderWindow, DownloadLinksAreCaughtOtherLinksFollowed)
     });
     frmMain* w = open({});
     const QString page = server.url("/index.html");
-    child<QLineEdit>(w, "txtURL")->setText(page);
-    child<QPushButton>(w, "Command2")->click();
+    ASSERT_TRUE(browse(w, page));
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
-    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
     view->page()->runJavaScript("document.getElementById('z').click()");
     ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(w, "txtURL")->text() == server.url("/f/a.Zip"); }));
     EXPECT_EQ(view->url().toString(), page);
@@ -539,9 +547,7 @@ TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
     peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + html; });
     frmMain* w = open({});
     const QString page = server.url("/links.html");
-    child<QLineEdit>(w, "txtURL")->setText(page);
-    child<QPushButton>(w, "Command2")->click();
-    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    ASSERT_TRUE(browse(w, page));
     auto* tabs = child<QTabBar>(w, "TabStrip1");
     auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
     QSignalSpy built(w, &frmMain::listBuilt);
@@ -566,9 +572,7 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     });
     frmMain* w = open({});
     const QString page = server.url("/s.html");
-    child<QLineEdit>(w, "txtURL")->setText(page);
-    child<QPushButton>(w, "Command2")->click();
-    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    ASSERT_TRUE(browse(w, page));
     QSignalSpy built(w, &frmMain::listBuilt);
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
     ASSERT_TRUE(waitFor([&] { return built.size() == 1; }));
@@ -628,9 +632,7 @@ TEST_F(DownloaderWindow, FailedLoadsAreNamedAndPagesOpenNoWindows)
     });
     frmMain* w = open({});
     const QString page = server.url("/index.html");
-    child<QLineEdit>(w, "txtURL")->setText(page);
-    child<QPushButton>(w, "Command2")->click();
-    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "Quarn Download: " + page; }));
+    ASSERT_TRUE(browse(w, page));
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
     bool clicked = false;
     view->page()->runJavaScript("document.getElementById('n').click(); true", [&](const QVariant&) { clicked = true; });
