@@ -20,7 +20,8 @@ function(velmora_program name)
   velmora_warnings(${name})
 endfunction()
 
-# velmora_test(name SOURCES ... LIBS ... [WEBENGINE])
+# velmora_test(name SOURCES ... LIBS ... [WEBENGINE] [XVFB])
+# XVFB runs the program (and its test listing) under xvfb-run on the xcb platform.
 # One GoogleTest program per folder; every case becomes a CTest test.
 function(velmora_test name)
   cmake_parse_arguments(ARG "WEBENGINE;XVFB" "" "SOURCES;LIBS" ${ARGN})
@@ -34,11 +35,23 @@ function(velmora_test name)
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)
   velmora_warnings(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
+  set(extra_properties "")
+  if(ARG_XVFB)
+    # Screen-grabbing tests run on an X server of their own, 1024 x 768 at 24 bits.
+    set(env "QT_QPA_PLATFORM=xcb")
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+      xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
+    set(extra_properties RESOURCE_LOCK xvfb)
+  endif()
   if(ARG_WEBENGINE)
     list(APPEND env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking --disable-component-update")
+  endif()
+  if(ARG_XVFB)
+    set(env "QT_QPA_PLATFORM=xcb")
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1024x768x24")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120 ${extra_properties})
 endfunction()

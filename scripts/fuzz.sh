@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each briefly (seconds per target: $1, default 60).
+# Builds the fuzz targets with clang and runs each briefly. $1 scales every run
+# (per cent of its own time, default 100); all targets together stay within five minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
+scale=${1:-100}
 bash "$root/scripts/deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DVELMORA_FUZZ=ON \
   -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build-fuzz" --target rtf_fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-"$root/build-fuzz/fuzz/rtf_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -dict="$root/fuzz/rtf.dict" "$corpus" "$root/fuzz/corpus/rtf" "$root/tests/platform/fixtures/rtf" 2>&1 | tail -n 5
-# The downloader's readers and page-text scanners get 20 s each.
-cmake --build "$root/build-fuzz" --target http_reply_fuzz ftp_reply_fuzz ftp_listing_fuzz page_text_fuzz
-for target in http_reply ftp_reply ftp_listing page_text; do
-  dir=$(mktemp -d)
-  "$root/build-fuzz/fuzz/${target}_fuzz" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 \
-    "$dir" "$root/fuzz/corpus/$target" 2>&1 | tail -n 2
-  rm -rf "$dir"
+
+# Each line: target, seconds, then libFuzzer options and seed folders (paths below the root).
+targets=(
+  "rtf_fuzz 60 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
+  "gif_fuzz 30"
+  "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
+  "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"
+  "css_fuzz 20 -max_len=65536 fuzz/corpus/css"
+  "http_reply_fuzz 20 fuzz/corpus/http_reply"
+  "ftp_reply_fuzz 20 fuzz/corpus/ftp_reply"
+  "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
+  "page_text_fuzz 20 fuzz/corpus/page_text"
+)
+
+names=()
+for line in "${targets[@]}"; do names+=("${line%% *}"); done
+cmake --build "$root/build-fuzz" --target "${names[@]}"
+
+total=0
+for line in "${targets[@]}"; do
+  read -r name seconds rest <<<"$line"
+  seconds=$(( seconds * scale / 100 ))
+  (( seconds > 0 )) || seconds=1
+  work=$(mktemp -d)
+  options=(); seeds=()
+  for word in $rest; do
+    case "$word" in
+      -dict=*) options+=("-dict=$root/${word#-dict=}") ;;
+      -*) options+=("$word") ;;
+      *) seeds+=("$root/$word") ;;
+    esac
+  done
+  "$root/build-fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "${options[@]}" "$work" "${seeds[@]}" 2>&1 | tail -n 3
+  rm -rf "$work"
+  echo "fuzzing $name: no findings in ${seconds}s"
+  total=$(( total + seconds ))
 done
-echo "fuzzing: no findings in ${seconds}s"
+echo "fuzzing: every target ran clean (${total}s in all)"

@@ -1,6 +1,11 @@
 #include "shell/frmmain.h"
 
 #include "shell/frmabout.h"
+#include "shell/frmoptions.h"
+#include "shell/frmtip.h"
+#include "shell/plugs.h"
+
+#include "calculator/scientific.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
@@ -27,6 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QPushButton>
@@ -66,6 +73,7 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
     createTabStrip();
     createStatusBar();
     createMenus();
+    createDocumentBand();
     // The form as designed, until the settings place it.
     const double dpi = platform::logicalDpi(this);
     const QRect designed = platform::twipsToPixels(shell::FrameSettings::designedGeometry(), dpi);
@@ -75,6 +83,8 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
 
 frmMain::~frmMain()
 {
+    // The calculator panel writes into this frame: it goes first.
+    delete calculator_.data();
     // The children go after this object's members: they must not call back.
     for (const Child& c : children_)
         disconnect(c.child->form(), nullptr, this, nullptr);
@@ -390,6 +400,13 @@ void frmMain::createStatusBar()
     layout->addWidget(panelText_, 1);
     sbStatusBar_->addWidget(panel, 1);
     sbStatusBar_->setToolTip(QStringLiteral("URL Scan Memory  "));
+    sbStatusBar_->setAcceptDrops(true);
+    sbStatusBar_->setMouseTracking(true);
+    sbStatusBar_->installEventFilter(this);
+    panel->setMouseTracking(true);
+    panel->installEventFilter(this);
+    panelText_->setMouseTracking(true);
+    panelText_->installEventFilter(this);
     panel4_ = new QLabel(sbStatusBar_);
     panel4_->setObjectName(QStringLiteral("Panel4"));
     panel4_->setFixedSize(18, 16);
@@ -442,11 +459,20 @@ void frmMain::createMenus()
 
     mnuHelp_ = new QMenu(QStringLiteral("&Help"), this);
     mnuHelp_->setObjectName(QStringLiteral("mnuHelp"));
+    const auto helpItem = [this](const char* name, const QString& caption, void (frmMain::*slot)()) {
+        QAction* action = mnuHelp_->addAction(caption, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    helpItem("nmuHelpFast", QStringLiteral("Fast &Help"), &frmMain::nmuHelpFast_Click);
+    helpItem("nmuHelpHome", QStringLiteral("Home Page"), &frmMain::nmuHelpHome_Click);
+    helpItem("mnuHelpTip", QStringLiteral("&Tip of the day"), &frmMain::mnuHelpTip_Click);
     mnuHelpWizard_ = mnuHelp_->addAction(QStringLiteral("&Wizard"), this, &frmMain::mnuhelpWizard_Click);
     mnuHelpWizard_->setObjectName(QStringLiteral("mnuHelpWizard"));
     mnuHelpWizard_->setCheckable(true);
     mnuHelpWizard_->setChecked(true);
-    mnuHelp_->addSeparator();
+    helpItem("mnuHelpLive", QStringLiteral("Updates"), &frmMain::mnuHelpLive_Click);
+    mnuHelp_->addSeparator()->setObjectName(QStringLiteral("lime05"));
     QAction* about = mnuHelp_->addAction(QStringLiteral("&About"), this, &frmMain::mnuHelpAbout_Click);
     about->setObjectName(QStringLiteral("mnuHelpAbout"));
 
@@ -463,6 +489,8 @@ void frmMain::createMenus()
     mnuViewProgress_->setChecked(true);
     mnuViewProgress_->setVisible(false);
 
+    createPlugsMenu();
+    createStatusMenu();
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     showMenusOf(nullptr);
 }
@@ -537,6 +565,7 @@ void frmMain::MDIForm_Load(const QString& commandLine)
     cbrCategory_->setVisible(state_.mdi);
     tbrSearch_->loadHistory(historyFile());
     shell::applyProxySettings(settings_);
+    LoadPlugsMenu();
 
     StartAssistant();
 
@@ -602,6 +631,40 @@ void frmMain::MDIForm_Resize()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool onStatusBar = watched == sbStatusBar_ || (sbStatusBar_ && watched->parent() &&
+                                                         (watched->parent() == sbStatusBar_ ||
+                                                          watched->parent()->parent() == sbStatusBar_));
+    if (onStatusBar && sbStatusBar_) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            if (statusText().isEmpty())
+                sbStatusBar_->setToolTip(QString());
+            break;
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            sbStatusBar_MouseUp(mouse->button(), mouse->globalPosition().toPoint());
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasText()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasText())
+                setStatusText(drop->mimeData()->text());
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         // Only a press on the empty client area: one that a child window left
@@ -659,9 +722,12 @@ void frmMain::MDIForm_Unload()
         // A history that cannot be written is lost for this run, as before.
         (void)tbrSearch_->saveHistory(historyFile());
     }
-    // Every other window of the program goes with the frame.
+    // Every other window of the program goes with the frame, the calculator
+    // panel also when it is hidden.
     if (assistant_)
         assistant_->close();
+    if (calculator_)
+        calculator_->close();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window == this || !window->isVisible())
@@ -801,6 +867,152 @@ void frmMain::applyStyle(int which)
     }
 }
 
+// ---- Plugs ----
+
+void frmMain::createPlugsMenu()
+{
+    mnuPlugs_ = new QMenu(QStringLiteral("Plugs"), this);
+    mnuPlugs_->setObjectName(QStringLiteral("mnuPlugs"));
+    for (int n = 1; n <= shell::Plugs::kEntries; ++n) {
+        QAction* item = mnuPlugs_->addAction(QStringLiteral("my%1").arg(n));
+        item->setObjectName(QStringLiteral("mnuPlug%1").arg(n));
+        item->setVisible(false);
+        connect(item, &QAction::triggered, this, [this, n] { mnuPlug_Click(n); });
+        mnuPlug_.append(item);
+    }
+    mnuPlugs_->addSeparator()->setObjectName(QStringLiteral("line04"));
+    QAction* add = mnuPlugs_->addAction(QStringLiteral("Add application"), this, &frmMain::mnuAddPlug_Click);
+    add->setObjectName(QStringLiteral("mnuAddPlug"));
+}
+
+QAction* frmMain::mnuPlug(int n) const
+{
+    return n >= 1 && n <= mnuPlug_.size() ? mnuPlug_.at(n - 1) : nullptr;
+}
+
+void frmMain::LoadPlugsMenu()
+{
+    for (int n = 1; n <= shell::Plugs::kEntries; ++n) {
+        const shell::Plugs::Entry entry = shell::Plugs::read(settings_, n);
+        QAction* item = mnuPlug(n);
+        item->setText(entry.caption);
+        item->setProperty("tag", entry.commandLine);
+        item->setVisible(entry.shown());
+    }
+}
+
+void frmMain::mnuPlug_Click(int index)
+{
+    QAction* item = mnuPlug(index);
+    if (!item)
+        return;
+    // The user's own command line: split as a shell would, started without one.
+    const platform::LaunchResult started = launcher_.startCommandLine(item->property("tag").toString());
+    if (started)
+        return;
+    Module1::ShowError(*this, started.error,
+                       QStringLiteral("Locate Your Application from quarn setup : Quarn call Tools !!!"));
+    frmOptions::showFor(*this);
+}
+
+void frmMain::mnuAddPlug_Click()
+{
+    Module1::ShowStatus(*this, QStringLiteral("Add your favorite applications here, Example: "
+                                              "C:\\Program Files\\MSN\\MSNCoreFiles\\msn6.exe "));
+    frmOptions::showFor(*this);
+}
+
+// ---- Help menu and status menu ----
+
+QString frmMain::suiteHomePage() const
+{
+    return settings_.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("SuiteHomePage"),
+                           QStringLiteral("https://velmora.example/"));
+}
+
+QString frmMain::suiteUpdatePage() const
+{
+    return settings_.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("SuiteUpdatePage"),
+                           QStringLiteral("https://velmora.example/Download.html"));
+}
+
+void frmMain::nmuHelpFast_Click()
+{
+    playAssistant(QStringLiteral("GestureRight"));
+    Module1::OpenBrowserWindow(*this, platform::Folders::suitePath(QStringLiteral("Help/index.htm")),
+                               shell::ChildTabText::PictureLinks);
+}
+
+void frmMain::nmuHelpHome_Click()
+{
+    Module1::OpenBrowserWindow(*this, suiteHomePage(), shell::ChildTabText::PictureLinks);
+    if (wizardOn()) {
+        playAssistant(QStringLiteral("Wave"));
+        Module1::AgentSpeak(*this, QStringLiteral("Honey I'm home!"));
+    }
+}
+
+void frmMain::mnuHelpTip_Click()
+{
+    auto* tip = new frmTip(this);
+    tip->show();
+}
+
+void frmMain::mnuHelpLive_Click()
+{
+    if (!launcher_.start(QStringLiteral("Renewick")))
+        Module1::OpenBrowserWindow(*this, suiteUpdatePage(), shell::ChildTabText::PictureLinks);
+}
+
+void frmMain::createStatusMenu()
+{
+    mnuStatus_ = new QMenu(QStringLiteral("Status menu"), this);
+    mnuStatus_->setObjectName(QStringLiteral("mnuStatus"));
+    QAction* scan = mnuStatus_->addAction(QStringLiteral("&Scan"), this, &frmMain::mnuScan_Click);
+    scan->setObjectName(QStringLiteral("mnuScan"));
+    const QString captions[] = {QStringLiteral("Cu&t"), QStringLiteral("&Copy"), QStringLiteral("&Paste")};
+    for (int i = 1; i <= 3; ++i) {
+        QAction* item = mnuStatus_->addAction(captions[i - 1]);
+        item->setObjectName(QStringLiteral("mnuStatus1_%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, i] { mnuStatus1_Click(i); });
+    }
+}
+
+void frmMain::sbStatusBar_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
+{
+    const QString text = statusText();
+    if (text.isEmpty())
+        return;
+    if (button == Qt::LeftButton)
+        Module1::OpenBrowserWindow(*this, text, shell::ChildTabText::PictureNewBrowser);
+    else if (button == Qt::RightButton)
+        mnuStatus_->popup(globalPos);
+}
+
+void frmMain::mnuScan_Click()
+{
+    statusTag_ = statusText();
+}
+
+void frmMain::mnuStatus1_Click(int index)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    switch (index) {
+    case 1:
+        clipboard->setText(statusText());
+        setStatusText(QString());
+        break;
+    case 2:
+        clipboard->setText(statusText());
+        break;
+    case 3:
+        setStatusText(clipboard->text());
+        break;
+    default:
+        break;
+    }
+}
+
 void frmMain::mnuHelpAbout_Click()
 {
     // Modeless and without owner: it stays up while the user goes on working.
@@ -923,6 +1135,9 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     if (!sub && mdiArea_->currentSubWindow())
         return;
     const Child* c = entryOf(sub);
+    // A browser window hides the document band.
+    if (c && dynamic_cast<shell::BrowserChild*>(c->child))
+        setDocumentBandVisible(false);
     showMenusOf(c ? c->child : nullptr);
     if (c)
         c->child->Form_Activate();
@@ -937,6 +1152,7 @@ void frmMain::showMenusOf(shell::ChildWindow* child)
     bar->clear();
     if (items.isEmpty()) {
         bar->addMenu(mnuWindow_);
+        bar->addMenu(mnuPlugs_);
         bar->addMenu(mnuHelp_);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calculator/calchost.h"
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/spellchecker.h"
@@ -11,14 +12,18 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QStatusBar;
 class QToolBar;
+class scientific;
 
 namespace shell {
 class CategoryBar;
@@ -64,6 +69,16 @@ public:
     // The Start menu, the Help menu and the check items children read or flip.
     [[nodiscard]] QMenu* mnuWindow() const { return mnuWindow_; }
     [[nodiscard]] QMenu* mnuHelp() const { return mnuHelp_; }
+    [[nodiscard]] QMenu* mnuPlugs() const { return mnuPlugs_; }
+    [[nodiscard]] QMenu* mnuStatus() const { return mnuStatus_; }
+    // Plugs item `n` (1 to 20); its Tag, the command line, is the "tag" property.
+    [[nodiscard]] QAction* mnuPlug(int n) const;
+    // Rebuilds the twenty Plugs items from the settings.
+    void LoadPlugsMenu();
+
+    // The suite's home page and its update page on the web.
+    [[nodiscard]] QString suiteHomePage() const;
+    [[nodiscard]] QString suiteUpdatePage() const;
     [[nodiscard]] QAction* mnuHelpWizard() const { return mnuHelpWizard_; }
     [[nodiscard]] QAction* mnuViewProgress() const { return mnuViewProgress_; }
     [[nodiscard]] QAction* mnuTabsBar() const { return mnuTabsBar_; }
@@ -143,6 +158,20 @@ public:
     // Loads, places, shows and greets with the assistant when "&Wizard" is checked.
     void StartAssistant();
 
+    // ---- The document band's calculator value box ----
+    [[nodiscard]] QToolBar* Toolbar2() const { return toolbar2_; }
+    [[nodiscard]] QComboBox* Combo2() const { return combo2_; }
+    [[nodiscard]] QPushButton* Command1() const { return command1_; }
+    // The value box as the calculator panel's data list.
+    [[nodiscard]] calculator::DataList* combo2List() const;
+    // Shown while a document window is active.
+    void setDocumentBandVisible(bool visible);
+    // The calculator panel, loaded when it is not (asking for it loads it).
+    scientific* calculatorPanel();
+    [[nodiscard]] bool calculatorLoaded() const { return !calculator_.isNull(); }
+    // Shows the panel modeless above `owner`, or without owner when null.
+    void showCalculator(QWidget* owner);
+
 public slots:
     void tbrBrowser1_ButtonClick(const QString& key);
     void tbrBrowser2_ButtonClick(const QString& key);
@@ -165,7 +194,17 @@ public slots:
     void mnuWindowNext_Click();
     void mnuWindowExit_Click();
     void mnuHelpAbout_Click();
+    void mnuPlug_Click(int index);
+    void mnuAddPlug_Click();
+    void nmuHelpFast_Click();
+    void nmuHelpHome_Click();
+    void mnuHelpTip_Click();
+    void mnuHelpLive_Click();
+    void mnuScan_Click();
+    void mnuStatus1_Click(int index);
     void mnuhelpWizard_Click();
+    void Combo2_DropDown();
+    void Command1_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -185,6 +224,9 @@ private:
     void createStatusBar();
     void createMenus();
     void createBrowserBars();
+    void createPlugsMenu();
+    void createStatusMenu();
+    void sbStatusBar_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     void createBrowserToolbars();
     // Calls a member of the active child by name, as the toolbars do; false when
     // there is no child or it has no such member.
@@ -192,6 +234,7 @@ private:
     // Runs a page command of the active browser window's web view.
     bool pageCommand(int command, QString* error);
     void applyStyle(int style);
+    void createDocumentBand();
 
     void MDIForm_Resize();
     void MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
@@ -233,6 +276,9 @@ private:
 
     QMenu* mnuWindow_ = nullptr;
     QMenu* mnuHelp_ = nullptr;
+    QMenu* mnuPlugs_ = nullptr;
+    QMenu* mnuStatus_ = nullptr;
+    QList<QAction*> mnuPlug_;
     QAction* mnuFileNewEx_ = nullptr;
     QAction* mnuFileNew_ = nullptr;
     QAction* mnuTabsBar_ = nullptr;
@@ -242,6 +288,12 @@ private:
     QAction* mnuMaximizdMDI_ = nullptr;
     QAction* mnuHelpWizard_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
+
+    QToolBar* toolbar2_ = nullptr;
+    QComboBox* combo2_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    std::unique_ptr<calculator::DataList> combo2List_;
+    QPointer<scientific> calculator_;
 
     QPointer<shell::Assistant> assistant_;
     std::vector<Child> children_;

@@ -9,6 +9,7 @@
 #include "shell/browser/navigationrules.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
+#include "shell/frmoptions.h"
 #include "shell/childtabtext.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
@@ -231,6 +232,8 @@ void frmBrowser::createMenus()
     file->addSeparator();
     workofline_ = item(file, "workofline", QStringLiteral("&Work Offline"), &frmBrowser::workofline_Click);
     workofline_->setCheckable(true);
+    mnuToolsMy7_ = item(file, "mnuToolsMy7", QStringLiteral("My7"), &frmBrowser::mnuToolsMy7_Click);
+    mnuToolsMy7_->setVisible(false);
     file->addSeparator();
     item(file, "Exit", QStringLiteral("C&lose"), &frmBrowser::Exit_Click);
 
@@ -304,9 +307,14 @@ void frmBrowser::createMenus()
 
     auto* tools = new QMenu(QStringLiteral("&Tools"), this);
     tools->setObjectName(QStringLiteral("tools"));
+    item(tools, "mnuCalc", QStringLiteral("Quarn Ca&lculator"), &frmBrowser::mnuCalc_Click);
+    tools->addSeparator();
     mnuUseDownloader_ =
         item(tools, "mnuUseDownloader", QStringLiteral("USE &Quarn download"), &frmBrowser::mnuUseDownloader_Click);
     mnuUseDownloader_->setCheckable(true);
+    mnuToolsMy8_ = item(tools, "mnuToolsMy8", QStringLiteral("My8"), &frmBrowser::mnuToolsMy8_Click);
+    mnuToolsMy8_->setVisible(false);
+    tools->addSeparator();
     item(tools, "Webupdat", QStringLiteral("Web browser &Update"), &frmBrowser::Webupdat_Click);
     item(tools, "WebHelp", QStringLiteral("Web browser &Manual"), &frmBrowser::WebHelp_Click);
     tools->addSeparator();
@@ -331,12 +339,16 @@ void frmBrowser::createMenus()
     QAction* f1 = item(window_, "mnuF1", QStringLiteral("mnuF1"), &frmBrowser::mnuHelp_Click, QKeySequence(Qt::Key_F1));
     f1->setVisible(false);
 
+    auto* plugs = new QAction(QStringLiteral("Plugs"), this);
+    plugs->setObjectName(QStringLiteral("mnuPlugs"));
+    connect(plugs, &QAction::triggered, this, &frmBrowser::mnuPlugs_Click);
+
     auto* help = new QAction(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
     connect(help, &QAction::triggered, this, &frmBrowser::mnuHelp_Click);
 
     menuBarItems_ = {file->menuAction(), edit->menuAction(), view->menuAction(), tools->menuAction(),
-                     window_->menuAction(), help};
+                     plugs, window_->menuAction(), help};
 }
 
 QList<QAction*> frmBrowser::menuBarItems()
@@ -358,6 +370,14 @@ void frmBrowser::Form_Load()
         sub->setWindowState(frame_.frameSettings().mdi ? Qt::WindowNoState : Qt::WindowMaximized);
     }
     command2_->setToolTip(QStringLiteral("http://www."));
+    // The user's web editor and chat tool: Plugs entries 7 and 8.
+    for (const auto& [item, n] : {std::pair{mnuToolsMy7_, 7}, std::pair{mnuToolsMy8_, 8}}) {
+        const QString caption = frame_.settings().value(kApp, kSection, QStringLiteral("SetText%1").arg(n));
+        const QString path = frame_.settings().value(kApp, kSection, QStringLiteral("SetPath%1").arg(n));
+        item->setText(caption);
+        item->setProperty("tag", path);
+        item->setVisible(path.size() > 4);
+    }
     mnuUseDownloader_->setChecked(
         frame_.settings().boolValue(kApp, kSection, QStringLiteral("USEDownloader"), false));
     tag_ = QStringLiteral("Browser");
@@ -904,6 +924,38 @@ void frmBrowser::IEsettings_Click()
         page_->profile()->cookieStore()->deleteAllCookies();
 }
 
+void frmBrowser::startMyTool(QAction* item, const QStringList& arguments)
+{
+    const platform::LaunchResult started =
+        frame_.launcher().startCommandLine(item->property("tag").toString(), arguments);
+    if (started)
+        return;
+    Module1::ShowError(frame_, started.error,
+                       QStringLiteral("   Locate Your Application from quarn setup : Quarn call Tools !!!"));
+    frmOptions::showFor(frame_);
+}
+
+void frmBrowser::mnuToolsMy7_Click()
+{
+    // The page's address goes whole, as one argument after the user's command line.
+    startMyTool(mnuToolsMy7_, {LocationURL()});
+}
+
+void frmBrowser::mnuToolsMy8_Click()
+{
+    startMyTool(mnuToolsMy8_, {});
+}
+
+void frmBrowser::mnuPlugs_Click()
+{
+    platform::SettingsStore& store = frame_.settings();
+    store.setValue(kApp, kSection, QStringLiteral("LocationName"), LocationName());
+    store.setValue(kApp, kSection, QStringLiteral("LocationURL"), LocationURL());
+    store.setValue(kApp, kSection, QStringLiteral("CommandLineURL"), cboAddress_->currentText());
+    store.setValue(kApp, kSection, QStringLiteral("ScanLineURL"), frame_.statusText());
+    frame_.mnuPlugs()->popup(QCursor::pos());
+}
+
 void frmBrowser::state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI)
 {
     const bool flags[] = {normal, explorer, fullScreen, fullScreenMDI};
@@ -966,6 +1018,12 @@ void frmBrowser::WindowsBar_Click()
     QWidget* bar = frame_.cbrCategory();
     bar->setVisible(bar->isHidden());
     windowsBar_->setChecked(!bar->isHidden());
+}
+
+void frmBrowser::mnuCalc_Click()
+{
+    // The calculator panel, without owner.
+    frame_.showCalculator(nullptr);
 }
 
 void frmBrowser::mnuTabsBar_Click()

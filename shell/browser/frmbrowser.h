@@ -113,6 +113,7 @@ public slots:
     void tbToolBar_ButtonClick(const QString& key);
     void mnuUseDownloader_Click();
     void mnuTabsBar_Click();
+    void mnuCalc_Click();
     void mnuViewProgress_Click();
     void mnuFileNewEx_Click();
     void ffind_Click();
@@ -134,6 +135,9 @@ public slots:
     void WebHelp_Click();
     void Webupdat_Click();
     void IEsettings_Click();
+    void mnuToolsMy7_Click();
+    void mnuToolsMy8_Click();
+    void mnuPlugs_Click();
     // Style items: each runs the frame's style handler, which calls back `state`.
     void NormalStyle_Click();
     void MicrosoftStyle_Click();
@@ -200,6 +204,10 @@ private:
     QList<QAction*> sizeItems_;   // Smallest … Largest, by level
     QAction* statusBarItem_ = nullptr;
     QAction* workofline_ = nullptr;
+    QAction* mnuToolsMy7_ = nullptr;
+    QAction* mnuToolsMy8_ = nullptr;
+    // Starts a Plugs entry's program of this window's own items.
+    void startMyTool(QAction* item, const QStringList& arguments);
     QString webBrowserTag_;
     int zoomLevel_ = -1;
     QIcon statusIcon_;

@@ -42,11 +42,19 @@ void FrameDocumentHost::playAssistant(const QString& animation)
     frame_.playAssistant(animation);
 }
 
-// The frame has no document or category bar yet (hasBars() is false, so the
-// window offers no items to flip them); activation and closing have no bar to
-// show or hide.
-void FrameDocumentHost::showDocumentBar() {}
-void FrameDocumentHost::hideDocumentBar() {}
+// Of the document band the frame has the calculator value box only (hasBars()
+// stays false, so the window offers no items to flip the bars); activation shows
+// it and closing hides it.
+void FrameDocumentHost::showDocumentBar()
+{
+    frame_.setDocumentBandVisible(true);
+}
+
+void FrameDocumentHost::hideDocumentBar()
+{
+    frame_.setDocumentBandVisible(false);
+}
+
 void FrameDocumentHost::toggleDocumentBar() {}
 void FrameDocumentHost::toggleCategoryBar() {}
 

@@ -1,0 +1,20 @@
+// Calc: the calculator panel as a program of its own. It ends with its window.
+#include "calculator/clipboardhost.h"
+#include "calculator/scientific.h"
+
+#include "platform/core/settingsstore.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Calc"));
+    // Arguments are ignored.
+    auto* window = new scientific(std::make_unique<calculator::ProgramHost>(), platform::SettingsStore::user());
+    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
+    window->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,80 @@
+#include "capture/capturecontext.h"
+
+#include "platform/core/folders.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+
+namespace {
+
+CaptureContext::FileDialog fileDialog(QFileDialog::AcceptMode mode)
+{
+    return [mode](QWidget* parent, const QStringList& filters, const QString& startFile)
+               -> std::optional<CaptureContext::FileChoice> {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(mode);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        // Existing files are replaced without a question, as they always were.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(0));
+        if (!startFile.isEmpty())
+            dialog.selectFile(startFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return CaptureContext::FileChoice{dialog.selectedFiles().first(),
+                                          static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    };
+}
+
+QString printOnDefaultPrinter(const QImage& picture)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return QStringLiteral("There is no printer, so the picture was not printed.");
+    QPrinter printer(info, QPrinter::HighResolution);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return QStringLiteral("The printer %1 could not be started; nothing was printed.").arg(info.printerName());
+    // The picture at its own size: a pixel is 1/96 inch.
+    const double scale = printer.resolution() / 96.0;
+    painter.scale(scale, scale);
+    painter.drawImage(QPoint(0, 0), picture);
+    if (!painter.end())
+        return QStringLiteral("The print job on %1 failed.").arg(info.printerName());
+    return QString();
+}
+
+} // namespace
+
+CaptureContext CaptureContext::standard()
+{
+    CaptureContext context;
+    context.installFolder = platform::Folders::installFolder();
+    context.suiteRoot = platform::Folders::suiteRoot();
+    context.settings = platform::SettingsStore::user();
+    context.clock = [] { return QDateTime::currentDateTime(); };
+    context.grabScreen = [] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return QImage();
+        QImage grab = screen->grabWindow(0).toImage();
+        grab.setDevicePixelRatio(1.0);
+        return grab;
+    };
+    context.chooseOpenFile = fileDialog(QFileDialog::AcceptOpen);
+    context.chooseSaveFile = fileDialog(QFileDialog::AcceptSave);
+    context.printPicture = printOnDefaultPrinter;
+    return context;
+}
+
+QString CaptureContext::suitePath(const QString& relative) const
+{
+    return QDir(suiteRoot).filePath(relative);
+}

@@ -1,0 +1,19 @@
+// capture: screen and area capture with a JPEG quality preview, saving, printing
+// and hand-overs. It reads no command line.
+#include "capture/capturecontext.h"
+#include "capture/mdiform1.h"
+
+#include <QApplication>
+#include <QImageReader>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("capture"));
+    // Opened pictures that would need more memory than this are refused.
+    QImageReader::setAllocationLimit(256);
+    MDIForm1 frame(CaptureContext::standard());
+    frame.show();
+    frame.pictureWindow();
+    return app.exec();
+}

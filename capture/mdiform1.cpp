@@ -1,0 +1,399 @@
+#include "capture/mdiform1.h"
+
+#include "capture/capturelogic.h"
+#include "capture/frmcapturerectangle.h"
+#include "capture/frmscreencapture.h"
+#include "capture/keyindicators.h"
+
+#include "picture/cdibsection.h"
+#include "picture/minteljpeglibrary.h"
+
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QStyle>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+struct ButtonRow {
+    const char* key;
+    const char* tooltip;
+};
+
+// Left to right; an empty key is a separator or the placeholder.
+const ButtonRow kButtons[] = {
+    {"Open", "Open a new Image."},
+    {"SaveIt", "Save Image As"},
+    {"", ""},
+    {"Capture1", "Capture Rectangular Area"},
+    {"Capture2", "Capture Full Screen"},
+    {"", ""},
+    {"Copy", "Copy "},
+    {"Paste", "Paste"},
+    {"Crop", "Select area to crop"},
+    {"", ""},
+    {"ppoint", "send picture to Microsoft Power Point"},
+    {"word", "send picture to Microsoft Word"},
+    {"excel", "send picture to Microsoft Excel "},
+    {"", ""},
+    {"mypicture", "send picture to Quarn Paint"},
+    {"mspaint", "send picture to Paint "},
+};
+
+QImage readPicture(const QString& path)
+{
+    QImageReader reader(path);
+    return reader.read();
+}
+
+} // namespace
+
+MDIForm1::MDIForm1(CaptureContext context, QWidget* parent) : QMainWindow(parent), context_(std::move(context))
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Quarn Screen Capture"));
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea);
+    createToolbar();
+    createStatusBar();
+    MDIForm_Load();
+    // The first activation places the frame; later ones restore the stored place.
+    MDIForm_Activate();
+}
+
+MDIForm1::~MDIForm1()
+{
+    if (areaWindow_)
+        delete areaWindow_;
+}
+
+void MDIForm1::createToolbar()
+{
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setIconSize(QSize(16, 16));
+    const QStyle* style = this->style();
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_CustomBase,
+        QStyle::SP_TitleBarNormalButton, QStyle::SP_DesktopIcon, QStyle::SP_CustomBase,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogResetButton,
+        QStyle::SP_CustomBase, QStyle::SP_FileDialogInfoView, QStyle::SP_FileIcon,
+        QStyle::SP_FileDialogListView, QStyle::SP_CustomBase, QStyle::SP_DirIcon, QStyle::SP_DriveFDIcon,
+    };
+    int i = 0;
+    for (const ButtonRow& row : kButtons) {
+        const QString key = QString::fromLatin1(row.key);
+        if (key.isEmpty()) {
+            Toolbar1->addSeparator();
+        } else {
+            QAction* action = Toolbar1->addAction(style->standardIcon(icons[i]), key);
+            action->setObjectName(key);
+            action->setToolTip(QString::fromLatin1(row.tooltip));
+            connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        }
+        ++i;
+    }
+
+    Text2 = new QLineEdit(QStringLiteral("0.2"), Toolbar1);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setAlignment(Qt::AlignCenter);
+    Text2->setFixedWidth(platform::twipsToPixels(405, dpi()) + 8);
+    Text2->installEventFilter(this);
+    Toolbar1->addWidget(Text2);
+
+    UpDown1 = new QSpinBox(Toolbar1);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setToolTip(QStringLiteral("Wating time"));
+    UpDown1->setRange(0, 30);
+    UpDown1->setSingleStep(1);
+    UpDown1->setValue(0);
+    UpDown1->setFixedWidth(platform::twipsToPixels(240, dpi()) + 6);
+    Toolbar1->addWidget(UpDown1);
+    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int value) {
+        Text2->setText(QString::number(value));
+        UpDown1_Change();
+    });
+
+    Slider1 = new QSlider(Qt::Horizontal, Toolbar1);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setRange(0, 100);
+    Slider1->setValue(100);
+    Slider1->setSingleStep(1);
+    Slider1->setPageStep(5);
+    Slider1->setToolTip(QStringLiteral("JPEG Compress Qality 100%"));
+    Slider1->setFixedWidth(platform::twipsToPixels(960, dpi()));
+    Toolbar1->addWidget(Slider1);
+    connect(Slider1, &QSlider::valueChanged, this, &MDIForm1::Slider1_Change);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), Toolbar1);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->hide();
+    connect(cmdOK, &QPushButton::clicked, this, &MDIForm1::cmdOK_Click);
+}
+
+void MDIForm1::createStatusBar()
+{
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const char* texts[4] = {"Capture Area Hotkey: Ctrl + G  ", "CAPS", "NUM", "INS"};
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(QString::fromLatin1(texts[i]), StatusBar1);
+        panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        if (i == 0)
+            StatusBar1->addWidget(panels_[i], 1);
+        else
+            StatusBar1->addPermanentWidget(panels_[i]);
+    }
+    keyTimer_ = new QTimer(this);
+    keyTimer_->setInterval(300);
+    connect(keyTimer_, &QTimer::timeout, this, &MDIForm1::refreshKeyPanels);
+    keyTimer_->start();
+    refreshKeyPanels();
+}
+
+void MDIForm1::refreshKeyPanels()
+{
+    const KeyIndicators keys = readKeyIndicators();
+    // Without an X11 keyboard the lights are unknown and both panels stay as they are.
+    if (!keys.known)
+        return;
+    panels_[1]->setEnabled(keys.caps);
+    panels_[2]->setEnabled(keys.num);
+}
+
+frmScreenCapture* MDIForm1::loadedPictureWindow() const
+{
+    return pictureSub_ ? qobject_cast<frmScreenCapture*>(pictureSub_->widget()) : nullptr;
+}
+
+QMdiSubWindow* MDIForm1::pictureSubWindow() const
+{
+    return pictureSub_;
+}
+
+frmScreenCapture* MDIForm1::pictureWindow()
+{
+    if (frmScreenCapture* loaded = loadedPictureWindow())
+        return loaded;
+    auto* window = new frmScreenCapture(this);
+    pictureSub_ = mdiArea->addSubWindow(window, Qt::FramelessWindowHint | Qt::SubWindow);
+    pictureSub_->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : window->menuActions())
+        menuBar()->addAction(action);
+    window->Form_Load();
+    pictureSub_->show();
+    window->Form_Resize();
+    return window;
+}
+
+void MDIForm1::setAreaWindow(frmCaptureRectangle* window)
+{
+    areaWindow_ = window;
+}
+
+QAction* MDIForm1::button(const QString& key) const
+{
+    return Toolbar1->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
+}
+
+QString MDIForm1::messageLine() const
+{
+    return panels_[0]->text();
+}
+
+void MDIForm1::setMessageLine(const QString& text)
+{
+    panels_[0]->setText(text);
+}
+
+double MDIForm1::dpi() const
+{
+    return platform::logicalDpi(this);
+}
+
+QSize MDIForm1::screenPixels() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+QRect MDIForm1::geometryTwips() const
+{
+    return placed_.twipsFor(QRect(pos(), size()));
+}
+
+void MDIForm1::placeFromTwips(const QRect& twips)
+{
+    placed_ = platform::TwipsGeometry(twips, dpi());
+    const QRect pixels = placed_.pixels();
+    move(pixels.topLeft());
+    resize(pixels.size());
+}
+
+void MDIForm1::setGeometryFromSettings()
+{
+    placeFromTwips(CaptureLogic::storedGeometryTwips(context_.settings, geometryTwips()));
+}
+
+void MDIForm1::MDIForm_Load()
+{
+    platform::setTopmost(this, true);
+}
+
+void MDIForm1::MDIForm_Activate()
+{
+    const QRect stored = CaptureLogic::storedGeometryTwips(context_.settings, geometryTwips());
+    const QSize screen = screenPixels();
+    const QSize screenTwips(platform::pixelsToTwips(screen.width(), dpi()), platform::pixelsToTwips(screen.height(), dpi()));
+    placeFromTwips(CaptureLogic::pulledBack(stored, screenTwips));
+    placedOnce_ = true;
+}
+
+void MDIForm1::MDIForm_Resize()
+{
+    if (isMinimized() || !placedOnce_)
+        return;
+    CaptureLogic::storeGeometryTwips(context_.settings, geometryTwips());
+}
+
+bool MDIForm1::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && placedOnce_)
+        MDIForm_Activate();
+    return QMainWindow::event(event);
+}
+
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text2 && event->type() == QEvent::FocusOut)
+        Text2_LostFocus();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    MDIForm_Resize();
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    if (!isMinimized())
+        MDIForm_Resize();
+    if (areaWindow_)
+        areaWindow_->close();
+    if (pictureSub_)
+        pictureSub_->close();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isWindow() && window->parentWidget() == this)
+            window->close();
+    }
+    event->accept();
+}
+
+void MDIForm1::Toolbar1_ButtonClick(const QString& key)
+{
+    using Slot = void (frmScreenCapture::*)();
+    struct Row {
+        const char* key;
+        Slot slot;
+    };
+    // The office buttons run each other's hand-over no more: each runs the one
+    // its tooltip offers.
+    static const Row rows[] = {
+        {"Open", &frmScreenCapture::mnuOpen_Click},
+        {"SaveIt", &frmScreenCapture::mnuSave_Click},
+        {"Capture1", &frmScreenCapture::mnuRectangle_Click},
+        {"Capture2", &frmScreenCapture::mnuFullScreen_Click},
+        {"Copy", &frmScreenCapture::mnuCopy_Click},
+        {"Paste", &frmScreenCapture::mnuPaste_Click},
+        {"Crop", &frmScreenCapture::mnuCrop_Click},
+        {"ppoint", &frmScreenCapture::mnuSendToPP_Click},
+        {"word", &frmScreenCapture::mnuSendWord_Click},
+        {"excel", &frmScreenCapture::mnuSendExcel_Click},
+        {"mypicture", &frmScreenCapture::mnuSendMy_Click},
+        {"mspaint", &frmScreenCapture::mnuSendPaint_Click},
+    };
+    for (const Row& row : rows) {
+        if (key == QLatin1String(row.key)) {
+            if (key == QLatin1String("Crop"))
+                setMessageLine(QStringLiteral("Crop Action Start: Select a rectangle area to cromp "));
+            (pictureWindow()->*row.slot)();
+            return;
+        }
+    }
+}
+
+void MDIForm1::Text2_LostFocus()
+{
+    Text2->setText(CaptureLogic::normalizedDelayText(Text2->text()));
+}
+
+void MDIForm1::UpDown1_Change()
+{
+    setMessageLine(QStringLiteral("Capture Action Start: ") + Text2->text()
+                   + QStringLiteral(" sec after you click capture button "));
+}
+
+void MDIForm1::Slider1_Change()
+{
+    const int value = Slider1->value();
+    if (value < 70)
+        setMessageLine(QStringLiteral("Try Compres Level do not Lower than 50%"));
+    frmScreenCapture* window = pictureWindow();
+    // Every preview starts again from the backup copy, so losses never add up.
+    window->setPicture(window->backupPicture());
+    imaging::cDIBSection section;
+    section.CreateFromPicture(window->picture());
+    const QString preview = context_.suitePath(QStringLiteral("Temp/default.jpg"));
+    QDir().mkpath(QFileInfo(preview).absolutePath());
+    QString message;
+    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, preview, value, &message);
+    Slider1->setToolTip(QStringLiteral("JPEG Compress Qality ") + QString::number(value) + QStringLiteral(" %"));
+    if (!written && !window->picture().isNull())
+        platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    const QImage shown = readPicture(preview);
+    if (!shown.isNull())
+        window->setPicture(shown);
+}
+
+void MDIForm1::cmdOK_Click()
+{
+    frmScreenCapture* window = pictureWindow();
+    imaging::cDIBSection section;
+    section.CreateFromPicture(window->picture());
+    const QString path = context_.suitePath(QStringLiteral("Temp1.jpg"));
+    QString message;
+    // A .jpg name gets JPEG data or nothing.
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, path, Slider1->value(), &message)) {
+        platform::showMessage(this, QString(), message + QStringLiteral("\n") + path, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
+        return;
+    }
+    const QImage shown = readPicture(path);
+    if (!shown.isNull())
+        window->setPicture(shown);
+}

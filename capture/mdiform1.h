@@ -1,0 +1,91 @@
+#pragma once
+
+#include "capture/capturecontext.h"
+
+#include "platform/core/twips.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class frmScreenCapture;
+class frmCaptureRectangle;
+
+// capture's frame: the toolbar with the delay box and the JPEG quality slider,
+// the status bar, the place kept in the settings, and the picture window as its
+// only child, whose menus fill the frame's menu bar.
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIForm1(CaptureContext context, QWidget* parent = nullptr);
+    ~MDIForm1() override;
+
+    [[nodiscard]] CaptureContext& context() { return context_; }
+    // The picture window, loaded (and shown in the frame) when it is not.
+    frmScreenCapture* pictureWindow();
+    [[nodiscard]] frmScreenCapture* loadedPictureWindow() const;
+    [[nodiscard]] QMdiSubWindow* pictureSubWindow() const;
+    void setAreaWindow(frmCaptureRectangle* window);
+
+    [[nodiscard]] QAction* button(const QString& key) const;
+    [[nodiscard]] QString messageLine() const;
+    void setMessageLine(const QString& text);
+
+    [[nodiscard]] double dpi() const;
+    [[nodiscard]] QSize screenPixels() const;
+    // The frame's left, top, width and height in twips.
+    [[nodiscard]] QRect geometryTwips() const;
+    // Left, top, width and height from the settings (defaults, non-numbers keep
+    // the coordinate), without the pull-back of an activation.
+    void setGeometryFromSettings();
+
+    void MDIForm_Load();
+    void MDIForm_Activate();
+    void MDIForm_Resize();
+
+    // Controls other parts of the program use.
+    QToolBar* Toolbar1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QSpinBox* UpDown1 = nullptr;
+    QSlider* Slider1 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMdiArea* mdiArea = nullptr;
+
+public slots:
+    void Toolbar1_ButtonClick(const QString& key);
+    void Text2_LostFocus();
+    void UpDown1_Change();
+    void Slider1_Change();
+    void cmdOK_Click();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createToolbar();
+    void createStatusBar();
+    void refreshKeyPanels();
+    void placeFromTwips(const QRect& twips);
+
+    CaptureContext context_;
+    platform::TwipsGeometry placed_;
+    bool placedOnce_ = false;
+    QPointer<QMdiSubWindow> pictureSub_;
+    QPointer<frmCaptureRectangle> areaWindow_;
+    QLabel* panels_[4] = {};
+    QTimer* keyTimer_ = nullptr;
+};

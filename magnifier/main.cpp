@@ -1,0 +1,13 @@
+// Zoom: the screen magnifier. It takes no command line.
+#include "magnifier/frmmain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zoom"));
+    magnifier::frmMain window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,13 @@
+// Cobbleton: builds an HTML object tag and puts it on the clipboard. It takes no command line.
+#include "objectplug/frmactivex.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cobbleton"));
+    frmActiveX window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace imaging {
+
+// Writes `bytes` to `path` whole or not at all: the old file stays when anything
+// fails. A read-only file is replaced, as the writers always did; the new file
+// is made writable by its owner. `error` receives the reason of a failure.
+[[nodiscard]] bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace imaging

@@ -1,0 +1,794 @@
+#include "stylesheet/frmstylumenor.h"
+
+#include "stylesheet/frmfonts.h"
+#include "platform/core/colortext.h"
+#include "platform/core/folders.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
+#include "shell/frmabout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QString NewCaption = QStringLiteral("Quarn Web CSS Editor v1.04.6");
+const QString FailureTitle = QStringLiteral("Velmora v1.04 Vantix  ");
+
+struct FieldSpec {
+    const char* label;
+    QStringList entries; // empty: a text field
+};
+
+// The fields' labels and list entries in table order.
+const QList<FieldSpec>& fieldSpecs()
+{
+    static const QStringList widths = {"thin", "medium", "thick"};
+    static const QStringList styles = {"none", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
+    static const QList<FieldSpec> specs = {
+        {"Font:", {}}, {"Color:", {}}, {"Style:", {"normal", "italic", "oblique"}},
+        {"Weight:", {"normal", "bold", "bolder", "lighter", "100", "200", "300", "400", "500", "600", "700", "800", "900"}},
+        {"Variant:", {"normal", "small-caps"}}, {"Size:", {}},
+        {"Decoration:", {"none", "underline", "overline", "line-through", "blink"}},
+        {"Transform:", {"capitalize", "uppercase", "lowercase", "none"}},
+        {"Text Align:", {"left", "right", "center", "justify"}}, {"Vertical Align:", {"sub", "super"}},
+        {"Color:", {}}, {"Image:", {}}, {"Repeat:", {"repeat", "repeat-x", "repeat-y", "no-repeat"}},
+        {"Attachment:", {"scroll", "fixed"}},
+        {"Position:", {"top", "top center", "center", "bottom", "bottom center", "left", "right"}},
+        {"Background:", {}},
+        {"Margin top:", {}}, {"Margin right:", {}}, {"Margin bottom:", {}}, {"Margin left:", {}}, {"Margin:", {}},
+        {"Padding top:", {}}, {"Padding right:", {}}, {"Padding bottom:", {}}, {"Padding left:", {}}, {"Padding:", {}},
+        {"Top color:", {}}, {"Right color:", {}}, {"Bottom color:", {}}, {"Left color:", {}}, {"Color:", {}},
+        {"Top width:", widths}, {"Right width:", widths}, {"Bottom width:", widths}, {"Left width:", widths},
+        {"Width:", widths},
+        {"Top style:", styles}, {"Right style:", styles}, {"Bottom style:", styles}, {"Left style:", styles},
+        {"Style:", styles},
+        {"Top border:", {}}, {"Right border:", {}}, {"Bottom border:", {}}, {"Left border:", {}}, {"Border border:", {}},
+        {"Clip:", {}}, {"Height:", {}}, {"Left:", {}}, {"Overflow:", {"scroll", "hidden", "visible", "auto"}},
+        {"Position:", {"absolute", "relative", "static"}}, {"Top:", {}},
+        {"Visibility:", {"visible", "hidden", "inherit"}}, {"Width:", {}}, {"Z-index:", {}},
+        {"Float Positioning:", {"left", "right", "none"}}, {"Clear Positioning:", {"none", "left", "right", "both"}},
+        {"Display:", {"none", "block", "inline", "list-item"}},
+        {"Line style type:", {"disc", "circle", "decimal", "lower-roman", "upper-roman", "lower-alpha", "upper-alpha", "none"}},
+        {"Line style image:", {}}, {"Line style position:", {"inside", "outside"}}, {"Line style:", {}},
+    };
+    return specs;
+}
+
+int pageOf(int index)
+{
+    if (index <= 9)
+        return 0;
+    if (index <= 15)
+        return 1;
+    if (index <= 25)
+        return 2;
+    if (index <= 45)
+        return 3;
+    if (index <= 54)
+        return 4;
+    return 5;
+}
+
+QIcon classIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(0, 0, 128));
+    p.setBrush(QColor(255, 230, 150));
+    p.drawRect(2, 2, 11, 11);
+    p.drawText(QRect(2, 2, 12, 12), Qt::AlignCenter, QStringLiteral("{"));
+    return QIcon(pixmap);
+}
+
+QColor fromColourNumber(std::int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// A palette button shows its colour as its background.
+void paintButton(QToolButton* button, const QColor& colour)
+{
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, colour);
+    button->setPalette(pal);
+    button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid gray; min-width: 16px; }")
+                              .arg(colour.name()));
+}
+
+} // namespace
+
+frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      launcher_(installFolder.isEmpty() ? platform::Folders::installFolder() : installFolder)
+{
+    setObjectName(QStringLiteral("frmStylumenor"));
+    setWindowTitle(QStringLiteral("Quarn CSS Editor v1.04.6"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+
+    openDialog = [](QWidget* owner) {
+        return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Stylesheet"), QString(),
+                                            QStringLiteral("Stylesheets (*.css)"));
+    };
+    saveDialog = [](QWidget* owner) {
+        QFileDialog dialog(owner, QString(), QString(), QStringLiteral("CSS files (*.css)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("css"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                        : QString();
+    };
+    pictureDialog = [](QWidget* owner, const QString& filter) {
+        return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+    };
+    colourDialog = [this](QWidget* owner) -> std::optional<QColor> {
+        // Near the editor: 400 twips right of and below its top-left corner.
+        QColorDialog dialog(QColor(0, 0, 0), owner);
+        dialog.move(pos() + QPoint(px(400), px(400)));
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.selectedColor();
+    };
+
+    buildMenus();
+    auto* splitter = new QSplitter(this);
+    lsvClasses = new QListWidget(splitter);
+    lsvClasses->setObjectName(QStringLiteral("lsvClasses"));
+    lsvClasses->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lsvClasses->setContextMenuPolicy(Qt::CustomContextMenu);
+    lsvClasses->installEventFilter(this);
+    lsvClasses->setMinimumWidth(px(2970));
+    tabMain = new QTabWidget(splitter);
+    tabMain->setObjectName(QStringLiteral("tabMain"));
+    buildPages();
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({px(2970), px(5970)});
+    setCentralWidget(splitter);
+    setFixedSize(px(9060), px(5910));
+
+    tmr = new QTimer(this);
+    tmr->setObjectName(QStringLiteral("tmr"));
+    tmr->setSingleShot(true);
+    tmr->setInterval(10);
+    connect(tmr, &QTimer::timeout, this, &frmStylumenor::mnuRename_Click);
+
+    connect(lsvClasses, &QListWidget::itemClicked, this, &frmStylumenor::lsvClasses_ItemClick);
+    connect(lsvClasses, &QListWidget::itemDoubleClicked, this, [this] { tmr->start(); });
+    connect(lsvClasses, &QListWidget::itemChanged, this, &frmStylumenor::lsvClasses_AfterLabelEdit);
+    connect(lsvClasses, &QListWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuClasses->popup(lsvClasses->viewport()->mapToGlobal(at)); });
+    connect(TB, &QToolBar::actionTriggered, this, &frmStylumenor::TB_ButtonClick);
+
+    // Window load.
+    newClassCounter_ = 1;
+    ClearProperties();
+    tabMain->setCurrentIndex(0);
+    mnuNew_Click();
+    platform::centreOnScreen(this);
+}
+
+frmStylumenor::~frmStylumenor() = default;
+
+int frmStylumenor::px(int twips) const
+{
+    return platform::twipsToPixels(twips, platform::logicalDpi(this));
+}
+
+void frmStylumenor::buildMenus()
+{
+    const auto item = [this](QMenu* menu, const char* name, const QString& text, auto slot,
+                             const QKeySequence& shortcut = {}) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(shortcut);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    item(mnuFile, "mnuNew", QStringLiteral("New"), &frmStylumenor::mnuNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    item(mnuFile, "mnuOpen", QStringLiteral("Open"), &frmStylumenor::mnuOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    item(mnuFile, "mnuClose", QStringLiteral("Close"), &frmStylumenor::mnuNew_Click);
+    mnuFile->addSeparator();
+    item(mnuFile, "mnuSave", QStringLiteral("Save"), &frmStylumenor::mnuSave_Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    item(mnuFile, "mnuSaveAs", QStringLiteral("Save As"), &frmStylumenor::mnuSaveAs_Click);
+    mnuFile->addSeparator();
+    item(mnuFile, "mnuFilePreview", QStringLiteral("View Source"), &frmStylumenor::mnuFilePreview_Click);
+    mnuFile->addSeparator();
+    item(mnuFile, "mnuExit", QStringLiteral("Exit"), &QWidget::close);
+    mnuClasses = menuBar()->addMenu(QStringLiteral("Classes"));
+    mnuClasses->setObjectName(QStringLiteral("mnuClasses"));
+    item(mnuClasses, "mnuAdd", QStringLiteral("Add"), &frmStylumenor::mnuAdd_Click);
+    item(mnuClasses, "mnuRename", QStringLiteral("Rename"), &frmStylumenor::mnuRename_Click);
+    mnuClasses->addSeparator();
+    item(mnuClasses, "mnuRemove", QStringLiteral("Remove"), &frmStylumenor::mnuRemove_Click);
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    item(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmStylumenor::mnuHelpAbout_Click);
+
+    TB = addToolBar(QStringLiteral("TB"));
+    TB->setObjectName(QStringLiteral("TB"));
+    TB->setMovable(false);
+    TB->setFixedHeight(px(360) + 4);
+    const struct {
+        const char* key;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {{"New", "New CSS", QStyle::SP_FileIcon},
+                   {"Open", "Open CSS", QStyle::SP_DialogOpenButton},
+                   {"Save", "Save CSS", QStyle::SP_DialogSaveButton},
+                   {"SaveAs", "Save As", QStyle::SP_DriveFDIcon},
+                   {"Preview", "View Souce Code", QStyle::SP_FileDialogContentsView},
+                   {"Add", "Add Class", QStyle::SP_FileDialogNewFolder},
+                   {"Rename", "Rename Class", QStyle::SP_FileDialogDetailedView},
+                   {"Del", "Delete Class", QStyle::SP_TrashIcon}};
+    for (const auto& b : buttons) {
+        QAction* a = TB->addAction(style()->standardIcon(b.icon), QString());
+        a->setObjectName(QLatin1String(b.key));
+        a->setToolTip(QLatin1String(b.tip));
+    }
+}
+
+QWidget* frmStylumenor::makeField(int index, QWidget* page)
+{
+    const FieldSpec& spec = fieldSpecs()[index];
+    QWidget* w = nullptr;
+    if (index == StyleSheetModel::propertyIndex(QStringLiteral("background"))) {
+        auto* box = new QPlainTextEdit(page);
+        box->setFixedHeight(px(900));
+        w = box;
+    } else if (!spec.entries.isEmpty()) {
+        auto* combo = new QComboBox(page);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(spec.entries);
+        combo->setCurrentIndex(-1);
+        combo->lineEdit()->installEventFilter(this);
+        connect(combo, &QComboBox::activated, this, [this] { model_.ruleChanged = true; });
+        w = combo;
+    } else {
+        w = new QLineEdit(page);
+    }
+    w->setObjectName(StyleSheetModel::fieldName(index));
+    w->installEventFilter(this);
+    fields_.insert(StyleSheetModel::fieldKey(StyleSheetModel::propertyNames()[index]), w);
+    return w;
+}
+
+void frmStylumenor::buildPages()
+{
+    const QStringList titles = {"Text Forground", "Background", "Layout", "Border", "Position", "Display"};
+    QList<QGridLayout*> grids;
+    QList<int> counts(6, 0);
+    for (const QString& title : titles) {
+        auto* page = new QWidget;
+        grids.append(new QGridLayout(page));
+        tabMain->addTab(page, title);
+    }
+    for (int i = 0; i < StyleSheetModel::PropertyCount; ++i) {
+        const int pageIndex = pageOf(i);
+        QWidget* page = tabMain->widget(pageIndex);
+        QGridLayout* grid = grids[pageIndex];
+        const int n = counts[pageIndex]++;
+        // Pages with many fields use two columns.
+        const int perColumn = pageIndex == 3 ? 10 : 11;
+        const int row = n % perColumn;
+        const int col = (n / perColumn) * 3;
+        grid->addWidget(new QLabel(QString::fromLatin1(fieldSpecs()[i].label), page), row, col);
+        QWidget* field = makeField(i, page);
+        grid->addWidget(field, row, col + 1);
+        const QString key = StyleSheetModel::fieldKey(StyleSheetModel::propertyNames()[i]);
+        const auto tool = [&](const char* name, const QString& text, const QString& tip) {
+            auto* b = new QToolButton(page);
+            b->setObjectName(QLatin1String(name));
+            b->setText(text);
+            b->setToolTip(tip);
+            b->setAutoFillBackground(true);
+            return b;
+        };
+        if (key == QLatin1String("color")) {
+            auto* box = new QWidget(page);
+            auto* row2 = new QHBoxLayout(box);
+            row2->setContentsMargins(0, 0, 0, 0);
+            imgPaleteF = tool("imgPaleteF", QString(), QStringLiteral("#000000"));
+            QToolButton* command5 = tool("Command5", QStringLiteral("\u25BC"), QStringLiteral("Text color Memory / Left click to view palete"));
+            row2->addWidget(imgPaleteF);
+            row2->addWidget(command5);
+            grid->addWidget(box, row, col + 2);
+            connect(imgPaleteF, &QToolButton::clicked, this, &frmStylumenor::imgPaleteF_Click);
+            connect(command5, &QToolButton::clicked, this, &frmStylumenor::imgPaleteF_Click);
+        } else if (key == QLatin1String("fontfamily")) {
+            QToolButton* imgFont = tool("imgFont", QStringLiteral("A"), QStringLiteral("#000000"));
+            grid->addWidget(imgFont, row, col + 2);
+            connect(imgFont, &QToolButton::clicked, this, &frmStylumenor::imgFont_Click);
+        } else if (key == QLatin1String("backgroundcolor")) {
+            auto* box = new QWidget(page);
+            auto* row2 = new QHBoxLayout(box);
+            row2->setContentsMargins(0, 0, 0, 0);
+            imgPaleteB = tool("imgPaleteB", QString(), QStringLiteral("Back color memory \\ Left click to view palete"));
+            QToolButton* command1 = tool("Command1", QStringLiteral("\u25BC"), QStringLiteral("Text color Memory / Left click to view palete"));
+            row2->addWidget(imgPaleteB);
+            row2->addWidget(command1);
+            grid->addWidget(box, row, col + 2);
+            connect(imgPaleteB, &QToolButton::clicked, this, &frmStylumenor::imgPaleteB_Click);
+        } else if (key == QLatin1String("backgroundimage")) {
+            QToolButton* browse = tool("cmdBrowseB", QStringLiteral("..."), QString());
+            grid->addWidget(browse, row, col + 2);
+            connect(browse, &QToolButton::clicked, this, [this] {
+                browsePicture(QStringLiteral("backgroundimage"), QStringLiteral("All Picture Files(*.gif,*.jpg) (*.gif *.jpg);;All files(*.*) (*)"));
+            });
+        } else if (key == QLatin1String("linestyleimage")) {
+            QToolButton* browse = tool("cmdBorwseC", QStringLiteral("..."), QString());
+            grid->addWidget(browse, row, col + 2);
+            connect(browse, &QToolButton::clicked, this, [this] {
+                browsePicture(QStringLiteral("linestyleimage"), QStringLiteral("All Picture Files(*.gif *.jpg) (*.gif *.jpg);;All files(*.*) (*)"));
+            });
+        }
+    }
+    for (QGridLayout* grid : grids)
+        grid->setRowStretch(grid->rowCount(), 1);
+}
+
+QWidget* frmStylumenor::field(const QString& fieldKey) const
+{
+    return fields_.value(StyleSheetModel::fieldKey(fieldKey));
+}
+
+QString frmStylumenor::fieldText(const QString& fieldKey) const
+{
+    QWidget* w = field(fieldKey);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w))
+        return box->toPlainText();
+    return {};
+}
+
+void frmStylumenor::setFieldText(const QString& fieldKey, const QString& text)
+{
+    QWidget* w = field(fieldKey);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(text);
+        combo->lineEdit()->setCursorPosition(0);
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+        box->setPlainText(text);
+    }
+}
+
+PropertyFields frmStylumenor::fields() const
+{
+    PropertyFields out;
+    for (auto it = fields_.begin(); it != fields_.end(); ++it)
+        out.insert(it.key(), fieldText(it.key()));
+    return out;
+}
+
+void frmStylumenor::setFields(const PropertyFields& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        setFieldText(it.key(), it.value());
+}
+
+QColor frmStylumenor::paletteColour(const QString& text)
+{
+    const std::int32_t c = platform::ColorText::htmlToColor(text.left(8));
+    return c > 0 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button);
+}
+
+void frmStylumenor::refreshPaletteF()
+{
+    paintButton(imgPaleteF, paletteColour(fieldText(QStringLiteral("color"))));
+}
+
+void frmStylumenor::refreshPaletteB(bool blackUnlessMinusOne)
+{
+    const QString text = fieldText(QStringLiteral("backgroundcolor"));
+    if (blackUnlessMinusOne) {
+        const std::int32_t c = platform::ColorText::htmlToColor(text.left(8));
+        paintButton(imgPaleteB, c != -1 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button));
+    } else {
+        paintButton(imgPaleteB, paletteColour(text));
+    }
+}
+
+void frmStylumenor::ClearProperties()
+{
+    PropertyFields empty;
+    StyleSheetModel::ClearProperties(empty);
+    setFields(empty);
+    refreshPaletteF();
+    refreshPaletteB(true);
+}
+
+void frmStylumenor::ShowRule(const QString& body)
+{
+    PropertyFields values;
+    StyleSheetModel::ShowRule(body, values);
+    setFields(values);
+    refreshPaletteF();
+    refreshPaletteB();
+}
+
+void frmStylumenor::setPagesEnabled(bool enabled)
+{
+    for (int i = 0; i < tabMain->count(); ++i)
+        tabMain->widget(i)->setEnabled(enabled);
+}
+
+QListWidgetItem* frmStylumenor::itemOf(const QString& key) const
+{
+    for (int i = 0; i < lsvClasses->count(); ++i)
+        if (lsvClasses->item(i)->data(Qt::UserRole).toString() == key)
+            return lsvClasses->item(i);
+    return nullptr;
+}
+
+QString frmStylumenor::keyOf(const QListWidgetItem* item) const
+{
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void frmStylumenor::refillList()
+{
+    filling_ = true;
+    lsvClasses->clear();
+    static const QIcon icon = classIcon();
+    for (const ClassEntry& e : model_.entries()) {
+        auto* item = new QListWidgetItem(icon, e.name);
+        item->setData(Qt::UserRole, e.key);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        lsvClasses->addItem(item);
+    }
+    filling_ = false;
+}
+
+bool frmStylumenor::askToSave()
+{
+    const QString name =
+        model_.Mfilename.isEmpty() ? QStringLiteral("New Stylesheet") : QFileInfo(model_.Mfilename).fileName();
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, Mtitle, name + QStringLiteral("\r\n\r\nhas been changed. Do you want to save the changes?"),
+        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+    if (answer == platform::MsgAnswer::Cancel)
+        return false;
+    if (answer == platform::MsgAnswer::Yes)
+        return saveSteps(model_.Mfilename); // a cancelled or failed save cancels the command
+    return true;
+}
+
+bool frmStylumenor::saveSteps(const QString& path)
+{
+    if (model_.ruleChanged)
+        model_.StoreRule(model_.currentKey, fields());
+    return SaveStylesheet(path);
+}
+
+bool frmStylumenor::SaveStylesheet(const QString& path)
+{
+    QString target = path;
+    if (trimBlanks(path).isEmpty()) {
+        target = saveDialog ? saveDialog(this) : QString();
+        if (target.isEmpty())
+            return false;
+        tagPath_ = target;
+    }
+    QString error;
+    if (!model_.writeTo(target, &error)) {
+        platform::showMessage(this, Mtitle,
+                              QStringLiteral("The style sheet could not be saved to %1.\r\n%2")
+                                  .arg(QDir::toNativeSeparators(target), error),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+void frmStylumenor::mnuNew_Click()
+{
+    if ((model_.ruleChanged || model_.fileChanged) && !askToSave())
+        return;
+    newClassCounter_ = 1;
+    ClearProperties();
+    model_.clearEntries();
+    refillList();
+    setPagesEnabled(false);
+    model_.Mfilename.clear();
+    tagPath_.clear();
+    setWindowTitle(NewCaption);
+}
+
+void frmStylumenor::showLoaded(const StyleSheetModel::ReadResult& result)
+{
+    refillList();
+    if (!model_.entries().isEmpty()) {
+        QListWidgetItem* first = lsvClasses->item(0);
+        lsvClasses->setCurrentItem(first);
+        lsvClasses->scrollToItem(first);
+        setPagesEnabled(true);
+        ShowRule(model_.entries().first().body);
+    }
+    if (!result.repeated.isEmpty()) {
+        QStringList names;
+        for (const QString& name : result.repeated)
+            names.append(QStringLiteral("\"%1\"").arg(name));
+        platform::showMessage(this, Mtitle,
+                              QStringLiteral("These selectors appear more than once; only their first rule was read, "
+                                             "and saving will leave the others out:\r\n") + names.join(QStringLiteral(", ")),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    }
+}
+
+void frmStylumenor::mnuOpen_Click()
+{
+    // Pending field edits count as a change too, so they are not dropped unasked.
+    if ((model_.fileChanged || model_.ruleChanged) && !askToSave())
+        return;
+    const QString path = openDialog ? openDialog(this) : QString();
+    if (path.isEmpty())
+        return;
+    newClassCounter_ = 1;
+    setPagesEnabled(false);
+    PropertyFields values = fields();
+    const StyleSheetModel::ReadResult result = model_.LoadStylesheet(path, values);
+    if (!model_.entries().isEmpty())
+        setFields(values);
+    showLoaded(result);
+    setWindowTitle(QStringLiteral("Quarn CSS Edit: ") + QFileInfo(path).fileName());
+    tagPath_ = path;
+}
+
+bool frmStylumenor::mnuSave_Click()
+{
+    return saveSteps(model_.Mfilename);
+}
+
+bool frmStylumenor::mnuSaveAs_Click()
+{
+    return saveSteps(QString());
+}
+
+void frmStylumenor::mnuFilePreview_Click()
+{
+    if (tagPath_.isEmpty())
+        mnuSaveAs_Click();
+    QCoreApplication::processEvents();
+    const QStringList arguments = tagPath_.isEmpty() ? QStringList() : QStringList{tagPath_};
+    const platform::LaunchResult started = launcher_.start(QStringLiteral("Corvello"), arguments);
+    if (!started)
+        platform::showMessage(this, FailureTitle, started.error, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+void frmStylumenor::mnuAdd_Click()
+{
+    if (QListWidgetItem* selected = lsvClasses->currentItem())
+        model_.StoreRule(keyOf(selected), fields());
+    ClearProperties();
+    model_.ruleChanged = true;
+    setPagesEnabled(true);
+    const QString n = QString::number(newClassCounter_);
+    const QString key = QStringLiteral("class ") + n;
+    if (!model_.contains(key)) {
+        model_.addEntry(key, QStringLiteral(".Class ") + n, QString());
+        refillList();
+    }
+    if (QListWidgetItem* item = itemOf(key)) {
+        lsvClasses->setCurrentItem(item);
+        model_.currentKey = key;
+        ++newClassCounter_;
+        lsvClasses->editItem(item);
+    }
+}
+
+void frmStylumenor::mnuRename_Click()
+{
+    tmr->stop();
+    if (QListWidgetItem* item = lsvClasses->currentItem())
+        lsvClasses->editItem(item);
+}
+
+void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
+{
+    if (filling_ || !item)
+        return;
+    const QString key = keyOf(item);
+    const ClassEntry* entry = model_.entry(key);
+    if (!entry)
+        return;
+    const QString oldName = entry->name;
+    const QString newName = item->text();
+    if (newName == oldName)
+        return;
+    const auto restore = [&] {
+        filling_ = true;
+        item->setText(oldName);
+        filling_ = false;
+    };
+    // A name that could not be read back from the file is refused; the old name stays.
+    if (trimBlanks(newName).isEmpty() || newName.contains(QLatin1Char('{')) || newName.contains(QLatin1Char('}'))) {
+        restore();
+        return;
+    }
+    if (newName != key && model_.contains(newName)) {
+        restore();
+        platform::showMessage(this, Mtitle, QStringLiteral("Class already exist."), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Information);
+        QTimer::singleShot(0, lsvClasses, [this, item] { lsvClasses->editItem(item); });
+        return;
+    }
+    model_.renameEntry(key, newName);
+    filling_ = true;
+    item->setData(Qt::UserRole, newName);
+    filling_ = false;
+    model_.currentKey = newName;
+}
+
+void frmStylumenor::mnuRemove_Click()
+{
+    if (QListWidgetItem* item = lsvClasses->currentItem()) {
+        const ClassEntry* entry = model_.entry(keyOf(item));
+        const QString name = entry ? entry->name : item->text();
+        if (platform::showMessage(this, Mtitle, QStringLiteral("Are you sure remove the class '") + name + QStringLiteral("'?"),
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+            == platform::MsgAnswer::Yes) {
+            model_.removeEntry(keyOf(item));
+            filling_ = true;
+            delete item;
+            filling_ = false;
+            model_.ruleChanged = false;
+        }
+    }
+    if (lsvClasses->count() == 0)
+        setPagesEnabled(false);
+}
+
+void frmStylumenor::mnuHelpAbout_Click()
+{
+    frmAbout::showFor(AboutProgram::Stylumen, this);
+}
+
+void frmStylumenor::TB_ButtonClick(QAction* button)
+{
+    const QString key = button->objectName();
+    if (key == QLatin1String("New"))
+        mnuNew_Click();
+    else if (key == QLatin1String("Open"))
+        mnuOpen_Click();
+    else if (key == QLatin1String("Save"))
+        mnuSave_Click();
+    else if (key == QLatin1String("SaveAs"))
+        mnuSaveAs_Click();
+    else if (key == QLatin1String("Preview"))
+        mnuFilePreview_Click();
+    else if (key == QLatin1String("Add"))
+        mnuAdd_Click();
+    else if (key == QLatin1String("Rename"))
+        mnuRename_Click();
+    else if (key == QLatin1String("Del"))
+        mnuRemove_Click();
+}
+
+void frmStylumenor::lsvClasses_ItemClick(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString key = keyOf(item);
+    if (key != model_.currentKey)
+        model_.StoreRule(model_.currentKey, fields());
+    model_.currentKey = key;
+    if (const ClassEntry* entry = model_.entry(key))
+        ShowRule(entry->body);
+}
+
+void frmStylumenor::imgPaleteF_Click()
+{
+    const std::optional<QColor> chosen = colourDialog ? colourDialog(this) : std::nullopt;
+    if (!chosen)
+        return;
+    const std::int32_t number = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
+    setFieldText(QStringLiteral("color"), platform::ColorText::colorToHtml(number));
+    paintButton(imgPaleteF, fromColourNumber(number));
+    model_.ruleChanged = true;
+}
+
+void frmStylumenor::imgPaleteB_Click()
+{
+    const std::optional<QColor> chosen = colourDialog ? colourDialog(this) : std::nullopt;
+    if (!chosen)
+        return;
+    const std::int32_t number = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
+    setFieldText(QStringLiteral("backgroundcolor"), platform::ColorText::colorToHtml(number));
+    paintButton(imgPaleteB, fromColourNumber(number));
+    model_.ruleChanged = true;
+}
+
+void frmStylumenor::browsePicture(const QString& fieldKey, const QString& filter)
+{
+    const QString path = pictureDialog ? pictureDialog(this, filter) : QString();
+    if (path.isEmpty())
+        return;
+    setFieldText(fieldKey, QStringLiteral("url(") + path + QLatin1Char(')'));
+    model_.ruleChanged = true;
+}
+
+void frmStylumenor::imgFont_Click()
+{
+    if (!fonts_)
+        fonts_ = new frmFonts(this);
+    fonts_->exec();
+    if (const std::optional<QString> text = fonts_->handedOver())
+        setFieldText(QStringLiteral("fontfamily"), *text);
+    model_.ruleChanged = true;
+}
+
+bool frmStylumenor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lsvClasses && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F2) {
+            mnuRename_Click();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            mnuRemove_Click();
+            return true;
+        }
+    }
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    if (w && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+              || event->type() == QEvent::MouseButtonPress)) {
+        // The field a widget belongs to (a list field's text part reports its combo box).
+        QWidget* owner = qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : w;
+        const QString key = fields_.key(owner);
+        if (!key.isEmpty()) {
+            if (event->type() == QEvent::KeyPress) {
+                model_.ruleChanged = true; // every key counts, arrows and Shift included
+            } else if (event->type() == QEvent::KeyRelease) {
+                if (key == QLatin1String("color"))
+                    refreshPaletteF();
+                else if (key == QLatin1String("backgroundcolor") || key == QLatin1String("backgroundimage"))
+                    refreshPaletteB();
+            } else if (key == QLatin1String("backgroundcolor")) {
+                model_.ruleChanged = true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmStylumenor::closeEvent(QCloseEvent* event)
+{
+    if ((model_.ruleChanged || model_.fileChanged) && !askToSave()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

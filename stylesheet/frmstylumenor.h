@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/core/launcher.h"
+#include "stylesheet/stylesheetmodel.h"
+
+#include <QColor>
+#include <QMainWindow>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class frmFonts;
+
+// Stylumen's window: the class list, the six property pages with the 62 fields,
+// the toolbar and menus. It drives the style-sheet model: New, Open, Save, Save
+// As, View Source (Corvello), Add, Rename and Remove of classes.
+class frmStylumenor : public QMainWindow {
+    Q_OBJECT
+public:
+    // `installFolder` is where Corvello is looked for.
+    explicit frmStylumenor(const QString& installFolder = QString(), QWidget* parent = nullptr);
+    ~frmStylumenor() override;
+
+    [[nodiscard]] StyleSheetModel& model() { return model_; }
+    [[nodiscard]] QString tagPath() const { return tagPath_; }
+    // The fields' texts by field key, and putting texts into them.
+    [[nodiscard]] PropertyFields fields() const;
+    void setFields(const PropertyFields& fields);
+    [[nodiscard]] QWidget* field(const QString& fieldKey) const;
+    [[nodiscard]] QString fieldText(const QString& fieldKey) const;
+    void setFieldText(const QString& fieldKey, const QString& text);
+
+    // Dialogs, replaceable by tests. An empty name or no colour: cancelled.
+    std::function<QString(QWidget* parent)> openDialog;
+    std::function<QString(QWidget* parent)> saveDialog;
+    std::function<QString(QWidget* parent, const QString& filter)> pictureDialog;
+    std::function<std::optional<QColor>(QWidget* parent)> colourDialog;
+
+    // The colour a palette button shows for a field's text.
+    [[nodiscard]] static QColor paletteColour(const QString& fieldText);
+
+public slots:
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    bool mnuSave_Click();
+    bool mnuSaveAs_Click();
+    void mnuFilePreview_Click();
+    void mnuAdd_Click();
+    void mnuRename_Click();
+    void mnuRemove_Click();
+    void mnuHelpAbout_Click();
+    void TB_ButtonClick(QAction* button);
+    void imgPaleteF_Click();
+    void imgPaleteB_Click();
+    void imgFont_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildPages();
+    QWidget* makeField(int index, QWidget* page);
+    // Yes saves (and a cancelled or failed save cancels), No goes on, Cancel stops: true to go on.
+    bool askToSave();
+    bool saveSteps(const QString& path);
+    bool SaveStylesheet(const QString& path);
+    void ShowRule(const QString& body);
+    void ClearProperties();
+    void showLoaded(const StyleSheetModel::ReadResult& result);
+    void refillList();
+    void setPagesEnabled(bool enabled);
+    void refreshPaletteF();
+    void refreshPaletteB(bool blackUnlessMinusOne = false);
+    void lsvClasses_ItemClick(QListWidgetItem* item);
+    void lsvClasses_AfterLabelEdit(QListWidgetItem* item);
+    void browsePicture(const QString& fieldKey, const QString& filter);
+    [[nodiscard]] QListWidgetItem* itemOf(const QString& key) const;
+    [[nodiscard]] QString keyOf(const QListWidgetItem* item) const;
+    [[nodiscard]] int px(int twips) const;
+
+    StyleSheetModel model_;
+    platform::Launcher launcher_;
+    QString tagPath_;
+    QString Mtitle = QStringLiteral("Stylumen");
+    int newClassCounter_ = 1;
+    bool filling_ = false;
+
+    QToolBar* TB = nullptr;
+    QListWidget* lsvClasses = nullptr;
+    QTabWidget* tabMain = nullptr;
+    QTimer* tmr = nullptr;
+    QMenu* mnuClasses = nullptr;
+    QToolButton* imgPaleteF = nullptr;
+    QToolButton* imgPaleteB = nullptr;
+    QHash<QString, QWidget*> fields_; // by field key
+    frmFonts* fonts_ = nullptr;
+};

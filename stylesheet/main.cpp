@@ -1,0 +1,13 @@
+// Stylumen: the CSS editor. It takes no command line.
+#include "stylesheet/frmstylumenor.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Stylumen"));
+    frmStylumenor window;
+    window.show();
+    return app.exec();
+}

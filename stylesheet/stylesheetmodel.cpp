@@ -1,0 +1,251 @@
+#include "stylesheet/stylesheetmodel.h"
+
+#include "platform/core/textfile.h"
+
+#include <QSet>
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+const QStringList& StyleSheetModel::propertyNames()
+{
+    static const QStringList names = {
+        "font-family", "color", "font-style", "font-weight", "font-variant", "font-size", "text-decoration",
+        "text-transform", "text-align", "vertical-align", "background-color", "background-image",
+        "background-repeat", "background-attachment", "background-position", "background", "margin-top",
+        "margin-right", "margin-bottom", "margin-left", "margin", "padding-top", "padding-right", "padding-bottom",
+        "padding-left", "padding", "border-top-color", "border-right-color", "border-bottom-color",
+        "border-left-color", "border-color", "border-top-width", "border-right-width", "border-bottom-width",
+        "border-left-width", "border-width", "border-top-style", "border-right-style", "border-bottom-style",
+        "border-left-style", "border-style", "border-top", "border-right", "border-bottom", "border-left", "border",
+        "clip", "height", "left", "overflow", "position", "top", "visibility", "width", "z-index", "float", "clear",
+        "display", "line-style-type", "line-style-image", "line-style-position", "line-style",
+    };
+    return names;
+}
+
+QString StyleSheetModel::fieldKey(const QString& property)
+{
+    QString key = property;
+    key.remove(QLatin1Char('-'));
+    return key.toLower();
+}
+
+int StyleSheetModel::propertyIndex(const QString& property)
+{
+    static const QHash<QString, int> byKey = [] {
+        QHash<QString, int> map;
+        const QStringList& names = propertyNames();
+        for (int i = 0; i < names.size(); ++i)
+            map.insert(fieldKey(names[i]), i);
+        return map;
+    }();
+    return byKey.value(fieldKey(property), -1);
+}
+
+QString StyleSheetModel::fieldName(int index)
+{
+    QString name = QStringLiteral("c");
+    for (const QString& part : propertyNames().value(index).split(QLatin1Char('-'), Qt::SkipEmptyParts))
+        name += part.left(1).toUpper() + part.mid(1);
+    return name;
+}
+
+const ClassEntry* StyleSheetModel::entry(const QString& key) const
+{
+    const int i = indexOf(key);
+    return i < 0 ? nullptr : &entries_[i];
+}
+
+bool StyleSheetModel::addEntry(const QString& key, const QString& name, const QString& body)
+{
+    if (index_.contains(key))
+        return false;
+    index_.insert(key, static_cast<int>(entries_.size()));
+    entries_.append(ClassEntry{key, name, body});
+    return true;
+}
+
+bool StyleSheetModel::removeEntry(const QString& key)
+{
+    const int i = indexOf(key);
+    if (i < 0)
+        return false;
+    entries_.removeAt(i);
+    reindex();
+    return true;
+}
+
+bool StyleSheetModel::renameEntry(const QString& key, const QString& name)
+{
+    const int i = indexOf(key);
+    if (i < 0)
+        return false;
+    if (name == key && entries_[i].name == name)
+        return true;
+    if (name != key && index_.contains(name))
+        return false;
+    index_.remove(key);
+    entries_[i].key = name;
+    entries_[i].name = name;
+    index_.insert(name, i);
+    return true;
+}
+
+void StyleSheetModel::clearEntries()
+{
+    entries_.clear();
+    index_.clear();
+}
+
+void StyleSheetModel::reindex()
+{
+    index_.clear();
+    for (int i = 0; i < entries_.size(); ++i)
+        index_.insert(entries_[i].key, i);
+}
+
+StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
+{
+    ReadResult result;
+    QSet<QString> seen;
+    QString joined = text;
+    joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    const auto add = [&](const QString& selector, const QString& body) {
+        const QString key = trimBlanks(selector);
+        if (seen.contains(key)) {
+            result.repeated.append(key);
+            return;
+        }
+        seen.insert(key);
+        result.entries.append(ClassEntry{key, key, body});
+    };
+    for (const QString& raw : joined.split(QLatin1Char('}'))) {
+        const QString chunk = trimBlanks(raw);
+        if (chunk.isEmpty())
+            continue;
+        QString selector = chunk;
+        QString body;
+        if (const qsizetype brace = chunk.indexOf(QLatin1Char('{')); brace >= 0) {
+            selector = chunk.left(brace);
+            body = chunk.mid(brace + 1);
+        }
+        // A CR and an LF that only TABs kept apart meet once the TABs go; they
+        // become a blank as well, so that what the writer writes reads back the same.
+        selector.remove(QLatin1Char('\t'));
+        selector.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        body.remove(QLatin1Char('\t'));
+        body.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        body = trimBlanks(body);
+        if (!selector.contains(QLatin1Char(','))) {
+            add(selector, body);
+        } else {
+            for (const QString& piece : selector.split(QLatin1Char(',')))
+                add(piece, body);
+        }
+    }
+    return result;
+}
+
+StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path, PropertyFields& fields)
+{
+    clearEntries();
+    QString text;
+    ReadResult result;
+    if (platform::TextFile::read(path, text))
+        result = parse(text);
+    entries_ = result.entries;
+    reindex();
+    if (!entries_.isEmpty())
+        currentKey = entries_.first().key;
+    Mfilename = path;
+    if (!entries_.isEmpty())
+        ShowRule(entries_.first().body, fields);
+    return result;
+}
+
+QString StyleSheetModel::sheetText() const
+{
+    QString out;
+    for (const ClassEntry& e : entries_) {
+        out += e.name + QStringLiteral("\r\n\t{\r\n\t\t") + e.body + QStringLiteral("\r\n\t}\r\n");
+    }
+    out += QStringLiteral("\r\n");
+    return out;
+}
+
+bool StyleSheetModel::writeTo(const QString& path, QString* error)
+{
+    if (!platform::TextFile::write(path, sheetText(), platform::LineEnds::AsIs, error))
+        return false;
+    ruleChanged = false;
+    fileChanged = false;
+    return true;
+}
+
+void StyleSheetModel::ClearProperties(PropertyFields& fields)
+{
+    for (const QString& name : propertyNames())
+        fields.insert(fieldKey(name), QString());
+}
+
+void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
+{
+    ClearProperties(fields);
+    for (const QString& declaration : body.split(QLatin1Char(';'))) {
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const int index = propertyIndex(trimBlanks(declaration.left(colon)));
+        const QString value = trimBlanks(declaration.mid(colon + 1));
+        if (index >= 0 && !value.isEmpty())
+            fields.insert(fieldKey(propertyNames()[index]), value);
+    }
+}
+
+void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields)
+{
+    if (!ruleChanged)
+        return;
+    const int i = indexOf(key);
+    if (i >= 0) {
+        const QStringList declarations = entries_[i].body.split(QLatin1Char(';'));
+        QSet<int> declared;
+        for (const QString& declaration : declarations) {
+            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            if (colon >= 0)
+                if (const int index = propertyIndex(trimBlanks(declaration.left(colon))); index >= 0)
+                    declared.insert(index);
+        }
+        const auto field = [&fields](int index) { return fields.value(fieldKey(propertyNames()[index])); };
+        QString body;
+        for (int index = 0; index < PropertyCount; ++index) {
+            if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
+                body += propertyNames()[index] + QStringLiteral(": ") + field(index) + QStringLiteral("; ");
+        }
+        for (const QString& declaration : declarations) {
+            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            if (colon < 0)
+                continue;
+            const QString name = trimBlanks(declaration.left(colon));
+            const int index = propertyIndex(name);
+            if (index < 0) {
+                // A property without a field keeps its declaration as it was.
+                body += trimBlanks(declaration) + QStringLiteral("; ");
+            } else if (!trimBlanks(field(index)).isEmpty()) {
+                body += name.toLower() + QStringLiteral(": ") + field(index) + QStringLiteral("; ");
+            }
+        }
+        entries_[i].body = body;
+    }
+    fileChanged = true;
+    ruleChanged = false;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// One rule of the sheet: the selector as shown and written, and its body (the
+// declarations without the braces).
+struct ClassEntry {
+    QString key;  // unique; the name when read, "class N" for an added class until renamed
+    QString name;
+    QString body;
+};
+
+// The property fields' texts by field key (a property name without its dashes,
+// compared without regard to case): "fontfamily", "color", ...
+using PropertyFields = QMap<QString, QString>;
+
+// Stylumen's style-sheet model: the ordered class list that stores the rules,
+// the current rule key, the two changed flags and the file path, the property
+// table, the reader and writer of .css files and the moves between a rule body
+// and the property fields. Keys compare case-sensitively, as class selectors do.
+class StyleSheetModel {
+public:
+    static constexpr int PropertyCount = 62;
+
+    // The property table in its order (the list properties keep their
+    // "line-style-*" names: files rely on them).
+    [[nodiscard]] static const QStringList& propertyNames();
+    // The field key of a property name: dashes removed, lower case.
+    [[nodiscard]] static QString fieldKey(const QString& property);
+    // The table index whose field a property name reaches, or -1.
+    [[nodiscard]] static int propertyIndex(const QString& property);
+    // "cFontFamily" for "font-family".
+    [[nodiscard]] static QString fieldName(int index);
+
+    // The class list.
+    [[nodiscard]] const QList<ClassEntry>& entries() const { return entries_; }
+    [[nodiscard]] int indexOf(const QString& key) const { return index_.value(key, -1); }
+    [[nodiscard]] bool contains(const QString& key) const { return index_.contains(key); }
+    [[nodiscard]] const ClassEntry* entry(const QString& key) const;
+    // False, adding nothing, when the key is taken.
+    bool addEntry(const QString& key, const QString& name, const QString& body);
+    bool removeEntry(const QString& key);
+    // The entry's key and name become `name`; false when another entry has that key.
+    bool renameEntry(const QString& key, const QString& name);
+    void clearEntries();
+
+    QString currentKey;   // the rule the fields show
+    bool ruleChanged = false;
+    bool fileChanged = false;
+    QString Mfilename;    // the path Save writes to
+
+    // Reading: what a text gives, and the selectors left out because their key was already read.
+    struct ReadResult {
+        QList<ClassEntry> entries;
+        QStringList repeated;
+    };
+    [[nodiscard]] static ReadResult parse(const QString& text);
+
+    // Replaces the class list with the classes of the file (any bytes read;
+    // a file that cannot be read gives an empty list) and sets Mfilename. The
+    // first entry becomes the current rule and its body is spread over `fields`.
+    ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
+
+    // The whole file as written: each entry's name, TAB "{", TAB TAB body,
+    // TAB "}", each line ending in CR LF, then one more CR LF.
+    [[nodiscard]] QString sheetText() const;
+    // Writes the sheet as UTF-8, whole or not at all; on success both flags are
+    // cleared, on failure they stay and `error` says why.
+    bool writeTo(const QString& path, QString* error = nullptr);
+
+    // Empties all 62 fields.
+    static void ClearProperties(PropertyFields& fields);
+    // Empties the fields and spreads `body` over them; later declarations win.
+    static void ShowRule(const QString& body, PropertyFields& fields);
+    // When the rule changed: rebuilds the body of the entry with `key` from the
+    // fields (properties new to the rule first in table order, then the old
+    // declarations in their order with the fields' values; a blank field drops
+    // its property; properties outside the table keep their old text), sets
+    // file-changed and clears rule-changed.
+    void StoreRule(const QString& key, const PropertyFields& fields);
+
+private:
+    void reindex();
+
+    QList<ClassEntry> entries_;
+    QHash<QString, int> index_;
+};
+
+// Blanks are the space character only (TAB, CR and LF are not).
+[[nodiscard]] QString trimBlanks(const QString& text);

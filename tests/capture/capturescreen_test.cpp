@@ -1,0 +1,145 @@
+// Screen grabs on a real X server (run under xvfb-run, 1024 × 768 × 24).
+#include "capture/frmcapturerectangle.h"
+#include "capture/frmscreencapture.h"
+#include "capture/keyindicators.h"
+#include "capture/mdiform1.h"
+#include "capture/picturebox.h"
+
+#include "tests/capture/capture_testutil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+// A window showing a known picture at the screen's top left.
+class KnownWindow {
+public:
+    explicit KnownWindow(const QImage& picture)
+        : label_(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        label_.setPixmap(QPixmap::fromImage(picture));
+        label_.setGeometry(QRect(QPoint(0, 0), picture.size()));
+        label_.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&label_); }
+
+private:
+    QLabel label_;
+};
+
+void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+frmCaptureRectangle* areaWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* area = qobject_cast<frmCaptureRectangle*>(widget); area && area->isVisible())
+            return area;
+    return nullptr;
+}
+
+} // namespace
+
+class CaptureScreen : public CaptureFixture {
+protected:
+    void SetUp() override
+    {
+        CaptureFixture::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (run through CTest, which uses xvfb-run)";
+    }
+
+    MDIForm1& startGrabbing()
+    {
+        CaptureContext real = CaptureContext::standard();
+        CaptureContext c = context();
+        c.grabScreen = real.grabScreen;
+        frame = std::make_unique<MDIForm1>(c);
+        frame->show();
+        frame->pictureWindow();
+        frame->Text2->setText("0");
+        return *frame;
+    }
+};
+
+TEST_F(CaptureScreen, CaptureScreenEqualsTheScreen)
+{
+    const QImage known = patternPicture(90, 70);
+    KnownWindow shown(known);
+    ASSERT_TRUE(shown.exposed());
+    MDIForm1& f = startGrabbing();
+    // The frame lies clear of the known picture.
+    f.move(200, 200);
+    f.resize(400, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.Toolbar1_ButtonClick("Capture2");
+    const QImage grabbed = f.pictureWindow()->picture();
+    EXPECT_EQ(grabbed.size(), QSize(1024, 768));
+    EXPECT_EQ(grabbed.copy(0, 0, 90, 70), known);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.pos(), QPoint(200, 200));
+    EXPECT_EQ(f.Slider1->value(), 100);
+    // The X server answers for the lock lights.
+    EXPECT_TRUE(readKeyIndicators().known);
+}
+
+TEST_F(CaptureScreen, AreaSelectionCases)
+{
+    const QImage known = patternPicture(90, 70);
+    KnownWindow shown(known);
+    ASSERT_TRUE(shown.exposed());
+    struct Case {
+        const char* name;
+        QPoint press;
+        QPoint release;
+        Qt::MouseButton button;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"reverse drag", {80, 60}, {10, 5}, Qt::LeftButton, QRect(10, 5, 70, 55)},
+        {"click", {20, 20}, {20, 20}, Qt::LeftButton, QRect(20, 20, 1, 1)},
+        {"right button", {30, 10}, {60, 50}, Qt::RightButton, QRect(30, 10, 1, 1)},
+        {"flat drag", {5, 10}, {50, 10}, Qt::LeftButton, QRect(5, 10, 45, 1)},
+    };
+    MDIForm1& f = startGrabbing();
+    f.move(200, 200);
+    f.resize(400, 300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.move(200, 200);
+        f.MDIForm_Resize();
+        f.Slider1->setValue(60);
+        f.Toolbar1_ButtonClick("Capture1");
+        frmCaptureRectangle* area = areaWindow();
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(area->geometry(), QGuiApplication::primaryScreen()->geometry());
+        mouse(area->Picture1, QEvent::MouseButtonPress, c.press, c.button);
+        mouse(area->Picture1, QEvent::MouseMove, c.release, c.button);
+        mouse(area->Picture1, QEvent::MouseButtonRelease, c.release, c.button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(areaWindow(), nullptr);
+        // The area is the new backup copy; the window shows it through the quality
+        // preview, as the slider went back from 60 to 100.
+        EXPECT_EQ(f.pictureWindow()->backupPicture(), known.copy(c.expected));
+        EXPECT_EQ(f.pictureWindow()->picture().size(), c.expected.size());
+        EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), known.copy(c.expected));
+        EXPECT_EQ(f.Slider1->value(), 100);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.pos(), QPoint(200, 200));
+        EXPECT_EQ(f.size(), QSize(400, 300));
+    }
+}

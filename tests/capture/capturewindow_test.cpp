@@ -1,0 +1,583 @@
+#include "capture/frmscreencapture.h"
+#include "capture/mdiform1.h"
+#include "capture/picturebox.h"
+
+#include "picture/cdibsection.h"
+#include "picture/minteljpeglibrary.h"
+
+#include "platform/core/twips.h"
+
+#include "tests/capture/capture_testutil.h"
+#include "tests/support/fakeoffice.h"
+#include "tests/support/recording.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+int jpegQuality(const QString& path)
+{
+    QProcess identify;
+    identify.start("/usr/bin/identify", {"-format", "%Q", path});
+    identify.waitForFinished(30000);
+    return identify.readAllStandardOutput().trimmed().toInt();
+}
+
+// Holds PATH for one test.
+class PathGuard {
+public:
+    explicit PathGuard(const QString& folder) : old_(qgetenv("PATH")) { qputenv("PATH", folder.toUtf8()); }
+    ~PathGuard() { qputenv("PATH", old_); }
+
+private:
+    QByteArray old_;
+};
+
+} // namespace
+
+class CaptureWindow : public CaptureFixture {
+protected:
+    void withDefaultPicture(const QImage& picture) { ASSERT_TRUE(picture.save(rootPath("Temp/default.bmp"), "BMP")); }
+};
+
+TEST_F(CaptureWindow, FirstStartPlacesTheFrameAndBuildsItsBars)
+{
+    MDIForm1& f = start();
+    const double dpi = f.dpi();
+    EXPECT_EQ(f.pos(), QPoint(platform::twipsToPixels(1500, dpi), platform::twipsToPixels(1500, dpi)));
+    EXPECT_EQ(f.size(), QSize(platform::twipsToPixels(5565, dpi), platform::twipsToPixels(3510, dpi)));
+    EXPECT_EQ(f.windowTitle(), "Quarn Screen Capture");
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(f.messageLine(), "Capture Area Hotkey: Ctrl + G  ");
+    EXPECT_EQ(f.Text2->text(), "0.2");
+    EXPECT_EQ(f.Slider1->value(), 100);
+    QStringList menus;
+    for (QAction* action : f.menuBar()->actions())
+        menus.append(action->text());
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Capture", "&Send Image", "&About"}));
+    EXPECT_EQ(f.button("ppoint")->toolTip(), "send picture to Microsoft Power Point");
+    // No Temp/default.bmp: an empty picture.
+    EXPECT_TRUE(window().picture().isNull());
+    // Resizing stores the place in twips.
+    f.resize(f.size() + QSize(10, 0));
+    EXPECT_EQ(settings().value("capture", "Settings", "PaintWidth"),
+              QString::number(platform::pixelsToTwips(f.width(), dpi)));
+}
+
+TEST_F(CaptureWindow, AlwaysOnTopAboutBoxAndTheHiddenOkButton)
+{
+    withDefaultPicture(patternPicture(16, 12));
+    MDIForm1& f = start();
+    QAction* top = window().mnuEditTop;
+    ASSERT_TRUE(top->isChecked());
+    top->trigger();
+    EXPECT_FALSE(top->isChecked());
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    top->trigger();
+    EXPECT_TRUE(top->isChecked());
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    window().findChild<QAction*>("mnuC")->trigger();
+    QWidget* about = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("frmAbout") && widget->isVisible())
+            about = widget;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->parentWidget(), &f);
+    about->close();
+
+    // The hidden OK button writes Temp1.jpg at the slider's quality and shows it.
+    f.Slider1->setValue(30);
+    f.cmdOK_Click();
+    const QByteArray jpeg = readAll(rootPath("Temp1.jpg"));
+    EXPECT_TRUE(jpeg.startsWith("\xFF\xD8"));
+    if (QFileInfo("/usr/bin/identify").isExecutable()) {
+        EXPECT_EQ(jpegQuality(rootPath("Temp1.jpg")), 30);
+    }
+}
+
+TEST_F(CaptureWindow, ActivationPullsAFrameBackFromBeyondTheScreen)
+{
+    MDIForm1& f = start();
+    const double dpi = f.dpi();
+    const int screenTwips = platform::pixelsToTwips(f.screenPixels().width(), dpi);
+    settings().setValue("capture", "Settings", "PaintLeft", QString::number(screenTwips + 15));
+    settings().setValue("capture", "Settings", "PaintTop", "300");
+    f.MDIForm_Activate();
+    EXPECT_EQ(f.x(), platform::twipsToPixels(screenTwips - 2000, dpi));
+    EXPECT_EQ(f.y(), platform::twipsToPixels(300, dpi));
+    // A moved (not resized) frame goes back to its stored place at the next activation.
+    f.move(5, 5);
+    f.MDIForm_Activate();
+    EXPECT_EQ(f.y(), platform::twipsToPixels(300, dpi));
+}
+
+TEST_F(CaptureWindow, DelayBoxAndSpinner)
+{
+    MDIForm1& f = start();
+    f.UpDown1->stepUp();
+    EXPECT_EQ(f.Text2->text(), "1");
+    EXPECT_EQ(f.messageLine(), "Capture Action Start: 1 sec after you click capture button ");
+    for (int i = 0; i < 40; ++i)
+        f.UpDown1->stepUp();
+    EXPECT_EQ(f.Text2->text(), "30");
+    const std::pair<const char*, const char*> typed[] = {{"2,5", "2"}, {".5", "0.5"}, {"abc", "0"}};
+    for (const auto& [text, shown] : typed) {
+        f.Text2->setText(QString::fromLatin1(text));
+        f.Text2_LostFocus();
+        EXPECT_EQ(f.Text2->text(), QString::fromLatin1(shown));
+    }
+}
+
+TEST_F(CaptureWindow, QualityPreviewFromTheBackupCopy)
+{
+    const QImage picture = patternPicture(64, 48);
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    ASSERT_EQ(window().picture(), picture);
+
+    f.Slider1->setValue(69);
+    EXPECT_EQ(f.messageLine(), "Try Compres Level do not Lower than 50%");
+    EXPECT_EQ(f.Slider1->toolTip(), "JPEG Compress Qality 69 %");
+    EXPECT_NE(window().picture(), picture);
+    EXPECT_EQ(window().backupPicture(), picture);
+    if (QFileInfo("/usr/bin/identify").isExecutable()) {
+        EXPECT_EQ(jpegQuality(rootPath("Temp/default.jpg")), 69);
+    }
+
+    f.Slider1->setValue(80);
+    EXPECT_EQ(f.messageLine(), "Try Compres Level do not Lower than 50%"); // the hint stands
+    EXPECT_EQ(f.Slider1->toolTip(), "JPEG Compress Qality 80 %");
+    if (QFileInfo("/usr/bin/identify").isExecutable()) {
+        EXPECT_EQ(jpegQuality(rootPath("Temp/default.jpg")), 80);
+    }
+
+    // 40 then 100: the picture is the backup encoded once at 100.
+    f.Slider1->setValue(40);
+    f.Slider1->setValue(100);
+    imaging::cDIBSection section;
+    section.CreateFromPicture(picture);
+    ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, home.filePath("once.jpg"), 100));
+    EXPECT_EQ(window().picture(), QImage(home.filePath("once.jpg")).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(CaptureWindow, SaveAsForcesTheExtensionAndTheFormat)
+{
+    const QImage picture = patternPicture(40, 30);
+    withDefaultPicture(picture);
+    start();
+    QDir(home.path()).mkpath("my.pics");
+    struct Case {
+        const char* chosen;
+        int filter;
+        const char* written;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        {"shot", 1, "shot.jpg", "\xFF\xD8"},
+        {"my.pics/shot", 1, "my.pics/shot.jpg", "\xFF\xD8"},
+        {"shot.png", 2, "shot.gif", "GIF89a"},
+        {"shot.", 3, "shot.bmp", "BM"},
+        {"other.jpg", 7, "other.bmp", "BM"}, // any other index saves BMP
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+        nextSave = CaptureContext::FileChoice{home.filePath(QString::fromLatin1(c.chosen)), c.filter};
+        window().mnuSave_Click();
+        const QString written = home.filePath(QString::fromLatin1(c.written));
+        EXPECT_TRUE(readAll(written).startsWith(c.magic));
+        EXPECT_EQ(window().windowTitle(), written);
+    }
+    EXPECT_EQ(saveFilters, (QStringList{"JPEG Picture (*.jpg)", "Graphics Interchang Picture (*.gif)",
+                                        "Bitmap Picture (*.bmp)"}));
+    // The BMP is the picture exactly.
+    EXPECT_EQ(QImage(home.filePath("shot.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+TEST_F(CaptureWindow, JpegSavesTheBackupAtTheSliderQuality)
+{
+    const QImage picture = patternPicture(40, 30);
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    f.Slider1->setValue(40);
+    nextSave = CaptureContext::FileChoice{home.filePath("q.jpg"), 1};
+    window().mnuSave_Click();
+    if (QFileInfo("/usr/bin/identify").isExecutable()) {
+        EXPECT_EQ(jpegQuality(home.filePath("q.jpg")), 40);
+    }
+    EXPECT_EQ(f.Slider1->value(), 100);
+    EXPECT_EQ(window().backupPicture(), picture);
+}
+
+TEST_F(CaptureWindow, GifSaveMarksTheTopLeftColourTransparent)
+{
+    QImage picture = patternPicture(20, 10);
+    picture.setPixel(0, 0, qRgb(64, 128, 255));
+    withDefaultPicture(picture);
+    start();
+    testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+    nextSave = CaptureContext::FileChoice{home.filePath("t"), 2};
+    window().mnuSave_Click();
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(answers.shown[0].title, "Saving as GIF 256 color deep");
+    EXPECT_EQ(answers.shown[0].text, "Saving as GIF you will lose color deep quality!!!");
+    const QByteArray gif = readAll(home.filePath("t.gif"));
+    ASSERT_TRUE(gif.startsWith("GIF89a"));
+    EXPECT_EQ(static_cast<unsigned char>(gif.at(787)), 25 * 4 + 5 * 2 + 1);
+    EXPECT_EQ(window().windowTitle(), home.filePath("t.gif"));
+}
+
+TEST_F(CaptureWindow, GifWarningCancelWritesNothing)
+{
+    const QImage picture = patternPicture(20, 10);
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    f.Slider1->setValue(50);
+    testenv::MessageRecorder answers(platform::MsgAnswer::Cancel);
+    nextSave = CaptureContext::FileChoice{home.filePath("c.gif"), 2};
+    window().mnuSave_Click();
+    EXPECT_EQ(answers.shown.size(), 1);
+    EXPECT_FALSE(QFile::exists(home.filePath("c.gif")));
+    EXPECT_EQ(window().windowTitle(), QString());
+    EXPECT_EQ(f.Slider1->value(), 50);
+    EXPECT_EQ(window().picture(), picture); // the backup copy, not the preview
+}
+
+TEST_F(CaptureWindow, SaveFailuresAndNothingToSave)
+{
+    start();
+    {
+        testenv::MessageRecorder answers;
+        window().mnuSave_Click();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].title, "Nothing To Save");
+        EXPECT_EQ(answers.shown[0].text, "Please capture or load an image before saving.");
+    }
+    window().setPicture(patternPicture(8, 8));
+    window().make_default_Image();
+    nextSave = CaptureContext::FileChoice{home.filePath("saved.jpg"), 1};
+    window().mnuSave_Click();
+    ASSERT_EQ(window().windowTitle(), home.filePath("saved.jpg"));
+    ASSERT_TRUE(QFile(home.filePath("blocker")).open(QIODevice::WriteOnly));
+    for (int filter : {1, 2, 3}) {
+        SCOPED_TRACE(filter);
+        testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+        nextSave = CaptureContext::FileChoice{home.filePath("blocker/x.jpg"), filter};
+        window().mnuSave_Click();
+        ASSERT_FALSE(answers.shown.isEmpty());
+        EXPECT_TRUE(answers.shown.back().text.contains(home.filePath("blocker/x.")));
+        EXPECT_EQ(window().windowTitle(), home.filePath("saved.jpg")); // the caption stays
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("blocker/x.bmp")));
+    }
+}
+
+TEST_F(CaptureWindow, CropBothWaysClickAndRightButton)
+{
+    const QImage picture = patternPicture(50, 40);
+    struct Case {
+        const char* name;
+        QPoint from;
+        QPoint to;
+        Qt::MouseButton button;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"top left to bottom right", {10, 5}, {30, 25}, Qt::LeftButton, QRect(10, 5, 20, 20)},
+        {"bottom right to top left", {30, 25}, {10, 5}, Qt::LeftButton, QRect(10, 5, 20, 20)},
+        {"click", {7, 8}, {7, 8}, Qt::LeftButton, QRect(7, 8, 1, 1)},
+        {"right button", {12, 3}, {40, 30}, Qt::RightButton, QRect(12, 3, 1, 1)},
+    };
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window().setPicture(picture);
+        window().Form_Resize();
+        const QSize windowSize = window().size();
+        f.Toolbar1_ButtonClick("Crop");
+        EXPECT_EQ(f.messageLine(), "Crop Action Start: Select a rectangle area to cromp ");
+        EXPECT_TRUE(window().cropMode());
+        EXPECT_TRUE(f.button("Crop")->isChecked());
+        PictureBox* box = window().Picture2;
+        mouse(box, QEvent::MouseButtonPress, c.from, c.button);
+        mouse(box, QEvent::MouseMove, c.to, c.button);
+        mouse(box, QEvent::MouseButtonRelease, c.to, c.button);
+        EXPECT_FALSE(window().cropMode());
+        EXPECT_FALSE(f.button("Crop")->isChecked());
+        EXPECT_EQ(window().picture(), picture.copy(c.expected));
+        EXPECT_EQ(window().backupPicture(), picture.copy(c.expected));
+        EXPECT_EQ(window().size(), windowSize);
+    }
+}
+
+TEST_F(CaptureWindow, ExitThenPasteReloadsTheWindowAndPastes)
+{
+    withDefaultPicture(patternPicture(10, 10));
+    MDIForm1& f = start();
+    window().mnuExit_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.loadedPictureWindow(), nullptr);
+    EXPECT_TRUE(f.menuBar()->actions().isEmpty());
+    EXPECT_TRUE(f.isVisible());
+
+    const QImage copied = patternPicture(33, 21);
+    QGuiApplication::clipboard()->setImage(copied);
+    f.Toolbar1_ButtonClick("Paste");
+    ASSERT_NE(f.loadedPictureWindow(), nullptr);
+    EXPECT_EQ(window().picture(), copied);
+    EXPECT_EQ(window().backupPicture(), copied);
+    EXPECT_EQ(f.menuBar()->actions().size(), 5);
+}
+
+TEST_F(CaptureWindow, CopyPasteAndDrops)
+{
+    const QImage first = patternPicture(12, 9);
+    withDefaultPicture(first);
+    start();
+    window().mnuCopy_Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), first);
+
+    // A drop with image data takes it.
+    const QImage dropped = patternPicture(7, 5);
+    {
+        QMimeData data;
+        data.setImageData(dropped);
+        window().Picture2_OLEDragDrop(&data);
+        EXPECT_EQ(window().picture(), dropped);
+    }
+    // A drop of a local picture file takes the file.
+    const QImage inFile = patternPicture(9, 3);
+    ASSERT_TRUE(inFile.save(home.filePath("drop.png")));
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(home.filePath("drop.png"))});
+        window().Picture2_OLEDragDrop(&data);
+        EXPECT_EQ(window().picture(), inFile);
+        EXPECT_EQ(window().backupPicture(), inFile);
+    }
+    // A drop without a picture pastes the clipboard.
+    {
+        QMimeData data;
+        data.setText("just text");
+        window().Picture2_OLEDragDrop(&data);
+        EXPECT_EQ(window().picture(), first);
+    }
+}
+
+TEST_F(CaptureWindow, OpenKeepsTheOldPictureForBadFiles)
+{
+    const QImage picture = patternPicture(16, 16);
+    withDefaultPicture(picture);
+    start();
+    QByteArray bmp = readAll(rootPath("Temp/default.bmp"));
+    // A header that claims 30000 × 30000 pixels.
+    QByteArray huge = bmp;
+    const qint32 side = 30000;
+    memcpy(huge.data() + 18, &side, 4);
+    memcpy(huge.data() + 22, &side, 4);
+    const std::pair<const char*, QByteArray> bad[] = {
+        {"truncated.bmp", bmp.left(40)},
+        {"huge.bmp", huge},
+        {"noise.gif", QByteArray("GIF89a\xff\xff\xff\xff garbage")},
+        {"picture.wmf", QByteArray::fromHex("d7cdc69a0000")},
+    };
+    for (const auto& [name, bytes] : bad) {
+        SCOPED_TRACE(name);
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        nextOpen = CaptureContext::FileChoice{path, 1};
+        window().mnuOpen_Click();
+        EXPECT_EQ(window().picture(), picture);
+    }
+    const QImage good = patternPicture(21, 13);
+    ASSERT_TRUE(good.save(home.filePath("good.gif"), "PNG"));
+    nextOpen = CaptureContext::FileChoice{home.filePath("good.gif"), 1};
+    window().mnuOpen_Click();
+    EXPECT_EQ(window().picture(), good);
+    EXPECT_EQ(window().backupPicture(), good);
+    // Cancel changes nothing, and the dialog starts at the last file.
+    nextOpen.reset();
+    window().mnuOpen_Click();
+    EXPECT_EQ(dialogStart, home.filePath("good.gif"));
+    EXPECT_EQ(window().picture(), good);
+}
+
+TEST_F(CaptureWindow, PrintingTheDefaultPrinterOrSayingWhyNot)
+{
+    start();
+    {
+        testenv::MessageRecorder answers;
+        window().mnuPrint_Click();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].title, "Nothing To Print");
+        EXPECT_TRUE(printed.isEmpty());
+    }
+    const QImage wide = patternPicture(3000, 30);
+    window().setPicture(wide);
+    window().mnuPrint_Click();
+    window().mnuPrint_Click();
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[0], wide.copy(0, 0, frame->screenPixels().width() + 10, 30));
+    printFailure = "There is no printer, so the picture was not printed.";
+    testenv::MessageRecorder answers;
+    window().mnuPrint_Click();
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(answers.shown[0].text, printFailure);
+}
+
+TEST_F(CaptureWindow, CaptureScreenTakesTheGrabAndPutsTheFrameBack)
+{
+    screen = patternPicture(320, 200);
+    MDIForm1& f = start();
+    f.Text2->setText("0");
+    f.move(40, 50);
+    f.resize(400, 300);
+    f.Toolbar1_ButtonClick("Capture2");
+    EXPECT_EQ(window().picture(), screen);
+    EXPECT_EQ(window().backupPicture(), screen);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.pos(), QPoint(40, 50));
+    EXPECT_EQ(f.size(), QSize(400, 300));
+
+    // No screen to grab: said so, and the picture stays.
+    screen = QImage();
+    testenv::MessageRecorder answers;
+    f.Toolbar1_ButtonClick("Capture2");
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(window().picture(), patternPicture(320, 200));
+    EXPECT_TRUE(f.isVisible());
+}
+
+class CaptureHandOver : public CaptureWindow {
+protected:
+    void SetUp() override
+    {
+        CaptureWindow::SetUp();
+        QDir(home.path()).mkpath("bin");
+        record = home.filePath("record.txt");
+        qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    }
+    void TearDown() override { qunsetenv("VELMORA_RECORD_FILE"); }
+    QString bin() const { return home.filePath("bin"); }
+    QString record;
+};
+
+TEST_F(CaptureHandOver, FilterProgramStartsAndCaptureCloses)
+{
+    const QImage picture = patternPicture(6, 4);
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    {
+        testenv::MessageRecorder answers;
+        window().mnuSendFilter_Click();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, "  Module Not Connected !!! ");
+        EXPECT_EQ(answers.shown[0].title, "capture");
+        EXPECT_TRUE(f.isVisible());
+    }
+    ASSERT_TRUE(testenv::installRecorder(home.filePath("install"), "Siftane"));
+    window().mnuSendFilter_Click();
+    EXPECT_EQ(testenv::waitForStarts(record, 1).size(), 1);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+TEST_F(CaptureHandOver, PaintProgramGetsTheRootBitmap)
+{
+    const QImage picture = patternPicture(6, 4);
+    withDefaultPicture(picture);
+    start();
+    ASSERT_TRUE(testenv::installRecorder(bin(), "kolourpaint"));
+    PathGuard path(bin());
+    frame->Toolbar1_ButtonClick("mspaint");
+    const auto starts = testenv::waitForStarts(record, 1);
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0], QStringList{rootPath("Temp.bmp")});
+    EXPECT_EQ(QImage(rootPath("Temp.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+TEST_F(CaptureHandOver, OfficeButtonsRunTheHandOverTheirTooltipsOffer)
+{
+    const QImage picture = patternPicture(6, 4);
+    withDefaultPicture(picture);
+    start();
+    ASSERT_FALSE(fakes::installFakeOffice(bin()).isEmpty());
+    PathGuard path(bin() + ":/usr/bin:/bin");
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"ppoint", "--impress", "Temp/capture.fodp"},
+        {"word", "--writer", "Temp/capture.fodt"},
+        {"excel", "--calc", "Temp/capture.fods"},
+    };
+    int expected = 0;
+    for (const auto& [key, module, file] : cases) {
+        SCOPED_TRACE(key);
+        QGuiApplication::clipboard()->clear();
+        frame->Toolbar1_ButtonClick(QString::fromLatin1(key));
+        const auto calls = fakes::fakeOfficeCalls(bin(), ++expected);
+        ASSERT_EQ(calls.size(), expected);
+        EXPECT_EQ(calls.back(), (QStringList{QString::fromLatin1(module), "-n", rootPath(QString::fromLatin1(file))}));
+        EXPECT_TRUE(readAll(rootPath(QString::fromLatin1(file))).contains("office:binary-data"));
+        EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+    }
+}
+
+TEST_F(CaptureHandOver, WithoutTheOfficeSuite)
+{
+    withDefaultPicture(patternPicture(6, 4));
+    start();
+    PathGuard path(bin());
+    {
+        testenv::MessageRecorder answers;
+        window().mnuSendExcel_Click();
+        window().mnuSendToPP_Click();
+        ASSERT_EQ(answers.shown.size(), 2);
+        EXPECT_EQ(answers.shown[0].title, " This option Need Microsoft Excel !!!");
+        EXPECT_EQ(answers.shown[1].title, " This option Need Microsoft PowerPoint");
+    }
+    window().mnuSendWord_Click(); // nothing visible
+}
+
+TEST_F(CaptureHandOver, PictureEditorGetsTheClipboardAndTheSharedFile)
+{
+    withDefaultPicture(patternPicture(6, 4));
+    start();
+    const QImage picture = patternPicture(11, 7);
+    window().setPicture(picture);
+    frame->Toolbar1_ButtonClick("mypicture");
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(window().backupPicture(), picture);
+    EXPECT_EQ(frame->messageLine(), "Quarn Paint get data (If don't edit a other picture now)");
+}

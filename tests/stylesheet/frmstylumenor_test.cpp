@@ -1,0 +1,379 @@
+#include "stylesheet/fontlists.h"
+#include "stylesheet/frmstylumenor.h"
+
+#include "tests/support/recording.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using platform::MsgAnswer;
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<frmStylumenor>(install.path());
+        window->saveDialog = [this](QWidget*) { return saveAnswer; };
+        window->openDialog = [this](QWidget*) { return openAnswer; };
+    }
+    void TearDown() override
+    {
+        window->model().ruleChanged = window->model().fileChanged = false;
+        window.reset();
+        qunsetenv("VELMORA_RECORD_FILE");
+    }
+    void trigger(const char* name) { window->findChild<QAction*>(QLatin1String(name))->trigger(); }
+    QListWidget* list() { return window->findChild<QListWidget*>(QStringLiteral("lsvClasses")); }
+    bool pagesEnabled() { return window->findChild<QTabWidget*>(QStringLiteral("tabMain"))->widget(0)->isEnabled(); }
+    QStringList keys()
+    {
+        QStringList out;
+        for (const ClassEntry& e : window->model().entries())
+            out << e.key;
+        return out;
+    }
+    QString writeSheet(const char* name, const QByteArray& text)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir install;
+    QTemporaryDir dir;
+    QString saveAnswer;
+    QString openAnswer;
+    std::unique_ptr<frmStylumenor> window;
+};
+
+TEST_F(Editor, StartState)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn Web CSS Editor v1.04.6"));
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(pagesEnabled());
+    EXPECT_EQ(window->findChild<QTabWidget*>(QStringLiteral("tabMain"))->tabText(0), QStringLiteral("Text Forground"));
+    for (int i = 0; i < StyleSheetModel::PropertyCount; ++i)
+        EXPECT_NE(window->findChild<QWidget*>(StyleSheetModel::fieldName(i)), nullptr) << i;
+    EXPECT_FALSE(window->model().ruleChanged);
+}
+
+TEST_F(Editor, AddAddAndAddingOverAnExistingClass)
+{
+    trigger("mnuAdd");
+    trigger("mnuAdd");
+    EXPECT_EQ(keys(), (QStringList{"class 1", "class 2"}));
+    EXPECT_EQ(window->model().entries()[1].name, QStringLiteral(".Class 2"));
+    EXPECT_EQ(window->model().currentKey, QStringLiteral("class 2"));
+    EXPECT_TRUE(pagesEnabled());
+    EXPECT_TRUE(window->model().ruleChanged);
+
+    // After Open the counter is 1 again; a sheet that has "class 1" gets it selected, not a new one.
+    window->model().ruleChanged = window->model().fileChanged = false;
+    openAnswer = writeSheet("has.css", "class 1 { color: red }\r\nh1 { margin: 0 }\r\n");
+    trigger("mnuOpen");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn CSS Edit: has.css"));
+    EXPECT_EQ(window->tagPath(), openAnswer);
+    list()->setCurrentRow(1);
+    trigger("mnuAdd");
+    EXPECT_EQ(keys(), (QStringList{"class 1", "h1"}));
+    EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("class 1"));
+}
+
+TEST_F(Editor, TypedValuesGoIntoTheAddedClass)
+{
+    trigger("mnuAdd");
+    trigger("mnuAdd");
+    list()->setCurrentRow(0);
+    emit list()->itemClicked(list()->item(0));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    size->setFocus();
+    QTest::keyClicks(size, QStringLiteral("12px"));
+    EXPECT_TRUE(window->model().ruleChanged);
+    emit list()->itemClicked(list()->item(1));
+    EXPECT_EQ(window->model().entries()[0].body, QStringLiteral("font-size: 12px; "));
+    EXPECT_TRUE(window->model().fileChanged);
+    EXPECT_EQ(size->text(), QString()); // the second class shows its own (empty) rule
+}
+
+TEST_F(Editor, RenameClashAndRefusedNames)
+{
+    trigger("mnuAdd");
+    trigger("mnuAdd");
+    QListWidgetItem* second = list()->item(1);
+    {
+        testenv::MessageRecorder boxes;
+        second->setText(QStringLiteral("class 1"));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Class already exist."));
+        EXPECT_EQ(second->text(), QStringLiteral(".Class 2"));
+        EXPECT_EQ(keys(), (QStringList{"class 1", "class 2"}));
+        list()->closePersistentEditor(second);
+    }
+    for (const char* refused : {"", "a{b", "x}"}) {
+        second->setText(QLatin1String(refused));
+        EXPECT_EQ(second->text(), QStringLiteral(".Class 2")) << refused;
+    }
+    const bool ruleChanged = window->model().ruleChanged;
+    const bool fileChanged = window->model().fileChanged;
+    second->setText(QStringLiteral(".big"));
+    EXPECT_EQ(keys(), (QStringList{"class 1", ".big"}));
+    EXPECT_EQ(window->model().currentKey, QStringLiteral(".big"));
+    EXPECT_EQ(window->model().ruleChanged, ruleChanged); // renaming sets no flag
+    EXPECT_EQ(window->model().fileChanged, fileChanged);
+}
+
+TEST_F(Editor, RemovingTheLastClassDisablesThePages)
+{
+    trigger("mnuAdd");
+    list()->setCurrentRow(0);
+    {
+        testenv::MessageRecorder no(MsgAnswer::No);
+        trigger("mnuRemove");
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_EQ(no.shown[0].text, QStringLiteral("Are you sure remove the class '.Class 1'?"));
+    }
+    EXPECT_EQ(list()->count(), 1);
+    testenv::MessageRecorder yes(MsgAnswer::Yes);
+    trigger("mnuRemove");
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(pagesEnabled());
+    EXPECT_FALSE(window->model().ruleChanged);
+}
+
+TEST_F(Editor, ClosingAChangedNewSheetWithEachAnswer)
+{
+    window->show();
+    trigger("mnuAdd");
+    {
+        testenv::MessageRecorder cancel(MsgAnswer::Cancel);
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(cancel.shown.size(), 1);
+        EXPECT_EQ(cancel.shown[0].text,
+                  QStringLiteral("New Stylesheet\r\n\r\nhas been changed. Do you want to save the changes?"));
+        EXPECT_EQ(cancel.shown[0].buttons, platform::MsgButtons::YesNoCancel);
+    }
+    {
+        // Yes, then a cancelled save dialog: the close is cancelled too.
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        saveAnswer.clear();
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(window->isVisible());
+    }
+    {
+        // Yes with a file name writes the sheet, the shown rule's edits included.
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("red"));
+        window->model().ruleChanged = true;
+        saveAnswer = dir.filePath(QStringLiteral("saved.css"));
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(readAll(saveAnswer), QByteArray(".Class 1\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\n\r\n"));
+    }
+    window->show();
+    trigger("mnuAdd");
+    testenv::MessageRecorder no(MsgAnswer::No);
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(Editor, OpenAsksWhenFieldEditsArePending)
+{
+    trigger("mnuAdd");
+    window->model().fileChanged = false; // only the shown rule has edits
+    openAnswer = writeSheet("b.css", "p { color: blue }");
+    testenv::MessageRecorder cancel(MsgAnswer::Cancel);
+    trigger("mnuOpen");
+    EXPECT_EQ(cancel.shown.size(), 1);
+    EXPECT_EQ(keys(), (QStringList{"class 1"}));
+}
+
+TEST_F(Editor, OpenNamesRepeatedSelectors)
+{
+    openAnswer = writeSheet("rep.css", "a { color: red } a { color: blue } b {} b {}");
+    testenv::MessageRecorder boxes;
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{"a", "b"}));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"a\", \"b\"")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("red"));
+    EXPECT_TRUE(pagesEnabled());
+}
+
+TEST_F(Editor, ViewSourceStartsCorvelloWithTheTagPath)
+{
+    ASSERT_TRUE(testenv::installRecorder(install.path(), QStringLiteral("Corvello")));
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    // Without a Tag path and a cancelled save dialog: started without an argument.
+    trigger("mnuFilePreview");
+    // With a Tag path after Open.
+    openAnswer = writeSheet("with space.css", "p {}");
+    trigger("mnuOpen");
+    trigger("mnuFilePreview");
+    const QList<QStringList> starts = testenv::waitForStarts(record, 2);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_TRUE(starts[0].isEmpty());
+    EXPECT_EQ(starts[1], QStringList{openAnswer});
+    // New empties the Tag path.
+    trigger("mnuNew");
+    EXPECT_TRUE(window->tagPath().isEmpty());
+}
+
+TEST_F(Editor, ViewSourceWithoutCorvelloShowsTheFailure)
+{
+    testenv::MessageRecorder boxes;
+    trigger("mnuFilePreview");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Velmora v1.04 Vantix  "));
+}
+
+TEST_F(Editor, FailedSaveSaysSoAndKeepsTheFlags)
+{
+    trigger("mnuAdd");
+    writeSheet("plain", "x");
+    saveAnswer = dir.filePath(QStringLiteral("plain/x.css"));
+    testenv::MessageRecorder boxes;
+    EXPECT_FALSE(window->mnuSaveAs_Click());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("x.css")));
+    EXPECT_TRUE(window->model().fileChanged);
+}
+
+TEST_F(Editor, ColoursAndTheChangedMark)
+{
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    struct Row {
+        const char* text;
+        QColor colour;
+    };
+    for (const Row& row : {Row{"#FF0000", QColor(255, 0, 0)}, Row{"#0000FF", QColor(0, 0, 255)}, Row{"#000000", face},
+                           Row{"", face}, Row{"red", QColor(0, 13, 0)}, Row{"FF8800", QColor(255, 136, 0)},
+                           Row{"#FF0000 bold", QColor(255, 0, 0)}, Row{"#FFFFFFF", QColor(255, 255, 255)}}) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(frmStylumenor::paletteColour(QLatin1String(row.text)), row.colour);
+    }
+    // An arrow key alone marks the shown rule as changed.
+    trigger("mnuAdd");
+    window->model().ruleChanged = false;
+    auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
+    QTest::keyClick(colour, Qt::Key_Left);
+    EXPECT_TRUE(window->model().ruleChanged);
+    // Typing a colour recolours the text palette button at key up.
+    QTest::keyClicks(colour, QStringLiteral("#FF0000"));
+    const auto* paleteF = window->findChild<QWidget*>(QStringLiteral("imgPaleteF"));
+    EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(255, 0, 0));
+    colour->clear();
+    // Key up in the background-image field recolours the background button from the background colour.
+    window->setFieldText(QStringLiteral("backgroundcolor"), QStringLiteral("#0000FF"));
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cBackgroundImage")), Qt::Key_Right);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button), QColor(0, 0, 255));
+
+    // The colour dialog writes the colour text; cancelling writes nothing.
+    window->model().ruleChanged = false;
+    window->colourDialog = [](QWidget*) { return std::optional<QColor>(); };
+    window->imgPaleteF_Click();
+    EXPECT_EQ(colour->text(), QString());
+    EXPECT_FALSE(window->model().ruleChanged);
+    window->colourDialog = [](QWidget*) { return std::optional<QColor>(QColor(255, 0, 0)); };
+    window->imgPaleteF_Click();
+    EXPECT_EQ(colour->text(), QStringLiteral("#FF0000"));
+    EXPECT_TRUE(window->model().ruleChanged);
+    // A picture file becomes url(...).
+    window->pictureDialog = [](QWidget*, const QString&) { return QStringLiteral("/pics/sky.gif"); };
+    window->findChild<QWidget*>(QStringLiteral("cmdBrowseB"))->metaObject()->invokeMethod(
+        window->findChild<QWidget*>(QStringLiteral("cmdBrowseB")), "click");
+    EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), QStringLiteral("url(/pics/sky.gif)"));
+}
+
+TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
+{
+    trigger("mnuAdd");
+    window->model().ruleChanged = false;
+    const auto clickInDialog = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmFonts") && w->isVisible())
+                    QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        });
+    };
+    clickInDialog("cmdCancel");
+    window->imgFont_Click();
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QString());
+    EXPECT_TRUE(window->model().ruleChanged);
+    window->model().ruleChanged = false;
+    clickInDialog("cmdOk");
+    window->imgFont_Click();
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Arial, Helvetica, Sans-serif"));
+    EXPECT_TRUE(window->model().ruleChanged);
+}
+
+TEST(FontLists, TheDialogsExamples)
+{
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(QStringLiteral("DejaVu Sans")) || !installed.contains(QStringLiteral("DejaVu Serif")))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    FontLists f(installed);
+    EXPECT_EQ(f.lists.size(), 7);
+    EXPECT_EQ(f.installed.size(), installed.size() - installed.filter(QRegularExpression(QStringLiteral("^ *$"))).size());
+    f.select(0);
+    EXPECT_EQ(f.chosen, (QStringList{"Arial", "Helvetica", "Sans-serif"}));
+
+    f.fontSelected = static_cast<int>(f.installed.indexOf(QStringLiteral("DejaVu Sans")));
+    f.choose();
+    EXPECT_EQ(f.lists[0], QStringLiteral("Arial, Helvetica, Sans-serif, DejaVu Sans"));
+    f.choose(); // the same font again changes nothing
+    EXPECT_EQ(f.lists[0], QStringLiteral("Arial, Helvetica, Sans-serif, DejaVu Sans"));
+
+    f.addList();
+    EXPECT_EQ(f.selected, 7);
+    EXPECT_TRUE(f.chosen.isEmpty());
+    f.choose();
+    EXPECT_EQ(f.lists[7], QStringLiteral("DejaVu Sans"));
+    f.select(0);
+    f.select(7); // a single font shows no chosen fonts
+    EXPECT_TRUE(f.chosen.isEmpty());
+    f.fontSelected = static_cast<int>(f.installed.indexOf(QStringLiteral("DejaVu Serif")));
+    f.choose();
+    EXPECT_EQ(f.lists[7], QStringLiteral("DejaVu Serif"));
+
+    f.chosenSelected = 0;
+    f.unchoose();
+    EXPECT_EQ(f.lists[7], QString()); // "<<" on the last chosen font leaves an empty line
+
+    // Cancel restores the lines as at the last Ok, and the chosen fonts match the first line.
+    f.cancel();
+    EXPECT_EQ(f.lists.size(), 7);
+    EXPECT_EQ(f.lists[0], QStringLiteral("Arial, Helvetica, Sans-serif"));
+    EXPECT_EQ(f.chosen, (QStringList{"Arial", "Helvetica", "Sans-serif"}));
+
+    // Ok with "(New Fonts List)" selected hands that text over.
+    f.select(6);
+    EXPECT_EQ(f.ok(), std::optional<QString>(QStringLiteral("(New Fonts List)")));
+    EXPECT_EQ(f.kept, f.lists);
+    EXPECT_EQ(f.selected, 0);
+    f.removeList();
+    EXPECT_EQ(f.ok(), std::nullopt); // nothing selected after "-"
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "stylesheet/stylesheetmodel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(PropertyTable, NamesFieldsAndLookup)
+{
+    const QStringList& names = StyleSheetModel::propertyNames();
+    ASSERT_EQ(names.size(), 62);
+    EXPECT_EQ(names.first(), QStringLiteral("font-family"));
+    EXPECT_EQ(names[58], QStringLiteral("line-style-type"));
+    EXPECT_EQ(names.last(), QStringLiteral("line-style"));
+    EXPECT_EQ(StyleSheetModel::fieldName(0), QStringLiteral("cFontFamily"));
+    EXPECT_EQ(StyleSheetModel::fieldName(54), QStringLiteral("cZIndex"));
+    EXPECT_EQ(StyleSheetModel::fieldName(60), QStringLiteral("cLineStylePosition"));
+    for (const char* spelling : {"Font-Family", "font-family", "fontfamily", "FONTFAMILY"})
+        EXPECT_EQ(StyleSheetModel::propertyIndex(QLatin1String(spelling)), 0) << spelling;
+    EXPECT_EQ(StyleSheetModel::propertyIndex(QStringLiteral("list-style-type")), -1);
+    EXPECT_EQ(StyleSheetModel::propertyIndex(QStringLiteral("cursor")), -1);
+}
+
+struct ReadRow {
+    const char* name;
+    const char* text;
+    QList<ClassEntry> entries;
+    QStringList repeated;
+};
+
+TEST(StyleSheetReader, Table)
+{
+    const ReadRow rows[] = {
+        {"grouped selectors", "h1, h2 { color: red }", {{"h1", "h1", "color: red"}, {"h2", "h2", "color: red"}}, {}},
+        {"a repeated selector", "a { color: red } a { color: blue }", {{"a", "a", "color: red"}}, {"a"}},
+        {"text after the last brace", "p { x: 1 } trailing", {{"p", "p", "x: 1"}, {"trailing", "trailing", ""}}, {}},
+        {"a comment before a rule", "/* c */ p { x: 1 }", {{"/* c */ p", "/* c */ p", "x: 1"}}, {}},
+        {"CR LF pairs become blanks", "p\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\n\r\n", {{"p", "p", "color: red;"}}, {}},
+        {"bare LF stays", "p\n{\ncolor: red\n}", {{"p\n", "p\n", "\ncolor: red\n"}}, {}},
+        {"a class with an empty name is listed", "{ color: red }", {{"", "", "color: red"}}, {}},
+        {"an empty piece of a list", "a,,b {x:1}", {{"a", "a", "x:1"}, {"", "", "x:1"}, {"b", "b", "x:1"}}, {}},
+        {"further braces stay in the body", "p { a { b }", {{"p", "p", "a { b"}}, {}},
+        {"keys compare case-sensitively", ".A {x:1} .a {x:2}", {{".A", ".A", "x:1"}, {".a", ".a", "x:2"}}, {}},
+        {"nothing", "", {}, {}},
+    };
+    for (const ReadRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StyleSheetModel::ReadResult r = StyleSheetModel::parse(QString::fromUtf8(row.text));
+        ASSERT_EQ(r.entries.size(), row.entries.size());
+        for (int i = 0; i < r.entries.size(); ++i) {
+            EXPECT_EQ(r.entries[i].key, row.entries[i].key);
+            EXPECT_EQ(r.entries[i].name, row.entries[i].name);
+            EXPECT_EQ(r.entries[i].body, row.entries[i].body);
+        }
+        EXPECT_EQ(r.repeated, row.repeated);
+    }
+}
+
+class Sheet : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) { return dir.filePath(QLatin1String(name)); }
+    StyleSheetModel model;
+    PropertyFields fields;
+};
+
+TEST_F(Sheet, ShowRuleSpreadsDeclarationsOverTheFields)
+{
+    StyleSheetModel::ShowRule(QStringLiteral("COLOR: red; background-image: url(C:\\pics\\a.gif); cursor: hand; "
+                                             "font-size:; nocolon; font-size: 10px; font-size: 12px"),
+                              fields);
+    EXPECT_EQ(fields.size(), 62);
+    EXPECT_EQ(fields.value("color"), QStringLiteral("red"));
+    EXPECT_EQ(fields.value("backgroundimage"), QStringLiteral("url(C:\\pics\\a.gif)"));
+    EXPECT_EQ(fields.value("fontsize"), QStringLiteral("12px")); // the later one wins
+    StyleSheetModel::ShowRule(QString(), fields);
+    EXPECT_EQ(fields.value("color"), QString());
+}
+
+TEST_F(Sheet, StoreRuleTable)
+{
+    struct Row {
+        const char* name;
+        const char* body;
+        QList<QPair<const char*, const char*>> edits; // field key, text
+        const char* stored;
+    };
+    const Row rows[] = {
+        {"COLOR is written lower case", "COLOR: red", {}, "color: red; "},
+        {"a new property comes first", "color: red; background-color: #FFFFFF", {{"fontsize", "12px"}},
+         "font-size: 12px; color: red; background-color: #FFFFFF; "},
+        {"a name that is only part of another counts as absent", "background-color: #FFFFFF", {{"color", "#FF0000"}},
+         "color: #FF0000; background-color: #FFFFFF; "},
+        {"emptying a field removes the property", "font-size: 12px; color: red", {{"fontsize", ""}}, "color: red; "},
+        {"a blank-only field removes it too", "font-size: 12px; color: red", {{"fontsize", "  "}}, "color: red; "},
+        {"values as typed, untrimmed", "color: red", {{"color", " blue "}}, "color:  blue ; "},
+        {"a property declared twice is written twice", "color: red; color: blue", {}, "color: blue; color: blue; "},
+        {"properties outside the table keep their text and place",
+         "cursor: hand; color: red; list-style-type: disc", {{"fontsize", "9pt"}},
+         "font-size: 9pt; cursor: hand; color: red; list-style-type: disc; "},
+        {"declarations without a colon are dropped", "junk; color: red", {}, "color: red; "},
+        {"new properties in table order", "", {{"zindex", "3"}, {"fontfamily", "Arial"}, {"linestyle", "x"}},
+         "font-family: Arial; z-index: 3; line-style: x; "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StyleSheetModel m;
+        ASSERT_TRUE(m.addEntry(QStringLiteral("k"), QStringLiteral(".k"), QString::fromLatin1(row.body)));
+        PropertyFields f;
+        StyleSheetModel::ShowRule(QString::fromLatin1(row.body), f);
+        for (const auto& [key, text] : row.edits)
+            f.insert(QLatin1String(key), QLatin1String(text));
+        m.StoreRule(QStringLiteral("k"), f); // not changed: nothing happens
+        EXPECT_EQ(m.entry(QStringLiteral("k"))->body, QString::fromLatin1(row.body));
+        EXPECT_FALSE(m.fileChanged);
+        m.ruleChanged = true;
+        m.StoreRule(QStringLiteral("k"), f);
+        EXPECT_EQ(m.entry(QStringLiteral("k"))->body, QString::fromLatin1(row.stored));
+        EXPECT_TRUE(m.fileChanged);
+        EXPECT_FALSE(m.ruleChanged);
+    }
+    // A key no longer in the list stores nothing but still moves the flags.
+    model.ruleChanged = true;
+    model.StoreRule(QStringLiteral("gone"), fields);
+    EXPECT_TRUE(model.fileChanged);
+    EXPECT_FALSE(model.ruleChanged);
+}
+
+TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
+{
+    // The empty list is one CR LF.
+    ASSERT_TRUE(model.writeTo(path("empty.css")));
+    EXPECT_EQ(readAll(path("empty.css")), QByteArray("\r\n"));
+
+    ASSERT_TRUE(model.addEntry(QStringLiteral(".Class 1"), QStringLiteral(".Class 1"), QStringLiteral("font-size: 10px; color: red")));
+    PropertyFields f;
+    StyleSheetModel::ClearProperties(f);
+    f.insert("fontsize", "12px");
+    f.insert("color", "#FF0000");
+    model.ruleChanged = true;
+    model.StoreRule(QStringLiteral(".Class 1"), f);
+    ASSERT_TRUE(model.addEntry(QStringLiteral("h1"), QStringLiteral("h1"), QStringLiteral("margin: 0")));
+    ASSERT_TRUE(model.writeTo(path("a.css")));
+    EXPECT_FALSE(model.fileChanged);
+    EXPECT_EQ(readAll(path("a.css")),
+              QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000; \r\n\t}\r\n"
+                         "h1\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n"));
+
+    StyleSheetModel again;
+    PropertyFields shown;
+    const auto result = again.LoadStylesheet(path("a.css"), shown);
+    EXPECT_TRUE(result.repeated.isEmpty());
+    ASSERT_EQ(again.entries().size(), 2);
+    EXPECT_EQ(again.entries()[0].name, QStringLiteral(".Class 1"));
+    EXPECT_EQ(again.entries()[0].body, QStringLiteral("font-size: 12px; color: #FF0000;"));
+    EXPECT_EQ(again.entries()[1].body, QStringLiteral("margin: 0"));
+    EXPECT_EQ(again.currentKey, QStringLiteral(".Class 1"));
+    EXPECT_EQ(again.Mfilename, path("a.css"));
+    EXPECT_EQ(shown.value("fontsize"), QStringLiteral("12px"));
+    // Written again unchanged, the text is the same but for the trailing blanks of rebuilt bodies.
+    ASSERT_TRUE(again.writeTo(path("b.css")));
+    EXPECT_EQ(readAll(path("b.css")),
+              QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000;\r\n\t}\r\n"
+                         "h1\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n"));
+}
+
+TEST_F(Sheet, FailedWriteKeepsTheFlagsAndSaysWhy)
+{
+    QFile blocker(path("plain"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    model.ruleChanged = model.fileChanged = true;
+    QString error;
+    EXPECT_FALSE(model.writeTo(path("plain/x.css"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(model.ruleChanged);
+    EXPECT_TRUE(model.fileChanged);
+}
+
+TEST_F(Sheet, UnreadableFileGivesAnEmptyListAndKeepsThePath)
+{
+    model.addEntry("x", "x", "");
+    fields.insert("color", "kept");
+    model.LoadStylesheet(path("missing.css"), fields);
+    EXPECT_TRUE(model.entries().isEmpty());
+    EXPECT_EQ(model.Mfilename, path("missing.css"));
+    EXPECT_EQ(fields.value("color"), QStringLiteral("kept"));
+}
+
+TEST_F(Sheet, EncodingsAndBinaryBytesLoad)
+{
+    QFile f(path("cp.css"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(".caf\xe9 { content: \x80; }\x00\xff{");
+    f.close();
+    model.LoadStylesheet(path("cp.css"), fields);
+    ASSERT_EQ(model.entries().size(), 1);
+    EXPECT_EQ(model.entries()[0].name, QStringLiteral(".caf\u00e9"));
+    EXPECT_EQ(model.entries()[0].body, QStringLiteral("content: \u20ac;"));
+}
+
+TEST_F(Sheet, FiftyThousandRulesLoadAtOnce)
+{
+    QByteArray text;
+    for (int i = 0; i < 50000; ++i)
+        text += ".rule" + QByteArray::number(i) + " { color: #123456; margin: 1px 2px 3px 4px; border: 1px solid #000000; padding: 0 }\r\n";
+    QFile f(path("big.css"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    ASSERT_GT(text.size(), 4 * 1024 * 1024);
+    QElapsedTimer clock;
+    clock.start();
+    model.LoadStylesheet(path("big.css"), fields);
+    EXPECT_EQ(model.entries().size(), 50000);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(model.indexOf(QStringLiteral(".rule49999")), 49999);
+}
+
+TEST_F(Sheet, EntriesAddRenameRemove)
+{
+    EXPECT_TRUE(model.addEntry("class 1", ".Class 1", ""));
+    EXPECT_FALSE(model.addEntry("class 1", ".Other", ""));
+    EXPECT_TRUE(model.addEntry("class 2", ".Class 2", "x: 1"));
+    EXPECT_FALSE(model.renameEntry("class 2", "class 1"));
+    EXPECT_TRUE(model.renameEntry("class 1", ".Big"));
+    EXPECT_EQ(model.entries()[0].key, QStringLiteral(".Big"));
+    EXPECT_EQ(model.entries()[0].name, QStringLiteral(".Big"));
+    EXPECT_TRUE(model.removeEntry(".Big"));
+    EXPECT_EQ(model.indexOf("class 2"), 0);
+    EXPECT_FALSE(model.removeEntry(".Big"));
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include "textart/frmglyphora.h"
+#include "textart/mdiform1.h"
+#include "textart/module1.h"
+
+#include "platform/core/folders.h"
+#include "tests/support/recording.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using textart::MDIForm1;
+namespace Module1 = textart::Module1;
+
+QString tempBmp()
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
+}
+
+QImage loadedPicture()
+{
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int x = 0; x < 400; x += 7)
+        image.setPixel(x, 150, qRgb(200, 0, 0)); // something to tell the loaded picture by
+    return image;
+}
+
+class GlyphoraFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(platform::Folders::suiteRoot()).mkpath(QStringLiteral("Temp"));
+        QFile::remove(platform::Folders::suitePath(QStringLiteral("Temp")));
+        ASSERT_TRUE(Module1::writeBmp(loadedPicture(), tempBmp(), nullptr));
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override { qunsetenv("VELMORA_RECORD_FILE"); }
+
+    MDIForm1& open(const QString& install = QString())
+    {
+        frame = std::make_unique<MDIForm1>(install.isEmpty() ? installDir.path() : install);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        frame->findChild<QComboBox*>(QStringLiteral("cboFontName1"))->setCurrentText(QStringLiteral("DejaVu Sans"));
+        return *frame;
+    }
+    TextCanvas& canvas() { return frame->canvasWindow()->canvas(); }
+    void trigger(const char* key) { frame->findChild<QAction*>(QLatin1String(key))->trigger(); }
+    void render(const QString& text)
+    {
+        frame->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(text);
+        QTest::mouseClick(frame->findChild<QPushButton*>(QStringLiteral("cmd1Color3D")), Qt::LeftButton);
+    }
+    QString colourText() { return frame->findChild<QLabel*>(QStringLiteral("lblTextColor1"))->text(); }
+
+    QTemporaryDir installDir;
+    std::unique_ptr<MDIForm1> frame;
+};
+
+TEST_F(GlyphoraFrame, StartUpValues)
+{
+    MDIForm1& f = open();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Quarn Filter Glyphora v1.02"));
+    EXPECT_EQ(colourText(), QStringLiteral("RGB(0, 64, 128)  Hex: #004080"));
+    EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("picColor"))->palette().color(QPalette::Window), QColor(0, 0, 255));
+    const QLabel* sample = f.findChild<QLabel*>(QStringLiteral("lblTextSample1"));
+    EXPECT_EQ(sample->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(sample->text(), QStringLiteral("Ab"));
+    EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("txtFontSize1"))->currentText(), QStringLiteral("24"));
+    EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("txtFontSize1"))->count(), 94);
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("Insert text"));
+    EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("icb1Color3D"))->currentText(), QStringLiteral("Up Left"));
+    EXPECT_EQ(canvas().picture(), loadedPicture());
+    // The canvas window fits the picture at 15.2 twips a pixel.
+    EXPECT_EQ(f.canvasWindow()->size(), QSize(405, 203));
+    // A render before any colour choice draws in (0, 64, 128), not the swatch's blue.
+    EXPECT_EQ(f.currentSettings().colourText.right(6), QStringLiteral("004080"));
+}
+
+TEST_F(GlyphoraFrame, ColourDialogChoicesAndCancel)
+{
+    MDIForm1& f = open();
+    QList<QColor> starts;
+    QList<std::optional<QColor>> answers = {QColor(10, 11, 12), QColor(255, 255, 255), std::nullopt};
+    f.chooseColour = [&](const QColor& start, QWidget*) {
+        starts.append(start);
+        return answers.takeFirst();
+    };
+    auto* button = f.findChild<QWidget*>(QStringLiteral("cmdTextColor1"));
+    const QLabel* sample = f.findChild<QLabel*>(QStringLiteral("lblTextSample1"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(colourText(), QStringLiteral("RGB(10, 11, 12)  Hex: #0A0B0C"));
+    EXPECT_EQ(sample->palette().color(QPalette::Window), QColor(Qt::white));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(colourText(), QStringLiteral("RGB(255, 255, 255)  Hex: #FFFFFF"));
+    EXPECT_EQ(sample->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(sample->palette().color(QPalette::Window), QColor(0, 0, 255));
+
+    // Cancel changes nothing and shows nothing (any box would fail the test).
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(colourText(), QStringLiteral("RGB(255, 255, 255)  Hex: #FFFFFF"));
+    EXPECT_EQ(starts, (QList<QColor>{QColor(0, 0, 0), QColor(10, 11, 12), QColor(255, 255, 255)}));
+}
+
+TEST_F(GlyphoraFrame, OkWhileFloatingHandsOverTheMergedPictureWithoutTheFrame)
+{
+    MDIForm1& f = open();
+    render(QStringLiteral("Ok"));
+    ASSERT_TRUE(canvas().floating());
+    const QImage merged = [&] {
+        TextCanvas copy = canvas();
+        copy.NewTextDone();
+        return copy.picture();
+    }();
+    ASSERT_NE(merged, loadedPicture());
+    QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    QString error;
+    const QImage file = Module1::readPicture(tempBmp(), &error).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(file, merged);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), merged);
+    EXPECT_FALSE(f.isVisible());
+    // A 24-bit Windows bitmap.
+    QFile bmp(tempBmp());
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    const QByteArray head = bmp.read(30);
+    EXPECT_TRUE(head.startsWith("BM"));
+    EXPECT_EQ(static_cast<unsigned char>(head[28]), 24);
+}
+
+TEST_F(GlyphoraFrame, OkThatCannotWriteSaysSoAndStaysOpen)
+{
+    MDIForm1& f = open();
+    QDir(platform::Folders::suitePath(QStringLiteral("Temp"))).removeRecursively();
+    QFile blocker(platform::Folders::suitePath(QStringLiteral("Temp")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    testenv::MessageRecorder boxes;
+    QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Glyphora"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("default.bmp")));
+    EXPECT_TRUE(f.isVisible());
+    QFile::remove(platform::Folders::suitePath(QStringLiteral("Temp")));
+}
+
+TEST_F(GlyphoraFrame, UndoAfterSeveralMergesReturnsTheLoadedPicture)
+{
+    open();
+    for (const char* text : {"one", "two", "three"}) {
+        render(QString::fromLatin1(text));
+        canvas().NewTextDone();
+    }
+    ASSERT_NE(canvas().picture(), loadedPicture());
+    trigger("Undo");
+    EXPECT_EQ(canvas().picture(), loadedPicture());
+}
+
+TEST_F(GlyphoraFrame, PasteTakesPicturesOnly)
+{
+    open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("only text"));
+    trigger("Paste"); // no box, no change
+    EXPECT_EQ(canvas().picture(), loadedPicture());
+
+    QImage pasted(120, 80, QImage::Format_RGB32);
+    pasted.fill(qRgb(1, 2, 3));
+    QGuiApplication::clipboard()->setImage(pasted);
+    trigger("Paste");
+    EXPECT_EQ(canvas().picture(), pasted);
+    EXPECT_EQ(frame->canvasWindow()->size(), QSize(122, 81));
+}
+
+TEST_F(GlyphoraFrame, SaveAndCopyWriteTheLayerWithoutTheFrameAndSaveStartsCapture)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("capture")));
+    const QString record = installDir.filePath(QStringLiteral("record.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    open();
+    render(QStringLiteral("Save"));
+    ASSERT_TRUE(canvas().floating());
+    ASSERT_NE(canvas().image(), canvas().picture());
+    trigger("Save");
+    const QList<QStringList> starts = testenv::waitForStarts(record, 1);
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_TRUE(starts[0].isEmpty());
+    QString error;
+    EXPECT_EQ(Module1::readPicture(tempBmp(), &error).convertToFormat(QImage::Format_RGB32), canvas().picture());
+
+    trigger("Copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), canvas().picture());
+    EXPECT_TRUE(canvas().floating());
+    EXPECT_NE(canvas().image(), canvas().picture()); // the frame stays on screen
+
+    trigger("Preview");
+    EXPECT_EQ(Module1::readPicture(platform::Folders::suitePath(QStringLiteral("Temp.bmp")), &error)
+                  .convertToFormat(QImage::Format_RGB32),
+              canvas().picture());
+}
+
+TEST_F(GlyphoraFrame, SaveWithoutCaptureShowsTheFailure)
+{
+    open();
+    testenv::MessageRecorder boxes;
+    trigger("Save");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Velmora Vantix"));
+    EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+    EXPECT_TRUE(QFile::exists(tempBmp())); // the file is written all the same
+}
+
+TEST_F(GlyphoraFrame, BadHandedOverPicturesAreRefusedWithTheActivationBox)
+{
+    struct Row {
+        const char* name;
+        QByteArray bytes; // empty: no file
+    };
+    QByteArray truncated;
+    {
+        QFile f(tempBmp());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        truncated = f.read(100);
+    }
+    // A header claiming 60000 x 60000 pixels at 24 bits.
+    QByteArray huge = truncated.left(54);
+    const auto put32 = [&huge](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            huge[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(18, 60000);
+    put32(22, 60000);
+    const Row rows[] = {{"missing", QByteArray()}, {"truncated", truncated}, {"huge", huge}, {"not a picture", "hello"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(tempBmp());
+        if (!row.bytes.isEmpty()) {
+            QFile f(tempBmp());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.bytes);
+        }
+        testenv::MessageRecorder boxes;
+        open();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Glyphora"));
+        EXPECT_EQ(canvas().picture().isNull() ? QSize(320, 240) : canvas().canvasSize(), QSize(320, 240));
+        frame.reset();
+    }
+}
+
+} // namespace

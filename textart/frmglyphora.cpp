@@ -1,0 +1,144 @@
+#include "textart/frmglyphora.h"
+
+#include "textart/module1.h"
+#include "platform/core/folders.h"
+#include "platform/widgets/messagebox.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace textart {
+
+CanvasPicture::CanvasPicture(TextCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas)
+{
+    setObjectName(QStringLiteral("picX"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CanvasPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, canvas_.image());
+}
+
+void CanvasPicture::mousePressEvent(QMouseEvent* event)
+{
+    canvas_.mouseDown(event->position(), event->button() == Qt::LeftButton);
+    update();
+}
+
+void CanvasPicture::mouseMoveEvent(QMouseEvent* event)
+{
+    UpdateDragCursor(event->position());
+    if (canvas_.floating() && canvas_.dragging()) {
+        canvas_.mouseMove(event->position());
+        update();
+    }
+}
+
+void CanvasPicture::mouseReleaseEvent(QMouseEvent*)
+{
+    canvas_.mouseUp();
+}
+
+void CanvasPicture::UpdateDragCursor(QPointF point)
+{
+    if (!canvas_.floating())
+        return;
+    if (canvas_.showsMovePointer(point))
+        setCursor(Qt::SizeAllCursor);
+    else
+        unsetCursor();
+}
+
+frmGlyphora::frmGlyphora(double dpi, QWidget* parent) : QWidget(parent), canvas_(dpi)
+{
+    setObjectName(QStringLiteral("frmGlyphora"));
+    setWindowTitle(QStringLiteral("Image Texter"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Dark)); // the application-workspace colour
+    setPalette(pal);
+    picX_ = new CanvasPicture(canvas_, this);
+    picX_->move(0, 0);
+    canvas_.onError = [this](const QString& place, int number, const QString& description) {
+        Module1::ShowErrorBox(this, place, number, description);
+    };
+    pictureChanged();
+}
+
+QSize frmGlyphora::fittingSize() const
+{
+    // 15.2 twips per picture pixel rather than 15: a thin margin at the right and bottom.
+    const double factor = 15.2 / canvas_.twipsPerPixel();
+    const QSize picture = canvas_.canvasSize();
+    return QSize(static_cast<int>(std::nearbyint(picture.width() * factor)),
+                 static_cast<int>(std::nearbyint(picture.height() * factor)));
+}
+
+void frmGlyphora::pictureChanged()
+{
+    picX_->resize(canvas_.canvasSize());
+    if (size() != fittingSize())
+        resize(fittingSize());
+    picX_->update();
+}
+
+void frmGlyphora::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (size() != fittingSize())
+        resize(fittingSize());
+    emit sizeChanged(size());
+}
+
+void frmGlyphora::Form_Activate()
+{
+    if (activated_)
+        return;
+    activated_ = true;
+    QCoreApplication::processEvents();
+    QString error;
+    const QImage picture = Module1::readPicture(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), &error);
+    if (!picture.isNull())
+        canvas_.load(picture);
+    QCoreApplication::processEvents();
+    pictureChanged();
+    if (picture.isNull())
+        platform::showMessage(this, Module1::AppTitle, error, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+void frmGlyphora::cmd1Color3D(const TextSettings& settings)
+{
+    QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    canvas_.cmd1Color3D(settings);
+    picX_->update();
+    picX_->setFocus();
+    if (app)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void frmGlyphora::NewTextDone()
+{
+    canvas_.NewTextDone();
+    picX_->update();
+}
+
+void frmGlyphora::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The thin margin outside the picture.
+    if (!picX_->geometry().contains(event->position().toPoint())) {
+        canvas_.marginMouseUp();
+        picX_->update();
+    }
+}
+
+} // namespace textart

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace textart {
+
+// Glyphora's shared module: the error box, the colour text and picture files.
+namespace Module1 {
+
+// The program's title, used by the error and activation boxes.
+inline const QString AppTitle = QStringLiteral("Glyphora");
+// The title of the toolbar commands' failure box.
+inline const QString ToolbarTitle = QStringLiteral("Velmora Vantix");
+
+// One OK box titled "Glyphora": the place, CR LF, the error number, five blanks, the description.
+void ShowErrorBox(QWidget* parent, const QString& place, int number, const QString& description);
+
+// "RGB(r, g, b)  Hex: #RRGGBB".
+[[nodiscard]] QString colourText(int r, int g, int b);
+
+// Pictures larger than this (in megabytes of pixels) are refused, so a hostile
+// file cannot make the program allocate without bound.
+inline constexpr int PictureLimitMB = 256;
+
+// Reads a picture file; a null image with `error` set when it cannot (missing,
+// truncated, not a picture, too large).
+[[nodiscard]] QImage readPicture(const QString& path, QString* error);
+// Whether a picture from elsewhere (the clipboard) is within the limit.
+[[nodiscard]] bool withinLimit(const QImage& image);
+// Writes a 24-bit Windows bitmap, whole or not at all.
+bool writeBmp(const QImage& image, const QString& path, QString* error);
+
+} // namespace Module1
+
+} // namespace textart
