@@ -7,11 +7,7 @@
 #include "downloader/pagetext.h"
 
 #include "shell/browser/navigationrules.h"
-#if __has_include("htmlcolouring/htmlcolouring.h")
 #include "htmlcolouring/htmlcolouring.h"
-#else
-#include "shell/document/htmlcolouring.h"
-#endif
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
@@ -1204,12 +1200,12 @@ void frmMain::mnuViewCode_Click()
 
 QString frmMain::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
 {
-    return shell::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+    return ::HtmlColouring::ReplaceText(patrn, replStr, textStr);
 }
 
 void frmMain::HTMLViewMode()
 {
-    namespace colouring = shell::HtmlColouring;
+    namespace colouring = ::HtmlColouring;
     const QString caption = windowTitle();
     const int caret = RichTextBox1->SelStart();
     setWindowTitle(QStringLiteral("Converting Text......"));

@@ -105,6 +105,7 @@ bool SpellSession::next()
             const bool hasDigit = std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
             if (!hasDigit && !ignored_.contains(w)) {
                 if (const auto it = changed_.constFind(w); it != changed_.constEnd()) {
+                    edits_.push_back(Edit{s, e - s, it.value()});
                     text_.replace(s, e - s, it.value());
                     end = s + it.value().size() + (end - e);
                 } else if (!checker_.isCorrect(w)) {
@@ -127,6 +128,7 @@ void SpellSession::change(const QString& replacement, bool everywhere)
         return;
     if (everywhere)
         changed_.insert(word(), replacement);
+    edits_.push_back(Edit{start_, length_, replacement});
     text_.replace(start_, length_, replacement);
     length_ = replacement.size();
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class Hunspell;
 
@@ -44,9 +45,19 @@ private:
 // one; the text is changed in place, so offsets of later words stay right.
 class SpellSession {
 public:
+    // One change of the text, at the offsets of the text as it stood just before
+    // it; replaying the edits in order on a copy of the original text (or on a
+    // rich-text document holding it) gives text().
+    struct Edit {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QString replacement;
+    };
+
     SpellSession(const SpellChecker& checker, QString text);
 
     [[nodiscard]] const QString& text() const { return text_; }
+    [[nodiscard]] const std::vector<Edit>& edits() const { return edits_; }
 
     // Moves to the next misspelt word after the current one; false at the end.
     bool next();
@@ -65,6 +76,7 @@ private:
     qsizetype length_ = 0;
     QStringList ignored_;
     QHash<QString, QString> changed_;
+    std::vector<Edit> edits_;
 };
 
 } // namespace platform

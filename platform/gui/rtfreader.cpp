@@ -1893,12 +1893,14 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     }
     Parser parser(text.constData(), text.size(), bytes);
     parser.run();
+    cursor.beginEditBlock();
     if (whole) {
+        // Cleared inside the edit block, the document's replacement is one change
+        // from an empty document, which a view lays out a piece at a time.
         QTextDocument* doc = cursor.document();
         doc->clear();
         cursor = QTextCursor(doc);
     }
-    cursor.beginEditBlock();
     if (cursor.hasSelection())
         cursor.removeSelectedText();
     Emitter emitter(parser, cursor, whole);

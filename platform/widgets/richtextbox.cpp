@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -96,20 +97,32 @@ private:
 
 // ---------------------------------------------------------------------------
 // Position index: Text() positions (paragraph ends CR LF) against document positions.
+//
+// One entry per block, in document order, holding the block's lengths. The
+// running sums (the Text() and document positions of each block's start) are
+// kept for a prefix of the entries only and extended when a query needs them.
+// A change of the document replaces the entries of the blocks it touched and
+// cuts the valid prefix back to the first of them, so a query after a local
+// edit costs the distance to the edit, not the size of the document.
 
 struct RichTextBox::Private {
     struct Entry {
-        int docPos = 0; // block.position()
         int docLen = 0; // characters of the block's text
-        int pos = 0; // Text() position of the block's start
         int len = 0; // Text() characters of the block's text
         int sepLen = 0; // Text() characters after it: 0, 1 (TAB) or 2 (CR LF)
         bool lineSeparators = false;
+        int pos = 0; // Text() position of the block's start (below `valid` only)
+        int docPos = 0; // block.position() (below `valid` only)
     };
 
     QTextDocument* doc = nullptr;
-    bool dirty = true;
+    // The entries must be built from scratch before the next query.
+    bool stale = true;
+    // Changes may be applied to the entries block by block; false when the
+    // document's blocks did not line up with them at the last full build.
+    bool incremental = true;
     std::vector<Entry> entries;
+    std::size_t valid = 0;
     int total = 0;
     bool textValid = false;
     QString text;
@@ -124,10 +137,34 @@ struct RichTextBox::Private {
     void addFrame(QTextFrame* frame);
     void addTable(QTextTable* table);
     void addBlock(const QTextBlock& block, int sepLen);
+    [[nodiscard]] Entry entryOf(const QTextBlock& block) const;
+    void contentsChanged(int from, int removed, int added);
+    void extendPrefix();
+    std::size_t entryAt(int position);
+    std::size_t entryAtDocument(int documentPosition);
+    [[nodiscard]] QString blockText(std::size_t index, const QTextBlock& block) const;
+    QString textBetween(int from, int to);
     const QString& plainText();
+    int find(const QString& what, int start, int end, int options);
     int toDoc(int position);
     int fromDoc(int documentPosition);
 };
+
+namespace {
+
+// The outermost table holding the document position, if any: only its cells
+// end in TAB, whatever tables lie inside them.
+QTextTable* outermostTable(QTextDocument* doc, int position)
+{
+    QTextTable* table = nullptr;
+    for (QTextFrame* f = doc->frameAt(position); f; f = f->parentFrame()) {
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            table = t;
+    }
+    return table;
+}
+
+} // namespace
 
 void RichTextBox::Private::addBlock(const QTextBlock& block, int sepLen)
 {
@@ -141,6 +178,13 @@ void RichTextBox::Private::addBlock(const QTextBlock& block, int sepLen)
     e.sepLen = sepLen;
     e.pos = total;
     total += e.len + sepLen;
+    if (!entries.empty()) {
+        const Entry& p = entries.back();
+        if (e.docPos != p.docPos + p.docLen + 1)
+            incremental = false;
+    } else if (e.docPos != 0) {
+        incremental = false;
+    }
     entries.push_back(e);
 }
 
@@ -189,19 +233,184 @@ void RichTextBox::Private::addFrame(QTextFrame* frame)
 
 void RichTextBox::Private::build()
 {
-    if (!dirty)
+    if (!stale)
         return;
     entries.clear();
     entries.reserve(std::size_t(doc->blockCount()));
     total = 0;
+    incremental = true;
     addFrame(doc->rootFrame());
     // The document's last paragraph has no paragraph end.
     if (!entries.empty()) {
         total -= entries.back().sepLen;
         entries.back().sepLen = 0;
     }
-    dirty = false;
+    if (entries.size() != std::size_t(doc->blockCount()))
+        incremental = false;
+    valid = entries.size();
+    stale = false;
     textValid = false;
+}
+
+// The entry of one block, found from the block alone (what build() gives it).
+RichTextBox::Private::Entry RichTextBox::Private::entryOf(const QTextBlock& block) const
+{
+    Entry e;
+    e.docLen = block.length() - 1;
+    int lineSeps = 0;
+    if (e.docLen > 0)
+        lineSeps = int(block.text().count(QChar::LineSeparator));
+    e.lineSeparators = lineSeps > 0;
+    e.len = e.docLen + lineSeps;
+    e.sepLen = 2;
+    if (!block.next().isValid()) {
+        e.sepLen = 0;
+    } else if (QTextTable* table = outermostTable(doc, block.position())) {
+        const QTextTableCell cell = table->cellAt(block.position());
+        if (cell.isValid() && block.position() + block.length() - 1 == cell.lastPosition())
+            e.sepLen = cell.column() + cell.columnSpan() >= table->columns() ? 2 : 1;
+    }
+    return e;
+}
+
+// QTextDocument::contentsChange: the entries still describe the document as it
+// was before this change. The blocks from the one holding `from` (and the one
+// before it) to the one after the changed range are measured again. A change of
+// a table's shape (columns, spans) is reported over the table's cells, so the
+// cells whose end changes lie in the range.
+void RichTextBox::Private::contentsChanged(int from, int removed, int added)
+{
+    textValid = false;
+    if (stale)
+        return;
+    // A change of the whole document (a new text, a format over all of it) is
+    // measured afresh when next asked.
+    if (!incremental || entries.empty() || from < 0 || removed < 0 || added < 0
+        || (from == 0 && added + 1 >= doc->characterCount())) {
+        stale = true;
+        return;
+    }
+    std::size_t first = entryAtDocument(from);
+    if (first > 0)
+        --first;
+    std::size_t last = entryAtDocument(from + removed);
+    // The block after the change is the same before and after it.
+    const bool oneMore = last + 1 < entries.size();
+    if (oneMore)
+        ++last;
+
+    const QTextBlock firstBlock = doc->findBlockByNumber(int(first));
+    QTextBlock lastBlock = doc->findBlock(from + added);
+    if (!lastBlock.isValid())
+        lastBlock = doc->lastBlock();
+    if (oneMore)
+        lastBlock = lastBlock.next();
+    if (!firstBlock.isValid() || !lastBlock.isValid()) {
+        stale = true;
+        return;
+    }
+    const int newFirst = int(first);
+    const int newLast = lastBlock.blockNumber();
+    if (newFirst < 0 || newLast < newFirst || last >= entries.size()) {
+        stale = true;
+        return;
+    }
+
+    std::vector<Entry> fresh;
+    fresh.reserve(std::size_t(newLast - newFirst + 1));
+    QTextBlock b = doc->findBlockByNumber(newFirst);
+    for (int n = newFirst; n <= newLast && b.isValid(); ++n, b = b.next())
+        fresh.push_back(entryOf(b));
+    for (std::size_t k = first; k <= last; ++k)
+        total -= entries[k].len + entries[k].sepLen;
+    for (const Entry& e : fresh)
+        total += e.len + e.sepLen;
+    const std::size_t oldCount = last - first + 1;
+    if (fresh.size() >= oldCount) {
+        std::copy(fresh.begin(), fresh.begin() + std::ptrdiff_t(oldCount), entries.begin() + std::ptrdiff_t(first));
+        entries.insert(entries.begin() + std::ptrdiff_t(last + 1), fresh.begin() + std::ptrdiff_t(oldCount),
+                       fresh.end());
+    } else {
+        std::copy(fresh.begin(), fresh.end(), entries.begin() + std::ptrdiff_t(first));
+        entries.erase(entries.begin() + std::ptrdiff_t(first + fresh.size()),
+                      entries.begin() + std::ptrdiff_t(last + 1));
+    }
+    valid = std::min(valid, first);
+    if (entries.size() != std::size_t(doc->blockCount()))
+        stale = true;
+}
+
+// Makes the running sums of one more entry valid.
+void RichTextBox::Private::extendPrefix()
+{
+    Entry& e = entries[valid];
+    if (valid == 0) {
+        e.pos = 0;
+        e.docPos = 0;
+    } else {
+        const Entry& p = entries[valid - 1];
+        e.pos = p.pos + p.len + p.sepLen;
+        e.docPos = p.docPos + p.docLen + 1;
+    }
+    ++valid;
+}
+
+// The last entry that starts at or before the Text() position.
+std::size_t RichTextBox::Private::entryAt(int position)
+{
+    while (valid < entries.size() && (valid == 0 || entries[valid - 1].pos <= position))
+        extendPrefix();
+    const auto end = entries.begin() + std::ptrdiff_t(valid);
+    const auto it = std::upper_bound(entries.begin(), end, position,
+                                     [](int p, const Entry& e) { return p < e.pos; });
+    return it == entries.begin() ? 0 : std::size_t(it - entries.begin() - 1);
+}
+
+// The last entry that starts at or before the document position.
+std::size_t RichTextBox::Private::entryAtDocument(int documentPosition)
+{
+    while (valid < entries.size() && (valid == 0 || entries[valid - 1].docPos <= documentPosition))
+        extendPrefix();
+    const auto end = entries.begin() + std::ptrdiff_t(valid);
+    const auto it = std::upper_bound(entries.begin(), end, documentPosition,
+                                     [](int p, const Entry& e) { return p < e.docPos; });
+    return it == entries.begin() ? 0 : std::size_t(it - entries.begin() - 1);
+}
+
+// The Text() characters of one block: its text and what follows it.
+QString RichTextBox::Private::blockText(std::size_t index, const QTextBlock& block) const
+{
+    const Entry& e = entries[index];
+    QString t = block.text();
+    if (e.lineSeparators)
+        t.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    if (e.sepLen == 2)
+        t += QStringLiteral("\r\n");
+    else if (e.sepLen == 1)
+        t += QLatin1Char('\t');
+    return t;
+}
+
+// The characters of Text() from `from` up to `to`, read from the blocks they lie in.
+QString RichTextBox::Private::textBetween(int from, int to)
+{
+    build();
+    from = std::clamp(from, 0, total);
+    to = std::clamp(to, from, total);
+    QString out;
+    if (from == to || entries.empty())
+        return out;
+    out.reserve(to - from);
+    std::size_t k = entryAt(from);
+    int pos = entries[k].pos;
+    for (QTextBlock b = doc->findBlockByNumber(int(k)); b.isValid() && k < entries.size() && pos < to;
+         b = b.next(), ++k) {
+        const QString t = blockText(k, b);
+        const int skip = std::max(0, from - pos);
+        out += QStringView(t).mid(skip, std::min<qsizetype>(t.size(), to - pos) - skip);
+        pos += int(t.size());
+    }
+    return out;
 }
 
 const QString& RichTextBox::Private::plainText()
@@ -209,21 +418,77 @@ const QString& RichTextBox::Private::plainText()
     build();
     if (textValid)
         return text;
-    text.clear();
-    text.reserve(total);
-    for (const Entry& e : entries) {
-        const QTextBlock b = doc->findBlock(e.docPos);
-        QString t = b.text();
-        if (e.lineSeparators)
-            t.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-        text += t;
-        if (e.sepLen == 2)
-            text += QStringLiteral("\r\n");
-        else if (e.sepLen == 1)
-            text += QLatin1Char('\t');
-    }
+    text = textBetween(0, total);
     textValid = true;
     return text;
+}
+
+// Find's search, read from the blocks in growing windows rather than from a
+// whole Text(), so that a search that ends near its start costs little.
+int RichTextBox::Private::find(const QString& what, int start, int end, int options)
+{
+    build();
+    const int length = total;
+    start = std::clamp(start, 0, length);
+    end = end < 0 || end > length ? length : end;
+    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int n = int(what.size());
+    if (entries.empty() || start > end - n)
+        return -1;
+
+    // The window holds Text() from winStart on, one character before `start`
+    // included for the whole-word test.
+    int winStart = std::max(0, start - 1);
+    QString window;
+    std::size_t k = entryAt(winStart);
+    QTextBlock block = doc->findBlockByNumber(int(k));
+    int blockPos = entries[k].pos;
+    const auto fill = [&]() {
+        if (!block.isValid() || k >= entries.size())
+            return false;
+        const QString t = blockText(k, block);
+        const int have = winStart + int(window.size());
+        window += QStringView(t).mid(std::max(0, have - blockPos));
+        blockPos += int(t.size());
+        block = block.next();
+        ++k;
+        return true;
+    };
+    int at = start;
+    int chunk = 256;
+    for (;;) {
+        const int want = std::min<qint64>(end, qint64(at) + std::max(2 * n, chunk));
+        while (winStart + int(window.size()) < want && fill()) {
+        }
+        chunk = std::min(chunk * 2, 1 << 16);
+        const int winEnd = std::min(winStart + int(window.size()), end);
+        const qsizetype idx = QStringView(window).left(winEnd - winStart).indexOf(what, at - winStart, cs);
+        if (idx >= 0) {
+            const int found = winStart + int(idx);
+            bool ok = true;
+            if (options & WholeWord) {
+                while (winStart + int(window.size()) <= found + n && fill()) {
+                }
+                const auto charAt = [&](int p) { return window.at(p - winStart); };
+                if (isWordChar(charAt(found)) && found > 0 && isWordChar(charAt(found - 1)))
+                    ok = false;
+                if (isWordChar(charAt(found + n - 1)) && found + n < length && isWordChar(charAt(found + n)))
+                    ok = false;
+            }
+            if (ok)
+                return found;
+            at = found + 1;
+            continue;
+        }
+        if (winEnd >= end)
+            return -1;
+        // No match starts before winEnd - n + 1: keep what a later match or the
+        // whole-word test may still need.
+        at = std::max(at, winEnd - n + 1);
+        const int keepFrom = std::max(winStart, at - 2);
+        window.remove(0, keepFrom - winStart);
+        winStart = keepFrom;
+    }
 }
 
 int RichTextBox::Private::toDoc(int position)
@@ -232,15 +497,14 @@ int RichTextBox::Private::toDoc(int position)
     if (entries.empty())
         return 0;
     position = std::clamp(position, 0, total);
-    auto it = std::upper_bound(entries.begin(), entries.end(), position,
-                               [](int p, const Entry& e) { return p < e.pos; });
-    const Entry& e = *(it == entries.begin() ? it : it - 1);
+    const std::size_t k = entryAt(position);
+    const Entry& e = entries[k];
     const int off = position - e.pos;
     if (off >= e.len)
         return e.docPos + e.docLen;
     if (!e.lineSeparators)
         return e.docPos + off;
-    const QString t = doc->findBlock(e.docPos).text();
+    const QString t = doc->findBlockByNumber(int(k)).text();
     int legacy = 0;
     for (int i = 0; i < t.size(); ++i) {
         const int w = t[i] == QChar::LineSeparator ? 2 : 1;
@@ -256,14 +520,12 @@ int RichTextBox::Private::fromDoc(int documentPosition)
     build();
     if (entries.empty())
         return 0;
-    // Entries are in document order, so their document positions ascend.
-    auto it = std::upper_bound(entries.begin(), entries.end(), documentPosition,
-                               [](int p, const Entry& e) { return p < e.docPos; });
-    const Entry& e = *(it == entries.begin() ? it : it - 1);
+    const std::size_t k = entryAtDocument(documentPosition);
+    const Entry& e = entries[k];
     const int off = std::clamp(documentPosition - e.docPos, 0, e.docLen);
     if (!e.lineSeparators)
         return e.pos + off;
-    const QString t = doc->findBlock(e.docPos).text();
+    const QString t = doc->findBlockByNumber(int(k)).text();
     int legacy = 0;
     for (int i = 0; i < off; ++i)
         legacy += t[i] == QChar::LineSeparator ? 2 : 1;
@@ -276,24 +538,42 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
 {
     d->doc = document();
     setAcceptRichText(true);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
-        d->dirty = true;
-        d->textValid = false;
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) { d->contentsChanged(from, removed, added); });
     connect(document(), &QTextDocument::contentsChanged, this, &RichTextBox::Change);
-    auto selectionMoved = [this] {
-        const QTextCursor c = textCursor();
-        if (c.anchor() == d->lastAnchor && c.position() == d->lastPosition)
-            return;
-        d->lastAnchor = c.anchor();
-        d->lastPosition = c.position();
-        emit SelChange();
-    };
-    connect(this, &QTextEdit::cursorPositionChanged, this, selectionMoved);
-    connect(this, &QTextEdit::selectionChanged, this, selectionMoved);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { noteSelection(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { noteSelection(); });
 }
 
 RichTextBox::~RichTextBox() = default;
+
+void RichTextBox::noteSelection()
+{
+    const QTextCursor c = textCursor();
+    if (c.anchor() == d->lastAnchor && c.position() == d->lastPosition)
+        return;
+    d->lastAnchor = c.anchor();
+    d->lastPosition = c.position();
+    emit SelChange();
+}
+
+// The view's caret would otherwise be carried to the end of the new content as it
+// is inserted at the start, and putting the caret back to the start afterwards
+// repaints the old caret there, which lays the whole new document out at once
+// instead of a piece at a time. Quietly: the move is reported by caretToStart.
+void RichTextBox::holdCaretAtStart()
+{
+    QTextCursor start(document());
+    start.setKeepPositionOnInsert(true);
+    const QSignalBlocker quiet(this);
+    setTextCursor(start);
+}
+
+void RichTextBox::caretToStart()
+{
+    setTextCursor(QTextCursor(document()));
+    noteSelection();
+}
 
 // ---- Text ----
 
@@ -306,14 +586,19 @@ void RichTextBox::setText(const QString& text)
 {
     const QTextCharFormat format = textFormat(textCursor().charFormat());
     QTextDocument* doc = document();
+    holdCaretAtStart();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     QTextCursor c(doc);
-    c.setBlockCharFormat(format);
+    // Cleared inside the edit block, the replacement is one change from an empty
+    // document, which the view lays out a piece at a time.
+    c.beginEditBlock();
+    doc->clear();
     c.insertText(normaliseLineEnds(text), format);
-    doc->setUndoRedoEnabled(true);
     c.setPosition(0);
-    setTextCursor(c);
+    c.setBlockCharFormat(format);
+    c.endEditBlock();
+    doc->setUndoRedoEnabled(true);
+    caretToStart();
 }
 
 int RichTextBox::textLength() const
@@ -334,6 +619,8 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
         return true;
     }
     QTextDocument* doc = document();
+    if (rtf.size() <= RtfReader::kMaxInputSize)
+        holdCaretAtStart(); // the reader replaces the document
     doc->setUndoRedoEnabled(false);
     const RtfReader::Result r = RtfReader::read(rtf, doc);
     doc->setUndoRedoEnabled(true);
@@ -342,7 +629,7 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
             *error = r.error;
         return false;
     }
-    setTextCursor(QTextCursor(doc));
+    caretToStart();
     return true;
 }
 
@@ -373,7 +660,7 @@ bool RichTextBox::setSelRTF(const QString& rtf, QString* error)
 QString RichTextBox::SelText() const
 {
     const int start = SelStart();
-    return d->plainText().mid(start, SelLength());
+    return d->textBetween(start, start + SelLength());
 }
 
 void RichTextBox::setSelText(const QString& text)
@@ -837,6 +1124,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     }
     QTextDocument* doc = document();
     if (type != FileType::Text && rtf) {
+        holdCaretAtStart(); // size and kind are checked: the reader replaces the document
         doc->setUndoRedoEnabled(false);
         const RtfReader::Result r = RtfReader::read(bytes, doc);
         doc->setUndoRedoEnabled(true);
@@ -845,16 +1133,19 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
                 *error = r.error;
             return false;
         }
-        setTextCursor(QTextCursor(doc));
+        caretToStart();
         return true;
     }
     // A text file takes the control's own font.
+    holdCaretAtStart();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     QTextCursor t(doc);
+    t.beginEditBlock();
+    doc->clear();
     t.insertText(normaliseLineEnds(TextFile::decode(bytes)), QTextCharFormat());
+    t.endEditBlock();
     doc->setUndoRedoEnabled(true);
-    setTextCursor(QTextCursor(doc));
+    caretToStart();
     return true;
 }
 
@@ -874,32 +1165,10 @@ int RichTextBox::Find(const QString& text, int start, int end, int options)
 {
     if (text.isEmpty())
         return -1;
-    const QString& all = d->plainText();
-    const int length = int(all.size());
-    start = std::clamp(start, 0, length);
-    end = end < 0 || end > length ? length : end;
-    const Qt::CaseSensitivity cs = (options & MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const int n = int(text.size());
-    int at = start;
-    while (at <= end - n) {
-        const int found = int(all.indexOf(text, at, cs));
-        if (found < 0 || found + n > end)
-            return -1;
-        bool ok = true;
-        if (options & WholeWord) {
-            if (isWordChar(all[found]) && found > 0 && isWordChar(all[found - 1]))
-                ok = false;
-            if (isWordChar(all[found + n - 1]) && found + n < length && isWordChar(all[found + n]))
-                ok = false;
-        }
-        if (ok) {
-            if (!(options & NoHighlight))
-                select(found, n);
-            return found;
-        }
-        at = found + 1;
-    }
-    return -1;
+    const int found = d->find(text, start, end, options);
+    if (found >= 0 && !(options & NoHighlight))
+        select(found, int(text.size()));
+    return found;
 }
 
 void RichTextBox::Span(const QString& characters, bool forward, bool negate)

@@ -224,6 +224,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // SelChange when the selection or the caret stands elsewhere than last time.
+    void noteSelection();
+    // Before the whole document is replaced: the caret goes to the start, where it
+    // keeps its place while the new content goes in (see the .cpp).
+    void holdCaretAtStart();
+    // After it: the caret at the start, SelChange when it moved.
+    void caretToStart();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

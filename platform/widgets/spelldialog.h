@@ -26,6 +26,8 @@ public:
                                                       QWidget* parent = nullptr);
 
     [[nodiscard]] const QString& text() const { return session_.text(); }
+    // The changes the user made so far, in order (see SpellSession::Edit).
+    [[nodiscard]] const std::vector<SpellSession::Edit>& edits() const { return session_.edits(); }
     // Whether a misspelt word is shown (false once the walk has ended).
     [[nodiscard]] bool atWord() const { return atWord_; }
 

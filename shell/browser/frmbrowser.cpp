@@ -347,8 +347,9 @@ void frmBrowser::createMenus()
     help->setObjectName(QStringLiteral("mnuHelp"));
     connect(help, &QAction::triggered, this, &frmBrowser::mnuHelp_Click);
 
-    menuBarItems_ = {file->menuAction(), edit->menuAction(), view->menuAction(), tools->menuAction(),
-                     plugs, window_->menuAction(), help};
+    QMenu* favorites = createPageMenus(file, edit, view, tools);
+    menuBarItems_ = {file->menuAction(), edit->menuAction(), view->menuAction(), favorites->menuAction(),
+                     tools->menuAction(), plugs, window_->menuAction(), help};
 }
 
 QList<QAction*> frmBrowser::menuBarItems()

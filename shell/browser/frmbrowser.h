@@ -8,6 +8,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QMenu;
@@ -19,6 +22,7 @@ class QToolButton;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
+class QPrinter;
 class frmMain;
 
 namespace shell {
@@ -109,6 +113,22 @@ public:
     // shortcut files of which the first is opened.
     void cboAddress_OLEDragDrop(const QMimeData* data);
 
+    // ---- Page reports, notes, shortcuts, open (frmbrowserpage.cpp) ----
+    // Reads the page's title, address and links (in the page's own order) and
+    // hands them on; scripts of the page take no part.
+    void readPageLinks(std::function<void(const QStringList& links)> done);
+    // The markup inside the page's root element.
+    void readPageMarkup(std::function<void(const QString& markup)> done);
+    // Writes a shortcut to the address box text at `path` (extension made "url").
+    void addShortcut(const QString& path);
+    // Opens a shortcut file in this window (Address tooltip, tab picture 6).
+    void openShortcut(const QString& path);
+    // The Open File dispatcher for a chosen file.
+    void openFile(const QString& path);
+    // The page checked as editable in place.
+    [[nodiscard]] bool isEditing() const;
+    void setEditing(bool on);
+
 public slots:
     void tbToolBar_ButtonClick(const QString& key);
     void mnuUseDownloader_Click();
@@ -148,6 +168,54 @@ public slots:
     void mnuStandartBar_Click();
     void mnuSearchBar_Click();
     void WindowsBar_Click();
+    // Page reports and page editing.
+    void mnuSrce_Click();
+    void PageLinks_Click();
+    void mnuViewLinkPage_Click();
+    void mnuViewDownloads_Click();
+    void mnuEditPic_Click();
+    void mnuViewImages_Click();
+    void EditPage_Click();
+    void rlinks_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditClipboard_Click();
+    void SelectAll_Click();
+    void mnuEditFind_Click();
+    // Favourites and web links.
+    void AddSiteToIEList_Click(int index);
+    void AddSiteToIEList2_Click();
+    void DA2VadoradurEvov_Click();
+    void Favorites_Click();
+    void IEFavoritesList_Click(int index);
+    // Web notes and the HTML editor.
+    void mnuToolsLumbrae_Click();
+    void mnuFileComplete_Click();
+    void mnuFileCreate_Click();
+    void mnuFileNewtarget_Click();
+    void mnuFileSave_Click();
+    // Sending the page.
+    void mnuFileBrouser_Click();
+    void mnuFileOut_Click();
+    void mnuFoleNote_Click();
+    void mnuFoleCode_Click();
+    void mnuFileSendSource_Click();
+    void mnuToolCorvello_Click();
+    void mnuToolsPad_Click();
+    void mnuFileMulti_Click();
+    void mnuToolsDownloader_Click();
+    void mnuToolsCapture_Click();
+    void mnuFTP_Click();
+    void mnuEditExplore_Click();
+    void SendMail_Click();
+    // Open, save and print.
+    void mnuFileOpen_Click();
+    void SaveAs_Click();
+    void mnuFilePrint_Click();
+    void PrintPrev_Click();
+    void PgSetup_Click();
+    void Props_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +225,10 @@ protected:
 private:
     void createToolbar();
     void createMenus();
+    // The items of the page commands in the window's menus; returns the Favorites menu.
+    QMenu* createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu* tools);
+    void startProgram(const QString& program, const QStringList& arguments, const QString& context);
+    void sendMarkupTo(const QString& program, const QString& context);
     void timTimer_Timer();
     void cboAddress_Click();
     void cboAddress_Enter();
@@ -219,4 +291,6 @@ private:
     QToolButton* upButton_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
     QAction* mnuUseDownloader_ = nullptr;
+    QAction* editPage_ = nullptr;
+    std::shared_ptr<QPrinter> printer_;
 };

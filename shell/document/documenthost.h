@@ -2,9 +2,14 @@
 
 #include "platform/core/launcher.h"
 #include "shell/document/documentlayout.h"
+#include "shell/document/selectionformat.h"
+
+#include <cstdint>
 
 #include <QPoint>
 #include <QString>
+
+class frmFind;
 
 namespace shell {
 
@@ -80,6 +85,18 @@ public:
     // Pops the frame's menu up at the point (screen pixels); a menu the frame does
     // not have yet shows nothing.
     virtual void popupFrameMenu(FrameMenu menu, const QPoint& globalPos) = 0;
+
+    // The frame's document band follows the selection of the active document:
+    // style and alignment buttons, font boxes, Cut and Copy. A frame without the
+    // band has nothing to show.
+    virtual void showSelectionFormat(const SelectionFormat& format) { (void)format; }
+    // The frame's text colour button takes the colour the Text Color dialog gave
+    // (a colour number, red in the low byte).
+    virtual void setTextColourButton(std::int32_t colour) { (void)colour; }
+
+    // The frame's one find and replace dialog, loaded (hidden) when there is none;
+    // it acts on the frame's active document. Null when the frame has no dialog.
+    [[nodiscard]] virtual frmFind* findDialog() { return nullptr; }
 };
 
 } // namespace shell

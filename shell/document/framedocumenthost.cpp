@@ -1,7 +1,9 @@
 #include "shell/document/framedocumenthost.h"
 
+#include "shell/assistant.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
+#include "shell/document/frmdocument.h"
 #include "shell/document/linkpictures.h"
 #include "shell/framesettings.h"
 #include "shell/frmmain.h"
@@ -14,6 +16,15 @@
 #include <QStatusBar>
 
 namespace shell {
+
+FrameDocumentHost::FrameDocumentHost(frmMain& frame) : frame_(frame), findTarget_(frame) {}
+
+// The dialog belongs to the frame (its parent); a host that goes first leaves
+// none behind that would reach it.
+FrameDocumentHost::~FrameDocumentHost()
+{
+    delete find_.data();
+}
 
 QString FrameDocumentHost::frameCaption() const
 {
@@ -138,6 +149,34 @@ void FrameDocumentHost::popupFrameMenu(FrameMenu menu, const QPoint& globalPos)
     }
     if (shown)
         shown->popup(globalPos);
+}
+
+frmFind* FrameDocumentHost::findDialog()
+{
+    if (!find_)
+        find_ = new frmFind(findTarget_, &frame_);
+    return find_;
+}
+
+frmDocument* FrameDocumentHost::FrameFindTarget::activeDocument()
+{
+    return dynamic_cast<frmDocument*>(frame_.activeChild());
+}
+
+void FrameDocumentHost::FrameFindTarget::showError(const QString& message, const QString& context)
+{
+    Module1::ShowError(frame_, message, context);
+}
+
+void FrameDocumentHost::FrameFindTarget::playAssistant(const QString& animation)
+{
+    frame_.playAssistant(animation);
+}
+
+void FrameDocumentHost::FrameFindTarget::stopAssistant()
+{
+    if (frame_.wizardOn() && frame_.AssistantCharacter())
+        frame_.AssistantCharacter()->Stop();
 }
 
 } // namespace shell

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "shell/document/documenthost.h"
+#include "shell/document/frmfind.h"
+
+#include <QPointer>
 
 class frmMain;
 
@@ -10,7 +13,8 @@ namespace shell {
 // style checks, its tabs, status line, assistant and child windows.
 class FrameDocumentHost : public DocumentHost {
 public:
-    explicit FrameDocumentHost(frmMain& frame) : frame_(frame) {}
+    explicit FrameDocumentHost(frmMain& frame);
+    ~FrameDocumentHost() override;
 
     [[nodiscard]] QString frameCaption() const override;
     [[nodiscard]] QString fontNameText() const override;
@@ -35,9 +39,27 @@ public:
     void setStatusPanel(const QString& picture, const QString& text) override;
     void assistantPleased(const QString& text) override;
     void popupFrameMenu(FrameMenu menu, const QPoint& globalPos) override;
+    // The frame's find dialog, a window owned by the frame that searches its
+    // active document.
+    [[nodiscard]] frmFind* findDialog() override;
 
 private:
+    // The find dialog's view of the frame.
+    class FrameFindTarget : public FindTarget {
+    public:
+        explicit FrameFindTarget(frmMain& frame) : frame_(frame) {}
+        [[nodiscard]] frmDocument* activeDocument() override;
+        void showError(const QString& message, const QString& context) override;
+        void playAssistant(const QString& animation) override;
+        void stopAssistant() override;
+
+    private:
+        frmMain& frame_;
+    };
+
     frmMain& frame_;
+    FrameFindTarget findTarget_;
+    QPointer<frmFind> find_;
 };
 
 } // namespace shell

@@ -2,20 +2,26 @@
 
 #include "htmleditor/auxiliary/mail/sendmail.h"
 #include "platform/widgets/dpi.h"
+#include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/core/spellchecker.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/widgets/spelldialog.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/core/twips.h"
 #include "shell/childtabtext.h"
 #include "shell/document/documentdialogs.h"
 #include "shell/document/documentfiles.h"
 #include "shell/document/documenthost.h"
-#include "shell/document/htmlcolouring.h"
+#include "shell/document/editcommands.h"
+#include "shell/document/frmfind.h"
 #include "shell/document/linkhittest.h"
 #include "shell/document/linkpictures.h"
+#include "shell/document/ruler.h"
+#include "shell/document/selectionformat.h"
 #include "shell/pictures.h"
 
 #include <QAction>
@@ -37,8 +43,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -59,43 +67,13 @@ const QString kPadContext = QStringLiteral("Velmora : Sending to Pad v1.04 Vanti
 const QString kCaptureContext = QStringLiteral(" Screen Capture file found error !!!");
 const QString kNavigateContext = QStringLiteral("  You must select a address ");
 const QString kMailContext = QStringLiteral(" Sending e-mail !!!");
+const QString kSpellContext = QStringLiteral(" Spelling check ");
+const QString kFindNextContext = QStringLiteral(" Finding file !!!");
 
-// Link look: blue (colour number, red in the low byte) and underlined.
-constexpr std::int32_t kLinkColour = 0xFF0000;
-// A link runs from "http:" up to the first of these characters.
-const QString kLinkEnds = QStringLiteral("\"< \r\n");
-
-// A character format laid over a range of a rich-text control's text.
-struct FormatRun {
-    int start = 0;
-    int length = 0;
-    QTextCharFormat format;
-};
-
-QTextCharFormat colourFormat(std::int32_t colour)
+// Lays formats over a range of a rich-text control's text (its positions).
+void mergeFormats(platform::RichTextBox& box, const std::vector<HtmlColouring::FormatRun>& runs)
 {
-    QTextCharFormat format;
-    format.setForeground(platform::rtf::colorFromNumber(colour));
-    return format;
-}
-
-// Lays the formats over the control's text in order. The control rebuilds its
-// position map after every change, so the ranges are turned into document
-// positions before the first one is applied: formats do not move text.
-void applyFormats(platform::RichTextBox& box, const std::vector<FormatRun>& runs)
-{
-    std::vector<std::pair<int, int>> ranges;
-    ranges.reserve(runs.size());
-    for (const FormatRun& run : runs)
-        ranges.emplace_back(box.toDocumentPosition(run.start), box.toDocumentPosition(run.start + run.length));
-    QTextCursor cursor(box.document());
-    cursor.beginEditBlock();
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        cursor.setPosition(ranges[i].first);
-        cursor.setPosition(ranges[i].second, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(runs[i].format);
-    }
-    cursor.endEditBlock();
+    HtmlColouring::mergeFormats(*box.document(), runs, [&box](int p) { return box.toDocumentPosition(p); });
 }
 
 // The document's plain text with its pictures (U+FFFC in the control's plain
@@ -162,7 +140,9 @@ frmDocument::frmDocument(shell::DocumentHost& host, Services services, QWidget* 
       office_(std::move(services.office)),
       printerPageWidth_(std::move(services.printerPageWidth)),
       launcher_(services.launcher ? *services.launcher : platform::Launcher(platform::Folders::installFolder())),
-      openWithDesktop_(std::move(services.openWithDesktop))
+      openWithDesktop_(std::move(services.openWithDesktop)),
+      dictionaryFolders_(std::move(services.dictionaryFolders)),
+      runSpellDialog_(std::move(services.runSpellDialog))
 {
     if (!dialogs_)
         dialogs_ = std::make_unique<shell::QtDocumentDialogs>();
@@ -178,7 +158,11 @@ frmDocument::frmDocument(shell::DocumentHost& host, Services services, QWidget* 
 
     createControls();
     createMenus();
+    createRuler();
     Form_Load();
+    // The control's selection events reach the window only now that the menus and
+    // the ruler they update exist.
+    connect(rtfText_, &platform::RichTextBox::SelChange, this, [this] { rtfText_SelChange(); });
 }
 
 frmDocument::~frmDocument() = default;
@@ -276,15 +260,35 @@ void frmDocument::createMenus()
     Redo_ = addItem(mnuEdit_, "Redo", QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
                     [this] { Redo_Click(); });
     mnuEdit_->addSeparator();
-    addItem(mnuEdit_, "mnuEditCut", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X),
-            [this] { mnuEditCut_Click(); });
-    addItem(mnuEdit_, "mnuEditCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
-            [this] { mnuEditCopy_Click(); });
+    mnuEditCut_ = addItem(mnuEdit_, "mnuEditCut", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                          [this] { mnuEditCut_Click(); });
+    mnuEditCopy_ = addItem(mnuEdit_, "mnuEditCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                           [this] { mnuEditCopy_Click(); });
     addItem(mnuEdit_, "mnuEditPaste", QStringLiteral("&Paste"), {}, [this] { mnuEditPaste_Click(); });
+    mnuEdit_->addSeparator();
+    addItem(mnuEdit_, "SelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+            [this] { SelectAll_Click(); });
+    mnuEdit_->addSeparator();
+    addItem(mnuEdit_, "mnuEditFind", QStringLiteral("Find Text"), QKeySequence(Qt::CTRL | Qt::Key_F),
+            [this] { mnuEditFind_Click(); });
+    mnuEditFindNext_ = addItem(mnuEdit_, "mnuEditFindNext", QStringLiteral("Find &Next"),
+                               QKeySequence(Qt::CTRL | Qt::Key_H), [this] { mnuEditFindNext_Click(); });
     line95_ = mnuEdit_->addSeparator();
     line95_->setObjectName(QStringLiteral("line95"));
     NavigatAsWebpage_ = addItem(mnuEdit_, "NavigatAsWebpage", QStringLiteral("&Navigate as Webpage"), {},
                                 [this] { NavigatAsWebpage_Click(); });
+    mnuEdit_->addSeparator();
+    addItem(mnuEdit_, "SpellCheck99", QStringLiteral("&Spell Check text"), QKeySequence(Qt::Key_F7),
+            [this] { SpellCheck99_Click(); });
+    mnuEdit_->addSeparator();
+    mnuEditFont_ = addItem(mnuEdit_, "mnuEditFont", QStringLiteral("Text &Font"), {}, [this] { mnuEditFont_Click(); });
+    mnuEditColor_ =
+        addItem(mnuEdit_, "mnuEditColor", QStringLiteral("Text C&olor"), {}, [this] { mnuEditColor_Click(); });
+    // Shown in place of the two above while a picture is selected; what it does
+    // with the picture belongs to the picture commands.
+    mnuEditObject_ = mnuEdit_->addAction(QStringLiteral("&Edit Picture"));
+    mnuEditObject_->setObjectName(QStringLiteral("mnuEditObject"));
+    mnuEditObject_->setVisible(false);
 
     mnuMode_ = new QMenu(QStringLiteral("&View"), this);
     mnuMode_->setObjectName(QStringLiteral("mnuMode"));
@@ -320,6 +324,16 @@ void frmDocument::createMenus()
     WindowsBar_->setVisible(host_.hasBars());
     mnuViewStatusBar_->setChecked(true);
 
+    mnuFormat_ = new QMenu(QStringLiteral("F&ormat"), this);
+    mnuFormat_->setObjectName(QStringLiteral("mnuFormat"));
+    addItem(mnuFormat_, "LowerCase", QStringLiteral("&Lower Case"), {}, [this] { LowerCase_Click(); });
+    addItem(mnuFormat_, "UpperCase", QStringLiteral("&Upper Case"), {}, [this] { UpperCase_Click(); });
+    addItem(mnuFormat_, "SentenceCase", QStringLiteral("&Sentence Case"), {}, [this] { SentenceCase_Click(); });
+    mnuFormat_->addSeparator();
+    addItem(mnuFormat_, "SubScript", QStringLiteral("Su&b Script"), {}, [this] { SubScript_Click(); });
+    addItem(mnuFormat_, "SuperScript", QStringLiteral("Sup&er Script"), {}, [this] { SuperScript_Click(); });
+    addItem(mnuFormat_, "NOScript", QStringLiteral("&NO Script"), {}, [this] { NOScript_Click(); });
+
     mnuTools_ = new QMenu(QStringLiteral("&Tools"), this);
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
     addItem(mnuTools_, "mnuToolsCapture", QStringLiteral("Quarn &Capture"), QKeySequence(Qt::CTRL | Qt::Key_G),
@@ -348,8 +362,8 @@ void frmDocument::createMenus()
 
 QList<QAction*> frmDocument::menuBarItems()
 {
-    return {mnuFile_->menuAction(), mnuEdit_->menuAction(), mnuMode_->menuAction(), mnuTools_->menuAction(),
-            mnuPlugs_, mnuWindow_, mnuHelp_};
+    return {mnuFile_->menuAction(), mnuEdit_->menuAction(), mnuMode_->menuAction(), mnuFormat_->menuAction(),
+            mnuTools_->menuAction(), mnuPlugs_, mnuWindow_, mnuHelp_};
 }
 
 // ---- Load, activation, layout and close ----
@@ -387,6 +401,7 @@ void frmDocument::Form_Load()
     }
 
     rtfText_->resize(toPixels(page_.textWidth), rtfText_->height());
+    ruler_->load(page_.textWidth);
     rtfText_->setRightMargin(page_.textWidth);
     applyPrinterLineWidth();
 }
@@ -682,11 +697,229 @@ void frmDocument::mnuEditPaste_Click()
     rtfText_->paste();
 }
 
+void frmDocument::SelectAll_Click()
+{
+    rtfText_->setFocus();
+    rtfText_->select(0, rtfText_->textLength());
+}
+
+// ---- Spelling, font and colour ----
+
+void frmDocument::SpellCheck99_Click()
+{
+    PushUndoSnapshot();
+    if (!spelling_)
+        spelling_ = std::make_unique<platform::SpellChecker>();
+    QString error;
+    if (!spelling_->loaded() && !spelling_->load(QStringLiteral("en_US"), dictionaryFolders_, &error))
+        return reportError(error, kSpellContext);
+    platform::SpellDialog dialog(*spelling_, rtfText_->Text(), this);
+    if (dialog.atWord()) {
+        const bool finished = runSpellDialog_ ? runSpellDialog_(dialog) : dialog.exec() == QDialog::Accepted;
+        if (!finished)
+            return;
+    }
+    // Each correction replaces its word where it stands, so the words keep their
+    // formats and the rest of the document is not touched.
+    for (const platform::SpellSession::Edit& edit : dialog.edits()) {
+        rtfText_->select(int(edit.start), int(edit.length));
+        rtfText_->setSelText(edit.replacement);
+    }
+}
+
+void frmDocument::mnuEditFont_Click()
+{
+    const std::optional<shell::FontChoice> choice = dialogs_->chooseFont(this, lastFont_);
+    if (!choice)
+        return;
+    lastFont_ = choice;
+    if (!choice->family.isEmpty())
+        rtfText_->setSelFontName(choice->family);
+    rtfText_->setSelBold(choice->bold);
+    rtfText_->setSelItalic(choice->italic);
+    if (choice->size > 0)
+        rtfText_->setSelFontSize(choice->size);
+    rtfText_->setSelStrikeThru(choice->strikeOut);
+    if (choice->colour)
+        rtfText_->setSelColor(*choice->colour);
+}
+
+void frmDocument::mnuEditColor_Click()
+{
+    const std::optional<std::int32_t> colour = dialogs_->chooseColour(this, lastColour_);
+    if (!colour)
+        return;
+    lastColour_ = *colour;
+    rtfText_->setSelColor(*colour);
+    host_.setTextColourButton(*colour);
+}
+
+// ---- Find ----
+
+void frmDocument::mnuEditFind_Click()
+{
+    if (frmFind* find = host_.findDialog())
+        find->showModeless();
+}
+
+void frmDocument::mnuEditFindNext_Click()
+{
+    frmFind* find = host_.findDialog();
+    if (!find)
+        return reportError(QStringLiteral("There is no find dialog."), kFindNextContext);
+    const int from = rtfText_->SelStart() + rtfText_->SelLength();
+    if (rtfText_->Find(find->findText(), from, -1, find->options()) < 0) {
+        reportError(QStringLiteral("Text not found "), QStringLiteral(" !!!"));
+        find->searchFailed();
+        mnuEditFindNext_->setEnabled(false);
+        return;
+    }
+    rtfText_->setFocus();
+}
+
+// ---- Format menu ----
+
+void frmDocument::convertSelection(const std::function<QString(const QString&)>& convert)
+{
+    const QTextCursor selection = rtfText_->textCursor();
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    // Plain numbers: a cursor would move with the edits below.
+    const int anchor = selection.anchor();
+    const int position = selection.position();
+    if (start == end)
+        return;
+    QTextDocument* doc = rtfText_->document();
+    QString original;
+    original.reserve(end - start);
+    for (int i = start; i < end; ++i)
+        original += doc->characterAt(i);
+    const QString converted = convert(original);
+    if (converted.size() != original.size() || converted == original)
+        return;
+    const auto formatAt = [doc, start](qsizetype i) {
+        QTextCursor at(doc);
+        at.setPosition(start + int(i) + 1);
+        return at.charFormat();
+    };
+    // Runs of changed characters that share one format are written in one step,
+    // each in its own format.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (qsizetype i = 0; i < original.size();) {
+        if (converted[i] == original[i]) {
+            ++i;
+            continue;
+        }
+        const QTextCharFormat format = formatAt(i);
+        qsizetype j = i + 1;
+        while (j < original.size() && converted[j] != original[j] && formatAt(j) == format)
+            ++j;
+        edit.setPosition(start + int(i));
+        edit.setPosition(start + int(j), QTextCursor::KeepAnchor);
+        edit.insertText(converted.mid(i, j - i), format);
+        i = j;
+    }
+    edit.endEditBlock();
+    QTextCursor keep(doc);
+    keep.setPosition(anchor);
+    keep.setPosition(position, QTextCursor::KeepAnchor);
+    rtfText_->setTextCursor(keep);
+}
+
+void frmDocument::LowerCase_Click()
+{
+    convertSelection(shell::EditCommands::lowerCase);
+}
+
+void frmDocument::UpperCase_Click()
+{
+    convertSelection(shell::EditCommands::upperCase);
+}
+
+void frmDocument::SentenceCase_Click()
+{
+    convertSelection(shell::EditCommands::sentenceCase);
+}
+
+void frmDocument::SubScript_Click()
+{
+    rtfText_->setSelCharOffset(shell::EditCommands::kSubScriptOffset);
+}
+
+void frmDocument::SuperScript_Click()
+{
+    rtfText_->setSelCharOffset(shell::EditCommands::kSuperScriptOffset);
+}
+
+void frmDocument::NOScript_Click()
+{
+    rtfText_->setSelCharOffset(0);
+}
+
+// ---- Ruler and format mirroring ----
+
+void frmDocument::createRuler()
+{
+    ruler_ = new shell::Ruler(this);
+    // The text lies over the sizer strip where they meet, and over the band.
+    rtfText_->raise();
+    connect(ruler_, &shell::Ruler::textWidthDragged, this, [this](int width) {
+        page_.textWidth = width;
+        rtfText_->resize(toPixels(width), rtfText_->height());
+    });
+    connect(ruler_, &shell::Ruler::sizerDropped, this, [this] { sizerDropped(); });
+    connect(ruler_, &shell::Ruler::indentsDropped, this,
+            [this](const shell::RulerGeometry::Indents& indents) {
+                applyIndents(indents.indent, indents.hanging, indents.right);
+            });
+}
+
+void frmDocument::applyIndents(const std::optional<int>& indent, const std::optional<int>& hanging,
+                               const std::optional<int>& right)
+{
+    if (indent)
+        rtfText_->setSelIndent(*indent);
+    if (hanging)
+        rtfText_->setSelHangingIndent(*hanging);
+    if (right)
+        rtfText_->setSelRightIndent(*right);
+}
+
+void frmDocument::sizerDropped()
+{
+    // The lines now break at the width the user chose.
+    rtfText_->setTargetDevice(platform::RichTextBox::WrapMode::FixedWidth, page_.textWidth);
+    rtfText_->setFocus();
+    rtfText_SelChange();
+}
+
+void frmDocument::rtfText_SelChange()
+{
+    const shell::SelectionFormat format = shell::selectionFormat(*rtfText_);
+    host_.showSelectionFormat(format);
+    ruler_->place(rtfText_->SelIndent(), rtfText_->SelHangingIndent(), rtfText_->SelRightIndent());
+    mnuEditCut_->setEnabled(format.hasSelection);
+    mnuEditCopy_->setEnabled(format.hasSelection);
+    mnuEditObject_->setVisible(false);
+    mnuEditFont_->setVisible(true);
+    mnuEditColor_->setVisible(true);
+    if (!format.hasSelection || rtfText_->SelLength() > 1)
+        return;
+    if (rtfText_->SelText().isEmpty())
+        return reportError(QStringLiteral("it is"), QStringLiteral(" "));
+    // The picture test asks the document, not the clipboard.
+    const bool picture = shell::selectionIsPicture(*rtfText_);
+    mnuEditObject_->setVisible(picture);
+    mnuEditFont_->setVisible(!picture);
+    mnuEditColor_->setVisible(!picture);
+}
+
 // ---- Views ----
 
 QString frmDocument::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
 {
-    return shell::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+    return HtmlColouring::ReplaceText(patrn, replStr, textStr);
 }
 
 void frmDocument::setScratchPlainText(const QString& text)
@@ -695,42 +928,95 @@ void frmDocument::setScratchPlainText(const QString& text)
     // Nothing of the scratch control's earlier content carries over to the text.
     RichTextBox1_->setCurrentCharFormat(QTextCharFormat());
     RichTextBox1_->setSelUnderline(false);
-    RichTextBox1_->setSelColor(shell::HtmlColouring::kPlain);
+    RichTextBox1_->setSelColor(HtmlColouring::kPlain);
     RichTextBox1_->setText(text);
 }
 
 void frmDocument::HTMLViewMode()
 {
-    namespace HC = shell::HtmlColouring;
+    namespace HC = HtmlColouring;
     HTMLCode_->setChecked(true);
     const PlainText plain = withoutPictures(rtfText_->Text(), rtfText_->SelStart());
-    setScratchPlainText(plain.text);
+    // The scratch control takes the plain text only where it is worked on.
     if (plain.text.isEmpty())
-        return;
+        return setScratchPlainText(plain.text);
 
-    if (!RichTextBox1_->setTextRTF(HC::richText(plain.text)))
+    // The font of the document's selection goes over the whole coloured text,
+    // merged as the control's font setters merge it; a selection of mixed fonts
+    // or sizes keeps the colouring's.
+    const std::optional<double> size = rtfText_->SelFontSize();
+    const std::optional<QString> family = rtfText_->SelFontName();
+    QTextCharFormat font;
+    if (size && *size > 0)
+        font.setFontPointSize(*size);
+    if (family) {
+        font.setFontFamilies({*family});
+        font.setProperty(QTextFormat::FontFamily, *family);
+    }
+
+    // The colours are laid straight on the document; a text the engine cannot
+    // follow takes the way through the coloured rich text.
+    const HC::Colouring colouring = HC::colouring(plain.text, font);
+    if (!colouring.valid) {
+        setScratchPlainText(plain.text);
+        return colourThroughRichText(plain.text, plain.caret);
+    }
+
+    // A document whose rich text says more than its coloured form (pictures,
+    // formatting the colouring drops) stays as it is. The coloured rich text
+    // (without the font) is written only when its least possible size does not
+    // settle the question.
+    const qsizetype documentRtf = rtfText_->TextRTF().size();
+    if (HC::richTextSizeAtLeast(colouring) < documentRtf) {
+        setScratchPlainText(plain.text);
+        HC::applyColouring(*RichTextBox1_->document(), HC::colouring(plain.text));
+        if (RichTextBox1_->TextRTF().size() < documentRtf)
+            return;
+    }
+
+    QTextDocument* doc = rtfText_->document();
+    {
+        // The caret waits at the start, keeping its place while the coloured text
+        // goes in there: carried to the end, it would have to be repainted there
+        // when it comes back, which lays the whole new text out at once instead
+        // of a piece at a time.
+        QTextCursor start(doc);
+        start.setKeepPositionOnInsert(true);
+        const QSignalBlocker quiet(rtfText_);
+        rtfText_->setTextCursor(start);
+    }
+    doc->setUndoRedoEnabled(false);
+    HC::fillDocument(*doc, plain.text, colouring);
+    doc->setUndoRedoEnabled(true);
+    rtfText_->setTextCursor(QTextCursor(doc));
+    rtfText_->setSelStart(plain.caret);
+}
+
+// The HTML view by writing the coloured rich text and reading it back.
+void frmDocument::colourThroughRichText(const QString& plain, int caret)
+{
+    namespace HC = HtmlColouring;
+    if (!RichTextBox1_->setTextRTF(HC::richText(plain)))
         return;
     // The closing paragraph marks of the coloured rich text would add empty lines
     // at the end of the document each time: the document keeps its own text.
     const QString coloured = RichTextBox1_->Text();
-    const qsizetype added = coloured.size() - plain.text.size();
-    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain.text)
-        && QStringView(coloured).mid(plain.text.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
-        RichTextBox1_->select(int(plain.text.size()), int(added));
+    const qsizetype added = coloured.size() - plain.size();
+    if (added > 0 && added % 2 == 0 && coloured.startsWith(plain)
+        && QStringView(coloured).mid(plain.size()) == QStringLiteral("\r\n").repeated(added / 2)) {
+        RichTextBox1_->select(int(plain.size()), int(added));
         RichTextBox1_->setSelText(QString());
     }
-    std::vector<FormatRun> runs;
-    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.text.size())))
-        runs.push_back({run.start, run.length, colourFormat(run.colour)});
-    applyFormats(*RichTextBox1_, runs);
+    std::vector<HC::FormatRun> runs;
+    for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.size()))) {
+        QTextCharFormat format;
+        format.setForeground(platform::rtf::colorFromNumber(run.colour));
+        runs.push_back({run.start, run.length, format});
+    }
+    mergeFormats(*RichTextBox1_, runs);
 
-    // A document whose rich text says more than its coloured form (pictures,
-    // formatting the colouring drops) stays as it is.
     if (RichTextBox1_->TextRTF().size() < rtfText_->TextRTF().size())
         return;
-
-    // The whole text in the font of the document's selection; a selection of
-    // mixed fonts or sizes keeps the colouring's.
     RichTextBox1_->select(0, RichTextBox1_->textLength());
     const std::optional<double> size = rtfText_->SelFontSize();
     const std::optional<QString> family = rtfText_->SelFontName();
@@ -740,9 +1026,8 @@ void frmDocument::HTMLViewMode()
         RichTextBox1_->setSelFontName(*family);
     if (size)
         RichTextBox1_->setSelFontSize(*size);
-
     rtfText_->setTextRTF(RichTextBox1_->TextRTF());
-    rtfText_->setSelStart(plain.caret);
+    rtfText_->setSelStart(caret);
 }
 
 void frmDocument::HTMLCode_Click()
@@ -769,7 +1054,7 @@ void frmDocument::replaceWithPlainText(int caret)
 
 bool frmDocument::rtfText_KeyPress(QChar typed)
 {
-    namespace HC = shell::HtmlColouring;
+    namespace HC = HtmlColouring;
     if (!HTMLCode_->isChecked())
         return false;
     const int caret = rtfText_->SelStart();
@@ -793,28 +1078,12 @@ bool frmDocument::rtfText_KeyPress(QChar typed)
 void frmDocument::HTMLLink()
 {
     mode5_->setChecked(true);
-    QString error;
-    if (!RichTextBox1_->setTextRTF(rtfText_->TextRTF(), &error))
-        return reportError(error, kLinkContext);
-
-    // The links are found first and marked afterwards, so that the search runs
-    // over the text as it is.
-    QTextCharFormat look = colourFormat(kLinkColour);
-    look.setFontUnderline(true);
-    std::vector<FormatRun> links;
-    int from = 0;
-    for (;;) {
-        const int found = RichTextBox1_->Find(QStringLiteral("http:"), from, -1, platform::RichTextBox::WholeWord);
-        if (found < 0)
-            break;
-        from = found + 5;
-        RichTextBox1_->Span(kLinkEnds, true, true);
-        links.push_back({RichTextBox1_->SelStart(), RichTextBox1_->SelLength(), look});
-    }
-    applyFormats(*RichTextBox1_, links);
-
-    if (!rtfText_->setTextRTF(RichTextBox1_->TextRTF(), &error))
-        return reportError(error, kLinkContext);
+    // The links are found first and marked afterwards, straight in the document:
+    // nothing else of it changes, so it needs no trip through rich text.
+    QTextDocument* doc = rtfText_->document();
+    doc->setUndoRedoEnabled(false);
+    HtmlColouring::markLinks(*doc, rtfText_->Text(), [this](int p) { return rtfText_->toDocumentPosition(p); });
+    doc->setUndoRedoEnabled(true);
     rtfText_->setFocus();
     rtfText_->setSelStart(0);
     rtfText_->ensureCursorVisible();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "shell/childwindow.h"
+#include "shell/document/documentdialogs.h"
 #include "shell/document/documenthistory.h"
 #include "shell/document/documentlayout.h"
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
 
+#include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,9 +20,15 @@ class QMenu;
 class QPrinter;
 class QPushButton;
 
+namespace platform {
+class SpellChecker;
+class SpellDialog;
+} // namespace platform
+
 namespace shell {
 class DocumentDialogs;
 class DocumentHost;
+class Ruler;
 } // namespace shell
 
 // The shell's rich-text document window: one document in its text control
@@ -47,6 +56,11 @@ public:
         // The desktop's open verb (the mail message, the system's text editors,
         // addresses); default: platform::openWithDesktop.
         std::function<platform::LaunchResult(const QString&)> openWithDesktop;
+        // The folders of the spelling dictionaries (empty: the system's), and how
+        // the spelling dialog is run: answers whether the user finished the check
+        // (default: the dialog shown modal).
+        QStringList dictionaryFolders;
+        std::function<bool(platform::SpellDialog&)> runSpellDialog;
     };
 
     explicit frmDocument(shell::DocumentHost& host, Services services = {}, QWidget* parent = nullptr);
@@ -77,6 +91,9 @@ public:
     void mode4_Click() override;
     void mnuEditPaste_Click() override;
     void ReserUndoCounter() override;
+    // Takes a snapshot of the current text for Undo; the find dialog takes one
+    // before it replaces.
+    void PushUndoSnapshot();
 
     // ---- State the frame and tests read ----
     [[nodiscard]] int PageWidth() const { return page_.pageWidth; }
@@ -106,8 +123,38 @@ public slots:
     // Edit menu.
     void mnuEditUndo_Click();
     void Redo_Click();
+    // Cut, Copy, Paste and Select All. Cut and Paste take an undo snapshot first.
     void mnuEditCut_Click();
     void mnuEditCopy_Click();
+    void SelectAll_Click();
+    // The spelling check of the whole text in the suite's spelling dialog, after
+    // an undo snapshot; the corrections go into the text in place (formatting
+    // kept). A cancelled check changes nothing; a missing dictionary is reported
+    // with the package to install.
+    void SpellCheck99_Click();
+    // The font and colour dialogs applied to the selection; a cancelled dialog
+    // changes nothing.
+    void mnuEditFont_Click();
+    void mnuEditColor_Click();
+    // "Find Text" shows the frame's find dialog; "Find &Next" searches on from the
+    // end of the selection with the dialog's text and options.
+    void mnuEditFind_Click();
+    void mnuEditFindNext_Click();
+
+    // Format menu: case conversions of the selection, in place (every
+    // character keeps its format; the clipboard is not used), and the script offsets.
+    void LowerCase_Click();
+    void UpperCase_Click();
+    void SentenceCase_Click();
+    void SubScript_Click();
+    void SuperScript_Click();
+    void NOScript_Click();
+
+    // The selection moved: the frame's band shows its format, the ruler its
+    // paragraph's indents; Cut and Copy follow whether anything is selected, and
+    // a single selected picture offers "&Edit Picture" in place of the text font
+    // and colour items.
+    void rtfText_SelChange();
 
     // View menu: the line layouts and the frame's bars.
     void mode1_Click();
@@ -178,7 +225,14 @@ private:
     [[nodiscard]] platform::LaunchResult openWithDesktop(const QString& target) const;
 
     void createControls();
+    void createRuler();
     void createMenus();
+    // Converts the selected characters one by one with `convert` (same length),
+    // each keeping its own format; the selection stays.
+    void convertSelection(const std::function<QString(const QString&)>& convert);
+    void applyIndents(const std::optional<int>& indent, const std::optional<int>& hanging,
+                      const std::optional<int>& right);
+    void sizerDropped();
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                      const std::function<void()>& handler);
 
@@ -199,8 +253,10 @@ private:
     void replaceWithPlainText(int caret);
     // Empties the scratch control and gives it `text` in the plain insertion
     // format (not underlined, black).
+    // The HTML view the way the coloured rich text goes: written, read by the
+    // scratch control, handed to the document.
+    void colourThroughRichText(const QString& plain, int caret);
     void setScratchPlainText(const QString& text);
-    void PushUndoSnapshot();
     void restoreSnapshot(const shell::DocumentHistory::Snapshot& snapshot);
 
     // The save question; true when the caller may go on (see settleUnsavedChanges).
@@ -239,6 +295,14 @@ private:
     platform::RichTextBox* rtfText_ = nullptr;
     platform::RichTextBox* RichTextBox1_ = nullptr; // hidden scratch buffer
     QPushButton* cmdContact_ = nullptr;             // "Send e-mail", shown over an address
+    shell::Ruler* ruler_ = nullptr;
+    // The spelling dictionary, loaded on first use.
+    std::unique_ptr<platform::SpellChecker> spelling_;
+    QStringList dictionaryFolders_;
+    std::function<bool(platform::SpellDialog&)> runSpellDialog_;
+    // The font and colour dialogs show the last choice.
+    std::optional<shell::FontChoice> lastFont_;
+    std::int32_t lastColour_ = 0;
 
     platform::Launcher launcher_;
     std::function<platform::LaunchResult(const QString&)> openWithDesktop_;
@@ -255,6 +319,13 @@ private:
     QMenu* mnuEdit_ = nullptr;
     QMenu* mnuMode_ = nullptr;
     QAction* mnuEditUndo_ = nullptr;
+    QAction* mnuEditCut_ = nullptr;
+    QAction* mnuEditCopy_ = nullptr;
+    QAction* mnuEditFindNext_ = nullptr;
+    QAction* mnuEditFont_ = nullptr;
+    QAction* mnuEditColor_ = nullptr;
+    QAction* mnuEditObject_ = nullptr;
+    QMenu* mnuFormat_ = nullptr;
     QAction* line95_ = nullptr;           // separator above "&Navigate as Webpage"
     QAction* NavigatAsWebpage_ = nullptr;
     QMenu* mnuFileSend_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/messagebox.h"
+#include "tests/support/isolate.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,19 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace testenv {
-
-// Points the suite root, the settings folders and the data folders at `home`,
-// so no test reads or writes the user's real files.
-inline void isolate(const QString& home)
-{
-    QDir(home).mkpath("root");
-    QDir(home).mkpath("config");
-    QDir(home).mkpath("data");
-    qputenv("VELMORA_HOME", QDir(home).filePath("root").toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home).filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(home).filePath("data").toUtf8());
-    qputenv("HOME", home.toUtf8());
-}
 
 // Answers message boxes during one test and records them; restores the failing
 // hook when it goes out of scope.

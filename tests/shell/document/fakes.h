@@ -5,11 +5,13 @@
 
 #include "shell/document/documentdialogs.h"
 #include "shell/document/documenthost.h"
+#include "shell/document/frmfind.h"
 #include "tests/support/fakeoffice.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPrinter>
 #include <QStringList>
 #include <QThread>
@@ -19,9 +21,34 @@
 
 namespace fakes {
 
+// The frame as the find dialog sees it: the active document is whichever the
+// test says.
+class FakeFindTarget : public shell::FindTarget {
+public:
+    frmDocument* active = nullptr;
+    QStringList errors;     // "message|context"
+    QStringList assistant;  // animations played, "Stop"
+
+    frmDocument* activeDocument() override { return active; }
+    void showError(const QString& message, const QString& context) override
+    {
+        errors.append(message + QLatin1Char('|') + context);
+    }
+    void playAssistant(const QString& animation) override { assistant.append(animation); }
+    void stopAssistant() override { assistant.append(QStringLiteral("Stop")); }
+};
+
 // The frame as the window sees it; every call is written down.
 class FakeHost : public shell::DocumentHost {
 public:
+    // The frame's find dialog: loaded on first ask, acting on `findTarget.active`.
+    FakeFindTarget findTarget;
+    QPointer<frmFind> find;
+    QList<shell::SelectionFormat> formats; // what the band was asked to show
+    QList<std::int32_t> colourButton;     // colours given to the frame's colour button
+
+    ~FakeHost() override { delete find.data(); }
+
     QString caption = QStringLiteral("Velmora Vantix");
     QString fontName;
     QString fontSize;
@@ -79,6 +106,14 @@ public:
     }
     void assistantPleased(const QString& text) override { pleased.append(text); }
     void popupFrameMenu(FrameMenu menu, const QPoint&) override { frameMenus.append(menu); }
+    void showSelectionFormat(const shell::SelectionFormat& format) override { formats.append(format); }
+    void setTextColourButton(std::int32_t colour) override { colourButton.append(colour); }
+    frmFind* findDialog() override
+    {
+        if (!find)
+            find = new frmFind(findTarget, nullptr);
+        return find;
+    }
 };
 
 // Dialogs answered by the test: each answer is taken once, in turn; with none left
@@ -91,6 +126,11 @@ public:
         QList<shell::FileDialogRequest> openRequests;
         QList<shell::FileDialogRequest> saveRequests;
         // Print: accept, and what to do with the printer (e.g. print to a PDF file).
+        // Font and colour dialogs: the answer (empty: cancelled) and what they showed.
+        std::optional<shell::FontChoice> fontAnswer;
+        std::optional<std::int32_t> colourAnswer;
+        QList<std::optional<shell::FontChoice>> fontShown;
+        QList<std::int32_t> colourShown;
         bool printAccepted = false;
         std::function<void(QPrinter&)> preparePrinter;
         QList<bool> printSelections;
@@ -120,6 +160,16 @@ public:
     {
         ++state_.pageSetups;
         return true;
+    }
+    std::optional<shell::FontChoice> chooseFont(QWidget*, const std::optional<shell::FontChoice>& last) override
+    {
+        state_.fontShown.append(last);
+        return state_.fontAnswer;
+    }
+    std::optional<std::int32_t> chooseColour(QWidget*, std::int32_t last) override
+    {
+        state_.colourShown.append(last);
+        return state_.colourAnswer;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/core/twips.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
+#include "shell/document/frmfind.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
@@ -166,6 +167,42 @@ TEST_F(FrameWithDocuments, ShutDownAsksAboutUnsavedTextAndCancelKeepsEverythingO
     QCloseEvent close;
     QApplication::sendEvent(frame.get(), &close);
     EXPECT_TRUE(close.isAccepted());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameWithDocuments, TheFindDialogIsTheFramesAndSearchesTheActiveDocument)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    frame->NewDocument();
+    frame->NewDocument();
+    const auto docs = documentWindows(*frame);
+    ASSERT_EQ(docs.size(), 2);
+    docs[0]->rtfText()->setText(QStringLiteral("find me here"));
+    docs[1]->rtfText()->setText(QStringLiteral("and find me there"));
+    frame->showChild(docs[0]);
+    docs[0]->rtfText()->select(0, 4);
+    docs[0]->mnuEditFind_Click();
+    auto* find = frame->findChild<frmFind*>(QStringLiteral("frmFind"));
+    ASSERT_NE(find, nullptr) << "the dialog belongs to the frame";
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->findText(), QStringLiteral("find"));
+
+    // Another document becomes active: the next search is there.
+    frame->showChild(docs[1]);
+    find->cmdFind_Click();
+    EXPECT_EQ(docs[1]->rtfText()->SelStart(), 4);
+    EXPECT_EQ(docs[1]->rtfText()->SelLength(), 4);
+    // Its Find Next goes on with the same dialog and reports on the frame's line.
+    docs[1]->mnuEditFindNext_Click();
+    EXPECT_EQ(frame->findChildren<frmFind*>().size(), 1);
+    EXPECT_TRUE(frame->statusText().contains(QStringLiteral("Text not found"))) << frame->statusText().toStdString();
+    for (frmDocument* doc : docs)
+        doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
 }
 
 } // namespace

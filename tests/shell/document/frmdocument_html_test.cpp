@@ -2,7 +2,7 @@
 
 #include "platform/widgets/richtextbox.h"
 #include "shell/document/documentfiles.h"
-#include "shell/document/htmlcolouring.h"
+#include "htmlcolouring/htmlcolouring.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/testenv.h"
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace HC = shell::HtmlColouring;
+namespace HC = HtmlColouring;
 using shell::FileChoice;
 
 // One letter per character of the text, for its colour: P plain, T tag, N

@@ -444,7 +444,7 @@ TEST_F(DocumentLinks, FrameMenusAndThePlugsLocation)
     QStringList names;
     for (QAction* action : bar)
         names.append(action->menu() ? action->menu()->objectName() : action->objectName());
-    EXPECT_EQ(names, (QStringList{"mnuFile", "mnuEdit", "mnuMode", "mnuTools", "mnuPlugs", "mnuWindow", "mnuHelp"}));
+    EXPECT_EQ(names, (QStringList{"mnuFile", "mnuEdit", "mnuMode", "mnuFormat", "mnuTools", "mnuPlugs", "mnuWindow", "mnuHelp"}));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "shell/document/htmlcolouring.h"
+#include "htmlcolouring/htmlcolouring.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-namespace HC = shell::HtmlColouring;
+namespace HC = HtmlColouring;
 
 TEST(HtmlColouring, ReplaceTextUsesDollarGroupsAndLiteralBackslashes)
 {

@@ -1,0 +1,825 @@
+// The browser window's page commands: the page reports, web notes, favourites and
+// web links, sending the page to other programs, and open, save and print.
+#include "shell/browser/frmbrowser.h"
+
+#include "htmleditor/auxiliary/mail/sendmail.h"
+#include "platform/core/folders.h"
+#include "platform/core/registrystore.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
+#include "platform/gui/desktopopen.h"
+#include "platform/widgets/messagebox.h"
+#include "shell/browser/browserpage.h"
+#include "shell/browser/pagereports.h"
+#include "shell/frmmain.h"
+#include "shell/module1.h"
+#include "shell/module1status.h"
+#include "shell/module1windows.h"
+#include "shell/tabstrip.h"
+#include "shell/childtabtext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+using shell::PageReports::PageLinks;
+
+namespace {
+
+const QString kApp = QStringLiteral("Velmora");
+const QString kSection = QStringLiteral("Settings");
+const QString kShortcutFilter = QStringLiteral("URL Files (*.URL *.url);;Text Files (*.URL *.url)");
+
+QString tempPath(const QString& name)
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/") + name);
+}
+
+QString linksFolder()
+{
+    return platform::Folders::suitePath(QStringLiteral("Links"));
+}
+
+QString shellFolder(const QString& value, const QString& fallback)
+{
+    const platform::RegistryStore registry(platform::Folders::suiteRoot());
+    return Module1::RegReadString(registry, platform::RegRoot::CurrentUser,
+                                  QString::fromLatin1(platform::kShellFoldersKey), value, fallback);
+}
+
+QString favoritesFolder()
+{
+    return shellFolder(QStringLiteral("Favorites"), platform::Folders::suitePath(QStringLiteral("Favorites")));
+}
+
+bool writeText(const QString& path, const QString& text)
+{
+    return platform::TextFile::write(path, text);
+}
+
+// A report page in a new browser window of its own: scripts are off in it, so
+// nothing a page put into its title or links can run there.
+frmBrowser* openReportWindow(frmMain& frame, const QString& path, int picture)
+{
+    shell::ChildFactory* factory = frame.childFactory();
+    if (!factory)
+        return nullptr;
+    auto* browser = dynamic_cast<frmBrowser*>(factory->createBrowser(frame));
+    if (!browser)
+        return nullptr;
+    browser->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    Module1::AddChildTab(frame, path, frame.handleText(browser), picture);
+    browser->setStartingAddress(path);
+    browser->Navigate(path);
+    frame.showChild(browser);
+    return browser;
+}
+
+// Makes a web-notes window on the note file: design mode on once it is shown.
+frmBrowser* openNoteWindow(frmMain& frame, const QString& path, std::function<void(frmBrowser*)> ready = {})
+{
+    shell::ChildFactory* factory = frame.childFactory();
+    if (!factory)
+        return nullptr;
+    auto* browser = dynamic_cast<frmBrowser*>(factory->createBrowser(frame));
+    if (!browser)
+        return nullptr;
+    // A note may hold what another page carried; it is edited, never run.
+    browser->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    Module1::AddChildTab(frame, path, frame.handleText(browser), 0);
+    browser->setStartingAddress(path);
+    frame.settings().setValue(kApp, kSection, QStringLiteral("LastOpenedPage"), path);
+    frame.showChild(browser);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(browser->page(), &QWebEnginePage::loadFinished, browser,
+                                   [browser, connection, ready](bool) {
+                                       QObject::disconnect(*connection);
+                                       browser->setEditing(true);
+                                       if (ready)
+                                           ready(browser);
+                                   });
+    browser->Navigate(QUrl::fromLocalFile(path).toString());
+    return browser;
+}
+
+// The page's body without what could run: scripts, frames, objects and event attributes.
+const QString kCleanBody = QStringLiteral(
+    "(function(){var b=document.body?document.body.cloneNode(true):null;if(!b)return '';"
+    "b.querySelectorAll('script,noscript,iframe,frame,object,embed,base,meta,link').forEach(function(e){e.remove();});"
+    "b.querySelectorAll('*').forEach(function(e){Array.from(e.attributes).forEach(function(a){"
+    "var v=a.value.replace(/[\\s\\x00-\\x1f]/g,'').toLowerCase();"
+    "if(/^on/i.test(a.name)||v.startsWith('javascript:')||v.startsWith('vbscript:'))e.removeAttribute(a.name);});});"
+    "return b.innerHTML;})()");
+
+} // namespace
+
+// ---- Menus ----
+
+QMenu* frmBrowser::createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu* tools)
+{
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption, auto slot,
+                             const QKeySequence& key = QKeySequence()) {
+        QAction* action = menu->addAction(caption, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+        return action;
+    };
+    QAction* firstFile = file->actions().value(1);
+    const auto fileItem = [&](const char* name, const QString& caption, auto slot,
+                              const QKeySequence& key = QKeySequence()) {
+        QAction* action = item(file, name, caption, slot, key);
+        file->removeAction(action);
+        file->insertAction(firstFile, action);
+        return action;
+    };
+    fileItem("mnuFileOpen", QStringLiteral("&Open File"), &frmBrowser::mnuFileOpen_Click,
+             QKeySequence(Qt::CTRL | Qt::Key_O));
+    fileItem("mnuFileCreate", QStringLiteral("New web n&otes"), &frmBrowser::mnuFileCreate_Click);
+    fileItem("mnuFileSave", QStringLiteral("&Save"), &frmBrowser::mnuFileSave_Click,
+             QKeySequence(Qt::CTRL | Qt::Key_S));
+    fileItem("SaveAs", QStringLiteral("Save &As"), &frmBrowser::SaveAs_Click);
+    editPage_ = fileItem("EditPage", QStringLiteral("Lumbrae &Edit"), &frmBrowser::EditPage_Click,
+                         QKeySequence(Qt::CTRL | Qt::Key_E));
+    editPage_->setCheckable(true);
+    fileItem("mnuFileComplete", QStringLiteral("&Complete Edit"), &frmBrowser::mnuFileComplete_Click);
+    file->insertSeparator(firstFile);
+    auto* send = new QMenu(QStringLiteral("Se&nd"), file);
+    send->setObjectName(QStringLiteral("mnuFileSend"));
+    item(send, "mnuFileBrouser", QStringLiteral("MS &Explorer"), &frmBrowser::mnuFileBrouser_Click);
+    item(send, "mnuFileOut", QStringLiteral("Outlook Express"), &frmBrowser::mnuFileOut_Click);
+    item(send, "mnuFoleNote", QStringLiteral("Quarn Pad as &Text"), &frmBrowser::mnuFoleNote_Click);
+    item(send, "mnuFoleCode", QStringLiteral("Quarn Pad as &Code"), &frmBrowser::mnuFoleCode_Click);
+    item(send, "mnuFileSendSource", QStringLiteral("Quarn &Source Edit"), &frmBrowser::mnuFileSendSource_Click);
+    file->insertMenu(firstFile, send);
+    fileItem("mnuFileMulti", QStringLiteral("Qu&arn Save"), &frmBrowser::mnuFileMulti_Click);
+    file->insertSeparator(firstFile);
+    fileItem("mnuFilePrint", QStringLiteral("&Print"), &frmBrowser::mnuFilePrint_Click,
+             QKeySequence(Qt::CTRL | Qt::Key_P));
+    fileItem("PrintPrev", QStringLiteral("Print Pre&view"), &frmBrowser::PrintPrev_Click);
+    fileItem("PgSetup", QStringLiteral("Page Set&up"), &frmBrowser::PgSetup_Click);
+    fileItem("Props", QStringLiteral("P&roperties"), &frmBrowser::Props_Click);
+    file->insertSeparator(firstFile);
+
+    edit->addSeparator();
+    item(edit, "mnuEditCut", QStringLiteral("Cu&t"), &frmBrowser::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    item(edit, "mnuEditCopy", QStringLiteral("&Copy"), &frmBrowser::mnuEditCopy_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(edit, "mnuEditPaste", QStringLiteral("&Paste"), &frmBrowser::mnuEditPaste_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_V));
+    item(edit, "mnuEditClipboard", QStringLiteral("Clear Clip&board"), &frmBrowser::mnuEditClipboard_Click);
+    item(edit, "SelectAll", QStringLiteral("Select &All"), &frmBrowser::SelectAll_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_A));
+    item(edit, "mnuEditFind", QStringLiteral("Find Text"), &frmBrowser::mnuEditFind_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_F));
+    edit->addSeparator();
+    item(edit, "mnuEditExplore", QStringLiteral("File &Explore"), &frmBrowser::mnuEditExplore_Click);
+
+    view->addSeparator();
+    item(view, "mnuSrce", QStringLiteral("&Page Source"), &frmBrowser::mnuSrce_Click);
+    item(view, "PageLinks", QStringLiteral("Page Links as &Text"), &frmBrowser::PageLinks_Click);
+    item(view, "mnuViewLinkPage", QStringLiteral("Page Links as &Page"), &frmBrowser::mnuViewLinkPage_Click);
+    item(view, "mnuViewDownloads", QStringLiteral("Page &Downloads"), &frmBrowser::mnuViewDownloads_Click);
+    item(view, "mnuEditPic", QStringLiteral("Page &Emails"), &frmBrowser::mnuEditPic_Click);
+    item(view, "mnuViewImages", QStringLiteral("Page &Images"), &frmBrowser::mnuViewImages_Click);
+
+    QAction* firstTool = tools->actions().value(1);
+    const auto toolItem = [&](const char* name, const QString& caption, auto slot,
+                              const QKeySequence& key = QKeySequence()) {
+        QAction* action = item(tools, name, caption, slot, key);
+        tools->removeAction(action);
+        tools->insertAction(firstTool, action);
+        return action;
+    };
+    toolItem("mnuToolsLumbrae", QStringLiteral("Quarn &Web Edit"), &frmBrowser::mnuToolsLumbrae_Click);
+    toolItem("mnuToolCorvello", QStringLiteral("Quarn &Source Edit"), &frmBrowser::mnuToolCorvello_Click);
+    toolItem("mnuToolsPad", QStringLiteral("Quarn  &Notepad"), &frmBrowser::mnuToolsPad_Click);
+    toolItem("mnuToolsDownloader", QStringLiteral("Quarn &Download"), &frmBrowser::mnuToolsDownloader_Click);
+    toolItem("mnuToolsCapture", QStringLiteral("Quarn &Capture"), &frmBrowser::mnuToolsCapture_Click,
+             QKeySequence(Qt::CTRL | Qt::Key_G));
+    toolItem("mnuFTP", QStringLiteral("Quarn Web &FTP"), &frmBrowser::mnuFTP_Click);
+    auto* mail = new QMenu(QStringLiteral("&Mail and News"), tools);
+    mail->setObjectName(QStringLiteral("MailNews"));
+    item(mail, "SendMail", QStringLiteral("Send Mail"), &frmBrowser::SendMail_Click, QKeySequence(Qt::Key_F8));
+    tools->insertMenu(firstTool, mail);
+    toolItem("rlinks", QStringLiteral("Show &Related Links"), &frmBrowser::rlinks_Click);
+
+    auto* favorites = new QMenu(QStringLiteral("F&avorites"), this);
+    favorites->setObjectName(QStringLiteral("mnuFavorites"));
+    item(favorites, "AddSiteToIEList2", QStringLiteral("Add to F&avorites"), &frmBrowser::AddSiteToIEList2_Click);
+    item(favorites, "AddSiteToIEList1", QStringLiteral("Add to &Favorites"), [this] { AddSiteToIEList_Click(1); });
+    item(favorites, "AddSiteToIEList2b", QStringLiteral("Add to Web &Links "), [this] { AddSiteToIEList_Click(2); });
+    item(favorites, "AddSiteToIEList3", QStringLiteral("Add Today &Notes"), [this] { AddSiteToIEList_Click(3); });
+    favorites->addSeparator();
+    item(favorites, "DA2VadoradurEvov", QStringLiteral("&Open  Favorites "), &frmBrowser::DA2VadoradurEvov_Click);
+    item(favorites, "Favorites", QStringLiteral("Open &Web Links "), &frmBrowser::Favorites_Click);
+    item(favorites, "mnuFileNewtarget", QStringLiteral("Open Web &Notes "), &frmBrowser::mnuFileNewtarget_Click);
+    favorites->addSeparator();
+    item(favorites, "IEFavoritesList1", QStringLiteral("Organize  Favorites "), [this] { IEFavoritesList_Click(1); });
+    item(favorites, "IEFavoritesList2", QStringLiteral("Organize Links and Notes"),
+         [this] { IEFavoritesList_Click(2); });
+    item(favorites, "IEFavoritesList3", QStringLiteral("Organize Web History"), [this] { IEFavoritesList_Click(3); });
+    return favorites;
+}
+
+// ---- Reading the page ----
+
+void frmBrowser::readPageLinks(std::function<void(const QStringList& links)> done)
+{
+    // document.links: the page's anchors and areas that carry an address, in
+    // document order, each resolved against the page.
+    page_->runJavaScript(QStringLiteral("Array.from(document.links, function(a){return String(a.href);})"),
+                         QWebEngineScript::ApplicationWorld, [done](const QVariant& result) {
+                             QStringList links;
+                             for (const QVariant& link : result.toList())
+                                 links.append(link.toString());
+                             done(links);
+                         });
+}
+
+void frmBrowser::readPageMarkup(std::function<void(const QString& markup)> done)
+{
+    page_->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
+                         QWebEngineScript::ApplicationWorld,
+                         [done](const QVariant& result) { done(result.toString()); });
+}
+
+// ---- Page reports ----
+
+void frmBrowser::mnuViewLinkPage_Click()
+{
+    QPointer<frmBrowser> self(this);
+    readPageLinks([self](const QStringList& links) {
+        if (!self)
+            return;
+        const QString path = tempPath(QStringLiteral("Links.htm"));
+        (void)writeText(path, shell::PageReports::linksPage({self->LocationName(), self->LocationURL(), links}));
+        openReportWindow(self->frame_, path, 18);
+    });
+}
+
+void frmBrowser::mnuViewDownloads_Click()
+{
+    QPointer<frmBrowser> self(this);
+    readPageLinks([self](const QStringList& links) {
+        if (!self)
+            return;
+        const QString path = tempPath(QStringLiteral("Links.htm"));
+        (void)writeText(path, shell::PageReports::downloadsPage({self->LocationName(), self->LocationURL(), links}));
+        openReportWindow(self->frame_, path, 8);
+    });
+}
+
+void frmBrowser::mnuEditPic_Click()
+{
+    QPointer<frmBrowser> self(this);
+    readPageLinks([self](const QStringList& links) {
+        if (!self)
+            return;
+        const QString path = tempPath(QStringLiteral("Links.htm"));
+        QString error;
+        if (!platform::TextFile::write(path, shell::PageReports::emailsPage({self->LocationName(), self->LocationURL(), links}),
+                                       platform::LineEnds::AsIs, &error))
+            Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : Source v1.04 Vantix"));
+        openReportWindow(self->frame_, path, 11);
+    });
+}
+
+void frmBrowser::PageLinks_Click()
+{
+    QPointer<frmBrowser> self(this);
+    readPageLinks([self](const QStringList& links) {
+        if (!self)
+            return;
+        const QString path = tempPath(QStringLiteral("Page_Links.txt"));
+        QString error;
+        if (!platform::TextFile::write(path, shell::PageReports::linksText(links), platform::LineEnds::AsIs,
+                                       &error))
+            Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : Page Links View v1.04 Vantix  "));
+        Module1::NewDocumentWindow(self->frame_, path, path, 2, path);
+    });
+}
+
+void frmBrowser::mnuSrce_Click()
+{
+    QPointer<frmBrowser> self(this);
+    readPageMarkup([self](const QString& markup) {
+        if (!self)
+            return;
+        const QString path = tempPath(QStringLiteral("Source.htm"));
+        Module1::NewDocumentFromText(self->frame_, markup, path, 1, path);
+    });
+}
+
+void frmBrowser::mnuViewImages_Click()
+{
+    platform::SettingsStore& store = frame_.settings();
+    store.setValue(kApp, kSection, QStringLiteral("DownloadLocation"), LocationURL());
+    store.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("VIEWIMAG"));
+    const platform::LaunchResult started = frame_.launcher().start(QStringLiteral("Downloader"), {LocationURL()});
+    activateWindow();
+    if (!started)
+        platform::showMessage(this, started.error, QStringLiteral("Velmora : Screen Capture !!!"));
+}
+
+void frmBrowser::rlinks_Click()
+{
+    mnuViewLinkPage_Click();
+}
+
+// ---- Page editing ----
+
+bool frmBrowser::isEditing() const
+{
+    return editPage_ && editPage_->isChecked();
+}
+
+void frmBrowser::setEditing(bool on)
+{
+    editPage_->setChecked(on);
+    page_->runJavaScript(on ? QStringLiteral("document.designMode = 'on'") : QStringLiteral("document.designMode = 'off'"),
+                         QWebEngineScript::ApplicationWorld);
+}
+
+void frmBrowser::EditPage_Click()
+{
+    Module1::ShowStatus(frame_, QStringLiteral("CTRL+S to save CTRL+E To edit/view , right click to view edit options !!!"));
+    // The item has already flipped its own check mark when it was chosen.
+    const bool on = editPage_->isChecked();
+    QPointer<frmBrowser> self(this);
+    page_->runJavaScript(
+        on ? QStringLiteral("document.designMode = 'on'; document.designMode")
+           : QStringLiteral("document.designMode = 'off'; document.designMode"),
+        QWebEngineScript::ApplicationWorld, [self, on](const QVariant& result) {
+            if (!self || result.toString() == (on ? QLatin1String("on") : QLatin1String("off")))
+                return;
+            Module1::ShowError(self->frame_,
+                               QStringLiteral(" Try to complete edit oject ") +
+                                   QStringLiteral("The page cannot be edited in place."),
+                               QStringLiteral("Velmora : Edit Page v1.04 Vantix"));
+            self->mnuFileComplete_Click();
+        });
+}
+
+void frmBrowser::mnuEditCut_Click()
+{
+    QGuiApplication::clipboard()->clear();
+    page_->triggerAction(QWebEnginePage::Cut);
+}
+
+void frmBrowser::mnuEditCopy_Click()
+{
+    QGuiApplication::clipboard()->clear();
+    page_->triggerAction(QWebEnginePage::Copy);
+}
+
+void frmBrowser::mnuEditPaste_Click()
+{
+    page_->triggerAction(QWebEnginePage::Paste);
+}
+
+void frmBrowser::mnuEditClipboard_Click()
+{
+    QGuiApplication::clipboard()->clear();
+}
+
+void frmBrowser::SelectAll_Click()
+{
+    page_->triggerAction(QWebEnginePage::SelectAll);
+}
+
+void frmBrowser::mnuEditFind_Click()
+{
+    // The web view has no find box of its own: ask for the text and let the page find it.
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Find Text"), QStringLiteral("Find what:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok && !text.isEmpty())
+        page_->findText(text);
+}
+
+// ---- Favourites and web links ----
+
+void frmBrowser::addShortcut(const QString& chosen)
+{
+    const QString path = QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith(QLatin1Char('.'))
+                             ? chosen + QStringLiteral(".url")
+                             : Module1::ChangeExtension(chosen, QStringLiteral("url"));
+    QString error;
+    if (!platform::TextFile::writeBytes(path, shell::PageReports::shortcutBytes(cboAddress_->currentText()), &error))
+        Module1::ShowError(frame_, error, QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix"));
+}
+
+void frmBrowser::AddSiteToIEList_Click(int index)
+{
+    if (index == 3) {
+        const QString name = shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle());
+        const QString path = shell::PageReports::freePath(linksFolder(), name);
+        QPointer<frmBrowser> self(this);
+        page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path](const QVariant& body) {
+            if (!self)
+                return;
+            (void)writeText(path, shell::PageReports::notePage(body.toString()));
+            openNoteWindow(self->frame_, path);
+        });
+        return;
+    }
+    const QString folder = index == 1 ? favoritesFolder() : linksFolder();
+    QDir().mkpath(folder);
+    const QString suggested = shell::PageReports::safeFileName(Module1::UrlToTitle(LocationName()));
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(suggested),
+                                                        kShortcutFilter);
+    if (chosen.isEmpty())
+        return;
+    addShortcut(chosen);
+}
+
+void frmBrowser::AddSiteToIEList2_Click()
+{
+    // There is no system Add Favorite dialog here: the shortcut goes to the Favorites folder.
+    AddSiteToIEList_Click(1);
+}
+
+void frmBrowser::openShortcut(const QString& path)
+{
+    command2_->setToolTip(path);
+    if (shell::TabStrip* tabs = frame_.tabMain()) {
+        const int index = tabs->indexOfKey(shell::ChildTabText::key(handleText()));
+        if (index >= 0)
+            tabs->setPicture(index, 6);
+    }
+    Module1::OpenInternetShortcut(path, frame_, this);
+}
+
+void frmBrowser::DA2VadoradurEvov_Click()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), favoritesFolder(), kShortcutFilter);
+    if (!chosen.isEmpty())
+        openShortcut(chosen);
+}
+
+void frmBrowser::Favorites_Click()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), linksFolder(), kShortcutFilter);
+    if (!chosen.isEmpty())
+        openShortcut(chosen);
+}
+
+void frmBrowser::IEFavoritesList_Click(int index)
+{
+    const QString folder = index == 1 ? favoritesFolder()
+                           : index == 2 ? linksFolder()
+                                        : shellFolder(QStringLiteral("History"), QString());
+    QDir().mkpath(folder);
+    const platform::LaunchResult opened = platform::openWithDesktop(folder);
+    Module1::ShowStatus(frame_, QStringLiteral("Drag and drop a link to a address box to navigate / Right Click to "
+                                               "edit / Double click to default Open file"));
+    if (!opened)
+        Module1::ShowError(frame_, opened.error, QStringLiteral(" Velmora: OrganizeFavorites v1.04 Vantix"));
+}
+
+// ---- Web notes and the HTML editor ----
+
+void frmBrowser::mnuFileCreate_Click()
+{
+    Module1::ShowStatus(frame_, QStringLiteral("CTL+S to save Notes CTL+E to View/Edit mode , Quarn Web Notes is a "
+                                               "QUARN way to keep web memos ,  "));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = shell::PageReports::freePath(linksFolder(), shell::PageReports::newNoteName(now));
+    (void)writeText(path, shell::PageReports::notesTemplate(
+                              shell::PageReports::headingDate(now, shell::PageReports::systemDateSeparator()),
+                              shell::PageReports::headingTime(now, shell::PageReports::systemTimeSeparator())));
+    if (frmBrowser* note = openNoteWindow(frame_, path))
+        note->setBrwWebBrowserTag(QStringLiteral("NOTE"));
+}
+
+void frmBrowser::mnuFileNewtarget_Click()
+{
+    Module1::ShowRandomHint(frame_, 2);
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), linksFolder(),
+                                                        QStringLiteral("All Targets (*.htm*)"));
+    if (chosen.isEmpty())
+        return;
+    Navigate(QUrl::fromLocalFile(chosen).toString());
+}
+
+namespace {
+bool isWebAddress(const QString& address)
+{
+    const QString head = address.left(4).toUpper();
+    return head == QLatin1String("HTTP") || head == QLatin1String("WWW.");
+}
+bool isLocalAddress(const QString& address)
+{
+    const QString head = address.left(4).toUpper();
+    return head == QLatin1String("FILE") || head == QLatin1String("RES:");
+}
+} // namespace
+
+void frmBrowser::mnuFileSave_Click()
+{
+    if (isLocalAddress(LocationURL())) {
+        ExecWB(3);
+        return;
+    }
+    Module1::ShowStatus(frame_, QStringLiteral("[Save as] or make web Note this page, then Load the Saved Document to "
+                                               "lumbrae or Complete edit !!!  "));
+}
+
+void frmBrowser::mnuToolsLumbrae_Click()
+{
+    const QString argument = cboAddress_->currentText();
+    const auto start = [this](const QString& what) {
+        startProgram(QStringLiteral("Lumbrae"), {what}, QStringLiteral("Velmora : Quarn Edit Page !!!"));
+    };
+    if (isWebAddress(LocationURL())) {
+        const QString question =
+            QStringList{QStringLiteral("You Can Complete Edit only Saved Pages: Save this page and then open it as Saved"),
+                        QStringLiteral("page, then you can edit your Saved Page in Complete edit Mode: To do this Press:"),
+                        QStringLiteral("              [ File ]  [ SaveAs ]  ..................Save page       "),
+                        QStringLiteral("              [ File ]  [ Open ] ...................... Load page"),
+                        QStringLiteral("              [ File ]  [ Complete Edit ] ......... Edit page         "),
+                        QStringLiteral("Or Esle you can create now Online web notes for this page."),
+                        QStringLiteral("Do Create Today Web Notes for: ") + windowTitle()}
+                .join(QStringLiteral("\r\n"));
+        const auto answer = QMessageBox::question(this, LocationURL(), question,
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        Module1::ShowStatus(frame_, QStringLiteral("Press [ OK ] to Kepp quarn web note All this page !!! "));
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes) {
+            const QString path = shell::PageReports::freePath(
+                linksFolder(), shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle()));
+            QPointer<frmBrowser> self(this);
+            page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld,
+                                 [self, path, start](const QVariant& body) {
+                                     if (!self)
+                                         return;
+                                     (void)writeText(path, shell::PageReports::notePage(body.toString()));
+                                     openNoteWindow(self->frame_, path);
+                                     start(path);
+                                 });
+            return;
+        }
+    } else if (isLocalAddress(LocationURL()) && webBrowserTag_ == QLatin1String("NOTE")) {
+        mnuFileSave_Click();
+        webBrowserTag_.clear();
+    }
+    start(argument);
+}
+
+void frmBrowser::mnuFileComplete_Click()
+{
+    const QString text = cboAddress_->currentText();
+    const QString head = text.left(4).toUpper();
+    const QString tail = text.right(4).toUpper();
+    if (head == QLatin1String("HTTP") || text.toLower() == QLatin1String("about:blank") ||
+        tail == QLatin1String(".HTM") || tail == QLatin1String("HTML")) {
+        mnuToolsLumbrae_Click();
+        return;
+    }
+    if (tail == QLatin1String(".RTF") || tail == QLatin1String(".TXT")) {
+        Module1::NewDocumentWindow(frame_, text, text, 0, Module1::kEmpty);
+        return;
+    }
+    // Pictures, office documents and the rest go to the desktop's handler, which
+    // refuses programs and anything that is not an existing file or a web address.
+    (void)platform::openWithDesktop(text);
+}
+
+// ---- Sending the page ----
+
+void frmBrowser::startProgram(const QString& program, const QStringList& arguments, const QString& context)
+{
+    const platform::LaunchResult started = frame_.launcher().start(program, arguments);
+    if (!started)
+        Module1::ShowError(frame_, started.error, context);
+}
+
+void frmBrowser::sendMarkupTo(const QString& program, const QString& context)
+{
+    QPointer<frmBrowser> self(this);
+    readPageMarkup([self, program, context](const QString& markup) {
+        if (!self)
+            return;
+        // The hand-over file is written completely before the program starts.
+        const QString path = tempPath(QStringLiteral("Temp.htm"));
+        QString error;
+        if (!platform::TextFile::write(path, markup, platform::LineEnds::AsIs, &error)) {
+            Module1::ShowError(self->frame_, error, context);
+            return;
+        }
+        self->startProgram(program, {path}, context);
+    });
+}
+
+void frmBrowser::mnuFileBrouser_Click()
+{
+    const platform::LaunchResult opened = platform::openWithDesktop(cboAddress_->currentText());
+    if (!opened)
+        Module1::ShowError(frame_, opened.error, QStringLiteral("  Velmora Send v1.04 Vantix"));
+}
+
+void frmBrowser::mnuFileOut_Click()
+{
+    const QString path = tempPath(QStringLiteral("Send.html"));
+    const QString address = LocationURL();
+    QPointer<frmBrowser> self(this);
+    page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, address](const QVariant& body) {
+        if (!self)
+            return;
+        const QString note = shell::PageReports::notePage(body.toString());
+        (void)writeText(path, note);
+        openNoteWindow(self->frame_, path);
+        SendMail::Mail mail;
+        mail.BodyFormat = QStringLiteral("HTML");
+        mail.MailTo = mail.Cc = mail.Bcc = QStringLiteral(" ");
+        mail.Subject = QStringLiteral("SEND PAGE: ") + address;
+        mail.Body = note;
+        mail.AttachmentPath = path;
+        (void)SendMail::ComposeMail(mail);
+    });
+}
+
+void frmBrowser::mnuFoleNote_Click()
+{
+    QPointer<frmBrowser> self(this);
+    page_->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                         QWebEngineScript::ApplicationWorld, [self](const QVariant& text) {
+                             if (!self)
+                                 return;
+                             const QString path = tempPath(QStringLiteral("default.bak"));
+                             QString error;
+                             if (!platform::TextFile::write(path, text.toString(), platform::LineEnds::AsIs, &error)) {
+                                 Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : mnuFoleNote_Click"));
+                                 return;
+                             }
+                             self->startProgram(QStringLiteral("Scrivane"), {path},
+                                                QStringLiteral("Velmora : mnuFoleNote_Click"));
+                         });
+}
+
+void frmBrowser::mnuFoleCode_Click()
+{
+    sendMarkupTo(QStringLiteral("Scrivane"), QStringLiteral("Velmora : Source v1.04 Vantix"));
+}
+
+void frmBrowser::mnuToolsPad_Click()
+{
+    mnuFoleCode_Click();
+}
+
+void frmBrowser::mnuToolCorvello_Click()
+{
+    sendMarkupTo(QStringLiteral("Corvello"), QStringLiteral("Velmora : Quarn Source v1.04 Vantix  "));
+}
+
+void frmBrowser::mnuFileSendSource_Click()
+{
+    mnuToolCorvello_Click();
+}
+
+void frmBrowser::mnuToolsDownloader_Click()
+{
+    platform::SettingsStore& store = frame_.settings();
+    store.setValue(kApp, kSection, QStringLiteral("DownloadLocation"), LocationURL());
+    store.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
+    startProgram(QStringLiteral("Downloader"), {LocationURL()}, QStringLiteral("Velmora : Download !!!"));
+    activateWindow();
+}
+
+void frmBrowser::mnuFileMulti_Click()
+{
+    platform::SettingsStore& store = frame_.settings();
+    store.setValue(kApp, kSection, QStringLiteral("DownloadLocation"), LocationURL());
+    store.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("SAVEPAGE"));
+    startProgram(QStringLiteral("Downloader"), {LocationURL()}, QStringLiteral("Velmora : Screen Capture "));
+    activateWindow();
+}
+
+void frmBrowser::mnuToolsCapture_Click()
+{
+    startProgram(QStringLiteral("capture"), {}, QStringLiteral("Velmora : Screen Capture !!!"));
+}
+
+void frmBrowser::mnuFTP_Click()
+{
+    startProgram(QStringLiteral("Farrowlink"), {}, QStringLiteral("  Module Not Connected !!! "));
+}
+
+void frmBrowser::mnuEditExplore_Click()
+{
+    const platform::LaunchResult opened = platform::openWithDesktop(platform::Folders::suiteRoot());
+    if (!opened)
+        Module1::ShowError(frame_, opened.error, QStringLiteral("Velmora : Source v1.04 Vantix"));
+}
+
+void frmBrowser::SendMail_Click()
+{
+    const platform::LaunchResult opened = platform::openWithDesktop(QStringLiteral("mailto:"));
+    if (!opened)
+        Module1::ShowError(frame_, opened.error, QStringLiteral("Velmora : SendMail v1.04 Vantix   "));
+}
+
+// ---- Open, save and print ----
+
+void frmBrowser::openFile(const QString& path)
+{
+    using shell::PageReports::OpenKind;
+    webBrowserTag_.clear();
+    switch (shell::PageReports::openKind(path)) {
+    case OpenKind::Text:
+        Module1::NewDocumentWindow(frame_, path, path, 2, Module1::kEmpty);
+        return;
+    case OpenKind::RichText:
+        Module1::NewDocumentWindow(frame_, path, path, 0, Module1::kEmpty);
+        break;
+    case OpenKind::Shortcut:
+        command2_->setToolTip(path);
+        Module1::OpenInternetShortcut(path, frame_, this);
+        break;
+    case OpenKind::Picture: // no picture editor yet: the picture is shown here
+    case OpenKind::Page:
+        Navigate(QUrl::fromLocalFile(path).toString());
+        break;
+    }
+    if (shell::PageReports::isHtmlName(path))
+        frame_.settings().setValue(kApp, kSection, QStringLiteral("LastOpenedPage"), path);
+}
+
+void frmBrowser::mnuFileOpen_Click()
+{
+    webBrowserTag_.clear();
+    Module1::ShowRandomHint(frame_, 2);
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open File Resource "), QString(),
+        QStringLiteral("All Documents (*.url *.htm* *.xml *.jpg *.gif *.bmp *.wmf *.pdf *.eml *.nfo *.txt *.rtf *.doc "
+                       "*.ppt *.xls *.wav *.cda *.mid *.avi *.wmv *.mp* *.ico *.msg);;"
+                       "Web Documents (*.htm* *.eml *.xml);;Pictures (*.jpg *.gif *.bmp *.wmf *.ico)"));
+    if (!chosen.isEmpty())
+        openFile(chosen);
+}
+
+void frmBrowser::SaveAs_Click()
+{
+    ExecWB(4);
+}
+
+void frmBrowser::mnuFilePrint_Click()
+{
+    if (!printer_)
+        printer_ = std::make_shared<QPrinter>();
+    QPrintDialog dialog(printer_.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::shared_ptr<QPrinter> printer = printer_;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(view_, &QWebEngineView::printFinished, this, [this, printer, connection](bool ok) {
+        disconnect(*connection);
+        if (!ok)
+            Module1::ShowError(frame_, QStringLiteral("The page could not be printed."),
+                               QStringLiteral("Velmora print v1.04 Vantix"));
+    });
+    view_->print(printer.get());
+}
+
+void frmBrowser::PrintPrev_Click()
+{
+    ExecWB(7);
+}
+
+void frmBrowser::PgSetup_Click()
+{
+    if (!printer_)
+        printer_ = std::make_shared<QPrinter>();
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.exec();
+}
+
+void frmBrowser::Props_Click()
+{
+    platform::showMessage(this, QStringLiteral("%1\r\n%2").arg(LocationName(), LocationURL()),
+                          QStringLiteral("P&roperties").remove(QLatin1Char('&')));
+}

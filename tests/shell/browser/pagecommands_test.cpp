@@ -1,0 +1,347 @@
+// The browser window's page reports and shortcuts against pages served on loopback.
+#include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/waitfor.h"
+#include "tests/support/recording.h"
+
+#include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+#include "shell/browser/browserfactory.h"
+#include "shell/browser/frmbrowser.h"
+#include "shell/browser/pagereports.h"
+#include "shell/childtabtext.h"
+#include "shell/frmmain.h"
+#include "shell/module1windows.h"
+#include "shell/tabstrip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString grey = QStringLiteral("<TR><TD vAlign=top bgColor=#E2E2E2>");
+const QString yellow = QStringLiteral("<TR><TD vAlign=top bgColor=#FFFFC1>");
+
+class PageCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!profile)
+            profile = new QWebEngineProfile(qApp); // off the record
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening());
+        factory = std::make_unique<shell::BrowserFactory>(profile);
+        frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
+                                          platform::Launcher(installDir.path()), factory.get());
+        frame->show();
+        QFile::remove(linksFile());
+    }
+
+    static QString linksFile() { return platform::Folders::suitePath(QStringLiteral("Temp/Links.htm")); }
+
+    static QString read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Opens the page in a new window and waits until it is shown.
+    frmBrowser* open(const QString& path)
+    {
+        Module1::OpenBrowserWindow(*frame, server.url(path), 2);
+        auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+        if (!browser)
+            return nullptr;
+        const QUrl url(server.url(path));
+        if (!waitFor([&] { return browser->page()->url() == url && !browser->Busy(); }))
+            return nullptr;
+        return browser;
+    }
+
+    // Waits for the report window that a command opened, showing the file.
+    frmBrowser* reportWindow(int windowsBefore)
+    {
+        if (!waitFor([&] { return frame->children().size() > windowsBefore; }))
+            return nullptr;
+        auto* report = dynamic_cast<frmBrowser*>(frame->children().last());
+        if (!report || !waitFor([&] {
+                return report->page()->url() == QUrl::fromLocalFile(linksFile()) && !report->Busy();
+            }))
+            return nullptr;
+        return report;
+    }
+
+    static inline QWebEngineProfile* profile = nullptr;
+    LoopbackServer server;
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    std::unique_ptr<shell::BrowserFactory> factory;
+    std::unique_ptr<frmMain> frame;
+};
+
+TEST_F(PageCommandsTest, DownloadsReportKeepsTheDownloadRowsOnly)
+{
+    server.page(QStringLiteral("/files.html"),
+                "<html><head><title>Files</title></head><body>"
+                "<a href=\"a.zip\">1</a><a href=\"b.html\">2</a><a href=\"c.Mpeg\">3</a>"
+                "<a href=\"d.jpeg\">4</a><a href=\"e.zip?x=1\">5</a><a href=\"f.ZIP\">6</a></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/files.html"));
+    ASSERT_NE(browser, nullptr);
+    const int before = int(frame->children().size());
+    browser->mnuViewDownloads_Click();
+    frmBrowser* report = reportWindow(before);
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled))
+        << "reports open with scripts off";
+    const QString text = read(linksFile());
+    const auto row = [&](const char* name) {
+        const QString link = server.url(QStringLiteral("/") + QLatin1String(name));
+        return QStringLiteral("<P><A href=\"%1\">%1</A></P></TD></TR>\r\n").arg(link);
+    };
+    EXPECT_TRUE(text.contains(grey + row("a.zip") + yellow + row("c.Mpeg") + grey + row("f.ZIP") +
+                              QStringLiteral("</TABLE>\r\n")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("<TR>")), 3);
+    EXPECT_EQ(frame->tabMain()->picture(frame->tabMain()->count() - 1), 8);
+
+    // A page without links: the "No Downloads" line.
+    server.page(QStringLiteral("/empty.html"), "<html><head><title>Empty</title></head><body>none</body></html>");
+    frmBrowser* empty = open(QStringLiteral("/empty.html"));
+    ASSERT_NE(empty, nullptr);
+    const int count = int(frame->children().size());
+    empty->mnuViewDownloads_Click();
+    ASSERT_NE(reportWindow(count), nullptr);
+    EXPECT_TRUE(read(linksFile()).endsWith(QStringLiteral(
+        "border=0>\r\n<P><FONT color=#ff0000><STRONG>No Downloads in this page  </STRONG></P>\r\n</TABLE>\r\n")));
+}
+
+TEST_F(PageCommandsTest, LinksReportAlternatesRowsAndEscapesTheTitleEverywhere)
+{
+    server.page(QStringLiteral("/t.html"),
+                "<html><head><title>&lt;script&gt;alert(\"x\")&lt;/script&gt;</title></head><body>"
+                "<a href=\"/one\">1</a><a href=\"/two\">2</a><a href=\"/three\">3</a>"
+                "<a href=\"mailto:me@example.org\">m</a><a href=\"javascript:alert(1)\">j</a></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/t.html"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->LocationName() == QStringLiteral("<script>alert(\"x\")</script>"); }));
+
+    int before = int(frame->children().size());
+    browser->mnuViewLinkPage_Click();
+    ASSERT_NE(reportWindow(before), nullptr);
+    const QString links = read(linksFile());
+    const QStringList rows = {grey, yellow, grey, yellow, grey};
+    qsizetype at = 0;
+    for (const QString& start : rows) {
+        at = links.indexOf(start + QStringLiteral("\r\n<P>"), at);
+        ASSERT_GE(at, 0) << links.toStdString();
+        ++at;
+    }
+    EXPECT_TRUE(links.contains(QStringLiteral("<P>javascript:alert(1)</P>"))) << "a script link is text";
+
+    before = int(frame->children().size());
+    browser->mnuEditPic_Click();
+    ASSERT_NE(reportWindow(before), nullptr);
+    const QString mails = read(linksFile());
+    EXPECT_TRUE(mails.contains(QStringLiteral("<a href=\"mailto:me@example.org\">mailto:me@example.org</a><br>\r\n")));
+
+    for (const QString& report : {links, mails}) {
+        EXPECT_TRUE(report.contains(QStringLiteral("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;")));
+        EXPECT_FALSE(report.contains(QStringLiteral("<script>")));
+    }
+}
+
+TEST_F(PageCommandsTest, ShortcutForAnUnvisitedAddressIsByteExactAndOpensIt)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    server.page(QStringLiteral("/b.html"), "<html><head><title>B</title></head><body>B</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const QString typed = server.url(QStringLiteral("/b.html"));
+    browser->cboAddress()->setEditText(typed);
+
+    QTemporaryDir folder;
+    browser->addShortcut(QDir(folder.path()).filePath(QStringLiteral("news.txt")));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("news.url"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), " [Default]\r\nBASEURL=" + typed.toUtf8() + "\r\n\r\n[InternetShortcut]\r\nURL=" +
+                                  typed.toUtf8() + "\r\n");
+    file.close();
+    browser->addShortcut(QDir(folder.path()).filePath(QStringLiteral("plain")));
+    EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("plain.url"))));
+
+    browser->openShortcut(path);
+    EXPECT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(typed) && !browser->Busy(); }));
+    const int tab = frame->tabMain()->indexOfKey(shell::ChildTabText::key(frame->handleText(browser)));
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(frame->tabMain()->picture(tab), 6);
+}
+
+TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->setBrwWebBrowserTag(QStringLiteral("NOTE"));
+    QTemporaryDir folder;
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("kept.HTML"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Kept</title></head><body>kept</body></html>");
+    file.close();
+
+    browser->openFile(page);
+    EXPECT_TRUE(browser->brwWebBrowserTag().isEmpty()) << "opening a file ends the web-notes mark";
+    EXPECT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
+                                      QStringLiteral("LastOpenedPage")),
+              page);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, NewWebNotesNeverReplaceAnEarlierNote)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const QDir links(platform::Folders::suitePath(QStringLiteral("Links")));
+    const QStringList before = links.entryList({QStringLiteral("Day*.html")}, QDir::Files);
+
+    QList<frmBrowser*> notes;
+    for (int i = 0; i < 2; ++i) {
+        const int count = int(frame->children().size());
+        browser->mnuFileCreate_Click();
+        ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->brwWebBrowserTag(), QStringLiteral("NOTE"));
+        notes.append(note);
+    }
+    const QStringList after = links.entryList({QStringLiteral("Day*.html")}, QDir::Files);
+    ASSERT_EQ(after.size(), before.size() + 2) << "the second note of a minute gets a name of its own";
+
+    for (frmBrowser* note : notes) {
+        const QString path = note->StartingAddress();
+        EXPECT_TRUE(links.exists(QFileInfo(path).fileName()));
+        EXPECT_TRUE(read(path).contains(QStringLiteral(" Web Notes and Drop objects</P>")));
+        auto mode = std::make_shared<QString>();
+        ASSERT_TRUE(waitFor([&] {
+            note->page()->runJavaScript(QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld,
+                                        [mode](const QVariant& value) { *mode = value.toString(); });
+            return *mode == QStringLiteral("on") && note->isEditing();
+        }));
+    }
+    EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
+                                      QStringLiteral("LastOpenedPage")),
+              notes.last()->StartingAddress());
+}
+
+TEST_F(PageCommandsTest, SourceEditGetsTheMarkupInsideTheRootElement)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("Corvello")));
+    const QString record = QDir(installDir.path()).filePath(QStringLiteral("starts.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body><p>code</p></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+
+    browser->mnuToolCorvello_Click();
+    ASSERT_TRUE(waitFor([&] { return !testenv::recordedStarts(record).isEmpty(); }));
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp/Temp.htm"));
+    EXPECT_EQ(testenv::recordedStarts(record), (QList<QStringList>{{path}}));
+    const QString markup = read(path);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<body><p>code</p></body>"))) << markup.toStdString();
+    EXPECT_FALSE(markup.contains(QStringLiteral("<html"))) << "without the root element's own tags";
+    qunsetenv("VELMORA_RECORD_FILE");
+}
+
+TEST_F(PageCommandsTest, MissingProgramsAreReportedInTheStatusLine)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->mnuFTP_Click();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral("  Module Not Connected !!! "))) << frame->statusText().toStdString();
+    browser->mnuToolsDownloader_Click();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral("Velmora : Download !!!")));
+    EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
+                                      QStringLiteral("DownloadCommand")),
+              QStringLiteral("DOWNPAGE"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
+{
+    server.page(QStringLiteral("/k.html"),
+                "<html><head><title>Kept ../Page</title></head><body><p id=\"x\" onclick=\"alert(1)\">kept text</p>"
+                "<script>document.title='changed'</script><a href=\"javascript:alert(2)\">j</a></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/k.html"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("changed"); }));
+    const int count = int(frame->children().size());
+    browser->AddSiteToIEList_Click(3);
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+    auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+    ASSERT_NE(note, nullptr);
+    const QFileInfo path(note->StartingAddress());
+    EXPECT_EQ(path.absolutePath(), QFileInfo(platform::Folders::suitePath(QStringLiteral("Links"))).absoluteFilePath());
+    EXPECT_TRUE(path.fileName().startsWith(QStringLiteral("Day")));
+    EXPECT_TRUE(path.fileName().endsWith(QStringLiteral(" changed.html"))) << path.fileName().toStdString();
+    const QString text = read(path.filePath());
+    EXPECT_TRUE(text.contains(QStringLiteral(">kept text</p>"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QStringLiteral("onclick"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QStringLiteral("javascript:"), Qt::CaseInsensitive));
+    EXPECT_TRUE(note->brwWebBrowserTag().isEmpty()) << "a kept note carries no note mark";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)
+{
+    server.page(QStringLiteral("/e.html"), "<html><head><title>E</title></head><body>edit me</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/e.html"));
+    ASSERT_NE(browser, nullptr);
+    auto* editPage = browser->findChild<QAction*>(QStringLiteral("EditPage"));
+    ASSERT_NE(editPage, nullptr);
+    const auto designMode = [&](const QString& wanted) {
+        auto mode = std::make_shared<QString>();
+        return waitFor([&] {
+            browser->page()->runJavaScript(QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld,
+                                           [mode](const QVariant& value) { *mode = value.toString(); });
+            return *mode == wanted;
+        });
+    };
+    editPage->trigger();
+    EXPECT_TRUE(editPage->isChecked());
+    EXPECT_TRUE(designMode(QStringLiteral("on")));
+    EXPECT_TRUE(frame->statusText().contains(QStringLiteral("CTRL+S to save CTRL+E To edit/view")));
+    editPage->trigger();
+    EXPECT_FALSE(editPage->isChecked());
+    EXPECT_TRUE(designMode(QStringLiteral("off")));
+}
+
+} // namespace
