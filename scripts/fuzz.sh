@@ -10,12 +10,16 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DVELMORA_F
 
 # Each line: target, seconds, then libFuzzer options and seed folders (paths below the root).
 targets=(
-  "rtf_fuzz 60 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
+  "rtf_fuzz 45 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
   "gif_fuzz 30"
   "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
   "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"
   "css_fuzz 20 -max_len=65536 fuzz/corpus/css"
   "hexsearch_fuzz 20 -max_len=4096"
+  "http_reply_fuzz 20 fuzz/corpus/http_reply"
+  "ftp_reply_fuzz 20 fuzz/corpus/ftp_reply"
+  "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
+  "page_text_fuzz 20 fuzz/corpus/page_text"
 )
 
 names=()

@@ -1,0 +1,88 @@
+#include "downloader/frmexist.h"
+
+#include "downloader/frmmain.h"
+#include "downloader/windowtools.h"
+
+#include "platform/widgets/windowplacement.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace downloader {
+
+frmExist::frmExist(frmMain* owner) : QDialog(owner), owner_(owner)
+{
+    setObjectName(QStringLiteral("frmExist"));
+    setWindowTitle(QStringLiteral("File Exists!"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    auto* label = new QLabel(QStringLiteral("File Already Exists !"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    auto* overwrite = new QPushButton(QStringLiteral("&Overwrite"), this);
+    overwrite->setObjectName(QStringLiteral("cmdOverwrite"));
+    auto* resume = new QPushButton(QStringLiteral("&Resume"), this);
+    resume->setObjectName(QStringLiteral("cmdResume"));
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton* b : {overwrite, resume, cancel})
+        b->setAutoDefault(false);
+    connect(overwrite, &QPushButton::clicked, this, &frmExist::cmdOverwrite_Click);
+    connect(resume, &QPushButton::clicked, this, &frmExist::cmdResume_Click);
+    connect(cancel, &QPushButton::clicked, this, &frmExist::cmdCancel_Click);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addWidget(label, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(overwrite);
+    row->addWidget(resume);
+    row->addWidget(cancel);
+    auto* box = new QVBoxLayout(this);
+    box->addLayout(top);
+    box->addLayout(row);
+}
+
+void frmExist::showEvent(QShowEvent* event)
+{
+    mDialogHook::SetFormNotTopMost(owner_);
+    if (owner_)
+        platform::centreOnOwner(this, owner_);
+    QDialog::showEvent(event);
+}
+
+void frmExist::cmdOverwrite_Click()
+{
+    deleteError.clear();
+    QFile file(target);
+    if (file.exists() && !file.remove())
+        deleteError = file.errorString();
+    eResumeFile = 0;
+    accept();
+}
+
+void frmExist::cmdResume_Click()
+{
+    eResumeFile = -1;
+    accept();
+}
+
+void frmExist::cmdCancel_Click()
+{
+    eResumeFile = -2;
+    if (owner_)
+        owner_->setIdleButtons();
+    QDialog::reject();
+}
+
+void frmExist::reject()
+{
+    cmdCancel_Click();
+}
+
+} // namespace downloader

@@ -1,0 +1,1245 @@
+#include "downloader/frmmain.h"
+
+#include "downloader/downloadtext.h"
+#include "downloader/frmexist.h"
+#include "downloader/frmsettings.h"
+#include "downloader/ftpconnection.h"
+#include "downloader/pagetext.h"
+
+#include "shell/browser/navigationrules.h"
+#include "htmlcolouring/htmlcolouring.h"
+#include "downloader/windowtools.h"
+
+#include "platform/core/pathtext.h"
+#include "platform/core/twips.h"
+#include "platform/gui/desktopopen.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/widgets/windowplacement.h"
+#include "shell/frmabout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBlock>
+#include <QWebEnginePage>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <cmath>
+
+namespace downloader {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quarn Download");
+const QString kApp = QStringLiteral("Velmora");
+const QString kSection = QStringLiteral("Settings");
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void setBackColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Button, colour);
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setProperty("backColour", colour.isValid() ? colour.name() : QString());
+}
+
+// A stored number as the numeric conversion reads it; `fallback` when it is not one.
+double numberOf(const QString& text, double fallback)
+{
+    return DownloaderSettings::number(text).value_or(fallback);
+}
+
+// "True", "False" or a number; nothing for other text.
+std::optional<bool> truthOf(const QString& text)
+{
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto n = DownloaderSettings::number(text))
+        return *n != 0;
+    return std::nullopt;
+}
+
+const char* const kNotFound =
+    "The file requested was not found on the server!\r\n\r\nPossible Reasons:\r\n- File Does Not Exist On Server\r\n"
+    "- URL Given Was Script And Data Returned Was Invalid\r\n- URL Entered Was Incorrect\r\n- Server Is Excessively Busy\r\n"
+    "\r\nYou may reattempt to download.  If its still failure then most likely invalid url.";
+
+// The page of the analyzer's view: navigations go through the window's test first, and a
+// page gets no second window.
+class AnalyzerPage : public QWebEnginePage {
+public:
+    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        return !owner_->BeforeNavigate2(url);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    frmMain* owner_;
+};
+
+// The view's progress as the shell's browser maps it: each percent 10000, the end 1000000.
+constexpr qint64 kProgressPerPercent = 10000;
+constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
+
+} // namespace
+
+frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std::move(setup))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Quarn Download 1.02 Betta"));
+    setProperty("Tag", QStringLiteral("0"));
+    buildControls();
+    buildMenus();
+
+    chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
+        QFileDialog dialog(this, QString(), folder, QStringLiteral("All Files (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(name);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    };
+    askExisting = [this](const QString& target) {
+        if (!frmExist_)
+            frmExist_ = new frmExist(this);
+        frmExist_->target = target;
+        frmExist_->exec();
+        if (frmExist_->eResumeFile == 0 && !frmExist_->deleteError.isEmpty())
+            return 1; // the target stays: StartDownload stops with a message
+        return frmExist_->eResumeFile;
+    };
+
+    connect(&sckDownload_, &HttpDownload::requestWritten, this, [this] { startTime_.start(); });
+    connect(&sckDownload_, &HttpDownload::headReceived, this, [this](const QString& head, qint64 total) {
+        headerText_ += head;
+        TxtHeader->setText(headerText_);
+        bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
+        totalSize_ = total > 0 ? total : 0;
+    });
+    connect(&sckDownload_, &HttpDownload::progress, this, [this](qint64 position) {
+        bytesReceived_ = position;
+        updateSpeed();
+    });
+    connect(&sckDownload_, &HttpDownload::finished, this, &frmMain::onHttpFinished);
+
+    timTimer.setInterval(5);
+    connect(&timTimer, &QTimer::timeout, this, &frmMain::timTimer_Timer);
+    tmrUpdateProgress.setInterval(1);
+    connect(&tmrUpdateProgress, &QTimer::timeout, this, &frmMain::tmrUpdateProgress_Timer);
+    tmrUpdateProgress.start();
+    tmrTimeLeft.setInterval(1000);
+    connect(&tmrTimeLeft, &QTimer::timeout, this, &frmMain::tmrTimeLeft_Timer);
+    tmrTimeLeft.start();
+}
+
+frmMain::~frmMain()
+{
+    stopFtpJob();
+}
+
+void frmMain::buildControls()
+{
+    const double dpi = platform::logicalDpi(this);
+    auto place = [dpi](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(platform::twipsToPixels(QRect(left, top, width, height), dpi));
+    };
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    MainToolbar = named(new QToolBar(this), "MainToolbar");
+    MainToolbar->setMovable(false);
+    addToolBar(MainToolbar);
+
+    Command1 = named(new QPushButton(client), "Command1");
+    place(Command1, 0, 0, 555, 325);
+    txtURL = named(new QLineEdit(client), "txtURL");
+    txtURL->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    place(txtURL, 570, 0, 6135, 320);
+    Command2 = named(new QPushButton(QStringLiteral(">"), client), "Command2");
+    place(Command2, 6720, 0, 500, 325);
+    connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
+
+    fraDownloadProgress = named(new QGroupBox(QStringLiteral("File Download Progress"), client), "fraDownloadProgress");
+    place(fraDownloadProgress, 0, 360, 7215, 975);
+    auto* grid = new QGridLayout(fraDownloadProgress);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(0);
+    picDownloadProgress = named(new ProgressPicture(fraDownloadProgress), "picDownloadProgress");
+    picDownloadProgress->setMinimumHeight(8);
+    lblStatus = named(new QLabel(QStringLiteral("Download Completed"), fraDownloadProgress), "lblStatus");
+    lblStatus->setAlignment(Qt::AlignCenter);
+    lblStatus->setAutoFillBackground(true);
+    setBackColour(lblStatus, QColor(0, 192, 0));
+    lblStatus->hide();
+    grid->addWidget(picDownloadProgress, 0, 0, 1, 6);
+    grid->addWidget(lblStatus, 0, 0, 1, 6);
+    auto value = [this](const char* name) { return named(new QLabel(fraDownloadProgress), name); };
+    lblSize = value("lblSize");
+    lblRecieve = value("lblRecieve");
+    lblRemaining = value("lblRemaining");
+    lblSpeed = value("lblSpeed");
+    lblElapsed = value("lblElapsed");
+    const std::pair<const char*, QLabel*> rows[] = {{"Total Size:", lblSize},  {"Recieved:", lblRecieve},
+                                                    {"Remaining:", lblRemaining}, {"Speed:", lblSpeed},
+                                                    {"Elapsed Time:", lblElapsed}};
+    int i = 0;
+    for (const auto& [caption, label] : rows) {
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), fraDownloadProgress), 1 + i % 2, (i / 2) * 2);
+        grid->addWidget(label, 1 + i % 2, (i / 2) * 2 + 1);
+        ++i;
+    }
+
+    cmdDownload = named(new QPushButton(QStringLiteral("&Download"), client), "cmdDownload");
+    cmdDownload->setAutoFillBackground(true);
+    place(cmdDownload, 0, 1380, 1215, 345);
+    cmdRun = named(new QPushButton(QStringLiteral("&Open"), client), "cmdRun");
+    place(cmdRun, 1200, 1380, 1215, 345);
+    cmdPause = named(new QPushButton(QStringLiteral("&Pause"), client), "cmdPause");
+    place(cmdPause, 5040, 1380, 1095, 345);
+    cmdStop = named(new QPushButton(QStringLiteral("&Stop"), client), "cmdStop");
+    place(cmdStop, 6120, 1380, 1095, 345);
+    cmdRun->setEnabled(false);
+    cmdPause->setEnabled(false);
+    cmdStop->setEnabled(false);
+    connect(cmdDownload, &QPushButton::clicked, this, &frmMain::cmdDownload_Click);
+    connect(cmdRun, &QPushButton::clicked, this, &frmMain::cmdRun_Click);
+    connect(cmdPause, &QPushButton::clicked, this, &frmMain::cmdPause_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmMain::cmdStop_Click);
+
+    TabStrip1 = named(new QTabBar(client), "TabStrip1");
+    for (const char* caption : {"Report", "Browser", "Links", "Sourse", "Douwoads", "Images"})
+        TabStrip1->addTab(QString::fromLatin1(caption));
+    const char* const keys[] = {"Report", "Browser", "Links", "Sourse", "Dounloads", "Images"};
+    for (int t = 0; t < 6; ++t)
+        TabStrip1->setTabData(t, QString::fromLatin1(keys[t]));
+    place(TabStrip1, 0, 1800, 7215, 360);
+    connect(TabStrip1, &QTabBar::currentChanged, this, &frmMain::TabStrip1_Click);
+
+    Picture1 = named(new QWidget(client), "Picture1");
+    Picture1->setAutoFillBackground(true);
+    setBackColour(Picture1, QColor(64, 64, 64));
+    place(Picture1, 120, 2160, 6645, 1935);
+    WebBrowser1 = named(new QWebEngineView(Picture1), "WebBrowser1");
+    WebBrowser1->setPage(new AnalyzerPage(this));
+    WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    WebBrowser1->setGeometry(Picture1->rect());
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, &frmMain::DocumentComplete);
+    connect(WebBrowser1, &QWebEngineView::loadProgress, this,
+            [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
+    connect(WebBrowser1->page(), &QWebEnginePage::linkHovered, this, &frmMain::StatusTextChange);
+    ProgressBar1 = named(new QProgressBar(client), "ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setGeometry(Command1->geometry());
+    ProgressBar1->lower();
+    // The page view has no busy state of its own: a page is loading from its start to its end.
+    connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { pageLoading_ = true; });
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this] { pageLoading_ = false; });
+    RichTextBox1 = named(new platform::RichTextBox(client), "RichTextBox1");
+    place(RichTextBox1, 120, 2160, 4395, 615);
+    TxtHeader = named(new platform::RichTextBox(client), "TxtHeader");
+    TxtHeader->hide();
+
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    panel1Picture_ = named(new QLabel(StatusBar1), "Panel1Picture");
+    panel1Text_ = named(new QLabel(StatusBar1), "Panel1");
+    StatusBar1->addWidget(panel1Picture_);
+    StatusBar1->addWidget(panel1Text_, 1);
+    setStatusBar(StatusBar1);
+    connect(txtURL, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString trimmed = text.trimmed();
+        if (trimmed != text) {
+            txtURL->setText(trimmed); // itself a change, handled the same way
+            return;
+        }
+        ClassifyUrl();
+    });
+    txtURL->setAcceptDrops(true);
+    txtURL->installEventFilter(this);
+    RichTextBox1->viewport()->setMouseTracking(true);
+    RichTextBox1->viewport()->installEventFilter(this);
+    StatusBar1->hide();
+}
+
+void frmMain::buildMenus()
+{
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    mnuViewMin = view->addAction(QStringLiteral("Minimized"), this, &frmMain::mnuViewMin_Click);
+    mnuViewMin->setObjectName(QStringLiteral("mnuViewMin"));
+    mnuViewMin->setCheckable(true);
+    mnuViewTop = view->addAction(QStringLiteral("Always on Top"), this, &frmMain::mnuViewTop_Click);
+    mnuViewTop->setObjectName(QStringLiteral("mnuViewTop"));
+    mnuViewTop->setCheckable(true);
+
+    mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
+    QAction* options = mnuSettings->addAction(QStringLiteral("&Downloader Options"), this, &frmMain::mnuDownloadOptions_Click);
+    options->setObjectName(QStringLiteral("mnuDownloadOptions"));
+    mnuSettingsProxy = mnuSettings->addAction(QStringLiteral("&Proxy Server"), this, &frmMain::mnuSettingsProxy_Click);
+    mnuSettingsProxy->setObjectName(QStringLiteral("mnuSettingsProxy"));
+    mnuSettingsProxy->setCheckable(true);
+    connect(mnuSettings, &QMenu::aboutToShow, this, [this] {
+        mnuSettingsProxy->setChecked(
+            numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Proxy Use"), QStringLiteral("0")), 0) == 1);
+    });
+
+    QAction* about = menuBar()->addAction(QStringLiteral("&About"), this, &frmMain::mnuAbout_Click);
+    about->setObjectName(QStringLiteral("mnuAbout"));
+}
+
+void frmMain::setTwipsSize(int widthTwips, int heightTwips)
+{
+    const double dpi = platform::logicalDpi(this);
+    resize(platform::twipsToPixels(widthTwips, dpi), platform::twipsToPixels(heightTwips, dpi));
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::Form_Resize()
+{
+    if (isMinimized() || !centralWidget())
+        return;
+    const double dpi = platform::logicalDpi(this);
+    const int w = platform::pixelsToTwips(centralWidget()->width(), dpi);
+    const int h = platform::pixelsToTwips(height(), dpi);
+    auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    auto width = [&](QWidget* c, int twips) {
+        if (twips > 0)
+            c->resize(px(twips), c->height());
+    };
+    width(fraDownloadProgress, w - 50);
+    width(txtURL, w - 1200);
+    width(TabStrip1, w - 50);
+    width(RichTextBox1, w - 300);
+    width(Picture1, w - 300);
+    if (h >= 3500) {
+        TabStrip1->resize(TabStrip1->width(), TabStrip1->height());
+        RichTextBox1->resize(RichTextBox1->width(), px(h - 3050));
+        Picture1->resize(Picture1->width(), px(h - 3050));
+    }
+    WebBrowser1->setGeometry(Picture1->rect());
+    Command2->move(px(w - 555), Command2->y());
+    cmdStop->move(px(w - 1160), cmdStop->y());
+    cmdPause->move(px(w - 2255), cmdPause->y());
+}
+
+// ---- start-up and closing ------------------------------------------------------
+
+void frmMain::Form_Load()
+{
+    mDialogHook::SetFormTopMost(this);
+    resumeMode_ = false;
+    if (numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Clipboard"), QStringLiteral("1")), 0) != 0) {
+        const QString clip = QGuiApplication::clipboard()->text();
+        if (clip.contains(QLatin1String("ftp://")) || clip.contains(QLatin1String("http://")))
+            txtURL->setText(clip.trimmed());
+    }
+    show();
+    tbBrowser_off();
+    PROBas::DrawProgressBar(picDownloadProgress, 0, false);
+    if (TabStrip1->currentIndex() == 1)
+        TabStrip1_Click(1);
+    else
+        TabStrip1->setCurrentIndex(1);
+    loadOrdersSub();
+}
+
+void frmMain::loadOrdersSub()
+{
+    const QString commandLine = setup_.arguments.join(QLatin1Char(' '));
+    if (!commandLine.isEmpty())
+        txtURL->setText(commandLine);
+    const QString mode = setup_.user.value(kApp, kSection, QStringLiteral("DownloadCommand"), QString());
+    Command1->setProperty("Tag", mode);
+    Command1->setToolTip(commandLine);
+    cmdDownload->setToolTip(commandLine + QStringLiteral(" COMMAND=") + mode);
+    const QString upper = mode.toUpper();
+    if (upper == QLatin1String("SAVEPAGE") || upper == QLatin1String("VIEWIMAG")) {
+        showMinimized();
+        mDialogHook::SetFormNotTopMost(this);
+        const QDateTime now = QDateTime::currentDateTime();
+        appendLog(QStringLiteral("Date: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
+                  + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(" Navigate Page: ")
+                  + PageText::maskPassword(txtURL->text())
+                  + QStringLiteral("\r\n"));
+        tbBrowser_on();
+        timTimer.start();
+        Picture1->show();
+        RichTextBox1->hide();
+        pageLoading_ = true;
+        WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
+        return;
+    }
+    Picture1->show();
+    RichTextBox1->hide();
+    RichTextBox1->setText(TxtHeader->Text());
+    StatusBar1->hide();
+    setTwipsSize(7350, 2890);
+    mnuViewMin->setChecked(true);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    setup_.user.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
+    CloseSocket();
+    stopFtpJob();
+    event->accept();
+}
+
+void frmMain::stopFtpJob()
+{
+    if (FtpDownloadJob* job = CFtpConnection_) {
+        job->disconnect(this);
+        job->stop();
+        job->wait();
+        delete job;
+    }
+}
+
+// ---- state -------------------------------------------------------------------
+
+bool frmMain::transferRunning() const
+{
+    return sckDownload_.active() || (CFtpConnection_ && CFtpConnection_->isRunning());
+}
+
+void frmMain::setIdleButtons()
+{
+    cmdPause->setEnabled(false);
+    cmdStop->setEnabled(false);
+    cmdDownload->setEnabled(true);
+}
+
+void frmMain::setAlwaysOnTopTick(bool on)
+{
+    mnuViewTop->setChecked(on);
+}
+
+void frmMain::Reset()
+{
+    CloseSocket();
+    progressPercent_ = 0;
+    startTime_.invalidate();
+    bytesReceived_ = 0;
+    totalSize_ = 0;
+    headerText_.clear();
+    resumeMode_ = false;
+    elapsedSeconds_ = elapsedMinutes_ = elapsedHours_ = 0;
+    PROBas::DrawProgressBar(picDownloadProgress, 0, false);
+    setIdleButtons();
+}
+
+void frmMain::CloseSocket()
+{
+    sckDownload_.close();
+}
+
+void frmMain::appendLog(const QString& text)
+{
+    QTextCursor cursor = TxtHeader->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    TxtHeader->setTextCursor(cursor);
+}
+
+void frmMain::message(const QString& title, const QString& text, int icon)
+{
+    platform::showMessage(this, title, text, platform::MsgButtons::Ok, static_cast<platform::MsgIcon>(icon));
+}
+
+// ---- download ----------------------------------------------------------------
+
+void frmMain::StartUpdate(const QString& url)
+{
+    bytesReceived_ = 0;
+    if (url.isEmpty())
+        return;
+    downloadUrl_ = url;
+    const qsizetype sep = url.indexOf(QStringLiteral("://"));
+    const QString rest = sep < 0 ? url : url.mid(sep + 3);
+    if (!rest.contains(QLatin1Char('/')))
+        return;
+    remoteFileName_ = rest.mid(rest.lastIndexOf(QLatin1Char('/')) + 1);
+    if (const qsizetype colon = remoteFileName_.indexOf(QLatin1Char(':')); colon >= 0)
+        remoteFileName_.truncate(colon);
+    if (!useProxy_)
+        downloadHost_ = rest.left(rest.indexOf(QLatin1Char('/')));
+}
+
+void frmMain::cmdDownload_Click()
+{
+    setProperty("Tag", QStringLiteral("0"));
+    const CRegister& reg = setup_.machine;
+    useProxy_ = numberOf(DownloaderSettings::read(reg, QStringLiteral("Proxy Use"), QStringLiteral("0")), 0) == 1;
+    if (useProxy_) {
+        downloadHost_ = DownloaderSettings::read(reg, QStringLiteral("Proxy IP"), QString());
+        downloadPort_ = DownloaderSettings::read(reg, QStringLiteral("Proxy Port"), QString());
+        if (const auto ftp = truthOf(DownloaderSettings::read(reg, QStringLiteral("Proxy FTP"), QString())))
+            proxyFtp_ = *ftp;
+    } else {
+        downloadHost_ = txtURL->text();
+        downloadPort_ = QStringLiteral("80");
+        proxyFtp_ = false;
+    }
+    StartUpdate(txtURL->text());
+    const QString folder = DownloaderSettings::read(reg, QStringLiteral("SavePath"), setup_.installFolder);
+    const QString proposed = platform::PathText::textAfterLastSlash(txtURL->text());
+    const auto chosen = chooseTarget ? chooseTarget(folder, proposed) : std::nullopt;
+    targetFile_ = chosen.value_or(proposed);
+    cmdRun->setToolTip(targetFile_);
+    if (!chosen || chosen->isEmpty())
+        return;
+    setBackColour(cmdDownload, QColor());
+    lblStatus->hide();
+    picDownloadProgress->show();
+    StartDownload(targetFile_);
+}
+
+void frmMain::StartDownload(const QString& target)
+{
+    cmdPause->setEnabled(true);
+    cmdStop->setEnabled(true);
+    cmdDownload->setEnabled(false);
+    const CRegister& reg = setup_.machine;
+    const bool rollback = numberOf(DownloaderSettings::read(reg, QStringLiteral("Rollback"), QStringLiteral("1")), 0) != 0;
+    bool amountOk = false;
+    const int amount = DownloaderSettings::read(reg, QStringLiteral("Rollback Amount"), QStringLiteral("1024")).trimmed().toInt(&amountOk);
+    const bool useRollback = rollback && amountOk && amount >= -32768 && amount <= 32767;
+    if (PROBas::FileExists(target)) {
+        const int answer = askExisting ? askExisting(target) : -2;
+        if (answer == -2)
+            return;
+        if (answer == -1) {
+            resumeMode_ = true;
+            resumeOffset_ = QFileInfo(target).size();
+            if (useRollback && amount > 0 && amount < resumeOffset_)
+                resumeOffset_ -= amount;
+        } else if (answer == 0) {
+            resumeMode_ = false;
+        } else if (PROBas::FileExists(target)) {
+            message(kTitle, QStringLiteral("The file %1 cannot be replaced.").arg(target), int(platform::MsgIcon::Critical));
+            Reset();
+            return;
+        }
+    }
+    targetFile_ = target;
+    ftpMode_ = false;
+    if (const QString bad = DownloadAddress::refusal(downloadUrl_); !bad.isEmpty()) {
+        message(kTitle, bad, int(platform::MsgIcon::Critical));
+        picDownloadProgress->hide();
+        Reset();
+        return;
+    }
+    const QString lower = txtURL->text().toLower();
+    if (lower.startsWith(QLatin1String("ftp://"))) {
+        if (proxyFtp_ && useProxy_) {
+            startHttp();
+        } else {
+            ftpMode_ = true;
+            ftpPaused_ = false;
+            ftpCompleted_ = false;
+            StartFtpDownload();
+        }
+    } else if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
+        startHttp();
+    } else {
+        message(kTitle, QStringLiteral("Only http://, https:// and ftp:// addresses can be downloaded."),
+                int(platform::MsgIcon::Warning));
+        picDownloadProgress->hide();
+        Reset();
+    }
+}
+
+void frmMain::startHttp()
+{
+    HttpDownload::Job job;
+    job.url = downloadUrl_;
+    job.targetFile = targetFile_;
+    job.resume = resumeMode_;
+    job.resumeOffset = resumeOffset_;
+    job.useProxy = useProxy_;
+    job.proxyHost = downloadHost_;
+    job.proxyPort = downloadPort_;
+    QString why;
+    if (!sckDownload_.start(job, &why)) {
+        message(kTitle, why, int(platform::MsgIcon::Critical));
+        Reset();
+        emit transferEnded(QStringLiteral("refused"));
+        return;
+    }
+    startTime_.start();
+}
+
+void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
+{
+    using O = HttpDownload::Outcome;
+    switch (outcome) {
+    case O::Completed:
+        PROBas::SetWindowTopMost(this, false);
+        completeDownload();
+        return;
+    case O::Aborted:
+        showAborted(text);
+        return;
+    case O::NotFound:
+        message(QStringLiteral("File Not Found"), QString::fromLatin1(kNotFound), int(platform::MsgIcon::None));
+        break;
+    case O::ResumeRefused:
+        message(QStringLiteral("No Resuming Support"), QStringLiteral("Server did not accept resuming."),
+                int(platform::MsgIcon::Critical));
+        break;
+    case O::ConnectFailed:
+    case O::OtherStatus:
+    case O::BadReply:
+    case O::Refused:
+        appendLog(text + QStringLiteral("\r\n"));
+        message(kTitle, text, int(platform::MsgIcon::Critical));
+        break;
+    }
+    Reset();
+    emit transferEnded(QStringLiteral("idle"));
+}
+
+void frmMain::showAborted(const QString& why)
+{
+    if (!why.isEmpty())
+        appendLog(why + QStringLiteral("\r\n"));
+    picDownloadProgress->hide();
+    lblStatus->setText(QStringLiteral("Download Aborted"));
+    lblStatus->show();
+    Reset();
+    emit transferEnded(QStringLiteral("aborted"));
+}
+
+void frmMain::completeDownload()
+{
+    lblSpeed->setText(QStringLiteral("0"));
+    CloseSocket();
+    lblElapsed->setText(DownloadText::clockText(elapsedHours_, elapsedMinutes_, elapsedSeconds_));
+    lblRecieve->setText(PROBas::FormatByteSize(static_cast<double>(bytesReceived_)));
+    cmdDownload->setEnabled(false);
+    cmdRun->setEnabled(true);
+    picDownloadProgress->hide();
+    lblStatus->setText(QStringLiteral("Download Completed"));
+    lblStatus->show();
+    if (totalSize_ > 0)
+        PROBas::DrawProgressBar(picDownloadProgress, 100, false);
+    Reset();
+    emit transferEnded(QStringLiteral("completed"));
+}
+
+void frmMain::StartFtpDownload()
+{
+    stopFtpJob();
+    const auto address = DownloadAddress::splitFtp(downloadUrl_, CFTPConnection::placeholderPassword());
+    FtpDownloadJob::Setup s;
+    if (address)
+        s.address = *address;
+    s.targetFile = targetFile_;
+    s.startPoint = 0;
+    if (QFileInfo::exists(targetFile_)) {
+        if (resumeMode_)
+            s.startPoint = QFileInfo(targetFile_).size();
+        else
+            QFile::remove(targetFile_);
+    }
+    bool ok = false;
+    int timeout = DownloaderSettings::read(setup_.machine, QStringLiteral("FTP Timeout"), QStringLiteral("30")).trimmed().toInt(&ok);
+    if (!ok || timeout == 0 || timeout < -32768 || timeout > 32767)
+        timeout = 30;
+    s.timeoutSeconds = timeout;
+    s.passive = numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("FTP PASV"), QStringLiteral("1")), 0) != 0;
+    startTime_.start();
+    ftpCompleted_ = false;
+
+    auto* job = new FtpDownloadJob(s);
+    CFtpConnection_ = job;
+    connect(job, &FtpDownloadJob::replyMessage, this, &frmMain::appendLog);
+    connect(job, &FtpDownloadJob::stateChanged, this, [this](int state) {
+        const QString name = FtpReply::stateName(state);
+        if (!name.isEmpty())
+            appendLog(name + QStringLiteral("\r\n"));
+    });
+    connect(job, &FtpDownloadJob::downloadProgress, this, [this](qint64 bytes) {
+        bytesReceived_ = bytes;
+        updateSpeed();
+    });
+    connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
+    connect(job, &FtpDownloadJob::promptRequested, this, [this, job](FtpDownloadJob::PromptKind kind, const QString& text) {
+        if (kind == FtpDownloadJob::PromptKind::NoResume) {
+            message(QStringLiteral("No Resuming Support"), text, int(platform::MsgIcon::Critical));
+            return;
+        }
+        const auto icon = kind == FtpDownloadJob::PromptKind::Download ? platform::MsgIcon::None : platform::MsgIcon::Critical;
+        const auto answer = platform::showMessage(this, kTitle, text, platform::MsgButtons::RetryCancel, icon);
+        job->answerPrompt(answer == platform::MsgAnswer::Retry);
+    });
+    connect(job, &FtpDownloadJob::finishedWith, this,
+            [this](FtpDownloadJob::Outcome outcome, const QString&) { onFtpFinished(outcome); });
+    job->start();
+}
+
+void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
+{
+    if (FtpDownloadJob* job = CFtpConnection_) {
+        job->wait();
+        job->deleteLater();
+        CFtpConnection_ = nullptr;
+    }
+    switch (outcome) {
+    case FtpDownloadJob::Outcome::Completed:
+        ftpCompleted_ = true;
+        completeDownload();
+        break;
+    case FtpDownloadJob::Outcome::Paused:
+        emit transferEnded(QStringLiteral("paused"));
+        break;
+    case FtpDownloadJob::Outcome::Stopped:
+        emit transferEnded(QStringLiteral("stopped"));
+        break;
+    case FtpDownloadJob::Outcome::GaveUp:
+        // The user gave up after a failure: back to idle, the partial file kept for Resume.
+        picDownloadProgress->hide();
+        lblStatus->setText(QStringLiteral("Download Aborted"));
+        lblStatus->show();
+        Reset();
+        emit transferEnded(QStringLiteral("aborted"));
+        break;
+    }
+}
+
+void frmMain::updateSpeed()
+{
+    if (!startTime_.isValid())
+        return;
+    const qint64 transferred = resumeMode_ ? bytesReceived_ - resumeOffset_ : bytesReceived_;
+    if (const auto speed = DownloadText::transferSpeed(transferred, startTime_.elapsed() / 1000.0))
+        transferSpeed_ = *speed;
+}
+
+void frmMain::cmdPause_Click()
+{
+    cmdPause->setEnabled(true);
+    cmdDownload->setEnabled(false);
+    if (totalSize_ <= bytesReceived_)
+        return;
+    cmdStop->setEnabled(false);
+    if (cmdPause->text() == QLatin1String("&Pause")) {
+        cmdPause->setText(QStringLiteral("&Resume"));
+        ftpPaused_ = true;
+        tmrTimeLeft.stop();
+        if (ftpMode_) {
+            picDownloadProgress->hide();
+            lblStatus->setText(QStringLiteral("Download Paused"));
+            lblStatus->show();
+            if (CFtpConnection_)
+                CFtpConnection_->pause();
+        } else {
+            if (!sckDownload_.active())
+                return;
+            startTime_.invalidate();
+            headerText_.clear();
+            CloseSocket();
+            picDownloadProgress->hide();
+            lblStatus->setText(QStringLiteral("Download Paused"));
+            lblStatus->show();
+        }
+        return;
+    }
+    cmdStop->setEnabled(true);
+    cmdPause->setText(QStringLiteral("&Pause"));
+    ftpPaused_ = false;
+    tmrTimeLeft.start();
+    if (ftpMode_) {
+        if (FtpDownloadJob* old = CFtpConnection_) {
+            old->disconnect(this);
+            old->stop();
+            old->wait();
+            delete old;
+        }
+        picDownloadProgress->show();
+        lblStatus->hide();
+        resumeOffset_ = QFileInfo(targetFile_).size();
+        resumeMode_ = true;
+        StartFtpDownload();
+    } else if (!sckDownload_.active()) {
+        picDownloadProgress->show();
+        lblStatus->hide();
+        resumeOffset_ = QFileInfo(targetFile_).size();
+        resumeMode_ = true;
+        startHttp();
+    }
+}
+
+void frmMain::cmdStop_Click()
+{
+    setBackColour(cmdDownload, QColor(255, 128, 0));
+    if (ftpMode_) {
+        ftpPaused_ = true;
+        if (!CFtpConnection_)
+            return;
+        picDownloadProgress->hide();
+        lblStatus->setText(QStringLiteral("Download Aborted"));
+        lblStatus->show();
+        CFtpConnection_->stop();
+        Reset();
+        return;
+    }
+    if (!sckDownload_.active())
+        return;
+    picDownloadProgress->hide();
+    lblStatus->setText(QStringLiteral("Download Aborted"));
+    lblStatus->show();
+    CloseSocket();
+    Reset();
+}
+
+void frmMain::cmdRun_Click()
+{
+    setPanel(int(PageText::Kind::None), QStringLiteral("Open ") + targetFile_);
+    (void)platform::openWithDesktop(targetFile_);
+}
+
+void frmMain::Command2_Click()
+{
+    tbBrowser_on();
+    timTimer.start();
+    pageLoading_ = true; // busy from the navigation on, as the page view reports no state before it starts
+    WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
+}
+
+// ---- timers ------------------------------------------------------------------
+
+void frmMain::timTimer_Timer()
+{
+    if (pageLoading_) {
+        setWindowTitle(QStringLiteral("Quarn Download v1.03 "));
+        return;
+    }
+    timTimer.stop();
+    setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
+}
+
+void frmMain::tmrUpdateProgress_Timer()
+{
+    if (bytesReceived_ <= 0)
+        return;
+    lblRecieve->setText(PROBas::FormatByteSize(static_cast<double>(bytesReceived_)));
+    if (totalSize_ <= 0) {
+        lblSize->setText(QStringLiteral("Unknown"));
+        return;
+    }
+    lblSize->setText(PROBas::FormatByteSize(static_cast<double>(totalSize_)));
+    progressPercent_ = static_cast<int>(std::lround(static_cast<double>(bytesReceived_) / static_cast<double>(totalSize_) * 100.0));
+    PROBas::DrawProgressBar(picDownloadProgress, progressPercent_, false);
+    if (property("Tag").toString().toInt() < progressPercent_) {
+        setWindowTitle(QStringLiteral("%1%").arg(progressPercent_));
+        setProperty("Tag", QString::number(progressPercent_));
+    }
+}
+
+void frmMain::tmrTimeLeft_Timer()
+{
+    if (totalSize_ <= 0 || bytesReceived_ <= 0 || !(transferSpeed_ > 0))
+        return;
+    if (totalSize_ <= bytesReceived_)
+        return; // the engine reports the end; the count alone proves nothing
+    if (++elapsedSeconds_ == 60) {
+        elapsedSeconds_ = 0;
+        if (++elapsedMinutes_ == 60) {
+            elapsedMinutes_ = 0;
+            ++elapsedHours_;
+        }
+    }
+    cmdRun->setEnabled(false);
+    lblElapsed->setText(DownloadText::clockText(elapsedHours_, elapsedMinutes_, elapsedSeconds_));
+    lblRemaining->setText(DownloadText::ConvertTime(DownloadText::secondsLeft(totalSize_ - bytesReceived_, transferSpeed_)));
+    lblSpeed->setText(DownloadText::speedText(transferSpeed_) + QStringLiteral(" Kbps"));
+}
+
+// ---- views and menus ---------------------------------------------------------
+
+void frmMain::tbBrowser_on()
+{
+    if (mnuViewMin->isChecked()) {
+        setTwipsSize(8350, 5790);
+        StatusBar1->show();
+        mnuViewMin->setChecked(false);
+    }
+    Picture1->show();
+    RichTextBox1->hide();
+    for (const char* key : {"spr1", "Back", "For", "Stop", "Refresh", "Home", "Favorites", "spr2"})
+        for (QAction* a : MainToolbar->actions())
+            if (a->objectName() == QLatin1String(key))
+                a->setVisible(true);
+}
+
+void frmMain::tbBrowser_off()
+{
+    for (const char* key : {"spr1", "Back", "For", "Stop", "Refresh", "Home", "Favorites", "spr2"})
+        for (QAction* a : MainToolbar->actions())
+            if (a->objectName() == QLatin1String(key))
+                a->setVisible(false);
+    Picture1->hide();
+    RichTextBox1->show();
+}
+
+void frmMain::TabStrip1_Click(int index)
+{
+    const QString key = TabStrip1->tabData(index).toString();
+    if (key == QLatin1String("Browser")) {
+        tbBrowser_on();
+    } else if (key == QLatin1String("Report")) {
+        tbBrowser_off();
+        RichTextBox1->setText(TxtHeader->Text());
+    } else if (key == QLatin1String("Links")) {
+        tbBrowser_off();
+        mnuFileSource_Click();
+    } else if (key == QLatin1String("Sourse")) {
+        tbBrowser_off();
+        mnuViewCode_Click();
+    } else if (key == QLatin1String("Dounloads")) {
+        tbBrowser_off();
+        mnuFileDownloads_Click();
+    }
+}
+
+void frmMain::mnuViewMin_Click()
+{
+    if (!mnuViewMin->isChecked()) {
+        setTwipsSize(8350, 5790);
+        StatusBar1->show();
+        return;
+    }
+    if (isMaximized())
+        showNormal();
+    StatusBar1->hide();
+    setTwipsSize(7350, 2890);
+}
+
+void frmMain::mnuViewTop_Click()
+{
+    if (mnuViewTop->isChecked())
+        mDialogHook::SetFormTopMost(this);
+    else
+        mDialogHook::SetFormNotTopMost(this);
+}
+
+void frmMain::mnuDownloadOptions_Click()
+{
+    auto* dialog = new frmDownloadItOptions(setup_.machine, setup_.installFolder, this);
+    dialog->show();
+}
+
+void frmMain::mnuSettingsProxy_Click()
+{
+    // The tick follows the stored setting, not the click.
+    mnuSettingsProxy->setChecked(
+        numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Proxy Use"), QStringLiteral("0")), 0) == 1);
+    auto* dialog = new frmProxy(setup_.machine, this);
+    dialog->show();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout* about = frmAbout::showFor(AboutProgram::Downloader, nullptr);
+    if (about)
+        connect(about, &frmAbout::madeTopmost, this, [this] { setAlwaysOnTopTick(true); }, Qt::UniqueConnection);
+}
+
+
+// ---- page analyzer ---------------------------------------------------------------
+
+QIcon frmMain::kindPicture(int kind) const
+{
+    switch (static_cast<PageText::Kind>(kind)) {
+    case PageText::Kind::Download: return style()->standardIcon(QStyle::SP_ArrowDown);           // Image5
+    case PageText::Kind::Media: return style()->standardIcon(QStyle::SP_MediaPlay);              // Image8
+    case PageText::Kind::Mail: return style()->standardIcon(QStyle::SP_FileDialogContentsView);  // Image4
+    case PageText::Kind::Page: return style()->standardIcon(QStyle::SP_FileIcon);                // Image6
+    case PageText::Kind::None: break;                                                           // imgBlank
+    }
+    return {};
+}
+
+void frmMain::setPanel(int kind, const QString& text)
+{
+    panel1Kind_ = kind;
+    panel1Picture_->setPixmap(kindPicture(kind).pixmap(16, 16));
+    panel1Text_->setText(text);
+}
+
+QString frmMain::statusPanelText() const
+{
+    return panel1Text_->text();
+}
+
+int frmMain::statusPanelKind() const
+{
+    return panel1Kind_;
+}
+
+void frmMain::ClassifyUrl()
+{
+    const QString address = txtURL->text();
+    const PageText::Kind kind = PageText::ClassifyUrl(address);
+    const QColor orange(255, 128, 0);
+    if (kind == PageText::Kind::Download || kind == PageText::Kind::Media) {
+        const QDateTime now = QDateTime::currentDateTime();
+        appendLog(QStringLiteral("Date: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
+                  + QLocale().toString(now.time(), QLocale::LongFormat)
+                  + (kind == PageText::Kind::Download ? QStringLiteral(" Scan Download: ") : QStringLiteral(" Scan Media: "))
+                  + PageText::maskPassword(address) + QStringLiteral("\r\n"));
+        setBackColour(cmdDownload, orange);
+        Command1->setIcon(kindPicture(int(kind)));
+        Command1->setProperty("kind", int(kind));
+        setBackColour(Command2, QColor());
+        return;
+    }
+    Command1->setIcon(kindPicture(int(PageText::Kind::Page)));
+    Command1->setProperty("kind", int(PageText::Kind::Page));
+    setBackColour(cmdDownload, QColor());
+    setBackColour(Command2, orange);
+}
+
+bool frmMain::BeforeNavigate2(const QUrl& url)
+{
+    const QString address = url.toString();
+    if (PageText::catchesNavigation(address)) {
+        setPanel(int(PageText::Kind::Download), panel1Text_->text());
+        Command1->setIcon(kindPicture(int(PageText::Kind::Download)));
+        txtURL->setText(address);
+        return true;
+    }
+    setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
+    return false;
+}
+
+void frmMain::DocumentComplete(bool ok)
+{
+    if (!ok)
+        setPanel(int(PageText::Kind::None), QStringLiteral("Navigation Error auto ignore in ") + WebBrowser1->url().toString());
+    setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
+    const QString mode = Command1->property("Tag").toString();
+    if (mode == QLatin1String("SAVEPAGE")) {
+        mDialogHook::SetFormNotTopMost(this);
+        showMinimized();
+        setTwipsSize(8350, 5790);
+        Command1->setProperty("Tag", QString());
+        const QString proposed = QFileInfo(WebBrowser1->url().path()).fileName();
+        const auto chosen = choosePageFile ? choosePageFile(proposed) : std::nullopt;
+        if (chosen && !chosen->isEmpty())
+            WebBrowser1->page()->save(*chosen, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    } else if (mode == QLatin1String("VIEWIMAG")) {
+        mDialogHook::SetFormTopMost(this);
+        showNormal();
+        setTwipsSize(8350, 5790);
+        Command1->setProperty("Tag", QString());
+    }
+    Form_Resize();
+}
+
+void frmMain::ProgressChange(qint64 progress, qint64 progressMax)
+{
+    if (progressMax > 0 && progressMax <= INT_MAX)
+        ProgressBar1->setMaximum(static_cast<int>(progressMax));
+    if (progress >= ProgressBar1->minimum() && progress <= ProgressBar1->maximum())
+        ProgressBar1->setValue(static_cast<int>(progress));
+    if (progress > 1)
+        Command1->hide();
+    const bool complete = ProgressBar1->value() == ProgressBar1->maximum();
+    setBackColour(Command2, shell::NavigationRules::progressLight(progress, false, complete));
+    if (complete)
+        Command1->show();
+    ProgressBar1->update();
+}
+
+void frmMain::StatusTextChange(const QString& text)
+{
+    setPanel(int(PageText::statusKind(text)), text);
+}
+
+QString frmMain::GetHyperlink(const QPoint& pos)
+{
+    const QTextCursor cursor = RichTextBox1->cursorForPosition(pos);
+    const QTextBlock block = cursor.block();
+    // Only the point's line is read: the word never crosses a line end.
+    const QString line = block.text() + QStringLiteral("\r\n");
+    const auto h = PageText::GetHyperlink(line, cursor.position() - block.position(), cursor.position() <= 0);
+    if (!h.changed)
+        return {};
+    setPanel(int(h.picture), h.panelText);
+    RichTextBox1->viewport()->setCursor(h.hand ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    return h.word;
+}
+
+void frmMain::txtURL_Drop(const QMimeData* data)
+{
+    // A list of local files is a file drop even where the desktop also offers it as text.
+    const bool files = data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile();
+    const bool text = !files && data->hasText();
+    if (text) {
+        const QString address = PageText::droppedAddress(data->text());
+        if (address.isEmpty())
+            return;
+        txtURL->setText(address);
+    } else if (files) {
+        for (const QUrl& url : data->urls()) {
+            const QFileInfo file(url.toLocalFile());
+            if (!file.isFile() || !file.fileName().toUpper().endsWith(QLatin1String(".URL")))
+                continue;
+            QFile f(file.filePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            // Two lines are all that is read, however large the file.
+            const QByteArray head = f.read(64 * 1024);
+            if (const auto address = PageText::shortcutAddress(head))
+                txtURL->setText(*address);
+        }
+    }
+    if (text && numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Download Drop"), QStringLiteral("0")), 0) == 1)
+        StartUpdate(data->text());
+    ClassifyUrl();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtURL && event->type() == QEvent::Drop) {
+        txtURL_Drop(static_cast<QDropEvent*>(event)->mimeData());
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        return true;
+    }
+    if (watched == RichTextBox1->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            sLinkUnderMouse = GetHyperlink(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            txtURL->setText(sLinkUnderMouse);
+            ClassifyUrl();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::readPageLinks(const std::function<void(const QStringList&)>& done)
+{
+    // Read by a script of the suite's own world, so the page's scripts neither see nor change it.
+    WebBrowser1->page()->runJavaScript(QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
+                                       QWebEngineScript::ApplicationWorld, [this, done](const QVariant& value) {
+                                           done(value.toStringList());
+                                           emit listBuilt();
+                                       });
+}
+
+void frmMain::mnuFileDownloads_Click()
+{
+    Picture1->hide();
+    RichTextBox1->show();
+    RichTextBox1->clear();
+    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::downloadsList(links)); });
+}
+
+void frmMain::mnuFileSource_Click()
+{
+    Picture1->hide();
+    RichTextBox1->show();
+    RichTextBox1->clear();
+    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::linksList(links)); });
+}
+
+void frmMain::mnuViewCode_Click()
+{
+    Picture1->hide();
+    RichTextBox1->show();
+    WebBrowser1->page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
+                                       QWebEngineScript::ApplicationWorld, [this](const QVariant& value) {
+                                           RichTextBox1->setText(value.toString());
+                                           HTMLViewMode();
+                                           emit listBuilt();
+                                       });
+}
+
+QString frmMain::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
+{
+    return ::HtmlColouring::ReplaceText(patrn, replStr, textStr);
+}
+
+void frmMain::HTMLViewMode()
+{
+    namespace colouring = ::HtmlColouring;
+    const QString caption = windowTitle();
+    const int caret = RichTextBox1->SelStart();
+    setWindowTitle(QStringLiteral("Converting Text......"));
+    const QString plain = RichTextBox1->Text();
+    if (plain.isEmpty()) {
+        setWindowTitle(caption);
+        return;
+    }
+    platform::RichTextBox RichTextBox2;
+    RichTextBox2.setObjectName(QStringLiteral("RichTextBox2"));
+    RichTextBox2.setTextRTF(colouring::richText(plain));
+    const QString coloured = RichTextBox2.Text();
+    // The shared colouring without its brace pass: brace blocks keep the colours of their tags.
+    for (const colouring::ColourRun& run : colouring::colourRuns(coloured, static_cast<int>(coloured.size()))) {
+        if (run.colour == colouring::kBrace)
+            continue;
+        RichTextBox2.select(run.start, run.length);
+        RichTextBox2.setSelColor(run.colour);
+    }
+    // A conversion that lost text leaves the plain view.
+    if (RichTextBox2.textLength() < plain.size()) {
+        setWindowTitle(caption);
+        return;
+    }
+    const auto size = RichTextBox1->SelFontSize();
+    const auto name = RichTextBox1->SelFontName();
+    RichTextBox2.select(0, RichTextBox2.textLength());
+    if (size)
+        RichTextBox2.setSelFontSize(*size);
+    if (name)
+        RichTextBox2.setSelFontName(*name);
+    RichTextBox1->setTextRTF(RichTextBox2.TextRTF());
+    setWindowTitle(caption);
+    RichTextBox1->setSelStart(caret);
+}
+
+} // namespace downloader

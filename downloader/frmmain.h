@@ -1,0 +1,191 @@
+#pragma once
+
+#include "downloader/cregister.h"
+#include "downloader/ftpdownload.h"
+#include "downloader/httpdownload.h"
+
+#include "platform/core/settingsstore.h"
+
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QUrl>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabBar;
+class QToolBar;
+class QWebEngineView;
+namespace platform {
+class RichTextBox;
+}
+
+namespace downloader {
+
+class frmExist;
+class ProgressPicture;
+
+// Downloader's main window: the URL box, the download controls with their
+// progress frame, and the page view. Each window owns its own transfer.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Setup {
+        CRegister machine;                    // the downloader's own settings
+        platform::SettingsStore user;         // the suite's shared settings ("Velmora")
+        QStringList arguments;                // the command line, joined by blanks
+        QString installFolder;
+    };
+    explicit frmMain(Setup setup, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up steps; the program calls it once after construction.
+    void Form_Load();
+
+    // Idle state: no transfer, counters back to 0, Download enabled.
+    void Reset();
+    // Closes the HTTP connection and the target file.
+    void CloseSocket();
+    void loadOrdersSub();
+    void StartUpdate(const QString& url);
+    void StartDownload(const QString& target);
+    void Form_Resize();
+    void tbBrowser_on();
+    void tbBrowser_off();
+    void setIdleButtons();
+    // The page analyzer's handlers of the page view.
+    bool BeforeNavigate2(const QUrl& url); // true: cancelled (caught into the URL box)
+    void DocumentComplete(bool ok);
+    void ProgressChange(qint64 progress, qint64 progressMax);
+    void StatusTextChange(const QString& text);
+    // The link, mail address or word under `pos` of the text view; sets the status panel and pointer.
+    QString GetHyperlink(const QPoint& pos);
+    [[nodiscard]] QString statusPanelText() const;
+    [[nodiscard]] int statusPanelKind() const;
+    void setAlwaysOnTopTick(bool on);
+
+    [[nodiscard]] QString TargetFile() const { return targetFile_; }
+    [[nodiscard]] QString DownloadUrl() const { return downloadUrl_; }
+    [[nodiscard]] qint64 BytesReceived() const { return bytesReceived_; }
+    [[nodiscard]] qint64 TotalSize() const { return totalSize_; }
+    [[nodiscard]] bool FtpMode() const { return ftpMode_; }
+    [[nodiscard]] bool transferRunning() const;
+
+    // The save dialog of the Download button: the chosen path, or nothing when cancelled.
+    std::function<std::optional<QString>(const QString& folder, const QString& name)> chooseTarget;
+    // The page's own save dialog of the "SAVEPAGE" mode: the chosen path, or nothing.
+    std::function<std::optional<QString>(const QString& proposed)> choosePageFile;
+    // The file-exists question: 0 overwrite, -1 resume, -2 cancel (shows frmExist by default).
+    std::function<int(const QString& target)> askExisting;
+
+public slots:
+    void cmdDownload_Click();
+    void cmdPause_Click();
+    void cmdStop_Click();
+    void cmdRun_Click();
+    void Command2_Click();
+    void mnuViewMin_Click();
+    void mnuViewTop_Click();
+    void mnuDownloadOptions_Click();
+    void mnuSettingsProxy_Click();
+    void mnuAbout_Click();
+    void TabStrip1_Click(int index);
+    void mnuFileDownloads_Click();
+    void mnuFileSource_Click();
+    void mnuViewCode_Click();
+    // A text or shortcut files dropped on the URL box.
+    void txtURL_Drop(const QMimeData* data);
+    // Colours the HTML in the text view in place.
+    void HTMLViewMode();
+    [[nodiscard]] static QString ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr);
+
+signals:
+    // A transfer reached an end the window shows (tests wait on it).
+    void transferEnded(const QString& status);
+    // A links or downloads list is in the text view.
+    void listBuilt();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void setTwipsSize(int widthTwips, int heightTwips);
+    void appendLog(const QString& text);
+    void startHttp();
+    void StartFtpDownload();
+    void updateSpeed();
+    void completeDownload();
+    void showAborted(const QString& why);
+    void message(const QString& title, const QString& text, int icon);
+    void tmrUpdateProgress_Timer();
+    void tmrTimeLeft_Timer();
+    void timTimer_Timer();
+    void onHttpFinished(HttpDownload::Outcome outcome, const QString& text);
+    void onFtpFinished(FtpDownloadJob::Outcome outcome);
+    void stopFtpJob();
+    void ClassifyUrl();
+    void readPageLinks(const std::function<void(const QStringList&)>& done);
+    void setPanel(int kind, const QString& text);
+    QIcon kindPicture(int kind) const;
+
+    Setup setup_;
+
+    // Download state of this window.
+    QString downloadHost_, downloadPort_, downloadUrl_, targetFile_, remoteFileName_, headerText_;
+    bool useProxy_ = false, resumeMode_ = false, proxyFtp_ = false;
+    bool ftpMode_ = false, ftpPaused_ = false, ftpCompleted_ = false;
+    qint64 resumeOffset_ = 0, bytesReceived_ = 0, totalSize_ = 0;
+    int elapsedSeconds_ = 0, elapsedMinutes_ = 0, elapsedHours_ = 0;
+    int progressPercent_ = 0;
+    double transferSpeed_ = 0;
+    QElapsedTimer startTime_;
+    bool pageLoading_ = false;
+
+    HttpDownload sckDownload_;
+    QPointer<FtpDownloadJob> CFtpConnection_;
+    QPointer<frmExist> frmExist_;
+
+    QToolBar* MainToolbar = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLineEdit* txtURL = nullptr;
+    QPushButton* Command2 = nullptr;
+    QGroupBox* fraDownloadProgress = nullptr;
+    ProgressPicture* picDownloadProgress = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel *lblSize = nullptr, *lblRecieve = nullptr, *lblRemaining = nullptr, *lblSpeed = nullptr, *lblElapsed = nullptr;
+    QPushButton *cmdDownload = nullptr, *cmdRun = nullptr, *cmdPause = nullptr, *cmdStop = nullptr;
+    QTabBar* TabStrip1 = nullptr;
+    QWidget* Picture1 = nullptr;
+    QWebEngineView* WebBrowser1 = nullptr;
+    platform::RichTextBox* RichTextBox1 = nullptr;
+    platform::RichTextBox* TxtHeader = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QAction* mnuViewMin = nullptr;
+    QAction* mnuViewTop = nullptr;
+    QMenu* mnuSettings = nullptr;
+    QAction* mnuSettingsProxy = nullptr;
+    QTimer timTimer, tmrUpdateProgress, tmrTimeLeft;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* panel1Picture_ = nullptr;
+    QLabel* panel1Text_ = nullptr;
+    int panel1Kind_ = 0;
+    QString sLinkUnderMouse;
+};
+
+} // namespace downloader

@@ -1,0 +1,796 @@
+#include "downloader/ftpconnection.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kSliceMs = 20;
+std::atomic<int> dataPortCounter{0};
+
+struct BusyGuard {
+    explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyGuard() { flag_ = false; }
+    bool& flag_;
+};
+
+bool sameHost(const QHostAddress& a, const QHostAddress& b)
+{
+    return a.isEqual(b, QHostAddress::TolerantConversion);
+}
+
+} // namespace
+
+quint16 CFTPConnection::NextDataPort()
+{
+    int current = dataPortCounter.load();
+    int next = 0;
+    do {
+        next = current == 0 ? 1100 : current + 1;
+        if (next > 32767)
+            next = 1100;
+    } while (!dataPortCounter.compare_exchange_weak(current, next));
+    return static_cast<quint16>(next);
+}
+
+void CFTPConnection::resetDataPort()
+{
+    dataPortCounter = 0;
+}
+
+CFTPConnection::CFTPConnection() = default;
+
+CFTPConnection::~CFTPConnection()
+{
+    BreakeConnection();
+}
+
+void CFTPConnection::setTimeout(int seconds)
+{
+    timeoutSeconds_ = seconds;
+    timer_.setTimeoutValue(seconds);
+}
+
+void CFTPConnection::record(int number, const std::optional<QString>& text)
+{
+    lastError_ = number;
+    if (text)
+        lastErrorText_ = *text;
+}
+
+void CFTPConnection::mapReply(int code)
+{
+    if (const auto r = FtpReply::MapFtpReply(code))
+        record(r->number, r->text);
+}
+
+void CFTPConnection::failWith(int number, const QString& text)
+{
+    record(number, text);
+    emit ReplyMessage(text + QStringLiteral("\r\n"));
+}
+
+void CFTPConnection::recordSocketError(QTcpSocket* socket)
+{
+    lastErrorText_ = socket->errorString();
+    if (const auto n = FtpReply::MapSocketError(socket->error()))
+        lastError_ = *n;
+    emit ReplyMessage(lastErrorText_ + QStringLiteral("\r\n"));
+}
+
+// ---- waiting -------------------------------------------------------------
+
+void CFTPConnection::handleRequests()
+{
+    if (breakRequested_.exchange(false))
+        BreakeConnection();
+    if (cancelRequested_ && !inCancel_) {
+        cancelRequested_ = false;
+        inCancel_ = true;
+        cancelled_ = true;
+        CancelTransfer();
+        inCancel_ = false;
+        timer_.StartTimer();
+        tickClock_.start();
+    }
+}
+
+bool CFTPConnection::wait(const std::function<bool()>& done)
+{
+    timer_.StartTimer();
+    tickClock_.start();
+    for (;;) {
+        handleRequests();
+        if (broken_) {
+            timer_.StopTimer();
+            return false;
+        }
+        if (done()) {
+            timer_.StopTimer();
+            return true;
+        }
+        const bool alive = (control_ && control_->state() != QAbstractSocket::UnconnectedState)
+            || (data_ && (data_->state() != QAbstractSocket::UnconnectedState || data_->bytesAvailable() > 0))
+            || (listener_ && listener_->isListening());
+        if (!alive) {
+            timer_.StopTimer();
+            failWith(4, QStringLiteral("The connection to the server is closed."));
+            return false;
+        }
+        pump(kSliceMs);
+        if (tickClock_.elapsed() >= 1000) {
+            timer_.tick();
+            tickClock_.start();
+        }
+        if (!done() && timer_.Timeout()) {
+            record(58, std::nullopt);
+            emit ReplyMessage(QStringLiteral("No answer from the server for %1 seconds.\r\n").arg(timeoutSeconds_));
+            return false;
+        }
+    }
+}
+
+void CFTPConnection::pump(int sliceMs)
+{
+    // Block on the socket that carries the traffic of the moment, poll the others.
+    if (data_ && data_->state() == QAbstractSocket::ConnectingState)
+        data_->waitForConnected(sliceMs);
+    else if (data_ && data_->state() == QAbstractSocket::ConnectedState)
+        data_->waitForReadyRead(sliceMs);
+    else if (listener_ && listener_->isListening())
+        listener_->waitForNewConnection(sliceMs);
+    else if (control_ && control_->state() == QAbstractSocket::ConnectedState)
+        control_->waitForReadyRead(sliceMs);
+
+    if (listener_ && listener_->isListening() && (listener_->hasPendingConnections() || listener_->waitForNewConnection(0))) {
+        while (listener_->hasPendingConnections()) {
+            QTcpSocket* s = listener_->nextPendingConnection();
+            s->setParent(nullptr);
+            if (!control_ || !sameHost(s->peerAddress(), control_->peerAddress())) {
+                emit ReplyMessage(QStringLiteral("Refused a data connection from %1: it is not the server.\r\n")
+                                      .arg(s->peerAddress().toString()));
+                s->abort();
+                delete s;
+                continue;
+            }
+            data_.reset(s);
+            listener_->close();
+            timer_.Reset();
+            tickClock_.start();
+            break;
+        }
+    }
+    if (control_ && control_->state() == QAbstractSocket::ConnectedState && control_->bytesAvailable() == 0)
+        control_->waitForReadyRead(0);
+    if (control_ && control_->bytesAvailable() > 0)
+        onControlData(control_->readAll());
+    if (data_ && data_->bytesAvailable() > 0)
+        onData(data_->readAll());
+}
+
+void CFTPConnection::onControlData(const QByteArray& chunk)
+{
+    if (replyBuffer_.size() + chunk.size() > kMaxReply) {
+        failWith(16, QStringLiteral("The server's reply is longer than 64 KiB; the connection was closed."));
+        BreakeConnection();
+        return;
+    }
+    replyBuffer_ += chunk;
+    lastReply_ = QString::fromLatin1(chunk);
+    timer_.Reset();
+    tickClock_.start();
+    if (FtpReply::code(lastReply_).value_or(0) == 426) {
+        if (downloading_) {
+            closeData();
+            resetTransfer();
+        }
+        control_->abort();
+        busy_ = false;
+    }
+    emit ReplyMessage((chunk.size() >= 2 ? lastReply_.chopped(2) : lastReply_) + QStringLiteral("\r\n"));
+}
+
+void CFTPConnection::onData(const QByteArray& chunk)
+{
+    timer_.Reset();
+    tickClock_.start();
+    if (downloading_) {
+        if (fileOpen_) {
+            if (file_.write(chunk) != chunk.size()) {
+                transferFailed_ = true;
+                failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, file_.errorString()));
+                closeData();
+                resetTransfer();
+                return;
+            }
+            bytesReceived_ += chunk.size();
+            emit DownloadProgress(bytesReceived_);
+        } else if (pending_.size() + chunk.size() > kMaxPending) {
+            transferFailed_ = true;
+            failWith(45, QStringLiteral("The server sent more than 1 MiB of data before its 150 reply."));
+            closeData();
+            resetTransfer();
+        } else {
+            pending_ += chunk;
+        }
+        return;
+    }
+    if (listing_.size() + chunk.size() > kMaxListing) {
+        transferFailed_ = true;
+        failWith(16, QStringLiteral("The server's listing is longer than 16 MiB."));
+        closeData();
+        return;
+    }
+    listing_ += chunk;
+}
+
+// ---- commands -------------------------------------------------------------
+
+bool CFTPConnection::send(const QString& command, const QString& echo)
+{
+    // A line break inside a name would end the command and start another.
+    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')) || command.contains(QChar(0))) {
+        failWith(12, QStringLiteral("A name holds a line break; nothing was sent."));
+        return false;
+    }
+    if (!control_ || control_->state() != QAbstractSocket::ConnectedState) {
+        failWith(4, QStringLiteral("The control connection is closed."));
+        return false;
+    }
+    control_->write(command.toUtf8() + "\r\n");
+    while (control_->bytesToWrite() > 0) {
+        if (!control_->waitForBytesWritten(qMax(1, timeoutSeconds_) * 1000)) {
+            recordSocketError(control_.get());
+            return false;
+        }
+    }
+    emit ReplyMessage((echo.isEmpty() ? command : echo) + QStringLiteral("\r\n"));
+    return true;
+}
+
+QString CFTPConnection::takeReply()
+{
+    if (!wait([this] { return FtpReply::completeLength(replyBuffer_) > 0; }))
+        return {};
+    const qsizetype length = FtpReply::completeLength(replyBuffer_);
+    const QString reply = QString::fromLatin1(replyBuffer_.left(length));
+    replyBuffer_.remove(0, length);
+    return reply;
+}
+
+int CFTPConnection::replyCode(const QString& reply, const char* step)
+{
+    try {
+        return FtpReply::GetReplyCode(reply);
+    } catch (const FtpTypeMismatch& e) {
+        throw FtpError::of(13, QString::fromLatin1(step), e.text);
+    }
+}
+
+bool CFTPConnection::simpleStep(const char* step, const QString& command, std::initializer_list<int> success)
+{
+    if (!send(command))
+        return false;
+    const QString reply = takeReply();
+    if (reply.isNull())
+        return false;
+    const int code = replyCode(reply, step);
+    for (int s : success)
+        if (code == s)
+            return true;
+    mapReply(code);
+    return false;
+}
+
+int CFTPConnection::ProcessUSERCommand()
+{
+    emit StateChanged(3);
+    if (userName_.isEmpty())
+        userName_ = QStringLiteral("anonymous");
+    if (password_.isEmpty()) {
+        if (userName_ != QLatin1String("anonymous"))
+            return 0;
+        password_ = placeholderPassword();
+    }
+    if (!send(QStringLiteral("USER ") + userName_))
+        return 0;
+    const QString reply = takeReply();
+    if (reply.isNull())
+        return 0;
+    const int code = replyCode(reply, "ProcessUSERCommand");
+    if (code == 230 || code == 331)
+        return code;
+    mapReply(code);
+    return 0;
+}
+
+int CFTPConnection::ProcessPASSCommand()
+{
+    if (!send(QStringLiteral("PASS ") + password_, QStringLiteral("PASS **********")))
+        return 0;
+    const QString reply = takeReply();
+    if (reply.isNull())
+        return 0;
+    const int code = replyCode(reply, "ProcessPASSCommand");
+    if (code != 230)
+        mapReply(code);
+    return code;
+}
+
+bool CFTPConnection::ProcessPWDCommand()
+{
+    if (!send(QStringLiteral("PWD")))
+        return false;
+    const QString reply = takeReply();
+    if (reply.isNull())
+        return false;
+    const int code = replyCode(reply, "ProcessPWDCommand");
+    if (code != 257) {
+        mapReply(code);
+        return false;
+    }
+    const qsizetype first = reply.indexOf(QLatin1Char('"'));
+    const qsizetype second = first < 0 ? -1 : reply.indexOf(QLatin1Char('"'), first + 1);
+    if (second < 0)
+        return false;
+    currentDirectory_ = reply.mid(first + 1, second - first - 1);
+    return true;
+}
+
+bool CFTPConnection::ProcessTYPECommand(int mode)
+{
+    return simpleStep("ProcessTYPECommand", mode == 0 ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"), {200});
+}
+
+bool CFTPConnection::ProcessRESTCommand(qint64 start)
+{
+    return simpleStep("ProcessRESTCommand", QStringLiteral("REST %1").arg(start), {350});
+}
+
+bool CFTPConnection::ProcessABORCommand()
+{
+    if (!send(QStringLiteral("ABOR")))
+        return false;
+    const QString reply = takeReply();
+    if (reply.isNull())
+        return false;
+    const int code = replyCode(reply, "ProcessABORCommand");
+    // A transfer step still waiting finds its final line.
+    replyBuffer_ = "226\r\n";
+    if (code == 426)
+        return true;
+    mapReply(code);
+    return false;
+}
+
+// ---- connection -----------------------------------------------------------
+
+bool CFTPConnection::Connect(const QString& server, const QString& port)
+{
+    BusyGuard busy(busy_);
+    replyBuffer_.clear();
+    broken_ = false;
+    if (!server.isEmpty())
+        server_ = server;
+    if (!port.isEmpty())
+        serverPort_ = port;
+    if (server_.isEmpty())
+        return false;
+    bool portOk = false;
+    const uint portNumber = serverPort_.trimmed().toUInt(&portOk);
+    if (!portOk || portNumber == 0 || portNumber > 65535) {
+        failWith(12, QStringLiteral("The port \"%1\" is not a port number.").arg(serverPort_.left(20)));
+        return false;
+    }
+    closeData();
+    control_ = std::make_unique<QTcpSocket>();
+    control_->setReadBufferSize(0);
+    emit StateChanged(0);
+    control_->connectToHost(server_, static_cast<quint16>(portNumber));
+    bool resolved = false;
+    const bool connected = wait([this, &resolved] {
+        const auto state = control_->state();
+        if (!resolved && state == QAbstractSocket::ConnectingState) {
+            resolved = true;
+            emit StateChanged(1);
+        }
+        if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
+            control_->waitForConnected(kSliceMs);
+        return control_->state() == QAbstractSocket::ConnectedState
+            || control_->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (!connected || control_->state() != QAbstractSocket::ConnectedState) {
+        if (control_->state() == QAbstractSocket::UnconnectedState && control_->error() != QAbstractSocket::UnknownSocketError)
+            recordSocketError(control_.get());
+        control_->abort();
+        return false;
+    }
+    emit StateChanged(2);
+    const QString greeting = takeReply();
+    if (greeting.isNull())
+        return false;
+    bool logged = false;
+    switch (replyCode(greeting, "Connect")) {
+    case 220: {
+        const int user = ProcessUSERCommand();
+        if (user == 230)
+            logged = true;
+        else if (user == 331)
+            logged = ProcessPASSCommand() == 230;
+        if (logged)
+            ProcessPWDCommand();
+        break;
+    }
+    case 120:
+        lastError_ = 37;
+        break;
+    case 421:
+        lastError_ = 41;
+        break;
+    default:
+        break;
+    }
+    if (logged)
+        emit StateChanged(4);
+    return logged;
+}
+
+bool CFTPConnection::setTransferMode(int mode)
+{
+    if (mode == transferMode_)
+        return true;
+    BusyGuard busy(busy_);
+    if (!ProcessTYPECommand(mode))
+        return false;
+    transferMode_ = mode;
+    return true;
+}
+
+bool CFTPConnection::SetCurrentDirectory(const QString& directory)
+{
+    BusyGuard busy(busy_);
+    return simpleStep("ProcessCWDCommand", QStringLiteral("CWD ") + directory, {250});
+}
+
+QString CFTPConnection::GetCurrentDirectory()
+{
+    BusyGuard busy(busy_);
+    return ProcessPWDCommand() ? currentDirectory_ : QString();
+}
+
+bool CFTPConnection::SetParentAsCurrentDirectory()
+{
+    BusyGuard busy(busy_);
+    return simpleStep("ProcessCDUPCommand", QStringLiteral("CDUP"), {250});
+}
+
+bool CFTPConnection::RenameFile(const QString& oldName, const QString& newName)
+{
+    BusyGuard busy(busy_);
+    return simpleStep("ProcessRNFRCommand", QStringLiteral("RNFR ") + oldName, {350})
+        && simpleStep("ProcessRNTOCommand", QStringLiteral("RNTO ") + newName, {250});
+}
+
+bool CFTPConnection::DeleteFile(const QString& name)
+{
+    BusyGuard busy(busy_);
+    return simpleStep("ProcessDELECommand", QStringLiteral("DELE ") + name, {250});
+}
+
+bool CFTPConnection::RemoveDirectory(const QString& name)
+{
+    BusyGuard busy(busy_);
+    return simpleStep("ProcessRMDCommand", QStringLiteral("RMD ") + name, {250});
+}
+
+bool CFTPConnection::CreateDirectory(const QString& name)
+{
+    BusyGuard busy(busy_);
+    return simpleStep("ProcessMKDCommand", QStringLiteral("MKD ") + name, {257});
+}
+
+// ---- data connections -----------------------------------------------------
+
+bool CFTPConnection::openDataConnection()
+{
+    return passive_ ? ProcessPASVCommand() : ProcessPORTCommand();
+}
+
+bool CFTPConnection::ProcessPORTCommand()
+{
+    emit StateChanged(5);
+    closeData();
+    if (!control_ || control_->state() != QAbstractSocket::ConnectedState) {
+        failWith(4, QStringLiteral("The control connection is closed."));
+        return false;
+    }
+    bool ok = false;
+    const QHostAddress local = control_->localAddress();
+    const quint32 v4 = local.toIPv4Address(&ok);
+    if (!ok) {
+        failWith(29, QStringLiteral("Active data connections need an IPv4 control connection; use passive mode."));
+        return false;
+    }
+    listener_ = std::make_unique<QTcpServer>();
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 64 && port == 0; ++attempt) {
+        const quint16 candidate = NextDataPort();
+        if (listener_->listen(local, candidate))
+            port = candidate;
+    }
+    if (port == 0) {
+        failWith(0, QStringLiteral("No local data port could be opened: %1").arg(listener_->errorString()));
+        listener_.reset();
+        return false;
+    }
+    if (!simpleStep("ProcessPORTCommand",
+                    QStringLiteral("PORT ") + FtpReply::portArgument(QHostAddress(v4).toString(), port), {200})) {
+        closeData();
+        return false;
+    }
+    emit StateChanged(6);
+    return true;
+}
+
+bool CFTPConnection::ProcessPASVCommand()
+{
+    emit StateChanged(5);
+    closeData();
+    if (!send(QStringLiteral("PASV")))
+        return false;
+    const QString reply = takeReply();
+    if (reply.isNull())
+        return false;
+    const int code = replyCode(reply, "ProcessPASVCommand");
+    if (code != 227) {
+        mapReply(code);
+        return false;
+    }
+    return MakePassiveDataConnection(reply);
+}
+
+bool CFTPConnection::MakePassiveDataConnection(const QString& reply)
+{
+    const auto address = FtpReply::parse227(reply);
+    if (!address)
+        throw FtpError::of(13, QStringLiteral("MakePassiveDataConnection"),
+                           QStringLiteral("The passive reply cannot be read: %1").arg(reply.left(120).trimmed()));
+    if (!sameHost(QHostAddress(address->host), control_->peerAddress())) {
+        failWith(42, QStringLiteral("Can't open data connection."));
+        emit ReplyMessage(QStringLiteral("Refused the data address %1: it is not the server's.\r\n").arg(address->host));
+        return false;
+    }
+    data_ = std::make_unique<QTcpSocket>();
+    data_->setReadBufferSize(0);
+    data_->connectToHost(address->host, address->port);
+    const bool settled = wait([this] {
+        return !data_ || data_->state() == QAbstractSocket::ConnectedState
+            || data_->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (!settled || !data_ || data_->state() != QAbstractSocket::ConnectedState) {
+        if (data_ && data_->state() == QAbstractSocket::UnconnectedState)
+            recordSocketError(data_.get());
+        closeData();
+        return false;
+    }
+    emit StateChanged(6);
+    emit ReplyMessage(QStringLiteral("Connecting to: %1:%2\r\n").arg(address->host).arg(address->port));
+    return true;
+}
+
+bool CFTPConnection::ProcessLISTCommand()
+{
+    listing_.clear();
+    if (!send(QStringLiteral("LIST")))
+        return false;
+    for (;;) {
+        const QString reply = takeReply();
+        if (reply.isNull())
+            return false;
+        const int code = replyCode(reply, "ProcessLISTCommand");
+        if (code == 125 || code == 150)
+            continue;
+        if (code == 226 || code == 250)
+            return true;
+        mapReply(code);
+        return false;
+    }
+}
+
+bool CFTPConnection::waitForDataClosed()
+{
+    return wait([this] {
+        const bool dataOpen = data_ && (data_->state() != QAbstractSocket::UnconnectedState || data_->bytesAvailable() > 0);
+        return !dataOpen && !(listener_ && listener_->isListening());
+    });
+}
+
+bool CFTPConnection::EnumFiles(CFTPFiles& files)
+{
+    BusyGuard busy(busy_);
+    transferFailed_ = false;
+    if (!openDataConnection())
+        return false;
+    emit StateChanged(7);
+    if (!ProcessLISTCommand()) {
+        closeData();
+        return false;
+    }
+    bool complete = waitForDataClosed();
+    if (!complete && !broken_ && lastReply_.startsWith(QLatin1String("226")))
+        complete = true;
+    closeData();
+    if (!complete || transferFailed_)
+        return false;
+    const QString text = QString::fromUtf8(listing_);
+    files = ParseFtpListing(text);
+    emit StateChanged(8);
+    listing_.clear();
+    return true;
+}
+
+bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
+{
+    listing_.clear();
+    if (!send(QStringLiteral("RETR ") + name))
+        return false;
+    for (;;) {
+        if (!wait([this] { return !downloading_ || FtpReply::completeLength(replyBuffer_) > 0; }))
+            return false;
+        if (!downloading_)
+            return false;
+        const qsizetype length = FtpReply::completeLength(replyBuffer_);
+        const QString reply = QString::fromLatin1(replyBuffer_.left(length));
+        replyBuffer_.remove(0, length);
+        const int code = replyCode(reply, "ProcessRETRCommand");
+        if (code == 125 || code == 150) {
+            if (start == 0 && QFileInfo::exists(localFile_) && !QFile::remove(localFile_)) {
+                failWith(45, QStringLiteral("The file %1 cannot be replaced.").arg(localFile_));
+                return false;
+            }
+            file_.setFileName(localFile_);
+            if (!file_.open(QIODevice::ReadWrite) || (start > 0 && !file_.resize(start)) || !file_.seek(start)) {
+                failWith(45, QStringLiteral("The file %1 cannot be written: %2").arg(localFile_, file_.errorString()));
+                if (file_.isOpen())
+                    file_.close();
+                return false;
+            }
+            fileOpen_ = true;
+            if (!pending_.isEmpty()) {
+                const QByteArray early = pending_;
+                pending_.clear();
+                onData(early);
+            }
+            emit StateChanged(9);
+            continue;
+        }
+        if (code == 226 || code == 250)
+            return true;
+        mapReply(code);
+        return false;
+    }
+}
+
+bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localFile, int transferMode, qint64 startPoint)
+{
+    listedSize_ = -1;
+    cancelled_ = false;
+    {
+        CFTPFiles files;
+        if (EnumFiles(files)) {
+            for (const CFTPFile& f : files) {
+                if (f.FileName.compare(fileName, Qt::CaseInsensitive) == 0) {
+                    if (f.FileSize)
+                        listedSize_ = *f.FileSize;
+                    break;
+                }
+            }
+        }
+    }
+    if (broken_ || cancelled_)
+        return false;
+    BusyGuard busy(busy_);
+    pending_.clear();
+    transferFailed_ = false;
+    if (!ProcessTYPECommand(transferMode))
+        return false;
+    transferMode_ = transferMode;
+    if (!openDataConnection())
+        return false;
+    bytesReceived_ = startPoint > 0 ? startPoint : 0;
+    if (startPoint > 0 && !ProcessRESTCommand(startPoint)) {
+        closeData();
+        return false;
+    }
+    downloading_ = true;
+    localFile_ = localFile;
+    if (!ProcessRETRCommand(fileName, startPoint)) {
+        closeData();
+        resetTransfer();
+        return false;
+    }
+    const bool closed = waitForDataClosed();
+    if (!closed || cancelled_ || broken_ || transferFailed_) {
+        closeData();
+        resetTransfer();
+        return false;
+    }
+    emit StateChanged(10);
+    resetTransfer();
+    if (lastReply_.startsWith(QLatin1String("426"))) {
+        mapReply(426);
+        return false;
+    }
+    const qint64 length = QFileInfo(localFile).size();
+    if (listedSize_ >= 0 && length != listedSize_) {
+        failWith(43, QStringLiteral("The transfer ended with %1 of the %2 bytes the server listed.").arg(length).arg(listedSize_));
+        return false;
+    }
+    return true;
+}
+
+void CFTPConnection::closeData()
+{
+    if (data_) {
+        data_->abort();
+        data_.reset();
+    }
+    if (listener_) {
+        listener_->close();
+        listener_.reset();
+    }
+}
+
+void CFTPConnection::resetTransfer()
+{
+    if (file_.isOpen())
+        file_.close();
+    listing_.clear();
+    bytesReceived_ = 0;
+    downloading_ = false;
+    fileOpen_ = false;
+}
+
+bool CFTPConnection::CancelTransfer()
+{
+    BusyGuard busy(busy_);
+    bool result = false;
+    try {
+        result = ProcessABORCommand();
+    } catch (const FtpError&) {
+        result = false;
+    }
+    closeData();
+    resetTransfer();
+    timer_.StopTimer();
+    return result;
+}
+
+void CFTPConnection::BreakeConnection()
+{
+    broken_ = true;
+    closeData();
+    if (control_)
+        control_->abort();
+    resetTransfer();
+    busy_ = false;
+    timer_.StopTimer();
+}
+
+bool CFTPConnection::CloseConnection()
+{
+    BusyGuard busy(busy_);
+    if (downloading_) {
+        record(59, QStringLiteral("Can't close control connection. Transfer in progress."));
+        return false;
+    }
+    const bool result = simpleStep("ProcessQUITCommand", QStringLiteral("QUIT"), {221});
+    closeData();
+    if (control_)
+        control_->abort();
+    return result;
+}

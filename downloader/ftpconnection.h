@@ -1,0 +1,155 @@
+#pragma once
+
+#include "downloader/ftpsupport.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The downloader's FTP client. Every public operation is synchronous: it sends
+// its command and waits on its sockets (blocking waits in short slices, never a
+// sleep, never the caller's event loop) until the reply arrives or the time-out
+// of silence runs out. Use it on a thread of its own; requestCancel() and
+// requestBreak() may be called from any thread and act within one slice.
+class CFTPConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxReply = 64 * 1024;        // one control reply
+    static constexpr qsizetype kMaxListing = 16 * 1024 * 1024; // one directory listing
+    static constexpr qsizetype kMaxPending = 1024 * 1024;     // data before the 150 reply
+
+    CFTPConnection();
+    ~CFTPConnection() override;
+
+    [[nodiscard]] int FtpGetLastError() const { return lastError_; }
+    [[nodiscard]] QString GetFtpErrorDescription() const { return lastErrorText_; }
+    [[nodiscard]] QString GetLastServerResponse() const { return lastReply_; }
+    [[nodiscard]] QString CurrentDirectory() const { return currentDirectory_; }
+    [[nodiscard]] bool Busy() const { return busy_; }
+
+    [[nodiscard]] int TransferMode() const { return transferMode_; }
+    bool setTransferMode(int mode);
+    [[nodiscard]] bool PassiveMode() const { return passive_; }
+    void setPassiveMode(bool passive) { passive_ = passive; }
+    [[nodiscard]] QString FtpServer() const { return server_; }
+    void setFtpServer(const QString& server) { server_ = server; }
+    [[nodiscard]] QString FtpServerPort() const { return serverPort_; }
+    void setFtpServerPort(const QString& port) { serverPort_ = port; }
+    [[nodiscard]] QString Password() const { return password_; }
+    void setPassword(const QString& password) { password_ = password; }
+    [[nodiscard]] QString UserName() const { return userName_; }
+    void setUserName(const QString& user) { userName_ = user; }
+    [[nodiscard]] int Timeout() const { return timeoutSeconds_; }
+    void setTimeout(int seconds);
+
+    bool Connect(const QString& server = {}, const QString& port = {});
+    bool EnumFiles(CFTPFiles& files);
+    bool SetCurrentDirectory(const QString& directory);
+    QString GetCurrentDirectory();
+    bool SetParentAsCurrentDirectory();
+    bool RenameFile(const QString& oldName, const QString& newName);
+    bool DeleteFile(const QString& name);
+    bool RemoveDirectory(const QString& name);
+    bool CreateDirectory(const QString& name);
+    // Fetches `fileName` of the current folder into `localFile` from byte `startPoint`.
+    // True only when the transfer ended with 226/250, the data connection closed
+    // and the file holds the listed size (where the listing named one).
+    bool DownloadFile(const QString& fileName, const QString& localFile, int transferMode, qint64 startPoint);
+    bool CancelTransfer();
+    void BreakeConnection();
+    bool CloseConnection();
+
+    // The size the listing gave for the last downloaded file, or -1.
+    [[nodiscard]] qint64 listedSize() const { return listedSize_; }
+
+    // From any thread: pause (ABOR) or stop (close everything) the running operation.
+    void requestCancel() { cancelRequested_ = true; }
+    void requestBreak() { breakRequested_ = true; }
+
+    // The anonymous password (an address in e-mail form).
+    static QString placeholderPassword() { return QStringLiteral("downloader@example.invalid"); }
+    // 1100, 1101 ... 32767, then 1100 again; shared by every connection.
+    static quint16 NextDataPort();
+    static void resetDataPort();
+
+signals:
+    void StateChanged(int state);
+    void DownloadProgress(qint64 bytes);
+    void UploadProgress(qint64 bytes);
+    void ReplyMessage(const QString& message);
+
+private:
+    enum class Preliminary { None, Retr, List };
+
+    // Waits until `done` holds; false on time-out (error 58) or a break.
+    bool wait(const std::function<bool()>& done);
+    void pump(int sliceMs);
+    void handleRequests();
+    void onControlData(const QByteArray& chunk);
+    void onData(const QByteArray& chunk);
+    void controlClosed();
+    void recordSocketError(QTcpSocket* socket);
+    void record(int number, const std::optional<QString>& text);
+    void mapReply(int code);
+    void failWith(int number, const QString& text);
+
+    bool send(const QString& command, const QString& echo = {});
+    // The next complete reply, or null text on time-out.
+    QString takeReply();
+    int replyCode(const QString& reply, const char* step);
+    bool simpleStep(const char* step, const QString& command, std::initializer_list<int> success);
+    int ProcessUSERCommand();
+    int ProcessPASSCommand();
+    bool ProcessPWDCommand();
+    bool ProcessTYPECommand(int mode);
+    bool ProcessRESTCommand(qint64 start);
+    bool ProcessPORTCommand();
+    bool ProcessPASVCommand();
+    bool MakePassiveDataConnection(const QString& reply);
+    bool ProcessLISTCommand();
+    bool ProcessRETRCommand(const QString& name, qint64 start);
+    bool ProcessABORCommand();
+    bool openDataConnection();
+    bool waitForDataClosed();
+    void closeData();
+    void resetTransfer();
+
+    std::unique_ptr<QTcpSocket> control_;
+    std::unique_ptr<QTcpSocket> data_;
+    std::unique_ptr<QTcpServer> listener_;
+    CTimeout timer_;
+    QElapsedTimer tickClock_;
+    QFile file_;
+
+    QString userName_, password_, server_, serverPort_ = QStringLiteral("21"), currentDirectory_;
+    bool passive_ = false;
+    bool busy_ = false;
+    int timeoutSeconds_ = 0;
+    int transferMode_ = 0;
+    int lastError_ = 0;
+    QString lastErrorText_;
+    QByteArray replyBuffer_;
+    QString lastReply_;
+    QByteArray listing_;
+    QByteArray pending_;
+    QString localFile_;
+    bool downloading_ = false;
+    bool fileOpen_ = false;
+    bool inCancel_ = false;
+    bool broken_ = false;
+    bool cancelled_ = false;
+    bool transferFailed_ = false;
+    qint64 bytesReceived_ = 0;
+    qint64 listedSize_ = -1;
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> breakRequested_{false};
+};

@@ -1,0 +1,136 @@
+#include "downloader/ftpdownload.h"
+
+#include "downloader/ftpconnection.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+FtpDownloadJob::FtpDownloadJob(Setup setup, QObject* parent) : QThread(parent), setup_(std::move(setup)) {}
+
+FtpDownloadJob::~FtpDownloadJob()
+{
+    stop();
+    wait();
+}
+
+void FtpDownloadJob::pause()
+{
+    paused_ = true;
+    if (CFTPConnection* c = connection_.load())
+        c->requestCancel();
+    answerPrompt(false);
+}
+
+void FtpDownloadJob::stop()
+{
+    stopped_ = true;
+    if (CFTPConnection* c = connection_.load())
+        c->requestBreak();
+    answerPrompt(false);
+}
+
+void FtpDownloadJob::answerPrompt(bool retry)
+{
+    QMutexLocker lock(&mutex_);
+    hasAnswer_ = true;
+    retry_ = retry;
+    answered_.wakeAll();
+}
+
+bool FtpDownloadJob::ask(PromptKind kind, const QString& text)
+{
+    QMutexLocker lock(&mutex_);
+    hasAnswer_ = false;
+    if (halted())
+        return false;
+    emit promptRequested(kind, text);
+    if (kind == PromptKind::NoResume)
+        return true;
+    while (!hasAnswer_ && !halted())
+        answered_.wait(&mutex_);
+    return hasAnswer_ && retry_ && !halted();
+}
+
+void FtpDownloadJob::run()
+{
+    CFTPConnection connection;
+    connect(&connection, &CFTPConnection::StateChanged, this, &FtpDownloadJob::stateChanged, Qt::DirectConnection);
+    connect(&connection, &CFTPConnection::ReplyMessage, this, &FtpDownloadJob::replyMessage, Qt::DirectConnection);
+    connect(&connection, &CFTPConnection::DownloadProgress, this, &FtpDownloadJob::downloadProgress, Qt::DirectConnection);
+    connection_ = &connection;
+    if (stopped_)
+        connection.requestBreak();
+    else if (paused_)
+        connection.requestCancel();
+
+    const auto& a = setup_.address;
+    connection.setTimeout(setup_.timeoutSeconds);
+    connection.setPassiveMode(setup_.passive);
+    connection.setUserName(a.user);
+    connection.setPassword(a.password);
+    qint64 start = setup_.startPoint;
+    bool completed = false;
+    bool gaveUp = false;
+
+    // A failure the class raises counts as a failure of its step.
+    auto attempt = [](auto&& step) {
+        try {
+            return step();
+        } catch (const FtpError&) {
+            return false;
+        }
+    };
+
+    while (!completed && !gaveUp && !halted()) {
+        if (!attempt([&] { return connection.Connect(a.host, QString::number(a.port)); })) {
+            if (!ask(PromptKind::Connect, QStringLiteral("Error occured while conencting to server: \r\n") + a.host))
+                gaveUp = true;
+            continue;
+        }
+        while (!completed && !gaveUp && !halted()) {
+            if (!attempt([&] { return connection.SetCurrentDirectory(a.folder); })) {
+                if (!ask(PromptKind::Folder, QStringLiteral("Error occured while changing server directory to: \r\n") + a.folder))
+                    gaveUp = true;
+                continue;
+            }
+            while (!completed && !gaveUp && !halted()) {
+                const bool ok = attempt([&] { return connection.DownloadFile(a.file, setup_.targetFile, 1, start); });
+                if (connection.listedSize() >= 0)
+                    emit totalSizeKnown(connection.listedSize());
+                if (ok) {
+                    completed = true;
+                    break;
+                }
+                const QString reply = connection.GetLastServerResponse();
+                if (reply.startsWith(QLatin1String("504"))) {
+                    ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
+                    QFile::remove(setup_.targetFile);
+                    start = 0;
+                    continue;
+                }
+                if (halted())
+                    break;
+                QString why = reply;
+                if (!connection.GetFtpErrorDescription().isEmpty() && connection.FtpGetLastError() != 0)
+                    why = reply.isEmpty() ? connection.GetFtpErrorDescription() : reply;
+                if (!ask(PromptKind::Download, QStringLiteral("Server returned the following error:\r\n") + why + QStringLiteral("\r\n")))
+                    gaveUp = true;
+                // A connection the server closed cannot take the retry: reconnect.
+                if (!gaveUp)
+                    break;
+            }
+            if (!completed && !gaveUp && !halted())
+                break; // back to the connection loop
+        }
+    }
+    connection_ = nullptr;
+    connection.BreakeConnection();
+    Outcome outcome = Outcome::GaveUp;
+    if (completed)
+        outcome = Outcome::Completed;
+    else if (stopped_)
+        outcome = Outcome::Stopped;
+    else if (paused_)
+        outcome = Outcome::Paused;
+    emit finishedWith(outcome, connection.GetLastServerResponse());
+}

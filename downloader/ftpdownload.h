@@ -1,0 +1,65 @@
+#pragma once
+
+#include "downloader/downloadtext.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class CFTPConnection;
+
+// One FTP download run on a thread of its own: connect, change folder, fetch,
+// with the window's retry prompts after each failure. Progress, log lines and
+// prompts reach the owner through queued signals; the owner answers prompts
+// with answerPrompt(). pause() and stop() act within a fraction of a second.
+class FtpDownloadJob : public QThread {
+    Q_OBJECT
+public:
+    struct Setup {
+        DownloadAddress::FtpAddress address;
+        QString targetFile;
+        qint64 startPoint = 0;
+        int timeoutSeconds = 30;
+        bool passive = true;
+    };
+    enum class Outcome { Completed, Paused, Stopped, GaveUp };
+    Q_ENUM(Outcome)
+    enum class PromptKind { Connect, Folder, Download, NoResume };
+    Q_ENUM(PromptKind)
+
+    explicit FtpDownloadJob(Setup setup, QObject* parent = nullptr);
+    ~FtpDownloadJob() override;
+
+    // From the owner's thread.
+    void pause();
+    void stop();
+    void answerPrompt(bool retry);
+
+signals:
+    void stateChanged(int state);
+    void replyMessage(const QString& message);
+    void downloadProgress(qint64 bytes);
+    void totalSizeKnown(qint64 size);
+    // The owner shows the prompt and calls answerPrompt(); NoResume takes no answer.
+    void promptRequested(FtpDownloadJob::PromptKind kind, const QString& text);
+    void finishedWith(FtpDownloadJob::Outcome outcome, const QString& lastReply);
+
+protected:
+    void run() override;
+
+private:
+    bool ask(PromptKind kind, const QString& text);
+    [[nodiscard]] bool halted() const { return paused_ || stopped_; }
+
+    Setup setup_;
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> stopped_{false};
+    std::atomic<CFTPConnection*> connection_{nullptr};
+    QMutex mutex_;
+    QWaitCondition answered_;
+    bool hasAnswer_ = false;
+    bool retry_ = false;
+};

@@ -1,0 +1,307 @@
+#include "downloader/ftpsupport.h"
+
+#include <QAbstractSocket>
+#include <QStringList>
+
+namespace FtpReply {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool digitsOnly(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<int> code(const QString& text)
+{
+    if (text.size() < 3)
+        return 0;
+    const QString head = text.left(3);
+    if (!digitsOnly(head))
+        return std::nullopt;
+    return head.toInt();
+}
+
+int GetReplyCode(const QString& text)
+{
+    const auto c = code(text);
+    if (!c)
+        throw FtpTypeMismatch{QStringLiteral("Type mismatch: the reply \"%1\" has no code").arg(text.left(40).trimmed())};
+    return *c;
+}
+
+qsizetype completeLength(const QByteArray& buffer)
+{
+    const qsizetype firstEnd = buffer.indexOf('\n');
+    if (firstEnd < 0)
+        return 0;
+    const bool multi = buffer.size() > 3 && buffer[3] == '-' && isDigit(QLatin1Char(buffer[0]))
+        && isDigit(QLatin1Char(buffer[1])) && isDigit(QLatin1Char(buffer[2]));
+    if (!multi)
+        return firstEnd + 1;
+    const QByteArray last = buffer.left(3) + ' ';
+    qsizetype lineStart = firstEnd + 1;
+    while (lineStart < buffer.size()) {
+        const qsizetype end = buffer.indexOf('\n', lineStart);
+        if (end < 0)
+            return 0;
+        const QByteArray line = buffer.mid(lineStart, end - lineStart);
+        if (line.startsWith(last) || line == buffer.left(3) || line == buffer.left(3) + '\r')
+            return end + 1;
+        lineStart = end + 1;
+    }
+    return 0;
+}
+
+std::optional<PassiveAddress> parse227(const QString& reply)
+{
+    const qsizetype open = reply.indexOf(QLatin1Char('('));
+    const qsizetype close = open < 0 ? -1 : reply.indexOf(QLatin1Char(')'), open);
+    if (open < 0 || close < 0)
+        return std::nullopt;
+    const QStringList parts = reply.mid(open + 1, close - open - 1).split(QLatin1Char(','));
+    if (parts.size() != 6)
+        return std::nullopt;
+    int n[6];
+    for (int i = 0; i < 6; ++i) {
+        const QString p = parts[i].trimmed();
+        if (!digitsOnly(p) || p.size() > 3)
+            return std::nullopt;
+        n[i] = p.toInt();
+        if (n[i] > 255)
+            return std::nullopt;
+    }
+    PassiveAddress a;
+    a.host = QStringLiteral("%1.%2.%3.%4").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
+    a.port = static_cast<quint16>(n[4] * 256 + n[5]);
+    if (a.port == 0)
+        return std::nullopt;
+    return a;
+}
+
+QString portArgument(const QString& ipv4, quint16 port)
+{
+    QString address = ipv4;
+    address.replace(QLatin1Char('.'), QLatin1Char(','));
+    return QStringLiteral("%1,%2,%3").arg(address).arg(port / 256).arg(port % 256);
+}
+
+std::optional<Recorded> MapFtpReply(int code)
+{
+    switch (code) {
+    case 331: return Recorded{38, std::nullopt};
+    case 332: return Recorded{39, std::nullopt};
+    case 350: return Recorded{40, std::nullopt};
+    case 421: return Recorded{41, QStringLiteral("Service not available, closing control connection.")};
+    case 425: return Recorded{42, QStringLiteral("Can't open data connection.")};
+    case 426: return Recorded{43, QStringLiteral("Connection closed; transfer aborted.")};
+    case 450: return Recorded{44, QStringLiteral("Requested file action not taken.")};
+    case 451: return Recorded{45, QStringLiteral("Requested action aborted: local error in processing.")};
+    case 452: return Recorded{46, QStringLiteral("Requested action not taken. Insufficient storage space in system.")};
+    case 500: return Recorded{47, QStringLiteral("Syntax error, command unrecognized.")};
+    case 501: return Recorded{48, QStringLiteral("Syntax error in parameters or arguments.")};
+    case 502: return Recorded{49, QStringLiteral("Command not implemented.")};
+    case 503: return Recorded{50, QStringLiteral("Bad sequence of commands.")};
+    case 504: return Recorded{51, QStringLiteral("Command not implemented for that parameter.")};
+    case 530: return Recorded{52, QStringLiteral("Not logged in.")};
+    case 532: return Recorded{53, QStringLiteral("Need account for storing files.")};
+    case 550:
+        return Recorded{54, QStringLiteral("Requested action not taken. File unavailable (e.g., file not found, no access).")};
+    case 551: return Recorded{55, QStringLiteral("Requested action aborted: page type unknown.")};
+    case 552:
+        return Recorded{56, QStringLiteral("Requested file action aborted. Exceeded storage allocation (for current directory or dataset).")};
+    case 553: return Recorded{57, QStringLiteral("Requested action not taken. File name not allowed.")};
+    default: return std::nullopt;
+    }
+}
+
+std::optional<int> MapSocketError(int qtSocketError)
+{
+    switch (static_cast<QAbstractSocket::SocketError>(qtSocketError)) {
+    case QAbstractSocket::AddressInUseError: return 0;
+    case QAbstractSocket::SocketAddressNotAvailableError: return 1;
+    case QAbstractSocket::ConnectionRefusedError: return 6;
+    case QAbstractSocket::RemoteHostClosedError: return 7;
+    case QAbstractSocket::HostNotFoundError: return 9;
+    case QAbstractSocket::DatagramTooLargeError: return 16;
+    case QAbstractSocket::NetworkError: return 18;
+    case QAbstractSocket::SocketResourceError: return 20;
+    case QAbstractSocket::UnsupportedSocketOperationError: return 29;
+    case QAbstractSocket::SocketTimeoutError: return 33;
+    case QAbstractSocket::OperationError: return 4;
+    default: return std::nullopt;
+    }
+}
+
+QString stateName(int state)
+{
+    static const char* const names[] = {
+        "FTP_CONNECTION_RESOLVING_HOST", "FTP_CONNECTION_HOST_RESOLVED", "FTP_CONNECTION_CONNECTED",
+        "FTP_CONNECTION_AUTHENTICATION", "FTP_USER_LOGGED", "FTP_ESTABLISHING_DATA_CONNECTION",
+        "FTP_DATA_CONNECTION_ESTABLISHED", "FTP_RETRIEVING_DIRECTORY_INFO", "FTP_DIRECTORY_INFO_COMPLETED",
+        "FTP_TRANSFER_STARTING", "FTP_TRANSFER_COMLETED",
+    };
+    if (state < 0 || state > 10)
+        return {};
+    return QString::fromLatin1(names[state]);
+}
+
+} // namespace FtpReply
+
+CFTPFile& CFTPFiles::Add(const CFTPFile& file, const QString&)
+{
+    items_.append(file);
+    return items_.last();
+}
+
+const CFTPFile& CFTPFiles::Item(qsizetype position) const
+{
+    if (position < 1 || position > items_.size())
+        throw std::out_of_range("CFTPFiles: position outside the list");
+    return items_[position - 1];
+}
+
+void CFTPFiles::Remove(qsizetype position)
+{
+    if (position < 1 || position > items_.size())
+        throw std::out_of_range("CFTPFiles: position outside the list");
+    items_.removeAt(position - 1);
+}
+
+namespace {
+
+std::optional<int> readShort(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < -32768 || v > 32767)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::optional<QDate> BuildListingDate(const QString& day, const QString& month, const QString& yearOrTime, int currentYear)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::optional<int> year = yearOrTime.contains(QLatin1Char(':')) ? std::optional<int>(currentYear) : readShort(yearOrTime);
+    std::optional<int> m;
+    for (int i = 0; i < 12; ++i)
+        if (month == QLatin1String(months[i]))
+            m = i + 1;
+    if (!m)
+        m = readShort(month);
+    const auto d = readShort(day);
+    if (!year || !m || !d || *year < 100 || *year > 9999)
+        return std::nullopt;
+    // Days and months past their end carry over, as the calendar builder does.
+    const QDate date = QDate(*year, 1, 1).addMonths(*m - 1).addDays(*d - 1);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+CFTPFiles ParseFtpListing(const QString& listing, int currentYear)
+{
+    CFTPFiles files;
+    const QStringList lines = listing.split(QStringLiteral("\r\n"));
+    for (QString line : lines) {
+        CFTPFile entry;
+        for (int n = 15; n >= 2; --n)
+            line.replace(QString(n, QLatin1Char(' ')), QStringLiteral(" "));
+        if (line.isEmpty() || line.left(5).toLower() == QLatin1String("total"))
+            continue;
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.size() >= 9) {
+            if (f[0].startsWith(QLatin1Char('d'))) {
+                entry.IsDirectory = true;
+            } else if (line.startsWith(QLatin1Char('l'))) {
+                if (f.size() > 10) {
+                    entry.FilePath = f[10];
+                    const QString tail = f[10].mid(f[10].lastIndexOf(QLatin1Char('/')) + 1);
+                    entry.IsDirectory = !tail.contains(QLatin1Char('.'));
+                } else {
+                    entry.IsDirectory = true;
+                }
+            }
+            entry.Permissions = f[0];
+            entry.Owner = f[2];
+            entry.Group = f[3];
+            bool ok = false;
+            const qint64 size = f[4].toLongLong(&ok);
+            if (ok && size >= 0 && size <= 0x7fffffffffffLL && !f[4].startsWith(QLatin1Char('+')))
+                entry.FileSize = size;
+            entry.FileName = f.mid(8).join(QLatin1Char(' '));
+            if (const auto date = BuildListingDate(f[6], f[5], f[7], currentYear))
+                entry.LastWriteTime = QDateTime(*date, QTime(0, 0));
+            if (entry.FileName != QLatin1String(".") && entry.FileName != QLatin1String(".."))
+                files.Add(entry, entry.FileName);
+            continue;
+        }
+        if (f.size() < 3 || f[2] == QLatin1String("<DIR>")) {
+            entry.IsDirectory = true;
+        } else {
+            bool ok = false;
+            const qint64 size = f[2].toLongLong(&ok);
+            if (ok && size >= 0)
+                entry.FileSize = size;
+        }
+        if (f.size() > 3)
+            entry.FileName = f.size() <= 4 ? f[3] : f.mid(3).join(QLatin1Char(' '));
+        if (f.size() > 1) {
+            // "01-15-04 10:30AM": month-day-year, a two-digit year below 30 in this century.
+            QDateTime when = QDateTime::fromString(f[0] + QLatin1Char(' ') + f[1], QStringLiteral("MM-dd-yy hh:mmAP"));
+            if (!when.isValid())
+                when = QDateTime::fromString(f[0] + QLatin1Char(' ') + f[1], QStringLiteral("MM-dd-yyyy hh:mmAP"));
+            if (when.isValid()) {
+                if (f[0].size() == 8) {
+                    const int yy = when.date().year() % 100;
+                    when.setDate(QDate(yy < 30 ? 2000 + yy : 1900 + yy, when.date().month(), when.date().day()));
+                }
+                entry.LastWriteTime = when;
+            }
+        }
+        files.Add(entry, entry.FileName);
+    }
+    return files;
+}
+
+void CTimeout::StartTimer()
+{
+    counter_ = 0;
+    running_ = true;
+}
+
+void CTimeout::StopTimer()
+{
+    counter_ = 0;
+    running_ = false;
+}
+
+void CTimeout::tick()
+{
+    if (running_ && counter_ < 32767)
+        ++counter_;
+}
+
+bool CTimeout::Timeout()
+{
+    if (counter_ > limit_) {
+        StopTimer();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,211 @@
+#include "downloader/httpdownload.h"
+
+#include <QFileInfo>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+HttpDownload::HttpDownload(QObject* parent) : QObject(parent)
+{
+    idle_.setSingleShot(true);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        finish(Outcome::Aborted, QStringLiteral("No data arrived for %1 seconds.").arg(job_.idleSeconds));
+    });
+}
+
+HttpDownload::~HttpDownload()
+{
+    close();
+}
+
+bool HttpDownload::start(const Job& job, QString* why)
+{
+    close();
+    job_ = job;
+    reply_ = HttpReplyReader();
+    request_.clear();
+    writing_ = false;
+    finished_ = false;
+    total_ = -1;
+    position_ = job.resume ? job.resumeOffset : 0;
+    auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (const QString bad = DownloadAddress::refusal(job.url); !bad.isEmpty())
+        return refuse(bad);
+    const auto address = DownloadAddress::splitHttp(job.url);
+    if (!address)
+        return refuse(QStringLiteral("The address cannot be read: %1").arg(job.url.left(512)));
+    address_ = *address;
+    QString host = address_.host;
+    quint16 port = address_.port;
+    const bool secure = address_.scheme == QLatin1String("https");
+    if (job.useProxy && !secure) {
+        bool ok = false;
+        const uint p = job.proxyPort.trimmed().toUInt(&ok);
+        if (job.proxyHost.trimmed().isEmpty() || !ok || p == 0 || p > 65535)
+            return refuse(QStringLiteral("The proxy address or port is not set."));
+        host = job.proxyHost.trimmed();
+        port = static_cast<quint16>(p);
+    } else if (address_.scheme == QLatin1String("ftp")) {
+        return refuse(QStringLiteral("ftp:// addresses go over HTTP only through the proxy."));
+    }
+    // The file is opened when the reply allows writing, so a refused reply leaves no trace;
+    // a target that exists but cannot be written is refused before anything is sent.
+    file_.setFileName(job.targetFile);
+    if (QFileInfo::exists(job.targetFile) && !QFileInfo(job.targetFile).isWritable())
+        return refuse(QStringLiteral("The file %1 cannot be written.").arg(job.targetFile));
+    request_ = DownloadAddress::buildRequest(address_, {job.useProxy && !secure, job.resume, job.resumeOffset});
+    if (secure) {
+        auto* ssl = new QSslSocket(this);
+        socket_ = ssl;
+        connect(ssl, &QSslSocket::encrypted, this, &HttpDownload::onConnected);
+        connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+            QStringList texts;
+            for (const QSslError& e : errors)
+                texts << e.errorString();
+            finish(Outcome::ConnectFailed, texts.join(QStringLiteral("\r\n")));
+        });
+    } else {
+        socket_ = new QTcpSocket(this);
+        connect(socket_, &QTcpSocket::connected, this, &HttpDownload::onConnected);
+    }
+    connect(socket_, &QTcpSocket::readyRead, this, &HttpDownload::onReadyRead);
+    connect(socket_, &QTcpSocket::disconnected, this, &HttpDownload::onDisconnected);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &HttpDownload::onError);
+    idle_.start(qMax(1, job.idleSeconds) * 1000);
+    if (secure)
+        static_cast<QSslSocket*>(socket_.data())->connectToHostEncrypted(host, port);
+    else
+        socket_->connectToHost(host, port);
+    return true;
+}
+
+void HttpDownload::close()
+{
+    idle_.stop();
+    if (socket_) {
+        QTcpSocket* s = socket_;
+        socket_ = nullptr;
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    if (file_.isOpen())
+        file_.close();
+}
+
+void HttpDownload::onConnected()
+{
+    if (!socket_)
+        return;
+    socket_->write(request_);
+    emit requestWritten(request_);
+}
+
+void HttpDownload::onReadyRead()
+{
+    if (!socket_)
+        return;
+    idle_.start();
+    const QByteArray bytes = socket_->readAll();
+    if (writing_) {
+        writeBody(bytes);
+        return;
+    }
+    if (reply_.feed(bytes) == HttpReplyReader::State::Reading)
+        return;
+    const HttpVerdict verdict = judgeReply(reply_, job_.resume, job_.resumeOffset);
+    switch (verdict.kind) {
+    case HttpVerdict::Write:
+        break;
+    case HttpVerdict::NotFound:
+        finish(Outcome::NotFound, {});
+        return;
+    case HttpVerdict::ResumeRefused:
+        finish(Outcome::ResumeRefused, {});
+        return;
+    case HttpVerdict::OtherStatus:
+        finish(Outcome::OtherStatus, verdict.message);
+        return;
+    case HttpVerdict::BadReply:
+        finish(Outcome::BadReply, verdict.message);
+        return;
+    }
+    total_ = verdict.totalSize;
+    if (!file_.open(QIODevice::ReadWrite) || !file_.seek(position_)) {
+        finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2").arg(job_.targetFile, file_.errorString()));
+        return;
+    }
+    writing_ = true;
+    emit headReceived(QString::fromLatin1(reply_.headText()), total_);
+    if (total_ >= 0 && position_ >= total_) {
+        finish(Outcome::Completed, {});
+        return;
+    }
+    writeBody(reply_.body());
+}
+
+void HttpDownload::writeBody(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || finished_)
+        return;
+    qsizetype count = bytes.size();
+    if (total_ >= 0)
+        count = static_cast<qsizetype>(qMin<qint64>(count, total_ - position_));
+    if (count > 0) {
+        if (file_.write(bytes.constData(), count) != count) {
+            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_.errorString()));
+            return;
+        }
+        position_ += count;
+        emit progress(position_);
+    }
+    if (total_ >= 0 && position_ >= total_)
+        finish(Outcome::Completed, {});
+}
+
+void HttpDownload::onDisconnected()
+{
+    if (finished_ || !socket_)
+        return;
+    if (socket_->bytesAvailable() > 0)
+        onReadyRead();
+    if (finished_)
+        return;
+    if (!writing_) {
+        reply_.finishWithoutHead();
+        finish(Outcome::BadReply, reply_.error());
+        return;
+    }
+    if (total_ < 0) {
+        finish(Outcome::Completed, {});
+        return;
+    }
+    finish(Outcome::Aborted, QStringLiteral("The connection closed after %1 of %2 bytes.").arg(position_).arg(total_));
+}
+
+void HttpDownload::onError()
+{
+    if (finished_ || !socket_)
+        return;
+    if (socket_->error() == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    // Refused, unknown host, a failed handshake: the socket's own text.
+    const QString text = socket_->errorString();
+    finish(writing_ ? Outcome::Aborted : Outcome::ConnectFailed, text);
+}
+
+void HttpDownload::finish(Outcome outcome, const QString& message)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (file_.isOpen())
+        file_.flush();
+    close();
+    emit finished(outcome, message);
+}

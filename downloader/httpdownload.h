@@ -1,0 +1,89 @@
+#pragma once
+
+#include "downloader/downloadtext.h"
+#include "downloader/httpreply.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <QTcpSocket>
+
+// One HTTP/1.0 (or HTTPS) download into a local file: the request, the reply
+// head read once, the body written at the resume offset, and an honest end.
+// Lives on the thread that created it and never blocks it.
+class HttpDownload : public QObject {
+    Q_OBJECT
+public:
+    struct Job {
+        Job() = default;
+        Job(QString url_, QString target, bool resume_ = false, qint64 offset = 0)
+            : url(std::move(url_)), targetFile(std::move(target)), resume(resume_), resumeOffset(offset)
+        {
+        }
+        QString url;
+        QString targetFile;
+        bool resume = false;
+        qint64 resumeOffset = 0;
+        bool useProxy = false;
+        QString proxyHost;
+        QString proxyPort;
+        int idleSeconds = 60; // silence after which the transfer counts as dropped
+    };
+
+    enum class Outcome {
+        Completed,     // the file holds the announced length, or the server closed cleanly without one
+        Aborted,       // dropped, timed out or not written: the partial file stays
+        ConnectFailed, // the socket's own text
+        NotFound,
+        ResumeRefused,
+        OtherStatus,   // redirects, 403, 500 ...: nothing written
+        BadReply,      // unreadable or oversized head: nothing written
+        Refused,       // nothing was sent (bad address, file not writable)
+    };
+    Q_ENUM(Outcome)
+
+    explicit HttpDownload(QObject* parent = nullptr);
+    ~HttpDownload() override;
+
+    // Opens the target and connects; false (with the reason) when nothing could start.
+    bool start(const Job& job, QString* why = nullptr);
+    // Closes the connection and the file without a verdict (Pause, Stop, closing).
+    void close();
+
+    [[nodiscard]] bool active() const { return socket_ != nullptr; }
+    // Bytes in the file up to the end of the written data.
+    [[nodiscard]] qint64 position() const { return position_; }
+    [[nodiscard]] qint64 totalSize() const { return total_; }
+    [[nodiscard]] QByteArray requestSent() const { return request_; }
+    [[nodiscard]] QString headText() const { return QString::fromLatin1(reply_.headText()); }
+
+signals:
+    void requestWritten(const QByteArray& request);
+    void headReceived(const QString& head, qint64 totalSize);
+    void progress(qint64 position);
+    void finished(HttpDownload::Outcome outcome, const QString& message);
+
+private:
+    void onConnected();
+    void onReadyRead();
+    void onDisconnected();
+    void onError();
+    void writeBody(const QByteArray& bytes);
+    void finish(Outcome outcome, const QString& message);
+
+    Job job_;
+    HttpAddress address_;
+    QPointer<QTcpSocket> socket_;
+    QFile file_;
+    QTimer idle_;
+    HttpReplyReader reply_;
+    QByteArray request_;
+    bool writing_ = false;
+    bool finished_ = false;
+    qint64 position_ = 0;
+    qint64 total_ = -1;
+};

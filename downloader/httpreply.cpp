@@ -1,0 +1,193 @@
+#include "downloader/httpreply.h"
+
+namespace {
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A decimal number that fits comfortably in 64 bits, or -1.
+qint64 readCount(const QString& text)
+{
+    if (!allDigits(text) || text.size() > 18)
+        return -1;
+    return text.toLongLong();
+}
+
+} // namespace
+
+HttpReplyReader::State HttpReplyReader::feed(const QByteArray& bytes)
+{
+    if (state_ != State::Reading)
+        return state_;
+    const qsizetype before = head_.size();
+    head_.append(bytes);
+    // Look for the blank line from a little before the new bytes, so a split CR LF CR LF is found.
+    const qsizetype from = qMax<qsizetype>(0, before - 3);
+    qsizetype end = head_.indexOf("\r\n\r\n", from);
+    qsizetype skip = 4;
+    const qsizetype lf = head_.indexOf("\n\n", qMax<qsizetype>(0, before - 1));
+    if (lf >= 0 && (end < 0 || lf < end)) {
+        end = lf;
+        skip = 2;
+    }
+    if (end < 0) {
+        if (head_.size() > kMaxHeader) {
+            state_ = State::Failed;
+            error_ = QStringLiteral("The server's reply header is longer than 64 KiB.");
+            head_.truncate(kMaxHeader);
+        }
+        return state_;
+    }
+    if (end > kMaxHeader) {
+        state_ = State::Failed;
+        error_ = QStringLiteral("The server's reply header is longer than 64 KiB.");
+        head_.truncate(kMaxHeader);
+        return state_;
+    }
+    body_ = head_.mid(end + skip);
+    head_.truncate(end);
+    state_ = parseHead() ? State::Done : State::Failed;
+    return state_;
+}
+
+void HttpReplyReader::finishWithoutHead()
+{
+    if (state_ != State::Reading)
+        return;
+    state_ = State::Failed;
+    error_ = head_.isEmpty() ? QStringLiteral("The server closed the connection without a reply.")
+                             : QStringLiteral("The server closed the connection before its reply header ended.");
+}
+
+bool HttpReplyReader::parseHead()
+{
+    const QList<QByteArray> lines = head_.split('\n');
+    QByteArray statusLine = lines.value(0);
+    if (statusLine.endsWith('\r'))
+        statusLine.chop(1);
+    // "HTTP/1.x 206 Partial Content"
+    const QList<QByteArray> parts = statusLine.split(' ');
+    if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || parts[1].size() != 3
+        || !allDigits(QString::fromLatin1(parts[1]))) {
+        error_ = QStringLiteral("The server's reply does not begin with an HTTP status line.");
+        return false;
+    }
+    status_ = parts[1].toInt();
+    reason_ = QString::fromLatin1(statusLine.mid(parts[0].size() + parts[1].size() + 2)).trimmed();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        fields_.append({QString::fromLatin1(line.left(colon)).trimmed(),
+                        QString::fromLatin1(line.mid(colon + 1)).trimmed()});
+    }
+    QString length;
+    bool seen = false;
+    for (const auto& f : fields_) {
+        if (f.first.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (seen && f.second != length) {
+            error_ = QStringLiteral("The server sent two different Content-Length values.");
+            return false;
+        }
+        seen = true;
+        length = f.second;
+    }
+    if (seen) {
+        contentLength_ = readCount(length);
+        if (contentLength_ < 0) {
+            error_ = QStringLiteral("The server sent an unreadable Content-Length: %1").arg(length.left(64));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString HttpReplyReader::field(const QString& name) const
+{
+    for (const auto& f : fields_)
+        if (f.first.compare(name, Qt::CaseInsensitive) == 0)
+            return f.second;
+    return {};
+}
+
+qint64 HttpReplyReader::rangeStart() const
+{
+    const QString range = field(QStringLiteral("Content-Range"));
+    if (!range.startsWith(QLatin1String("bytes "), Qt::CaseInsensitive))
+        return -1;
+    const QString spec = range.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf(QLatin1Char('-'));
+    return dash < 0 ? -1 : readCount(spec.left(dash));
+}
+
+qint64 HttpReplyReader::rangeTotal() const
+{
+    const QString range = field(QStringLiteral("Content-Range"));
+    const qsizetype slash = range.indexOf(QLatin1Char('/'));
+    return slash < 0 ? -1 : readCount(range.mid(slash + 1).trimmed());
+}
+
+HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset)
+{
+    HttpVerdict v;
+    if (reply.state() != HttpReplyReader::State::Done) {
+        v.message = reply.error();
+        return v;
+    }
+    const int status = reply.status();
+    const QString coding = reply.field(QStringLiteral("Transfer-Encoding"));
+    if (!coding.isEmpty() && coding.compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0 && status / 100 == 2) {
+        v.message = QStringLiteral("The server sent the file in the \"%1\" transfer coding, which is not read here.").arg(coding.left(40));
+        return v;
+    }
+    if (status == 404) {
+        v.kind = HttpVerdict::NotFound;
+        return v;
+    }
+    const qint64 length = reply.contentLength();
+    if (status == 206) {
+        const qint64 start = reply.rangeStart();
+        const qint64 expected = resume ? offset : 0;
+        if (start != expected) {
+            if (resume) {
+                v.kind = HttpVerdict::ResumeRefused;
+                return v;
+            }
+            v.kind = HttpVerdict::OtherStatus;
+            v.message = QStringLiteral("The server sent part of the file although the whole file was asked for (206).");
+            return v;
+        }
+        v.kind = HttpVerdict::Write;
+        if (length >= 0)
+            v.totalSize = start + length;
+        else
+            v.totalSize = reply.rangeTotal();
+        return v;
+    }
+    if (status == 200) {
+        if (resume) {
+            v.kind = HttpVerdict::ResumeRefused;
+            return v;
+        }
+        v.kind = HttpVerdict::Write;
+        v.totalSize = length;
+        return v;
+    }
+    v.kind = HttpVerdict::OtherStatus;
+    v.message = QStringLiteral("The server answered %1 %2; nothing was written.").arg(status).arg(reply.reason());
+    const QString location = reply.field(QStringLiteral("Location"));
+    if (status >= 300 && status < 400 && !location.isEmpty())
+        v.message += QStringLiteral("\r\nThe file has moved to: %1").arg(location.left(2048));
+    return v;
+}

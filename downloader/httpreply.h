@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Reads the head of an HTTP reply once, up to its blank line, and decides
+// whether the body may be written. Everything from the peer is bounded.
+class HttpReplyReader {
+public:
+    static constexpr qsizetype kMaxHeader = 64 * 1024;
+
+    enum class State { Reading, Done, Failed };
+
+    // Feeds received bytes; after Done, body() holds what followed the blank line.
+    State feed(const QByteArray& bytes);
+    // The peer closed before the head was complete.
+    void finishWithoutHead();
+
+    [[nodiscard]] State state() const { return state_; }
+    [[nodiscard]] QString error() const { return error_; }
+    [[nodiscard]] QByteArray headText() const { return head_; }
+    [[nodiscard]] QByteArray body() const { return body_; }
+    [[nodiscard]] int status() const { return status_; }
+    [[nodiscard]] QString reason() const { return reason_; }
+    // The field's value (name matched in any case), or null text.
+    [[nodiscard]] QString field(const QString& name) const;
+    // -1 when the reply names no length.
+    [[nodiscard]] qint64 contentLength() const { return contentLength_; }
+    // The first byte of a Content-Range ("bytes 3976-4999/5000"), or -1.
+    [[nodiscard]] qint64 rangeStart() const;
+    // The whole length of a Content-Range, or -1 when "*" or absent.
+    [[nodiscard]] qint64 rangeTotal() const;
+
+private:
+    bool parseHead();
+
+    State state_ = State::Reading;
+    QByteArray head_;
+    QByteArray body_;
+    QString error_;
+    int status_ = 0;
+    QString reason_;
+    QList<QPair<QString, QString>> fields_;
+    qint64 contentLength_ = -1;
+};
+
+// What the download does with a reply whose head was read.
+struct HttpVerdict {
+    enum Kind { Write, NotFound, ResumeRefused, OtherStatus, BadReply } kind = BadReply;
+    qint64 totalSize = -1; // the whole file's expected length; -1 = unknown
+    QString message;      // for OtherStatus and BadReply
+};
+[[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset);

@@ -1,0 +1,17 @@
+// Downloader: fetches one file over HTTP or FTP, started alone or with an address.
+#include "downloader/frmmain.h"
+
+#include "platform/core/folders.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Downloader"));
+    downloader::frmMain::Setup setup{CRegister(), platform::SettingsStore::user(), app.arguments().mid(1),
+                         platform::Folders::installFolder()};
+    auto* window = new downloader::frmMain(std::move(setup));
+    window->Form_Load();
+    return app.exec();
+}

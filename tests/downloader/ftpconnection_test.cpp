@@ -1,0 +1,365 @@
+#include "downloader/ftpconnection.h"
+#include "downloader/ftpdownload.h"
+
+#include "tests/downloader/peers.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs `work` on a thread of its own (the connection blocks there) while this
+// thread's event loop serves the scripted peers; returns whether it finished.
+bool onWorker(const std::function<void()>& work, int timeoutMs = 30000)
+{
+    QThread* thread = QThread::create(work);
+    thread->start();
+    const bool done = waitFor([thread] { return thread->isFinished(); }, timeoutMs);
+    if (done)
+        delete thread;
+    return done;
+}
+
+// A scripted FTP server: a greeting, then `answer(command)` for each command line.
+// "PASV" may be answered through passiveReply(); data for RETR/LIST goes out on
+// the data connection the client opened, then the server closes it.
+class ScriptedFtp : public QObject {
+public:
+    using Answer = std::function<QByteArray(ScriptedFtp& ftp, const QByteArray& command)>;
+
+    ScriptedFtp(QByteArray greeting, Answer answer) : greeting_(std::move(greeting)), answer_(std::move(answer))
+    {
+        control_.listen(QHostAddress::LocalHost, 0);
+        data_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&control_, &QTcpServer::newConnection, this, [this] {
+            client_ = control_.nextPendingConnection();
+            client_->write(greeting_);
+            QObject::connect(client_, &QTcpSocket::readyRead, this, [this] {
+                buffer_ += client_->readAll();
+                qsizetype end;
+                while ((end = buffer_.indexOf("\r\n")) >= 0) {
+                    const QByteArray line = buffer_.left(end);
+                    buffer_.remove(0, end + 2);
+                    commands.append(line);
+                    const QByteArray reply = answer_(*this, line);
+                    if (!reply.isEmpty())
+                        client_->write(reply);
+                }
+            });
+        });
+        QObject::connect(&data_, &QTcpServer::newConnection, this, [this] { dataClient_ = data_.nextPendingConnection(); });
+    }
+    [[nodiscard]] quint16 port() const { return control_.serverPort(); }
+    [[nodiscard]] QByteArray passiveReply(const char* host = "127,0,0,1") const
+    {
+        return "227 Entering Passive Mode (" + QByteArray(host) + "," + QByteArray::number(data_.serverPort() / 256) + ","
+            + QByteArray::number(data_.serverPort() % 256) + ").\r\n";
+    }
+    // Sends `bytes` on the data connection once it is there, closes it, then writes `after` on control.
+    void sendData(const QByteArray& bytes, const QByteArray& after)
+    {
+        auto go = [this, bytes, after] {
+            dataClient_->write(bytes);
+            dataClient_->disconnectFromHost();
+            QObject::connect(dataClient_, &QTcpSocket::disconnected, this, [this, after] {
+                if (!after.isEmpty())
+                    client_->write(after);
+            });
+            if (dataClient_->state() == QAbstractSocket::UnconnectedState && !after.isEmpty())
+                client_->write(after);
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
+    void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+
+    QList<QByteArray> commands;
+
+private:
+    QTcpServer control_;
+    QTcpServer data_;
+    QPointer<QTcpSocket> client_;
+    QPointer<QTcpSocket> dataClient_;
+    QByteArray buffer_;
+    QByteArray greeting_;
+    Answer answer_;
+};
+
+// Answers for a login and a passive RETR of `body`, listed with `listedSize`.
+ScriptedFtp::Answer standardAnswers(QByteArray body, qint64 listedSize)
+{
+    return [body, listedSize](ScriptedFtp& ftp, const QByteArray& c) -> QByteArray {
+        if (c.startsWith("USER"))
+            return "331 password please\r\n";
+        if (c.startsWith("PASS"))
+            return "230-welcome\r\n230-to the test\r\n230 logged in\r\n";
+        if (c == "PWD")
+            return "257 \"/\" is current\r\n";
+        if (c.startsWith("CWD"))
+            return "250 ok\r\n";
+        if (c.startsWith("TYPE"))
+            return "200 ok\r\n";
+        if (c == "PASV")
+            return ftp.passiveReply();
+        if (c == "LIST") {
+            ftp.sendData("-rw-r--r-- 1 o g " + QByteArray::number(listedSize) + " Jan 1 2020 A.BIN\r\n", "226 done\r\n");
+            return "150 listing\r\n";
+        }
+        if (c.startsWith("RETR")) {
+            ftp.sendData(body, "226 sent\r\n");
+            return "150 sending\r\n";
+        }
+        return "502 no\r\n";
+    };
+}
+
+} // namespace
+
+class FtpEngine : public ::testing::Test {
+protected:
+    void SetUp() override { CFTPConnection::resetDataPort(); }
+    QTemporaryDir dir;
+    QString target() const { return dir.filePath("a.bin"); }
+};
+
+TEST_F(FtpEngine, ScriptedLoginTakesMultiLineRepliesWholeAndDownloads)
+{
+    const QByteArray body = peers::patternBytes(100000);
+    ScriptedFtp server("220-hello\r\n220 ready\r\n", standardAnswers(body, body.size()));
+    QStringList log;
+    bool connected = false, downloaded = false;
+    qint64 listed = -1;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+        c.setTimeout(5);
+        c.setPassiveMode(true);
+        c.setUserName("u");
+        c.setPassword("secret");
+        connected = c.Connect("127.0.0.1", QString::number(server.port()));
+        downloaded = connected && c.SetCurrentDirectory("/pub") && c.DownloadFile("a.bin", target(), 1, 0);
+        listed = c.listedSize();
+    }));
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(listed, body.size()); // the listing's name differs only in case
+    EXPECT_EQ(peers::readFile(target()), body);
+    EXPECT_TRUE(log.contains("PASS **********\r\n"));
+    EXPECT_FALSE(log.join("").contains("secret"));
+    EXPECT_TRUE(server.commands.contains("PASS secret"));
+    EXPECT_TRUE(server.commands.contains("TYPE I"));
+    EXPECT_TRUE(server.commands.contains("RETR a.bin"));
+}
+
+TEST_F(FtpEngine, HostileOrBrokenServers)
+{
+    struct Case {
+        const char* name;
+        QByteArray greeting;
+        std::function<QByteArray(ScriptedFtp&, const QByteArray&)> answer;
+        int error;          // the class number expected afterwards; -1: an error object is raised
+        const char* raised; // the source of the raised error
+    };
+    const QByteArray body = "0123456789";
+    auto base = standardAnswers(body, body.size());
+    const Case cases[] = {
+        {"greeting 421", "421 busy\r\n", base, 41, ""},
+        {"greeting without a code", "hello there\r\n", base, -1, "CFtpConnection.Connect"},
+        {"227 naming another host", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) { return c == "PASV" ? f.passiveReply("10,9,8,7") : base(f, c); }, 42, ""},
+        {"malformed 227", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) { return c == "PASV" ? QByteArray("227 no numbers\r\n") : base(f, c); },
+         -1, "CFtpConnection.MakePassiveDataConnection"},
+        {"CWD refused", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) { return c.startsWith("CWD") ? QByteArray("550 no\r\n") : base(f, c); }, 54,
+         ""},
+        {"endless reply", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) {
+             return c.startsWith("CWD") ? QByteArray("250-") + QByteArray(70 * 1024, 'x') : base(f, c);
+         },
+         16, ""},
+        {"426 mid-transfer", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) {
+             if (c.startsWith("RETR")) {
+                 f.sendData("01234", "426 aborted\r\n");
+                 return QByteArray("150 go\r\n");
+             }
+             return base(f, c);
+         },
+         43, ""},
+        {"short transfer", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) {
+             if (c.startsWith("RETR")) {
+                 f.sendData("01234", "226 sent\r\n");
+                 return QByteArray("150 go\r\n");
+             }
+             return base(f, c);
+         },
+         43, ""},
+        {"silence", "220 ok\r\n",
+         [base](ScriptedFtp& f, const QByteArray& c) { return c.startsWith("CWD") ? QByteArray() : base(f, c); }, 58, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedFtp server(k.greeting, k.answer);
+        const QString file = dir.filePath(QString::fromLatin1(k.name));
+        bool ok = true;
+        int error = 0;
+        QString raised;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            c.setTimeout(1);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            try {
+                ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.SetCurrentDirectory("/")
+                    && c.DownloadFile("a.bin", file, 1, 0);
+            } catch (const FtpError& e) {
+                ok = false;
+                raised = e.source;
+                EXPECT_EQ(e.number, -2147220491);
+            }
+            error = c.FtpGetLastError();
+        }));
+        EXPECT_FALSE(ok);
+        if (k.error >= 0) {
+            EXPECT_EQ(error, k.error);
+        }
+        EXPECT_EQ(raised, QString::fromLatin1(k.raised));
+        if (k.error == 42) {
+            EXPECT_FALSE(QFile::exists(file));
+        }
+    }
+}
+
+TEST_F(FtpEngine, PyftpdlibPassiveActiveAndRestart)
+{
+    QTemporaryDir root;
+    const QByteArray data = peers::patternBytes(3 * 1024 * 1024 + 17, 5);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("a.bin"), data));
+    QDir(root.path()).mkdir("pub");
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("pub/b.txt"), "hello"));
+    peers::PyFtpd server(root.path());
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "PASV" : "PORT");
+        const QString file = dir.filePath(passive ? "pasv.bin" : "port.bin");
+        bool ok = false;
+        QStringList log;
+        QList<int> states;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+            QObject::connect(&c, &CFTPConnection::StateChanged, [&](int s) { states << s; });
+            c.setTimeout(10);
+            c.setPassiveMode(passive);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.SetCurrentDirectory("/")
+                && c.DownloadFile("a.bin", file, 1, 0);
+            EXPECT_EQ(c.CurrentDirectory(), "/");
+            EXPECT_TRUE(c.CloseConnection());
+        }));
+        EXPECT_TRUE(ok) << log.join("").toStdString();
+        EXPECT_EQ(peers::readFile(file), data);
+        EXPECT_TRUE(log.contains("PASS **********\r\n"));
+        EXPECT_TRUE(log.contains("USER u\r\n"));
+        EXPECT_TRUE(log.join("").contains(passive ? "PASV\r\n" : "PORT 127,0,0,1,4,"));
+        EXPECT_TRUE(states.contains(9) && states.contains(10) && states.contains(4));
+    }
+
+    // Restart from byte 1000 of a partial file.
+    const QString partial = dir.filePath("rest.bin");
+    ASSERT_TRUE(peers::writeFile(partial, data.left(1000) + QByteArray(50, 'z')));
+    bool ok = false;
+    QStringList log;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+        c.setTimeout(10);
+        c.setPassiveMode(true);
+        c.setUserName("u");
+        c.setPassword("p");
+        ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("a.bin", partial, 1, 1000);
+    }));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(log.contains("REST 1000\r\n"));
+    EXPECT_EQ(peers::readFile(partial), data);
+
+    // A missing file: 550 and its text.
+    int error = 0;
+    QString text;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        c.setTimeout(10);
+        c.setPassiveMode(true);
+        c.setUserName("u");
+        c.setPassword("p");
+        ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("none.bin", dir.filePath("n"), 1, 0);
+        error = c.FtpGetLastError();
+        text = c.GetFtpErrorDescription();
+    }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, 54);
+    EXPECT_TRUE(text.startsWith("Requested action not taken. File unavailable"));
+}
+
+TEST_F(FtpEngine, JobPausesAndResumesAgainstPyftpdlib)
+{
+    QTemporaryDir root;
+    const QByteArray data = peers::patternBytes(40 * 1024 * 1024, 9);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("big.bin"), data));
+    peers::PyFtpd server(root.path());
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    const auto address = DownloadAddress::splitFtp(
+        QStringLiteral("ftp://u:p@127.0.0.1:%1/big.bin").arg(server.port()), CFTPConnection::placeholderPassword());
+    ASSERT_TRUE(address);
+
+    FtpDownloadJob::Setup setup{*address, target(), 0, 10, true};
+    auto job = std::make_unique<FtpDownloadJob>(setup);
+    std::optional<FtpDownloadJob::Outcome> outcome;
+    bool pausedOnce = false;
+    QObject::connect(job.get(), &FtpDownloadJob::downloadProgress, job.get(), [&](qint64 n) {
+        if (!pausedOnce && n > 2 * 1024 * 1024) {
+            pausedOnce = true;
+            job->pause();
+        }
+    });
+    QObject::connect(job.get(), &FtpDownloadJob::finishedWith, job.get(),
+                     [&](FtpDownloadJob::Outcome o, const QString&) { outcome = o; });
+    job->start();
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::Paused);
+    job->wait();
+    const qint64 have = QFileInfo(target()).size();
+    EXPECT_GT(have, 0);
+    EXPECT_LT(have, data.size());
+
+    setup.startPoint = have;
+    job = std::make_unique<FtpDownloadJob>(setup);
+    outcome.reset();
+    QObject::connect(job.get(), &FtpDownloadJob::finishedWith, job.get(),
+                     [&](FtpDownloadJob::Outcome o, const QString&) { outcome = o; });
+    job->start();
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 60000));
+    EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::Completed);
+    EXPECT_EQ(peers::readFile(target()), data);
+}
+
+TEST_F(FtpEngine, DataPortsCountFrom1100AndWrap)
+{
+    EXPECT_EQ(CFTPConnection::NextDataPort(), 1100);
+    EXPECT_EQ(CFTPConnection::NextDataPort(), 1101);
+    for (int p = 1102; p <= 32767; ++p)
+        (void)CFTPConnection::NextDataPort();
+    EXPECT_EQ(CFTPConnection::NextDataPort(), 1100);
+}

@@ -1,0 +1,310 @@
+#include "downloader/httpdownload.h"
+
+#include "tests/downloader/peers.h"
+
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+
+#include <gtest/gtest.h>
+
+using Outcome = HttpDownload::Outcome;
+
+namespace {
+
+struct Result {
+    bool started = false;
+    QString why;
+    bool finished = false;
+    Outcome outcome = Outcome::Refused;
+    QString message;
+};
+
+Result runDownload(HttpDownload& d, const HttpDownload::Job& job)
+{
+    Result r;
+    QObject::connect(&d, &HttpDownload::finished, &d, [&r](Outcome o, const QString& m) {
+        r.finished = true;
+        r.outcome = o;
+        r.message = m;
+    });
+    r.started = d.start(job, &r.why);
+    if (r.started)
+        waitFor([&r] { return r.finished; }, 20000);
+    QObject::disconnect(&d, &HttpDownload::finished, nullptr, nullptr);
+    return r;
+}
+
+QByteArray okReply(const QByteArray& body)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+class HttpEngine : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString target() const { return dir.filePath("a.zip"); }
+};
+
+TEST_F(HttpEngine, SendsTheExactRequestAndWritesTheBody)
+{
+    const QByteArray body = peers::patternBytes(70000);
+    peers::ScriptedServer server([&](const QByteArray&) { return okReply(body); });
+    HttpDownload d;
+    QSignalSpy heads(&d, &HttpDownload::headReceived);
+    const Result r = runDownload(d, {server.url("/files/a b.zip"), target()});
+    ASSERT_TRUE(r.finished) << r.why.toStdString();
+    EXPECT_EQ(r.outcome, Outcome::Completed);
+    ASSERT_EQ(server.requests.size(), 1);
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+    EXPECT_EQ(server.requests[0], "GET /files/a%20b.zip HTTP/1.0\r\nAccept: *.*, */*\r\n"
+                                  "User-Agent: Ostrelle Software Downloader\r\nReferer: " + host + "\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(peers::readFile(target()), body);
+    ASSERT_EQ(heads.size(), 1);
+    EXPECT_EQ(heads[0][1].toLongLong(), body.size());
+}
+
+TEST_F(HttpEngine, ResumeSendsTheRangeAndWritesFromTheOffset)
+{
+    const QByteArray whole = peers::patternBytes(5000);
+    QByteArray partial = whole.left(5000);
+    partial.replace(3976, 1024, QByteArray(1024, 'x')); // the tail the rollback re-fetches
+    ASSERT_TRUE(peers::writeFile(target(), partial));
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 3976-4999/5000\r\nCONTENT-LENGTH: 1024\r\n\r\n"
+            + whole.mid(3976);
+    });
+    HttpDownload d;
+    const Result r = runDownload(d, {server.url("/a.zip"), target(), true, 3976});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::Completed);
+    ASSERT_EQ(server.requests.size(), 1);
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+    EXPECT_EQ(server.requests[0], "GET /a.zip HTTP/1.1\r\nAccept: *.*, */*\r\nRange: bytes=3976-\r\n"
+                                  "User-Agent: Ostrelle Software Downloader\r\nReferer: " + host + "\r\nHost: " + host
+                                  + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(peers::readFile(target()), whole);
+    EXPECT_EQ(d.totalSize(), 5000);
+}
+
+TEST_F(HttpEngine, RepliesThatMustNotBeWritten)
+{
+    const struct {
+        const char* name;
+        QByteArray reply;
+        bool resume;
+        Outcome outcome;
+        const char* messagePart;
+    } cases[] = {
+        {"404", "HTTP/1.0 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", false, Outcome::NotFound, ""},
+        {"resume answered 200", okReply("whole"), true, Outcome::ResumeRefused, ""},
+        {"206 from elsewhere", "HTTP/1.0 206 Partial\r\nContent-Range: bytes 0-4/5\r\nContent-Length: 5\r\n\r\nabcde", true,
+         Outcome::ResumeRefused, ""},
+        {"redirect", "HTTP/1.0 302 Found\r\nLocation: http://elsewhere.test/b.zip\r\nContent-Length: 2\r\n\r\nhi", false,
+         Outcome::OtherStatus, "http://elsewhere.test/b.zip"},
+        {"403", "HTTP/1.0 403 Forbidden\r\n\r\nnope", false, Outcome::OtherStatus, "403"},
+        {"500", "HTTP/1.0 500 Oops\r\nContent-Length: 4\r\n\r\nfail", false, Outcome::OtherStatus, "500"},
+        {"letters for a length", "HTTP/1.0 200 OK\r\nContent-Length: 12a\r\n\r\nxx", false, Outcome::BadReply, "Content-Length"},
+        {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\ncontent-length: 3\r\n\r\nxx", false, Outcome::BadReply,
+         "two"},
+        {"huge length", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nxx", false, Outcome::BadReply,
+         "Content-Length"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false, Outcome::BadReply,
+         "chunked"},
+        {"no status line", "garbage\r\n\r\nbody", false, Outcome::BadReply, "status line"},
+        {"endless head", "HTTP/1.0 200 OK\r\n" + QByteArray(70 * 1024, 'h'), false, Outcome::BadReply, "64 KiB"},
+        {"closed at once", QByteArray(), false, Outcome::BadReply, "without a reply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        if (c.resume) {
+            ASSERT_TRUE(peers::writeFile(file, "12345"));
+        }
+        peers::ScriptedServer server([&](const QByteArray&) { return c.reply; });
+        HttpDownload d;
+        const Result r = runDownload(d, {server.url("/x"), file, c.resume, c.resume ? 5 : 0});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.messagePart))) << r.message.toStdString();
+        if (c.resume) {
+            EXPECT_EQ(peers::readFile(file), "12345");
+        } else {
+            EXPECT_FALSE(QFile::exists(file));
+        }
+    }
+}
+
+TEST_F(HttpEngine, DropsKeepThePartialFileAndUnknownLengthsEndOnAClose)
+{
+    {
+        peers::ScriptedServer server([](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(500, 'a');
+        });
+        HttpDownload d;
+        const Result r = runDownload(d, {server.url("/x"), target()});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, Outcome::Aborted);
+        EXPECT_TRUE(r.message.contains("500 of 1000")) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()).size(), 500);
+    }
+    {
+        peers::ScriptedServer server([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\n\r\n") + QByteArray(300, 'b'); });
+        HttpDownload d;
+        const Result r = runDownload(d, {server.url("/x"), dir.filePath("u")});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, Outcome::Completed);
+        EXPECT_EQ(peers::readFile(dir.filePath("u")), QByteArray(300, 'b'));
+        EXPECT_EQ(d.totalSize(), -1);
+    }
+    {
+        // More than announced: the file holds exactly the announced length.
+        peers::ScriptedServer server([](const QByteArray&) { return okReply("abc") + "EXTRA"; });
+        HttpDownload d;
+        const Result r = runDownload(d, {server.url("/x"), dir.filePath("e")});
+        EXPECT_EQ(r.outcome, Outcome::Completed);
+        EXPECT_EQ(peers::readFile(dir.filePath("e")), "abc");
+    }
+}
+
+TEST_F(HttpEngine, SilenceTimesOut)
+{
+    peers::ScriptedServer server([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nabc"); },
+                                 /*keepOpen=*/true);
+    HttpDownload d;
+    HttpDownload::Job job{server.url("/x"), target()};
+    job.idleSeconds = 1;
+    const Result r = runDownload(d, job);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::Aborted);
+    EXPECT_EQ(peers::readFile(target()), "abc");
+}
+
+TEST_F(HttpEngine, NothingIsSentForBadAddressesOrUnwritableTargets)
+{
+    peers::ScriptedServer server([](const QByteArray&) { return okReply("x"); });
+    HttpDownload d;
+    QString why;
+    EXPECT_FALSE(d.start({server.url("/a\r\nX-Injected: 1"), target()}, &why));
+    EXPECT_TRUE(why.contains("control character"));
+    EXPECT_FALSE(d.start({QStringLiteral("http://127.0.0.1:99999/a"), target()}, &why));
+    HttpDownload::Job noProxy{server.url("/a"), target()};
+    noProxy.useProxy = true; // on, but neither address nor port stored
+    EXPECT_FALSE(d.start(noProxy, &why));
+    EXPECT_TRUE(why.contains("proxy"));
+    ASSERT_TRUE(peers::writeFile(target(), "ro"));
+    QFile::setPermissions(target(), QFile::ReadOwner);
+    if (!QFileInfo(target()).isWritable()) {
+        EXPECT_FALSE(d.start({server.url("/a"), target()}, &why));
+        EXPECT_TRUE(why.contains("cannot be written"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(HttpEngine, AFailedConnectGivesTheSocketsText)
+{
+    const quint16 closed = peers::freePort();
+    HttpDownload d;
+    const Result r = runDownload(d, {QStringLiteral("http://127.0.0.1:%1/a").arg(closed), target()});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::ConnectFailed);
+    EXPECT_TRUE(r.message.contains("refused", Qt::CaseInsensitive)) << r.message.toStdString();
+}
+
+TEST_F(HttpEngine, ProxyGetsTheWholeAddress)
+{
+    peers::ScriptedServer proxy([](const QByteArray&) { return okReply("via"); });
+    HttpDownload d;
+    HttpDownload::Job job{QStringLiteral("http://far.example:81/p/a.zip"), target()};
+    job.useProxy = true;
+    job.proxyHost = QStringLiteral("127.0.0.1");
+    job.proxyPort = QString::number(proxy.port());
+    const Result r = runDownload(d, job);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::Completed);
+    ASSERT_EQ(proxy.requests.size(), 1);
+    EXPECT_TRUE(proxy.requests[0].startsWith("GET http://far.example:81/p/a.zip HTTP/1.0\r\n"));
+    EXPECT_TRUE(proxy.requests[0].contains("\r\nHost: far.example:81\r\n"));
+}
+
+TEST_F(HttpEngine, LighttpdTwentyMegabytesThroughPauseResumeAndStop)
+{
+    QTemporaryDir www;
+    const QByteArray data = peers::patternBytes(20 * 1024 * 1024, 3);
+    ASSERT_TRUE(peers::writeFile(QDir(www.path()).filePath("big.bin"), data));
+    peers::Lighttpd server(www.path());
+    if (!server.running())
+        GTEST_SKIP() << "lighttpd is not installed";
+    const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(server.port());
+
+    // Pause: close once a few megabytes are in, then resume from the file's length.
+    HttpDownload d;
+    bool paused = false;
+    QObject::connect(&d, &HttpDownload::progress, &d, [&](qint64 pos) {
+        if (!paused && pos > 3 * 1024 * 1024) {
+            paused = true;
+            d.close();
+        }
+    });
+    Result none;
+    ASSERT_TRUE(d.start({url, target()}));
+    ASSERT_TRUE(waitFor([&] { return paused; }, 20000));
+    QObject::disconnect(&d, &HttpDownload::progress, nullptr, nullptr);
+    const qint64 have = QFileInfo(target()).size();
+    EXPECT_GT(have, 0);
+    EXPECT_LT(have, data.size());
+    const Result r = runDownload(d, {url, target(), true, have});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::Completed);
+    EXPECT_EQ(peers::readFile(target()), data);
+
+    // Stop: the partial file stays as written so far.
+    HttpDownload s;
+    bool stopped = false;
+    QObject::connect(&s, &HttpDownload::progress, &s, [&](qint64 pos) {
+        if (!stopped && pos > 1024 * 1024) {
+            stopped = true;
+            s.close();
+        }
+    });
+    ASSERT_TRUE(s.start({url, dir.filePath("stopped.bin")}));
+    ASSERT_TRUE(waitFor([&] { return stopped; }, 20000));
+    const QByteArray part = peers::readFile(dir.filePath("stopped.bin"));
+    EXPECT_EQ(part, data.left(part.size()));
+    EXPECT_LT(part.size(), data.size());
+}
+
+TEST_F(HttpEngine, HttpsChecksTheCertificateAndStopsWithItsMessage)
+{
+    const QString openssl = peers::program({"/usr/bin/openssl"});
+    if (openssl.isEmpty() || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS here";
+    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                         "-subj", "/CN=127.0.0.1"});
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+    QFile keyFile(key);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    config.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(config);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    HttpDownload d;
+    const Result r = runDownload(d, {QStringLiteral("https://127.0.0.1:%1/a.zip").arg(server.serverPort()), target()});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::ConnectFailed);
+    EXPECT_TRUE(r.message.contains("self signed", Qt::CaseInsensitive) || r.message.contains("self-signed", Qt::CaseInsensitive))
+        << r.message.toStdString();
+    EXPECT_FALSE(QFile::exists(target()));
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+// Loopback peers for the downloader's tests: a scripted server that answers with
+// exact bytes, and the real lighttpd and pyftpdlib servers where installed.
+
+#include "tests/shell/waitfor.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace peers {
+
+// A port that was free a moment ago on 127.0.0.1.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+inline bool portAnswers(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    const bool ok = s.waitForConnected(200);
+    s.abort();
+    return ok;
+}
+
+// Reads one request head per connection and answers with `reply(request)`;
+// the connection closes after the reply unless `keepOpen` is set.
+class ScriptedServer : public QObject {
+public:
+    using Reply = std::function<QByteArray(const QByteArray& request)>;
+
+    explicit ScriptedServer(Reply reply, bool keepOpen = false) : reply_(std::move(reply)), keepOpen_(keepOpen)
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                ++connections;
+                auto* buffer = new QByteArray;
+                QObject::connect(s, &QObject::destroyed, [buffer] { delete buffer; });
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    buffer->append(s->readAll());
+                    if (!buffer->contains("\r\n\r\n") || buffer->isEmpty())
+                        return;
+                    requests.append(*buffer);
+                    s->write(reply_(*buffer));
+                    buffer->clear();
+                    if (!keepOpen_)
+                        s->disconnectFromHost();
+                    held.append(s);
+                });
+            }
+        });
+    }
+    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+    [[nodiscard]] QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    }
+
+    QList<QByteArray> requests;
+    QList<QTcpSocket*> held;
+    int connections = 0;
+
+private:
+    QTcpServer server_;
+    Reply reply_;
+    bool keepOpen_;
+};
+
+inline QByteArray patternBytes(qsizetype size, int seed = 7)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 2463534242u + static_cast<quint32>(seed);
+    for (qsizetype i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = static_cast<char>(x & 0xff);
+    }
+    return b;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program of the machine, or empty text when it is not installed.
+inline QString program(const QStringList& candidates)
+{
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isExecutable())
+            return c;
+    return {};
+}
+
+// `lighttpd -D -f <conf>` serving `root` on a free loopback port.
+class Lighttpd {
+public:
+    explicit Lighttpd(const QString& root)
+    {
+        const QString binary = program({"/usr/sbin/lighttpd", "/usr/bin/lighttpd"});
+        if (binary.isEmpty())
+            return;
+        port_ = freePort();
+        const QString conf = QDir(dir_.path()).filePath("lighttpd.conf");
+        writeFile(conf, QStringLiteral("server.document-root = \"%1\"\nserver.bind = \"127.0.0.1\"\n"
+                                       "server.port = %2\nserver.errorlog = \"%3/error.log\"\n"
+                                       "server.max-keep-alive-requests = 0\n")
+                            .arg(root)
+                            .arg(port_)
+                            .arg(dir_.path())
+                            .toUtf8());
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(binary, {"-D", "-f", conf});
+        if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 10000))
+            port_ = 0;
+    }
+    ~Lighttpd()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    [[nodiscard]] bool running() const { return port_ != 0; }
+    [[nodiscard]] quint16 port() const { return port_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// `python3 -m pyftpdlib -i 127.0.0.1 -p <port> -u u -P p -d <dir>` (writable with -w).
+class PyFtpd {
+public:
+    explicit PyFtpd(const QString& root)
+    {
+        const QString python = program({"/usr/bin/python3"});
+        if (python.isEmpty())
+            return;
+        QProcess probe;
+        probe.start(python, {"-c", "import pyftpdlib"});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            return;
+        port_ = freePort();
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(python, {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p",
+                                "-d", root});
+        if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 15000))
+            port_ = 0;
+    }
+    ~PyFtpd()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    [[nodiscard]] bool running() const { return port_ != 0; }
+    [[nodiscard]] quint16 port() const { return port_; }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+} // namespace peers
