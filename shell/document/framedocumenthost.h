@@ -20,8 +20,6 @@ public:
     [[nodiscard]] QString fontNameText() const override;
     [[nodiscard]] QString fontSizeText() const override;
     [[nodiscard]] DocumentLayout::WindowStyleChecks windowStyle() const override;
-    // The frame's toolbars (document band, category bar) are not built yet.
-    [[nodiscard]] bool hasBars() const override { return false; }
     void playAssistant(const QString& animation) override;
     void showDocumentBar() override;
     void hideDocumentBar() override;

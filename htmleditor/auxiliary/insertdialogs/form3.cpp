@@ -11,11 +11,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 
 #include <cmath>
 
 namespace {
+
+// A list whose dragged entries carry their text, so a document takes them.
+class TextDragList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override
+    {
+        QMimeData* data = QListWidget::mimeData(items);
+        QStringList texts;
+        for (const QListWidgetItem* item : items)
+            texts.append(item->text());
+        data->setText(texts.join(QLatin1Char(' ')));
+        return data;
+    }
+};
+
 constexpr int kWidth = 2715;
 constexpr int kWideWidth = 5415;
 constexpr int kHeight = 4815;
@@ -56,7 +75,7 @@ Form3::Form3(InsertTarget& target, Style style, QWidget* owner, Clock clock, QLo
     MonthView1_->setGeometry(0, 0, px(2700), px(2370));
     connect(MonthView1_, &QCalendarWidget::clicked, this, &Form3::MonthView1_DateClick);
 
-    lstDates_ = new QListWidget(this);
+    lstDates_ = new TextDragList(this);
     lstDates_->setObjectName(QStringLiteral("lstDates"));
     lstDates_->setGeometry(px(30), px(2400), px(2655), px(2010));
     if (style_.dragEntries) {

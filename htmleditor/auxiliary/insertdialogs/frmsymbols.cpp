@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QToolTip>
 
@@ -186,9 +187,13 @@ frmSymbols::frmSymbols(InsertTarget& target, Style style, QWidget* owner)
     Form_Load();
 }
 
-frmSymbols::~frmSymbols()
+frmSymbols::~frmSymbols() = default;
+
+void frmSymbols::closeEvent(QCloseEvent* event)
 {
+    // The unload stops the assistant's animation of the load.
     target_.stopAssistant();
+    QWidget::closeEvent(event);
 }
 
 int frmSymbols::px(double twips) const

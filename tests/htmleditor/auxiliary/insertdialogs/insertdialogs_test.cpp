@@ -11,11 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,11 @@ TEST(Form3, InsertsTheChosenEntryAndClosesAfterInsertOnly)
     dialog->lstDates_DblClick();
     EXPECT_EQ(target.inserted, QStringList({"|31 December 1999"}));
     EXPECT_TRUE(dialog->isVisible()); // the shell's dialog stays open on a double click
+    // An entry dragged into a document carries its text.
+    QAbstractItemModel* model = dialog->lstDates()->model();
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(3, 0)}));
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(dragged->text(), "December 31, 1999");
 
     dialog->lstDates()->setCurrentRow(9);
     QTest::keyClick(dialog->lstDates(), Qt::Key_Escape); // Esc does nothing
