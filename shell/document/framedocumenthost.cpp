@@ -185,4 +185,23 @@ void FrameDocumentHost::FrameFindTarget::stopAssistant()
         frame_.AssistantCharacter()->Stop();
 }
 
+void FrameDocumentHost::showSelectionFormat(const SelectionFormat& format)
+{
+    const std::pair<const char*, bool> pressed[] = {
+        {"Bold", format.bold},           {"Italic", format.italic}, {"Underline", format.underline},
+        {"Bulet", format.bullet},        {"Align Left", format.alignLeft}, {"Center", format.center},
+        {"Align Right", format.alignRight},
+    };
+    for (const auto& [key, on] : pressed)
+        frame_.setDocumentButtonPressed(QString::fromLatin1(key), on);
+    frame_.setDocumentButtonEnabled(QStringLiteral("Cut"), format.hasSelection);
+    frame_.setDocumentButtonEnabled(QStringLiteral("Copy"), format.hasSelection);
+    frame_.setDocumentFontTexts(format.fontName, format.fontSize);
+}
+
+void FrameDocumentHost::setTextColourButton(std::int32_t colour)
+{
+    frame_.setTextColour(colour);
+}
+
 } // namespace shell

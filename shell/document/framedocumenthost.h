@@ -40,6 +40,10 @@ public:
     // The frame's find dialog, a window owned by the frame that searches its
     // active document.
     [[nodiscard]] frmFind* findDialog() override;
+    // The frame's document band follows the selection: style and alignment
+    // buttons, the font boxes, Cut and Copy; and the text colour button.
+    void showSelectionFormat(const SelectionFormat& format) override;
+    void setTextColourButton(std::int32_t colour) override;
 
 private:
     // The find dialog's view of the frame.

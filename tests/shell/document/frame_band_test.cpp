@@ -135,6 +135,21 @@ TEST_F(DocumentBand, FormatKeysActOnTheActiveDocument)
     EXPECT_FALSE(frame->documentButton("Bold")->isChecked());
     frame->documentButton("Bold")->trigger();
     EXPECT_TRUE(frame->documentButton("Bold")->isChecked());
+
+    // Moving the selection shows its format on the band.
+    text->select(4, 3);
+    EXPECT_FALSE(frame->documentButton("Bold")->isChecked());
+    EXPECT_FALSE(frame->documentButton("Center")->isChecked());
+    text->select(0, 3);
+    EXPECT_TRUE(frame->documentButton("Bold")->isChecked());
+    EXPECT_TRUE(frame->documentButton("Align Left")->isChecked());
+    text->setSelFontName(QStringLiteral("Courier New"));
+    text->select(4, 0);
+    text->select(0, 3);
+    EXPECT_EQ(frame->list1()->currentText(), QStringLiteral("Courier New"));
+    EXPECT_TRUE(frame->documentButton("Cut")->isEnabled());
+    text->setSelStart(1);
+    EXPECT_FALSE(frame->documentButton("Cut")->isEnabled());
 }
 
 TEST_F(DocumentBand, CommandKeysCallTheDocumentAndFailuresAreReported)
@@ -183,8 +198,12 @@ TEST_F(DocumentBand, FontBoxesRememberTheFontAndGoReappliesIt)
     EXPECT_EQ(text->SelFontName(), "Courier New");
     EXPECT_EQ(text->SelFontSize(), 12.0);
 
-    // Stored at shut-down, restored at the next start.
+    // The boxes' texts are stored at shut-down and restored at the next start.
     doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+    frame->subWindow(doc)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->list1()->setCurrentText("Courier New");
+    frame->list2()->setCurrentText(" 12");
     frame->close();
     frame.reset();
     frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
