@@ -3,6 +3,8 @@
 #include "picture/form1.h"
 #include "picture/picturedialogs.h"
 #include "shell/framepicturehost.h"
+#include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
+#include <QComboBox>
 
 #include "shell/frmabout.h"
 #include "shell/frmoptions.h"
@@ -570,6 +572,8 @@ void frmMain::MDIForm_Load(const QString& commandLine)
     else
         setPopupMode(state_.popupOFF ? PopupMode::Off : state_.popupASK ? PopupMode::Ask : PopupMode::On);
 
+    loadDocumentBand();
+
     // The search band and the category bar start shown only in the Normal MDI style.
     setSearchBandVisible(state_.mdi);
     cbrCategory_->setVisible(state_.mdi);
@@ -728,6 +732,8 @@ void frmMain::MDIForm_Unload()
         state_.popupON = mode == PopupMode::On;
         state_.popupASK = mode == PopupMode::Ask;
         state_.popupOFF = mode == PopupMode::Off;
+        state_.fontName = list1_->currentText();
+        state_.fontSize = list2_->currentText();
         state_.write(settings_, !minimized);
         // A history that cannot be written is lost for this run, as before.
         (void)tbrSearch_->saveHistory(historyFile());

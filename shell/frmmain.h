@@ -12,7 +12,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -24,6 +26,9 @@ class QPushButton;
 class QStatusBar;
 class QToolBar;
 class scientific;
+class Form3;
+class frmSymbols;
+class InsertTarget;
 
 namespace picture {
 class Form1;
@@ -171,6 +176,34 @@ public:
     // Loads, places, shows and greets with the assistant when "&Wizard" is checked.
     void StartAssistant();
 
+    // ---- The document band (cool bar `cbrDocument`) ----
+    // Band 1, the document toolbar, and its buttons by key (exact, with case:
+    // "Preview" and "preview" are two buttons).
+    [[nodiscard]] QWidget* cbrDocument() const { return cbrDocument_; }
+    [[nodiscard]] QToolBar* tbToolBar() const { return tbToolBar_; }
+    [[nodiscard]] QAction* documentButton(const QString& key) const;
+    // Band 2: the font name and size boxes with their "GO" button `OKButton`, the
+    // calculator value box, the text colour buttons. The remembered font name is
+    // the "Tag" property of `OKButton`, the size that of `Command1`.
+    [[nodiscard]] QComboBox* list1() const { return list1_; }
+    [[nodiscard]] QComboBox* list2() const { return list2_; }
+    [[nodiscard]] QPushButton* OKButton() const { return okButton_; }
+    [[nodiscard]] QPushButton* cmdColor1() const { return cmdColor1_; }
+    [[nodiscard]] QPushButton* Command5() const { return command5_; }
+    // The current text colour (a colour number, red in the low byte); nothing
+    // while no colour has been chosen (the button shows the button face).
+    [[nodiscard]] std::optional<std::int32_t> textColour() const { return textColour_; }
+    void setTextColour(std::optional<std::int32_t> colour);
+    // What the active document shows of its selection: a toolbar button pressed
+    // or released, enabled or not, and the font boxes' texts (nothing leaves a
+    // box as it is).
+    void setDocumentButtonPressed(const QString& key, bool pressed);
+    void setDocumentButtonEnabled(const QString& key, bool enabled);
+    void setDocumentFontTexts(const std::optional<QString>& name, const std::optional<QString>& size);
+    // The insert dialogs the band opens (null while closed).
+    [[nodiscard]] Form3* dateDialog() const;
+    [[nodiscard]] frmSymbols* symbolDialog() const;
+
     // ---- The document band's calculator value box ----
     [[nodiscard]] QToolBar* Toolbar2() const { return toolbar2_; }
     [[nodiscard]] QComboBox* Combo2() const { return combo2_; }
@@ -218,6 +251,14 @@ public slots:
     void mnuhelpWizard_Click();
     void Combo2_DropDown();
     void Command1_Click();
+    // The document band's handlers.
+    void tbToolBar_ButtonClick(const QString& key);
+    void list1_Click();
+    void list2_Click();
+    void OKButton_Click();
+    void cmdColor1_MouseDown(Qt::MouseButton button);
+    void cmdColor1_MouseUp();
+    void Command5_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -248,6 +289,11 @@ private:
     bool pageCommand(int command, QString* error);
     void applyStyle(int style);
     void createDocumentBand();
+    void createDocumentToolbar();
+    void createCalculatorBox();
+    // The start-up fill of the font boxes and the remembered font.
+    void loadDocumentBand();
+    void showLastSelectTip();
 
     void MDIForm_Resize();
     void MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
@@ -302,6 +348,17 @@ private:
     QAction* mnuHelpWizard_ = nullptr;
     QAction* mnuViewProgress_ = nullptr;
 
+    QWidget* cbrDocument_ = nullptr;
+    QToolBar* tbToolBar_ = nullptr;
+    QComboBox* list1_ = nullptr;
+    QComboBox* list2_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cmdColor1_ = nullptr;
+    QPushButton* command5_ = nullptr;
+    std::optional<std::int32_t> textColour_;
+    std::unique_ptr<InsertTarget> insertTarget_;
+    QPointer<Form3> dateDialog_;
+    QPointer<frmSymbols> symbolDialog_;
     QToolBar* toolbar2_ = nullptr;
     QComboBox* combo2_ = nullptr;
     QPushButton* command1_ = nullptr;

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -33,11 +32,9 @@ public:
 
 } // namespace
 
-void frmMain::createDocumentBand()
+// The value box and its "GO" button in the band's second toolbar.
+void frmMain::createCalculatorBox()
 {
-    toolbar2_ = new QToolBar(QStringLiteral("Toolbar2"), this);
-    toolbar2_->setObjectName(QStringLiteral("Toolbar2"));
-    toolbar2_->setMovable(false);
     auto* box = new DropDownBox(toolbar2_);
     box->setObjectName(QStringLiteral("Combo2"));
     box->setEditable(true);
@@ -50,16 +47,6 @@ void frmMain::createDocumentBand()
     connect(command1_, &QPushButton::clicked, this, &frmMain::Command1_Click);
     toolbar2_->addWidget(combo2_);
     toolbar2_->addWidget(command1_);
-    // At the top edge, under the browser cool bar (which documents hide).
-    auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout());
-    layout->insertWidget(layout->indexOf(cbrBrowser_) + 1, toolbar2_);
-    // Hidden until a document window becomes active.
-    toolbar2_->hide();
-}
-
-void frmMain::setDocumentBandVisible(bool visible)
-{
-    toolbar2_->setVisible(visible);
 }
 
 calculator::DataList* frmMain::combo2List() const

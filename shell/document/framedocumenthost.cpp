@@ -7,10 +7,12 @@
 #include "shell/document/linkpictures.h"
 #include "shell/framesettings.h"
 #include "shell/frmmain.h"
+#include "shell/searchbar.h"
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
+#include <QComboBox>
 #include <QMenu>
 #include <QPixmap>
 #include <QStatusBar>
@@ -31,15 +33,14 @@ QString FrameDocumentHost::frameCaption() const
     return frame_.windowTitle();
 }
 
-// The frame's font boxes start from the stored font choice.
 QString FrameDocumentHost::fontNameText() const
 {
-    return frame_.frameSettings().fontName;
+    return frame_.list1()->currentText();
 }
 
 QString FrameDocumentHost::fontSizeText() const
 {
-    return frame_.frameSettings().fontSize;
+    return frame_.list2()->currentText();
 }
 
 DocumentLayout::WindowStyleChecks FrameDocumentHost::windowStyle() const
@@ -53,9 +54,7 @@ void FrameDocumentHost::playAssistant(const QString& animation)
     frame_.playAssistant(animation);
 }
 
-// Of the document band the frame has the calculator value box only (hasBars()
-// stays false, so the window offers no items to flip the bars); activation shows
-// it and closing hides it.
+// Activation shows the document band and closing hides it.
 void FrameDocumentHost::showDocumentBar()
 {
     frame_.setDocumentBandVisible(true);
@@ -66,8 +65,15 @@ void FrameDocumentHost::hideDocumentBar()
     frame_.setDocumentBandVisible(false);
 }
 
-void FrameDocumentHost::toggleDocumentBar() {}
-void FrameDocumentHost::toggleCategoryBar() {}
+void FrameDocumentHost::toggleDocumentBar()
+{
+    frame_.setDocumentBandVisible(frame_.cbrDocument()->isHidden());
+}
+
+void FrameDocumentHost::toggleCategoryBar()
+{
+    frame_.cbrCategory()->setVisible(frame_.cbrCategory()->isHidden());
+}
 
 void FrameDocumentHost::setStatusBarVisible(bool visible)
 {
@@ -176,6 +182,25 @@ void FrameDocumentHost::FrameFindTarget::stopAssistant()
 {
     if (frame_.wizardOn() && frame_.AssistantCharacter())
         frame_.AssistantCharacter()->Stop();
+}
+
+void FrameDocumentHost::showSelectionFormat(const SelectionFormat& format)
+{
+    const std::pair<const char*, bool> pressed[] = {
+        {"Bold", format.bold},           {"Italic", format.italic}, {"Underline", format.underline},
+        {"Bulet", format.bullet},        {"Align Left", format.alignLeft}, {"Center", format.center},
+        {"Align Right", format.alignRight},
+    };
+    for (const auto& [key, on] : pressed)
+        frame_.setDocumentButtonPressed(QString::fromLatin1(key), on);
+    frame_.setDocumentButtonEnabled(QStringLiteral("Cut"), format.hasSelection);
+    frame_.setDocumentButtonEnabled(QStringLiteral("Copy"), format.hasSelection);
+    frame_.setDocumentFontTexts(format.fontName, format.fontSize);
+}
+
+void FrameDocumentHost::setTextColourButton(std::int32_t colour)
+{
+    frame_.setTextColour(colour);
 }
 
 } // namespace shell

@@ -20,8 +20,6 @@ public:
     [[nodiscard]] QString fontNameText() const override;
     [[nodiscard]] QString fontSizeText() const override;
     [[nodiscard]] DocumentLayout::WindowStyleChecks windowStyle() const override;
-    // The frame's toolbars (document band, category bar) are not built yet.
-    [[nodiscard]] bool hasBars() const override { return false; }
     void playAssistant(const QString& animation) override;
     void showDocumentBar() override;
     void hideDocumentBar() override;
@@ -42,6 +40,10 @@ public:
     // The frame's find dialog, a window owned by the frame that searches its
     // active document.
     [[nodiscard]] frmFind* findDialog() override;
+    // The frame's document band follows the selection: style and alignment
+    // buttons, the font boxes, Cut and Copy; and the text colour button.
+    void showSelectionFormat(const SelectionFormat& format) override;
+    void setTextColourButton(std::int32_t colour) override;
 
 private:
     // The find dialog's view of the frame.

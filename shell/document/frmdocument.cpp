@@ -354,6 +354,7 @@ void frmDocument::createMenus()
     mnuPlugs_ = topLevel("mnuPlugs", QStringLiteral("Plugs"), &frmDocument::mnuPlugs_Click);
     mnuWindow_ = topLevel("mnuWindow", QStringLiteral("&Windows"), &frmDocument::mnuWindow_Click);
     mnuHelp_ = topLevel("mnuHelp", QStringLiteral("&Help"), &frmDocument::mnuHelp_Click);
+    createInsertItems();
 
     // The shortcuts work while the keyboard is in the document, also when the frame
     // does not show these menus.

@@ -187,6 +187,15 @@ public slots:
     // The "Send e-mail" button: an unsent mail to the address it serves.
     void cmdContact_Click();
 
+    // Edit menu, inserting: "Insert Table X &1" to "&6" (Index 0 to 5 gives 1 to
+    // 6 columns), "Insert Text or &Object" (text and rich text with their
+    // formats, Word documents converted, pictures, other files as a named file
+    // object), "&Edit Picture" and "&Insert Picture" (the picture editor).
+    void mnuTab_Click(int Index);
+    void InsertExcelObject_Click();
+    void mnuEditObject_Click();
+    void mnuEditPasteSpecial_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -264,6 +273,10 @@ private:
     void openFile(const QString& path);
     bool loadWordDocument(const QString& path, QString* error);
     bool insertFileObject(const QString& path, QString* error);
+    void createInsertItems();
+    bool insertFile(const QString& path, QString* error);
+    // A PNG, JPEG, BMP or GIF file as a picture at the selection.
+    bool insertPicture(const QString& path, QString* error);
     bool confirmReplace(const QString& chosen, const QString& target);
 
     void setWrapChecks(shell::DocumentLayout::WrapMode mode);
@@ -291,6 +304,7 @@ private:
     shell::DocumentHistory history_;
     // The file name the window's file dialogs start with (their last choice).
     QString dialogFileName_;
+    QString insertFileName_; // the insert dialog's last choice
 
     platform::RichTextBox* rtfText_ = nullptr;
     platform::RichTextBox* RichTextBox1_ = nullptr; // hidden scratch buffer

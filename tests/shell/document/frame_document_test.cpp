@@ -89,11 +89,12 @@ TEST_F(FrameWithDocuments, NewDocumentOpensAnEmptyDocumentWithItsOwnTab)
     EXPECT_EQ(docs.first()->Tag(), QStringLiteral("Document"));
     EXPECT_TRUE(docs.first()->rtfText()->Text().isEmpty());
     EXPECT_EQ(frame->tabMain()->count(), tabsBefore + 1);
-    // The frame has no document or category bar to flip, so the window offers none.
+    // The frame has the document band and the category bar, so the window offers
+    // its items to flip them.
     for (const char* item : {"mnuViewToolbar", "WindowsBar"}) {
         auto* action = docs.first()->findChild<QAction*>(QString::fromLatin1(item));
         ASSERT_NE(action, nullptr) << item;
-        EXPECT_FALSE(action->isVisible()) << item;
+        EXPECT_TRUE(action->isVisible()) << item;
     }
     // The sub-window takes the size the window gave itself: 5000 twips high.
     QMdiSubWindow* sub = frame->subWindow(docs.first());

@@ -1,0 +1,222 @@
+#include "htmleditor/auxiliary/insertdialogs/form3.h"
+
+#include "htmleditor/auxiliary/insertdialogs/datetext.h"
+#include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
+#include "platform/widgets/dpi.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+// A list whose dragged entries carry their text, so a document takes them.
+class TextDragList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override
+    {
+        QMimeData* data = QListWidget::mimeData(items);
+        QStringList texts;
+        for (const QListWidgetItem* item : items)
+            texts.append(item->text());
+        data->setText(texts.join(QLatin1Char(' ')));
+        return data;
+    }
+};
+
+constexpr int kWidth = 2715;
+constexpr int kWideWidth = 5415;
+constexpr int kHeight = 4815;
+} // namespace
+
+Form3::Style Form3::Style::shell()
+{
+    Style style;
+    style.topmost = false;
+    style.doubleClickCloses = false;
+    style.dragEntries = true;
+    style.customErrorContext = QStringLiteral("Velmora : date & time v1.04 Vantix");
+    return style;
+}
+
+Form3::Form3(InsertTarget& target, Style style, QWidget* owner, Clock clock, QLocale locale)
+    : QDialog(owner), target_(target), style_(std::move(style)),
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
+      locale_(std::move(locale))
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Insert Time & Date"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style_.topmost)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (!style_.inTaskbar)
+        flags |= Qt::Tool;
+    setWindowFlags(flags);
+
+    MonthView1_ = new QCalendarWidget(this);
+    MonthView1_->setObjectName(QStringLiteral("MonthView1"));
+    MonthView1_->setFirstDayOfWeek(Qt::Sunday);
+    MonthView1_->setGeometry(0, 0, px(2700), px(2370));
+    connect(MonthView1_, &QCalendarWidget::clicked, this, &Form3::MonthView1_DateClick);
+
+    lstDates_ = new TextDragList(this);
+    lstDates_->setObjectName(QStringLiteral("lstDates"));
+    lstDates_->setGeometry(px(30), px(2400), px(2655), px(2010));
+    if (style_.dragEntries) {
+        lstDates_->setDragEnabled(true);
+        lstDates_->setDragDropMode(QAbstractItemView::DragOnly);
+        lstDates_->setToolTip(QStringLiteral("Mark me and drag me to your document"));
+    }
+    connect(lstDates_, &QListWidget::itemDoubleClicked, this, [this] { lstDates_DblClick(); });
+
+    const auto button = [this](const char* name, const QString& caption, int x, int y) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->move(px(x), px(y));
+        b->resize(px(855), px(330));
+        return b;
+    };
+    cmdInsert_ = button("cmdInsert", QStringLiteral("&Insert"), 30, 4440);
+    cmdInsert_->setDefault(true);
+    cmdClose_ = button("cmdClose", QStringLiteral("&Close"), 960, 4440);
+    cmdCustom_ = button("cmdCustom", QStringLiteral("Custom >"), 1830, 4440);
+    connect(cmdInsert_, &QPushButton::clicked, this, &Form3::cmdInsert_Click);
+    connect(cmdClose_, &QPushButton::clicked, this, &Form3::cmdClose_Click);
+    connect(cmdCustom_, &QPushButton::clicked, this, &Form3::cmdCustom_Click);
+
+    Frame2_ = new QGroupBox(QStringLiteral("Custom"), this);
+    Frame2_->setObjectName(QStringLiteral("Frame2"));
+    Frame2_->setGeometry(px(2880), 0, px(2415), px(4935));
+    lblSample_ = new QLabel(Frame2_);
+    lblSample_->setObjectName(QStringLiteral("lblSample"));
+    lblSample_->setFrameShape(QFrame::Box);
+    lblSample_->setGeometry(px(120), px(240), px(2175), px(375));
+    Label1_ = new QLabel(QStringLiteral("Enter custom format:"), Frame2_);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_->setAlignment(Qt::AlignCenter);
+    Label1_->setGeometry(px(120), px(720), px(2175), px(240));
+    txtCustom_ = new QLineEdit(Frame2_);
+    txtCustom_->setObjectName(QStringLiteral("txtCustom"));
+    txtCustom_->setGeometry(px(120), px(960), px(2175), px(285));
+    txtCustom_->installEventFilter(this);
+    // Enter in the pattern box still presses Insert.
+    connect(txtCustom_, &QLineEdit::returnPressed, this, &Form3::cmdInsert_Click);
+    cmdInsCusFor_ = new QPushButton(QStringLiteral("Insert Custom Format"), Frame2_);
+    cmdInsCusFor_->setObjectName(QStringLiteral("cmdInsCusFor"));
+    cmdInsCusFor_->setAutoDefault(false);
+    cmdInsCusFor_->setGeometry(px(120), px(1320), px(2175), px(330));
+    connect(cmdInsCusFor_, &QPushButton::clicked, this, &Form3::cmdInsCusFor_Click);
+
+    if (style_.sizable)
+        resize(px(kWidth), px(kHeight));
+    else
+        setFixedSize(px(kWidth), px(kHeight));
+
+    // The load: the calendar on today, the list of today and now, nothing selected.
+    const QDate today = clock_().date();
+    MonthView1_->setSelectedDate(today);
+    fillList(today);
+}
+
+int Form3::px(int twips) const
+{
+    return int(std::lround(twips * platform::logicalDpi(this) / 1440.0));
+}
+
+void Form3::fillList(const QDate& day)
+{
+    lstDates_->clear();
+    lstDates_->addItems(DateText::entries(day, clock_().time(), locale_));
+    lstDates_->setCurrentRow(-1);
+    lstDates_->clearSelection();
+}
+
+void Form3::MonthView1_DateClick(const QDate& day)
+{
+    fillList(day);
+}
+
+bool Form3::insert(const QString& text, QString* error)
+{
+    return target_.insertText(text, QString(), error);
+}
+
+void Form3::lstDates_DblClick()
+{
+    const QListWidgetItem* item = lstDates_->currentItem();
+    QString error;
+    insert(item && item->isSelected() ? item->text() : QString(), &error);
+    if (style_.doubleClickCloses)
+        close();
+}
+
+void Form3::cmdInsert_Click()
+{
+    const QListWidgetItem* item = lstDates_->currentItem();
+    QString error;
+    // An empty text (no entry chosen) reaches the target, which ignores it.
+    insert(item && item->isSelected() ? item->text() : QString(), &error);
+    close();
+}
+
+void Form3::cmdInsCusFor_Click()
+{
+    QString error;
+    if (!insert(lblSample_->text(), &error) && !style_.customErrorContext.isEmpty())
+        target_.reportError(error, style_.customErrorContext);
+    close();
+}
+
+void Form3::cmdCustom_Click()
+{
+    if (style_.sizable)
+        resize(px(kWideWidth), height());
+    else
+        setFixedSize(px(kWideWidth), height());
+}
+
+void Form3::cmdClose_Click()
+{
+    close();
+}
+
+void Form3::showSample(const QString& pattern)
+{
+    lblSample_->setText(DateText::format(clock_(), pattern, locale_));
+}
+
+bool Form3::eventFilter(QObject* watched, QEvent* event)
+{
+    // The sample follows the pattern as it stood before the key took effect, and
+    // catches up when the box is clicked.
+    if (watched == txtCustom_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+        showSample(txtCustom_->text());
+    return QDialog::eventFilter(watched, event);
+}
+
+void Form3::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does nothing: the dialog has no cancel button.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,273 @@
+// The document window's ready-made tables and its inserted files and pictures.
+#include "shell/document/frmdocument.h"
+
+#include "platform/core/officesuite.h"
+#include "platform/widgets/richtextbox.h"
+#include "shell/document/insertedpicture.h"
+#include "shell/document/richtexttable.h"
+#include "tests/shell/document/fakes.h"
+#include "tests/support/fakeoffice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::FileChoice;
+
+const QString kInsertContext = QStringLiteral("Velmora : Insert Object v1.04 Vantix");
+
+class DocumentInsert : public ::testing::Test {
+protected:
+    std::unique_ptr<frmDocument> make()
+    {
+        frmDocument::Services services;
+        services.dialogs = std::make_unique<fakes::FakeDialogs>(dialogs);
+        services.office = platform::OfficeSuite(officeProgram);
+        services.printerPageWidth = [] { return std::optional<int>(); };
+        auto window = std::make_unique<frmDocument>(host, std::move(services));
+        window->resize(600, 400);
+        window->ReserUndoCounter();
+        return window;
+    }
+    QString path(const QString& name) const { return work.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QTextTable* firstTable(QTextDocument* document)
+    {
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            QTextCursor c(b);
+            if (QTextTable* t = c.currentTable())
+                return t;
+        }
+        return nullptr;
+    }
+    static QList<QTextImageFormat> pictures(QTextDocument* document)
+    {
+        QList<QTextImageFormat> out;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    out.append(it.fragment().charFormat().toImageFormat());
+        return out;
+    }
+
+    QTemporaryDir work;
+    fakes::FakeHost host;
+    fakes::FakeDialogs::State dialogs;
+    QString officeProgram;
+};
+
+TEST(RichTextTable, ColumnBoundariesFollowTheRoundedWidth)
+{
+    const QList<QList<int>> expected = {
+        {8600}, {4300, 8600}, {2867, 5734, 8601}, {2150, 4300, 6450, 8600},
+        {1720, 3440, 5160, 6880, 8600}, {1433, 2866, 4299, 5732, 7165, 8598},
+    };
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(RichTextTable::boundaries(n), expected.at(n - 1)) << n;
+        const QString rtf = RichTextTable::rtf(n);
+        const QRegularExpressionMatch last =
+            QRegularExpression(QStringLiteral("\\\\cellx(\\d+)\\\\pard")).match(rtf);
+        ASSERT_TRUE(last.hasMatch()) << n;
+        EXPECT_EQ(last.captured(1).toInt(), expected.at(n - 1).last()) << n;
+        EXPECT_EQ(rtf.count(QStringLiteral("\\cellx")), n);
+        EXPECT_TRUE(rtf.endsWith(QStringLiteral("\\pard  \\f1\r\n\\par }\r\n")));
+    }
+}
+
+TEST_F(DocumentInsert, ThreeColumnTableReplacesTheSelectionAndReadsBackFromRtf)
+{
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("before XX after"));
+    w->rtfText()->select(7, 2);
+    const int snapshots = w->history().pos();
+    w->findChild<QAction*>(QStringLiteral("mnuTab2"))->trigger();
+    EXPECT_GT(w->history().pos(), snapshots) << "an undo snapshot comes first";
+    EXPECT_FALSE(w->rtfText()->Text().contains(QStringLiteral("XX")));
+
+    // Saved as RTF and read back: a 2 x 3 table with bold labels.
+    platform::RichTextBox back;
+    ASSERT_TRUE(back.setTextRTF(w->rtfText()->TextRTF()));
+    QTextTable* table = firstTable(back.document());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 3);
+    for (int c = 0; c < 3; ++c) {
+        QTextCursor label = table->cellAt(0, c).firstCursorPosition();
+        label.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        EXPECT_EQ(label.selectedText(), QStringLiteral("LABEL %1").arg(c + 1));
+        QTextCursor inside = table->cellAt(0, c).firstCursorPosition();
+        inside.movePosition(QTextCursor::NextCharacter);
+        EXPECT_EQ(inside.charFormat().fontWeight(), QFont::Bold);
+        QTextCursor text = table->cellAt(1, c).firstCursorPosition();
+        text.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        EXPECT_EQ(text.selectedText().trimmed(), QStringLiteral("Text %1").arg(c + 1));
+    }
+}
+
+TEST_F(DocumentInsert, TableReadsBackThroughTheInstalledOfficeSuite)
+{
+    const QString office = platform::OfficeSuite::findInstalled();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = make();
+    w->mnuTab_Click(2);
+    const QString saved = path(QStringLiteral("table.rtf"));
+    QString error;
+    ASSERT_TRUE(w->rtfText()->SaveFile(saved, platform::RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const auto converted = platform::OfficeSuite(office).convert(saved, QStringLiteral("html"), work.path());
+    ASSERT_TRUE(converted.ok) << converted.error.toStdString();
+    QFile html(converted.output);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll()).toLower();
+    EXPECT_EQ(page.count(QStringLiteral("<tr")), 2);
+    EXPECT_EQ(page.count(QStringLiteral("<td")), 6);
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("<b>\\s*label 1"))));
+}
+
+TEST_F(DocumentInsert, InsertTextOrObjectByTheFileKind)
+{
+    write(QStringLiteral("plain.TXT"), "plain words");
+    write(QStringLiteral("rich.Rtf"), "{\\rtf1\\ansi {\\b bold} words\\par}");
+    write(QStringLiteral("letter.doc"), "not rich text");
+    write(QStringLiteral("sheet.docx"), "zip");
+    QImage small(4, 3, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(path(QStringLiteral("dot.png"))));
+    ASSERT_TRUE(small.save(path(QStringLiteral("dot.jpg"))));
+    ASSERT_TRUE(small.save(path(QStringLiteral("dot.bmp"))));
+    officeProgram = fakes::installFakeOffice(work.path());
+
+    struct Case {
+        const char* file;
+        std::function<void(frmDocument&)> check;
+    };
+    const Case cases[] = {
+        {"plain.TXT", [](frmDocument& w) { EXPECT_TRUE(w.rtfText()->Text().startsWith("plain words")); }},
+        {"rich.Rtf",
+         [](frmDocument& w) {
+             EXPECT_TRUE(w.rtfText()->Text().startsWith("bold words"));
+             w.rtfText()->select(0, 4);
+             EXPECT_EQ(w.rtfText()->SelBold(), true);
+         }},
+        {"letter.doc", [](frmDocument& w) { EXPECT_TRUE(w.rtfText()->Text().startsWith("Converted letter")); }},
+        {"sheet.docx", [](frmDocument& w) { EXPECT_TRUE(w.rtfText()->Text().contains("sheet.docx")); }},
+        {"dot.png", [](frmDocument& w) { EXPECT_EQ(pictures(w.rtfText()->document()).size(), 1); }},
+        {"dot.jpg", [](frmDocument& w) { EXPECT_EQ(pictures(w.rtfText()->document()).size(), 1); }},
+        {"dot.bmp", [](frmDocument& w) { EXPECT_EQ(pictures(w.rtfText()->document()).size(), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto w = make();
+        dialogs.openAnswers.append(FileChoice{path(QString::fromLatin1(c.file)), 1});
+        w->InsertExcelObject_Click();
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+        c.check(*w);
+        host.errors.clear();
+    }
+    EXPECT_EQ(dialogs.openRequests.first().title, QStringLiteral(" Inser MS Office Object "));
+
+    // A picture survives the document's RTF.
+    auto w = make();
+    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("dot.png")), 1});
+    w->InsertExcelObject_Click();
+    platform::RichTextBox back;
+    ASSERT_TRUE(back.setTextRTF(w->rtfText()->TextRTF()));
+    EXPECT_EQ(pictures(back.document()).size(), 1);
+}
+
+TEST_F(DocumentInsert, BrokenAndHugePictures)
+{
+    write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("kept"));
+    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("broken.png")), 1});
+    w->InsertExcelObject_Click();
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors.first().endsWith(QLatin1Char('|') + kInsertContext));
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
+    EXPECT_TRUE(pictures(w->rtfText()->document()).isEmpty());
+
+    // A wide picture is kept at a reduced size and shown at the text's width.
+    QImage wide(InsertedPicture::kMaxSide * 2, 40, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(path(QStringLiteral("wide.png"))));
+    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("wide.png")), 1});
+    w->InsertExcelObject_Click();
+    const QList<QTextImageFormat> shown = pictures(w->rtfText()->document());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_LE(shown.first().width(), w->rtfText()->viewport()->width());
+    const QImage kept = qvariant_cast<QImage>(
+        w->rtfText()->document()->resource(QTextDocument::ImageResource, QUrl(shown.first().name())));
+    EXPECT_EQ(kept.width(), InsertedPicture::kMaxSide);
+
+    // A header that asks for more than the limit is refused, not allocated.
+    const InsertedPicture::Picture refused = [&] {
+        // A BMP header claiming 60000 x 60000 pixels of 32 bits with no data.
+        QByteArray bmp("BM", 2);
+        const auto le32 = [](QByteArray& b, quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                b.append(char((v >> (8 * i)) & 0xFF));
+        };
+        const auto le16 = [](QByteArray& b, quint16 v) {
+            b.append(char(v & 0xFF));
+            b.append(char(v >> 8));
+        };
+        le32(bmp, 54);
+        le32(bmp, 0);
+        le32(bmp, 54);
+        le32(bmp, 40);
+        le32(bmp, 60000);
+        le32(bmp, 60000);
+        le16(bmp, 1);
+        le16(bmp, 32);
+        le32(bmp, 0);
+        le32(bmp, 0);
+        le32(bmp, 0);
+        le32(bmp, 0);
+        le32(bmp, 0);
+        le32(bmp, 0);
+        QFile f(path(QStringLiteral("huge.bmp")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bmp);
+        f.close();
+        return InsertedPicture::read(path(QStringLiteral("huge.bmp")), 500);
+    }();
+    EXPECT_FALSE(refused.error.isEmpty());
+}
+
+TEST_F(DocumentInsert, CancelledDialogAndPictureEditorHandOver)
+{
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("same"));
+    w->InsertExcelObject_Click(); // no answer: cancelled
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("same"));
+    EXPECT_TRUE(host.errors.isEmpty());
+
+    // Edit Picture with only text selected does nothing; Insert Picture opens
+    // the editor on its hand-over file and reports nothing.
+    w->rtfText()->select(0, 4);
+    w->mnuEditObject_Click();
+    EXPECT_TRUE(host.pictures.isEmpty());
+    w->mnuEditPasteSpecial_Click();
+    ASSERT_EQ(host.pictures.size(), 1);
+    EXPECT_TRUE(host.pictures.first().endsWith(QStringLiteral("Temp/default.bmp")));
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+} // namespace
