@@ -172,7 +172,12 @@ struct FontEntry {
 };
 
 constexpr int kMaxColumns = 63;
-constexpr int kMaxCellsPerTable = 200000;
+// A table is laid out as its rows times its widest row, and laying out a cell
+// costs about 40 microseconds: the grid of one table, and the cells of a whole
+// document, are capped so that showing a document stays within a few seconds.
+// An empty row (a bare \row) costs a whole row of the grid like any other.
+constexpr qint64 kMaxCellsPerTable = 30000;
+constexpr qint64 kMaxCellsPerDocument = 60000;
 constexpr qsizetype kMaxPictureBytes = qsizetype(64) * 1024 * 1024;
 // Pixels of one picture, and of all the pictures of a document, that are decoded.
 constexpr qint64 kMaxPicturePixels = qint64(40) * 1000 * 1000;
@@ -450,6 +455,10 @@ private:
     void endCell();
     void endRow();
     void closeTable();
+    // Adds row_ to the open table when its grid stays within the limits;
+    // otherwise the row's content joins the table's last cell (or, in a table
+    // with no row yet, follows as plain paragraphs).
+    void addRow();
     Para takePara(bool complete);
     ListRef listFor(const ParaState& p) const;
 
@@ -521,6 +530,8 @@ private:
     Row row_;
     Cell cell_;
     qsizetype tableCells_ = 0;
+    std::size_t tableWidest_ = 0;  // cells of the widest row of the open table
+    qint64 documentCells_ = 0;     // grid cells of the tables already closed
 };
 
 void Parser::run()
@@ -1062,6 +1073,7 @@ void Parser::endParagraph(bool inCell)
             tableOpen_ = true;
             table_ = Table{};
             tableCells_ = 0;
+            tableWidest_ = 0;
         }
         cell_.paras.push_back(std::move(para));
         return;
@@ -1098,9 +1110,32 @@ void Parser::endRow()
         tableOpen_ = true;
         table_ = Table{};
         tableCells_ = 0;
+        tableWidest_ = 0;
     }
     if (row_.cells.empty())
         row_.cells.emplace_back();
+    addRow();
+}
+
+void Parser::addRow()
+{
+    const std::size_t widest = std::max(tableWidest_, row_.cells.size());
+    const qint64 grid = qint64(table_.rows.size() + 1) * qint64(widest);
+    if (grid > kMaxCellsPerTable || documentCells_ + grid > kMaxCellsPerDocument) {
+        if (!table_.rows.empty()) {
+            auto& last = table_.rows.back().cells.back().paras;
+            for (Cell& cell : row_.cells)
+                for (Para& p : cell.paras)
+                    last.push_back(std::move(p));
+        } else {
+            for (Cell& cell : row_.cells)
+                for (Para& p : cell.paras)
+                    items.emplace_back(std::move(p));
+        }
+        row_ = Row{};
+        return;
+    }
+    tableWidest_ = widest;
     row_.def = rowDef_;
     table_.rows.push_back(std::move(row_));
     row_ = Row{};
@@ -1113,14 +1148,14 @@ void Parser::closeTable()
             row_.cells.push_back(std::move(cell_));
             cell_ = Cell{};
         }
-        row_.def = rowDef_;
-        table_.rows.push_back(std::move(row_));
-        row_ = Row{};
+        addRow();
     }
     tableOpen_ = false;
+    documentCells_ += qint64(table_.rows.size()) * qint64(tableWidest_);
     if (!table_.rows.empty())
         items.emplace_back(std::move(table_));
     table_ = Table{};
+    tableWidest_ = 0;
 }
 
 // ---- destinations ----
@@ -1757,7 +1792,7 @@ void Emitter::emitTable(const Table& t)
     std::size_t columns = 1;
     for (const Row& r : t.rows)
         columns = std::max(columns, r.cells.size());
-    const std::size_t rowsPerTable = std::max<std::size_t>(1, kMaxCellsPerTable / columns);
+    const std::size_t rowsPerTable = std::max<std::size_t>(1, std::size_t(kMaxCellsPerTable) / columns);
     if (t.rows.size() <= rowsPerTable) {
         emitTablePart(t);
         return;
