@@ -213,6 +213,17 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
+bool makeOwnerOnly(const QString& path)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        return true;
+    return file.setPermissions(ownerOnly);
+}
+
 bool write(const QString& path, const QString& text, LineEnds ends, QString* error)
 {
     return writeBytes(path, encode(text, ends), error);

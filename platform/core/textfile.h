@@ -51,5 +51,11 @@ bool writeLines(const QString& path, const QStringList& lines, LineEnds ends = L
                 QString* error = nullptr);
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Makes `path` a file only its owner may read and write: created empty with
+// those rights when missing, its rights narrowed when present. A later write
+// through `write`/`writeBytes` keeps them, so the contents are never readable
+// by others, not even for a moment. False when that cannot be done.
+bool makeOwnerOnly(const QString& path);
+
 } // namespace TextFile
 } // namespace platform
