@@ -163,10 +163,10 @@ TEST_F(HostileDocument, DISABLED_MeasureUndoMemoryWithAPicture)
             image.setPixel(x, y, random.generate());
     auto w = make();
     w->show();
-    QMimeData picture;
-    picture.setImageData(image);
+    auto* picture = new QMimeData; // the clipboard takes it
+    picture->setImageData(image);
     w->rtfText()->setFocus();
-    QApplication::clipboard()->setMimeData(&picture, QClipboard::Clipboard);
+    QApplication::clipboard()->setMimeData(picture, QClipboard::Clipboard);
     w->rtfText()->paste();
     QApplication::clipboard()->clear();
     w->ReserUndoCounter();
