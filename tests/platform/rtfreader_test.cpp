@@ -208,8 +208,13 @@ TEST(RtfReaderTest, TablesWithManyRowsReadInLinearTime)
     EXPECT_LT(timer.elapsed(), 5000);
     QTextTable* table = QTextCursor(doc.findBlock(1)).currentTable();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->rows(), 4000);
-    EXPECT_EQ(doc.findBlock(table->cellAt(3999, 0).firstPosition()).text(), "a3999");
+    // 8,000 cells are more than one table holds: two tables of 2,500 and 1,500 rows.
+    EXPECT_EQ(table->rows(), 2500);
+    QTextTable* rest = QTextCursor(doc.findBlock(table->lastPosition() + 2)).currentTable();
+    ASSERT_NE(rest, nullptr);
+    ASSERT_NE(rest, table);
+    EXPECT_EQ(rest->rows(), 1500);
+    EXPECT_EQ(doc.findBlock(rest->cellAt(1499, 0).firstPosition()).text(), "a3999");
     EXPECT_EQ(doc.lastBlock().text(), "after");
 }
 
