@@ -50,8 +50,13 @@ function(velmora_test name)
     set(env "QT_QPA_PLATFORM=xcb")
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1024x768x24")
   endif()
+  # A sanitizer build runs many times slower.
+  set(timeout 120)
+  if(VELMORA_SANITIZE)
+    set(timeout 900)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120 ${extra_properties})
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} ${extra_properties})
 endfunction()

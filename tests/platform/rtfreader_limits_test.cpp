@@ -1,6 +1,7 @@
 // Documents built to be expensive to lay out: the reader keeps the table grid
 // within its limits and loses no text doing so.
 #include "platform/gui/rtfreader.h"
+#include "tests/support/testenv.h"
 #include "rtf_testutil.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -66,7 +67,7 @@ TEST(RtfReaderLimits, BareRowsCountAgainstTheTableGrid)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray rtf = file.readAll();
     QTextEdit edit;
-    EXPECT_LT(showTime(rtf, edit), 10000);
+    EXPECT_LT(showTime(rtf, edit), 10000 * testenv::kSlowdown);
     const QList<qint64> grids = tableGrids(*edit.document());
     ASSERT_FALSE(grids.isEmpty());
     EXPECT_GE(grids.first(), 63);
@@ -93,7 +94,7 @@ TEST(RtfReaderLimits, TheCellsOfAWholeDocumentAreCappedAndNoTextIsLost)
     }
     rtf += "}";
     QTextEdit edit;
-    EXPECT_LT(showTime(rtf, edit), 10000);
+    EXPECT_LT(showTime(rtf, edit), 10000 * testenv::kSlowdown);
     const qint64 cells = gridCells(*edit.document());
     EXPECT_GT(cells, 5000) << "the tables are there";
     EXPECT_LE(cells, 10000);

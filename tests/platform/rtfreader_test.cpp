@@ -1,4 +1,5 @@
 #include "platform/gui/rtfreader.h"
+#include "tests/support/testenv.h"
 
 #include "rtf_testutil.h"
 
@@ -205,7 +206,7 @@ TEST(RtfReaderTest, TablesWithManyRowsReadInLinearTime)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 5000 * testenv::kSlowdown);
     QTextTable* table = QTextCursor(doc.findBlock(1)).currentTable();
     ASSERT_NE(table, nullptr);
     // 8,000 cells are more than one table holds: two tables of 2,500 and 1,500 rows.
@@ -396,7 +397,7 @@ TEST(RtfReaderTest, HostileNestingAndSizesStayFast)
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(RtfReader::read(c.rtf, &doc).ok);
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(timer.elapsed(), 10000 * testenv::kSlowdown);
     }
     QTextDocument doc;
     ASSERT_TRUE(RtfReader::read(deep, &doc).ok);

@@ -1,6 +1,7 @@
 // The settings store against files it did not write: other programs' lines and
 // encodings left alone, damaged values, huge files, and a large file read once.
 #include "platform/core/internetshortcut.h"
+#include "tests/support/testenv.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 
@@ -118,7 +119,7 @@ TEST(SettingsFile, ALargeFileIsReadOnceAndAChangeOnDiskIsSeen)
     timer.start();
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(store.value("Velmora", "Settings", "HomePage"), "http://first.test/");
-    EXPECT_LT(timer.elapsed(), 3000) << "2000 reads of a 3 MB file must not parse it 2000 times";
+    EXPECT_LT(timer.elapsed(), 3000 * testenv::kSlowdown) << "2000 reads of a 3 MB file must not parse it 2000 times";
 
     // Another program rewrites the file in place, same size: the next read sees it.
     big.replace("http://first.test/", "http://other.test/");
@@ -166,7 +167,7 @@ TEST(SettingsFile, HugeSmallFilesAreRefusedWithoutBeingRead)
     EXPECT_TRUE(url.error.contains("2147483648")) << "names the size";
     EXPECT_TRUE(url.error.contains(QString::number(platform::TextFile::kSmallFileLimit))) << "names the limit";
 
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
     EXPECT_LT(peakMegabytes() - peakBefore, 100) << "nothing of the file was read";
 
     // At the limit a file is still read.

@@ -1,6 +1,7 @@
 // The snapshot history's memory: shared pieces held once, and a byte budget
 // that drops the oldest snapshots first.
 #include "shell/document/documenthistory.h"
+#include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -40,7 +41,7 @@ TEST(DocumentHistoryMemory, WordsTypedBeforeAPictureShareThePicture)
         // Typed at the start of the document: everything after it moves.
         h.push(QStringLiteral("{\\rtf1 ") + words + QStringLiteral("\\par\r\n") + picture + QStringLiteral("}"),
                int(words.size()));
-        ASSERT_LT(timer.elapsed(), 60000) << "stopped at word " << i;
+        ASSERT_LT(timer.elapsed(), 60000 * testenv::kSlowdown) << "stopped at word " << i;
     }
     const qint64 oneSnapshot = (QStringLiteral("{\\rtf1 ") + words + picture).toUtf8().size();
     // The picture once; each snapshot its own words and the piece they share a line with.

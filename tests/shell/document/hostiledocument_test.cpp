@@ -84,7 +84,7 @@ TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
     QElapsedTimer timer;
     timer.start();
     open(*w, huge);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].contains(QStringLiteral("41943040 bytes"))) << host.errors[0].toStdString();
     EXPECT_TRUE(host.errors[0].contains(QStringLiteral("up to 8 MB"))) << host.errors[0].toStdString();
@@ -106,7 +106,7 @@ TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
     at->show();
     timer.restart();
     open(*at, limit);
-    EXPECT_LT(timer.elapsed(), 60000);
+    EXPECT_LT(timer.elapsed(), 60000 * testenv::kSlowdown);
     EXPECT_EQ(host.errors.size(), 1) << "no new error";
     EXPECT_EQ(at->windowTitle(), limit);
     EXPECT_GE(at->rtfText()->textLength(), shell::DocumentFiles::kTextOpenLimit);
