@@ -1,7 +1,7 @@
 // The settings store against files it did not write: other programs' lines and
 // encodings left alone, damaged values, huge files, and a large file read once.
 #include "platform/core/internetshortcut.h"
-#include "tests/support/testenv.h"
+#include "tests/support/slowdown.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 

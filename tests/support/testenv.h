@@ -2,6 +2,7 @@
 
 #include "platform/widgets/messagebox.h"
 #include "tests/support/isolate.h"
+#include "tests/support/slowdown.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -13,14 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace testenv {
-
-// Time guards in tests catch hangs and blow-ups, not slowness: in a sanitizer
-// build everything runs several times slower, and the guards widen by this.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int kSlowdown = 10;
-#else
-inline constexpr int kSlowdown = 1;
-#endif
 
 // Answers message boxes during one test and records them; restores the failing
 // hook when it goes out of scope.
