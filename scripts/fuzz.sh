@@ -8,9 +8,19 @@ bash "$root/scripts/deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DVELMORA_FUZZ=ON \
   -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
 
+export QT_QPA_PLATFORM=offscreen
+# Laying out text goes through fontconfig, which keeps its caches to the end.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp"
+# Laying out goes through the toolkit's allocations, which the sanitizer's
+# allocator slows down most: short allocation stacks and a small quarantine keep
+# a document at the RTF reader's table limits within a few seconds.
+export ASAN_OPTIONS="malloc_context_size=5:quarantine_size_mb=16"
+
 # Each line: target, seconds, then libFuzzer options and seed folders (paths below the root).
 targets=(
-  "rtf_fuzz 45 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
+  # RTF inputs up to 64 KB, laid out: an input at the reader's limits takes up to
+  # about 15 s instrumented on a busy machine; a layout blow-up takes minutes.
+  "rtf_fuzz 60 -timeout=30 -max_len=65536 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
   "gif_fuzz 30"
   "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
   "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"

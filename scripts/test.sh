@@ -2,6 +2,10 @@
 # Installs what is missing, builds, and runs every test through CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# VELMORA_SANITIZE=1 runs the tests in an address/undefined-behaviour sanitizer build instead.
+if [ "${VELMORA_SANITIZE:-0}" = 1 ]; then
+  exec bash "$root/scripts/sanitize.sh" "$@"
+fi
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"

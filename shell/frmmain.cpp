@@ -14,6 +14,7 @@
 #include "calculator/scientific.h"
 
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/windowplacement.h"
 #include "platform/core/folders.h"
 #include "platform/widgets/spelldialog.h"
 #include "shell/assistant.h"
@@ -554,8 +555,9 @@ void frmMain::MDIForm_Load(const QString& commandLine)
 
     const double dpi = platform::logicalDpi(this);
     placed_ = platform::TwipsGeometry(state_.geometry, dpi);
-    move(placed_.pixels().topLeft());
-    resize(placed_.pixels().size());
+    const QRect shown = platform::keepOnAScreen(placed_.pixels());
+    move(shown.topLeft());
+    resize(shown.size());
 
     mnuHelpWizard_->setChecked(state_.wizard);
     mnuViewProgress_->setChecked(state_.viewProgress);

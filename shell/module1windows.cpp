@@ -1,5 +1,6 @@
 #include "shell/module1windows.h"
 
+#include "platform/widgets/plaintext.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
@@ -139,7 +140,7 @@ void AddChildTab(frmMain& frame, const QString& source, const QString& handleTex
     const int index = tabs->addKeyedTab(shell::ChildTabText::key(handleText), shell::ChildTabText::caption(source),
                                         picture);
     tabs->setCurrentIndex(index);
-    tabs->setTabToolTip(index, source);
+    tabs->setTabToolTip(index, platform::plainToolTip(source));
 }
 
 void UpdateChildTab(frmMain& frame, const QString& source, const QString& handleText, int picture)
@@ -155,7 +156,7 @@ void UpdateChildTab(frmMain& frame, const QString& source, const QString& handle
     tabs->setTabText(index, shell::ChildTabText::caption(source));
     if (number != shell::ChildTabText::KeepPicture)
         tabs->setPicture(index, number);
-    tabs->setTabToolTip(index, source);
+    tabs->setTabToolTip(index, platform::plainToolTip(source));
 }
 
 void RemoveChildTab(frmMain& frame, const QString& handleText)

@@ -9,10 +9,12 @@ namespace platform {
 bool IniFile::load(const QString& path, QString* error)
 {
     sections_.clear();
+    encoding_ = TextEncoding::Utf8;
+    firstEol_.clear();
     if (!QFileInfo::exists(path))
         return true;
     QString text;
-    if (!TextFile::read(path, text, error))
+    if (!TextFile::read(path, text, error, TextFile::kSmallFileLimit, &encoding_))
         return false;
     parse(text);
     return true;
@@ -20,20 +22,35 @@ bool IniFile::load(const QString& path, QString* error)
 
 bool IniFile::save(const QString& path, QString* error) const
 {
-    return TextFile::write(path, toText(), LineEnds::AsIs, error);
+    const QString text = toText();
+    // A value Windows-1252 cannot hold sends the file over to UTF-8 rather than lose it.
+    std::optional<QByteArray> bytes = TextFile::encodeAs(text, encoding_);
+    if (!bytes)
+        bytes = text.toUtf8();
+    return TextFile::writeBytes(path, *bytes, error);
 }
 
 void IniFile::parse(const QString& text)
 {
     sections_.clear();
-    const QStringList lines = TextFile::convertLineEnds(text, LineEnds::Lf).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (i == lines.size() - 1 && line.isEmpty())
-            break; // the final line end
+    firstEol_.clear();
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        const QString line = text.mid(at, end - at);
+        QString eol;
+        if (end < text.size()) {
+            eol = text.mid(end, text[end] == QLatin1Char('\r') && end + 1 < text.size() && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
+            if (firstEol_.isEmpty())
+                firstEol_ = eol;
+        }
+        at = end + eol.size();
+
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), line, eol, {}});
             continue;
         }
         if (sections_.isEmpty())
@@ -41,21 +58,44 @@ void IniFile::parse(const QString& text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
         if (eq <= 0 || comment || line.left(eq).trimmed().isEmpty()) {
-            sections_.last().lines.append(Line{QString(), QString(), line});
+            sections_.last().lines.append(Line{QString(), QString(), line, eol});
             continue;
         }
-        sections_.last().lines.append(Line{line.left(eq).trimmed(), line.mid(eq + 1), QString()});
+        sections_.last().lines.append(Line{line.left(eq).trimmed(), line.mid(eq + 1), line, eol});
     }
+}
+
+QString IniFile::newLineEnd() const
+{
+    return firstEol_.isEmpty() ? QStringLiteral("\r\n") : firstEol_;
 }
 
 QString IniFile::toText() const
 {
     QString out;
+    // A line read without a line end (the file's last) gains one when more follows.
+    bool pendingEnd = false;
+    const auto put = [&](const QString& text, const QString& eol) {
+        if (pendingEnd)
+            out += newLineEnd();
+        out += text;
+        pendingEnd = eol.isEmpty();
+        if (!pendingEnd)
+            out += eol;
+    };
     for (const Section& section : sections_) {
-        if (!section.name.isEmpty() || &section != &sections_.first())
-            out += QLatin1Char('[') + section.name + QStringLiteral("]\r\n");
-        for (const Line& line : section.lines)
-            out += (line.key.isEmpty() ? line.raw : line.key + QLatin1Char('=') + line.value) + QStringLiteral("\r\n");
+        if (!section.name.isEmpty() || &section != &sections_.first()) {
+            if (!section.headerRaw.isEmpty())
+                put(section.headerRaw, section.headerEol);
+            else
+                put(QLatin1Char('[') + section.name + QLatin1Char(']'), newLineEnd());
+        }
+        for (const Line& line : section.lines) {
+            if (line.key.isEmpty() || !line.edited)
+                put(line.raw, line.key.isEmpty() && line.raw.isEmpty() && line.eol.isEmpty() ? newLineEnd() : line.eol);
+            else
+                put(line.key + QLatin1Char('=') + line.value, line.eol.isEmpty() ? newLineEnd() : line.eol);
+        }
     }
     return out;
 }
@@ -93,12 +133,15 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
             if (!endsBlank)
                 sections_.last().lines.append(Line{});
         }
-        sections_.append(Section{section, {}});
+        sections_.append(Section{section, QString(), QString(), {}});
         s = &sections_.last();
     }
     for (Line& line : s->lines) {
         if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) {
-            line.value = value;
+            if (line.value != value) {
+                line.value = value;
+                line.edited = true;
+            }
             return;
         }
     }
@@ -106,7 +149,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     qsizetype at = s->lines.size();
     while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
         --at;
-    s->lines.insert(at, Line{key, value, QString()});
+    s->lines.insert(at, Line{key, value, QString(), QString(), true});
 }
 
 bool IniFile::remove(const QString& section, const QString& key)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
@@ -11,6 +12,51 @@ namespace {
 LaunchResult failed(const QString& why)
 {
     return LaunchResult{false, why};
+}
+
+// Files the desktop runs rather than shows, even without the executable bit:
+// desktop entries, scripts, Windows programs (through an emulator), installers,
+// Java archives, AppImages. Judged by the name and by the content, since the
+// desktop's handler may go by either.
+bool isLauncherFile(const QFileInfo& info)
+{
+    static const QStringList launcherTypes{
+        QStringLiteral("application/x-desktop"),          QStringLiteral("application/x-executable"),
+        QStringLiteral("application/x-pie-executable"),   QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-shellscript"),      QStringLiteral("application/x-csh"),
+        QStringLiteral("application/x-perl"),             QStringLiteral("text/x-python"),
+        QStringLiteral("text/x-python3"),                 QStringLiteral("application/x-ruby"),
+        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-msi"),              QStringLiteral("application/x-ms-shortcut"),
+        QStringLiteral("application/x-bat"),              QStringLiteral("application/x-java-archive"),
+        QStringLiteral("application/x-java-jnlp-file"),   QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/x-iso9660-appimage"), QStringLiteral("application/x-deb"),
+        QStringLiteral("application/vnd.debian.binary-package"), QStringLiteral("application/x-rpm"),
+        QStringLiteral("application/x-flatpak"),          QStringLiteral("application/vnd.flatpak.ref"),
+        QStringLiteral("application/x-desktop-entry"),    QStringLiteral("application/x-theme"),
+    };
+    static const QStringList launcherSuffixes{
+        QStringLiteral("desktop"), QStringLiteral("directory"), QStringLiteral("exe"),  QStringLiteral("com"),
+        QStringLiteral("bat"),     QStringLiteral("cmd"),       QStringLiteral("msi"),  QStringLiteral("lnk"),
+        QStringLiteral("pif"),     QStringLiteral("scr"),       QStringLiteral("vbs"),
+        QStringLiteral("wsf"),     QStringLiteral("ps1"),       QStringLiteral("sh"),
+        QStringLiteral("bash"),    QStringLiteral("run"),       QStringLiteral("appimage"),
+        QStringLiteral("jar"),     QStringLiteral("jnlp"),      QStringLiteral("py"),   QStringLiteral("pl"),
+        QStringLiteral("rb"),      QStringLiteral("deb"),       QStringLiteral("rpm"),  QStringLiteral("flatpakref"),
+    };
+    // A link is judged by what it points at as well as by its own name.
+    for (const QFileInfo& file : {info, QFileInfo(info.canonicalFilePath())}) {
+        if (launcherSuffixes.contains(file.suffix().toLower()))
+            return true;
+    }
+    static const QMimeDatabase types;
+    for (const QMimeType& type : {types.mimeTypeForFile(info, QMimeDatabase::MatchExtension),
+                                  types.mimeTypeForFile(info.canonicalFilePath(), QMimeDatabase::MatchContent)}) {
+        for (const QString& launcher : launcherTypes)
+            if (type.inherits(launcher))
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -71,10 +117,16 @@ bool isOpenableWithDesktop(const QString& urlOrPath, QString* why)
     else if (scheme.size() > 1)
         return refuse(QStringLiteral("Addresses of the kind \"%1:\" are not opened.").arg(scheme));
     const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists())
-        return refuse(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
+        return refuse(QStringLiteral("File not found: %1").arg(shown));
+    // A folder opens a file manager, which runs what is double-clicked in it.
+    if (info.isDir())
+        return refuse(QStringLiteral("Folders are not opened this way: %1").arg(shown));
     if (info.isFile() && info.isExecutable())
-        return refuse(QStringLiteral("Programs are not opened this way: %1").arg(QDir::toNativeSeparators(path)));
+        return refuse(QStringLiteral("Programs are not opened this way: %1").arg(shown));
+    if (isLauncherFile(info))
+        return refuse(QStringLiteral("Programs are not opened this way: %1").arg(shown));
     return true;
 }
 

@@ -36,8 +36,10 @@ private:
 };
 
 // Whether the shell's "open" verb may take this: http, https, ftp and mailto
-// addresses, and existing local files that are not executable. Anything else is
-// refused with a reason (platform/gui/desktopopen.h does the opening).
+// addresses, and existing local files that are not programs. Folders, files with
+// the executable bit, and launcher files (desktop entries, scripts, Windows
+// programs, installers and the like, by name or content) are refused with a
+// reason, like anything else (platform/gui/desktopopen.h does the opening).
 [[nodiscard]] LaunchResult launchFailed(const QString& why);
 [[nodiscard]] bool isOpenableWithDesktop(const QString& urlOrPath, QString* why = nullptr);
 

@@ -4,11 +4,18 @@
 #include "platform/core/inifile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QLockFile>
+#include <QMutex>
 
+#include <cctype>
+#include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -66,18 +73,24 @@ QString unquote(const QString& text)
         case 'n': out += QLatin1Char('\n'); break;
         case 'r': out += QLatin1Char('\r'); break;
         case 't': out += QLatin1Char('\t'); break;
+        case '\\':
+        case '"': out += n; break;
         case 'x': {
-            bool ok = false;
-            const int code = inner.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                out += QChar(code);
+            // Exactly two hex digits; anything else ("\x-1", "\xg") is kept as it stands.
+            const auto hex = [&](qsizetype at) { return at < inner.size() && isxdigit(inner[at].unicode()) != 0; };
+            if (hex(i + 1) && hex(i + 2)) {
+                out += QChar(static_cast<char16_t>(inner.mid(i + 1, 2).toUShort(nullptr, 16)));
                 i += 2;
             } else {
+                out += c;
                 out += n;
             }
             break;
         }
-        default: out += n;
+        default:
+            // An escape the store never writes is text, backslash and all.
+            out += c;
+            out += n;
         }
     }
     return out;
@@ -95,8 +108,83 @@ QString fileNameFor(const QString& app)
     return parts.join(QLatin1Char('/')) + QStringLiteral(".ini");
 }
 
-// Several programs write the same file: each change re-reads it under a lock,
-// so no program's values are lost to another's.
+// What identifies one state of a file on disk: a program that rewrites it
+// (through a rename or in place) changes at least one of these.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;  // nanoseconds
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp{};
+    return FileStamp{true,
+                     static_cast<quint64>(st.st_dev),
+                     static_cast<quint64>(st.st_ino),
+                     static_cast<qint64>(st.st_size),
+                     static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// The parsed settings files of this process, each kept until the file changes
+// on disk, so that reading a value does not read and parse the whole file again.
+class ParsedFiles {
+public:
+    static ParsedFiles& instance()
+    {
+        static ParsedFiles files;
+        return files;
+    }
+
+    // The file as it is now; null when it exists and cannot be read.
+    std::shared_ptr<const IniFile> get(const QString& path)
+    {
+        const FileStamp stamp = stampOf(path);
+        {
+            QMutexLocker locker(&mutex_);
+            const auto it = entries_.constFind(path);
+            if (it != entries_.constEnd() && it->stamp == stamp)
+                return it->ini;
+        }
+        auto ini = std::make_shared<IniFile>();
+        QString error;
+        if (!ini->load(path, &error)) {
+            qWarning("Settings not read: %s", qUtf8Printable(error));
+            QMutexLocker locker(&mutex_);
+            entries_.remove(path);
+            return nullptr;
+        }
+        QMutexLocker locker(&mutex_);
+        entries_.insert(path, Entry{stamp, ini});
+        return ini;
+    }
+
+    // The file as this process has just written it.
+    void put(const QString& path, IniFile ini)
+    {
+        const FileStamp stamp = stampOf(path);
+        QMutexLocker locker(&mutex_);
+        entries_.insert(path, Entry{stamp, std::make_shared<const IniFile>(std::move(ini))});
+    }
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        std::shared_ptr<const IniFile> ini;
+    };
+    QMutex mutex_;
+    QHash<QString, Entry> entries_;
+};
+
+// Several programs write the same file: each change starts from the file as it
+// is on disk now, under a lock, so no program's values are lost to another's.
 template <typename Change>
 bool changeFile(const QString& path, Change change)
 {
@@ -105,20 +193,24 @@ bool changeFile(const QString& path, Change change)
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(5000))
         return false;
-    IniFile ini;
-    if (!ini.load(path))
+    const std::shared_ptr<const IniFile> current = ParsedFiles::instance().get(path);
+    if (!current)
         return false;
+    IniFile ini = *current;
     if (!change(ini))
         return true;
-    return ini.save(path);
+    if (!ini.save(path))
+        return false;
+    ParsedFiles::instance().put(path, std::move(ini));
+    return true;
 }
 
 std::optional<QString> readValue(const QString& path, const QString& section, const QString& key)
 {
-    IniFile ini;
-    if (!ini.load(path))
+    const std::shared_ptr<const IniFile> ini = ParsedFiles::instance().get(path);
+    if (!ini)
         return std::nullopt;
-    const auto v = ini.value(section, key);
+    const auto v = ini->value(section, key);
     return v ? std::optional<QString>(unquote(*v)) : std::nullopt;
 }
 
@@ -197,8 +289,8 @@ bool SettingsStore::contains(const QString& app, const QString& section, const Q
 
 QStringList SettingsStore::keys(const QString& app, const QString& section) const
 {
-    IniFile ini;
-    return ini.load(filePath(app)) ? ini.keys(section) : QStringList();
+    const std::shared_ptr<const IniFile> ini = ParsedFiles::instance().get(filePath(app));
+    return ini ? ini->keys(section) : QStringList();
 }
 
 void SettingsStore::remove(const QString& app, const QString& section, const QString& key)

@@ -8,8 +8,12 @@ namespace platform {
 // The per-user settings store: one INI file per application name in `folder`
 // ("Velmora" -> Velmora.ini; a backslash in the name makes a sub-folder).
 // Section = INI group, key = INI key, keys matched without regard to case.
-// Values are text; Booleans are written "True"/"False". Every call reads and
-// writes through to the file, so several programs share one store safely.
+// Values are text; Booleans are written "True"/"False". Every call sees the file
+// as it is on disk (a parsed copy is kept per file until the file changes) and
+// every change is written through at once, so several programs share one store
+// safely. Writing a value leaves every other line of the file as it was, in the
+// file's own encoding. A settings file larger than TextFile::kSmallFileLimit is
+// not read (its values take their fallbacks) and not written.
 class SettingsStore {
 public:
     explicit SettingsStore(QString folder);

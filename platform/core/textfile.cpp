@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <iterator>
 
 namespace platform::TextFile {
 namespace {
@@ -47,20 +51,66 @@ QString fromWindows1252(const QByteArray& bytes)
     return out;
 }
 
-QString decode(const QByteArray& bytes)
+std::optional<QByteArray> toWindows1252(const QString& text)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        const auto* begin = std::begin(kHighControls);
+        const auto* found = std::find(begin, std::end(kHighControls), u);
+        if (found == std::end(kHighControls))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (found - begin));
+    }
+    return out;
+}
+
+std::optional<QByteArray> encodeAs(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return text.toUtf8();
+    case TextEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf16Le: {
+        QStringEncoder e(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE") + QByteArray(e.encode(text));
+    }
+    case TextEncoding::Utf16Be: {
+        QStringEncoder e(QStringEncoder::Utf16BE);
+        return QByteArray("\xFE\xFF") + QByteArray(e.encode(text));
+    }
+    case TextEncoding::Windows1252: return toWindows1252(text);
+    }
+    return std::nullopt;
+}
+
+QString decode(const QByteArray& bytes, TextEncoding* detected)
+{
+    TextEncoding dummy;
+    TextEncoding& encoding = detected ? *detected : dummy;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = TextEncoding::Utf8Bom;
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    }
     if (bytes.startsWith("\xFF\xFE")) {
+        encoding = TextEncoding::Utf16Le;
         QStringDecoder d(QStringDecoder::Utf16LE);
         return d.decode(bytes.mid(2));
     }
     if (bytes.startsWith("\xFE\xFF")) {
+        encoding = TextEncoding::Utf16Be;
         QStringDecoder d(QStringDecoder::Utf16BE);
         return d.decode(bytes.mid(2));
     }
-    if (isValidUtf8(bytes))
+    if (isValidUtf8(bytes)) {
+        encoding = TextEncoding::Utf8;
         return QString::fromUtf8(bytes);
+    }
+    encoding = TextEncoding::Windows1252;
     return fromWindows1252(bytes);
 }
 
@@ -91,7 +141,7 @@ QByteArray encode(const QString& text, LineEnds ends)
     return convertLineEnds(text, ends).toUtf8();
 }
 
-bool read(const QString& path, QString& text, QString* error)
+bool read(const QString& path, QString& text, QString* error, qint64 maxBytes, TextEncoding* encoding)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -99,20 +149,34 @@ bool read(const QString& path, QString& text, QString* error)
             *error = describe(file, path, "Cannot open");
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const auto tooLarge = [&](qint64 size) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" is too large to read (%2 bytes; the limit is %3 bytes).")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(size)
+                         .arg(maxBytes);
+        return false;
+    };
+    // The size is asked first, and no more than the limit is read, so a huge or
+    // endless file (a sparse file, a device) is refused without being read.
+    if (file.size() > maxBytes)
+        return tooLarge(file.size());
+    const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = describe(file, path, "Cannot read");
         return false;
     }
-    text = decode(bytes);
+    if (bytes.size() > maxBytes)
+        return tooLarge(bytes.size());
+    text = decode(bytes, encoding);
     return true;
 }
 
-bool readLines(const QString& path, QStringList& lines, QString* error)
+bool readLines(const QString& path, QStringList& lines, QString* error, qint64 maxBytes)
 {
     QString text;
-    if (!read(path, text, error))
+    if (!read(path, text, error, maxBytes))
         return false;
     text = convertLineEnds(text, LineEnds::Lf);
     if (text.endsWith(QLatin1Char('\n')))
@@ -147,6 +211,17 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
         return false;
     }
     return true;
+}
+
+bool makeOwnerOnly(const QString& path)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        return true;
+    return file.setPermissions(ownerOnly);
 }
 
 bool write(const QString& path, const QString& text, LineEnds ends, QString* error)

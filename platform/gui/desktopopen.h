@@ -4,9 +4,8 @@
 
 namespace platform {
 
-// The shell's "open" verb: http, https, ftp and mailto addresses, and existing
-// local files that are not executable, go to the desktop's handler. Anything
-// else is refused with a reason.
+// The shell's "open" verb: what isOpenableWithDesktop accepts goes to the
+// desktop's handler. Anything else is refused with a reason.
 [[nodiscard]] LaunchResult openWithDesktop(const QString& urlOrPath);
 
 } // namespace platform

@@ -172,7 +172,16 @@ struct FontEntry {
 };
 
 constexpr int kMaxColumns = 63;
-constexpr int kMaxCellsPerTable = 200000;
+// A table is laid out as its rows times its widest row, and the cost of laying
+// out one table grows faster than its cells (measured in a text control 600
+// pixels wide: 4,000 cells 0.5 s, 16,000 cells 1.4 s, 30,000 cells 5 s). A
+// table whose grid is larger than kMaxCellsPerTable is set as several tables
+// one after the other, each sized by its own widest row; the grid cells of a
+// whole document are capped at kMaxCellsPerDocument, past which the text of
+// further rows follows as plain paragraphs. An empty row (a bare \row) costs a whole
+// row of the grid like any other.
+constexpr qint64 kMaxCellsPerTable = 5000;
+constexpr qint64 kMaxCellsPerDocument = 10000;
 constexpr qsizetype kMaxPictureBytes = qsizetype(64) * 1024 * 1024;
 // Pixels of one picture, and of all the pictures of a document, that are decoded.
 constexpr qint64 kMaxPicturePixels = qint64(40) * 1000 * 1000;
@@ -450,6 +459,10 @@ private:
     void endCell();
     void endRow();
     void closeTable();
+    // Adds row_ to the open table when the document's grid stays within its
+    // limit; otherwise the table so far is closed and the row's content
+    // follows as plain paragraphs.
+    void addRow();
     Para takePara(bool complete);
     ListRef listFor(const ParaState& p) const;
 
@@ -521,6 +534,8 @@ private:
     Row row_;
     Cell cell_;
     qsizetype tableCells_ = 0;
+    std::size_t tableWidest_ = 0;  // cells of the widest row of the open table
+    qint64 documentCells_ = 0;     // grid cells of the tables already closed
 };
 
 void Parser::run()
@@ -1062,6 +1077,7 @@ void Parser::endParagraph(bool inCell)
             tableOpen_ = true;
             table_ = Table{};
             tableCells_ = 0;
+            tableWidest_ = 0;
         }
         cell_.paras.push_back(std::move(para));
         return;
@@ -1074,7 +1090,7 @@ void Parser::endParagraph(bool inCell)
 void Parser::endCell()
 {
     endParagraph(true);
-    if (row_.cells.size() >= std::size_t(kMaxColumns) || tableCells_ >= kMaxCellsPerTable) {
+    if (row_.cells.size() >= std::size_t(kMaxColumns) || documentCells_ + tableCells_ >= kMaxCellsPerDocument) {
         // Past the limits the content joins the last cell of the row.
         if (!row_.cells.empty()) {
             auto& last = row_.cells.back().paras;
@@ -1098,9 +1114,33 @@ void Parser::endRow()
         tableOpen_ = true;
         table_ = Table{};
         tableCells_ = 0;
+        tableWidest_ = 0;
     }
     if (row_.cells.empty())
         row_.cells.emplace_back();
+    addRow();
+}
+
+void Parser::addRow()
+{
+    const std::size_t widest = std::max(tableWidest_, row_.cells.size());
+    const qint64 grid = qint64(table_.rows.size() + 1) * qint64(widest);
+    if (documentCells_ + grid > kMaxCellsPerDocument) {
+        // The table so far stays a table; this row's text follows it as plain
+        // paragraphs, which cost little to lay out.
+        if (!table_.rows.empty()) {
+            documentCells_ += qint64(table_.rows.size()) * qint64(tableWidest_);
+            items.emplace_back(std::move(table_));
+            table_ = Table{};
+            tableWidest_ = 0;
+        }
+        for (Cell& cell : row_.cells)
+            for (Para& p : cell.paras)
+                items.emplace_back(std::move(p));
+        row_ = Row{};
+        return;
+    }
+    tableWidest_ = widest;
     row_.def = rowDef_;
     table_.rows.push_back(std::move(row_));
     row_ = Row{};
@@ -1113,14 +1153,14 @@ void Parser::closeTable()
             row_.cells.push_back(std::move(cell_));
             cell_ = Cell{};
         }
-        row_.def = rowDef_;
-        table_.rows.push_back(std::move(row_));
-        row_ = Row{};
+        addRow();
     }
     tableOpen_ = false;
+    documentCells_ += qint64(table_.rows.size()) * qint64(tableWidest_);
     if (!table_.rows.empty())
         items.emplace_back(std::move(table_));
     table_ = Table{};
+    tableWidest_ = 0;
 }
 
 // ---- destinations ----
@@ -1757,7 +1797,7 @@ void Emitter::emitTable(const Table& t)
     std::size_t columns = 1;
     for (const Row& r : t.rows)
         columns = std::max(columns, r.cells.size());
-    const std::size_t rowsPerTable = std::max<std::size_t>(1, kMaxCellsPerTable / columns);
+    const std::size_t rowsPerTable = std::max<std::size_t>(1, std::size_t(kMaxCellsPerTable) / columns);
     if (t.rows.size() <= rowsPerTable) {
         emitTablePart(t);
         return;

@@ -56,6 +56,9 @@ MsgAnswer showMessage(QWidget* parent, const MessageRequest& request)
     if (hook())
         return hook()(request);
     QMessageBox box(boxIcon(request.icon), request.title, request.text, standardButtons(request.buttons), parent);
+    // Messages often carry outside text (page titles, addresses, file names):
+    // it is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (request.buttons == MsgButtons::YesNoCancel || request.buttons == MsgButtons::OkCancel
         || request.buttons == MsgButtons::RetryCancel)
         box.setEscapeButton(QMessageBox::Cancel);

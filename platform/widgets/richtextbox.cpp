@@ -1431,4 +1431,13 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     QTextEdit::insertFromMimeData(source);
 }
 
+QVariant RichTextBox::loadResource(int type, const QUrl& name)
+{
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        return QTextEdit::loadResource(type, name); // decoded by the document
+    // Not null, so the document does not go on to read a local file itself; an
+    // empty value shows as a missing picture.
+    return QVariant(QByteArray());
+}
+
 } // namespace platform

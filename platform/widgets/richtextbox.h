@@ -222,6 +222,10 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
+    // Pictures come only from the document's own resources and from data the
+    // clipboard carries (data: addresses): an <img> of pasted or dropped HTML
+    // never makes the control read a file or fetch anything.
+    QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     // SelChange when the selection or the caret stands elsewhere than last time.

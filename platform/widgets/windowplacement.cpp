@@ -88,4 +88,23 @@ void pullOntoScreen(QWidget* window)
         window->move(pulled.topLeft());
 }
 
+QRect keepOnAScreen(const QRect& rect, const QList<QRect>& screens, const QRect& primary)
+{
+    for (const QRect& screen : screens)
+        if (screen.intersects(rect))
+            return rect;
+    return pullInside(rect, primary);
+}
+
+QRect keepOnAScreen(const QRect& rect)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return rect;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    return keepOnAScreen(rect, screens, primary->availableGeometry());
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 class QWidget;
@@ -19,5 +20,13 @@ void centreOnOwner(QWidget* window, const QWidget* owner);
 [[nodiscard]] QRect pullInside(const QRect& rect, const QRect& available);
 // Pulls an off-screen window back onto the screen nearest to it.
 void pullOntoScreen(QWidget* window);
+
+// A stored window rectangle as it may be shown: unchanged while any part of it
+// lies on one of `screens`, otherwise pulled inside `primary` (the primary
+// screen's available area), so a position saved on a screen that is gone, or a
+// damaged value, does not put the window where nobody can reach it.
+[[nodiscard]] QRect keepOnAScreen(const QRect& rect, const QList<QRect>& screens, const QRect& primary);
+// The same against the screens there are now.
+[[nodiscard]] QRect keepOnAScreen(const QRect& rect);
 
 } // namespace platform

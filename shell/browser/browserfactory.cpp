@@ -1,6 +1,7 @@
 #include "shell/browser/browserfactory.h"
 
 #include "shell/browser/frmbrowser.h"
+#include "shell/browser/webprofile.h"
 #include "shell/frmmain.h"
 
 #include <QWebEngineProfile>
@@ -22,8 +23,10 @@ void OfflineInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 
 BrowserFactory::BrowserFactory(QWebEngineProfile* profile) : profile_(profile)
 {
-    if (profile_)
+    if (profile_) {
         profile_->setUrlRequestInterceptor(&interceptor_);
+        secureProfile(*profile_);
+    }
 }
 
 BrowserChild* BrowserFactory::createBrowser(frmMain& frame, const QString& startingAddress)

@@ -28,6 +28,7 @@ private:
 // profile. This program has no document window yet.
 class BrowserFactory : public ChildFactory {
 public:
+    // The profile is made safe for outside pages here (see secureProfile).
     explicit BrowserFactory(QWebEngineProfile* profile);
 
     [[nodiscard]] BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) override;

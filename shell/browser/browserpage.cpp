@@ -1,6 +1,7 @@
 #include "shell/browser/browserpage.h"
 
 #include "shell/browser/frmbrowser.h"
+#include "shell/browser/navigationrules.h"
 
 namespace shell {
 
@@ -13,7 +14,14 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     // A server's redirect is the same navigation going on, not a new one.
     if (!isMainFrame || type == NavigationTypeRedirect)
         return true;
-    return !window_.BeforeNavigate2(url);
+    // What the window loads itself comes from outside the page: refused kinds of
+    // address never get here through it, and do not get through here either.
+    if (type == NavigationTypeTyped && !shell::NavigationRules::isAllowedFromOutside(url))
+        return false;
+    const bool userStarted =
+        type == NavigationTypeTyped ||
+        window_.takeNavigationAction(type == NavigationTypeBackForward || type == NavigationTypeReload);
+    return !window_.BeforeNavigate2(url, userStarted);
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType)

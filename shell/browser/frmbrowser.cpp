@@ -20,11 +20,13 @@
 #include "shell/tabstrip.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -62,6 +64,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -76,6 +79,35 @@ constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
 // Chromium's code for a load that was cut off (stopped, replaced, or handed on
 // as a download): like the old control's download failure, it is not reported.
 constexpr int kLoadAborted = -3;
+
+// How long a click or key press in the web view counts as the user's action.
+constexpr qint64 kUserActionMs = 5000;
+
+// Reports clicks and key presses that reach a web view (its render widget is
+// made and replaced by the view, so the application's events are watched).
+class UserInputWatch : public QObject {
+public:
+    UserInputWatch(QWidget* view, std::function<void()> seen) : QObject(view), view_(view), seen_(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::TouchBegin) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && (widget == view_ || view_->isAncestorOf(widget)))
+                seen_();
+        }
+        return false;
+    }
+
+private:
+    QWidget* view_;
+    std::function<void()> seen_;
+};
 
 QString lightStyle(const QColor& colour)
 {
@@ -107,6 +139,7 @@ frmBrowser::frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* pare
     view_->setObjectName(QStringLiteral("brwWebBrowser"));
     page_ = new shell::BrowserPage(profile, *this);
     view_->setPage(page_);
+    new UserInputWatch(view_, [this] { userInput(); });
 
     connect(page_, &QWebEnginePage::loadStarted, this, [this] { busy_ = true; });
     connect(page_, &QWebEnginePage::loadProgress, this,
@@ -503,6 +536,9 @@ QUrl frmBrowser::homePage() const
 {
     const QString setting = frame_.settings().value(kApp, kSection, QStringLiteral("HomePage"));
     if (!setting.trimmed().isEmpty()) {
+        // A script or other refused address is no home page: no fallback hides it.
+        if (shell::NavigationRules::namesRefusedScheme(setting))
+            return QUrl();
         const QUrl url = shell::NavigationRules::toUrl(setting);
         if (url.isValid())
             return url;
@@ -512,7 +548,12 @@ QUrl frmBrowser::homePage() const
 
 void frmBrowser::GoHome()
 {
-    page_->load(homePage());
+    const QUrl home = homePage();
+    if (!home.isValid()) {
+        showError(frame_.settings().value(kApp, kSection, QStringLiteral("HomePage")));
+        return;
+    }
+    page_->load(home);
 }
 
 void frmBrowser::setAddressTip(const QString& address)
@@ -524,12 +565,15 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("Back")) {
         timTimer_->start();
+        ownHistoryStep_ = true;
         page_->triggerAction(QWebEnginePage::Back);
     } else if (key == QLatin1String("Forward")) {
         timTimer_->start();
+        ownHistoryStep_ = true;
         page_->triggerAction(QWebEnginePage::Forward);
     } else if (key == QLatin1String("Refresh")) {
         timTimer_->start();
+        ownHistoryStep_ = true;
         page_->triggerAction(QWebEnginePage::Reload);
     } else if (key == QLatin1String("Home")) {
         timTimer_->start();
@@ -1086,12 +1130,40 @@ QString frmBrowser::LocationURL() const
     return page_->url().toString(QUrl::FullyEncoded);
 }
 
-bool frmBrowser::BeforeNavigate2(const QUrl& url)
+void frmBrowser::userInput()
+{
+    lastUserInput_.start();
+    inputForNavigation_ = true;
+    inputForPopup_ = true;
+}
+
+bool frmBrowser::takeUserAction(bool& pending)
+{
+    const bool fresh = pending && lastUserInput_.isValid() && lastUserInput_.elapsed() < kUserActionMs;
+    pending = false;
+    return fresh;
+}
+
+bool frmBrowser::takeNavigationAction(bool backForwardOrReload)
+{
+    if (backForwardOrReload && ownHistoryStep_) {
+        ownHistoryStep_ = false;
+        return true;
+    }
+    return takeUserAction(inputForNavigation_);
+}
+
+bool frmBrowser::BeforeNavigate2(const QUrl& url, bool userStarted)
 {
     const QString address = url.toString(QUrl::FullyEncoded);
     const shell::NavigationRules::BeforeNavigate decision =
         shell::NavigationRules::beforeNavigate(address, passState_, mnuUseDownloader_->isChecked());
     passState_ = decision.passState;
+    if (decision.intercept && !userStarted) {
+        // A page going to a download on its own starts nothing.
+        focusThisWindow();
+        return true;
+    }
     if (decision.intercept) {
         frame_.setStatusPicture(shell::BrowserPictures::status(3), QStringLiteral("ImageList2(3)"));
         frame_.settings().setValue(kApp, kSection, QStringLiteral("DownloadLocation"), address);
@@ -1158,6 +1230,10 @@ void frmBrowser::showError(const QString& text)
 
 QWebEnginePage* frmBrowser::NewWindow2()
 {
+    // One popup per user action, whatever the popup mode: a page's further
+    // window requests are dropped without a word.
+    if (!takeUserAction(inputForPopup_))
+        return nullptr;
     const QString caption = windowTitle();
     switch (frame_.popupMode()) {
     case frmMain::PopupMode::Off:

@@ -3,6 +3,7 @@
 #include "shell/childwindow.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QStringList>
 #include <QUrl>
@@ -98,8 +99,13 @@ public:
     void StatusTextChange(const QString& text);
 
     // ---- Events of the web view ----
-    // Returns whether the navigation is cancelled.
-    bool BeforeNavigate2(const QUrl& url);
+    // Returns whether the navigation is cancelled. `userStarted`: the user asked
+    // for it (see takeNavigationAction); only such navigations reach the Downloader.
+    bool BeforeNavigate2(const QUrl& url, bool userStarted = true);
+    // Whether a navigation the page started comes from a user action in the web
+    // view (a click or key press not yet used by another navigation, within five
+    // seconds) or from the window's own Back, Forward and Refresh. Uses it up.
+    [[nodiscard]] bool takeNavigationAction(bool backForwardOrReload);
     void NavigateComplete2(const QUrl& url);
     void DocumentComplete(const QUrl& url);
     void DownloadComplete();
@@ -241,6 +247,9 @@ private:
     void focusThisWindow();
     void setLight(const QColor& colour);
     [[nodiscard]] QString handleText() const;
+    // A click or key press reached the web view.
+    void userInput();
+    [[nodiscard]] bool takeUserAction(bool& pending);
 
     frmMain& frame_;
     QString tag_;
@@ -250,6 +259,11 @@ private:
     bool busy_ = false;
     bool silent_ = false;
     QColor light_;
+    // User actions in the web view: each allows one navigation and one popup.
+    QElapsedTimer lastUserInput_;
+    bool inputForNavigation_ = false;
+    bool inputForPopup_ = false;
+    bool ownHistoryStep_ = false; // Back, Forward or Refresh of the toolbar
 
     QWidget* tbToolBar_ = nullptr;
     QPushButton* command2_ = nullptr;

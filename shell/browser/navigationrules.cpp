@@ -66,6 +66,27 @@ void addToHistory(QStringList& history, const QString& address)
     history.prepend(address);
 }
 
+bool isAllowedFromOutside(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("about"))
+        return url.path() == QLatin1String("blank") && !url.hasQuery() && !url.hasFragment();
+    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                     QStringLiteral("file")};
+    return allowed.contains(scheme);
+}
+
+bool namesRefusedScheme(const QString& address)
+{
+    const QString text = address.trimmed();
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (text.startsWith(QLatin1Char('/')) || !scheme.match(text).hasMatch())
+        return false;
+    return !isAllowedFromOutside(QUrl(text, QUrl::TolerantMode));
+}
+
 QUrl toUrl(const QString& address)
 {
     const QString text = address.trimmed();
@@ -82,7 +103,7 @@ QUrl toUrl(const QString& address)
         static const QStringList hosted{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp")};
         if (hosted.contains(url.scheme().toLower()) && url.host().isEmpty())
             return QUrl();
-        return url;
+        return isAllowedFromOutside(url) ? url : QUrl();
     }
     if (text.contains(QLatin1Char(' ')))
         return QUrl();

@@ -3,6 +3,7 @@
 #include "platform/core/pathtext.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace shell::DocumentFiles {
 
@@ -126,6 +127,19 @@ bool settleUnsavedChanges(const QString& changeMark, const std::function<Answer(
         break;
     }
     return false;
+}
+
+QString refuseLargeText(const QString& path)
+{
+    QFile file(path);
+    if (file.size() <= kTextOpenLimit || !file.open(QIODevice::ReadOnly) || file.read(5) == "{\\rtf")
+        return QString();
+    return QStringLiteral("The file \"%1\" is too large to open as text: it holds %2 MB (%3 bytes), "
+                          "and text files are opened up to %4 MB.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
+        .arg(file.size())
+        .arg(kTextOpenLimit / (1024 * 1024));
 }
 
 } // namespace shell::DocumentFiles

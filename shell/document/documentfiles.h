@@ -23,6 +23,16 @@ extern const QString kSaveAsFilter;
 // when they are opened.
 constexpr qint64 kPlainViewLimit = 300'000;
 
+// Text files above this size are not opened: a text control takes about half a
+// second per megabyte to take in and lay out plain text, and a window must not
+// hang much longer than that. Rich-text files have the RTF reader's own limits.
+constexpr qint64 kTextOpenLimit = qint64(8) * 1024 * 1024;
+
+// Why the file at `path` is not opened as text (its size and the limit), or an
+// empty text when it may be: only files above kTextOpenLimit that are not rich
+// text are refused.
+[[nodiscard]] QString refuseLargeText(const QString& path);
+
 // The kind of a file: the last three characters of its name, upper-cased
 // ("notes.html" is "TML", "photo.jpeg" is "PEG").
 [[nodiscard]] QString kindOf(const QString& path);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -20,11 +23,21 @@ namespace shell {
 // snapshots restores slot last() - 1: snapshots are taken just before a blank or
 // Enter, and stepping back then lands on the text before the last word typed.
 // A full history keeps its oldest snapshots and overwrites slot 499.
+//
+// Memory: snapshots are kept as UTF-8 cut into pieces at line ends chosen by
+// their content, and a piece that several snapshots share (a picture's data,
+// the text before and after the word typed) is held once. When the pieces held
+// pass the byte budget, the oldest snapshots are dropped first (the slots move
+// down, pos() and last() with them); the snapshot the document stands at, the
+// redo history and the live slot are never dropped.
 class DocumentHistory {
 public:
     static constexpr int kSlots = 501;
     static constexpr int kNewest = 499;
     static constexpr int kLive = 500;
+    static constexpr qint64 kDefaultByteBudget = qint64(256) * 1024 * 1024;
+
+    explicit DocumentHistory(qint64 byteBudget = kDefaultByteBudget) : budget_(byteBudget) {}
 
     struct Snapshot {
         QString text;
@@ -66,10 +79,23 @@ public:
     [[nodiscard]] int last() const { return last_; }
     [[nodiscard]] bool typedSinceClick() const { return typedSinceClick_; }
     // Slot 0 to 500.
-    [[nodiscard]] const Snapshot& slot(int index) const { return slots_.at(static_cast<size_t>(index)); }
+    [[nodiscard]] Snapshot slot(int index) const;
+    // The bytes the snapshots hold, shared pieces counted once.
+    [[nodiscard]] qint64 storedBytes() const { return bytes_; }
 
 private:
-    std::array<Snapshot, kSlots> slots_{};
+    struct Stored {
+        QList<QByteArray> pieces; // shared with pool_
+        int caret = 0;
+    };
+    void assign(int index, const QString& text, int caret);
+    void releaseSlot(int index);
+    void keepWithinBudget();
+
+    std::array<Stored, kSlots> slots_{};
+    QHash<QByteArray, int> pool_; // each piece held, and how many slots use it
+    qint64 bytes_ = 0;
+    qint64 budget_;
     int pos_ = 0;
     int last_ = 0;
     bool typedSinceClick_ = false;

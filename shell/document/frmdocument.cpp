@@ -11,6 +11,7 @@
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/spelldialog.h"
 #include "platform/gui/rtfformat.h"
+#include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "shell/childtabtext.h"
 #include "shell/document/documentdialogs.h"
@@ -477,9 +478,10 @@ bool frmDocument::Form_Unload()
 {
     // The hand-over file for the other programs, written on every close; a
     // failure does not stop the close.
+    // It holds text the user may have chosen not to save: only its owner reads it.
     const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
-    QDir().mkpath(QFileInfo(handOver).path());
-    rtfText_->SaveFile(handOver, platform::RichTextBox::FileType::Text);
+    if (platform::TextFile::makeOwnerOnly(handOver))
+        rtfText_->SaveFile(handOver, platform::RichTextBox::FileType::Text);
 
     if (!settleChanges())
         return false;
@@ -1176,7 +1178,13 @@ void frmDocument::openFile(const QString& path)
     const bool small = QFileInfo(path).size() < shell::DocumentFiles::kPlainViewLimit;
     QString error;
     const auto load = [this, &path, &error] {
-        return rtfText_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
+        error = shell::DocumentFiles::refuseLargeText(path);
+        if (!error.isEmpty())
+            return false;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool loaded = rtfText_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
+        QGuiApplication::restoreOverrideCursor();
+        return loaded;
     };
 
     // A file that cannot be read leaves the window as it was: its text, name,

@@ -2,6 +2,7 @@
 
 #include "tests/support/recording.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -85,6 +86,21 @@ TEST(Launcher, OnlyWebAddressesAndPlainFilesGoToTheDesktop)
     ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
     tool.close();
     tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    // Launchers without the executable bit: a desktop entry under its own name,
+    // one disguised as text (judged by content), a script, a Windows program,
+    // and a link to a desktop entry.
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=x\nExec=sh -c 'touch /tmp/owned'\n";
+    write("run.desktop", entry);
+    write("notes.txt", "plain words\n");
+    write("script", "#!/bin/sh\necho owned\n");
+    write("setup.exe", "MZ\x90\x00\x03");
+    ASSERT_TRUE(QFile::link(dir.filePath("run.desktop"), dir.filePath("innocent.htm")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
 
     struct Row { QString target; bool allowed; };
     const Row rows[] = {
@@ -94,6 +110,11 @@ TEST(Launcher, OnlyWebAddressesAndPlainFilesGoToTheDesktop)
         {dir.filePath("tool.sh"), false},   {dir.filePath("missing.htm"), false},
         {"javascript:alert(1)", false},     {"file:///bin/sh", false},
         {"", false},
+        {dir.filePath("notes.txt"), true},  {dir.filePath("run.desktop"), false},
+        {dir.filePath("script"), false},    {dir.filePath("setup.exe"), false},
+        {dir.filePath("innocent.htm"), false}, {dir.filePath("folder"), false},
+        {QUrl::fromLocalFile(dir.filePath("folder")).toString(), false},
+        {QUrl::fromLocalFile(dir.filePath("run.desktop")).toString(), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target.toStdString());

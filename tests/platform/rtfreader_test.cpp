@@ -1,4 +1,5 @@
 #include "platform/gui/rtfreader.h"
+#include "tests/support/testenv.h"
 
 #include "rtf_testutil.h"
 
@@ -205,11 +206,16 @@ TEST(RtfReaderTest, TablesWithManyRowsReadInLinearTime)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 5000 * testenv::kSlowdown);
     QTextTable* table = QTextCursor(doc.findBlock(1)).currentTable();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->rows(), 4000);
-    EXPECT_EQ(doc.findBlock(table->cellAt(3999, 0).firstPosition()).text(), "a3999");
+    // 8,000 cells are more than one table holds: two tables of 2,500 and 1,500 rows.
+    EXPECT_EQ(table->rows(), 2500);
+    QTextTable* rest = QTextCursor(doc.findBlock(table->lastPosition() + 2)).currentTable();
+    ASSERT_NE(rest, nullptr);
+    ASSERT_NE(rest, table);
+    EXPECT_EQ(rest->rows(), 1500);
+    EXPECT_EQ(doc.findBlock(rest->cellAt(1499, 0).firstPosition()).text(), "a3999");
     EXPECT_EQ(doc.lastBlock().text(), "after");
 }
 
@@ -391,7 +397,7 @@ TEST(RtfReaderTest, HostileNestingAndSizesStayFast)
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(RtfReader::read(c.rtf, &doc).ok);
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(timer.elapsed(), 10000 * testenv::kSlowdown);
     }
     QTextDocument doc;
     ASSERT_TRUE(RtfReader::read(deep, &doc).ok);

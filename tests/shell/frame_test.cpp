@@ -26,6 +26,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +218,19 @@ TEST_F(FrameTest, ClosingAfterAMoveStoresTheNewPlace)
     EXPECT_EQ(stored("MainLeft"), QString::number(platform::pixelsToTwips(platform::twipsToPixels(500, dpi) + 30, dpi)));
     EXPECT_EQ(stored("MainTop"), QStringLiteral("500"));
     EXPECT_EQ(stored("MainWidth"), QStringLiteral("11000"));
+}
+
+TEST_F(FrameTest, AStoredPlaceOffEveryScreenIsPulledBackOntoThePrimary)
+{
+    // Saved on a screen that is gone, or damaged: far right and far above.
+    store().setValue(app, section, QStringLiteral("MainLeft"), QStringLiteral("1500000"));
+    store().setValue(app, section, QStringLiteral("MainTop"), QStringLiteral("-900000"));
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(QRect(frame->pos(), frame->size())));
+    EXPECT_EQ(frame->size(), pixels(*frame, QRect(0, 0, 11000, 6500)).size().boundedTo(screen.size()));
 }
 
 TEST_F(FrameTest, ClosingMinimizedKeepsTheStoredGeometry)

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/messagebox.h"
 #include "tests/support/isolate.h"
+#include "tests/support/slowdown.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -26,11 +26,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -92,6 +94,41 @@ protected:
             return browser->page()->url() == QUrl(url) && !browser->Busy() &&
                    browser->windowTitle() == browser->LocationName();
         });
+    }
+
+    // Clicks the element with `id` as the user would: a mouse click on the web
+    // view at the element's centre.
+    static void clickElement(frmBrowser* browser, const QString& id)
+    {
+        QVariantList centre;
+        bool done = false;
+        browser->page()->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                           "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                .arg(id),
+            [&](const QVariant& v) {
+                centre = v.toList();
+                done = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_EQ(centre.size(), 2);
+        QWidget* target = browser->brwWebBrowser()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        const QPoint at(centre[0].toInt(), centre[1].toInt());
+        // A page that has only just loaded may not take input yet: move the mouse
+        // over it until the page has seen a move, then click.
+        browser->page()->runJavaScript(QStringLiteral(
+            "window.__moved = false; document.addEventListener('mousemove', function() { window.__moved = true; }, true);"));
+        bool moved = false;
+        ASSERT_TRUE(waitFor([&] {
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            browser->page()->runJavaScript(QStringLiteral("window.__moved === true"),
+                                           [&](const QVariant& v) { moved = moved || v.toBool(); });
+            QTest::qWait(50);
+            return moved;
+        }));
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     // Each start of the Downloader stand-in: its arguments.
@@ -208,7 +245,7 @@ TEST_F(BrowserTest, DownloadLinkStartsTheDownloaderWithTheAddressWhole)
         ASSERT_TRUE(browser->mnuUseDownloader()->isChecked());
         ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
 
-        browser->page()->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
+        clickElement(browser, QStringLiteral("dl"));
         ASSERT_TRUE(waitFor([&] { return !starts().isEmpty(); }));
         const QString expected = server.url(sent);
         EXPECT_EQ(starts(), (QList<QStringList>{{expected}}));
@@ -231,7 +268,7 @@ TEST_F(BrowserTest, WithoutADownloaderTheLinkStaysCancelled)
     Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
     frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
     ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
-    browser->page()->runJavaScript(QStringLiteral("document.getElementById('dl').click();"));
+    clickElement(browser, QStringLiteral("dl"));
     ASSERT_TRUE(waitFor([&] { return stored("DownloadLocation") == server.url(QStringLiteral("/files/pack.zip")); }));
     EXPECT_EQ(stored("DownloadCommand"), QStringLiteral("DOWNPAGE"));
     EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(3)"));
@@ -446,8 +483,9 @@ TEST_F(BrowserTest, DropsOnTheAddressBox)
 
 TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
 {
-    server.page(QStringLiteral("/opener.html"), "<html><head><title>Opener</title></head><body>o</body></html>");
-    const QString open = QStringLiteral("window.open('/b.html');");
+    server.page(QStringLiteral("/opener.html"),
+                "<html><head><title>Opener</title></head><body>"
+                "<button id=\"open\" onclick=\"window.open('/b.html')\">open</button></body></html>");
     {
         SCOPED_TRACE("mode ON");
         auto frame = makeFrame();
@@ -455,7 +493,7 @@ TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
         Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/opener.html")), 2);
         frmBrowser* opener = dynamic_cast<frmBrowser*>(frame->activeChild());
         ASSERT_TRUE(loaded(opener, server.url(QStringLiteral("/opener.html"))));
-        opener->page()->runJavaScript(open);
+        clickElement(opener, QStringLiteral("open"));
         ASSERT_TRUE(waitFor([&] { return frame->children().size() == 2; }));
         frmBrowser* popup = browserAt(*frame, 1);
         ASSERT_NE(popup, nullptr);
@@ -476,7 +514,7 @@ TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
         frmBrowser* opener = dynamic_cast<frmBrowser*>(frame->activeChild());
         ASSERT_TRUE(loaded(opener, server.url(QStringLiteral("/opener.html"))));
         const qsizetype before = frame->children().size();
-        opener->page()->runJavaScript(open);
+        clickElement(opener, QStringLiteral("open"));
         ASSERT_TRUE(waitFor([&] { return frame->statusText() == QStringLiteral("Kill popup window Opener"); }));
         EXPECT_EQ(frame->children().size(), before);
     }
@@ -492,7 +530,7 @@ TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
         frmBrowser* opener = dynamic_cast<frmBrowser*>(frame->activeChild());
         ASSERT_TRUE(loaded(opener, server.url(QStringLiteral("/opener.html"))));
         const qsizetype before = frame->children().size();
-        opener->page()->runJavaScript(open);
+        clickElement(opener, QStringLiteral("open"));
         ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
         EXPECT_EQ(boxes.shown.first().text, QStringLiteral("Open a New Popup from : Opener?"));
         EXPECT_EQ(boxes.shown.first().title, server.url(QStringLiteral("/opener.html")));
@@ -500,6 +538,160 @@ TEST_F(BrowserTest, NewWindowRequestsFollowThePopupMode)
         EXPECT_EQ(frame->statusText(), QStringLiteral("Popup window Opener ? "));
         EXPECT_EQ(frame->children().size(), before);
     }
+}
+
+
+// ---- Hostile pages and addresses ----
+
+TEST_F(BrowserTest, AddressesFromOutsideRunNoScriptAndOpenNothingButWebAndFilePages)
+{
+    auto frame = makeFrame();
+    frame->show();
+    const QString a = server.url(QStringLiteral("/a.html"));
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_TRUE(loaded(browser, a));
+    const auto title = [browser] { return browser->page()->title(); };
+
+    const QString script = QStringLiteral("javascript:document.title='owned';void(0)");
+    const QStringList refused{script,
+                              QStringLiteral("JavaScript:document.title='owned'"),
+                              QStringLiteral("data:text/html,<title>owned</title>"),
+                              QStringLiteral("view-source:") + a,
+                              QStringLiteral("chrome://version"),
+                              QStringLiteral("qrc:/qt-project.org/"),
+                              QStringLiteral("about:version"),
+                              QStringLiteral("unknown-scheme:x")};
+    QTemporaryDir dir;
+    for (const QString& address : refused) {
+        SCOPED_TRACE(address.toStdString());
+        // Typed into the address box.
+        frame->setStatusText(QString());
+        browser->cboAddress()->setEditText(address);
+        QTest::keyClick(browser->cboAddress()->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(8)"));
+        EXPECT_EQ(frame->statusText(), address);
+        // Dropped as text.
+        frame->setStatusText(QString());
+        QMimeData text;
+        text.setText(address);
+        browser->cboAddress_OLEDragDrop(&text);
+        EXPECT_EQ(frame->statusText(), address);
+        // In an Internet shortcut dropped on the box.
+        const QString shortcut = QDir(dir.path()).filePath(QStringLiteral("evil.url"));
+        QFile file(shortcut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[InternetShortcut]\r\nURL=" + address.toUtf8() + "\r\n");
+        file.close();
+        frame->setStatusText(QString());
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(shortcut)});
+        browser->cboAddress_OLEDragDrop(&files);
+        EXPECT_EQ(frame->statusText(), address);
+    }
+    // The home-page setting: the failure path, not the start page in its place.
+    store().setValue(app, section, QStringLiteral("HomePage"), script);
+    frame->setStatusText(QString());
+    EXPECT_FALSE(browser->homePage().isValid());
+    browser->GoHome();
+    EXPECT_EQ(frame->statusText(), script);
+
+    // Whatever ran would have had time to: the page is untouched.
+    browser->Navigate(server.url(QStringLiteral("/b.html")));
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/b.html"))));
+    EXPECT_EQ(title(), QStringLiteral("Page B"));
+    browser->Navigate(QStringLiteral("about:blank"));
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(QStringLiteral("about:blank")); }));
+}
+
+TEST_F(BrowserTest, LocalPagesCannotReadOtherLocalFiles)
+{
+    QTemporaryDir dir;
+    const QString secret = QDir(dir.path()).filePath(QStringLiteral("secret.txt"));
+    QFile s(secret);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("the secret");
+    s.close();
+    const QString page = QDir(dir.path()).filePath(QStringLiteral("reader.html"));
+    QFile p(page);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write("<html><head><title>waiting</title><script>"
+            "function tryRead(url) { try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send();"
+            " return x.responseText.length ? 'read' : 'blocked'; } catch (e) { return 'blocked'; } }"
+            "window.onload = function() { document.title = tryRead('" +
+            QUrl::fromLocalFile(secret).toEncoded() + "') + ' ' + tryRead('file:///etc/passwd') + ' ' + tryRead('" +
+            server.url(QStringLiteral("/a.html")).toUtf8() + "'); };</script></head><body>r</body></html>");
+    p.close();
+
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, page, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->title() != QStringLiteral("waiting") &&
+                                     browser->page()->title().count(QLatin1Char(' ')) == 2; }));
+    EXPECT_EQ(browser->page()->title(), QStringLiteral("blocked blocked blocked"));
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/a.html"))) << "no remote request from a local page";
+}
+
+TEST_F(BrowserTest, OnlyTheUserStartsDownloadsAndEachActionOpensOnePopup)
+{
+    store().setValue(app, section, QStringLiteral("USEDownloader"), QStringLiteral("True"));
+    // A page that goes to a download on its own, then on to another page.
+    server.page(QStringLiteral("/pushy.html"),
+                "<html><head><title>Pushy</title><script>"
+                "setTimeout(function() { location.href = '/files/setup.exe'; }, 50);"
+                "setTimeout(function() { location.href = '/b.html'; }, 700);"
+                "</script></head><body>p</body></html>");
+    server.page(QStringLiteral("/popups.html"),
+                "<html><head><title>Popups</title></head><body>"
+                "<button id=\"many\" onclick=\"window.open('/a.html'); window.open('/b.html'); window.open('/a.html');\">"
+                "open</button></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/pushy.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/b.html")))) << "the page went on after its download";
+    EXPECT_TRUE(starts().isEmpty()) << "the page's own download started nothing";
+    EXPECT_FALSE(store().contains(app, section, QStringLiteral("DownloadLocation")));
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/files/setup.exe")));
+
+    // Popups: a script alone opens none; one click opens one, however many it asks for.
+    browser->Navigate(server.url(QStringLiteral("/popups.html")));
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/popups.html"))));
+    const qsizetype before = frame->children().size();
+    browser->page()->runJavaScript(QStringLiteral("window.open('/a.html');"));
+    clickElement(browser, QStringLiteral("many"));
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() == before + 1; }));
+    QTest::qWait(500);
+    EXPECT_EQ(frame->children().size(), before + 1);
+    clickElement(browser, QStringLiteral("many"));
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() == before + 2; }));
+}
+
+TEST_F(BrowserTest, PageTitlesShowAsPlainText)
+{
+    const QByteArray markup = "<b>bold</b><img src=/x.png> &amp; more";
+    server.page(QStringLiteral("/markup.html"), "<html><head><title>" + QString::fromUtf8(markup).toHtmlEscaped().toUtf8() +
+                                                    "</title></head><body>m</body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/markup.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/markup.html"))));
+    const QString title = QString::fromUtf8(markup);
+    ASSERT_EQ(browser->page()->title(), title);
+    ASSERT_TRUE(waitFor([&] { return frame->tabMain()->tabToolTip(1).contains(QStringLiteral("bold")); }));
+    // What a tool tip shows of its text, decided as the tool tip decides.
+    const QString tip = frame->tabMain()->tabToolTip(1);
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), title);
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/x.png")));
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#include "shell/browser/webprofile.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace shell {
+
+void secureProfile(QWebEngineProfile& profile)
+{
+    QWebEngineSettings* settings = profile.settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+}
+
+} // namespace shell

@@ -1,0 +1,108 @@
+// Documents built to be expensive to lay out: the reader keeps the table grid
+// within its limits and loses no text doing so.
+#include "platform/gui/rtfreader.h"
+#include "tests/support/testenv.h"
+#include "rtf_testutil.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using platform::RtfReader;
+
+namespace {
+
+// Cells of every table in the document, as laid out (rows times columns).
+// The grid cells (rows times columns) of each table in the document.
+void tableGrids(const QTextFrame* frame, QList<qint64>& grids)
+{
+    for (const QTextFrame* child : frame->childFrames()) {
+        if (const auto* table = qobject_cast<const QTextTable*>(child))
+            grids.append(qint64(table->rows()) * table->columns());
+        tableGrids(child, grids);
+    }
+}
+
+QList<qint64> tableGrids(const QTextDocument& doc)
+{
+    QList<qint64> grids;
+    tableGrids(doc.rootFrame(), grids);
+    return grids;
+}
+
+qint64 gridCells(const QTextDocument& doc)
+{
+    qint64 cells = 0;
+    for (const qint64 grid : tableGrids(doc))
+        cells += grid;
+    return cells;
+}
+
+// Reads `rtf` into a text control 600 pixels wide, which lays the document out
+// as it is read, and finishes the layout; the time taken.
+qint64 showTime(const QByteArray& rtf, QTextEdit& edit)
+{
+    edit.setLineWrapMode(QTextEdit::FixedPixelWidth);
+    edit.setLineWrapColumnOrWidth(600);
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument* doc = edit.document();
+    EXPECT_TRUE(RtfReader::read(rtf, doc).ok);
+    (void)doc->documentLayout()->documentSize();
+    return timer.elapsed();
+}
+
+} // namespace
+
+TEST(RtfReaderLimits, BareRowsCountAgainstTheTableGrid)
+{
+    // 14 KB: one row of 63 cells and 3,173 bare \row.
+    QFile file(rtftest::fixture(QStringLiteral("bare_rows.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    QTextEdit edit;
+    EXPECT_LT(showTime(rtf, edit), 10000 * testenv::kSlowdown);
+    const QList<qint64> grids = tableGrids(*edit.document());
+    ASSERT_FALSE(grids.isEmpty());
+    EXPECT_GE(grids.first(), 63);
+    for (const qint64 grid : grids)
+        EXPECT_LE(grid, 5000) << "grid cells of one table";
+    EXPECT_LE(gridCells(*edit.document()), 10000);
+    EXPECT_TRUE(edit.toPlainText().contains(QStringLiteral("c0")));
+    EXPECT_TRUE(edit.toPlainText().contains(QStringLiteral("c62")));
+}
+
+TEST(RtfReaderLimits, TheCellsOfAWholeDocumentAreCappedAndNoTextIsLost)
+{
+    // Many tables, each within the limit of one table; every cell holds a word.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    int words = 0;
+    for (int table = 0; table < 40; ++table) {
+        for (int row = 0; row < 60; ++row) {
+            rtf += "\\trowd\\cellx500\\cellx1000\\cellx1500\\cellx2000\\cellx2500\\cellx3000\\cellx3500\\cellx4000";
+            for (int cell = 0; cell < 8; ++cell)
+                rtf += "\\intbl w" + QByteArray::number(words++) + "\\cell";
+            rtf += "\\row\n";
+        }
+        rtf += "\\pard between\\par\n"; // ends the table
+    }
+    rtf += "}";
+    QTextEdit edit;
+    EXPECT_LT(showTime(rtf, edit), 10000 * testenv::kSlowdown);
+    const qint64 cells = gridCells(*edit.document());
+    EXPECT_GT(cells, 5000) << "the tables are there";
+    EXPECT_LE(cells, 10000);
+    const QString text = edit.toPlainText();
+    for (const int word : {0, words / 2, words - 1}) {
+        SCOPED_TRACE(word);
+        EXPECT_TRUE(text.contains(QStringLiteral("w%1\n").arg(word)) || text.endsWith(QStringLiteral("w%1").arg(word))
+                    || text.contains(QStringLiteral("w%1").arg(word)));
+    }
+    EXPECT_EQ(text.count(QStringLiteral("between")), 40);
+}

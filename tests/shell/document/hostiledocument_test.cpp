@@ -1,0 +1,190 @@
+// The document window against files and edits meant to exhaust it: huge text
+// files, a picture kept in every undo step, the hand-over file's rights.
+#include "shell/document/frmdocument.h"
+
+#include "platform/core/folders.h"
+#include "platform/widgets/richtextbox.h"
+#include "shell/document/documentfiles.h"
+#include "tests/shell/document/fakes.h"
+#include "tests/support/testenv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HostileDocument : public ::testing::Test {
+protected:
+    std::unique_ptr<frmDocument> make()
+    {
+        frmDocument::Services services;
+        services.dialogs = std::make_unique<fakes::FakeDialogs>(dialogs);
+        services.office = platform::OfficeSuite(QString());
+        services.printerPageWidth = [] { return std::optional<int>(); };
+        auto window = std::make_unique<frmDocument>(host, std::move(services));
+        window->ReserUndoCounter();
+        return window;
+    }
+
+    void open(frmDocument& w, const QString& file)
+    {
+        dialogs.openAnswers.append(shell::FileChoice{file, 1});
+        w.mnuFileOpen_Click();
+    }
+
+    // A text file of about `megabytes` MB of short lines.
+    QString textFile(qint64 megabytes)
+    {
+        const QString path = work.filePath(QStringLiteral("big%1.txt").arg(megabytes));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (int i = 0; chunk.size() < 1024 * 1024; ++i)
+            chunk += "The quick brown fox jumps over the lazy dog, line " + QByteArray::number(i) + "\r\n";
+        chunk.truncate(1024 * 1024);
+        for (qint64 i = 0; i < megabytes; ++i)
+            f.write(chunk);
+        return path;
+    }
+
+    QTemporaryDir work;
+    fakes::FakeHost host;
+    fakes::FakeDialogs::State dialogs;
+};
+
+TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
+{
+    // Above the limit: a 40 MB file (sparse, so it costs no disk) is refused at
+    // once with its size and the limit, and the window keeps its text.
+    const QString huge = work.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("some text\r\n");
+        ASSERT_TRUE(f.resize(qint64(40) * 1024 * 1024));
+    }
+    auto w = make();
+    w->show();
+    w->rtfText()->setText(QStringLiteral("kept"));
+    w->rtfText()->setTag(shell::DocumentFiles::kNotChanged);
+    QElapsedTimer timer;
+    timer.start();
+    open(*w, huge);
+    EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("41943040 bytes"))) << host.errors[0].toStdString();
+    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("up to 8 MB"))) << host.errors[0].toStdString();
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
+
+    // A rich-text file of that size is the RTF reader's to judge, not refused as text.
+    EXPECT_TRUE(shell::DocumentFiles::refuseLargeText(huge).contains(QStringLiteral("too large")));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("{\\rtf1 ");
+    }
+    EXPECT_TRUE(shell::DocumentFiles::refuseLargeText(huge).isEmpty());
+
+    // At the limit the file opens, within a time a user waits (measured at about
+    // 4 s on a loaded machine; the guard is generous for slow test machines).
+    const QString limit = textFile(shell::DocumentFiles::kTextOpenLimit / (1024 * 1024));
+    auto at = make();
+    at->show();
+    timer.restart();
+    open(*at, limit);
+    EXPECT_LT(timer.elapsed(), 60000 * testenv::kSlowdown);
+    EXPECT_EQ(host.errors.size(), 1) << "no new error";
+    EXPECT_EQ(at->windowTitle(), limit);
+    EXPECT_GE(at->rtfText()->textLength(), shell::DocumentFiles::kTextOpenLimit);
+}
+
+TEST_F(HostileDocument, TheHandOverFileIsReadableByItsOwnerOnly)
+{
+    const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an old hand-over file readable by all" : "no hand-over file yet");
+        QFile::remove(handOver);
+        if (existed) {
+            QDir().mkpath(QFileInfo(handOver).path());
+            QFile old(handOver);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        auto w = make();
+        w->rtfText()->setText(QStringLiteral("not saved on purpose"));
+        w->rtfText()->setTag(shell::DocumentFiles::kNotChanged);
+        EXPECT_TRUE(w->close());
+        QFile file(handOver);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("not saved on purpose"));
+        EXPECT_EQ(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+TEST_F(HostileDocument, DISABLED_MeasureOpeningLargeTextFiles)
+{
+    for (const qint64 mb : {2, 4, 8, 16}) {
+        const QString path = textFile(mb);
+        auto w = make();
+        w->show();
+        QElapsedTimer timer;
+        timer.start();
+        open(*w, path);
+        QCoreApplication::processEvents();
+        std::printf("%lld MB: %lld ms, %d characters\n", mb, timer.elapsed(), w->rtfText()->textLength());
+        std::fflush(stdout);
+    }
+}
+
+TEST_F(HostileDocument, DISABLED_MeasureUndoMemoryWithAPicture)
+{
+    // A 4 MB picture, then words typed after it; each blank takes a snapshot.
+    QImage image(1200, 1000, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate());
+    auto w = make();
+    w->show();
+    auto* picture = new QMimeData; // the clipboard takes it
+    picture->setImageData(image);
+    w->rtfText()->setFocus();
+    QApplication::clipboard()->setMimeData(picture, QClipboard::Clipboard);
+    w->rtfText()->paste();
+    QApplication::clipboard()->clear();
+    w->ReserUndoCounter();
+    std::printf("picture RTF %lld characters\n", qlonglong(w->rtfText()->TextRTF().size()));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 520; ++i) {
+        for (const QChar c : QStringLiteral("word ")) {
+            const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space) : c.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w->rtfText(), &press);
+        }
+        if (i % 100 == 99) {
+            std::printf("%d words: %lld ms, history %lld bytes, pos %d\n", i + 1, timer.elapsed(),
+                        w->history().storedBytes(), w->history().pos());
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
