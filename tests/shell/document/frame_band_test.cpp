@@ -6,6 +6,7 @@
 
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
 #include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "picture/form1.h"
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/document/documentfactory.h"
@@ -164,10 +165,13 @@ TEST_F(DocumentBand, CommandKeysCallTheDocumentAndFailuresAreReported)
     frame->tbToolBar_ButtonClick("New");
     EXPECT_EQ(int(frame->children().size()), before + 1);
 
-    // "Camera" takes the failure path while there is no picture editor; a
-    // document command with no document window is reported.
+    // "Camera" shows the frame's one picture editor.
+    EXPECT_EQ(frame->pictureEditor(), nullptr);
     frame->tbToolBar_ButtonClick("Camera");
-    EXPECT_TRUE(frame->statusText().contains("picture editor")) << frame->statusText().toStdString();
+    ASSERT_NE(frame->pictureEditor(), nullptr);
+    EXPECT_TRUE(frame->pictureEditor()->isVisible());
+    frame->tbToolBar_ButtonClick("Camera");
+    EXPECT_EQ(frame->findChildren<picture::Form1*>().size(), 1);
     for (shell::ChildWindow* child : frame->children())
         if (auto* d = dynamic_cast<frmDocument*>(child))
             d->rtfText()->setTag(QStringLiteral("Documnt not changed"));
