@@ -339,6 +339,8 @@ void frmDocument::createMenus()
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
     addItem(mnuTools_, "mnuToolsCapture", QStringLiteral("Quarn &Capture"), QKeySequence(Qt::CTRL | Qt::Key_G),
             [this] { mnuToolsCapture_Click(); });
+    // The picture editor opens afresh on its hand-over picture, as Insert Picture does.
+    addItem(mnuTools_, "mnuToolsPaint", QStringLiteral("Quarn &Paint"), {}, [this] { mnuEditPasteSpecial_Click(); });
     addItem(mnuTools_, "mnuToolsPad", QStringLiteral("Quarn &Notepad"), {}, [this] { mnuToolsPad_Click(); });
     addItem(mnuTools_, "mnuToolsWebedit", QStringLiteral("Quarn &Web Edit"), {},
             [this] { mnuToolsWebedit_Click(); });

@@ -8,6 +8,7 @@
 #include "tests/shell/document/fakes.h"
 #include "tests/support/fakeoffice.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -268,6 +269,14 @@ TEST_F(DocumentInsert, CancelledDialogAndPictureEditorHandOver)
     ASSERT_EQ(host.pictures.size(), 1);
     EXPECT_TRUE(host.pictures.first().endsWith(QStringLiteral("Temp/default.bmp")));
     EXPECT_TRUE(host.errors.isEmpty());
+
+    // The Tools menu's "Quarn &Paint" runs the same command.
+    QAction* paint = w->findChild<QAction*>(QStringLiteral("mnuToolsPaint"));
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->text(), QStringLiteral("Quarn &Paint"));
+    paint->trigger();
+    ASSERT_EQ(host.pictures.size(), 2);
+    EXPECT_EQ(host.pictures.at(1), host.pictures.at(0));
 }
 
 } // namespace
