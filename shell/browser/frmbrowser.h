@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/browser/pagereports.h"
 #include "shell/childwindow.h"
 
 #include <QColor>
@@ -123,6 +124,10 @@ public:
     // Reads the page's title, address and links (in the page's own order) and
     // hands them on; scripts of the page take no part.
     void readPageLinks(std::function<void(const QStringList& links)> done);
+    // Writes Temp/Links.htm from the page's links through `build` and opens it in a
+    // report window; a failed write is reported under `failureContext` when given.
+    void showLinksReport(QString (*build)(const shell::PageReports::PageLinks&), int picture,
+                         const QString& failureContext);
     // The markup inside the page's root element.
     void readPageMarkup(std::function<void(const QString& markup)> done);
     // Writes a shortcut to the address box text at `path` (extension made "url").

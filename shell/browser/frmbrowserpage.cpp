@@ -268,43 +268,36 @@ void frmBrowser::readPageMarkup(std::function<void(const QString& markup)> done)
 
 // ---- Page reports ----
 
-void frmBrowser::mnuViewLinkPage_Click()
+void frmBrowser::showLinksReport(QString (*build)(const shell::PageReports::PageLinks&), int picture,
+                                 const QString& failureContext)
 {
     QPointer<frmBrowser> self(this);
-    readPageLinks([self](const QStringList& links) {
-        if (!self)
-            return;
-        const QString path = tempPath(QStringLiteral("Links.htm"));
-        (void)writeText(path, shell::PageReports::linksPage({self->LocationName(), self->LocationURL(), links}));
-        openReportWindow(self->frame_, path, 18);
-    });
-}
-
-void frmBrowser::mnuViewDownloads_Click()
-{
-    QPointer<frmBrowser> self(this);
-    readPageLinks([self](const QStringList& links) {
-        if (!self)
-            return;
-        const QString path = tempPath(QStringLiteral("Links.htm"));
-        (void)writeText(path, shell::PageReports::downloadsPage({self->LocationName(), self->LocationURL(), links}));
-        openReportWindow(self->frame_, path, 8);
-    });
-}
-
-void frmBrowser::mnuEditPic_Click()
-{
-    QPointer<frmBrowser> self(this);
-    readPageLinks([self](const QStringList& links) {
+    readPageLinks([self, build, picture, failureContext](const QStringList& links) {
         if (!self)
             return;
         const QString path = tempPath(QStringLiteral("Links.htm"));
         QString error;
-        if (!platform::TextFile::write(path, shell::PageReports::emailsPage({self->LocationName(), self->LocationURL(), links}),
-                                       platform::LineEnds::AsIs, &error))
-            Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : Source v1.04 Vantix"));
-        openReportWindow(self->frame_, path, 11);
+        if (!platform::TextFile::write(path, build({self->LocationName(), self->LocationURL(), links}),
+                                       platform::LineEnds::AsIs, &error) &&
+            !failureContext.isEmpty())
+            Module1::ShowError(self->frame_, error, failureContext);
+        openReportWindow(self->frame_, path, picture);
     });
+}
+
+void frmBrowser::mnuViewLinkPage_Click()
+{
+    showLinksReport(&shell::PageReports::linksPage, 18, QString());
+}
+
+void frmBrowser::mnuViewDownloads_Click()
+{
+    showLinksReport(&shell::PageReports::downloadsPage, 8, QString());
+}
+
+void frmBrowser::mnuEditPic_Click()
+{
+    showLinksReport(&shell::PageReports::emailsPage, 11, QStringLiteral("Velmora : Source v1.04 Vantix"));
 }
 
 void frmBrowser::PageLinks_Click()
