@@ -1,6 +1,7 @@
 // The frame's document band: each toolbar key acts on the active document, the
 // style buttons show the selection's state, the font boxes and the colour button
 // format it, and the symbol and date dialogs insert into it.
+#include "tests/shell/document/framewithdocuments.h"
 #include "tests/shell/fakechildren.h"
 #include "tests/support/testenv.h"
 
@@ -31,32 +32,8 @@
 
 namespace {
 
-class DocumentBand : public ::testing::Test {
+class DocumentBand : public FrameWithDocumentsFixture {
 protected:
-    void SetUp() override
-    {
-        frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
-                                          platform::Launcher(installDir.path()), &documents);
-        frame->MDIForm_Load(QString());
-        frame->show();
-    }
-    void TearDown() override
-    {
-        for (shell::ChildWindow* child : frame->children())
-            if (auto* doc = dynamic_cast<frmDocument*>(child))
-                doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
-        frame.reset();
-    }
-    frmDocument* newDocument(const QString& text)
-    {
-        frame->NewDocument();
-        frmDocument* doc = nullptr;
-        for (shell::ChildWindow* child : frame->children())
-            if (auto* d = dynamic_cast<frmDocument*>(child))
-                doc = d;
-        doc->rtfText()->setText(text);
-        return doc;
-    }
     void click(QWidget* w, Qt::MouseButton button)
     {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), button, button,
@@ -66,12 +43,6 @@ protected:
                             Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &release);
     }
-
-    QTemporaryDir settingsDir;
-    QTemporaryDir installDir;
-    FakeFactory browsers{false};
-    shell::DocumentFactory documents{browsers};
-    std::unique_ptr<frmMain> frame;
 };
 
 TEST_F(DocumentBand, HasEveryKeyWithItsTooltipAndShowsWithDocuments)

@@ -1,6 +1,7 @@
 // The calculator panel in Orbisk: the frame's value box opens and hides it, its
 // start value is the active document's selection, and its results and report go
 // into that document.
+#include "tests/shell/document/framewithdocuments.h"
 #include "tests/shell/fakechildren.h"
 #include "tests/support/testenv.h"
 
@@ -27,32 +28,8 @@
 
 namespace {
 
-class FrameCalculator : public ::testing::Test {
+class FrameCalculator : public FrameWithDocumentsFixture {
 protected:
-    void SetUp() override
-    {
-        frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
-                                          platform::Launcher(installDir.path()), &documents);
-        frame->MDIForm_Load(QString());
-        frame->show();
-    }
-    void TearDown() override
-    {
-        for (shell::ChildWindow* child : frame->children())
-            if (auto* doc = dynamic_cast<frmDocument*>(child))
-                doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
-        frame.reset();
-    }
-    frmDocument* newDocument(const QString& text)
-    {
-        frame->NewDocument();
-        frmDocument* doc = nullptr;
-        for (shell::ChildWindow* child : frame->children())
-            if (auto* d = dynamic_cast<frmDocument*>(child))
-                doc = d;
-        doc->rtfText()->setText(text);
-        return doc;
-    }
     void press(const QStringList& captions)
     {
         for (const QString& caption : captions)
@@ -60,11 +37,6 @@ protected:
     }
     QString display() { return frame->calculatorPanel()->label(2)->text(); }
 
-    QTemporaryDir settingsDir;
-    QTemporaryDir installDir;
-    FakeFactory browsers{false};
-    shell::DocumentFactory documents{browsers};
-    std::unique_ptr<frmMain> frame;
 };
 
 TEST_F(FrameCalculator, ValueBoxDropDownOpensHidesAndReopensThePanel)
