@@ -82,13 +82,4 @@ void saveMacros(const QString& folder, const std::function<QByteArray(int)>& slo
     }
 }
 
-int recordingSlot(const std::function<bool(int)>& slotHoldsRecording)
-{
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!slotHoldsRecording(slot))
-            return slot;
-    }
-    return 0;
-}
-
 } // namespace codeview::MacroFiles

@@ -40,8 +40,5 @@ void loadMacros(const QString& folder, const std::function<void(int slot, const 
 // Writes each slot that holds a recording to its file; empty slots leave their files.
 void saveMacros(const QString& folder, const std::function<QByteArray(int slot)>& slotData);
 
-// Where a new recording goes: the lowest slot that holds none, slot 0 when all do.
-[[nodiscard]] int recordingSlot(const std::function<bool(int slot)>& slotHoldsRecording);
-
 } // namespace MacroFiles
 } // namespace codeview

@@ -39,6 +39,8 @@ SourceEditorProfile sourceEditorProgramProfile()
     p.helpMenu = MenuSource::Own;
     p.hasSendToPad = false;
     p.hasPlugs = false;
+    p.appliesLanguageAtLoad = true;
+    p.fontNameFromNameKey = true;
     p.memoRules = Declares::ListRules::SourceEditor;
     p.printerSetupErrorTitle = QStringLiteral("Quarn : Page Setup v1.03.1");
     p.unloadErrorTitle = QStringLiteral("Quarn : Unload Form Click v1.03.1");

@@ -48,6 +48,14 @@ struct SourceEditorProfile {
     bool hasSendToPad = true;
     bool hasPlugs = true;
 
+    // At load: the HTML editor only checks the stored language's item (its
+    // "&HTML" item is checked from the start); the source editor program checks
+    // the stored item once the language files are in and colours the text with it.
+    bool appliesLanguageAtLoad = false;
+    // The source editor program takes the font name from its own key "name"
+    // ("0" keeps the control's font) instead of the shared display settings.
+    bool fontNameFromNameKey = false;
+
     // Rules of the memo list file.
     Declares::ListRules memoRules = Declares::ListRules::HtmlEditor;
 

@@ -122,19 +122,4 @@ TEST(MacroFilesTest, WriteRefusesNoBytesAndReportsFailure)
     EXPECT_EQ(readRaw(path), QByteArray("x"));
 }
 
-TEST(MacroFilesTest, RecordingTakesLowestEmptySlot)
-{
-    const struct {
-        QList<int> filled;
-        int expected;
-    } rows[] = {
-        {{}, 0}, {{0}, 1}, {{0, 1, 3}, 2}, {{1, 2}, 0}, {{0, 1, 2, 3, 4, 5, 6, 7, 8}, 9},
-        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.filled.size()));
-        EXPECT_EQ(MacroFiles::recordingSlot([&](int slot) { return row.filled.contains(slot); }), row.expected);
-    }
-}
-
 } // namespace
