@@ -67,7 +67,7 @@ QString backupPath()
     return platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"));
 }
 
-QString macroFolder()
+QString debugFolder()
 {
     return platform::Folders::suitePath(QStringLiteral("Debug"));
 }
@@ -423,7 +423,7 @@ void frmCodeEditor::load()
                                           [this](const QString& name) { addLanguageItem(name); });
 
     platform::EditorGlobals globals;
-    codeview::MacroFiles::loadMacros(macroFolder(), [&globals](int slot, const QByteArray& data) {
+    codeview::MacroFiles::loadMacros(debugFolder(), [&globals](int slot, const QByteArray& data) {
         globals.SetMacroData(slot, data);
     });
 
@@ -587,7 +587,7 @@ void frmCodeEditor::CmdOK_Click()
 {
     const QString text = CE1->Text();
     if (!mnuViewFix->isChecked()) {
-        QDir().mkpath(macroFolder());
+        QDir().mkpath(debugFolder());
         CE1->SaveToFile(backupPath());
     }
     const QString path = host_.pagePath();
@@ -688,7 +688,7 @@ void frmCodeEditor::mnuFilePrint_Click()
 void frmCodeEditor::mnuSave_Click()
 {
     platform::EditorGlobals globals;
-    codeview::MacroFiles::saveMacros(macroFolder(), [&globals](int slot) { return globals.GetMacroData(slot); });
+    codeview::MacroFiles::saveMacros(debugFolder(), [&globals](int slot) { return globals.GetMacroData(slot); });
 }
 
 void frmCodeEditor::closeEvent(QCloseEvent* event)

@@ -17,10 +17,8 @@ SourceEditorProfile htmlEditorProfile()
     p.printerSetupErrorTitle = QStringLiteral(" : Page Print v1.04");
     p.handBackErrorTitle = QStringLiteral(" : Page Setup v1.04");
     p.saveCodeErrorTitle = QStringLiteral(" : Page Setup v1.04");
-    p.unloadErrorTitle = QStringLiteral(" : Unload Form Click v1.04");
     p.untitledPageStatus = QStringLiteral("Quarn Web Edit v1.04 Vantix");
     p.untitledPageCaption = QStringLiteral("Quarn Web Edit v1.04");
-    p.sourceViewCaptionPrefix = QStringLiteral("Quarn Web Edit: ");
     return p;
 }
 
@@ -43,7 +41,6 @@ SourceEditorProfile sourceEditorProgramProfile()
     p.fontNameFromNameKey = true;
     p.memoRules = Declares::ListRules::SourceEditor;
     p.printerSetupErrorTitle = QStringLiteral("Quarn : Page Setup v1.03.1");
-    p.unloadErrorTitle = QStringLiteral("Quarn : Unload Form Click v1.03.1");
     return p;
 }
 

@@ -45,6 +45,7 @@ struct SourceEditorProfile {
 
     MenuSource toolsMenu = MenuSource::Lent;
     MenuSource helpMenu = MenuSource::Lent;
+    // The View menu's "Send to &Pad" and the "&Plugs" menu.
     bool hasSendToPad = true;
     bool hasPlugs = true;
 
@@ -63,13 +64,10 @@ struct SourceEditorProfile {
     QString printerSetupErrorTitle; // a failed printer setup
     QString handBackErrorTitle;     // a failed Insert / Update Code / Set object
     QString saveCodeErrorTitle;     // a page file that cannot be written by Save Code
-    QString unloadErrorTitle;       // a failure while the window closes
 
     // What the main window shows after Save Code on a page that still has no file.
     QString untitledPageStatus;
     QString untitledPageCaption;
-    // The caption prefix of the source view ("<prefix><page file name>").
-    QString sourceViewCaptionPrefix;
 };
 
 // The HTML editor's window (Lumbrae), opened and handed back by its main window.
