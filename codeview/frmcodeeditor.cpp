@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -158,6 +159,8 @@ void frmCodeEditor::createControls()
         // Esc presses the cancel button.
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         connect(escape, &QShortcut::activated, CmdCancel, &QPushButton::click);
+        // The control would take Esc for itself; it goes to the window instead.
+        CE1->installEventFilter(this);
     } else {
         CmdOK->hide();
         CmdCancel->hide();
@@ -742,6 +745,13 @@ bool frmCodeEditor::eventFilter(QObject* watched, QEvent* event)
         else
             CE1->RunCommand(platform::CodeMaxCommand::ToggleBookmark);
         return true;
+    }
+    if (watched == CE1 && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->ignore();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
