@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -531,13 +532,47 @@ TEST_F(FrmCodeEditorTest, EditMenuCommandsReachTheControl)
              w.CE1->setCursorPosition(0, 0);
          },
          [&] { EXPECT_EQ(w.CE1->Text(), "alpha\r\nBETA\r\ngamma"); }},
+        {"findnext",
+         [&] {
+             dialogs.find = platform::CodeMaxFind{"a"};
+             w.CE1->setCursorPosition(0, 0);
+             w.CE1->RunCommand(platform::CodeMaxCommand::Find);
+         },
+         [&] { EXPECT_EQ(w.CE1->GetSelectionRange().StartColNo, 4); }},
+        {"findprev",
+         [&] {
+             dialogs.find = platform::CodeMaxFind{"a"};
+             w.CE1->setCursorPosition(0, 3);
+             w.CE1->RunCommand(platform::CodeMaxCommand::Find);
+         },
+         [&] {
+             EXPECT_EQ(w.CE1->GetSelectionRange().StartColNo, 0);
+             EXPECT_EQ(w.CE1->SelectedText(), "a");
+         }},
         {"undo", [&] { w.CE1->SetSelectedText("X"); }, [&] { EXPECT_EQ(w.CE1->Text(), text); }},
+        {"redo",
+         [&] {
+             w.CE1->SetSelectedText("X");
+             w.CE1->Undo();
+         },
+         [&] { EXPECT_EQ(w.CE1->Text(), "X" + text); }},
+        {"cut", [&] { w.CE1->setSelection(1, 0, 1, 4); },
+         [&] {
+             EXPECT_EQ(w.CE1->Text(), "alpha\r\n\r\ngamma");
+             EXPECT_EQ(QApplication::clipboard()->text(), "beta");
+         }},
+        {"copy", [&] { w.CE1->setSelection(2, 0, 2, 5); },
+         [&] { EXPECT_EQ(QApplication::clipboard()->text(), "gamma"); }},
+        {"paste", [&] { QApplication::clipboard()->setText("Z"); },
+         [&] { EXPECT_EQ(w.CE1->Text(), "Z" + text); }},
     };
+    w.show();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.item);
         w.CE1->SetText(text);
         w.CE1->ResetEditState();
         row.before();
+        QApplication::processEvents(); // the selection reaches Cut and Copy
         ASSERT_NE(action(row.item), nullptr);
         action(row.item)->trigger();
         row.check();
