@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -442,7 +443,9 @@ TEST_F(FrmCodeEditorTest, SourceEditorProgramAppliesItsLanguageAtLoad)
 {
     host = FakeSourceEditorHost(codeview::sourceEditorProgramProfile());
     host.settings().setInt("Quarn Source Edit", "Settings", "Language", 3);
+    host.settings().setValue("Quarn Source Edit", "Settings", "name", "Courier New");
     frmCodeEditor& w = open();
+    EXPECT_EQ(w.CE1->Font().Name, "Courier New"); // its own key "name"
     EXPECT_EQ(w.CE1->LanguageName(), "java");
     EXPECT_TRUE(w.findChild<QAction*>("lang(3)")->isChecked());
     EXPECT_FALSE(w.findChild<QAction*>("lang(6)")->isChecked());
@@ -467,6 +470,12 @@ TEST_F(FrmCodeEditorTest, RegisteredCommandsMarkTheCaretLine)
     w.CE1->RunCommand(1002);
     EXPECT_EQ(w.CE1->GetLineFlags(2) & 2, 2);
     w.CE1->RunCommand(1002);
+    EXPECT_EQ(w.CE1->GetLineFlags(2) & 2, 0);
+
+    // The program's hot key sends the same command.
+    QTest::keyClick(w.CE1, Qt::Key_F9);
+    EXPECT_EQ(w.CE1->GetLineFlags(2) & 2, 2);
+    QTest::keyClick(w.CE1, Qt::Key_F9);
     EXPECT_EQ(w.CE1->GetLineFlags(2) & 2, 0);
 
     w.CE1->setCursorPosition(1, 0);
@@ -637,6 +646,20 @@ TEST_F(FrmCodeEditorTest, PrinterSetupReportsOnlyFailures)
         }
         delete window;
     }
+}
+
+TEST_F(FrmCodeEditorTest, PrinterSetupIsThePrintDialogTitledPageSetup)
+{
+    open(frmCodeEditor::Services{}); // the platform's dialog
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->close(); // cancelling shows nothing
+    });
+    action("mnuFilePrint")->trigger();
+    EXPECT_EQ(title, "Page Setup");
 }
 
 TEST_F(FrmCodeEditorTest, MacroFilesLoadIntoTheSharedSlots)
