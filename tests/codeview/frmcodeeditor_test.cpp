@@ -757,6 +757,31 @@ TEST_F(FrmCodeEditorTest, MinimizedCloseKeepsTheLastPlacement)
     EXPECT_EQ(host.settings().value("Quarn Web Edit", "Settings", "MainWidth"), "7000");
 }
 
+TEST_F(FrmCodeEditorTest, LayoutKeepsEditorAndButtonsInsideTheWindow)
+{
+    frmCodeEditor& w = open();
+    w.show();
+    for (const QSize size : {QSize(700, 500), QSize(1000, 700), QSize(900, 400)}) {
+        SCOPED_TRACE(size.width());
+        w.resize(size);
+        QApplication::processEvents();
+        const QRect window = w.rect();
+        const QRect cancel = button("CmdCancel")->geometry();
+        const QRect ok = button("CmdOK")->geometry();
+        EXPECT_TRUE(window.contains(cancel));
+        EXPECT_TRUE(window.contains(ok));
+        EXPECT_LT(ok.right(), cancel.left());
+        EXPECT_EQ(ok.top(), cancel.top());
+        EXPECT_EQ(button("CmdUpdate")->geometry(), ok); // one place for both
+        // The buttons sit on the status bar's row.
+        EXPECT_GE(cancel.bottom(), w.staMain->geometry().top());
+        const QWidget* strip = w.findChild<QWidget*>("Picture1");
+        EXPECT_TRUE(strip->rect().contains(w.CE1->geometry()));
+        EXPECT_GT(w.CE1->width(), size.width() / 2);
+        EXPECT_GT(w.CE1->height(), size.height() / 3);
+    }
+}
+
 TEST_F(FrmCodeEditorTest, PlugsStoresThePagePathBeforeLendingItsMenu)
 {
     host.path = "/pages/site/index.html";
