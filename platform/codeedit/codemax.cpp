@@ -248,7 +248,9 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
 
     TextEncoding encoding = TextEncoding::Utf8;
     QString content = TextFile::decode(bytes, &encoding);
-    if (TextFile::encodeAs(content, encoding) != std::optional<QByteArray>(bytes)) {
+    // The editor holds UTF-8, so a lone UTF-16 surrogate would not survive in it.
+    const bool keptByEditor = QString::fromUtf8(content.toUtf8()) == content;
+    if (!keptByEditor || TextFile::encodeAs(content, encoding) != std::optional<QByteArray>(bytes)) {
         // Bytes that do not come back the same (a broken UTF-16 file, a BOM before
         // bytes that are not UTF-8) are read as Windows-1252, which keeps every byte.
         encoding = TextEncoding::Windows1252;
@@ -469,10 +471,11 @@ void CodeMax::SetLineFlags(int line, int flags)
 {
     if (line < 0 || line >= lines())
         return;
+    // Raw messages: the flag markers without a symbol are not QScintilla's own.
     for (int bit = 0; bit < 8; ++bit) {
-        markerDelete(line, kFlagMarkerBase + bit);
+        SendScintilla(SCI_MARKERDELETE, line, kFlagMarkerBase + bit);
         if (flags & (1 << bit))
-            markerAdd(line, kFlagMarkerBase + bit);
+            SendScintilla(SCI_MARKERADD, line, kFlagMarkerBase + bit);
     }
 }
 
