@@ -16,7 +16,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -55,8 +54,10 @@ int buttonCode(Qt::MouseButton button)
 
 QString firstLineEnd(const QString& text)
 {
-    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (at < 0)
+    qsizetype at = 0;
+    while (at < text.size() && text[at] != QLatin1Char('\r') && text[at] != QLatin1Char('\n'))
+        ++at;
+    if (at == text.size())
         return QStringLiteral("\r\n");
     if (text[at] == QLatin1Char('\n'))
         return QStringLiteral("\n");
@@ -240,7 +241,16 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     };
     if (file.size() >= kMaxFileBytes)
         return tooLarge();
-    const QByteArray bytes = file.read(kMaxFileBytes);
+    // Read in pieces up to the cap: a device that reports no size (or a wrong one)
+    // cannot make the editor read for ever, and a small file costs a small buffer.
+    QByteArray bytes;
+    while (bytes.size() < kMaxFileBytes) {
+        const qint64 expected = bytes.isEmpty() ? file.size() + 1 : qint64(1) << 16;
+        const QByteArray piece = file.read(std::min<qint64>(expected, kMaxFileBytes - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         return fail(tr("Cannot read \"%1\": %2").arg(path, file.errorString()));
     if (bytes.size() >= kMaxFileBytes)
@@ -733,6 +743,10 @@ bool CodeMax::playMacro(int slot)
             SendScintilla(step.message, static_cast<unsigned long>(w), 0L);
             break;
         }
+        // A few steps (select all, duplicate) double the text each time round; a
+        // recording from a file stops before the text outgrows what could be saved.
+        if (SendScintilla(SCI_GETLENGTH) >= kMaxFileBytes)
+            break;
     }
     endUndoAction();
     return true;

@@ -137,6 +137,7 @@ inline constexpr int Count = 31;
 class CodeMax : public QsciScintilla {
     Q_OBJECT
 public:
+    // Files of this size or more are refused; a macro stops playing once the text reaches it.
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
     explicit CodeMax(QWidget* parent = nullptr);

@@ -73,6 +73,8 @@ TEST(MacroData, RefusesAnythingElse)
     } rows[] = {
         {"empty", QByteArray()},
         {"no signature", plainStep(B::SCI_CUT)},
+        {"signature only", sig},
+        {"signature and padding", sig + QByteArray(3, '\0')},
         {"message never recorded", sig + textStep(B::SCI_SETTEXT, 0, "boom")},
         {"style change", sig + plainStep(B::SCI_STYLESETFORE, 0)},
         {"zero message before more", sig + plainStep(0) + plainStep(B::SCI_CUT)},
