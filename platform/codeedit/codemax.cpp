@@ -174,7 +174,7 @@ CodeMax::CodeMax(QWidget* parent)
         recorder_->steps.append(step);
     });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { updateLineNumberTexts(); });
-    connect(this, &QsciScintilla::linesChanged, this, [this] { applyMargins(); });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { updateNumberMarginWidth(); });
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
         if (!options_.ShowLineTips)
             return;
@@ -703,13 +703,8 @@ void CodeMax::applyMargins()
     // starts are written into a text margin for the lines in view.
     const bool native = options_.NumberStyle == 1 && options_.FirstLineNumber == 1;
     setMarginType(kNumberMargin, native ? NumberMargin : TextMarginRightJustified);
-    if (options_.NumberLines) {
-        const qint64 last = qint64(options_.FirstLineNumber) + std::max(lines(), 1) - 1;
-        const QString widest = numberText(std::max<qint64>(last, qAbs(qint64(options_.FirstLineNumber))), options_.NumberStyle);
-        setMarginWidth(kNumberMargin, QStringLiteral("0") + QString(widest.size() + 1, QLatin1Char('9')));
-    } else {
-        setMarginWidth(kNumberMargin, 0);
-    }
+    numberMarginDigits_ = -1;
+    updateNumberMarginWidth();
     setMarginsForegroundColor(c[CodeMaxColor::LineNumber] == -1 ? QColor(Qt::black) : fromColorNumber(c[CodeMaxColor::LineNumber]));
     setMarginsBackgroundColor(c[CodeMaxColor::LineNumberBk] == -1 ? palette().color(QPalette::Button)
                                                                   : fromColorNumber(c[CodeMaxColor::LineNumberBk]));
@@ -746,6 +741,23 @@ void CodeMax::applyFont()
     margin.setUnderline(false);
     margin.setStrikeOut(false);
     setMarginsFont(margin);
+}
+
+void CodeMax::updateNumberMarginWidth()
+{
+    int digits = 0;
+    if (options_.NumberLines) {
+        const qint64 last = qint64(options_.FirstLineNumber) + std::max(lines(), 1) - 1;
+        digits = static_cast<int>(
+            numberText(std::max<qint64>(last, qAbs(qint64(options_.FirstLineNumber))), options_.NumberStyle).size());
+    }
+    if (digits == numberMarginDigits_) // measured only when the widest number grows or shrinks
+        return;
+    numberMarginDigits_ = digits;
+    if (digits == 0)
+        setMarginWidth(kNumberMargin, 0);
+    else
+        setMarginWidth(kNumberMargin, QStringLiteral("0") + QString(digits + 1, QLatin1Char('9')));
 }
 
 void CodeMax::updateLineNumberTexts()

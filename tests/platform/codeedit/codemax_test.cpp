@@ -456,6 +456,14 @@ TEST_F(CodeMaxTest, NumberingStylesWriteTheirNumbers)
     editor.SetNumberStyle(1);
     editor.SetFirstLineNumber(1);
     EXPECT_EQ(editor.marginType(0), QsciScintilla::NumberMargin);
+
+    // The column widens as the numbers get longer, and narrows again.
+    const int narrow = editor.marginWidth(0);
+    editor.SetText(QString(20000, QLatin1Char('\n')));
+    const int wide = editor.marginWidth(0);
+    EXPECT_GT(wide, narrow);
+    editor.SetText("a");
+    EXPECT_EQ(editor.marginWidth(0), narrow);
 }
 
 TEST_F(CodeMaxTest, RegisteredCommandsByHotKeyAndNumber)
