@@ -197,7 +197,14 @@ QString CodeMax::Text() const
 
 void CodeMax::SetText(const QString& text)
 {
-    setText(text);
+    // Not QsciScintilla::setText, which also drops the undo history: replacing the
+    // whole text is one step the user can undo, unless the caller resets the history.
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        setReadOnly(false);
+    SendScintilla(SCI_SETTEXT, 0UL, text.toUtf8().constData());
+    if (readOnly)
+        setReadOnly(true);
 }
 
 QString CodeMax::SelectedText() const

@@ -94,9 +94,19 @@ TEST_F(CodeMaxTest, TextSelectionAndLines)
     EXPECT_EQ(editor.Text(), "one big two\r\nthree");
     editor.Redo();
     EXPECT_EQ(editor.Text(), "1 big two\r\nthree");
+    editor.SetText("all new");
+    editor.Undo();
+    EXPECT_EQ(editor.Text(), "1 big two\r\nthree") << "putting the text is one undo step";
+    editor.Redo();
     editor.ResetEditState();
     editor.Undo();
-    EXPECT_EQ(editor.Text(), "1 big two\r\nthree") << "history dropped";
+    EXPECT_EQ(editor.Text(), "all new") << "history dropped";
+    EXPECT_FALSE(editor.isModified());
+
+    editor.setReadOnly(true);
+    editor.SetText("put while read-only");
+    EXPECT_EQ(editor.Text(), "put while read-only");
+    EXPECT_TRUE(editor.isReadOnly());
 }
 
 TEST_F(CodeMaxTest, SelectionRangeCaretLineIsTheMovingEnd)
