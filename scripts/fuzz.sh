@@ -31,6 +31,7 @@ targets=(
   "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
   "page_text_fuzz 20 fuzz/corpus/page_text"
   "shortcut_address_fuzz 10 -max_len=4096"
+  # Each language read also colours the input in a real editor.
   "lng_fuzz 10 -max_len=4096 fuzz/corpus/lng"
   # Macros play in a real editor; a doubling recording may grow the text to the cap.
   "macro_fuzz 15 -max_len=4096 -timeout=30 fuzz/corpus/macro"

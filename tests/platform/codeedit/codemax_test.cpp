@@ -295,6 +295,25 @@ TEST_F(CodeMaxTest, ARegisteredLanguageColoursFromItsWordLists)
     }
 }
 
+TEST_F(CodeMaxTest, ALanguageOfOddMarkersStillColoursToTheEnd)
+{
+    // Markers made of line-end characters, an empty closer, an escape at a line's end.
+    CodeMaxLanguage odd;
+    odd.LineComments = "\n \r";
+    odd.BlockCommentStart = "{ (";
+    odd.BlockCommentEnd = "";
+    odd.StringDelimiters = "'";
+    odd.EscapeChar = "\\";
+    ASSERT_TRUE(EditorGlobals().AddLanguage("Odd", odd));
+    editor.SetLanguageName("Odd");
+    editor.SetText("a\r\nb 'x\\\n{ c\nd");
+    editor.ColouriseAll();
+    const long end = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), end);
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, end - 1), CustomLanguageLexer::BlockComment)
+        << "a comment without a closer runs to the end";
+}
+
 TEST_F(CodeMaxTest, SelectDeleteAndGotoCommands)
 {
     editor.SetText("first\nsecond\nthird");
