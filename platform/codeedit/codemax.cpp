@@ -16,7 +16,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -53,14 +52,62 @@ int buttonCode(Qt::MouseButton button)
     }
 }
 
-QString firstLineEnd(const QString& text)
+// What Enter should type: the text's first line end, CR LF when it has none.
+template <typename Text>
+QString firstLineEnd(const Text& text)
 {
-    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (at < 0)
+    qsizetype at = 0;
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n')
+        ++at;
+    if (at == text.size())
         return QStringLiteral("\r\n");
-    if (text[at] == QLatin1Char('\n'))
+    if (text[at] == '\n')
         return QStringLiteral("\n");
-    return at + 1 < text.size() && text[at + 1] == QLatin1Char('\n') ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    return at + 1 < text.size() && text[at + 1] == '\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+}
+
+// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut short. Text that passes comes back byte for byte
+// through any UTF-8 decoder and encoder.
+bool isStrictUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        unsigned lo = 0x80;
+        unsigned hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= extra || p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 QString numberText(qint64 number, int style)
@@ -127,7 +174,7 @@ CodeMax::CodeMax(QWidget* parent)
         recorder_->steps.append(step);
     });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { updateLineNumberTexts(); });
-    connect(this, &QsciScintilla::linesChanged, this, [this] { applyMargins(); });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { updateNumberMarginWidth(); });
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
         if (!options_.ShowLineTips)
             return;
@@ -150,7 +197,14 @@ QString CodeMax::Text() const
 
 void CodeMax::SetText(const QString& text)
 {
-    setText(text);
+    // Not QsciScintilla::setText, which also drops the undo history: replacing the
+    // whole text is one step the user can undo, unless the caller resets the history.
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        setReadOnly(false);
+    SendScintilla(SCI_SETTEXT, 0UL, text.toUtf8().constData());
+    if (readOnly)
+        setReadOnly(true);
 }
 
 QString CodeMax::SelectedText() const
@@ -240,28 +294,52 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     };
     if (file.size() >= kMaxFileBytes)
         return tooLarge();
-    const QByteArray bytes = file.read(kMaxFileBytes);
+    // Read in pieces up to the cap: a device that reports no size (or a wrong one)
+    // cannot make the editor read for ever, and a small file costs a small buffer.
+    QByteArray bytes;
+    while (bytes.size() < kMaxFileBytes) {
+        const qint64 expected = bytes.isEmpty() ? file.size() + 1 : qint64(1) << 16;
+        const QByteArray piece = file.read(std::min<qint64>(expected, kMaxFileBytes - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         return fail(tr("Cannot read \"%1\": %2").arg(path, file.errorString()));
     if (bytes.size() >= kMaxFileBytes)
         return tooLarge();
 
-    TextEncoding encoding = TextEncoding::Utf8;
-    QString content = TextFile::decode(bytes, &encoding);
-    if (TextFile::encodeAs(content, encoding) != std::optional<QByteArray>(bytes)) {
-        // Bytes that do not come back the same (a broken UTF-16 file, a BOM before
-        // bytes that are not UTF-8) are read as Windows-1252, which keeps every byte.
-        encoding = TextEncoding::Windows1252;
-        content = TextFile::fromWindows1252(bytes);
+    const QString nulRefused = tr("\"%1\" holds a NUL character, which the editor cannot keep: "
+                                  "the file is not opened, so that saving cannot lose what follows it.").arg(path);
+    // UTF-8 (with or without its BOM) is what the editor holds: its bytes go in as
+    // they are, without a detour through UTF-16.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
+    TextEncoding encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+    QString lineEnd;
+    if (isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
+        if (body.contains('\0'))
+            return fail(nulRefused);
+        SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
+        lineEnd = firstLineEnd(body);
+    } else {
+        QString content = TextFile::decode(bytes, &encoding);
+        // The editor holds UTF-8, so a lone UTF-16 surrogate would not survive in it.
+        const bool keptByEditor = QString::fromUtf8(content.toUtf8()) == content;
+        if (!keptByEditor || TextFile::encodeAs(content, encoding) != std::optional<QByteArray>(bytes)) {
+            // Bytes that do not come back the same (a broken UTF-16 file, a BOM before
+            // bytes that are not UTF-8) are read as Windows-1252, which keeps every byte.
+            encoding = TextEncoding::Windows1252;
+            content = TextFile::fromWindows1252(bytes);
+        }
+        if (content.contains(QChar(0)))
+            return fail(nulRefused);
+        setText(content);
+        lineEnd = firstLineEnd(content);
     }
-    if (content.contains(QChar(0)))
-        return fail(tr("\"%1\" holds a NUL character, which the editor cannot keep: "
-                       "the file is not opened, so that saving cannot lose what follows it.").arg(path));
-
-    setText(content);
     CodeMaxFileFormat format;
     format.encoding = encoding;
-    format.lineEnd = firstLineEnd(content);
+    format.lineEnd = lineEnd;
     SetFileFormat(format);
     ResetEditState();
     return true;
@@ -269,7 +347,16 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
 
 bool CodeMax::SaveToFile(const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = TextFile::encodeAs(text(), format_.encoding);
+    std::optional<QByteArray> bytes;
+    if (format_.encoding == TextEncoding::Utf8 || format_.encoding == TextEncoding::Utf8Bom) {
+        // The editor's own bytes are the file's.
+        QByteArray raw(SendScintilla(SCI_GETLENGTH), Qt::Uninitialized);
+        if (!raw.isEmpty()) // the editor also writes the terminating NUL, which QByteArray has room for
+            SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(raw.size() + 1), raw.data());
+        bytes = format_.encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") + raw : raw;
+    } else {
+        bytes = TextFile::encodeAs(text(), format_.encoding);
+    }
     if (!bytes) {
         if (error)
             *error = tr("The text holds characters that the file's encoding (Windows-1252) cannot hold.");
@@ -469,10 +556,11 @@ void CodeMax::SetLineFlags(int line, int flags)
 {
     if (line < 0 || line >= lines())
         return;
+    // Raw messages: the flag markers without a symbol are not QScintilla's own.
     for (int bit = 0; bit < 8; ++bit) {
-        markerDelete(line, kFlagMarkerBase + bit);
+        SendScintilla(SCI_MARKERDELETE, line, kFlagMarkerBase + bit);
         if (flags & (1 << bit))
-            markerAdd(line, kFlagMarkerBase + bit);
+            SendScintilla(SCI_MARKERADD, line, kFlagMarkerBase + bit);
     }
 }
 
@@ -622,13 +710,8 @@ void CodeMax::applyMargins()
     // starts are written into a text margin for the lines in view.
     const bool native = options_.NumberStyle == 1 && options_.FirstLineNumber == 1;
     setMarginType(kNumberMargin, native ? NumberMargin : TextMarginRightJustified);
-    if (options_.NumberLines) {
-        const qint64 last = qint64(options_.FirstLineNumber) + std::max(lines(), 1) - 1;
-        const QString widest = numberText(std::max<qint64>(last, qAbs(qint64(options_.FirstLineNumber))), options_.NumberStyle);
-        setMarginWidth(kNumberMargin, QStringLiteral("0") + QString(widest.size() + 1, QLatin1Char('9')));
-    } else {
-        setMarginWidth(kNumberMargin, 0);
-    }
+    numberMarginDigits_ = -1;
+    updateNumberMarginWidth();
     setMarginsForegroundColor(c[CodeMaxColor::LineNumber] == -1 ? QColor(Qt::black) : fromColorNumber(c[CodeMaxColor::LineNumber]));
     setMarginsBackgroundColor(c[CodeMaxColor::LineNumberBk] == -1 ? palette().color(QPalette::Button)
                                                                   : fromColorNumber(c[CodeMaxColor::LineNumberBk]));
@@ -665,6 +748,23 @@ void CodeMax::applyFont()
     margin.setUnderline(false);
     margin.setStrikeOut(false);
     setMarginsFont(margin);
+}
+
+void CodeMax::updateNumberMarginWidth()
+{
+    int digits = 0;
+    if (options_.NumberLines) {
+        const qint64 last = qint64(options_.FirstLineNumber) + std::max(lines(), 1) - 1;
+        digits = static_cast<int>(
+            numberText(std::max<qint64>(last, qAbs(qint64(options_.FirstLineNumber))), options_.NumberStyle).size());
+    }
+    if (digits == numberMarginDigits_) // measured only when the widest number grows or shrinks
+        return;
+    numberMarginDigits_ = digits;
+    if (digits == 0)
+        setMarginWidth(kNumberMargin, 0);
+    else
+        setMarginWidth(kNumberMargin, QStringLiteral("0") + QString(digits + 1, QLatin1Char('9')));
 }
 
 void CodeMax::updateLineNumberTexts()
@@ -730,6 +830,10 @@ bool CodeMax::playMacro(int slot)
             SendScintilla(step.message, static_cast<unsigned long>(w), 0L);
             break;
         }
+        // A few steps (select all, duplicate) double the text each time round; a
+        // recording from a file stops before the text outgrows what could be saved.
+        if (SendScintilla(SCI_GETLENGTH) >= kMaxFileBytes)
+            break;
     }
     endUndoAction();
     return true;

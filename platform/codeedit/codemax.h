@@ -137,12 +137,14 @@ inline constexpr int Count = 31;
 class CodeMax : public QsciScintilla {
     Q_OBJECT
 public:
+    // Files of this size or more are refused; a macro stops playing once the text reaches it.
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
     explicit CodeMax(QWidget* parent = nullptr);
     ~CodeMax() override;
 
-    // Text: put replaces all (undoable; call ResetEditState to drop the history).
+    // Text: put replaces all (undoable; call ResetEditState to drop the history). The
+    // file format stays as the last load left it: SetFileFormat({}) for new text.
     [[nodiscard]] QString Text() const;
     void SetText(const QString& text);
     // The selection, empty if none; putting replaces the selection or inserts at the caret.
@@ -267,6 +269,7 @@ private:
     void applyMargins();
     void applyFont();
     void updateLineNumberTexts();
+    void updateNumberMarginWidth();
     void toggleRecording();
     bool playMacro(int slot);
     bool doFind(bool forward, bool askFirst);
@@ -279,6 +282,7 @@ private:
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;
     int highlightedLine_ = -1;
+    int numberMarginDigits_ = -1;
     bool recording_ = false;
     std::unique_ptr<Recorder> recorder_;
     CodeMaxDialogs* dialogs_ = nullptr;

@@ -168,6 +168,8 @@ std::optional<QList<MacroStep>> read(const QByteArray& bytes)
         }
         steps.append(step);
     }
+    if (steps.isEmpty()) // a recording of nothing is no recording
+        return std::nullopt;
     return steps;
 }
 

@@ -43,7 +43,7 @@ inline constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;
 // unrecorded message, a length running past the end, text that is not UTF-8, a
 // step cut short, a text message whose numbers make no sense (add and append
 // text: wParam equal to the text's length; search: only the plain search flags),
-// a selection mode out of range, or more than kMaxSteps steps.
+// a selection mode out of range, no step at all, or more than kMaxSteps steps.
 [[nodiscard]] std::optional<QList<MacroStep>> read(const QByteArray& bytes);
 // Empty bytes for an empty recording.
 [[nodiscard]] QByteArray write(const QList<MacroStep>& steps);
