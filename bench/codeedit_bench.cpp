@@ -4,6 +4,12 @@
 // one line per yardstick with both figures and their ratio.
 #include "platform/codeedit/codemax.h"
 
+#ifdef VELMORA_HAVE_CORVELLO
+#include "codeview/corvello/frmdocument.h"
+#include "platform/core/settingsstore.h"
+#include "platform/widgets/messagebox.h"
+#endif
+
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -64,8 +70,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QTemporaryDir dir;
+#ifdef VELMORA_HAVE_CORVELLO
+    // The program's start-up reads settings and the suite root: keep them apart.
+    qputenv("VELMORA_HOME", dir.filePath(QStringLiteral("root")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+#endif
+    QApplication app(argc, argv);
     const QString path = dir.filePath(QStringLiteral("page.html"));
     {
         QFile f(path);
@@ -114,6 +125,44 @@ int main(int argc, char** argv)
     if (ours < 0 || bare < 0)
         return EXIT_FAILURE;
     report("bare QsciScintilla+HTML lexer", ours, bare, "goal: ratio <= 1.3");
+
+#ifdef VELMORA_HAVE_CORVELLO
+    {
+        // Corvello started on the page: the start-up window reads it, the editor
+        // window is built and shown with the text coloured to its end.
+        platform::setMessageHook([](const platform::MessageRequest&) { return platform::MsgAnswer::Ok; });
+        platform::SettingsStore settings = platform::SettingsStore::user();
+        const auto corvelloOnce = [&] {
+            QElapsedTimer t;
+            t.start();
+            corvello::frmDocument document(settings);
+            document.Form_Load({path}, dir.path());
+            corvello::SourceWindow* editor = document.editor();
+            if (!editor || !editor->isVisible())
+                return -1.0;
+            editor->CE1->ColouriseAll();
+            const double ms = msSince(t);
+            if (editor->CE1->Text().size() < 10 * 1000 * 1000)
+                return -1.0;
+            editor->HTMLString = editor->CE1->Text(); // no question on the way out
+            return ms;
+        };
+        double corvelloMs = -1;
+        double bareAgain = -1;
+        for (int round = 0; round < 5; ++round) {
+            const double a = corvelloOnce();
+            const double b = bareOnce();
+            if (a < 0 || b < 0)
+                return EXIT_FAILURE;
+            corvelloMs = corvelloMs < 0 ? a : std::min(corvelloMs, a);
+            bareAgain = bareAgain < 0 ? b : std::min(bareAgain, b);
+        }
+        std::printf("%-58s Corvello %8.1f ms   %-28s %9.1f ms   ratio %6.2f   (%s)\n",
+                    "Corvello start-up on the 10 MB page, shown and coloured", corvelloMs,
+                    "bare QsciScintilla+HTML lexer", bareAgain, corvelloMs / bareAgain, "goal: ratio <= 1.5");
+        std::fflush(stdout);
+    }
+#endif
 
     const QString pygmentize = QStringLiteral("/usr/bin/pygmentize");
     if (!QFileInfo(pygmentize).isExecutable()) {

@@ -114,7 +114,7 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
         editor_->ReadOptions();
         editor_->CE1->SetText(text);
         editor_->CE1->ResetEditState();
-        editor_->HTMLString = editor_->CE1->Text();
+        editor_->HTMLString = text;
         QCoreApplication::processEvents();
         if (!problem.isEmpty())
             platform::showMessage(editor_, kProgramTitle, problem, platform::MsgButtons::Ok,
