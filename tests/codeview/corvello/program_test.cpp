@@ -2,7 +2,13 @@
 // window's file commands and close, and the program's own commands, offscreen
 // with the suite root and settings in temporary folders.
 #include "codeview/corvello/frmdocument.h"
+#include "codeview/corvello/frmtables.h"
 #include "codeview/corvello/sourcewindow.h"
+
+#include "htmleditor/auxiliary/insertdialogs/form3.h"
+#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "htmleditor/dialogs/tidyinputform.h"
+#include "htmleditor/dialogs/wizards.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/editorglobals.h"
@@ -497,6 +503,67 @@ TEST_F(CorvelloProgram, OwnInsertions)
     EXPECT_EQ(w.CE1->Text(), QStringLiteral("<p>\r\n<b>x</b>\r\n</p>"));
     EXPECT_EQ(readBytes(platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"))),
               QByteArray("<p><b>x</b></p>"));
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CorvelloProgram, WizardsAndDialogsWriteIntoTheEditor)
+{
+    SourceWindow& w = start({});
+
+    trigger("mnuWizardMarquee");
+    auto* marquee = w.findChild<htmleditor::frmwizMarquee*>();
+    ASSERT_NE(marquee, nullptr);
+    marquee->Command2_Click();
+    EXPECT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<Marquee align=")));
+    EXPECT_TRUE(w.CE1->Text().contains(QStringLiteral("bgcolor=\"#FFFFFF\"")));
+
+    w.CE1->SetText(QString());
+    trigger("mnuWizardTable");
+    auto* table = w.findChild<corvello::frmTables*>();
+    ASSERT_NE(table, nullptr);
+    table->Command1_Click();
+    EXPECT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<TABLE Align=\"center\"")));
+
+    // The date dialog stands alone; the symbol dialog belongs to the window.
+    trigger("mnuDate");
+    trigger("mnuSymbol");
+    QWidget* date = nullptr;
+    for (QWidget* window : w.ownWindows()) {
+        if (window->inherits("Form3"))
+            date = window;
+    }
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->parentWidget(), nullptr);
+    EXPECT_NE(w.findChild<frmSymbols*>(), nullptr);
+
+    // "&Debug Code" opens the Tidy dialog in this program's form; only a fix ticks it.
+    w.CE1->SetText(QStringLiteral("<p>x"));
+    trigger("mnuViewFix");
+    EXPECT_FALSE(w.mnuViewFix->isChecked());
+    htmleditor::TidyInputForm* tidy = nullptr;
+    for (QWidget* window : w.ownWindows()) {
+        if (auto* t = qobject_cast<htmleditor::TidyInputForm*>(window))
+            tidy = t;
+    }
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_TRUE(tidy->isVisible());
+    EXPECT_EQ(tidy->label(), QStringLiteral("Output code: HTML"));
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, YesInTheNewQuestionThenACancelledSaveKeepsTheText)
+{
+    SourceWindow& w = start({});
+    w.CE1->SetText(QStringLiteral("typed"));
+    testenv::MessageRecorder messages(MsgAnswer::Yes);
+    trigger("mnuFileNew");
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("typed"));
+    EXPECT_EQ(w.HTMLString, QString());
     w.HTMLString = w.CE1->Text();
 }
 
