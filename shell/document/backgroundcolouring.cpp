@@ -1,6 +1,8 @@
 #include "shell/document/backgroundcolouring.h"
 
+#include <QElapsedTimer>
 #include <QSignalBlocker>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -22,6 +24,7 @@ struct BackgroundColouring::Job {
     std::size_t begin = 0;   // the run slices begin at
     std::size_t nextRun = 0;
     bool wrapped = false;    // the end was reached; going on from the start
+    int slice = kSliceCharacters; // characters of the next slice
 };
 
 BackgroundColouring::BackgroundColouring(QTextDocument& document, QObject* quiet, QObject* parent)
@@ -117,8 +120,10 @@ void BackgroundColouring::laySlice()
     const std::size_t first = job->nextRun;
     std::size_t last = first;
     int laid = 0;
-    while (last < stop && laid < kSliceCharacters)
+    while (last < stop && laid < job->slice)
         laid += runs[last++].length;
+    QElapsedTimer clock;
+    clock.start();
     const int from = runs[first].start;
     const int to = runs[last - 1].start + runs[last - 1].length;
     {
@@ -128,6 +133,10 @@ void BackgroundColouring::laySlice()
         document_.setUndoRedoEnabled(false);
         QTextCursor cursor(&document_);
         cursor.beginEditBlock();
+        // The paragraphs of the slice take the plain paragraph format.
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.setBlockFormat(QTextBlockFormat());
         // From the end backwards, as a whole colouring is laid: a range's format
         // also sets the paragraph end before it, which the run holding that
         // paragraph end then puts right.
@@ -150,6 +159,13 @@ void BackgroundColouring::laySlice()
         cursor.endEditBlock();
         document_.setUndoRedoEnabled(undo);
     }
+    // The next slice is made larger or smaller so that a slice, the layout of
+    // its paragraphs included, stays about as long as the step aimed at.
+    const qint64 took = clock.elapsed();
+    if (took > kStepMs && job->slice > kSmallestSlice)
+        job->slice /= 2;
+    else if (took * 2 < kStepMs && job->slice < kLargestSlice)
+        job->slice *= 2;
     job->nextRun = last;
     QTimer::singleShot(0, this, [this, job] {
         if (job == job_)

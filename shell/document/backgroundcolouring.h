@@ -23,8 +23,12 @@ class BackgroundColouring : public QObject {
     Q_OBJECT
 
 public:
-    // Characters laid per slice.
-    static constexpr int kSliceCharacters = 24 * 1024;
+    // Characters laid by the first slice; later ones grow or shrink (within
+    // the bounds) so that each takes about kStepMs.
+    static constexpr int kSliceCharacters = 8 * 1024;
+    static constexpr int kSmallestSlice = 4 * 1024;
+    static constexpr int kLargestSlice = 64 * 1024;
+    static constexpr qint64 kStepMs = 16;
 
     // `quiet`: the object whose signals stay silent while a slice is laid (the
     // control, so the colouring marks nothing changed).

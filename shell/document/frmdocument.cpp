@@ -1062,30 +1062,45 @@ void frmDocument::colourInBackground(const QString& plain, int caret, const QTex
         const qsizetype lineEnd = plain.indexOf(QStringLiteral("\r\n"), cut);
         cut = lineEnd < 0 ? plain.size() : lineEnd + 2;
     }
+    backgroundShown_ = cut;
     HC::Colouring shown = HC::colouring(plain.left(cut), font);
     if (!shown.valid)
         shown = HC::Colouring{};
-    const QTextCharFormat plainFormat = HC::colouring(QStringLiteral("x"), font).runs.front().format;
-    // The rest of the document after the runs of the start, in the plain format.
-    const int documentLength = int(plain.size() - plain.count(QStringLiteral("\r\n")));
-    int covered = 0;
-    for (const HC::FormatRun& run : shown.runs)
-        covered += run.length;
-    if (covered < documentLength)
-        shown.runs.push_back({covered, documentLength - covered, plainFormat});
-
     QTextDocument* doc = rtfText_->document();
-    {
-        // As in the view of a small page: the caret waits at the start.
+    const int documentLength = int(plain.size() - plain.count(QStringLiteral("\r\n")));
+    doc->setUndoRedoEnabled(false);
+    if (doc->characterCount() - 1 == documentLength) {
+        // The document already holds the text, one paragraph per line: only the
+        // formats of its start change now, the rest follows with the slices
+        // (so the layout of the rest is not thrown away and redone at once).
+        int covered = 0;
+        for (const HC::FormatRun& run : shown.runs)
+            covered += run.length;
+        QTextCursor start(doc);
+        start.beginEditBlock();
+        start.setPosition(covered, QTextCursor::KeepAnchor);
+        start.setBlockFormat(QTextBlockFormat());
+        start.endEditBlock();
+        HC::applyColouring(*doc, shown);
+    } else {
+        // The text goes in afresh: its start coloured, the rest plain.
+        const QTextCharFormat plainFormat = HC::colouring(QStringLiteral("x"), font).runs.front().format;
+        int covered = 0;
+        for (const HC::FormatRun& run : shown.runs)
+            covered += run.length;
+        if (covered < documentLength)
+            shown.runs.push_back({covered, documentLength - covered, plainFormat});
         QTextCursor start(doc);
         start.setKeepPositionOnInsert(true);
-        const QSignalBlocker quiet(rtfText_);
-        rtfText_->setTextCursor(start);
+        {
+            // As in the view of a small page: the caret waits at the start.
+            const QSignalBlocker quiet(rtfText_);
+            rtfText_->setTextCursor(start);
+        }
+        HC::fillDocument(*doc, plain, shown);
+        rtfText_->setTextCursor(QTextCursor(doc));
     }
-    doc->setUndoRedoEnabled(false);
-    HC::fillDocument(*doc, plain, shown);
     doc->setUndoRedoEnabled(true);
-    rtfText_->setTextCursor(QTextCursor(doc));
     rtfText_->setSelStart(caret);
     backgroundColouring_->start(plain, font, rtfText_->toDocumentPosition(caret),
                                 [this] { return mode5_->isChecked(); });
@@ -1181,11 +1196,15 @@ void frmDocument::HTMLLink()
     // The links are found first and marked afterwards, straight in the document:
     // nothing else of it changes, so it needs no trip through rich text.
     QTextDocument* doc = rtfText_->document();
-    // Marking the links goes along with a colouring still being laid, which marks
-    // them again over every slice it lays.
+    // While a large page's colouring is still being laid, the links are marked
+    // at once only in the start it has shown; its slices mark them everywhere
+    // (so the whole page is not laid out anew at once).
     const shell::BackgroundColouring::Own own(*backgroundColouring_);
+    const QString text = rtfText_->Text();
+    const QStringView marked = backgroundColouring_->running() ? QStringView(text).left(backgroundShown_)
+                                                               : QStringView(text);
     doc->setUndoRedoEnabled(false);
-    HtmlColouring::markLinks(*doc, rtfText_->Text(), [this](int p) { return rtfText_->toDocumentPosition(p); });
+    HtmlColouring::markLinks(*doc, marked, [this](int p) { return rtfText_->toDocumentPosition(p); });
     doc->setUndoRedoEnabled(true);
     rtfText_->setFocus();
     rtfText_->setSelStart(0);

@@ -367,6 +367,7 @@ private:
     QAction* mode3_ = nullptr;
     QAction* mode4_ = nullptr;    // "My Format", hidden
     shell::BackgroundColouring* backgroundColouring_ = nullptr;
+    qsizetype backgroundShown_ = 0; // characters of the text coloured before the slices
     QAction* HTMLCode_ = nullptr; // the HTML view is on (and with it live colouring)
     QAction* mode5_ = nullptr;    // link mode: on from the load set-up
     QAction* mnuViewToolbar_ = nullptr;

@@ -39,6 +39,7 @@ QString largePage(qsizetype size)
 struct Cell {
     QChar c;
     QTextCharFormat format;
+    QTextBlockFormat paragraph;
 };
 std::vector<Cell> cells(const QTextDocument& document)
 {
@@ -48,9 +49,9 @@ std::vector<Cell> cells(const QTextDocument& document)
             const QTextFragment fragment = it.fragment();
             const QString text = fragment.text();
             for (const QChar c : text)
-                out.push_back({c, fragment.charFormat()});
+                out.push_back({c, fragment.charFormat(), block.blockFormat()});
         }
-        out.push_back({QChar(u'\n'), block.charFormat()});
+        out.push_back({QChar(u'\n'), block.charFormat(), block.blockFormat()});
     }
     return out;
 }
@@ -141,7 +142,8 @@ TEST_F(LargeHtmlView, ColoursTheStartAtOnceAndTheWholePageInSlicesLikeASmallPage
         std::size_t wrong = 0;
         std::size_t firstWrong = got.size();
         for (std::size_t i = 0; i < got.size(); ++i) {
-            if (got[i].c != want[i].c || (got[i].c != u'\n' && got[i].format != want[i].format)) {
+            if (got[i].c != want[i].c || got[i].paragraph != want[i].paragraph ||
+                (got[i].c != u'\n' && got[i].format != want[i].format)) {
                 ++wrong;
                 firstWrong = std::min(firstWrong, i);
             }
