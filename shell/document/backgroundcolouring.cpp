@@ -1,5 +1,6 @@
 #include "shell/document/backgroundcolouring.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTextBlockFormat>
@@ -59,14 +60,16 @@ void BackgroundColouring::start(const QString& plain, const QTextCharFormat& ove
             const int from = toDocument(run.start);
             job->links.push_back({from, toDocument(run.start + run.length) - from, run.colour});
         }
-        // Back on the window's thread; a colouring gone by then drops it.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [job, self] {
-                if (self)
-                    self->computed(job);
-            },
-            Qt::QueuedConnection);
+        // Back on the window's thread, through the application (which outlives
+        // the window); a colouring gone by then drops the result.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [job, self] {
+                    if (self)
+                        self->computed(job);
+                },
+                Qt::QueuedConnection);
     });
 }
 

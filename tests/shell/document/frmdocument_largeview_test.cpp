@@ -201,3 +201,26 @@ TEST_F(LargeHtmlView, AnEditWhileTheSlicesAreLaidEndsThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LargeHtmlView, AWindowClosedBeforeTheColouringIsWorkedOutDropsIt)
+{
+    auto w = make(largePage(200 * 1000));
+    w->HTMLViewMode();
+    ASSERT_TRUE(w->htmlViewColouring());
+    w.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the worker's result finds no window and is dropped
+    auto again = make(largePage(100 * 1000));
+    bool complete = false;
+    QObject::connect(again.get(), &frmDocument::htmlViewColoured, [&](bool whole) { complete = whole; });
+    again->HTMLViewMode();
+    QElapsedTimer clock;
+    clock.start();
+    while (!complete && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(complete);
+}
+
+} // namespace
