@@ -140,9 +140,7 @@ void BackgroundColouring::laySlice()
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         cursor.setBlockFormat(QTextBlockFormat());
-        // From the end backwards, as a whole colouring is laid: a range's format
-        // also sets the paragraph end before it, which the run holding that
-        // paragraph end then puts right.
+        // In the order a whole colouring is laid in, from the end backwards.
         for (std::size_t i = last; i-- > first;) {
             cursor.setPosition(runs[i].start);
             cursor.setPosition(runs[i].start + runs[i].length, QTextCursor::KeepAnchor);
