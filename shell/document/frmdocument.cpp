@@ -167,7 +167,13 @@ frmDocument::frmDocument(shell::DocumentHost& host, Services services, QWidget* 
     connect(rtfText_, &platform::RichTextBox::SelChange, this, [this] { rtfText_SelChange(); });
 }
 
-frmDocument::~frmDocument() = default;
+frmDocument::~frmDocument()
+{
+    // A colouring still under way ends quietly: its end is no news to a window
+    // that is going.
+    backgroundColouring_->disconnect(this);
+    backgroundColouring_->cancel();
+}
 
 // ---- Building the form ----
 
