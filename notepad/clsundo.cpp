@@ -350,20 +350,7 @@ bool clsUndo::handleKey(QKeyEvent* key)
     if (shift == 4)
         return false; // Alt reaches the menus
     // Ctrl combinations other than the ones above (and Shift+Ctrl, Alt with Ctrl
-    // or Shift): nothing, except what moves the caret without typing.
-    switch (code) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return false;
-    default:
-        break;
-    }
+    // or Shift) do nothing.
     // Text that an AltGr combination types is typed and recorded like any key.
     const QString typed = typedText(key);
     if (!typed.isEmpty() && (key->modifiers() & Qt::ControlModifier) && (key->modifiers() & Qt::AltModifier)) {

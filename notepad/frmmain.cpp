@@ -264,14 +264,6 @@ void frmMain::createMenus()
     mnuFormatWordwrap = addCheck(view, QStringLiteral("mnuFormatWordwrap"), QStringLiteral("Wordwrap"));
     mnuFormatWordwrap->setVisible(false);
     mnuFormatWordwrap->setEnabled(false);
-    // The items carry their own check marks; the handlers set them.
-    for (QAction* a : {mode1, mode2, mode3, mode4, mode5, mnuViewTop, mnuViewToolbar, mnuViewStatusbar}) {
-        a->setCheckable(false);
-        a->setProperty("checkable", true);
-    }
-    const auto checkable = [](QAction* a) { a->setCheckable(true); };
-    for (QAction* a : {mode1, mode2, mode3, mode4, mode5, mnuViewTop, mnuViewToolbar, mnuViewStatusbar})
-        checkable(a);
     // A click toggles the check before the handler runs; the handlers decide.
     const auto wire = [this](QAction* a, void (frmMain::*handler)()) {
         connect(a, &QAction::triggered, this, [this, a, handler] {
@@ -935,12 +927,6 @@ void frmMain::writeSettings()
     setFlag("mode3", mode3->isChecked());
 }
 
-void frmMain::resizeEvent(QResizeEvent* event)
-{
-    // The editor fills the window between the bars; the layout keeps it so.
-    QMainWindow::resizeEvent(event);
-}
-
 // ---- Edit ----
 
 void frmMain::mnuEdit_Click(int index)
@@ -1378,6 +1364,34 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
     return QMainWindow::eventFilter(watched, e);
 }
 
+// The text before the caret as far back as the live colouring looks: the
+// paragraphs back to where every mark it asks about has been seen (or the
+// start), which decides as the whole text before the caret would.
+QString frmMain::textBeforeCaret(const QTextCursor& cursor) const
+{
+    static const QLatin1String kMarks[] = {QLatin1String("<"),    QLatin1String(">"),   QLatin1String("{"),
+                                           QLatin1String("}"),    QLatin1String("<!--"), QLatin1String("-->"),
+                                           QLatin1String("\""), QLatin1String("=")};
+    // No mark holds a line end, so each paragraph is looked at on its own.
+    std::array<bool, std::size(kMarks)> seen{};
+    const auto look = [&seen](const QString& piece) {
+        bool all = true;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            seen[i] = seen[i] || piece.contains(kMarks[i]);
+            all = all && seen[i];
+        }
+        return all;
+    };
+    QTextBlock block = cursor.block();
+    QStringList pieces{block.text().left(cursor.selectionStart() - block.position())};
+    bool all = look(pieces.front());
+    while (!all && (block = block.previous()).isValid()) {
+        pieces.prepend(block.text());
+        all = look(pieces.front());
+    }
+    return pieces.join(QStringLiteral("\r\n"));
+}
+
 // The live colouring while a key is typed, before the key is recorded and
 // typed. True: the character went in here (recorded) and the key is swallowed.
 bool frmMain::RTF_KeyPress(QKeyEvent* key)
@@ -1395,9 +1409,7 @@ bool frmMain::RTF_KeyPress(QKeyEvent* key)
     const QChar typed = key->text().at(0);
     const int caret = RTF_->SelStart();
     const QTextCursor cursor = RTF_->textCursor();
-    // The paragraph's text before the caret decides (one paragraph is read).
-    const QTextBlock block = cursor.block();
-    const QString before = block.text().left(cursor.selectionStart() - block.position());
+    const QString before = textBeforeCaret(cursor);
     const HC::TypedCharacter step = HC::typedCharacter(before, typed);
     if (step.commentOpener && caret >= 3) {
         RTF_->select(caret - 3, 3);

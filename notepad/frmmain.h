@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QTextCursor;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -166,7 +167,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -192,6 +192,7 @@ private:
     void setTopmost(bool on);
     void writeSettings();
     bool RTF_KeyPress(QKeyEvent* key);
+    [[nodiscard]] QString textBeforeCaret(const QTextCursor& cursor) const;
     void RTF_MouseMove(const QPoint& point);
     void RTF_DblClick();
     void RTF_Drop(QDropEvent* drop);

@@ -829,3 +829,22 @@ TEST_F(NotepadTest, ACharacterTheFileCannotHold)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NotepadTest, LiveColouringSeesATagOpenedOnAnEarlierLine)
+{
+    auto w = start();
+    w->RTF()->setText("<a\r\nb");
+    w->mode4_Click();
+    w->RTF()->setSelStart(w->RTF()->textLength());
+    // Still inside the tag: a blank starts an attribute name.
+    QTest::keyClick(w->RTF(), ' ');
+    QTest::keyClick(w->RTF(), 'c');
+    EXPECT_EQ(w->RTF()->Text(), "<a\r\nb c");
+    EXPECT_EQ(formatAt(w->RTF(), w->RTF()->textLength() - 1).foreground().color(),
+              platform::rtf::colorFromNumber(HtmlColouring::kAttributeName));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
