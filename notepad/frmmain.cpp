@@ -370,6 +370,9 @@ void frmMain::createStatusBar()
     const char* texts[5] = {nullptr, "File not saved", "0", "0", "2 bytes"};
     const char* tips[5] = {nullptr, "File path", "Cursor position", "Selection length", "File size"};
     // Panel 1's picture: the link or mail picture, or none.
+    const int side = sb->fontMetrics().height();
+    linkPicture_ = style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(side, side);
+    mailPicture_ = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side);
     panel1PictureLabel_ = new QLabel(sb);
     panel1PictureLabel_->setObjectName(QStringLiteral("SBPanel1Picture"));
     sb->addWidget(panel1PictureLabel_);
@@ -1228,16 +1231,21 @@ QString frmMain::GetHyperlink(const QPoint& viewportPoint)
     const QTextBlock block = at.block();
     const int offset = at.position() - block.position();
     const Hyperlink::Found found = Hyperlink::find(block.text(), offset);
-    panel1Picture_ = found.picture;
-    const int side = panels_[1]->fontMetrics().height();
-    if (found.picture == QLatin1String("link"))
-        panel1PictureLabel_->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(side, side));
-    else if (found.picture == QLatin1String("mail"))
-        panel1PictureLabel_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
-    else
-        panel1PictureLabel_->setPixmap(QPixmap());
-    setPanelText(1, found.panelText);
-    RTF_->viewport()->setCursor(found.hand ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    // Only what changed is set again: a hover runs on every move of the pointer.
+    if (found.picture != panel1Picture_) {
+        panel1Picture_ = found.picture;
+        if (found.picture == QLatin1String("link"))
+            panel1PictureLabel_->setPixmap(linkPicture_);
+        else if (found.picture == QLatin1String("mail"))
+            panel1PictureLabel_->setPixmap(mailPicture_);
+        else
+            panel1PictureLabel_->clear();
+    }
+    if (panelText(1) != found.panelText)
+        setPanelText(1, found.panelText);
+    const Qt::CursorShape shape = found.hand ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    if (RTF_->viewport()->cursor().shape() != shape)
+        RTF_->viewport()->setCursor(shape);
     return found.word;
 }
 

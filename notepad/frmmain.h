@@ -8,6 +8,7 @@
 #include "shell/document/documentdialogs.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QString>
 
 #include <array>
@@ -215,6 +216,8 @@ private:
     std::array<QLabel*, 5> panels_{};
     QString panel1Picture_;
     QLabel* panel1PictureLabel_ = nullptr;
+    QPixmap linkPicture_;
+    QPixmap mailPicture_;
     FileHandler::TextForm textForm_;
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
