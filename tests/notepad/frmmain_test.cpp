@@ -848,3 +848,19 @@ TEST_F(NotepadTest, LiveColouringSeesATagOpenedOnAnEarlierLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NotepadTest, ARelativePathIsTakenFromTheWorkingFolder)
+{
+    writeBytes(dir.filePath("rel.txt"), "relative");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto w = start("rel.txt");
+    QDir::setCurrent(before);
+    EXPECT_EQ(w->RTF()->Text(), "relative");
+    EXPECT_EQ(w->RTF()->Tag(), dir.filePath("rel.txt"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
