@@ -171,17 +171,22 @@ void MimeAppsList::setEntry(const QByteArray& group, const QByteArray& type, con
 
 void MimeAppsList::setDefault(const QByteArray& type, const QByteArray& id)
 {
-    setEntry(kDefaultGroup, type, {id});
+    putFirst(kDefaultGroup, type, id);
 }
 
 void MimeAppsList::addAssociation(const QByteArray& type, const QByteArray& id)
 {
-    QList<QByteArray> list = ids(kAddedGroup, type);
+    putFirst(kAddedGroup, type, id);
+}
+
+void MimeAppsList::putFirst(const QByteArray& group, const QByteArray& type, const QByteArray& id)
+{
+    QList<QByteArray> list = ids(group, type);
     if (!list.isEmpty() && list.first() == id)
         return;
     list.removeAll(id);
     list.prepend(id);
-    setEntry(kAddedGroup, type, list);
+    setEntry(group, type, list);
 }
 
 bool MimeAppsList::removeId(const QByteArray& group, const QByteArray& type, const QByteArray& id)

@@ -23,7 +23,8 @@ public:
     // The ids listed for `type` in the first entry of `group` (empty ids dropped).
     [[nodiscard]] QList<QByteArray> ids(const QByteArray& group, const QByteArray& type) const;
 
-    // [Default Applications]: `type` names `id` alone (the entry is replaced or added).
+    // [Default Applications]: `id` first for `type`; the programs listed before
+    // stay behind it, so taking `id` out again gives the user's choice back.
     void setDefault(const QByteArray& type, const QByteArray& id);
     // [Added Associations]: `id` first in the list of `type`, other ids kept.
     void addAssociation(const QByteArray& type, const QByteArray& id);
@@ -42,6 +43,7 @@ private:
     // Index of `type`'s entry in the group starting at `start`, -1 when absent;
     // `end` receives the index after the group's last line.
     [[nodiscard]] int entryIndex(int start, const QByteArray& type, int* end = nullptr) const;
+    void putFirst(const QByteArray& group, const QByteArray& type, const QByteArray& id);
     void setEntry(const QByteArray& group, const QByteArray& type, const QList<QByteArray>& ids);
     [[nodiscard]] QByteArray newline() const;
 

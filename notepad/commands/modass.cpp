@@ -41,6 +41,14 @@ QString StripQuotes(const QString& text)
 
 QString execArgument(const QString& argument)
 {
+    // Quotes only where the entry's rules ask for them: some readers take the
+    // first word of Exec as the program as it stands.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || reserved.contains(c);
+    if (!needsQuotes)
+        return QString(argument).replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))

@@ -18,9 +18,10 @@ inline const QList<QByteArray> kEditTypes = {"application/javascript", "text/vbs
 // Blanks trimmed at both ends, then one pair of surrounding double quotes dropped.
 [[nodiscard]] QString StripQuotes(const QString& text);
 
-// An Exec argument quoted as desktop entries want it: in double quotes, with
-// '"', '`', '$' and '\' escaped by a backslash, then the value's own escaping
-// ('\' doubled) and '%' doubled.
+// An Exec argument written as desktop entries want it: '%' doubled, and when
+// it holds a reserved character (a blank, a quote, '$' and the like) in double
+// quotes, with '"', '`', '$' and '\' escaped by a backslash, then the value's
+// own escaping ('\' doubled).
 [[nodiscard]] QString execArgument(const QString& argument);
 // The entry's text for the program at `programPath`.
 [[nodiscard]] QByteArray desktopEntry(const QString& programPath);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "notepad/commands/dateforms.h"
+#include "notepad/commands/frmdate.h"
+#include "notepad/commands/frmfind.h"
 #include "notepad/commands/modass.h"
 #include "notepad/commands/modcmndlg.h"
 
@@ -16,9 +18,6 @@
 
 class NotepadHost;
 class QPrinter;
-class frmAssoc;
-class frmDate;
-class frmFind;
 
 namespace platform {
 class RichTextBox;
