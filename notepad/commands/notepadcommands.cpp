@@ -14,7 +14,6 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
 
 #include <QDir>
 #include <QComboBox>
@@ -137,35 +136,6 @@ NotepadCommands::~NotepadCommands()
 {
     delete find_.data();
     delete date_.data();
-}
-
-void NotepadCommands::SelFont()
-{
-    platform::SettingsStore& store = host_.settings();
-    const QString app = host_.settingsApp();
-    const QString name = store.value(app, kSection, QStringLiteral("Fontname"), QStringLiteral("Lucida Console"));
-    const double size = store.value(app, kSection, QStringLiteral("FontSize"), QStringLiteral("9")).toDouble();
-    const bool bold = store.boolValue(app, kSection, QStringLiteral("Bold"), false);
-    const bool italic = store.boolValue(app, kSection, QStringLiteral("Italic"), false);
-    const bool strike = store.boolValue(app, kSection, QStringLiteral("StrikeThru"), false);
-    const bool underline = store.boolValue(app, kSection, QStringLiteral("Underline"), false);
-    const auto colour = std::int32_t(store.value(app, kSection, QStringLiteral("Color"), QStringLiteral("0")).toLongLong());
-
-    const auto apply = [&](platform::RichTextBox* box, bool withColour) {
-        if (!box)
-            return;
-        box->setSelFontName(name);
-        if (size > 0)
-            box->setSelFontSize(size);
-        box->setSelBold(bold);
-        box->setSelItalic(italic);
-        box->setSelStrikeThru(strike);
-        box->setSelUnderline(underline);
-        if (withColour)
-            box->setSelColor(colour);
-    };
-    apply(host_.editor(), !host_.htmlColor());
-    apply(host_.scratchBox(), true);
 }
 
 void NotepadCommands::applyFontToWholeText(platform::RichTextBox& box, const FontChoice& font, int caret)
@@ -326,7 +296,9 @@ void NotepadCommands::mnuHelpHome_Click()
 
 void NotepadCommands::mnuAbout_Click()
 {
-    if (frmAbout* box = frmAbout::showFor(AboutProgram::Scrivane, nullptr))
+    if (!showAbout)
+        return;
+    if (QWidget* box = showAbout())
         platform::setTopmost(box, true);
 }
 

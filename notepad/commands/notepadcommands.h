@@ -49,10 +49,6 @@ public:
     NotepadCommands(const NotepadCommands&) = delete;
     NotepadCommands& operator=(const NotepadCommands&) = delete;
 
-    // Applies the stored font to the editor's selection (its colour too unless
-    // HTML Color is on) and to the scratch box's selection.
-    void SelFont();
-
     void mnuFormatFont_Click();
     void mnuFormatBackcolor_Click();
     void mnuFormatStats_Click();
@@ -92,6 +88,8 @@ public:
     std::function<void(QPrinter&)> preparePrinter;
     ModCmnDlg::Runner assocRunner;
     ModAss::Places assocPlaces = ModAss::Places::fromEnvironment();
+    // Shows the suite's about box modeless and without owner; About makes it topmost.
+    std::function<QWidget*()> showAbout;
 
     static inline const QString kHomePage = QStringLiteral("https://velmora.example/");
     static inline const QString kPrintErrorTitle = QStringLiteral(" Page Print v1.04 Vantix");

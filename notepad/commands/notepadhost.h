@@ -40,8 +40,6 @@ public:
     // The check of View > Always on Top, and clearing it.
     [[nodiscard]] virtual bool alwaysOnTop() const = 0;
     virtual void setAlwaysOnTopChecked(bool checked) = 0;
-    // The check of View > HTML Color.
-    [[nodiscard]] virtual bool htmlColor() const = 0;
 
     // The per-user settings and the notepad's application name in them; the
     // find dialog's history lives under "Quarn Pad \" + programTitle().

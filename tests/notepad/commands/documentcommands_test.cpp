@@ -365,25 +365,6 @@ TEST_F(DialogsFixture, AStoredSizeTooLargeShowsNoDialog)
     EXPECT_EQ(host.ignoreLog, (QList<bool>{true, false}));
 }
 
-TEST_F(DialogsFixture, SelFontLeavesTheColourAloneWhileHtmlColorIsOn)
-{
-    host.settings().setValue("Quarn Pad", "Settings", "Fontname", "DejaVu Serif");
-    host.settings().setValue("Quarn Pad", "Settings", "FontSize", "12.5");
-    host.settings().setValue("Quarn Pad", "Settings", "Color", QString::number(0x0000FF));
-    for (bool html : {false, true}) {
-        SCOPED_TRACE(html);
-        host.html = html;
-        host.editor()->setText("text");
-        host.editor()->select(0, 4);
-        host.editor()->setSelColor(0x123456);
-        commands->SelFont();
-        EXPECT_EQ(host.editor()->SelFontName(), "DejaVu Serif");
-        EXPECT_EQ(host.editor()->SelFontSize(), 12.5);
-        EXPECT_EQ(host.editor()->SelColor(), html ? 0x123456 : 0x0000FF);
-        EXPECT_EQ(host.scratchBox()->SelColor(), 0x0000FF);
-    }
-}
-
 TEST_F(DialogsFixture, PageSetupAnswers)
 {
     commands->dialogs().runner = [](QDialog& d) { return d.objectName() == "PageSetupDialog" ? int(QDialog::Accepted) : -5; };

@@ -62,7 +62,6 @@ public:
     void freezeDrawing(bool frozen) override { frozenLog.append(frozen); }
     bool alwaysOnTop() const override { return onTop; }
     void setAlwaysOnTopChecked(bool checked) override { onTop = checked; }
-    bool htmlColor() const override { return html; }
     platform::SettingsStore& settings() override { return store_; }
     QString settingsApp() const override { return QStringLiteral("Quarn Pad"); }
 
@@ -75,7 +74,6 @@ public:
     QList<bool> frozenLog;
     bool changed = false;
     bool onTop = false;
-    bool html = false;
 
 private:
     QTemporaryDir settingsDir_;
