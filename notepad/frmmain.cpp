@@ -47,7 +47,7 @@
 namespace {
 
 // The window as the notepad's commands and dialogs see it.
-class frmMainCommandsHost : public NotepadHost {
+class frmMainCommandsHost : public scrivane::NotepadHost {
 public:
     explicit frmMainCommandsHost(frmMain& window) : w_(window) {}
 
@@ -214,7 +214,7 @@ frmMain::frmMain(QString commandLine, Services services, QWidget* parent)
             [this](const QPoint& at) { mnuEditBase->popup(RTF_->viewport()->mapToGlobal(at)); });
 
     commandsHost_ = std::make_unique<frmMainCommandsHost>(*this);
-    commands_ = std::make_unique<NotepadCommands>(*commandsHost_);
+    commands_ = std::make_unique<scrivane::NotepadCommands>(*commandsHost_);
     if (openWithDesktop_)
         commands_->openUrl = openWithDesktop_;
 
@@ -345,7 +345,7 @@ void frmMain::createMenus()
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTool"));
     for (int i = 1; i <= 6; ++i) {
-        mnuTools[std::size_t(i)] = addItem(tools, QStringLiteral("mnuTools%1").arg(i), NotepadTools::caption(i));
+        mnuTools[std::size_t(i)] = addItem(tools, QStringLiteral("mnuTools%1").arg(i), scrivane::NotepadTools::caption(i));
         connect(mnuTools[std::size_t(i)], &QAction::triggered, this, [this, i] { mnuTools_Click(i); });
     }
 

@@ -26,8 +26,10 @@ namespace platform {
 class RichTextBox;
 }
 class clsUndo;
+namespace scrivane {
 class NotepadCommands;
 class NotepadHost;
+} // namespace scrivane
 
 // Scrivane's one window: the document in the rich text box `RTF`, the File,
 // Edit, View, Setup, Tools and Help menus, the toolbar `TB` and the status bar
@@ -76,7 +78,7 @@ public:
     [[nodiscard]] shell::DocumentDialogs& dialogs() { return *dialogs_; }
     // The commands that hand their work to the notepad's dialogs, the desktop
     // and the suite's other programs.
-    [[nodiscard]] NotepadCommands& commands() { return *commands_; }
+    [[nodiscard]] scrivane::NotepadCommands& commands() { return *commands_; }
     // How the current file was read, so that Save writes it back the same way.
     [[nodiscard]] const FileHandler::TextForm& textForm() const { return textForm_; }
 
@@ -212,8 +214,8 @@ private:
     platform::RichTextBox* RTF_ = nullptr;
     platform::RichTextBox* RichTextBox1_ = nullptr;
     std::unique_ptr<clsUndo> Undo_;
-    std::unique_ptr<NotepadHost> commandsHost_;
-    std::unique_ptr<NotepadCommands> commands_;
+    std::unique_ptr<scrivane::NotepadHost> commandsHost_;
+    std::unique_ptr<scrivane::NotepadCommands> commands_;
     std::array<QAction*, 16> mnuEdit_{};
     std::array<QAction*, 19> tbButtons_{};
     std::array<QLabel*, 5> panels_{};

@@ -1,5 +1,7 @@
 #include "notepad/commands/dateforms.h"
 
+namespace scrivane {
+
 namespace DateForms {
 namespace {
 
@@ -89,3 +91,5 @@ QStringList listTexts(const QDateTime& moment, const QLocale& locale)
 }
 
 } // namespace DateForms
+
+} // namespace scrivane

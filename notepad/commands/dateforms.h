@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace scrivane {
+
 // The eight forms of the current date and time that the date dialog offers,
 // in the system's language and separators.
 namespace DateForms {
@@ -29,3 +31,5 @@ using Clock = std::function<QDateTime()>;
 [[nodiscard]] QStringList listTexts(const QDateTime& moment, const QLocale& locale);
 
 } // namespace DateForms
+
+} // namespace scrivane

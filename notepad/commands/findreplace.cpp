@@ -2,6 +2,8 @@
 
 #include "platform/core/settingsstore.h"
 
+namespace scrivane {
+
 namespace {
 
 constexpr int kHistoryKeys = 10;
@@ -180,3 +182,5 @@ QString FindReplace::countMessage(int count)
 {
     return QString::number(count) + (count == 1 ? QStringLiteral(" item replaced") : QStringLiteral(" items replaced"));
 }
+
+} // namespace scrivane

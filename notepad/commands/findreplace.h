@@ -9,6 +9,8 @@ namespace platform {
 class SettingsStore;
 }
 
+namespace scrivane {
+
 // What the find and replace logic needs of the notepad's editor. Positions and
 // lengths count as the editor's plain text does (a line end is two characters).
 class FindEditor {
@@ -116,3 +118,5 @@ private:
     bool looping_ = false;
     bool cancelRequested_ = false;
 };
+
+} // namespace scrivane

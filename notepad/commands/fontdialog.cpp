@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace scrivane {
+
 namespace {
 
 struct WeightName {
@@ -151,3 +153,5 @@ void FontDialog::updateSample()
     p.setColor(QPalette::WindowText, colourOf(colour_));
     lblSample->setPalette(p);
 }
+
+} // namespace scrivane

@@ -11,6 +11,8 @@ class QFontComboBox;
 class QLabel;
 class QPushButton;
 
+namespace scrivane {
+
 // A small font dialog with what the notepad's font choice holds: face, weight,
 // size, italic, underline, strike-through and colour. Only installed faces can
 // be chosen.
@@ -40,3 +42,5 @@ private:
 
     std::int32_t colour_ = 0;
 };
+
+} // namespace scrivane

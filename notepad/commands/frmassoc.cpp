@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace scrivane {
+
 frmAssoc::frmAssoc(ModAss::Associations& associations, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       associations_(associations)
@@ -105,3 +107,5 @@ void frmAssoc::cmdCancel_Click()
 {
     reject();
 }
+
+} // namespace scrivane

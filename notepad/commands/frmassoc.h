@@ -10,6 +10,8 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
+namespace scrivane {
+
 // The "File Association" dialog: Scrivane as the desktop's text editor, or the
 // plain-text files given back. Apply is enabled only when a choice differs from
 // what the desktop has now.
@@ -43,3 +45,5 @@ private:
     bool sendToExisted_ = false;
     bool sourceViewer_ = false;
 };
+
+} // namespace scrivane

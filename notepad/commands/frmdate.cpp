@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace scrivane {
+
 frmDate::frmDate(NotepadHost& host, DateForms::Clock clock, QLocale locale, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       host_(host), clock_(clock ? std::move(clock) : DateForms::Clock([] { return QDateTime::currentDateTime(); })),
@@ -64,3 +66,5 @@ void frmDate::cmdCancel_Click()
 {
     close();
 }
+
+} // namespace scrivane

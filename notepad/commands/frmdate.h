@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <QLocale>
 
-class NotepadHost;
 class QListWidget;
 class QPushButton;
+
+namespace scrivane {
+
+class NotepadHost;
 
 // The notepad's "Date Options" dialog: eight forms of the moment; OK puts the
 // chosen one, computed again at that moment, and a line break into the editor
@@ -31,3 +34,5 @@ private:
     DateForms::Clock clock_;
     QLocale locale_;
 };
+
+} // namespace scrivane

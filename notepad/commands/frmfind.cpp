@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace scrivane {
+
 namespace {
 
 bool hasMoreThanBlanks(const QString& text)
@@ -297,3 +299,5 @@ void frmFind::closeEvent(QCloseEvent* event)
     }
     event->accept();
 }
+
+} // namespace scrivane

@@ -6,12 +6,15 @@
 
 #include <memory>
 
-class NotepadHost;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+
+namespace scrivane {
+
+class NotepadHost;
 
 // The notepad's "Find and Replace" dialog: searches the editor forward from a
 // remembered position, replaces one match or all of them (each its own undo
@@ -65,3 +68,5 @@ private:
     bool unloaded_ = false;
     bool deleteWhenIdle_ = false;
 };
+
+} // namespace scrivane

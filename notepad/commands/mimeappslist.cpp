@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace scrivane {
+
 namespace {
 
 QByteArray withoutLineEnd(const QByteArray& raw)
@@ -237,3 +239,5 @@ bool write(const QString& path, const MimeAppsList& list)
 }
 
 } // namespace MimeAppsFile
+
+} // namespace scrivane

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace scrivane {
+
 // The desktop's mimeapps.list, read and written as lines of bytes: every line
 // this program does not change comes back byte for byte (its encoding, its line
 // end, lines that are no entry at all), so the user's and other programs'
@@ -58,3 +60,5 @@ namespace MimeAppsFile {
 // The whole file or nothing (the folder is made when missing).
 [[nodiscard]] bool write(const QString& path, const MimeAppsList& list);
 } // namespace MimeAppsFile
+
+} // namespace scrivane

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+namespace scrivane {
+
 namespace ModAss {
 namespace {
 
@@ -220,3 +222,5 @@ void Associations::refreshCache() const
 }
 
 } // namespace ModAss
+
+} // namespace scrivane

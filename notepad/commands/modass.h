@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace scrivane {
+
 // Making Scrivane the desktop's text editor and giving that back. The program's
 // class is a desktop entry of the user's, velmora-scrivane.desktop; the user's
 // mimeapps.list names it the default for plain text and logs and adds it for
@@ -73,3 +75,5 @@ private:
 };
 
 } // namespace ModAss
+
+} // namespace scrivane

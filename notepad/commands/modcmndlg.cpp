@@ -9,6 +9,8 @@
 #include <cfenv>
 #include <cmath>
 
+namespace scrivane {
+
 std::int32_t colourNumber(const QColor& colour)
 {
     return std::int32_t(colour.red()) | (std::int32_t(colour.green()) << 8) | (std::int32_t(colour.blue()) << 16);
@@ -71,3 +73,5 @@ int ModCmnDlg::ShowPageSetup()
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     return run(dialog) == QDialog::Accepted ? 0 : -1;
 }
+
+} // namespace scrivane

@@ -10,6 +10,8 @@
 class QDialog;
 class QWidget;
 
+namespace scrivane {
+
 // A colour number: red in the low byte, then green, then blue (0x00BBGGRR).
 [[nodiscard]] std::int32_t colourNumber(const QColor& colour);
 [[nodiscard]] QColor colourOf(std::int32_t number);
@@ -69,3 +71,5 @@ private:
     QWidget* owner_ = nullptr;
     std::array<QColor, kCustomColours> custom_{};
 };
+
+} // namespace scrivane

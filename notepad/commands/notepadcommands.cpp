@@ -23,6 +23,8 @@
 
 #include <cmath>
 
+namespace scrivane {
+
 namespace {
 
 const QString kSection = QStringLiteral("Settings");
@@ -324,3 +326,5 @@ void NotepadCommands::mnuEditFind_Click()
     platform::RichTextBox* rtf = host_.editor();
     find_->cboFind->setEditText(rtf ? rtf->SelText() : QString());
 }
+
+} // namespace scrivane

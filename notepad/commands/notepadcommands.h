@@ -16,12 +16,15 @@
 #include <functional>
 #include <optional>
 
-class NotepadHost;
 class QPrinter;
 
 namespace platform {
 class RichTextBox;
 }
+
+namespace scrivane {
+
+class NotepadHost;
 
 // The notepad's font settings (section "Settings") with their defaults.
 struct NotepadFontSettings {
@@ -103,3 +106,5 @@ private:
     QPointer<frmFind> find_;
     QPointer<frmDate> date_;
 };
+
+} // namespace scrivane

@@ -9,6 +9,8 @@ class RichTextBox;
 class SettingsStore;
 } // namespace platform
 
+namespace scrivane {
+
 // What the notepad's commands and dialogs use of its main window. The window
 // implements it; tests use a small fake.
 class NotepadHost {
@@ -47,3 +49,5 @@ public:
     [[nodiscard]] virtual QString settingsApp() const = 0;
     [[nodiscard]] virtual QString programTitle() const { return QStringLiteral("Quarn Pad"); }
 };
+
+} // namespace scrivane

@@ -1,5 +1,7 @@
 #include "notepad/commands/statistics.h"
 
+namespace scrivane {
+
 TextStatistics TextStatistics::of(const QString& plainText, int displayLines)
 {
     TextStatistics s;
@@ -37,3 +39,5 @@ QString TextStatistics::message(const QString& firstLine, const QLocale& systemL
         + QStringLiteral("Characters :") + locale.toString(characters) + crlf
         + QStringLiteral("Lines :") + locale.toString(lines);
 }
+
+} // namespace scrivane

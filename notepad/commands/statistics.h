@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+namespace scrivane {
+
 // The notepad's Statistics box: words, characters and display lines of the text.
 struct TextStatistics {
     qint64 words = 0;
@@ -25,3 +27,5 @@ struct TextStatistics {
 // The title of the Statistics and Properties boxes (with its trailing blank).
 inline const QString kStatisticsTitle = QStringLiteral("Quarn Pad ");
 inline const QString kNotYetSaved = QStringLiteral("File not yet saved.");
+
+} // namespace scrivane

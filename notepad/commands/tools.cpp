@@ -1,5 +1,7 @@
 #include "notepad/commands/tools.h"
 
+namespace scrivane {
+
 namespace NotepadTools {
 
 QString caption(int index)
@@ -48,3 +50,5 @@ platform::LaunchResult start(const platform::Launcher& launcher, int index, cons
 }
 
 } // namespace NotepadTools
+
+} // namespace scrivane

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace scrivane {
+
 // The notepad's Tools menu: the suite's other programs, started from the
 // install folder, some with the current file.
 namespace NotepadTools {
@@ -30,3 +32,5 @@ inline const QString kNotConnected = QStringLiteral("Module Not Connected !!! ")
 [[nodiscard]] platform::LaunchResult start(const platform::Launcher& launcher, int index, const QString& path);
 
 } // namespace NotepadTools
+
+} // namespace scrivane

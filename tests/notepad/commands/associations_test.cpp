@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);

@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 const QDateTime kMoment(QDate(2005, 4, 12), QTime(9, 5, 7));
 
 TEST(DateForms, EightFormsAtAFixedClock)

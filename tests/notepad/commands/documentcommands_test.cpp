@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 // ---- Mail ----
 
 // The message as Python's mail parser reads it.

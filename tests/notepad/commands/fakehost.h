@@ -12,7 +12,7 @@
 
 // A stand-in for the notepad's main window: a real editor and scratch box, an
 // undo record per insertion, settings in a temporary folder.
-class FakeHost : public NotepadHost {
+class FakeHost : public scrivane::NotepadHost {
 public:
     struct Insertion {
         int start = 0;

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 // An editor over a string, with an undo element per insertion.
 class StringEditor : public FindEditor {
 public:

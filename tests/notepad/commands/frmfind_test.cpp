@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 TEST(TextStatistics, Words)
 {
     struct Row {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace scrivane;
+
 TEST(NotepadTools, CommandLines)
 {
     struct Row {
