@@ -276,6 +276,8 @@ void NotepadCommands::mnuFileAssociations_Click()
     host_.setAlwaysOnTopChecked(false);
     ModAss::Associations associations(assocPlaces);
     frmAssoc dialog(associations, main);
+    if (main)
+        platform::centreOnOwner(&dialog, main);
     if (assocRunner)
         assocRunner(dialog);
     else
@@ -312,15 +314,20 @@ void NotepadCommands::mnuEditDate_Click()
         platform::setTopmost(main, false);
     date_ = new frmDate(host_, clock, locale, main);
     date_->show();
+    if (main)
+        platform::centreOnOwner(date_, main);
     if (top && main)
         platform::setTopmost(main, true);
 }
 
 void NotepadCommands::mnuEditFind_Click()
 {
-    if (!find_)
+    const bool fresh = !find_;
+    if (fresh)
         find_ = new frmFind(host_, host_.mainWindow());
     find_->show();
+    if (fresh && host_.mainWindow())
+        platform::centreOnOwner(find_, host_.mainWindow());
     find_->raise();
     find_->activateWindow();
     platform::RichTextBox* rtf = host_.editor();
