@@ -110,11 +110,12 @@ TEST(NotepadMail, TheMessageCarriesTheSelectionAsSubjectAndTheDocument)
 TEST(NotepadMail, NothingOpensWhenTheFilesCannotBeWritten)
 {
     QTemporaryDir folder;
-    const QString blocked = folder.filePath("locked");
-    QDir().mkpath(blocked);
-    QFile::setPermissions(blocked, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(blocked).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    // A folder below a plain file can be made by nobody, root included.
+    const QString blocker = folder.filePath("plain-file");
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString blocked = blocker + "/mail";
     platform::RichTextBox editor;
     editor.setText("x");
     bool opened = false;
@@ -123,8 +124,8 @@ TEST(NotepadMail, NothingOpensWhenTheFilesCannotBeWritten)
         return platform::LaunchResult{true, {}};
     });
     EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
     EXPECT_FALSE(opened);
-    EXPECT_FALSE(QFile::exists(QDir(blocked).filePath("~temp.eml")));
 }
 
 // ---- Print ----
