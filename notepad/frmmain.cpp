@@ -439,9 +439,10 @@ void frmMain::Form_Load()
         top = screenHeight / 3;
     const int width = settings_.intValue(kApp, kSection, QStringLiteral("MainWidth"), 8500);
     const int height = settings_.intValue(kApp, kSection, QStringLiteral("MainHeight"), 6500);
-    move(platform::twipsToPixels(left, dpi), platform::twipsToPixels(top, dpi));
+    geometry_ = platform::TwipsGeometry(QRect(left, top, width, height), dpi);
+    move(geometry_.pixels().topLeft());
     if (width > 0 && height > 0)
-        resize(platform::twipsToPixels(width, dpi), platform::twipsToPixels(height, dpi));
+        resize(geometry_.pixels().size());
 
     mnuViewTop->setChecked(flag("mnuViewTop", true));
     mode2->setChecked(flag("mode2", false));
@@ -886,12 +887,12 @@ void frmMain::writeSettings()
     setFlag("Statusbar", mnuViewStatusbar->isChecked());
     setFlag("Toolbar", mnuViewToolbar->isChecked());
     if (!isMinimized()) {
-        const double dpi = platform::logicalDpi(this);
-        const QRect frame = frameGeometry();
-        settings_.setInt(kApp, kSection, QStringLiteral("MainLeft"), platform::pixelsToTwips(frame.x(), dpi));
-        settings_.setInt(kApp, kSection, QStringLiteral("MainTop"), platform::pixelsToTwips(frame.y(), dpi));
-        settings_.setInt(kApp, kSection, QStringLiteral("MainWidth"), platform::pixelsToTwips(width(), dpi));
-        settings_.setInt(kApp, kSection, QStringLiteral("MainHeight"), platform::pixelsToTwips(height(), dpi));
+        // Unchanged edges keep the twips they were read as, so nothing drifts.
+        const QRect twips = geometry_.twipsFor(QRect(frameGeometry().topLeft(), size()));
+        settings_.setInt(kApp, kSection, QStringLiteral("MainLeft"), twips.x());
+        settings_.setInt(kApp, kSection, QStringLiteral("MainTop"), twips.y());
+        settings_.setInt(kApp, kSection, QStringLiteral("MainWidth"), twips.width());
+        settings_.setInt(kApp, kSection, QStringLiteral("MainHeight"), twips.height());
     }
     setFlag("mnuViewTop", mnuViewTop->isChecked());
     setFlag("mode2", mode2->isChecked());
@@ -1280,19 +1281,8 @@ void frmMain::RTF_Drop(QDropEvent* drop)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == RTF_->viewport()) {
+    if (watched == RTF_ || watched == RTF_->viewport()) {
         switch (e->type()) {
-        case QEvent::MouseMove:
-            RTF_MouseMove(static_cast<QMouseEvent*>(e)->position().toPoint());
-            break;
-        case QEvent::MouseButtonPress:
-            setPanelText(2, QString::number(RTF_->SelStart()));
-            setPanelText(3, QString::number(RTF_->SelLength()));
-            break;
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-                RTF_DblClick();
-            break;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(e);
@@ -1306,6 +1296,23 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
         case QEvent::Drop:
             RTF_Drop(static_cast<QDropEvent*>(e));
             return true;
+        default:
+            break;
+        }
+    }
+    if (watched == RTF_->viewport()) {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+            RTF_MouseMove(static_cast<QMouseEvent*>(e)->position().toPoint());
+            break;
+        case QEvent::MouseButtonPress:
+            setPanelText(2, QString::number(RTF_->SelStart()));
+            setPanelText(3, QString::number(RTF_->SelLength()));
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                RTF_DblClick();
+            break;
         default:
             break;
         }

@@ -4,6 +4,7 @@
 #include "notepad/startup.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
 #include "shell/document/documentdialogs.h"
 
 #include <QMainWindow>
@@ -215,4 +216,5 @@ private:
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
     QString dialogFileName_;
+    platform::TwipsGeometry geometry_;
 };
