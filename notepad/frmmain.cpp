@@ -560,11 +560,21 @@ void frmMain::firstPaint()
 
 // ---- Loading ----
 
+void frmMain::insertLoaded(const QString& text)
+{
+    // Into an empty editor the text goes in one step with the caret kept at the
+    // start, so the view lays it out a piece at a time, not all at once.
+    if (RTF_->textLength() == 0)
+        RTF_->setText(text);
+    else
+        RTF_->setSelText(text);
+}
+
 bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
 {
     if (!RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error))
         return false;
-    RTF_->setSelText(RichTextBox1_->Text());
+    insertLoaded(RichTextBox1_->Text());
     return true;
 }
 
@@ -579,7 +589,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         QString text;
         if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
             return false;
-        RTF_->setSelText(text);
+        insertLoaded(text);
         SelFont();
         RTF_->setSelStart(0);
         mode5->setChecked(true);
@@ -599,7 +609,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         QString text;
         if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
             return false;
-        RTF_->setSelText(text);
+        insertLoaded(text);
         break;
     }
     }
@@ -625,7 +635,7 @@ bool frmMain::OpenWordDocument(const QString& path)
         return false;
     }
     SelFont();
-    RTF_->setSelText(text);
+    insertLoaded(text);
     return true;
 }
 
@@ -720,7 +730,7 @@ void frmMain::mnuFileOpen_Click()
             QString text;
             loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
             if (loaded) {
-                RTF_->setSelText(text);
+                insertLoaded(text);
                 SelFont();
                 mode5->setChecked(false);
                 if (QFileInfo(path).size() <= Startup::kLinkLimit) {
@@ -1265,7 +1275,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
         QString text;
         loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
         if (loaded)
-            RTF_->setSelText(text);
+            insertLoaded(text);
     }
     setWindowTitle(FileHandler::FileNameOf(path));
     setPanelText(1, path);

@@ -181,6 +181,7 @@ private:
     // Reads the file by its type into `RTF` (at the caret); false with `error`
     // when it could not be read or converted.
     bool loadText(const QString& path, Startup::LoadKind kind, QString* error);
+    void insertLoaded(const QString& text);
     bool loadRichTextAsPlain(const QString& path, QString* error);
     bool OpenWordDocument(const QString& path);
     bool SaveWordDocument(const QString& path);

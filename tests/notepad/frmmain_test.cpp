@@ -74,10 +74,14 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A page of exactly `size` bytes with a tag and a link at its start.
+// A page of exactly `size` bytes with a tag and a link at its start, in lines
+// of 80 characters.
 QByteArray pageOfSize(qsizetype size)
 {
     QByteArray page = "<a href=\"x\">http://x.org/a</a>\r\n";
+    const QByteArray line = QByteArray(78, 'w') + "\r\n";
+    while (page.size() + line.size() <= size)
+        page.append(line);
     page.append(QByteArray(size - page.size(), 'w'));
     return page;
 }
