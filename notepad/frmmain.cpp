@@ -562,10 +562,11 @@ void frmMain::firstPaint()
 
 void frmMain::insertLoaded(const QString& text)
 {
-    // Into an empty editor the text goes in one step with the caret kept at the
-    // start, so the view lays it out a piece at a time, not all at once.
+    // Into an empty editor the text goes as the toolkit's own plain-text load,
+    // in the insertion format: the view's cursor is out of the way while it
+    // goes in, which makes a large file several times faster to open.
     if (RTF_->textLength() == 0)
-        RTF_->setText(text);
+        RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
     else
         RTF_->setSelText(text);
 }
@@ -1199,8 +1200,9 @@ void frmMain::mnuViewStatusbar_Click()
 QString frmMain::GetHyperlink(const QPoint& viewportPoint)
 {
     const QTextCursor at = RTF_->cursorForPosition(viewportPoint);
-    const int p = RTF_->fromDocumentPosition(at.position());
-    if (p <= 0)
+    // The first character of the text changes nothing (position 0 is the same
+    // in the document and in the text, so no conversion is needed).
+    if (at.position() <= 0)
         return {};
     // Only the paragraph under the pointer is read: words never cross a line end.
     const QTextBlock block = at.block();
