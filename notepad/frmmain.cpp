@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -1103,7 +1104,17 @@ void frmMain::HTMLViewMode()
         if (colouring.valid) {
             UpdatesOff frozen(this);
             QTextDocument* doc = RTF_->document();
+            {
+                // The caret waits at the start, keeping its place while the
+                // coloured text goes in: carried to the end, bringing it back
+                // would lay the whole text out at once.
+                QTextCursor start(doc);
+                start.setKeepPositionOnInsert(true);
+                const QSignalBlocker quiet(RTF_);
+                RTF_->setTextCursor(start);
+            }
             HC::fillDocument(*doc, plain, colouring);
+            RTF_->setTextCursor(QTextCursor(doc)); // a caret that moves with typing again
         } else if (RichTextBox1_->setTextRTF(HC::richText(plain))) {
             // The way through the coloured rich text, for a text the engine
             // cannot colour in place.
