@@ -769,7 +769,24 @@ void frmMain::mnuFileSave_Click()
 
 bool frmMain::writePlainText(const QString& path, QString* error)
 {
-    return FileHandler::WriteTextFile(RTF_->Text(), path, textForm_, error);
+    QString text = RTF_->Text();
+    if (!FileHandler::CanHold(text, textForm_.encoding)) {
+        const QString type = FileHandler::FileExtension(path).toLower();
+        if (type == QLatin1String("htm") || type == QLatin1String("html")) {
+            // A page keeps its encoding (and so its declared charset true).
+            text = FileHandler::WithCharacterReferences(text, textForm_.encoding);
+        } else {
+            const platform::MsgAnswer answer = platform::showMessage(
+                this, kTitle,
+                QStringLiteral("The text holds characters that the file's encoding cannot hold.\r\n"
+                               "Do you wish to save it as UTF-8 ?"),
+                platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+            if (answer != platform::MsgAnswer::Yes)
+                return false; // nothing written, nothing to report
+            textForm_.encoding = platform::TextEncoding::Utf8;
+        }
+    }
+    return FileHandler::WriteTextFile(text, path, textForm_, error);
 }
 
 bool frmMain::SaveAFile()
@@ -799,7 +816,8 @@ bool frmMain::SaveAFile()
         ok = writePlainText(path, &error);
     }
     if (!ok) {
-        showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
+        if (!error.isEmpty())
+            showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
     DocumentChanged = false;
@@ -851,7 +869,8 @@ bool frmMain::saveAs()
     dialogFileName_ = path;
     if (!ok) {
         // The document keeps its place and stays changed.
-        showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
+        if (!error.isEmpty())
+            showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
     DocumentChanged = false;
