@@ -377,6 +377,10 @@ void frmMain::createStatusBar()
     sb->setObjectName(QStringLiteral("SB"));
     const char* texts[5] = {nullptr, "File not saved", "0", "0", "2 bytes"};
     const char* tips[5] = {nullptr, "File path", "Cursor position", "Selection length", "File size"};
+    // Panel 1's picture: the link or mail picture, or none.
+    panel1PictureLabel_ = new QLabel(sb);
+    panel1PictureLabel_->setObjectName(QStringLiteral("SBPanel1Picture"));
+    sb->addWidget(panel1PictureLabel_);
     for (int i = 1; i <= 4; ++i) {
         auto* panel = new QLabel(QString::fromLatin1(texts[i]), sb);
         panel->setObjectName(QStringLiteral("SBPanel%1").arg(i));
@@ -1239,6 +1243,13 @@ QString frmMain::GetHyperlink(const QPoint& viewportPoint)
     const int offset = at.position() - block.position();
     const Hyperlink::Found found = Hyperlink::find(block.text(), offset);
     panel1Picture_ = found.picture;
+    const int side = panels_[1]->fontMetrics().height();
+    if (found.picture == QLatin1String("link"))
+        panel1PictureLabel_->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(side, side));
+    else if (found.picture == QLatin1String("mail"))
+        panel1PictureLabel_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+    else
+        panel1PictureLabel_->setPixmap(QPixmap());
     setPanelText(1, found.panelText);
     RTF_->viewport()->setCursor(found.hand ? Qt::PointingHandCursor : Qt::IBeamCursor);
     return found.word;

@@ -213,6 +213,7 @@ private:
     std::array<QAction*, 19> tbButtons_{};
     std::array<QLabel*, 5> panels_{};
     QString panel1Picture_;
+    QLabel* panel1PictureLabel_ = nullptr;
     FileHandler::TextForm textForm_;
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
