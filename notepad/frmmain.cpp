@@ -33,6 +33,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -354,6 +355,7 @@ void frmMain::createMenus()
     mnuHelpHome = addItem(help, QStringLiteral("mnuHelpHome"), QStringLiteral("Home Page"));
     help->addSeparator();
     mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+
     // The suite's about box lives in the shell library, whose own frame class
     // shares this window's name; linking it here would clash, so About waits.
     mnuAbout->setEnabled(false);
@@ -419,6 +421,10 @@ void frmMain::createStatusBar()
     sb->setObjectName(QStringLiteral("SB"));
     const char* texts[5] = {nullptr, "File not saved", "0", "0", "2 bytes"};
     const char* tips[5] = {nullptr, "File path", "Cursor position", "Selection length", "File size"};
+    // Panel 1's picture: the link or mail picture, or none.
+    panel1PictureLabel_ = new QLabel(sb);
+    panel1PictureLabel_->setObjectName(QStringLiteral("SBPanel1Picture"));
+    sb->addWidget(panel1PictureLabel_);
     for (int i = 1; i <= 4; ++i) {
         auto* panel = new QLabel(QString::fromLatin1(texts[i]), sb);
         panel->setObjectName(QStringLiteral("SBPanel%1").arg(i));
@@ -603,11 +609,22 @@ void frmMain::firstPaint()
 
 // ---- Loading ----
 
+void frmMain::insertLoaded(const QString& text)
+{
+    // Into an empty editor the text goes as the toolkit's own plain-text load,
+    // in the insertion format: the view's cursor is out of the way while it
+    // goes in, which makes a large file several times faster to open.
+    if (RTF_->textLength() == 0)
+        RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
+    else
+        RTF_->setSelText(text);
+}
+
 bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
 {
     if (!RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error))
         return false;
-    RTF_->setSelText(RichTextBox1_->Text());
+    insertLoaded(RichTextBox1_->Text());
     return true;
 }
 
@@ -622,7 +639,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         QString text;
         if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
             return false;
-        RTF_->setSelText(text);
+        insertLoaded(text);
         SelFont();
         RTF_->setSelStart(0);
         mode5->setChecked(true);
@@ -642,7 +659,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         QString text;
         if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
             return false;
-        RTF_->setSelText(text);
+        insertLoaded(text);
         break;
     }
     }
@@ -668,7 +685,7 @@ bool frmMain::OpenWordDocument(const QString& path)
         return false;
     }
     SelFont();
-    RTF_->setSelText(text);
+    insertLoaded(text);
     return true;
 }
 
@@ -763,7 +780,7 @@ void frmMain::mnuFileOpen_Click()
             QString text;
             loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
             if (loaded) {
-                RTF_->setSelText(text);
+                insertLoaded(text);
                 SelFont();
                 mode5->setChecked(false);
                 if (QFileInfo(path).size() <= Startup::kLinkLimit) {
@@ -800,7 +817,24 @@ void frmMain::mnuFileSave_Click()
 
 bool frmMain::writePlainText(const QString& path, QString* error)
 {
-    return FileHandler::WriteTextFile(RTF_->Text(), path, textForm_, error);
+    QString text = RTF_->Text();
+    if (!FileHandler::CanHold(text, textForm_.encoding)) {
+        const QString type = FileHandler::FileExtension(path).toLower();
+        if (type == QLatin1String("htm") || type == QLatin1String("html")) {
+            // A page keeps its encoding (and so its declared charset true).
+            text = FileHandler::WithCharacterReferences(text, textForm_.encoding);
+        } else {
+            const platform::MsgAnswer answer = platform::showMessage(
+                this, kTitle,
+                QStringLiteral("The text holds characters that the file's encoding cannot hold.\r\n"
+                               "Do you wish to save it as UTF-8 ?"),
+                platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+            if (answer != platform::MsgAnswer::Yes)
+                return false; // nothing written, nothing to report
+            textForm_.encoding = platform::TextEncoding::Utf8;
+        }
+    }
+    return FileHandler::WriteTextFile(text, path, textForm_, error);
 }
 
 bool frmMain::SaveAFile()
@@ -830,7 +864,8 @@ bool frmMain::SaveAFile()
         ok = writePlainText(path, &error);
     }
     if (!ok) {
-        showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
+        if (!error.isEmpty())
+            showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
     DocumentChanged = false;
@@ -882,7 +917,8 @@ bool frmMain::saveAs()
     dialogFileName_ = path;
     if (!ok) {
         // The document keeps its place and stays changed.
-        showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
+        if (!error.isEmpty())
+            showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
     DocumentChanged = false;
@@ -1135,7 +1171,17 @@ void frmMain::HTMLViewMode()
         if (colouring.valid) {
             UpdatesOff frozen(this);
             QTextDocument* doc = RTF_->document();
+            {
+                // The caret waits at the start, keeping its place while the
+                // coloured text goes in: carried to the end, bringing it back
+                // would lay the whole text out at once.
+                QTextCursor start(doc);
+                start.setKeepPositionOnInsert(true);
+                const QSignalBlocker quiet(RTF_);
+                RTF_->setTextCursor(start);
+            }
             HC::fillDocument(*doc, plain, colouring);
+            RTF_->setTextCursor(QTextCursor(doc)); // a caret that moves with typing again
         } else if (RichTextBox1_->setTextRTF(HC::richText(plain))) {
             // The way through the coloured rich text, for a text the engine
             // cannot colour in place.
@@ -1232,14 +1278,22 @@ void frmMain::mnuViewStatusbar_Click()
 QString frmMain::GetHyperlink(const QPoint& viewportPoint)
 {
     const QTextCursor at = RTF_->cursorForPosition(viewportPoint);
-    const int p = RTF_->fromDocumentPosition(at.position());
-    if (p <= 0)
+    // The first character of the text changes nothing (position 0 is the same
+    // in the document and in the text, so no conversion is needed).
+    if (at.position() <= 0)
         return {};
     // Only the paragraph under the pointer is read: words never cross a line end.
     const QTextBlock block = at.block();
     const int offset = at.position() - block.position();
     const Hyperlink::Found found = Hyperlink::find(block.text(), offset);
     panel1Picture_ = found.picture;
+    const int side = panels_[1]->fontMetrics().height();
+    if (found.picture == QLatin1String("link"))
+        panel1PictureLabel_->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(side, side));
+    else if (found.picture == QLatin1String("mail"))
+        panel1PictureLabel_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+    else
+        panel1PictureLabel_->setPixmap(QPixmap());
     setPanelText(1, found.panelText);
     RTF_->viewport()->setCursor(found.hand ? Qt::PointingHandCursor : Qt::IBeamCursor);
     return found.word;
@@ -1308,7 +1362,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
         QString text;
         loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
         if (loaded)
-            RTF_->setSelText(text);
+            insertLoaded(text);
     }
     setWindowTitle(FileHandler::FileNameOf(path));
     setPanelText(1, path);

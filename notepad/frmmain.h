@@ -187,6 +187,7 @@ private:
     // Reads the file by its type into `RTF` (at the caret); false with `error`
     // when it could not be read or converted.
     bool loadText(const QString& path, Startup::LoadKind kind, QString* error);
+    void insertLoaded(const QString& text);
     bool loadRichTextAsPlain(const QString& path, QString* error);
     bool OpenWordDocument(const QString& path);
     bool SaveWordDocument(const QString& path);
@@ -220,6 +221,7 @@ private:
     std::array<QAction*, 19> tbButtons_{};
     std::array<QLabel*, 5> panels_{};
     QString panel1Picture_;
+    QLabel* panel1PictureLabel_ = nullptr;
     FileHandler::TextForm textForm_;
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;

@@ -33,6 +33,7 @@ targets=(
   "mimeapps_fuzz 20 -max_len=16384 fuzz/corpus/mimeapps"
   "shortcut_address_fuzz 10 -max_len=4096"
   "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
+  "notepad_colour_fuzz 20 -max_len=16384 fuzz/corpus/notepad_colour"
 )
 
 names=()

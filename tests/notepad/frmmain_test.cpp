@@ -74,10 +74,14 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A page of exactly `size` bytes with a tag and a link at its start.
+// A page of exactly `size` bytes with a tag and a link at its start, in lines
+// of 80 characters.
 QByteArray pageOfSize(qsizetype size)
 {
     QByteArray page = "<a href=\"x\">http://x.org/a</a>\r\n";
+    const QByteArray line = QByteArray(78, 'w') + "\r\n";
+    while (page.size() + line.size() <= size)
+        page.append(line);
     page.append(QByteArray(size - page.size(), 'w'));
     return page;
 }
@@ -783,6 +787,45 @@ TEST_F(NotepadTest, DroppedTextIsRefusedAndAFileOpensPlain)
     EXPECT_NE(formatAt(w->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
     EXPECT_FALSE(w->DocumentChanged);
     closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NotepadTest, ACharacterTheFileCannotHold)
+{
+    const QString check = QString(QChar(0x2713));
+    // A page keeps its encoding: the character becomes a reference.
+    const QString page = dir.filePath("page.htm");
+    writeBytes(page, "caf\xE9");
+    auto w = start(page);
+    w->RTF()->setSelStart(w->RTF()->textLength());
+    QApplication::clipboard()->setText(check);
+    w->mnuEdit_Click(5);
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_EQ(readBytes(page), "caf\xE9&#10003;");
+    closeAnswering(*w, MsgAnswer::No);
+
+    // A text file asks before it becomes UTF-8.
+    const QString text = dir.filePath("note.txt");
+    writeBytes(text, "caf\xE9");
+    auto t = start(text);
+    t->RTF()->setSelStart(t->RTF()->textLength());
+    t->mnuEdit_Click(5);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(t->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_EQ(readBytes(text), "caf\xE9");
+    EXPECT_TRUE(t->DocumentChanged);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(t->SaveAFile());
+    }
+    EXPECT_EQ(readBytes(text), "caf\xC3\xA9\xE2\x9C\x93");
+    closeAnswering(*t, MsgAnswer::No);
 }
 
 } // namespace
