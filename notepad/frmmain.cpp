@@ -16,6 +16,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
+#include "shell/frmabout.h"
 #include "shell/document/documentdialogs.h"
 
 #include <QAction>
@@ -44,6 +45,8 @@
 #include <QToolBar>
 
 #include <cmath>
+
+namespace notepad {
 
 namespace {
 
@@ -218,6 +221,7 @@ frmMain::frmMain(QString commandLine, Services services, QWidget* parent)
     commands_ = std::make_unique<scrivane::NotepadCommands>(*commandsHost_);
     if (openWithDesktop_)
         commands_->openUrl = openWithDesktop_;
+    commands_->showAbout = []() -> QWidget* { return frmAbout::showFor(AboutProgram::Scrivane, nullptr); };
 
     Form_Load();
 }
@@ -356,9 +360,20 @@ void frmMain::createMenus()
     help->addSeparator();
     mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
 
-    // The suite's about box lives in the shell library, whose own frame class
-    // shares this window's name; linking it here would clash, so About waits.
-    mnuAbout->setEnabled(false);
+    const std::pair<QAction*, void (frmMain::*)()> commands[] = {
+        {mnuFilePageSetup, &frmMain::mnuFilePageSetup_Click},
+        {mnuFilePrint, &frmMain::mnuFilePrint_Click},
+        {mnuFileProperties, &frmMain::mnuFileProperties_Click},
+        {mnuFileSend, &frmMain::mnuFileSend_Click},
+        {mnuFormatFont, &frmMain::mnuFormatFont_Click},
+        {mnuFormatBackcolor, &frmMain::mnuFormatBackcolor_Click},
+        {mnuFormatStats, &frmMain::mnuFormatStats_Click},
+        {mnuFileAssociations, &frmMain::mnuFileAssociations_Click},
+        {mnuHelpHome, &frmMain::mnuHelpHome_Click},
+        {mnuAbout, &frmMain::mnuAbout_Click},
+    };
+    for (const auto& [item, handler] : commands)
+        connect(item, &QAction::triggered, this, handler);
 }
 
 void frmMain::createToolBar()
@@ -1524,3 +1539,5 @@ void frmMain::mnuAbout_Click()
 {
     commands_->mnuAbout_Click();
 }
+
+} // namespace notepad

@@ -31,6 +31,8 @@ class NotepadCommands;
 class NotepadHost;
 } // namespace scrivane
 
+namespace notepad {
+
 // Scrivane's one window: the document in the rich text box `RTF`, the File,
 // Edit, View, Setup, Tools and Help menus, the toolbar `TB` and the status bar
 // `SB` with its four panels. The document is plain text; colours and link marks
@@ -228,3 +230,5 @@ private:
     QString dialogFileName_;
     platform::TwipsGeometry geometry_;
 };
+
+} // namespace notepad

@@ -8,10 +8,13 @@
 #include "notepad/frmmain.h"
 
 #include "platform/widgets/richtextbox.h"
+#include "platform/widgets/windowplacement.h"
+#include "shell/frmabout.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using notepad::frmMain;
 
 using namespace scrivane;
 
@@ -61,6 +66,57 @@ TEST_F(CommandsWiring, TheItemsAndButtonsAreLiveAndTheToolsNamed)
                                "Quarn CSS Edit", "Quarn Hex Edit"};
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(window->mnuTools[std::size_t(i)]->text(), captions[i - 1]);
+}
+
+TEST_F(CommandsWiring, TheMenuItemsReachTheirCommands)
+{
+    window->RTF()->setText("one two");
+    {
+        testenv::MessageRecorder boxes;
+        window->mnuFormatStats->trigger();
+        window->mnuFileProperties->trigger();
+        ASSERT_EQ(boxes.shown.size(), 2);
+        for (const auto& shown : boxes.shown) {
+            EXPECT_EQ(shown.title, "Quarn Pad ");
+            EXPECT_TRUE(shown.text.startsWith("File not yet saved.\r\nWords :2\r\n"));
+        }
+    }
+    QStringList dialogs;
+    window->commands().dialogs().runner = [&](QDialog& d) {
+        dialogs.append(d.objectName());
+        return int(QDialog::Rejected);
+    };
+    window->commands().printRunner = window->commands().assocRunner = window->commands().dialogs().runner;
+    window->mnuFormatFont->trigger();
+    window->mnuFormatBackcolor->trigger();
+    window->mnuFilePageSetup->trigger();
+    window->mnuFilePrint->trigger();
+    window->mnuFileAssociations->trigger();
+    EXPECT_EQ(dialogs, (QStringList{"FontDialog", "ColorDialog", "PageSetupDialog", "PrintDialog", "frmAssoc"}));
+    QString opened;
+    window->commands().openUrl = [&](const QString& url) {
+        opened = url;
+        return platform::LaunchResult{true, {}};
+    };
+    window->mnuHelpHome->trigger();
+    EXPECT_EQ(opened, "https://velmora.example/");
+}
+
+TEST_F(CommandsWiring, AboutShowsTheSuitesBoxOnTopWithoutOwner)
+{
+    ASSERT_TRUE(window->mnuAbout->isEnabled());
+    window->mnuAbout->trigger();
+    auto* box = qobject_cast<frmAbout*>(QApplication::activeWindow());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* about = qobject_cast<frmAbout*>(w); about && about->isVisible())
+            box = about;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->program(), AboutProgram::Scrivane);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_TRUE(platform::isTopmost(box));
+    box->close();
 }
 
 TEST_F(CommandsWiring, ReplaceAllFromTheFindButtonUndoesOneReplacementAtATime)
