@@ -184,14 +184,10 @@ void frmFind::Form_Load()
         }
     }
     const QString app = QStringLiteral("Quarn Pad \\") + host_.programTitle();
-    platform::SettingsStore& store = host_.settings();
-    for (int i = 0; i < 10; ++i) {
-        const QString key = QStringLiteral("Text %1").arg(i);
-        if (findHistory_.add(store.value(app, findSection(), key)))
-            cboFind->addItem(findHistory_.items().last());
-        if (replaceHistory_.add(store.value(app, replaceSection(), key)))
-            cboReplace->addItem(replaceHistory_.items().last());
-    }
+    findHistory_.load(host_.settings(), app, findSection());
+    replaceHistory_.load(host_.settings(), app, replaceSection());
+    cboFind->addItems(findHistory_.items());
+    cboReplace->addItems(replaceHistory_.items());
     cboFind->setEditText(QString());
     cboReplace->setEditText(QString());
 }
@@ -263,15 +259,10 @@ void frmFind::cmdCancel_Click()
 
 void frmFind::Form_QueryUnload()
 {
+    // The histories are the boxes' lists, item for item.
     const QString app = QStringLiteral("Quarn Pad \\") + host_.programTitle();
-    platform::SettingsStore& store = host_.settings();
-    for (const auto& [box, section] : {std::pair{cboFind, findSection()}, std::pair{cboReplace, replaceSection()}}) {
-        for (int i = 0; i < 10 && i < box->count(); ++i) {
-            const QString item = box->itemText(i);
-            if (hasMoreThanBlanks(item))
-                store.setValue(app, section, QStringLiteral("Text %1").arg(i), item);
-        }
-    }
+    findHistory_.save(host_.settings(), app, findSection());
+    replaceHistory_.save(host_.settings(), app, replaceSection());
 }
 
 void frmFind::Form_Unload()

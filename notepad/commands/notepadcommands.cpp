@@ -48,9 +48,9 @@ void scrollToLine(platform::RichTextBox& box, int line)
 
 } // namespace
 
-FontChoice NotepadFontSettings::read(const NotepadHost& host)
+FontChoice NotepadFontSettings::read(NotepadHost& host)
 {
-    auto& store = const_cast<NotepadHost&>(host).settings();
+    auto& store = host.settings();
     const QString app = host.settingsApp();
     FontChoice f;
     f.FontName = store.value(app, kSection, QStringLiteral("Fontname"), QStringLiteral("Lucida Console"));
@@ -197,9 +197,9 @@ void NotepadCommands::mnuFormatBackcolor_Click()
     host_.settings().setValue(host_.settingsApp(), kSection, QStringLiteral("Backcolor"), QString::number(colour));
 }
 
-QString NotepadCommands::statisticsText(const QString& firstLine) const
+QString NotepadCommands::statisticsText(const QString& firstLine)
 {
-    const platform::RichTextBox* rtf = const_cast<NotepadHost&>(host_).editor();
+    const platform::RichTextBox* rtf = host_.editor();
     const TextStatistics stats = rtf ? TextStatistics::of(rtf->Text(), rtf->lineCount()) : TextStatistics{};
     return stats.message(firstLine, locale);
 }

@@ -28,7 +28,7 @@ class NotepadHost;
 
 // The notepad's font settings (section "Settings") with their defaults.
 struct NotepadFontSettings {
-    static FontChoice read(const NotepadHost& host);
+    static FontChoice read(NotepadHost& host);
     static void store(NotepadHost& host, const FontChoice& font);
 };
 
@@ -70,7 +70,7 @@ public:
     void mnuEditFind_Click();
 
     // The statistics box's text for the editor, first line `firstLine`.
-    [[nodiscard]] QString statisticsText(const QString& firstLine) const;
+    [[nodiscard]] QString statisticsText(const QString& firstLine);
 
     [[nodiscard]] ModCmnDlg& dialogs() { return dialogs_; }
     [[nodiscard]] frmFind* findDialog() const { return find_; }
