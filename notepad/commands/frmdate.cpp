@@ -18,6 +18,8 @@ frmDate::frmDate(NotepadHost& host, DateForms::Clock clock, QLocale locale, QWid
     setObjectName(QStringLiteral("frmDate"));
     setWindowTitle(QStringLiteral("Date Options"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Escape hides a dialog without closing it: it goes all the same.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));

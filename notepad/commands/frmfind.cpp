@@ -274,6 +274,11 @@ void frmFind::Form_Unload()
     host_.EditEnable();
 }
 
+void frmFind::reject()
+{
+    close();
+}
+
 void frmFind::closeEvent(QCloseEvent* event)
 {
     if (!unloaded_) {

@@ -49,6 +49,9 @@ public:
     QPushButton* cmdReplaceAll = nullptr;
     QPushButton* cmdCancel = nullptr;
 
+    // Escape closes the dialog the same way as its close box.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

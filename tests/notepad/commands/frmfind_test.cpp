@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,21 @@ TEST(frmFind, ClosingPutsAnAlwaysOnTopWindowBackOnTop)
         EXPECT_EQ(platform::isTopmost(host.mainWindow()), onTop);
         EXPECT_EQ(host.editEnables, 1);
     }
+}
+
+TEST(frmFind, EscapeClosesAndStoresTheHistory)
+{
+    FakeHost host;
+    QPointer<frmFind> find = new frmFind(host, host.mainWindow());
+    find->show();
+    find->cboFind->setEditText("kept");
+    testenv::MessageRecorder boxes;
+    find->cmdFindNext_Click();
+    QTest::keyClick(find.data(), Qt::Key_Escape);
+    EXPECT_EQ(host.editEnables, 1);
+    flushDeletes();
+    EXPECT_TRUE(find.isNull());
+    EXPECT_EQ(host.settings().value(kHistoryApp, "FindText", "Text 0"), "kept");
 }
 
 TEST(frmFind, TheEditMenuCommandOpensItWithTheSelection)
