@@ -32,6 +32,8 @@
 
 namespace {
 
+using notepad::frmMain;
+
 const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota",
                               "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho", "sigma", "tau",
                               "http://example.org/page", "www.example.com", "me@example.net"};

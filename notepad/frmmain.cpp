@@ -1,6 +1,9 @@
 #include "notepad/frmmain.h"
 
 #include "notepad/clsundo.h"
+#include "notepad/commands/notepadcommands.h"
+#include "notepad/commands/notepadhost.h"
+#include "notepad/commands/tools.h"
 #include "notepad/hyperlink.h"
 #include "notepad/startup.h"
 
@@ -13,6 +16,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
+#include "shell/frmabout.h"
 #include "shell/document/documentdialogs.h"
 
 #include <QAction>
@@ -41,6 +45,52 @@
 #include <QToolBar>
 
 #include <cmath>
+
+namespace notepad {
+
+namespace {
+
+// The window as the notepad's commands and dialogs see it.
+class frmMainCommandsHost : public scrivane::NotepadHost {
+public:
+    explicit frmMainCommandsHost(frmMain& window) : w_(window) {}
+
+    QWidget* mainWindow() override { return &w_; }
+    platform::RichTextBox* editor() override { return w_.RTF(); }
+    platform::RichTextBox* scratchBox() override { return w_.RichTextBox1(); }
+    void insertText(const QString& text, bool update) override
+    {
+        if (clsUndo* undo = w_.Undo())
+            undo->InsertText(text, update);
+        else
+            w_.RTF()->setSelText(text);
+    }
+    void updateStateChange() override
+    {
+        if (clsUndo* undo = w_.Undo())
+            undo->UpdateStateChange();
+    }
+    void ignoreChange(bool ignore) override
+    {
+        if (clsUndo* undo = w_.Undo())
+            undo->IgnoreChange(ignore);
+    }
+    bool documentChanged() const override { return w_.DocumentChanged; }
+    void setDocumentChanged(bool changed) override { w_.DocumentChanged = changed; }
+    void setEditorBusy(bool busy) override { w_.BulkUpdate = busy; }
+    void EditEnable() override { w_.EditEnable(); }
+    void freezeDrawing(bool frozen) override { w_.setUpdatesEnabled(!frozen); }
+    bool alwaysOnTop() const override { return w_.mnuViewTop->isChecked(); }
+    void setAlwaysOnTopChecked(bool checked) override { w_.mnuViewTop->setChecked(checked); }
+    platform::SettingsStore& settings() override { return w_.settings(); }
+    QString settingsApp() const override { return frmMain::kApp; }
+    QString programTitle() const override { return frmMain::kTitle; }
+
+private:
+    frmMain& w_;
+};
+
+} // namespace
 
 const QString frmMain::kApp = QStringLiteral("Quarn Pad \\Quarn Pad");
 const QString frmMain::kSection = QStringLiteral("Settings");
@@ -167,6 +217,12 @@ frmMain::frmMain(QString commandLine, Services services, QWidget* parent)
     connect(RTF_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mnuEditBase->popup(RTF_->viewport()->mapToGlobal(at)); });
 
+    commandsHost_ = std::make_unique<frmMainCommandsHost>(*this);
+    commands_ = std::make_unique<scrivane::NotepadCommands>(*commandsHost_);
+    if (openWithDesktop_)
+        commands_->openUrl = openWithDesktop_;
+    commands_->showAbout = []() -> QWidget* { return frmAbout::showFor(AboutProgram::Scrivane, nullptr); };
+
     Form_Load();
 }
 
@@ -239,9 +295,6 @@ void frmMain::createMenus()
     }
     for (int i : {0, 1, 3, 4, 5, 6})
         mnuEdit_[std::size_t(i)]->setEnabled(false);
-    // Wired with the date and find dialogs.
-    mnuEdit_[14]->setEnabled(false);
-    mnuEdit_[15]->setEnabled(false);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("menu"));
@@ -289,7 +342,7 @@ void frmMain::createMenus()
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTool"));
     for (int i = 1; i <= 6; ++i) {
-        mnuTools[std::size_t(i)] = addItem(tools, QStringLiteral("mnuTools%1").arg(i), QStringLiteral("Tool %1").arg(i));
+        mnuTools[std::size_t(i)] = addItem(tools, QStringLiteral("mnuTools%1").arg(i), scrivane::NotepadTools::caption(i));
         connect(mnuTools[std::size_t(i)], &QAction::triggered, this, [this, i] { mnuTools_Click(i); });
     }
 
@@ -299,12 +352,20 @@ void frmMain::createMenus()
     help->addSeparator();
     mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
 
-    // The commands built with the notepad's dialogs: disabled until wired.
-    for (QAction* a : {mnuFilePageSetup, mnuFilePrint, mnuFileProperties, mnuFileSend, mnuFormatFont,
-                       mnuFormatBackcolor, mnuFormatStats, mnuFileAssociations, mnuHelpHome, mnuAbout})
-        a->setEnabled(false);
-    for (int i = 1; i <= 6; ++i)
-        mnuTools[std::size_t(i)]->setEnabled(false);
+    const std::pair<QAction*, void (frmMain::*)()> commands[] = {
+        {mnuFilePageSetup, &frmMain::mnuFilePageSetup_Click},
+        {mnuFilePrint, &frmMain::mnuFilePrint_Click},
+        {mnuFileProperties, &frmMain::mnuFileProperties_Click},
+        {mnuFileSend, &frmMain::mnuFileSend_Click},
+        {mnuFormatFont, &frmMain::mnuFormatFont_Click},
+        {mnuFormatBackcolor, &frmMain::mnuFormatBackcolor_Click},
+        {mnuFormatStats, &frmMain::mnuFormatStats_Click},
+        {mnuFileAssociations, &frmMain::mnuFileAssociations_Click},
+        {mnuHelpHome, &frmMain::mnuHelpHome_Click},
+        {mnuAbout, &frmMain::mnuAbout_Click},
+    };
+    for (const auto& [item, handler] : commands)
+        connect(item, &QAction::triggered, this, handler);
 }
 
 void frmMain::createToolBar()
@@ -358,8 +419,6 @@ void frmMain::createToolBar()
     }
     connect(tbButtons_[18], &QAction::triggered, this, &frmMain::mnuFileSend_Click);
     for (int i : {6, 7, 8, 9, 13, 14})
-        tbButtons_[std::size_t(i)]->setEnabled(false);
-    for (int i : {4, 16, 18})
         tbButtons_[std::size_t(i)]->setEnabled(false);
 }
 
@@ -1436,16 +1495,69 @@ bool frmMain::RTF_KeyPress(QKeyEvent* key)
 
 // ---- Commands wired with the notepad's dialogs ----
 
-void frmMain::mnuEditDate_Click() {}
-void frmMain::mnuEditFind_Click() {}
-void frmMain::mnuFilePageSetup_Click() {}
-void frmMain::mnuFilePrint_Click() {}
-void frmMain::mnuFileProperties_Click() {}
-void frmMain::mnuFileSend_Click() {}
-void frmMain::mnuFormatFont_Click() {}
-void frmMain::mnuFormatBackcolor_Click() {}
-void frmMain::mnuFormatStats_Click() {}
-void frmMain::mnuFileAssociations_Click() {}
-void frmMain::mnuTools_Click(int) {}
-void frmMain::mnuHelpHome_Click() {}
-void frmMain::mnuAbout_Click() {}
+void frmMain::mnuEditDate_Click()
+{
+    commands_->mnuEditDate_Click();
+}
+
+void frmMain::mnuEditFind_Click()
+{
+    commands_->mnuEditFind_Click();
+}
+
+void frmMain::mnuFilePageSetup_Click()
+{
+    commands_->mnuFilePageSetup_Click();
+}
+
+void frmMain::mnuFilePrint_Click()
+{
+    commands_->mnuFilePrint_Click();
+}
+
+void frmMain::mnuFileProperties_Click()
+{
+    commands_->mnuFileProperties_Click();
+}
+
+void frmMain::mnuFileSend_Click()
+{
+    commands_->mnuFileSend_Click();
+}
+
+void frmMain::mnuFormatFont_Click()
+{
+    commands_->mnuFormatFont_Click();
+}
+
+void frmMain::mnuFormatBackcolor_Click()
+{
+    commands_->mnuFormatBackcolor_Click();
+}
+
+void frmMain::mnuFormatStats_Click()
+{
+    commands_->mnuFormatStats_Click();
+}
+
+void frmMain::mnuFileAssociations_Click()
+{
+    commands_->mnuFileAssociations_Click();
+}
+
+void frmMain::mnuTools_Click(int index)
+{
+    commands_->mnuTools_Click(index);
+}
+
+void frmMain::mnuHelpHome_Click()
+{
+    commands_->mnuHelpHome_Click();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    commands_->mnuAbout_Click();
+}
+
+} // namespace notepad

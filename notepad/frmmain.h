@@ -28,6 +28,12 @@ namespace platform {
 class RichTextBox;
 }
 class clsUndo;
+namespace scrivane {
+class NotepadCommands;
+class NotepadHost;
+} // namespace scrivane
+
+namespace notepad {
 
 // Scrivane's one window: the document in the rich text box `RTF`, the File,
 // Edit, View, Setup, Tools and Help menus, the toolbar `TB` and the status bar
@@ -74,6 +80,9 @@ public:
     [[nodiscard]] clsUndo* Undo() const { return Undo_.get(); }
     [[nodiscard]] platform::SettingsStore& settings() { return settings_; }
     [[nodiscard]] shell::DocumentDialogs& dialogs() { return *dialogs_; }
+    // The commands that hand their work to the notepad's dialogs, the desktop
+    // and the suite's other programs.
+    [[nodiscard]] scrivane::NotepadCommands& commands() { return *commands_; }
     // How the current file was read, so that Save writes it back the same way.
     [[nodiscard]] const FileHandler::TextForm& textForm() const { return textForm_; }
 
@@ -119,8 +128,7 @@ public slots:
     void Undo_StateChanged();
     void PasteTimer_Timer();
 
-    // Commands whose dialogs and work live with the notepad's commands; the
-    // items stay disabled until those are wired to them.
+    // Commands whose dialogs and work live with the notepad's commands.
     void mnuEditDate_Click();
     void mnuEditFind_Click();
     void mnuFilePageSetup_Click();
@@ -211,6 +219,8 @@ private:
     platform::RichTextBox* RTF_ = nullptr;
     platform::RichTextBox* RichTextBox1_ = nullptr;
     std::unique_ptr<clsUndo> Undo_;
+    std::unique_ptr<scrivane::NotepadHost> commandsHost_;
+    std::unique_ptr<scrivane::NotepadCommands> commands_;
     std::array<QAction*, 16> mnuEdit_{};
     std::array<QAction*, 19> tbButtons_{};
     std::array<QLabel*, 5> panels_{};
@@ -224,3 +234,5 @@ private:
     QString dialogFileName_;
     platform::TwipsGeometry geometry_;
 };
+
+} // namespace notepad

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivane"));
     // A path may arrive split over several arguments: they are joined with blanks.
-    frmMain window(platform::Launcher::joinArguments(QApplication::arguments().mid(1)));
+    notepad::frmMain window(platform::Launcher::joinArguments(QApplication::arguments().mid(1)));
     window.show();
     return QApplication::exec();
 }

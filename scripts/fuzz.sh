@@ -30,8 +30,10 @@ targets=(
   "ftp_reply_fuzz 20 fuzz/corpus/ftp_reply"
   "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
   "page_text_fuzz 20 fuzz/corpus/page_text"
+  "mimeapps_fuzz 10 -max_len=16384 fuzz/corpus/mimeapps"
   "shortcut_address_fuzz 10 -max_len=4096"
   "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
+  "notepad_colour_fuzz 20 -max_len=16384 fuzz/corpus/notepad_colour"
   # Each language read also colours the input in a real editor.
   "lng_fuzz 10 -max_len=4096 fuzz/corpus/lng"
   # Macros play in a real editor; a doubling recording may grow the text to the cap.

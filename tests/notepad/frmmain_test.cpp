@@ -32,6 +32,8 @@
 
 namespace {
 
+using notepad::frmMain;
+
 using platform::MsgAnswer;
 
 // The file dialogs answer as the test says; every request is kept.
