@@ -41,6 +41,8 @@ targets=(
   "loadsave_fuzz 10 -max_len=65536 fuzz/corpus/loadsave"
   # The notepad's colouring of decoded files.
   "notepad_colour_fuzz 10 -max_len=16384 fuzz/corpus/notepad_colour"
+  # Page checks and byte-faithful writing: cheap runs, over 10,000 a second.
+  "dhtml_pagetext_fuzz 5 -max_len=65536"
 )
 
 names=()
