@@ -175,7 +175,8 @@ void frmCodeEditor::createControls()
     Toolbar2->addWidget(TagCombo);
     Command1 = new QPushButton(QStringLiteral("Store"), Toolbar2);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Toolbar2->addWidget(Command1)->setVisible(false);
+    storeAction_ = Toolbar2->addWidget(Command1);
+    storeAction_->setVisible(false);
     FontCombo = new QComboBox(Toolbar2);
     FontCombo->setObjectName(QStringLiteral("FontCombo"));
     FontCombo->setEditable(true);
@@ -530,11 +531,7 @@ void frmCodeEditor::ce1SelChange()
     const bool selected = !CE1->SelectedText().isEmpty();
     cut->setEnabled(selected);
     copy->setEnabled(selected);
-    Command1->setVisible(selected);
-    for (QAction* action : Toolbar2->actions()) {
-        if (Toolbar2->widgetForAction(action) == Command1)
-            action->setVisible(selected);
-    }
+    storeAction_->setVisible(selected);
 }
 
 void frmCodeEditor::ce1KeyPress(int /*character*/)

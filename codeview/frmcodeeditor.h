@@ -138,6 +138,7 @@ private:
     QComboBox* FontCombo = nullptr;
     QComboBox* FontSizeCombo = nullptr;
     QPushButton* Command1 = nullptr; // memo "Store"
+    QAction* storeAction_ = nullptr; // its place on the tool bar
     QToolButton* Command3 = nullptr; // "GO"; its tool tip holds the pending insertion
 
     QMenu* mnuFile = nullptr;
