@@ -386,13 +386,14 @@ void SourceWindow::mnuFileOpen_Click()
     const QString chosen = openFileName(this, QString(), QString(), lastFileName_);
     if (!chosen.isEmpty()) {
         lastFileName_ = chosen;
-        mnuViewFix->setChecked(false);
-        CE1->ResetEditState();
-        CE1->SetText(QString());
         QString error;
+        // A file the control refuses leaves the text and its path as they were, so a
+        // later Save cannot write an emptied text over the document's file.
         if (!CE1->LoadFromFile(chosen, &error)) {
             information(this, kProgramTitle, error);
         } else {
+            mnuViewFix->setChecked(false);
+            CE1->ResetEditState();
             document_.setEncoding(CE1->FileFormat().encoding);
             lang_Click(corvelloHost_.settings().intValue(kProgramTitle, QStringLiteral("Settings"),
                                                          QStringLiteral("Language"), 6));
@@ -400,7 +401,6 @@ void SourceWindow::mnuFileOpen_Click()
             HTMLString = CE1->Text();
             ReadOption();
         }
-        CE1->ResetEditState();
     }
     CE1->SetFocus();
     setWindowTitle(QStringLiteral("Quarn Web Edit: ") + QFileInfo(lastFileName_).fileName());

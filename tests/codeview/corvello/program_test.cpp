@@ -309,6 +309,21 @@ TEST_F(CorvelloProgram, OpenSetsCaptionLanguageAndReference)
     EXPECT_EQ(setting("Language"), QStringLiteral("6"));
     EXPECT_FALSE(w.documentChanged());
 
+    // A file the control refuses (it holds a NUL) is reported; text and path stay.
+    const QString binary = path("b.bin");
+    ASSERT_TRUE(writeBytes(binary, QByteArray("x\0y", 3)));
+    w.CE1->SetText(QStringLiteral("kept"));
+    openAnswers = {binary};
+    {
+        testenv::MessageRecorder messages;
+        trigger("mnuFileOpen");
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("kept"));
+    EXPECT_EQ(w.pathPanel(), file);
+    openAnswers = {file};
+    trigger("mnuFileOpen");
+
     // A cancelled Open loads nothing and keeps the dialog's last title.
     w.CE1->SetText(QStringLiteral("edited"));
     w.setWindowTitle(QStringLiteral("other"));
