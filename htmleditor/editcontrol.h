@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/textfile.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -57,9 +59,14 @@ public:
     [[nodiscard]] virtual Result<QString> DocumentHTML() = 0;
     // Replaces the page; its path stays. DocumentComplete follows.
     virtual Error SetDocumentHTML(const QString& html) = 0;
-    // After the page was written to `path` by its owner: the document's path
-    // becomes `path` and it is clean.
-    virtual Error MarkSaved(const QString& path) = 0;
+    // Writes the page to `path` in the encoding its file was read in, whole or
+    // not at all; on success `path` is current and the page clean.
+    virtual Error SaveDocument(const QString& path) = 0;
+    // After the page's owner wrote the page to its current path itself: the page
+    // is clean.
+    virtual Error MarkClean() = 0;
+    // The encoding the page is written in (that of its file; UTF-8 for a new page).
+    [[nodiscard]] virtual platform::TextEncoding DocumentEncoding() const = 0;
 
     [[nodiscard]] virtual Result<QString> CurrentDocumentPath() = 0;
     [[nodiscard]] virtual Result<QString> DocumentTitle() = 0;

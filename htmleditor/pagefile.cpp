@@ -2,6 +2,8 @@
 
 #include "htmleditor/declares.h"
 
+#include "platform/dhtmledit/pagetext.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -54,44 +56,20 @@ bool read(const QString& path, Page& page, Failure& failure)
 
 Failure checkText(const QByteArray& bytes, const QString& text)
 {
-    // UTF-16 pages hold NUL bytes in every ASCII character: only a page read as
-    // bytes-per-character is tested for them.
-    const bool wide = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!wide && bytes.left(kBinaryWindow).contains('\0'))
+    Q_UNUSED(text);
+    switch (platform::PageText::check(bytes)) {
+    case platform::PageText::Verdict::NotText:
         return {kNotSupported, QStringLiteral("the file is not a text page")};
-    if (wide && text.left(kBinaryWindow).contains(QChar(u'\0')))
-        return {kNotSupported, QStringLiteral("the file is not a text page")};
-    if (text.contains(QLatin1String("<%")))
+    case platform::PageText::Verdict::ServerScript:
         return {kServerScript, QStringLiteral("the page holds server-side script")};
-    for (qsizetype at = text.indexOf(QLatin1String("<?")); at >= 0; at = text.indexOf(QLatin1String("<?"), at + 2)) {
-        if (QStringView(text).mid(at + 2, 3) != QLatin1String("xml"))
-            return {kServerScript, QStringLiteral("the page holds server-side script")};
+    case platform::PageText::Verdict::Text: break;
     }
     return {};
 }
 
 QByteArray encode(const QString& text, platform::TextEncoding encoding)
 {
-    if (std::optional<QByteArray> whole = platform::TextFile::encodeAs(text, encoding))
-        return *whole;
-    // Only a code page lacks characters: each one it lacks becomes a reference.
-    QString referenced;
-    referenced.reserve(text.size() + 64);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t code = text[i].unicode();
-        qsizetype width = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        const QString piece = text.mid(i, width);
-        if (platform::TextFile::encodeAs(piece, encoding))
-            referenced += piece;
-        else
-            referenced += QStringLiteral("&#%1;").arg(static_cast<quint32>(code));
-        i += width - 1;
-    }
-    return platform::TextFile::encodeAs(referenced, encoding).value_or(QByteArray());
+    return platform::PageText::encode(text, encoding);
 }
 
 QString swapPath(const QString& path)
