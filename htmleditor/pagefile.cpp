@@ -56,7 +56,13 @@ bool read(const QString& path, Page& page, Failure& failure)
 
 Failure checkText(const QByteArray& bytes, const QString& text)
 {
-    Q_UNUSED(text);
+    // A UTF-16 page holds a NUL byte in every ASCII character: its text decides.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const QString decoded = text.isNull() ? platform::TextFile::decode(bytes) : text;
+        if (decoded.left(kBinaryWindow).contains(QChar(u'\0')))
+            return {kNotSupported, QStringLiteral("the file is not a text page")};
+        return checkText(decoded.toUtf8(), decoded);
+    }
     switch (platform::PageText::check(bytes)) {
     case platform::PageText::Verdict::NotText:
         return {kNotSupported, QStringLiteral("the file is not a text page")};
