@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,7 +135,11 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged);
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm()
+{
+    // The control may still report while the window's children go.
+    control_->disconnect(this);
+}
 
 void MainForm::buildMenus()
 {
@@ -579,8 +584,12 @@ void MainForm::onDocumentComplete()
             control_->widget()->setFocus();
         } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
             Tag.clear();
-            QString path = DHTMLEdit1Tag;
-            DHTMLLoad2(path);
+            // Loaded once the control has finished reporting this document: the
+            // loader's queries wait for the page they ask about.
+            QTimer::singleShot(0, this, [this] {
+                QString path = DHTMLEdit1Tag;
+                DHTMLLoad2(path);
+            });
         }
     }
     UpdateTitleAndStatus();
