@@ -125,7 +125,9 @@ public slots:
         if (generation != edit_->generation_ || edit_->state_ != DhtmlEdit::State::Ready)
             return;
         edit_->takeSnapshot(snapshot);
-        emit edit_->ShowContextMenu(x, y);
+        const qreal zoom = edit_->page_->zoomFactor();
+        const QPoint screen = edit_->view_->mapToGlobal(QPoint(qRound(x * zoom), qRound(y * zoom)));
+        emit edit_->ShowContextMenu(screen.x(), screen.y());
     }
 
 private:
@@ -225,7 +227,9 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Pictures and styles a page takes from the web show as they would in a browser;
+    // with the page's scripts off they can do no more than that.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
 
@@ -250,12 +254,13 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
                 state_ = State::Dead;
                 emit stateChanged();
             });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        // A page that could not be shown never reports ready: fail its waiters now.
-        if (!ok && state_ == State::Loading && page_->url() == currentUrl_) {
-            state_ = State::Dead;
-            emit stateChanged();
-        }
+    // A renderer started again after a crash gets the page but not the profile's scripts:
+    // when the page has loaded without them, run them by hand (they run only once a page).
+    const QString ownScripts = QStringLiteral("if (!window.__dhtml) {\n%1\n%2\n}")
+                                   .arg(qtWebChannelScript(), QString::fromUtf8(detail::kDhtmlScript));
+    connect(page_, &QWebEnginePage::loadFinished, this, [this, ownScripts](bool) {
+        if (state_ == State::Loading && page_->url() == currentUrl_)
+            page_->runJavaScript(ownScripts, QWebEngineScript::ApplicationWorld);
     });
 
     NewDocument();
@@ -285,6 +290,11 @@ QString DhtmlEdit::modeFlags() const
 
 void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
 {
+    if (state_ == State::Dead) {
+        // The renderer that comes back has no transport yet: give it the channel afresh.
+        page_->setWebChannel(nullptr, QWebEngineScript::ApplicationWorld);
+        page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
+    }
     ++generation_;
     state_ = State::Loading;
     snapshot_.clear();
@@ -438,7 +448,7 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
     }
     servedRaw_.clear();
     servedMime_.clear();
-    const QString text = TextFile::decode(bytes, &encoding_);
+    const QString text = PageText::decode(bytes, &encoding_);
     lineEnd_ = PageText::lineEndOf(text);
     startLoad(text, path_);
     return {};
