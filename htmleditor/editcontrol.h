@@ -90,6 +90,8 @@ public:
     [[nodiscard]] virtual Result<QString> ActiveElementHref() = 0;
 
 signals:
+    // Once for the page asked for last: pages asked for one after another before
+    // the first is ready report once, for the last of them.
     void DocumentComplete();
     void DisplayChanged();
     void ShowContextMenu(const QPoint& globalPosition);

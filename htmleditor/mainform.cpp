@@ -25,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,8 +130,10 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     setCentralWidget(central);
     buildStatusBar();
 
-    connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete);
-    connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged);
+    // Handled after the control has finished reporting: the handlers ask the
+    // control again, and a query from inside its report would wait on itself.
+    connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete, Qt::QueuedConnection);
+    connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged, Qt::QueuedConnection);
 }
 
 MainForm::~MainForm()
@@ -393,7 +394,6 @@ void MainForm::buildToolbars()
     Command3 = addButton(QStringLiteral("Command3"), QString(), QStringLiteral("Quick view Object Source"));
     addButton(QStringLiteral("Command6"), QString());
     rows->addWidget(Toolbar2);
-    setMenuWidget(nullptr);
     auto* top = new QToolBar(this);
     top->setObjectName(QStringLiteral("CoolBar1Holder"));
     top->setMovable(false);
@@ -562,7 +562,6 @@ void MainForm::Form_Load(const QString& commandLine)
 
 void MainForm::onDocumentComplete()
 {
-    ++completed_;
     if (!DocumentReady) {
         List1->clear();
         const EditControl::Result<QVariant> names = control_->ExecCommand(5012, EditControl::kDontPrompt);
@@ -572,8 +571,7 @@ void MainForm::onDocumentComplete()
         FontSizeCombo->setCurrentIndex(-1);
     }
     DocumentReady = true;
-    // The start-up word waits for the page asked for last.
-    if (completed_ >= requested_) {
+    {
         if (Tag == QLatin1String("CLIPPASTE_WEB_OBJECT")) {
             Tag.clear();
             control_->widget()->setFocus();
@@ -584,12 +582,8 @@ void MainForm::onDocumentComplete()
             control_->widget()->setFocus();
         } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
             Tag.clear();
-            // Loaded once the control has finished reporting this document: the
-            // loader's queries wait for the page they ask about.
-            QTimer::singleShot(0, this, [this] {
-                QString path = DHTMLEdit1Tag;
-                DHTMLLoad2(path);
-            });
+            QString path = DHTMLEdit1Tag;
+            DHTMLLoad2(path);
         }
     }
     UpdateTitleAndStatus();
@@ -628,21 +622,18 @@ void MainForm::FileNewWindow_Click()
 void MainForm::NewHTML()
 {
     control_->SetBrowseMode(false);
-    ++requested_;
     (void)control_->NewDocument();
     const QString page = PageFile::newPageTemplate(options_.clock());
     richTxtBox.Text = page;
     richTxtBox.bytes = page.toUtf8();
     richTxtBox.encoding = platform::TextEncoding::Utf8;
     sourceOnlyPage_ = false;
-    ++requested_;
     (void)control_->SetDocumentHTML(page);
 }
 
 void MainForm::OpenInBrowseMode(const QString& sfile)
 {
     control_->SetBrowseMode(true);
-    ++requested_;
     (void)control_->LoadDocument(sfile);
     Tag = QStringLiteral("Edit");
     Preview->setChecked(true);
@@ -654,7 +645,6 @@ void MainForm::DHTMLLoad2(QString& sfile)
         return;
     mnuViewFixChecked = false;
     control_->SetBrowseMode(false);
-    ++requested_;
     (void)control_->NewDocument();
     setPicture(panel1_, QStringLiteral("CTRL"));
     setPicture(cmdPreview, QStringLiteral("OFF"));
@@ -701,8 +691,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
     if (read)
         failure = page.refusal;
     if (!failure.failed()) {
-        ++requested_;
-        const EditControl::Error loaded = control_->LoadDocument(sfile);
+            const EditControl::Error loaded = control_->LoadDocument(sfile);
         failure = {loaded.number, loaded.description};
     }
     processPending(10);
@@ -770,7 +759,6 @@ void MainForm::undoSub_Click(int index)
     PageFile::Failure failure;
     if (PageFile::read(restored.pagePath, page, failure))
         sourceOnlyPage_ = page.refusal.failed();
-    ++requested_;
     (void)control_->LoadDocument(restored.pagePath);
 }
 
@@ -918,7 +906,6 @@ void MainForm::FileNew_Click()
         showError(kAppName + QStringLiteral(": FileNew_Click"), error);
         return;
     }
-    ++requested_;
     const EditControl::Error loaded = control_->LoadDocument(path);
     if (loaded.failed()) {
         showError(kAppName + QStringLiteral(": FileNew_Click"), loaded.description);

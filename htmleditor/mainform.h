@@ -138,10 +138,6 @@ private:
     Options options_;
     RestorePoints restore_;
 
-    // Documents asked of the control and documents it completed, so the start-up
-    // word acts on the page asked for last (the control's own first page counts).
-    int requested_ = 1;
-    int completed_ = 0;
     // The current page is one the design view refuses (not text, server script).
     bool sourceOnlyPage_ = false;
     platform::FileDialogRequest openRequest_;

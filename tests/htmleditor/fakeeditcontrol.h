@@ -171,8 +171,12 @@ public:
     // Lets every scheduled completion arrive (and whatever it starts).
     void drain()
     {
-        for (int pass = 0; pending > 0 && pass < 100; ++pass)
+        // The window hears of a completion one pass after it; what it starts then
+        // may schedule more.
+        for (int pass = 0, quiet = 0; pass < 100 && quiet < 3; ++pass) {
             QCoreApplication::processEvents();
+            quiet = pending > 0 ? 0 : quiet + 1;
+        }
     }
 
     [[nodiscard]] QList<int> commandIds() const
@@ -187,6 +191,8 @@ private:
     static Error deadError() { return {0x8000FFFFu, QStringLiteral("the page's renderer is gone")}; }
     void complete()
     {
+        if (pending > 0)
+            return; // reported once, for the last page asked for
         ++pending;
         QTimer::singleShot(0, this, [this] {
             --pending;

@@ -44,8 +44,9 @@ TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
     const QString folder = dir.filePath(QStringLiteral("my site"));
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("old page.html"));
-    const QByteArray bytes = "<!DOCTYPE html>\r\n<html><head><title>Caf\xE9</title></head>\r\n"
-                             "<!-- kept -->\r\n<body><p>Men\xFC \x80 5</p></body>\r\n</html>\r\n";
+    // A page in the engine's own form, in Windows-1252 with CR LF line ends.
+    const QByteArray bytes = "<!DOCTYPE html><!-- kept --><html><head><title>Caf\xE9</title></head>\r\n"
+                             "<body>\r\n<p>Men\xFC \x80 5</p>\r\n</body></html>";
     ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
 
     MainForm::Options options;

@@ -374,6 +374,7 @@ TEST_F(MainFormTest, SaveRefusalsWriteNothing)
         row.arrange(*control, *form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2")));
         // The selection status learns of a dead page as a link error.
         emit control->DisplayChanged();
+        control->drain();
         testenv::MessageRecorder boxes;
         form->FileSave_Click();
         ASSERT_EQ(boxes.shown.size(), 1);
@@ -601,6 +602,7 @@ TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
         control->activeTag = QString::fromLatin1(row.tag);
         control->activeHref = QStringLiteral("file:///site/other.html");
         emit control->DisplayChanged();
+        control->drain();
         EXPECT_EQ(panel(2), row.panel2);
         EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel2")), row.panelPicture);
         EXPECT_EQ(picture(QStringLiteral("Command3")), row.command3);
@@ -614,6 +616,7 @@ TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
     }
     control->dead = true;
     emit control->DisplayChanged();
+    control->drain();
     EXPECT_EQ(panel(2), QStringLiteral("Link Error"));
     EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel2")), QStringLiteral("ERR"));
 }
@@ -640,6 +643,7 @@ TEST_F(MainFormTest, FontBoxesFollowCommandStates)
         control->statuses = {{5013, row.status}, {5014, row.status}};
         control->values = {{5013, QStringLiteral("Arial")}, {5014, row.size}};
         emit control->DisplayChanged();
+        control->drain();
         auto* name = form->findChild<QComboBox*>(QStringLiteral("FontCombo"));
         auto* size = form->findChild<QComboBox*>(QStringLiteral("FontSizeCombo"));
         EXPECT_EQ(name->currentText(), row.nameText);
