@@ -1,7 +1,5 @@
 #include "htmleditor/pagefile.h"
 
-#include "htmleditor/declares.h"
-
 #include "platform/dhtmledit/pagetext.h"
 
 #include <QFile>
@@ -17,6 +15,16 @@ const QString kCrLf = QStringLiteral("\r\n");
 qsizetype nameStart(const QString& path)
 {
     return path.lastIndexOf(u'/') + 1;
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(nameStart(path));
+}
+
+QString folderOf(const QString& path)
+{
+    return path.left(nameStart(path));
 }
 
 } // namespace
@@ -116,12 +124,12 @@ bool isSwapPage(const QString& path)
 
 QString tempCopyPath(const QString& path)
 {
-    return Declares::FolderOf(path) + u'~' + Declares::FileNameOf(path);
+    return folderOf(path) + u'~' + fileNameOf(path);
 }
 
 QString withHtmlExtension(const QString& path)
 {
-    return Declares::FileNameOf(path).contains(u'.') ? path : path + QStringLiteral(".html");
+    return fileNameOf(path).contains(u'.') ? path : path + QStringLiteral(".html");
 }
 
 QString newPageTemplate(const QDateTime& now, const QLocale& locale)

@@ -30,6 +30,7 @@ targets=(
   "ftp_reply_fuzz 20 fuzz/corpus/ftp_reply"
   "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
   "page_text_fuzz 20 fuzz/corpus/page_text"
+  "page_checks_fuzz 20 -max_len=65536 fuzz/corpus/page_checks"
   "dhtml_pagetext_fuzz 20 -max_len=65536"
 )
 
