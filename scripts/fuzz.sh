@@ -32,6 +32,8 @@ targets=(
   "page_text_fuzz 20 fuzz/corpus/page_text"
   "page_checks_fuzz 20 -max_len=65536 fuzz/corpus/page_checks"
   "dhtml_pagetext_fuzz 20 -max_len=65536"
+  "shortcut_address_fuzz 10 -max_len=4096"
+  "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
 )
 
 names=()

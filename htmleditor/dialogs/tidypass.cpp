@@ -1,0 +1,92 @@
+#include "htmleditor/dialogs/tidypass.h"
+
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace htmleditor {
+
+namespace {
+
+struct DocDeleter {
+    void operator()(TidyDoc doc) const { tidyRelease(doc); }
+};
+
+struct PassState {
+    QStringList messages;
+};
+
+Bool TIDY_CALL onMessage(TidyMessage message)
+{
+    const TidyDoc doc = tidyGetMessageDoc(message);
+    auto* state = static_cast<PassState*>(tidyGetAppData(doc));
+    const TidyReportLevel level = tidyGetMessageLevel(message);
+    // The summary and general dialogue belong in the report file, not in the list.
+    if (state && level < TidyDialogueSummary) {
+        state->messages << TidyPass::messageLine(static_cast<int>(level) - static_cast<int>(TidyInfo),
+                                                 tidyGetMessageLine(message), tidyGetMessageColumn(message),
+                                                 QString::fromUtf8(tidyGetMessage(message)).trimmed());
+    }
+    return yes; // the report file gets every message as the library writes it
+}
+
+} // namespace
+
+QString TidyPass::messageLine(int level, int line, int column, const QString& text)
+{
+    static const char* const prefixes[] = {"Info: ", "Warning: ", "Config: ", "Access: ", "Error: ", "Doc: ", "Fatal: "};
+    QString result = level >= 0 && level < 7 ? QString::fromLatin1(prefixes[level]) : QStringLiteral("???: ");
+    if (line > 0)
+        result += QStringLiteral("Line %1 Col %2, ").arg(line).arg(column);
+    return result + text;
+}
+
+TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile)
+{
+    TidyPassResult result;
+    PassState state;
+    std::unique_ptr<std::remove_pointer_t<TidyDoc>, DocDeleter> doc(tidyCreate());
+    tidySetAppData(doc.get(), &state);
+    tidySetMessageCallback(doc.get(), onMessage);
+
+    FILE* report = nullptr;
+    int status = 0;
+    if (!errorFile.isEmpty()) {
+        report = tidySetErrorFile(doc.get(), errorFile.toLocal8Bit().constData());
+        status = report ? 0 : -1; // a report file that cannot be opened fails the step
+    }
+    if (status >= 0)
+        status = tidyLoadConfig(doc.get(), configFile.toLocal8Bit().constData());
+    if (status >= 0) {
+        const QByteArray bytes = markup.toUtf8();
+        status = tidyParseString(doc.get(), bytes.constData());
+    }
+    if (status >= 0)
+        status = tidyCleanAndRepair(doc.get());
+    if (status >= 0)
+        status = tidyRunDiagnostics(doc.get());
+    if (status > 1)
+        tidyOptSetBool(doc.get(), TidyForceOutput, yes); // errors were found: write all the same
+    if (status >= 0) {
+        tidyOptSetInt(doc.get(), TidyOutputBOM, TidyNoState);
+        TidyBuffer buffer;
+        tidyBufInit(&buffer);
+        const int saved = tidySaveBuffer(doc.get(), &buffer);
+        if (saved >= 0) {
+            result.output = QString::fromUtf8(reinterpret_cast<const char*>(buffer.bp), static_cast<qsizetype>(buffer.size));
+            result.hasOutput = true;
+        } else {
+            status = saved;
+        }
+        tidyBufFree(&buffer);
+    }
+    if (report)
+        std::fflush(report);
+    result.status = status;
+    result.messages = std::move(state.messages);
+    return result;
+}
+
+} // namespace htmleditor

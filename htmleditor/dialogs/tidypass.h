@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One cleaning pass of HTML Tidy over a text: error file, configuration, parse,
+// clean and repair, diagnostics, then the output. Every message of the pass is
+// reported as the dialog shows it; the summary lines go to the report file only.
+namespace htmleditor {
+
+struct TidyPassResult {
+    int status = 0;          // the last status: negative when a step failed
+    bool hasOutput = false;  // false when the pass stopped before the output
+    QString output;
+    QStringList messages;    // "Warning: Line 12 Col 5, …"
+};
+
+class TidyPass {
+public:
+    // `errorFile` empty skips the report file; the report is flushed when the pass ends.
+    [[nodiscard]] static TidyPassResult run(const QString& markup, const QString& configFile,
+                                            const QString& errorFile);
+
+    // "Warning: Line 12 Col 5, text"; line 0 or less leaves line and column out;
+    // levels beyond the known seven read "???: ".
+    [[nodiscard]] static QString messageLine(int level, int line, int column, const QString& text);
+};
+
+} // namespace htmleditor
