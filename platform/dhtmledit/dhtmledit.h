@@ -1,0 +1,230 @@
+#pragma once
+
+#include "platform/core/textfile.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QWebEngineView;
+class QWebEngineProfile;
+class QWebChannel;
+
+namespace platform {
+
+class DhtmlPage;
+class DhtmlBridge;
+class DhtmlSchemeHandler;
+
+// Failure numbers of the editing control: 32-bit result codes as the callers' load-error
+// tables know them, and a few small numbers.
+namespace DhtmlError {
+inline constexpr qint32 None = 0;
+inline constexpr qint32 InvalidArgument = 5;
+inline constexpr qint32 AccessDenied = 70;
+inline constexpr qint32 Unexpected = qint32(0x8000FFFF);   // no live page (renderer gone, timed out)
+inline constexpr qint32 FileNotFound = qint32(0x80070002);
+inline constexpr qint32 PathNotFound = qint32(0x80070003);
+inline constexpr qint32 DiskFull = qint32(0x80070027);
+inline constexpr qint32 NotSupported = qint32(0x80040100); // too large, not text, unknown command
+inline constexpr qint32 FilterServerScript = qint32(0x80100002);
+} // namespace DhtmlError
+
+// The outcome of one call: 0 for success, else a failure number and a readable description.
+struct DhtmlResult {
+    qint32 number = DhtmlError::None;
+    QString description;
+    QVariant value; // what a get command returns
+
+    bool ok() const { return number == DhtmlError::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Command identifiers of the control's published set.
+namespace DhtmlCmd {
+inline constexpr int Bold = 5000;
+inline constexpr int Copy = 5002;
+inline constexpr int Cut = 5003;
+inline constexpr int DeleteCells = 5005;
+inline constexpr int DeleteCols = 5006;
+inline constexpr int DeleteRows = 5007;
+inline constexpr int Font = 5009;
+inline constexpr int GetBlockFmt = 5011;
+inline constexpr int GetBlockFmtNames = 5012;
+inline constexpr int GetFontName = 5013;
+inline constexpr int GetFontSize = 5014;
+inline constexpr int Hyperlink = 5016;
+inline constexpr int Indent = 5018;
+inline constexpr int InsertCell = 5019;
+inline constexpr int InsertCol = 5020;
+inline constexpr int InsertRow = 5021;
+inline constexpr int InsertTable = 5022;
+inline constexpr int Italic = 5023;
+inline constexpr int JustifyCenter = 5024;
+inline constexpr int JustifyLeft = 5025;
+inline constexpr int JustifyRight = 5026;
+inline constexpr int LockElement = 5027;
+inline constexpr int MakeAbsolute = 5028;
+inline constexpr int MergeCells = 5029;
+inline constexpr int OrderList = 5030;
+inline constexpr int Outdent = 5031;
+inline constexpr int Paste = 5032;
+inline constexpr int Redo = 5033;
+inline constexpr int RemoveFormat = 5034;
+inline constexpr int SelectAll = 5035;
+inline constexpr int SendBackward = 5036;
+inline constexpr int BringForward = 5037;
+inline constexpr int SendBelowText = 5038;
+inline constexpr int BringAboveText = 5039;
+inline constexpr int SendToBack = 5040;
+inline constexpr int BringToFront = 5041;
+inline constexpr int SetBackColor = 5042;
+inline constexpr int SetBlockFmt = 5043;
+inline constexpr int SetFontName = 5044;
+inline constexpr int SetFontSize = 5045;
+inline constexpr int SetForeColor = 5046;
+inline constexpr int SplitCell = 5047;
+inline constexpr int Underline = 5048;
+inline constexpr int Undo = 5049;
+inline constexpr int Unlink = 5050;
+inline constexpr int UnorderList = 5051;
+inline constexpr int Properties = 5052;
+} // namespace DhtmlCmd
+
+// QueryStatus answers: below Enabled counts as unavailable, Latched as on.
+namespace DhtmlStatus {
+inline constexpr int NotSupported = 0;
+inline constexpr int Disabled = 1;
+inline constexpr int Enabled = 3;
+inline constexpr int Latched = 7;
+inline constexpr int Ninched = 11;
+} // namespace DhtmlStatus
+
+// ExecCommand's option: the command's default, ask the user, ask nothing.
+namespace DhtmlExecOpt {
+inline constexpr int Default = 0;
+inline constexpr int PromptUser = 1;
+inline constexpr int DontPromptUser = 2;
+} // namespace DhtmlExecOpt
+
+// The element a query is about: the selected control, the element holding the caret, or
+// the one last clicked. `href` is resolved against the page's file: URL.
+struct DhtmlElement {
+    QString tagName; // upper case, as the page's document reports it; empty without one
+    QString id;
+    QString href;
+    QString outerHTML;
+};
+
+// The visual page editor: a web view in design mode that edits one page at a time.
+//
+// Loads are asynchronous: LoadDocument, NewDocument and putting DocumentHTML return at once
+// and DocumentComplete fires when the page and our scripts are ready. Every query made
+// before that waits for the page it asked for (or the renderer's death, or 60 s), so a
+// caller always sees the page it just set. Queries answer from the state the page pushes
+// after each change; DisplayChanged fires with each push. A dead renderer, or a page that
+// never came, fails every query with DhtmlError::Unexpected until the next load.
+class DhtmlEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit DhtmlEdit(QWidget* parent = nullptr);
+    ~DhtmlEdit() override;
+
+    // Registers the URL scheme the control serves its pages through. Must run before the
+    // application object is made; the library also does it while the program starts.
+    static void registerUrlScheme();
+
+    // The page becomes the file at `path`. Design view refuses pages over 16 MiB, files that
+    // are not text and pages holding server-side script; browse view shows what it can.
+    DhtmlResult LoadDocument(const QString& path);
+    // Writes the page's HTML to `path` in the encoding its file was read in, whole or not at
+    // all; the page is then clean and `path` current.
+    DhtmlResult SaveDocument(const QString& path);
+    // An empty page without a path.
+    DhtmlResult NewDocument();
+
+    // The whole page source as the page now holds it; putting replaces the page (clean,
+    // path kept).
+    QString DocumentHTML(DhtmlResult* result = nullptr);
+    DhtmlResult setDocumentHTML(const QString& html);
+
+    QString CurrentDocumentPath() const;
+    QString DocumentTitle(DhtmlResult* result = nullptr);
+    bool IsDirty(DhtmlResult* result = nullptr);
+
+    bool BrowseMode() const;
+    void setBrowseMode(bool on);
+    bool ShowBorders() const;
+    void setShowBorders(bool on);
+    bool ShowDetails() const;
+    void setShowDetails(bool on);
+    bool UseDivOnCarriageReturn() const;
+    void setUseDivOnCarriageReturn(bool on);
+
+    void Refresh();
+    DhtmlResult PrintDocument();
+
+    // `id` one of DhtmlCmd; `value` the command's argument. Get commands return their value
+    // in the result.
+    DhtmlResult ExecCommand(int id, int option = DhtmlExecOpt::Default, const QVariant& value = {});
+    int QueryStatus(int id, DhtmlResult* result = nullptr);
+
+    // "None", "Text" or "Control" (a clicked picture, form control, embed or frame).
+    QString SelectionType(DhtmlResult* result = nullptr);
+    DhtmlElement ActiveElement(DhtmlResult* result = nullptr);
+    QString SelectionText(DhtmlResult* result = nullptr);
+    QString SelectionHTML(DhtmlResult* result = nullptr);
+    // Replaces the selection with `html`.
+    DhtmlResult PasteHTML(const QString& html);
+
+    // The encoding and line ends the page is written in.
+    TextEncoding documentEncoding() const { return encoding_; }
+
+    QWebEngineView* view() const { return view_; }
+
+signals:
+    void DocumentComplete();
+    void DisplayChanged();
+    void ShowContextMenu(int x, int y);
+    void onclick();
+
+private:
+    friend class DhtmlBridge;
+    friend class DhtmlSchemeHandler;
+    enum class State { Loading, Ready, Dead };
+
+    void startLoad(const QString& text, const QString& path, const QString& filePath, bool raw);
+    bool waitReady(DhtmlResult* result);
+    QVariant runScript(const QString& code, DhtmlResult* result);
+    void takeSnapshot(const QVariantMap& snapshot);
+    void pageReady(int generation, const QVariantMap& snapshot);
+    QString serveText(int generation) const;
+    void applyModes();
+
+    QWebEngineProfile* profile_ = nullptr;
+    DhtmlPage* page_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    DhtmlBridge* bridge_ = nullptr;
+    DhtmlSchemeHandler* handler_ = nullptr;
+
+    State state_ = State::Loading;
+    int generation_ = 0;
+    QString path_;          // CurrentDocumentPath
+    QString baseFolder_;    // where relative pictures and styles are looked for
+    QString servedText_;    // the text the page is built from
+    QByteArray servedRaw_;  // a browse-view file shown as it is
+    QString servedMime_;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    QString lineEnd_ = QStringLiteral("\n"); // the file's line end, put back on writing
+    QVariantMap snapshot_;
+
+    bool browseMode_ = false;
+    bool showBorders_ = false;
+    bool showDetails_ = false;
+    bool useDiv_ = false;
+};
+
+} // namespace platform
