@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
@@ -190,18 +192,23 @@ signals:
     void ShowContextMenu(int x, int y);
     void onclick();
 
+    // Internal: the page moved between loading, ready and gone.
+    void stateChanged();
+
 private:
     friend class DhtmlBridge;
     friend class DhtmlSchemeHandler;
     enum class State { Loading, Ready, Dead };
 
-    void startLoad(const QString& text, const QString& path, const QString& filePath, bool raw);
+    void startLoad(const QString& text, const QString& filePath);
     bool waitReady(DhtmlResult* result);
     QVariant runScript(const QString& code, DhtmlResult* result);
     void takeSnapshot(const QVariantMap& snapshot);
     void pageReady(int generation, const QVariantMap& snapshot);
-    QString serveText(int generation) const;
     void applyModes();
+    QString modeFlags() const;
+    QString fileHref(const QString& href) const;
+    static QString jsString(const QString& text);
 
     QWebEngineProfile* profile_ = nullptr;
     DhtmlPage* page_ = nullptr;
@@ -212,11 +219,13 @@ private:
 
     State state_ = State::Loading;
     int generation_ = 0;
+    QUrl currentUrl_;
+    QString modesAtLoad_;
     QString path_;          // CurrentDocumentPath
-    QString baseFolder_;    // where relative pictures and styles are looked for
     QString servedText_;    // the text the page is built from
-    QByteArray servedRaw_;  // a browse-view file shown as it is
+    QByteArray servedRaw_;  // a file browse view shows as it is
     QString servedMime_;
+    PageText::Verdict verdict_ = PageText::Verdict::Text;
     TextEncoding encoding_ = TextEncoding::Utf8;
     QString lineEnd_ = QStringLiteral("\n"); // the file's line end, put back on writing
     QVariantMap snapshot_;

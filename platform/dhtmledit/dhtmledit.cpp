@@ -1,0 +1,693 @@
+#include "platform/dhtmledit/dhtmledit.h"
+
+#include "platform/dhtmledit/dhtmlscript.h"
+#include "platform/dhtmledit/pagetext.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+const QByteArray kScheme = QByteArrayLiteral("velmora-page");
+
+// How long a query waits for a page that is still loading, or for a script's answer.
+constexpr int kWaitMs = 60 * 1000;
+
+// Schemes must be known before the web engine starts; doing it while the program starts
+// means no caller can forget it.
+const bool kSchemeRegistered = [] {
+    DhtmlEdit::registerUrlScheme();
+    return true;
+}();
+
+QString qtWebChannelScript()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+DhtmlResult failure(qint32 number, const QString& description)
+{
+    DhtmlResult r;
+    r.number = number;
+    r.description = description;
+    return r;
+}
+
+DhtmlResult unexpected(const QString& why)
+{
+    return failure(DhtmlError::Unexpected, why);
+}
+
+void setResult(DhtmlResult* out, const DhtmlResult& r)
+{
+    if (out)
+        *out = r;
+}
+
+} // namespace
+
+// Keeps the page on the document the control serves: the page cannot navigate away
+// (links, forms, meta refresh), and nothing opens a window.
+class DhtmlPage : public QWebEnginePage {
+public:
+    DhtmlPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+    void expect(const QUrl& url)
+    {
+        expected_ = url;
+        load(url);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true; // frames inside the page show what they hold
+        if (!expected_.isEmpty() && url == expected_) {
+            expected_.clear();
+            return true;
+        }
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    QUrl expected_;
+};
+
+// The object our script talks to over the web channel.
+class DhtmlBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit DhtmlBridge(DhtmlEdit* edit) : QObject(edit), edit_(edit) {}
+
+public slots:
+    void ready(int generation, const QVariantMap& snapshot) { edit_->pageReady(generation, snapshot); }
+    void changed(int generation, const QVariantMap& snapshot)
+    {
+        if (generation == edit_->generation_ && edit_->state_ == DhtmlEdit::State::Ready)
+            edit_->takeSnapshot(snapshot);
+    }
+    void clicked(int generation, const QVariantMap& snapshot)
+    {
+        if (generation != edit_->generation_ || edit_->state_ != DhtmlEdit::State::Ready)
+            return;
+        edit_->takeSnapshot(snapshot);
+        emit edit_->onclick();
+    }
+    void contextMenu(int generation, int x, int y, const QVariantMap& snapshot)
+    {
+        if (generation != edit_->generation_ || edit_->state_ != DhtmlEdit::State::Ready)
+            return;
+        edit_->takeSnapshot(snapshot);
+        emit edit_->ShowContextMenu(x, y);
+    }
+
+private:
+    DhtmlEdit* edit_;
+};
+
+// Serves the page the control holds, and the files beside it (pictures, styles, frames).
+class DhtmlSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    explicit DhtmlSchemeHandler(DhtmlEdit* edit) : QWebEngineUrlSchemeHandler(edit), edit_(edit) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        const QString query = url.query();
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        if (query.startsWith(QLatin1String("g="))) {
+            const int generation = QUrlQuery(url).queryItemValue(QStringLiteral("g")).toInt();
+            if (generation != edit_->generation_) {
+                job->fail(QWebEngineUrlRequestJob::RequestAborted);
+                return;
+            }
+            auto* buffer = new QBuffer(job);
+            if (edit_->servedMime_.isEmpty()) {
+                // A byte-order mark outweighs any charset the page declares, so the engine
+                // reads exactly the text we decoded.
+                buffer->setData(QByteArrayLiteral("\xEF\xBB\xBF") + edit_->servedText_.toUtf8());
+                buffer->open(QIODevice::ReadOnly);
+                job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+            } else {
+                buffer->setData(edit_->servedRaw_);
+                buffer->open(QIODevice::ReadOnly);
+                job->reply(edit_->servedMime_.toUtf8(), buffer);
+            }
+            return;
+        }
+        // Everything else the page refers to is a local file by the same path.
+        const QString path = url.path();
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.isFile()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        static const QMimeDatabase mimes;
+        job->reply(mimes.mimeTypeForFile(info).name().toUtf8(), file);
+    }
+
+private:
+    DhtmlEdit* edit_;
+};
+
+void DhtmlEdit::registerUrlScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
+        return;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
+{
+    (void)kSchemeRegistered;
+    profile_ = new QWebEngineProfile(this); // off the record: nothing of the page stays on disk
+    handler_ = new DhtmlSchemeHandler(this);
+    profile_->installUrlSchemeHandler(kScheme, handler_);
+
+    QWebEngineScript channelScript;
+    channelScript.setName(QStringLiteral("qwebchannel"));
+    channelScript.setSourceCode(qtWebChannelScript());
+    channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    channelScript.setWorldId(QWebEngineScript::ApplicationWorld);
+    channelScript.setRunsOnSubFrames(false);
+    QWebEngineScript ownScript;
+    ownScript.setName(QStringLiteral("dhtmledit"));
+    ownScript.setSourceCode(QString::fromUtf8(detail::kDhtmlScript));
+    ownScript.setInjectionPoint(QWebEngineScript::DocumentReady);
+    ownScript.setWorldId(QWebEngineScript::ApplicationWorld);
+    ownScript.setRunsOnSubFrames(false);
+    profile_->scripts()->insert(channelScript);
+    profile_->scripts()->insert(ownScript);
+
+    page_ = new DhtmlPage(profile_, this);
+    QWebEngineSettings* settings = page_->settings();
+    // The page's own scripts would change what is saved; ours run in their own world.
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+
+    bridge_ = new DhtmlBridge(this);
+    bridge_->setObjectName(QStringLiteral("dhtmlBridge"));
+    channel_ = new QWebChannel(this);
+    channel_->registerObject(QStringLiteral("dhtmlBridge"), bridge_);
+    page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
+
+    view_ = new QWebEngineView(this);
+    view_->setPage(page_);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    setFocusProxy(view_);
+
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus && state_ != State::Ready)
+                    return;
+                state_ = State::Dead;
+                emit stateChanged();
+            });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A page that could not be shown never reports ready: fail its waiters now.
+        if (!ok && state_ == State::Loading && page_->url() == currentUrl_) {
+            state_ = State::Dead;
+            emit stateChanged();
+        }
+    });
+
+    NewDocument();
+}
+
+DhtmlEdit::~DhtmlEdit()
+{
+    // The page must go before the profile it was made with.
+    view_->setPage(nullptr);
+    delete page_;
+    page_ = nullptr;
+}
+
+QString DhtmlEdit::modeFlags() const
+{
+    QString m;
+    if (browseMode_)
+        m += u'b';
+    if (useDiv_)
+        m += u'd';
+    if (showBorders_)
+        m += u's';
+    if (showDetails_)
+        m += u'x';
+    return m;
+}
+
+void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
+{
+    ++generation_;
+    state_ = State::Loading;
+    snapshot_.clear();
+    servedText_ = text;
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kScheme));
+    url.setPath(filePath.isEmpty() ? QStringLiteral("/") : QFileInfo(filePath).absoluteFilePath());
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("g"), QString::number(generation_));
+    modesAtLoad_ = modeFlags();
+    if (!modesAtLoad_.isEmpty())
+        query.addQueryItem(QStringLiteral("m"), modesAtLoad_);
+    url.setQuery(query);
+    currentUrl_ = url;
+    page_->expect(url);
+    emit stateChanged();
+}
+
+void DhtmlEdit::pageReady(int generation, const QVariantMap& snapshot)
+{
+    if (generation != generation_ || state_ != State::Loading)
+        return;
+    state_ = State::Ready;
+    snapshot_ = snapshot;
+    if (modesAtLoad_ != modeFlags())
+        applyModes();
+    emit stateChanged();
+    emit DocumentComplete();
+    emit DisplayChanged();
+}
+
+void DhtmlEdit::takeSnapshot(const QVariantMap& snapshot)
+{
+    if (snapshot.value(QStringLiteral("g")).toInt() != generation_)
+        return;
+    snapshot_ = snapshot;
+    emit DisplayChanged();
+}
+
+bool DhtmlEdit::waitReady(DhtmlResult* result)
+{
+    if (state_ == State::Loading) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &DhtmlEdit::stateChanged, &loop, [&] {
+            if (state_ != State::Loading)
+                loop.quit();
+        });
+        timer.start(kWaitMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    switch (state_) {
+    case State::Ready: return true;
+    case State::Loading: setResult(result, unexpected(QStringLiteral("the page did not finish loading"))); return false;
+    case State::Dead: break;
+    }
+    setResult(result, unexpected(QStringLiteral("the page's renderer is not running")));
+    return false;
+}
+
+QVariant DhtmlEdit::runScript(const QString& code, DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return {};
+    struct Answer {
+        bool done = false;
+        QVariant value;
+    };
+    auto answer = std::make_shared<Answer>();
+    const int generation = generation_;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &DhtmlEdit::stateChanged, &loop, &QEventLoop::quit);
+    QPointer<QEventLoop> guard(&loop);
+    page_->runJavaScript(code, QWebEngineScript::ApplicationWorld, [answer, guard](const QVariant& v) {
+        answer->done = true;
+        answer->value = v;
+        if (guard)
+            guard->quit();
+    });
+    if (!answer->done) {
+        timer.start(kWaitMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!answer->done || generation != generation_ || state_ != State::Ready) {
+        setResult(result, unexpected(state_ == State::Dead ? QStringLiteral("the page's renderer is not running")
+                                                           : QStringLiteral("the page did not answer")));
+        return {};
+    }
+    setResult(result, DhtmlResult{});
+    return answer->value;
+}
+
+void DhtmlEdit::applyModes()
+{
+    if (state_ != State::Ready)
+        return; // the next page takes them from its address
+    const QString call = QStringLiteral("window.__dhtml && window.__dhtml.setModes('%1')").arg(modeFlags());
+    QPointer<DhtmlEdit> self(this);
+    const int generation = generation_;
+    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld, [self, generation](const QVariant& v) {
+        if (self && generation == self->generation_ && v.typeId() == QMetaType::QVariantMap)
+            self->takeSnapshot(v.toMap());
+    });
+}
+
+DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
+{
+    if (path.isEmpty())
+        return failure(DhtmlError::InvalidArgument, QStringLiteral("no path given"));
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!info.absoluteDir().exists())
+            return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
+        return failure(DhtmlError::FileNotFound, QStringLiteral("the file does not exist"));
+    }
+    if (!info.isFile())
+        return failure(DhtmlError::AccessDenied, QStringLiteral("the path is not a file"));
+    if (info.size() > PageText::kMaxPageBytes)
+        return failure(DhtmlError::NotSupported, QStringLiteral("the page is larger than 16 MiB"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(DhtmlError::AccessDenied, file.errorString());
+    const QByteArray bytes = file.read(PageText::kMaxPageBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failure(DhtmlError::AccessDenied, file.errorString());
+    if (bytes.size() > PageText::kMaxPageBytes)
+        return failure(DhtmlError::NotSupported, QStringLiteral("the page is larger than 16 MiB"));
+
+    const PageText::Verdict verdict = PageText::check(bytes);
+    if (!browseMode_) {
+        if (verdict == PageText::Verdict::NotText)
+            return failure(DhtmlError::NotSupported, QStringLiteral("the file is not a text page"));
+        if (verdict == PageText::Verdict::ServerScript)
+            return failure(DhtmlError::FilterServerScript, QStringLiteral("the page holds server-side script"));
+    }
+    verdict_ = verdict;
+    path_ = info.absoluteFilePath();
+    if (verdict == PageText::Verdict::NotText) {
+        // Browse view shows a picture or other file as the engine would.
+        static const QMimeDatabase mimes;
+        servedRaw_ = bytes;
+        servedMime_ = mimes.mimeTypeForFileNameAndData(path, bytes).name();
+        encoding_ = TextEncoding::Utf8;
+        startLoad(QString(), path_);
+        return {};
+    }
+    servedRaw_.clear();
+    servedMime_.clear();
+    const QString text = TextFile::decode(bytes, &encoding_);
+    lineEnd_ = PageText::lineEndOf(text);
+    startLoad(text, path_);
+    return {};
+}
+
+DhtmlResult DhtmlEdit::NewDocument()
+{
+    path_.clear();
+    verdict_ = PageText::Verdict::Text;
+    servedRaw_.clear();
+    servedMime_.clear();
+    encoding_ = TextEncoding::Utf8;
+    lineEnd_ = QStringLiteral("\n");
+    startLoad(QString(), QString());
+    return {};
+}
+
+DhtmlResult DhtmlEdit::setDocumentHTML(const QString& html)
+{
+    servedRaw_.clear();
+    servedMime_.clear();
+    verdict_ = PageText::check(html.toUtf8()) == PageText::Verdict::ServerScript ? PageText::Verdict::ServerScript
+                                                                                 : PageText::Verdict::Text;
+    if (html.contains(u'\n') || html.contains(u'\r'))
+        lineEnd_ = PageText::lineEndOf(html);
+    startLoad(html, path_);
+    return {};
+}
+
+QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
+{
+    DhtmlResult r;
+    const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
+    setResult(result, r);
+    if (!r.ok())
+        return {};
+    const QString html = v.toString();
+    return lineEnd_ == QLatin1String("\n") ? html : PageText::withLineEnds(html, lineEnd_);
+}
+
+DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
+{
+    if (path.isEmpty())
+        return failure(DhtmlError::InvalidArgument, QStringLiteral("no path given"));
+    if (verdict_ == PageText::Verdict::NotText)
+        return failure(DhtmlError::NotSupported, QStringLiteral("the file is not a text page"));
+    if (verdict_ == PageText::Verdict::ServerScript)
+        return failure(DhtmlError::FilterServerScript, QStringLiteral("the page holds server-side script"));
+    DhtmlResult r;
+    const QString html = DocumentHTML(&r);
+    if (!r.ok())
+        return r;
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
+    QString error;
+    if (!TextFile::writeBytes(path, PageText::encode(html, encoding_), &error))
+        return failure(DhtmlError::AccessDenied, error);
+    path_ = info.absoluteFilePath();
+    const QVariant snap = runScript(QStringLiteral("window.__dhtml.clean()"), &r);
+    if (r.ok())
+        takeSnapshot(snap.toMap());
+    return {};
+}
+
+QString DhtmlEdit::CurrentDocumentPath() const
+{
+    return path_;
+}
+
+QString DhtmlEdit::DocumentTitle(DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return {};
+    setResult(result, {});
+    return snapshot_.value(QStringLiteral("title")).toString();
+}
+
+bool DhtmlEdit::IsDirty(DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return false;
+    setResult(result, {});
+    return snapshot_.value(QStringLiteral("dirty")).toBool();
+}
+
+bool DhtmlEdit::BrowseMode() const { return browseMode_; }
+bool DhtmlEdit::ShowBorders() const { return showBorders_; }
+bool DhtmlEdit::ShowDetails() const { return showDetails_; }
+bool DhtmlEdit::UseDivOnCarriageReturn() const { return useDiv_; }
+
+void DhtmlEdit::setBrowseMode(bool on)
+{
+    if (browseMode_ == on)
+        return;
+    browseMode_ = on;
+    applyModes();
+}
+
+void DhtmlEdit::setShowBorders(bool on)
+{
+    if (showBorders_ == on)
+        return;
+    showBorders_ = on;
+    applyModes();
+}
+
+void DhtmlEdit::setShowDetails(bool on)
+{
+    if (showDetails_ == on)
+        return;
+    showDetails_ = on;
+    applyModes();
+}
+
+void DhtmlEdit::setUseDivOnCarriageReturn(bool on)
+{
+    if (useDiv_ == on)
+        return;
+    useDiv_ = on;
+    applyModes();
+}
+
+void DhtmlEdit::Refresh()
+{
+    view_->update();
+}
+
+DhtmlResult DhtmlEdit::PrintDocument()
+{
+    DhtmlResult r;
+    if (!waitReady(&r))
+        return r;
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    QPrintDialog dialog(printer, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        delete printer;
+        return {};
+    }
+    connect(view_, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
+            Qt::SingleShotConnection);
+    view_->print(printer);
+    return {};
+}
+
+DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
+{
+    Q_UNUSED(option);
+    DhtmlResult r;
+    const QString call = QStringLiteral("window.__dhtml.exec(%1, %2, %3)")
+                             .arg(id)
+                             .arg(jsString(value.toString()))
+                             .arg(value.isValid() ? QStringLiteral("true") : QStringLiteral("false"));
+    const QVariantMap answer = runScript(call, &r).toMap();
+    if (!r.ok())
+        return r;
+    takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
+    if (!answer.contains(QStringLiteral("value")) && !answer.value(QStringLiteral("ok")).toBool()) {
+        return failure(DhtmlError::NotSupported,
+                       QStringLiteral("the command %1 is not available here").arg(id));
+    }
+    r.value = answer.value(QStringLiteral("value"));
+    return r;
+}
+
+int DhtmlEdit::QueryStatus(int id, DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return DhtmlStatus::NotSupported;
+    setResult(result, {});
+    return snapshot_.value(QStringLiteral("status")).toMap().value(QString::number(id), DhtmlStatus::NotSupported).toInt();
+}
+
+QString DhtmlEdit::SelectionType(DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return {};
+    setResult(result, {});
+    return snapshot_.value(QStringLiteral("selType")).toString();
+}
+
+QString DhtmlEdit::fileHref(const QString& href) const
+{
+    QUrl url(href);
+    if (url.scheme() != QLatin1String(kScheme))
+        return href;
+    // Our own address stands for the page's file: give the file: form, without the
+    // query that only tells our pages apart.
+    if (url.query() == currentUrl_.query() && url.path() == currentUrl_.path())
+        url.setQuery(QString());
+    url.setScheme(QStringLiteral("file"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+DhtmlElement DhtmlEdit::ActiveElement(DhtmlResult* result)
+{
+    DhtmlElement element;
+    DhtmlResult r;
+    const QString outer = runScript(QStringLiteral("window.__dhtml.active()"), &r).toString();
+    setResult(result, r);
+    if (!r.ok())
+        return element;
+    element.tagName = snapshot_.value(QStringLiteral("tag")).toString();
+    element.id = snapshot_.value(QStringLiteral("id")).toString();
+    element.href = fileHref(snapshot_.value(QStringLiteral("href")).toString());
+    element.outerHTML = outer;
+    return element;
+}
+
+QString DhtmlEdit::SelectionText(DhtmlResult* result)
+{
+    return runScript(QStringLiteral("window.__dhtml.selectionText()"), result).toString();
+}
+
+QString DhtmlEdit::SelectionHTML(DhtmlResult* result)
+{
+    return runScript(QStringLiteral("window.__dhtml.selectionHTML()"), result).toString();
+}
+
+DhtmlResult DhtmlEdit::PasteHTML(const QString& html)
+{
+    DhtmlResult r;
+    const QVariantMap answer = runScript(QStringLiteral("window.__dhtml.pasteHTML(%1)").arg(jsString(html)), &r).toMap();
+    if (!r.ok())
+        return r;
+    takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        return failure(DhtmlError::NotSupported, QStringLiteral("the selection cannot take HTML"));
+    return r;
+}
+
+QString DhtmlEdit::jsString(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\')
+            out += u'\\', out += c;
+        else if (u < 0x20 || u == 0x2028 || u == 0x2029 || u == u'<')
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+} // namespace platform
+
+#include "dhtmledit.moc"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/core/textfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::PageText {
+
+// Pages larger than this are not read at all.
+inline constexpr qint64 kMaxPageBytes = 16 * 1024 * 1024;
+
+enum class Verdict { Text, NotText, ServerScript };
+
+// Whether a page file's bytes can be edited in design view: a NUL byte in the first 8 KiB
+// marks a file that is not text; "<%", or "<?" that does not open "<?xml", marks a page
+// holding server-side script.
+[[nodiscard]] Verdict check(const QByteArray& bytes);
+
+// The line end a text uses ("\r\n", "\r" or "\n"): the first one found; "\n" without any.
+[[nodiscard]] QString lineEndOf(const QString& text);
+// Every line end of `text` (which may be any mix) made `end`.
+[[nodiscard]] QString withLineEnds(const QString& text, const QString& end);
+
+// The page's HTML in `encoding` (its byte-order mark included); a character the encoding
+// cannot hold becomes a decimal character reference.
+[[nodiscard]] QByteArray encode(const QString& html, TextEncoding encoding);
+
+} // namespace platform::PageText
