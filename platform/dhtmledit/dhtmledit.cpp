@@ -250,12 +250,13 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
                 state_ = State::Dead;
                 emit stateChanged();
             });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        // A page that could not be shown never reports ready: fail its waiters now.
-        if (!ok && state_ == State::Loading && page_->url() == currentUrl_) {
-            state_ = State::Dead;
-            emit stateChanged();
-        }
+    // A renderer started again after a crash gets the page but not the profile's scripts:
+    // when the page has loaded without them, run them by hand (they run only once a page).
+    const QString ownScripts = QStringLiteral("if (!window.__dhtml) {\n%1\n%2\n}")
+                                   .arg(qtWebChannelScript(), QString::fromUtf8(detail::kDhtmlScript));
+    connect(page_, &QWebEnginePage::loadFinished, this, [this, ownScripts](bool) {
+        if (state_ == State::Loading && page_->url() == currentUrl_)
+            page_->runJavaScript(ownScripts, QWebEngineScript::ApplicationWorld);
     });
 
     NewDocument();
@@ -285,6 +286,11 @@ QString DhtmlEdit::modeFlags() const
 
 void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
 {
+    if (state_ == State::Dead) {
+        // The renderer that comes back has no transport yet: give it the channel afresh.
+        page_->setWebChannel(nullptr, QWebEngineScript::ApplicationWorld);
+        page_->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
+    }
     ++generation_;
     state_ = State::Loading;
     snapshot_.clear();

@@ -75,6 +75,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
     } catch (e) { return 0; }
   }
   function snapshot() {
+    // Changes made by the call that asks for the state count at once.
+    if (observer.takeRecords().length) dirty = true;
     var el = activeElement(), st = {};
     for (var id in commands) st[id] = status(commands[id]);
     return { g: gen, title: document.title, dirty: dirty, selType: selectionType(),
@@ -152,14 +154,14 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (bridge) bridge.contextMenu(gen, e.clientX, e.clientY, snapshot());
   }, true);
   document.addEventListener('input', push, true);
-  new MutationObserver(function () { dirty = true; push(); })
-    .observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  var observer = new MutationObserver(function () { dirty = true; push(); });
+  observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 
   window.__dhtml = {
     setModes: function (m) { setModes(m); return snapshot(); },
     snapshot: snapshot,
     serialize: serialize,
-    clean: function () { dirty = false; return snapshot(); },
+    clean: function () { observer.takeRecords(); dirty = false; return snapshot(); },
     exec: function (id, value, hasValue) {
       var c = commands[id];
       if (!c) return { ok: false, snap: snapshot() };

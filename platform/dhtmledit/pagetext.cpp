@@ -4,15 +4,13 @@ namespace platform::PageText {
 
 Verdict check(const QByteArray& bytes)
 {
-    if (bytes.left(8192).contains('\0'))
-        return Verdict::NotText;
-    if (bytes.contains("<%"))
-        return Verdict::ServerScript;
     // The markers are ASCII, so looking at the bytes finds them in every encoding read
-    // except UTF-16, whose pages are decoded first.
+    // except UTF-16, whose pages are decoded first (their NULs are half characters).
     QByteArray text = bytes;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         text = TextFile::decode(bytes).toUtf8();
+    if (text.left(8192).contains('\0'))
+        return Verdict::NotText;
     if (text.contains("<%"))
         return Verdict::ServerScript;
     for (qsizetype at = text.indexOf("<?"); at >= 0; at = text.indexOf("<?", at + 2)) {

@@ -1,0 +1,414 @@
+#include "platform/dhtmledit/dhtmledit.h"
+
+#include "tests/support/slowdown.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::DhtmlCmd::Bold;
+using platform::DhtmlCmd::SelectAll;
+using platform::DhtmlEdit;
+using platform::DhtmlResult;
+namespace DhtmlError = platform::DhtmlError;
+namespace DhtmlStatus = platform::DhtmlStatus;
+
+namespace {
+
+constexpr int kWait = 30000 * testenv::kSlowdown;
+
+class DhtmlEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        edit = std::make_unique<DhtmlEdit>();
+        edit->resize(480, 320);
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    void loadAndWait(const QString& path)
+    {
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        const DhtmlResult r = edit->LoadDocument(path);
+        ASSERT_TRUE(r.ok()) << r.description.toStdString();
+        ASSERT_TRUE(complete.wait(kWait));
+    }
+
+    // Runs a script of the test's own in the control's script world and waits for its answer.
+    QVariant evaluate(const QString& code)
+    {
+        QVariant result;
+        bool done = false;
+        QSignalSpy answered(edit.get(), &DhtmlEdit::DisplayChanged); // any event loop turn will do
+        edit->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        for (int i = 0; !done && i < 300; ++i)
+            answered.wait(100);
+        EXPECT_TRUE(done) << code.toStdString();
+        return result;
+    }
+
+    // Clicks the element `selector` at its centre until the page has taken the click: a
+    // page that has only just been shown may not take input yet.
+    void click(const QString& selector, Qt::MouseButton button, QSignalSpy& taken)
+    {
+        const QVariantList centre =
+            evaluate(QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                                    "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                         .arg(selector))
+                .toList();
+        ASSERT_EQ(centre.size(), 2);
+        QWidget* target = edit->view()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        const QPoint at(centre[0].toInt(), centre[1].toInt());
+        const qsizetype before = taken.count();
+        for (int attempt = 0; attempt < 50 && taken.count() == before; ++attempt) {
+            QTest::mouseClick(target, button, Qt::NoModifier, at);
+            taken.wait(200);
+        }
+        ASSERT_GT(taken.count(), before);
+    }
+
+    void show()
+    {
+        edit->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(edit.get()));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DhtmlEdit> edit;
+};
+
+struct RoundTrip {
+    const char* name;
+    QByteArray bytes;
+};
+
+// Pages already in the form the engine gives them back in: saving must write the very
+// bytes that were read.
+TEST_F(DhtmlEditTest, PagesInTheEnginesFormRoundTripByteExact)
+{
+    const QList<RoundTrip> cases = {
+        {"doctype, comments and CR LF",
+         "<!DOCTYPE html><!-- first --><html lang=\"en\"><head><title>T</title></head>\r\n<body>\r\n"
+         "<p class=\"a\" id=\"b\" style=\"color: red;\">one<!-- inner --></p>\r\n</body></html><!-- last -->"},
+        {"xml declaration and public doctype",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "<head></head><body>\n<p>y</p>\n</body></html>"},
+        {"system doctype", "<!DOCTYPE html SYSTEM \"about:legacy-compat\"><html><head></head><body>s</body></html>"},
+        {"attributes in their order",
+         "<html><head></head><body><img src=\"a.png\" alt=\"z\" width=\"3\" border=\"0\">"
+         "<a title=\"t\" href=\"x.html\" name=\"n\">x</a></body></html>"},
+        {"windows-1252",
+         "<html><head><meta charset=\"windows-1252\"></head><body>caf\xE9 \x80 \x93q\x94 \xFF</body></html>"},
+        {"utf-8 with byte-order mark", "\xEF\xBB\xBF<html><head></head><body>\xC3\xA9t\xC3\xA9 \xE2\x82\xAC</body></html>"},
+        {"lone CR", "<html><head></head><body>\r<p>a</p>\r</body></html>"},
+        {"utf-16", *platform::TextFile::encodeAs(
+                                                   "<html><head></head><body>\u03A9 w</body></html>",
+                                                   platform::TextEncoding::Utf16Le)},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = write(QStringLiteral("in.html"), c.bytes);
+        const QString out = dir.filePath(QStringLiteral("out.html"));
+        QFile::remove(out);
+        ASSERT_TRUE(edit->LoadDocument(in).ok());
+        const DhtmlResult saved = edit->SaveDocument(out);
+        ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
+        EXPECT_EQ(read(out), c.bytes);
+        EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(out).absoluteFilePath());
+    }
+}
+
+TEST_F(DhtmlEditTest, SerialisationAddsNothingOfOurs)
+{
+    // Only what the engine's parser itself supplies appears: no editing marks, styles or
+    // attributes of the control.
+    edit->setShowBorders(true);
+    edit->setShowDetails(true);
+    ASSERT_TRUE(edit->LoadDocument(write(QStringLiteral("p.html"), "<table><tr><td>c</td></tr></table><p>hello")).ok());
+    EXPECT_EQ(edit->DocumentHTML(),
+              QStringLiteral("<html><head></head><body><table><tbody><tr><td>c</td></tr></tbody></table>"
+                             "<p>hello</p></body></html>"));
+    EXPECT_FALSE(edit->IsDirty());
+}
+
+TEST_F(DhtmlEditTest, PageScriptsRefreshAndHandlersStayInert)
+{
+    const QByteArray page =
+        "<html><head><title>Before</title><meta http-equiv=\"refresh\" content=\"0; url=other.html\">"
+        "<script>document.title = 'script ran'; document.write('<p>written</p>');</script></head>"
+        "<body onload=\"document.title = 'onload ran'\"><p onclick=\"this.id = 'x'\">text</p></body></html>";
+    write(QStringLiteral("other.html"), "<html><head><title>Other</title></head><body></body></html>");
+    const QString path = write(QStringLiteral("scripted.html"), page);
+    loadAndWait(path);
+    // Each query is a round trip through the page, so a refresh due at once has been tried.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("Before"));
+    const QString out = dir.filePath(QStringLiteral("out.html"));
+    ASSERT_TRUE(edit->SaveDocument(out).ok());
+    EXPECT_EQ(read(out), page);
+    EXPECT_FALSE(edit->IsDirty());
+    EXPECT_EQ(edit->view()->page()->url().path(), QFileInfo(path).absoluteFilePath());
+}
+
+TEST_F(DhtmlEditTest, QueriesMadeDuringALoadSeeTheNewPage)
+{
+    const QString a = write(QStringLiteral("a.html"), "<html><head><title>A</title></head><body>a</body></html>");
+    const QString b = write(QStringLiteral("b.html"), "<html><head><title>B</title></head><body>b</body></html>");
+    QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+    ASSERT_TRUE(edit->LoadDocument(a).ok());
+    EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("A"));
+    ASSERT_TRUE(edit->LoadDocument(b).ok());
+    EXPECT_EQ(edit->DocumentHTML(), QString::fromUtf8(read(b)));
+    ASSERT_TRUE(edit->setDocumentHTML(QStringLiteral("<html><head><title>C</title></head><body>c</body></html>")).ok());
+    EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("C"));
+    EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(b).absoluteFilePath()) << "putting the page keeps its path";
+    ASSERT_TRUE(edit->NewDocument().ok());
+    EXPECT_EQ(edit->DocumentHTML(), QStringLiteral("<html><head></head><body></body></html>"));
+    EXPECT_TRUE(edit->CurrentDocumentPath().isEmpty());
+    // One completion per document that became current (the control's first empty page
+    // may have completed before the spy was made).
+    while (complete.count() < 4)
+        ASSERT_TRUE(complete.wait(kWait));
+    EXPECT_LE(complete.count(), 5);
+}
+
+TEST_F(DhtmlEditTest, TheFirstEmptyPageCompletesOnce)
+{
+    DhtmlEdit fresh;
+    QSignalSpy complete(&fresh, &DhtmlEdit::DocumentComplete);
+    ASSERT_TRUE(complete.wait(kWait));
+    EXPECT_EQ(fresh.DocumentHTML(), QStringLiteral("<html><head></head><body></body></html>"));
+    EXPECT_EQ(complete.count(), 1);
+    EXPECT_FALSE(fresh.IsDirty());
+}
+
+struct BadFile {
+    const char* name;
+    QByteArray bytes;
+    qint32 number;
+    const char* description;
+};
+
+TEST_F(DhtmlEditTest, DesignViewRefusesPagesItCannotEdit)
+{
+    QByteArray binary(64, 'a');
+    binary[10] = '\0';
+    const QList<BadFile> cases = {
+        {"nul byte", binary, DhtmlError::NotSupported, "the file is not a text page"},
+        {"asp", "<html><body><% Response.Write(1) %></body></html>", DhtmlError::FilterServerScript,
+         "the page holds server-side script"},
+        {"php", "<html><body><?php echo 1; ?></body></html>", DhtmlError::FilterServerScript,
+         "the page holds server-side script"},
+    };
+    const QString good = write(QStringLiteral("good.html"), "<html><head><title>Good</title></head><body></body></html>");
+    loadAndWait(good);
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DhtmlResult r = edit->LoadDocument(write(QStringLiteral("bad.html"), c.bytes));
+        EXPECT_EQ(r.number, c.number);
+        EXPECT_EQ(r.description, QString::fromLatin1(c.description));
+        EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(good).absoluteFilePath());
+        EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("Good"));
+    }
+
+    EXPECT_EQ(edit->LoadDocument(dir.filePath(QStringLiteral("missing.html"))).number, DhtmlError::FileNotFound);
+    EXPECT_EQ(edit->LoadDocument(dir.filePath(QStringLiteral("no/such/page.html"))).number, DhtmlError::PathNotFound);
+    EXPECT_EQ(edit->LoadDocument(dir.path()).number, DhtmlError::AccessDenied);
+    EXPECT_EQ(edit->LoadDocument(QString()).number, DhtmlError::InvalidArgument);
+
+    QFile huge(dir.filePath(QStringLiteral("huge.html")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(16 * 1024 * 1024 + 1));
+    huge.close();
+    const DhtmlResult tooLarge = edit->LoadDocument(huge.fileName());
+    EXPECT_EQ(tooLarge.number, DhtmlError::NotSupported);
+    EXPECT_EQ(tooLarge.description, QStringLiteral("the page is larger than 16 MiB"));
+}
+
+TEST_F(DhtmlEditTest, BrowseViewShowsRefusedPagesButNeverSavesThem)
+{
+    edit->setBrowseMode(true);
+    const QByteArray script = "<html><head><title>Script</title></head><body><% x %></body></html>";
+    loadAndWait(write(QStringLiteral("page.asp"), script));
+    EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("Script"));
+    const QString out = dir.filePath(QStringLiteral("out.html"));
+    EXPECT_EQ(edit->SaveDocument(out).number, DhtmlError::FilterServerScript);
+    EXPECT_FALSE(QFile::exists(out));
+
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(picture.save(png));
+    loadAndWait(png);
+    EXPECT_EQ(evaluate(QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1")).toInt(), 8);
+    EXPECT_EQ(edit->SaveDocument(out).number, DhtmlError::NotSupported);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(DhtmlEditTest, PicturesAndStylesComeFromThePagesFolder)
+{
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site/img"))));
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("site/img/p.png"))));
+    write(QStringLiteral("site/style.css"), "p { margin-left: 33px; }");
+    loadAndWait(write(QStringLiteral("site/index.html"),
+                      "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                      "<body><p><img src=\"img/p.png\"></p></body></html>"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.images[0].naturalWidth")).toInt(), 7);
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('p')).marginLeft")).toString(),
+              QStringLiteral("33px"));
+}
+
+TEST_F(DhtmlEditTest, EncodingIsKeptAndMissingCharactersBecomeReferences)
+{
+    const QString path = write(QStringLiteral("w.html"), "<html><head></head><body>\xE9</body></html>");
+    ASSERT_TRUE(edit->LoadDocument(path).ok());
+    ASSERT_TRUE(edit->setDocumentHTML(QStringLiteral("<html><head></head><body>\u00E9 \u03A9 \U0001F600</body></html>")).ok());
+    ASSERT_TRUE(edit->SaveDocument(path).ok());
+    EXPECT_EQ(read(path), QByteArray("<html><head></head><body>\xE9 &#937; &#128512;</body></html>"));
+}
+
+TEST_F(DhtmlEditTest, TypingMakesThePageDirtyAndSavingCleansIt)
+{
+    show();
+    const QString path = write(QStringLiteral("t.html"), "<html><head></head><body><p id=\"p\">abc</p></body></html>");
+    loadAndWait(path);
+    EXPECT_FALSE(edit->IsDirty());
+    QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
+    click(QStringLiteral("#p"), Qt::LeftButton, clicked);
+    QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
+    QTest::keyClicks(edit->view()->focusProxy(), QStringLiteral("XYZ"));
+    while (!edit->DocumentHTML().contains(QStringLiteral("XYZ")))
+        ASSERT_TRUE(changed.wait(kWait));
+    while (!edit->IsDirty())
+        ASSERT_TRUE(changed.wait(kWait));
+    // The keyboard's undo takes the typing back.
+    QTest::keyClick(edit->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    while (edit->DocumentHTML().contains(QStringLiteral("XYZ")))
+        ASSERT_TRUE(changed.wait(kWait));
+
+    QTest::keyClicks(edit->view()->focusProxy(), QStringLiteral("Q"));
+    while (!edit->DocumentHTML().contains(QStringLiteral("Q")))
+        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(edit->SaveDocument(path).ok());
+    EXPECT_FALSE(edit->IsDirty());
+    EXPECT_TRUE(read(path).contains("Q"));
+}
+
+TEST_F(DhtmlEditTest, ClickedPictureIsAControlSelection)
+{
+    show();
+    loadAndWait(write(QStringLiteral("c.html"),
+                      "<html><head></head><body><p id=\"t\">some text</p>"
+                      "<img id=\"i\" src=\"none.png\" width=\"60\" height=\"40\" style=\"display:block\"></body></html>"));
+    EXPECT_EQ(edit->SelectionType(), QStringLiteral("None"));
+    QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
+    click(QStringLiteral("#i"), Qt::LeftButton, clicked);
+    EXPECT_EQ(edit->SelectionType(), QStringLiteral("Control"));
+    const platform::DhtmlElement picture = edit->ActiveElement();
+    EXPECT_EQ(picture.tagName, QStringLiteral("IMG"));
+    EXPECT_EQ(picture.id, QStringLiteral("i"));
+    EXPECT_TRUE(picture.outerHTML.startsWith(QStringLiteral("<img id=\"i\"")));
+
+    click(QStringLiteral("#t"), Qt::LeftButton, clicked);
+    EXPECT_EQ(edit->SelectionType(), QStringLiteral("None"));
+    EXPECT_EQ(edit->ActiveElement().tagName, QStringLiteral("P"));
+    ASSERT_TRUE(edit->ExecCommand(SelectAll).ok());
+    EXPECT_EQ(edit->SelectionType(), QStringLiteral("Text"));
+    EXPECT_TRUE(edit->SelectionText().contains(QStringLiteral("some text")));
+}
+
+TEST_F(DhtmlEditTest, ActiveLinkGivesItsFileAddressAndRightClickAsksForTheMenu)
+{
+    show();
+    const QString path = write(QStringLiteral("l.html"),
+                               "<html><head></head><body><p><a id=\"a\" href=\"sub/other.html#x\" "
+                               "style=\"font-size:40px\">link</a></p></body></html>");
+    loadAndWait(path);
+    QSignalSpy menu(edit.get(), &DhtmlEdit::ShowContextMenu);
+    click(QStringLiteral("#a"), Qt::RightButton, menu);
+    const platform::DhtmlElement link = edit->ActiveElement();
+    EXPECT_EQ(link.tagName, QStringLiteral("A"));
+    QUrl expected = QUrl::fromLocalFile(dir.filePath(QStringLiteral("sub/other.html")));
+    expected.setFragment(QStringLiteral("x"));
+    EXPECT_EQ(link.href, expected.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(path).absoluteFilePath()) << "no navigation from a link";
+}
+
+TEST_F(DhtmlEditTest, CommandStatesAnswerWithTheChange)
+{
+    loadAndWait(write(QStringLiteral("s.html"), "<html><head></head><body><p><b>bold</b></p></body></html>"));
+    ASSERT_TRUE(edit->ExecCommand(SelectAll).ok());
+    EXPECT_EQ(edit->QueryStatus(Bold), DhtmlStatus::Latched);
+    ASSERT_TRUE(edit->ExecCommand(Bold).ok());
+    EXPECT_EQ(edit->QueryStatus(Bold), DhtmlStatus::Enabled);
+    EXPECT_TRUE(edit->IsDirty());
+    EXPECT_EQ(edit->QueryStatus(4999), DhtmlStatus::NotSupported);
+    EXPECT_EQ(edit->ExecCommand(4999).number, DhtmlError::NotSupported);
+    const DhtmlResult font = edit->ExecCommand(platform::DhtmlCmd::GetFontName);
+    EXPECT_TRUE(font.ok());
+    EXPECT_FALSE(font.value.toString().isEmpty());
+
+    edit->setBrowseMode(true);
+    ASSERT_TRUE(edit->ExecCommand(SelectAll).ok());
+    EXPECT_LT(edit->QueryStatus(Bold), DhtmlStatus::Enabled) << "browse view edits nothing";
+}
+
+TEST_F(DhtmlEditTest, ADeadRendererFailsEveryQueryUntilTheNextLoad)
+{
+    const QString path = write(QStringLiteral("d.html"), "<html><head><title>D</title></head><body>d</body></html>");
+    loadAndWait(path);
+    QSignalSpy died(edit->view()->page(), &QWebEnginePage::renderProcessTerminated);
+    edit->view()->page()->load(QUrl(QStringLiteral("chrome://crash")));
+    ASSERT_TRUE(died.wait(kWait));
+
+    DhtmlResult r;
+    edit->DocumentHTML(&r);
+    EXPECT_EQ(r.number, DhtmlError::Unexpected);
+    edit->QueryStatus(Bold, &r);
+    EXPECT_EQ(r.number, DhtmlError::Unexpected);
+    edit->IsDirty(&r);
+    EXPECT_EQ(r.number, DhtmlError::Unexpected);
+    const QString out = dir.filePath(QStringLiteral("out.html"));
+    EXPECT_EQ(edit->SaveDocument(out).number, DhtmlError::Unexpected);
+    EXPECT_FALSE(QFile::exists(out));
+
+    ASSERT_TRUE(edit->LoadDocument(path).ok());
+    EXPECT_EQ(edit->DocumentTitle(&r), QStringLiteral("D"));
+    EXPECT_TRUE(r.ok());
+}
+
+} // namespace
