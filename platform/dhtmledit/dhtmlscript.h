@@ -77,8 +77,16 @@ inline constexpr char kDhtmlScript[] = R"JS(
   function snapshot() {
     // Changes made by the call that asks for the state count at once.
     if (observer.takeRecords().length) dirty = true;
-    var el = activeElement(), st = {};
-    for (var id in commands) st[id] = status(commands[id]);
+    var el = activeElement(), st = {}, id;
+    var s = document.getSelection();
+    if (!s || !s.rangeCount) {
+      // Without any selection only Select All can act, and asking the engine would lay
+      // out the whole page before it is even shown.
+      for (id in commands) st[id] = document.queryCommandSupported(commands[id][0]) ? 1 : 0;
+      if (st[5035]) st[5035] = 3;
+    } else {
+      for (id in commands) st[id] = status(commands[id]);
+    }
     return { g: gen, title: document.title, dirty: dirty, selType: selectionType(),
              tag: el ? el.tagName : '', id: el ? el.id : '',
              href: el && typeof el.href === 'string' ? el.href : '', status: st };
@@ -98,9 +106,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
     s.removeAllRanges();
     s.addRange(r);
   }
+  var separator = '', separatorSet = '';
+  // The engine lays the page out for any command, so the paragraph separator is set when
+  // editing starts rather than while the page opens.
+  function useSeparator() {
+    if (separator === separatorSet) return;
+    separatorSet = separator;
+    try { document.execCommand('defaultParagraphSeparator', false, separator); } catch (e) {}
+  }
   function setModes(m) {
     document.designMode = m.indexOf('b') >= 0 ? 'off' : 'on';
-    try { document.execCommand('defaultParagraphSeparator', false, m.indexOf('d') >= 0 ? 'div' : 'p'); } catch (e) {}
+    separator = m.indexOf('d') >= 0 ? 'div' : 'p';
     var css = '';
     if (m.indexOf('s') >= 0)
       css += 'table:not([border]), table[border="0"], table:not([border]) td, table[border="0"] td' +
@@ -154,6 +170,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (bridge) bridge.contextMenu(gen, e.clientX, e.clientY, snapshot());
   }, true);
   document.addEventListener('input', push, true);
+  document.addEventListener('keydown', useSeparator, true);
   var observer = new MutationObserver(function () { dirty = true; push(); });
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 
@@ -166,6 +183,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       var c = commands[id];
       if (!c) return { ok: false, snap: snapshot() };
       if (c[1] === 'g') return { ok: true, value: document.queryCommandValue(c[0]), snap: snapshot() };
+      useSeparator();
       var ok = document.execCommand(c[0], false, hasValue ? String(value) : undefined);
       return { ok: ok, snap: snapshot() };
     },
@@ -192,6 +210,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       var c = currentControl();
       if (c) selectWhole(c);
       controlEl = null;
+      useSeparator();
       var ok = document.execCommand('insertHTML', false, html);
       return { ok: ok, snap: snapshot() };
     }
