@@ -31,6 +31,7 @@ targets=(
   "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
   "page_text_fuzz 20 fuzz/corpus/page_text"
   "shortcut_address_fuzz 10 -max_len=4096"
+  "dhtml_pagetext_fuzz 15 -max_len=65536"
 )
 
 names=()

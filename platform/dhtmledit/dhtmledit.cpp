@@ -444,7 +444,7 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
     }
     servedRaw_.clear();
     servedMime_.clear();
-    const QString text = TextFile::decode(bytes, &encoding_);
+    const QString text = PageText::decode(bytes, &encoding_);
     lineEnd_ = PageText::lineEndOf(text);
     startLoad(text, path_);
     return {};

@@ -7,8 +7,12 @@ Verdict check(const QByteArray& bytes)
     // The markers are ASCII, so looking at the bytes finds them in every encoding read
     // except UTF-16, whose pages are decoded first (their NULs are half characters).
     QByteArray text = bytes;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        text = TextFile::decode(bytes).toUtf8();
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const QString decoded = decode(bytes, &encoding);
+        if (encoding != TextEncoding::Windows1252)
+            text = decoded.toUtf8();
+    }
     if (text.left(8192).contains('\0'))
         return Verdict::NotText;
     if (text.contains("<%"))
@@ -18,6 +22,20 @@ Verdict check(const QByteArray& bytes)
             return Verdict::ServerScript;
     }
     return Verdict::Text;
+}
+
+QString decode(const QByteArray& bytes, TextEncoding* encoding)
+{
+    TextEncoding found = TextEncoding::Utf8;
+    QString text = TextFile::decode(bytes, &found);
+    if (found != TextEncoding::Windows1252 && found != TextEncoding::Utf8 &&
+        TextFile::encodeAs(text, found) != std::optional<QByteArray>(bytes)) {
+        found = TextEncoding::Windows1252;
+        text = TextFile::fromWindows1252(bytes);
+    }
+    if (encoding)
+        *encoding = found;
+    return text;
 }
 
 QString lineEndOf(const QString& text)

@@ -17,6 +17,11 @@ enum class Verdict { Text, NotText, ServerScript };
 // holding server-side script.
 [[nodiscard]] Verdict check(const QByteArray& bytes);
 
+// The text of a page file and the encoding to write it back in, so that writing the text
+// unchanged gives the same bytes: a file whose byte-order mark promises more than its
+// bytes keep (broken UTF-8 or UTF-16) is read as Windows-1252, like any other non-UTF-8.
+[[nodiscard]] QString decode(const QByteArray& bytes, TextEncoding* encoding);
+
 // The line end a text uses ("\r\n", "\r" or "\n"): the first one found; "\n" without any.
 [[nodiscard]] QString lineEndOf(const QString& text);
 // Every line end of `text` (which may be any mix) made `end`.

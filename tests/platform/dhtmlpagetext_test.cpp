@@ -36,6 +36,30 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         EXPECT_EQ(PageText::check(c.bytes), c.verdict) << c.name;
 }
 
+TEST(DhtmlPageText, ReadingPicksAnEncodingThatWritesTheSameBytesBack)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding encoding;
+    } cases[] = {
+        {"ascii", "<p>a</p>", TextEncoding::Utf8},
+        {"utf-8", "<p>\xC3\xA9</p>", TextEncoding::Utf8},
+        {"broken utf-8", "<p>\xE9</p>", TextEncoding::Windows1252},
+        {"utf-8 mark", "\xEF\xBB\xBF<p>\xC3\xA9</p>", TextEncoding::Utf8Bom},
+        {"utf-8 mark, broken after it", "\xEF\xBB\xBF<p>\xE9</p>", TextEncoding::Windows1252},
+        {"utf-16 mark", QByteArray("\xFF\xFE<\0p\0", 6), TextEncoding::Utf16Le},
+        {"utf-16 mark, odd length", QByteArray("\xFF\xFE<\0p", 5), TextEncoding::Windows1252},
+        {"utf-16 mark, lone surrogate kept", QByteArray("\xFE\xFF\xD8\x00\x00p", 6), TextEncoding::Utf16Be},
+    };
+    for (const auto& c : cases) {
+        TextEncoding encoding = TextEncoding::Utf16Be;
+        const QString text = PageText::decode(c.bytes, &encoding);
+        EXPECT_EQ(encoding, c.encoding) << c.name;
+        EXPECT_EQ(PageText::encode(text, encoding), c.bytes) << c.name;
+    }
+}
+
 TEST(DhtmlPageText, LineEndsAreFoundAndPutBack)
 {
     EXPECT_EQ(PageText::lineEndOf("a\r\nb\nc"), "\r\n");

@@ -1,0 +1,57 @@
+// The editing control's page text on any bytes: the design-view checks, reading and
+// writing back byte for byte, line ends, and character references for what an encoding
+// lacks.
+#include "platform/dhtmledit/pagetext.h"
+
+#include <QRegularExpression>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace PageText = platform::PageText;
+using platform::TextEncoding;
+
+namespace {
+
+QString resolveReferences(const QString& text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#([0-9]+);"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const char32_t code = m.captured(1).toUInt();
+        out += QChar::fromUcs4(code); // (fromUcs4 on a string would drop a U+FEFF)
+        at = m.capturedEnd();
+    }
+    return out + text.mid(at);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    (void)PageText::check(bytes);
+
+    // A page saved unchanged is the file it was read from.
+    TextEncoding encoding;
+    const QString text = PageText::decode(bytes, &encoding);
+    if (PageText::encode(text, encoding) != bytes)
+        __builtin_trap();
+
+    // Line ends: any mix made one kind, and back.
+    const QString crlf = PageText::withLineEnds(text, QStringLiteral("\r\n"));
+    if (PageText::withLineEnds(crlf, QStringLiteral("\n")) != PageText::withLineEnds(text, QStringLiteral("\n")))
+        __builtin_trap();
+    if (crlf.contains(u'\n') && PageText::lineEndOf(crlf) != QLatin1String("\r\n"))
+        __builtin_trap();
+
+    // Any text written as Windows-1252 reads back as that text once its references resolve.
+    const QString utf8 = QString::fromUtf8(bytes).remove(u'&').remove(QChar(0xFFFD));
+    const QByteArray written = PageText::encode(utf8, TextEncoding::Windows1252);
+    if (resolveReferences(platform::TextFile::fromWindows1252(written)) != utf8)
+        __builtin_trap();
+    return 0;
+}
