@@ -328,6 +328,48 @@ TEST_F(DhtmlEditTest, TypingMakesThePageDirtyAndSavingCleansIt)
     EXPECT_TRUE(read(path).contains("Q"));
 }
 
+TEST_F(DhtmlEditTest, KeyboardCutAndPasteWork)
+{
+    show();
+    loadAndWait(write(QStringLiteral("k.html"), "<html><head></head><body><p id=\"p\">alpha</p></body></html>"));
+    QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
+    click(QStringLiteral("#p"), Qt::LeftButton, clicked);
+    QWidget* keys = edit->view()->focusProxy();
+    QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    while (edit->SelectionType() != QStringLiteral("Text"))
+        ASSERT_TRUE(changed.wait(kWait));
+    QTest::keyClick(keys, Qt::Key_X, Qt::ControlModifier);
+    while (edit->DocumentHTML().contains(QStringLiteral("alpha")))
+        ASSERT_TRUE(changed.wait(kWait));
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    while (!edit->DocumentHTML().contains(QStringLiteral("alphaalpha")))
+        ASSERT_TRUE(changed.wait(kWait));
+}
+
+TEST_F(DhtmlEditTest, EnterStartsAParagraphOrADivAsSet)
+{
+    show();
+    for (const bool useDiv : {false, true}) {
+        SCOPED_TRACE(useDiv ? "div" : "p");
+        edit->setUseDivOnCarriageReturn(useDiv);
+        loadAndWait(write(QStringLiteral("e.html"), "<html><head></head><body><span id=\"s\">one</span></body></html>"));
+        QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
+        click(QStringLiteral("#s"), Qt::LeftButton, clicked);
+        QWidget* keys = edit->view()->focusProxy();
+        QTest::keyClick(keys, Qt::Key_End);
+        QTest::keyClick(keys, Qt::Key_Return);
+        QTest::keyClicks(keys, QStringLiteral("two"));
+        QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
+        while (!edit->DocumentHTML().contains(QStringLiteral("two")))
+            ASSERT_TRUE(changed.wait(kWait));
+        const QString html = edit->DocumentHTML();
+        EXPECT_TRUE(html.contains(useDiv ? QStringLiteral("<div><span>two</span></div>") : QStringLiteral("<p><span>two</span></p>")))
+            << html.toStdString();
+    }
+}
+
 TEST_F(DhtmlEditTest, ClickedPictureIsAControlSelection)
 {
     show();
