@@ -125,7 +125,9 @@ public slots:
         if (generation != edit_->generation_ || edit_->state_ != DhtmlEdit::State::Ready)
             return;
         edit_->takeSnapshot(snapshot);
-        emit edit_->ShowContextMenu(x, y);
+        const qreal zoom = edit_->page_->zoomFactor();
+        const QPoint screen = edit_->view_->mapToGlobal(QPoint(qRound(x * zoom), qRound(y * zoom)));
+        emit edit_->ShowContextMenu(screen.x(), screen.y());
     }
 
 private:
@@ -225,7 +227,9 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Pictures and styles a page takes from the web show as they would in a browser;
+    // with the page's scripts off they can do no more than that.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
 

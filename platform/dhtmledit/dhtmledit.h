@@ -138,8 +138,9 @@ public:
     // application object is made; the library also does it while the program starts.
     static void registerUrlScheme();
 
-    // The page becomes the file at `path`. Design view refuses pages over 16 MiB, files that
-    // are not text and pages holding server-side script; browse view shows what it can.
+    // The page becomes the file at `path`. Pages over 16 MiB are refused; design view also
+    // refuses files that are not text and pages holding server-side script, which browse
+    // view shows (and SaveDocument then refuses to write).
     DhtmlResult LoadDocument(const QString& path);
     // Writes the page's HTML to `path` in the encoding its file was read in, whole or not at
     // all; the page is then clean and `path` current.
@@ -189,6 +190,7 @@ public:
 signals:
     void DocumentComplete();
     void DisplayChanged();
+    // A right click in the page; `x`, `y` in screen coordinates, the clicked element active.
     void ShowContextMenu(int x, int y);
     void onclick();
 

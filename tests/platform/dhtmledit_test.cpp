@@ -3,6 +3,8 @@
 #include "tests/support/slowdown.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -66,13 +68,15 @@ protected:
     {
         QVariant result;
         bool done = false;
-        QSignalSpy answered(edit.get(), &DhtmlEdit::DisplayChanged); // any event loop turn will do
+        QEventLoop loop;
+        QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
         edit->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
             result = v;
             done = true;
+            loop.quit();
         });
-        for (int i = 0; !done && i < 300; ++i)
-            answered.wait(100);
+        if (!done)
+            loop.exec();
         EXPECT_TRUE(done) << code.toStdString();
         return result;
     }
@@ -402,6 +406,8 @@ TEST_F(DhtmlEditTest, ActiveLinkGivesItsFileAddressAndRightClickAsksForTheMenu)
     loadAndWait(path);
     QSignalSpy menu(edit.get(), &DhtmlEdit::ShowContextMenu);
     click(QStringLiteral("#a"), Qt::RightButton, menu);
+    const QRect linkOnScreen(edit->view()->mapToGlobal(QPoint(0, 0)), QSize(edit->width(), 60));
+    EXPECT_TRUE(linkOnScreen.contains(menu.last().at(0).toInt(), menu.last().at(1).toInt()));
     const platform::DhtmlElement link = edit->ActiveElement();
     EXPECT_EQ(link.tagName, QStringLiteral("A"));
     QUrl expected = QUrl::fromLocalFile(dir.filePath(QStringLiteral("sub/other.html")));
