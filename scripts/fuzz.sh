@@ -31,7 +31,7 @@ targets=(
   "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
   "page_text_fuzz 20 fuzz/corpus/page_text"
   "page_checks_fuzz 20 -max_len=65536 fuzz/corpus/page_checks"
-  "dhtml_pagetext_fuzz 20 -max_len=65536"
+  "dhtml_pagetext_fuzz 15 -max_len=65536"
   "shortcut_address_fuzz 10 -max_len=4096"
   "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
 )

@@ -100,37 +100,65 @@ private:
     QUrl expected_;
 };
 
-// The object our script talks to over the web channel.
+// The object our script talks to over the web channel. Its calls arrive inside the
+// engine's own message handling, where a nested event loop cannot get the engine's
+// answers; so they are handed on through the control's event queue, and a handler of the
+// control's signals may query the page as any other caller.
 class DhtmlBridge : public QObject {
     Q_OBJECT
 public:
     explicit DhtmlBridge(DhtmlEdit* edit) : QObject(edit), edit_(edit) {}
 
 public slots:
-    void ready(int generation, const QVariantMap& snapshot) { edit_->pageReady(generation, snapshot); }
+    void ready(int generation, const QVariantMap& snapshot)
+    {
+        later([=](DhtmlEdit* edit) { edit->pageReady(generation, snapshot); });
+    }
     void changed(int generation, const QVariantMap& snapshot)
     {
-        if (generation == edit_->generation_ && edit_->state_ == DhtmlEdit::State::Ready)
-            edit_->takeSnapshot(snapshot);
+        later([=](DhtmlEdit* edit) {
+            if (current(edit, generation))
+                edit->takeSnapshot(snapshot);
+        });
     }
     void clicked(int generation, const QVariantMap& snapshot)
     {
-        if (generation != edit_->generation_ || edit_->state_ != DhtmlEdit::State::Ready)
-            return;
-        edit_->takeSnapshot(snapshot);
-        emit edit_->onclick();
+        later([=](DhtmlEdit* edit) {
+            if (!current(edit, generation))
+                return;
+            edit->takeSnapshot(snapshot);
+            emit edit->onclick();
+        });
     }
     void contextMenu(int generation, int x, int y, const QVariantMap& snapshot)
     {
-        if (generation != edit_->generation_ || edit_->state_ != DhtmlEdit::State::Ready)
-            return;
-        edit_->takeSnapshot(snapshot);
-        const qreal zoom = edit_->page_->zoomFactor();
-        const QPoint screen = edit_->view_->mapToGlobal(QPoint(qRound(x * zoom), qRound(y * zoom)));
-        emit edit_->ShowContextMenu(screen.x(), screen.y());
+        later([=](DhtmlEdit* edit) {
+            if (!current(edit, generation))
+                return;
+            edit->takeSnapshot(snapshot);
+            const qreal zoom = edit->page_->zoomFactor();
+            const QPoint screen = edit->view_->mapToGlobal(QPoint(qRound(x * zoom), qRound(y * zoom)));
+            emit edit->ShowContextMenu(screen.x(), screen.y());
+        });
     }
 
 private:
+    static bool current(DhtmlEdit* edit, int generation)
+    {
+        return generation == edit->generation_ && edit->state_ == DhtmlEdit::State::Ready;
+    }
+    template <typename Step>
+    void later(Step step)
+    {
+        QPointer<DhtmlEdit> edit(edit_);
+        QMetaObject::invokeMethod(
+            edit_, [edit, step] {
+                if (edit)
+                    step(edit.data());
+            },
+            Qt::QueuedConnection);
+    }
+
     DhtmlEdit* edit_;
 };
 
@@ -400,8 +428,15 @@ void DhtmlEdit::applyModes()
     QPointer<DhtmlEdit> self(this);
     const int generation = generation_;
     page_->runJavaScript(call, QWebEngineScript::ApplicationWorld, [self, generation](const QVariant& v) {
-        if (self && generation == self->generation_ && v.typeId() == QMetaType::QVariantMap)
-            self->takeSnapshot(v.toMap());
+        if (!self || v.typeId() != QMetaType::QVariantMap)
+            return;
+        // Out of the engine's callback, so that handlers of DisplayChanged may query.
+        QMetaObject::invokeMethod(
+            self.data(), [self, generation, snapshot = v.toMap()] {
+                if (self && generation == self->generation_ && self->state_ == State::Ready)
+                    self->takeSnapshot(snapshot);
+            },
+            Qt::QueuedConnection);
     });
 }
 

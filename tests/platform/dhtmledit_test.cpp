@@ -208,6 +208,27 @@ TEST_F(DhtmlEditTest, QueriesMadeDuringALoadSeeTheNewPage)
     EXPECT_LE(complete.count(), 5);
 }
 
+TEST_F(DhtmlEditTest, HandlersOfTheControlsEventsCanQueryIt)
+{
+    // The window's document-complete handler reads the page and runs get commands from
+    // inside the event: that must answer, not wait for itself.
+    QString html;
+    QVariant font;
+    bool answered = false;
+    QObject::connect(edit.get(), &DhtmlEdit::DocumentComplete, edit.get(), [&] {
+        html = edit->DocumentHTML();
+        font = edit->ExecCommand(platform::DhtmlCmd::GetFontName).value;
+        answered = true;
+    });
+    const QString path = write(QStringLiteral("h.html"), "<html><head></head><body><p>h</p></body></html>");
+    QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+    ASSERT_TRUE(edit->LoadDocument(path).ok());
+    while (!answered || html.isEmpty())
+        ASSERT_TRUE(complete.wait(kWait));
+    EXPECT_EQ(html, QString::fromUtf8(read(path)));
+    EXPECT_TRUE(font.isValid());
+}
+
 TEST_F(DhtmlEditTest, TheFirstEmptyPageCompletesOnce)
 {
     DhtmlEdit fresh;
