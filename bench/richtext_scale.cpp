@@ -311,7 +311,10 @@ public:
 };
 
 // The document window as Open runs it for a web page: the file read into the
-// shown document, the HTML view, the links marked.
+// shown document, the HTML view, the links marked. A large page is shown with
+// its start coloured when that returns; the rest is laid in slices between
+// events afterwards, which is measured until the last slice (the whole
+// colouring) together with the longest single step of the event loop meanwhile.
 void htmlView(const QTemporaryDir& dir)
 {
     for (const qsizetype size : {qsizetype(300 * 1000), qsizetype(1000 * 1000)}) {
@@ -324,7 +327,9 @@ void htmlView(const QTemporaryDir& dir)
         }
         QuietHost host;
         double ours = -1;
+        double whole = -1;
         std::array<double, 3> phases{};
+        double longestSlice = 0;
         double after = 0;
         for (int run = 0; run < 3; ++run) {
             frmDocument::Services services;
@@ -333,33 +338,63 @@ void htmlView(const QTemporaryDir& dir)
             window.resize(900, 700);
             window.show();
             QCoreApplication::processEvents();
+            bool coloured = false;
+            QObject::connect(&window, &frmDocument::htmlViewColoured, [&coloured](bool) { coloured = true; });
             QElapsedTimer t;
             t.start();
             window.rtfText()->LoadFile(path, platform::RichTextBox::FileType::Text);
             const double read = msSince(t);
             window.HTMLViewMode();
-            const double coloured = msSince(t);
+            const double view = msSince(t);
             window.HTMLLink();
             const double ms = msSince(t);
+            // The slices: every step of the event loop until the last one is laid.
+            double longest = 0;
+            coloured = coloured || !window.htmlViewColouring();
+            while (!coloured) {
+                QElapsedTimer step;
+                step.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                longest = std::max(longest, msSince(step));
+            }
+            const double total = msSince(t);
             if (ours < 0 || ms < ours)
-                phases = {read, coloured - read, ms - coloured};
+                phases = {read, view - read, ms - view};
+            longestSlice = std::max(longestSlice, longest);
             after = std::max(after, longestStep(2000));
             ours = ours < 0 ? ms : std::min(ours, ms);
+            whole = whole < 0 ? total : std::min(whole, total);
+        }
+        // Yardstick for the steps: the toolkit's own lazy layout of the same text
+        // in a bare QTextEdit of the same size.
+        double bare = 0;
+        {
+            QTextEdit edit;
+            edit.resize(900, 700);
+            edit.show();
+            QCoreApplication::processEvents();
+            edit.setPlainText(page);
+            bare = longestStep(2000);
         }
         const double pyg = timeProgram(QStringLiteral("pygmentize"),
                                        {QStringLiteral("-l"), QStringLiteral("html"), QStringLiteral("-f"),
                                         QStringLiteral("rtf"), path},
                                        dir.filePath(QStringLiteral("page.rtf")), 1);
         const QString name = QStringLiteral("HTML view of a %1 KB page").arg(size / 1000);
+        const QString wholeName = QStringLiteral("  ... until the whole %1 KB page is coloured").arg(size / 1000);
         const char* goal = size < 500 * 1000 ? "goal: ours < 150 ms" : "goal: ratio <= 0.2 (5x faster)";
-        if (pyg < 0)
-            std::printf("%-44s %-16s %10.3f ms   (pygmentize did not run)\n", qPrintable(name), "read+colour+links",
+        if (pyg < 0) {
+            std::printf("%-44s %-16s %10.3f ms   (pygmentize did not run)\n", qPrintable(name), "shown",
                         ours);
-        else
-            report(qPrintable(name), "read+colour+links", ours, "pygmentize -f rtf", pyg, goal);
-        std::printf("%-44s read %.1f ms, HTML view %.1f ms, links %.1f ms; longest hold of the event loop "
-                    "afterwards: %.1f ms\n",
-                    "", phases[0], phases[1], phases[2], after);
+            std::printf("%-44s %-16s %10.3f ms\n", qPrintable(wholeName), "all slices", whole);
+        } else {
+            report(qPrintable(name), "shown", ours, "pygmentize -f rtf", pyg, goal);
+            report(qPrintable(wholeName), "all slices", whole, "pygmentize -f rtf", pyg, "no goal");
+        }
+        std::printf("%-44s read %.1f ms, HTML view %.1f ms, links %.1f ms; longest step of the event loop "
+                    "while the slices are laid: %.1f ms, afterwards: %.1f ms; a bare QTextEdit's lazy layout of "
+                    "the same text: longest step %.1f ms\n",
+                    "", phases[0], phases[1], phases[2], longestSlice, after, bare);
     }
 }
 

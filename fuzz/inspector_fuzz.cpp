@@ -1,6 +1,8 @@
 // Any bytes as an element's HTML: the attribute scanner, the bare-value form and
-// the replacement in both scopes must not crash, and a "Local" replacement ends.
+// the replacement in both scopes and the page map's rewrite must not crash, and
+// every replacement ends.
 #include "htmleditor/dialogs/inspectorlogic.h"
+#include "htmleditor/dialogs/maptext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype cut = text.isEmpty() ? 0 : data[1] % (text.size() + 1);
     const QString copy = htmleditor::inspector::bareValueForm(text.left(cut));
     const QString newText = text.mid(cut);
+    // The page map's rewrite: every occurrence, any letter case, and it ends.
+    QString page = text;
+    const int first = htmleditor::map::replaceAllNoCase(page, copy, newText);
+    if (first < 0 || first > text.size() + 1)
+        std::abort();
+    (void)htmleditor::map::shownHtml(text);
     for (const QString& item : htmleditor::inspector::scanElement(copy, tag)) {
         if (item.size() <= 4 || !copy.contains(item, Qt::CaseSensitive))
             std::abort();

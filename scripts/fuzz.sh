@@ -34,6 +34,11 @@ targets=(
   "dhtml_pagetext_fuzz 15 -max_len=65536"
   "shortcut_address_fuzz 10 -max_len=4096"
   "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
+  # Each language read also colours the input in a real editor.
+  "lng_fuzz 10 -max_len=4096 fuzz/corpus/lng"
+  # Macros play in a real editor; a doubling recording may grow the text to the cap.
+  "macro_fuzz 10 -max_len=4096 -timeout=30 fuzz/corpus/macro"
+  "loadsave_fuzz 10 -max_len=65536 fuzz/corpus/loadsave"
 )
 
 names=()

@@ -702,7 +702,9 @@ void frmMain::MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos)
 void frmMain::closeEvent(QCloseEvent* event)
 {
     // Every child closes first; one that refuses keeps the whole program open.
+    closingChildren_ = true;
     mdiArea_->closeAllSubWindows();
+    closingChildren_ = false;
     const QList<QMdiSubWindow*> left = mdiArea_->subWindowList();
     // A closed sub-window is hidden; one still shown (also in a frame not yet on
     // the screen) refused to close.
@@ -787,6 +789,12 @@ void frmMain::playAssistant(const QString& animation)
 {
     if (wizardOn() && assistant_)
         assistant_->Play(animation);
+}
+
+void frmMain::stopAssistant()
+{
+    if (wizardOn() && assistant_)
+        assistant_->Stop();
 }
 
 void frmMain::StartAssistant()

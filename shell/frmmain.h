@@ -136,6 +136,10 @@ public:
     // The assistant: null until it has been started; the switch is "&Wizard".
     [[nodiscard]] shell::Assistant* AssistantCharacter() const { return assistant_; }
     [[nodiscard]] bool wizardOn() const;
+    // Ends the assistant's animation when "&Wizard" is checked.
+    void stopAssistant();
+    // True while the frame is closing its children on its way to closing.
+    [[nodiscard]] bool closingChildren() const { return closingChildren_; }
     // Plays an animation while the switch is on and the character is loaded.
     void playAssistant(const QString& animation);
 
@@ -366,6 +370,7 @@ private:
     QPointer<scientific> calculator_;
 
     QPointer<shell::Assistant> assistant_;
+    bool closingChildren_ = false;
     QPointer<picture::Form1> paint_;
     std::unique_ptr<shell::FramePictureHost> pictureHost_;
     std::unique_ptr<picture::PictureDialogs> pictureDialogs_;

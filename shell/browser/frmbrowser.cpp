@@ -507,6 +507,19 @@ void frmBrowser::Form_Resize()
 
 void frmBrowser::closeEvent(QCloseEvent* event)
 {
+    // A web note is saved before its window goes; the save reads the page, so the
+    // close waits for it and is done again once the note is on disk.
+    if (webBrowserTag_ == QLatin1String("NOTE")) {
+        webBrowserTag_.clear();
+        if (page_->url().isLocalFile()) {
+            closeAfterSave_ = true;
+            frameClosingAfterSave_ = frame_.closingChildren();
+            event->ignore();
+            saveLocalPage();
+            return;
+        }
+        mnuFileSave_Click();
+    }
     Module1::RemoveChildTab(frame_, handleText());
     event->accept();
 }
@@ -810,13 +823,11 @@ void frmBrowser::StatusTextChange(const QString& text)
 bool frmBrowser::ExecWB(int command, int input)
 {
     switch (command) {
-    case 3: { // save in place: a page on disk
-        const QUrl url = page_->url();
-        if (!url.isLocalFile())
+    case 3: // save in place: a page on disk
+        if (!page_->url().isLocalFile())
             return false;
-        page_->save(url.toLocalFile(), QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+        saveLocalPage();
         return true;
-    }
     case 4: { // save as
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Web Page"),
                                                           Module1::UrlToTitle(windowTitle()).trimmed() +

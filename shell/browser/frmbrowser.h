@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/officesuite.h"
 #include "shell/browser/pagereports.h"
 #include "shell/childwindow.h"
 
@@ -136,6 +137,14 @@ public:
     void openShortcut(const QString& path);
     // The Open File dispatcher for a chosen file.
     void openFile(const QString& path);
+    // Saves the local page as it now stands (edits of a web note included) in
+    // place, written whole or not at all; pageSaved tells the outcome.
+    void saveLocalPage();
+    // The favourites of the Favorites folder to a bookmark file, and back.
+    bool exportFavorites(const QString& path);
+    bool importFavorites(const QString& path);
+    // The office suite of "MS &Word" (the installed one unless a test sets another).
+    void setOfficeSuite(platform::OfficeSuite office) { office_ = std::move(office); }
     // The page checked as editable in place.
     [[nodiscard]] bool isEditing() const;
     void setEditing(bool on);
@@ -220,6 +229,10 @@ public slots:
     void mnuFTP_Click();
     void mnuEditExplore_Click();
     void SendMail_Click();
+    void mnuFileWord_Click();
+    void ReadMail_Click();
+    void mnuToolsImagedit_Click();
+    void mnuImport_Click(int index);
     // Open, save and print.
     void mnuFileOpen_Click();
     void SaveAs_Click();
@@ -227,6 +240,10 @@ public slots:
     void PrintPrev_Click();
     void PgSetup_Click();
     void Props_Click();
+
+signals:
+    // A local page was saved in place (or could not be: `ok` false).
+    void pageSaved(const QString& path, bool ok);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -238,6 +255,8 @@ private:
     void createMenus();
     // The items of the page commands in the window's menus; returns the Favorites menu.
     QMenu* createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu* tools);
+    // The picture editor on a picture file.
+    void showPicture(const QString& path);
     void startProgram(const QString& program, const QStringList& arguments, const QString& context);
     void sendMarkupTo(const QString& program, const QString& context);
     void timTimer_Timer();
@@ -312,4 +331,8 @@ private:
     QAction* mnuUseDownloader_ = nullptr;
     QAction* editPage_ = nullptr;
     std::shared_ptr<QPrinter> printer_;
+    platform::OfficeSuite office_;
+    // A close waits for the web note's save; then the window closes for good.
+    bool closeAfterSave_ = false;
+    bool frameClosingAfterSave_ = false;
 };

@@ -3,6 +3,7 @@
 #include "shell/browser/frmbrowser.h"
 
 #include "htmleditor/auxiliary/mail/sendmail.h"
+#include "picture/form1.h"
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
@@ -10,6 +11,8 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/browserpage.h"
+#include "shell/browser/favouritesexchange.h"
+#include "shell/browser/mailreader.h"
 #include "shell/browser/pagereports.h"
 #include "shell/frmmain.h"
 #include "shell/module1.h"
@@ -35,6 +38,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEngineScript>
@@ -169,12 +173,19 @@ QMenu* frmBrowser::createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu*
     auto* send = new QMenu(QStringLiteral("Se&nd"), file);
     send->setObjectName(QStringLiteral("mnuFileSend"));
     item(send, "mnuFileBrouser", QStringLiteral("MS &Explorer"), &frmBrowser::mnuFileBrouser_Click);
+    item(send, "mnuFileWord", QStringLiteral("MS &Word"), &frmBrowser::mnuFileWord_Click);
     item(send, "mnuFileOut", QStringLiteral("Outlook Express"), &frmBrowser::mnuFileOut_Click);
     item(send, "mnuFoleNote", QStringLiteral("Quarn Pad as &Text"), &frmBrowser::mnuFoleNote_Click);
     item(send, "mnuFoleCode", QStringLiteral("Quarn Pad as &Code"), &frmBrowser::mnuFoleCode_Click);
     item(send, "mnuFileSendSource", QStringLiteral("Quarn &Source Edit"), &frmBrowser::mnuFileSendSource_Click);
     file->insertMenu(firstFile, send);
     fileItem("mnuFileMulti", QStringLiteral("Qu&arn Save"), &frmBrowser::mnuFileMulti_Click);
+    file->insertSeparator(firstFile);
+    auto* importExport = new QMenu(QStringLiteral("&Import/Export"), file);
+    importExport->setObjectName(QStringLiteral("mnuImportExport"));
+    item(importExport, "mnuImport1", QStringLiteral("E&xport Favorites"), [this] { mnuImport_Click(1); });
+    item(importExport, "mnuImport2", QStringLiteral("&Import Favorites"), [this] { mnuImport_Click(2); });
+    file->insertMenu(firstFile, importExport);
     file->insertSeparator(firstFile);
     fileItem("mnuFilePrint", QStringLiteral("&Print"), &frmBrowser::mnuFilePrint_Click,
              QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -219,9 +230,11 @@ QMenu* frmBrowser::createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu*
     toolItem("mnuToolsDownloader", QStringLiteral("Quarn &Download"), &frmBrowser::mnuToolsDownloader_Click);
     toolItem("mnuToolsCapture", QStringLiteral("Quarn &Capture"), &frmBrowser::mnuToolsCapture_Click,
              QKeySequence(Qt::CTRL | Qt::Key_G));
+    toolItem("mnuToolsImagedit", QStringLiteral("Quarn &Paint "), &frmBrowser::mnuToolsImagedit_Click);
     toolItem("mnuFTP", QStringLiteral("Quarn Web &FTP"), &frmBrowser::mnuFTP_Click);
     auto* mail = new QMenu(QStringLiteral("&Mail and News"), tools);
     mail->setObjectName(QStringLiteral("MailNews"));
+    item(mail, "ReadMail", QStringLiteral("Read Mail"), &frmBrowser::ReadMail_Click, QKeySequence(Qt::Key_F7));
     item(mail, "SendMail", QStringLiteral("Send Mail"), &frmBrowser::SendMail_Click, QKeySequence(Qt::Key_F8));
     tools->insertMenu(firstTool, mail);
     toolItem("rlinks", QStringLiteral("Show &Related Links"), &frmBrowser::rlinks_Click);
@@ -451,6 +464,7 @@ void frmBrowser::AddSiteToIEList_Click(int index)
 
 void frmBrowser::AddSiteToIEList2_Click()
 {
+    frame_.playAssistant(QStringLiteral("Congratulate"));
     // There is no system Add Favorite dialog here: the shortcut goes to the Favorites folder.
     AddSiteToIEList_Click(1);
 }
@@ -531,6 +545,78 @@ bool isLocalAddress(const QString& address)
 }
 } // namespace
 
+namespace {
+// The page as it now stands: its doctype and root element with everything in it.
+const QString kSerializedPage = QStringLiteral(
+    "(function(){var d=document;if(!d.documentElement)return null;"
+    "var t=d.doctype?new XMLSerializer().serializeToString(d.doctype)+'\\r\\n':'';"
+    "return t+d.documentElement.outerHTML;})()");
+
+// The page in the encoding its file had (a page read as Windows-1252 stays so,
+// with characters that encoding lacks written as character references).
+QByteArray pageBytes(const QString& path, const QString& html)
+{
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    QString old;
+    if (!platform::TextFile::read(path, old, nullptr, platform::TextFile::kSmallFileLimit, &encoding))
+        encoding = platform::TextEncoding::Utf8;
+    if (const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(html, encoding))
+        return *bytes;
+    QString referenced;
+    const QList<uint> characters = html.toUcs4();
+    for (const uint c : characters) {
+        const char32_t one = c;
+        const QString text = QString::fromUcs4(&one, 1);
+        if (platform::TextFile::encodeAs(text, encoding))
+            referenced += text;
+        else
+            referenced += QStringLiteral("&#%1;").arg(c);
+    }
+    return platform::TextFile::encodeAs(referenced, encoding).value_or(html.toUtf8());
+}
+} // namespace
+
+void frmBrowser::saveLocalPage()
+{
+    const QUrl url = page_->url();
+    QPointer<frmBrowser> self(this);
+    const auto finish = [self](const QString& path, bool ok, const QString& error) {
+        if (!self)
+            return;
+        if (!ok)
+            Module1::ShowError(self->frame_, error, QStringLiteral("   Velmora Saveas v1.04 Vantix"));
+        emit self->pageSaved(path, ok);
+        if (!self->closeAfterSave_)
+            return;
+        self->closeAfterSave_ = false;
+        // A note that could not be saved keeps its window: the report says why,
+        // and the next close closes it.
+        if (!ok)
+            return;
+        frmMain& frame = self->frame_;
+        const bool frameToo = self->frameClosingAfterSave_;
+        self->Exit_Click();
+        if (frameToo)
+            frame.close();
+    };
+    if (!url.isLocalFile()) {
+        finish(QString(), false, QStringLiteral("The page is not a file on this computer."));
+        return;
+    }
+    const QString path = url.toLocalFile();
+    page_->runJavaScript(kSerializedPage, QWebEngineScript::ApplicationWorld,
+                         [path, finish](const QVariant& html) {
+                             if (html.typeId() != QMetaType::QString) {
+                                 finish(path, false, QStringLiteral("The page could not be read."));
+                                 return;
+                             }
+                             QString error;
+                             const bool ok =
+                                 platform::TextFile::writeBytes(path, pageBytes(path, html.toString()), &error);
+                             finish(path, ok, error);
+                         });
+}
+
 void frmBrowser::mnuFileSave_Click()
 {
     if (isLocalAddress(LocationURL())) {
@@ -597,8 +683,14 @@ void frmBrowser::mnuFileComplete_Click()
         Module1::NewDocumentWindow(frame_, text, text, 0, Module1::kEmpty);
         return;
     }
-    // Pictures, office documents and the rest go to the desktop's handler, which
-    // refuses programs and anything that is not an existing file or a web address.
+    if (shell::PageReports::openKind(text) == shell::PageReports::OpenKind::Picture &&
+        (tail == QLatin1String(".BMP") || tail == QLatin1String(".GIF") || tail == QLatin1String(".JPG") ||
+         tail == QLatin1String(".ICO") || tail == QLatin1String(".WMF"))) {
+        showPicture(text);
+        return;
+    }
+    // Office documents and the rest go to the desktop's handler, which refuses
+    // programs and anything that is not an existing file or a web address.
     (void)platform::openWithDesktop(text);
 }
 
@@ -729,6 +821,96 @@ void frmBrowser::mnuEditExplore_Click()
         Module1::ShowError(frame_, opened.error, QStringLiteral("Velmora : Source v1.04 Vantix"));
 }
 
+void frmBrowser::mnuFileWord_Click()
+{
+    const QString context = QStringLiteral(" This option Need Microsoft Word 9.0 or later !!!");
+    const QString path = tempPath(QStringLiteral("SEND.URL"));
+    QString error;
+    if (!platform::TextFile::writeBytes(path, shell::PageReports::shortcutBytes(cboAddress_->currentText()), &error)) {
+        Module1::ShowError(frame_, error, context);
+        return;
+    }
+    if (!office_.available()) {
+        Module1::ShowError(frame_, platform::OfficeSuite::notInstalledMessage(), context);
+        return;
+    }
+    const platform::LaunchResult opened = office_.open(path);
+    if (!opened)
+        Module1::ShowError(frame_, opened.error, context);
+}
+
+void frmBrowser::ReadMail_Click()
+{
+    const QString context = QStringLiteral("Velmora : ReadMail v1.04 Vantix   ");
+    const shell::MailReader::Command command = shell::MailReader::desktopMailProgram();
+    if (command.program.isEmpty()) {
+        Module1::ShowError(frame_, command.error, context);
+        return;
+    }
+    if (!QProcess::startDetached(command.program, command.arguments))
+        Module1::ShowError(frame_, QStringLiteral("The mail program %1 could not be started.").arg(command.program),
+                           context);
+}
+
+void frmBrowser::showPicture(const QString& path)
+{
+    // A picture the editor cannot read leaves it shown with the canvas it had.
+    if (!frame_.showPictureEditor(path))
+        (void)frame_.showPictureEditor();
+}
+
+void frmBrowser::mnuToolsImagedit_Click()
+{
+    (void)frame_.showPictureEditor();
+    if (picture::Form1* editor = frame_.pictureEditor()) {
+        if (editor->isMinimized())
+            editor->showNormal();
+    }
+}
+
+bool frmBrowser::exportFavorites(const QString& path)
+{
+    namespace FE = shell::FavouritesExchange;
+    QString error;
+    if (platform::TextFile::write(path, FE::bookmarkFile(FE::readFolder(favoritesFolder())),
+                                  platform::LineEnds::AsIs, &error))
+        return true;
+    Module1::ShowError(frame_, error, QStringLiteral("Velmora : Export Favorites"));
+    return false;
+}
+
+bool frmBrowser::importFavorites(const QString& path)
+{
+    namespace FE = shell::FavouritesExchange;
+    QString html;
+    QString error;
+    if (!platform::TextFile::read(path, html, &error)) {
+        Module1::ShowError(frame_, error, QStringLiteral("Velmora : Import Favorites"));
+        return false;
+    }
+    const FE::ImportResult result = FE::importInto(favoritesFolder(), FE::parseBookmarkFile(html));
+    if (!result.error.isEmpty()) {
+        Module1::ShowError(frame_, result.error, QStringLiteral("Velmora : Import Favorites"));
+        return false;
+    }
+    return true;
+}
+
+void frmBrowser::mnuImport_Click(int index)
+{
+    const QString filter = QStringLiteral("Bookmark Files (*.htm *.html)");
+    if (index == 1) {
+        const QString chosen = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export Favorites"), QDir::home().filePath(QStringLiteral("bookmark.htm")), filter);
+        if (!chosen.isEmpty())
+            (void)exportFavorites(chosen);
+        return;
+    }
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Import Favorites"), QDir::homePath(), filter);
+    if (!chosen.isEmpty())
+        (void)importFavorites(chosen);
+}
+
 void frmBrowser::SendMail_Click()
 {
     const platform::LaunchResult opened = platform::openWithDesktop(QStringLiteral("mailto:"));
@@ -753,7 +935,9 @@ void frmBrowser::openFile(const QString& path)
         command2_->setToolTip(path);
         Module1::OpenInternetShortcut(path, frame_, this);
         break;
-    case OpenKind::Picture: // no picture editor yet: the picture is shown here
+    case OpenKind::Picture:
+        showPicture(path);
+        return;
     case OpenKind::Page:
         Navigate(QUrl::fromLocalFile(path).toString());
         break;
@@ -765,19 +949,23 @@ void frmBrowser::openFile(const QString& path)
 void frmBrowser::mnuFileOpen_Click()
 {
     webBrowserTag_.clear();
+    frame_.playAssistant(QStringLiteral("Read"));
     Module1::ShowRandomHint(frame_, 2);
     const QString chosen = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open File Resource "), QString(),
         QStringLiteral("All Documents (*.url *.htm* *.xml *.jpg *.gif *.bmp *.wmf *.pdf *.eml *.nfo *.txt *.rtf *.doc "
                        "*.ppt *.xls *.wav *.cda *.mid *.avi *.wmv *.mp* *.ico *.msg);;"
                        "Web Documents (*.htm* *.eml *.xml);;Pictures (*.jpg *.gif *.bmp *.wmf *.ico)"));
+    frame_.stopAssistant();
     if (!chosen.isEmpty())
         openFile(chosen);
 }
 
 void frmBrowser::SaveAs_Click()
 {
+    frame_.playAssistant(QStringLiteral("Write"));
     ExecWB(4);
+    frame_.stopAssistant();
 }
 
 void frmBrowser::mnuFilePrint_Click()

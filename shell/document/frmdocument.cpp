@@ -47,6 +47,7 @@
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cmath>
@@ -166,7 +167,13 @@ frmDocument::frmDocument(shell::DocumentHost& host, Services services, QWidget* 
     connect(rtfText_, &platform::RichTextBox::SelChange, this, [this] { rtfText_SelChange(); });
 }
 
-frmDocument::~frmDocument() = default;
+frmDocument::~frmDocument()
+{
+    // A colouring still under way ends quietly: its end is no news to a window
+    // that is going.
+    backgroundColouring_->disconnect(this);
+    backgroundColouring_->cancel();
+}
 
 // ---- Building the form ----
 
@@ -185,6 +192,8 @@ void frmDocument::createControls()
     // Giving the window the focus gives it to the document.
     setFocusProxy(rtfText_);
     connect(rtfText_, &platform::RichTextBox::Change, this, [this] { rtfText_Change(); });
+    backgroundColouring_ = new shell::BackgroundColouring(*rtfText_->document(), rtfText_, this);
+    connect(backgroundColouring_, &shell::BackgroundColouring::finished, this, &frmDocument::htmlViewColoured);
 
     RichTextBox1_ = new platform::RichTextBox(this);
     RichTextBox1_->setObjectName(QStringLiteral("RichTextBox1"));
@@ -616,6 +625,16 @@ bool frmDocument::eventFilter(QObject* watched, QEvent* event)
                 }
                 return true;
             }
+            // While "Send e-mail" shows it is the window's cancel button: Esc,
+            // which the text has no use for, presses it. Enter stays the text's
+            // paragraph key; it presses the button only from outside the text.
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && cmdContact_->isVisible()) {
+                if (event->type() == QEvent::ShortcutOverride)
+                    event->accept();
+                else
+                    cmdContact_Click();
+                return true;
+            }
             if (event->type() == QEvent::KeyPress) {
                 if (history_.keyDown(oldKeyCode(key->key()), rtfText_->textLength() == 0))
                     PushUndoSnapshot();
@@ -937,9 +956,47 @@ void frmDocument::setScratchPlainText(const QString& text)
     RichTextBox1_->setText(text);
 }
 
+bool frmDocument::htmlViewColouring() const
+{
+    return backgroundColouring_->running();
+}
+
+namespace {
+
+// Pages from this size on are coloured in slices after the view shows them.
+constexpr qsizetype kBackgroundFrom = 64 * 1024;
+// What the synchronous step colours of such a page: about a screenful and more.
+constexpr qsizetype kVisibleCharacters = 16 * 1024;
+
+// True when every character and paragraph of the document has one format and
+// it holds no table or other frame: its rich text says nothing its coloured
+// form would lose.
+bool uniformDocument(const QTextDocument& document)
+{
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    int charFormat = -1;
+    int blockFormat = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (blockFormat >= 0 && block.blockFormatIndex() != blockFormat)
+            return false;
+        blockFormat = block.blockFormatIndex();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int index = it.fragment().charFormatIndex();
+            if (charFormat >= 0 && index != charFormat)
+                return false;
+            charFormat = index;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void frmDocument::HTMLViewMode()
 {
     namespace HC = HtmlColouring;
+    backgroundColouring_->cancel();
     HTMLCode_->setChecked(true);
     const PlainText plain = withoutPictures(rtfText_->Text(), rtfText_->SelStart());
     // The scratch control takes the plain text only where it is worked on.
@@ -958,6 +1015,9 @@ void frmDocument::HTMLViewMode()
         font.setFontFamilies({*family});
         font.setProperty(QTextFormat::FontFamily, *family);
     }
+
+    if (plain.text.size() >= kBackgroundFrom && uniformDocument(*rtfText_->document()))
+        return colourInBackground(plain.text, plain.caret, font);
 
     // The colours are laid straight on the document; a text the engine cannot
     // follow takes the way through the coloured rich text.
@@ -995,6 +1055,61 @@ void frmDocument::HTMLViewMode()
     doc->setUndoRedoEnabled(true);
     rtfText_->setTextCursor(QTextCursor(doc));
     rtfText_->setSelStart(plain.caret);
+}
+
+// A large page whose document carries no formatting of its own: the text goes
+// in with its start coloured at once, the rest plain, and the whole colouring
+// follows in slices between events.
+void frmDocument::colourInBackground(const QString& plain, int caret, const QTextCharFormat& font)
+{
+    namespace HC = HtmlColouring;
+    qsizetype cut = std::min(plain.size(), kVisibleCharacters);
+    if (cut < plain.size()) {
+        const qsizetype lineEnd = plain.indexOf(QStringLiteral("\r\n"), cut);
+        cut = lineEnd < 0 ? plain.size() : lineEnd + 2;
+    }
+    backgroundShown_ = cut;
+    HC::Colouring shown = HC::colouring(plain.left(cut), font);
+    if (!shown.valid)
+        shown = HC::Colouring{};
+    QTextDocument* doc = rtfText_->document();
+    const int documentLength = int(plain.size() - plain.count(QStringLiteral("\r\n")));
+    doc->setUndoRedoEnabled(false);
+    if (doc->characterCount() - 1 == documentLength) {
+        // The document already holds the text, one paragraph per line: only the
+        // formats of its start change now, the rest follows with the slices
+        // (so the layout of the rest is not thrown away and redone at once).
+        int covered = 0;
+        for (const HC::FormatRun& run : shown.runs)
+            covered += run.length;
+        QTextCursor start(doc);
+        start.beginEditBlock();
+        start.setPosition(covered, QTextCursor::KeepAnchor);
+        start.setBlockFormat(QTextBlockFormat());
+        start.endEditBlock();
+        HC::applyColouring(*doc, shown);
+    } else {
+        // The text goes in afresh: its start coloured, the rest plain.
+        const QTextCharFormat plainFormat = HC::colouring(QStringLiteral("x"), font).runs.front().format;
+        int covered = 0;
+        for (const HC::FormatRun& run : shown.runs)
+            covered += run.length;
+        if (covered < documentLength)
+            shown.runs.push_back({covered, documentLength - covered, plainFormat});
+        QTextCursor start(doc);
+        start.setKeepPositionOnInsert(true);
+        {
+            // As in the view of a small page: the caret waits at the start.
+            const QSignalBlocker quiet(rtfText_);
+            rtfText_->setTextCursor(start);
+        }
+        HC::fillDocument(*doc, plain, shown);
+        rtfText_->setTextCursor(QTextCursor(doc));
+    }
+    doc->setUndoRedoEnabled(true);
+    rtfText_->setSelStart(caret);
+    backgroundColouring_->start(plain, font, rtfText_->toDocumentPosition(caret),
+                                [this] { return mode5_->isChecked(); });
 }
 
 // The HTML view by writing the coloured rich text and reading it back.
@@ -1051,6 +1166,7 @@ void frmDocument::htmlCodeToggled()
 
 void frmDocument::replaceWithPlainText(int caret)
 {
+    backgroundColouring_->cancel();
     const PlainText plain = withoutPictures(rtfText_->Text(), caret);
     setScratchPlainText(plain.text);
     rtfText_->setTextRTF(RichTextBox1_->TextRTF());
@@ -1086,8 +1202,15 @@ void frmDocument::HTMLLink()
     // The links are found first and marked afterwards, straight in the document:
     // nothing else of it changes, so it needs no trip through rich text.
     QTextDocument* doc = rtfText_->document();
+    // While a large page's colouring is still being laid, the links are marked
+    // at once only in the start it has shown; its slices mark them everywhere
+    // (so the whole page is not laid out anew at once).
+    const shell::BackgroundColouring::Own own(*backgroundColouring_);
+    const QString text = rtfText_->Text();
+    const QStringView marked = backgroundColouring_->running() ? QStringView(text).left(backgroundShown_)
+                                                               : QStringView(text);
     doc->setUndoRedoEnabled(false);
-    HtmlColouring::markLinks(*doc, rtfText_->Text(), [this](int p) { return rtfText_->toDocumentPosition(p); });
+    HtmlColouring::markLinks(*doc, marked, [this](int p) { return rtfText_->toDocumentPosition(p); });
     doc->setUndoRedoEnabled(true);
     rtfText_->setFocus();
     rtfText_->setSelStart(0);
@@ -1538,6 +1661,20 @@ void frmDocument::NavigatAsWebpage_Click()
     case Navigation::Nothing:
         break;
     }
+}
+
+void frmDocument::keyPressEvent(QKeyEvent* event)
+{
+    // "Send e-mail" is the default and the cancel button while it shows.
+    const int key = event->key();
+    const bool buttonKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (buttonKey && plain && cmdContact_->isVisible()) {
+        event->accept();
+        cmdContact_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmDocument::cmdContact_Click()

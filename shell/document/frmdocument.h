@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/childwindow.h"
+#include "shell/document/backgroundcolouring.h"
 #include "shell/document/documentdialogs.h"
 #include "shell/document/documenthistory.h"
 #include "shell/document/documentlayout.h"
@@ -94,6 +95,11 @@ public:
     // Takes a snapshot of the current text for Undo; the find dialog takes one
     // before it replaces.
     void PushUndoSnapshot();
+
+    // The HTML view of a large page lays its colours in slices after HTMLViewMode
+    // returns (the visible start first); true until all are laid or an edit
+    // ended it. htmlViewColoured tells the end.
+    [[nodiscard]] bool htmlViewColouring() const;
 
     // ---- State the frame and tests read ----
     [[nodiscard]] int PageWidth() const { return page_.pageWidth; }
@@ -196,7 +202,14 @@ public slots:
     void mnuEditObject_Click();
     void mnuEditPasteSpecial_Click();
 
+signals:
+    // The slices of a large page's HTML view are all laid (`complete`), or an
+    // edit or a new view ended them.
+    void htmlViewColoured(bool complete);
+
 protected:
+    // Enter and Esc that no control of the window took: the buttons of the window.
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -265,6 +278,7 @@ private:
     // The HTML view the way the coloured rich text goes: written, read by the
     // scratch control, handed to the document.
     void colourThroughRichText(const QString& plain, int caret);
+    void colourInBackground(const QString& plain, int caret, const QTextCharFormat& font);
     void setScratchPlainText(const QString& text);
     void restoreSnapshot(const shell::DocumentHistory::Snapshot& snapshot);
 
@@ -352,6 +366,8 @@ private:
     QAction* mode2_ = nullptr;
     QAction* mode3_ = nullptr;
     QAction* mode4_ = nullptr;    // "My Format", hidden
+    shell::BackgroundColouring* backgroundColouring_ = nullptr;
+    qsizetype backgroundShown_ = 0; // characters of the text coloured before the slices
     QAction* HTMLCode_ = nullptr; // the HTML view is on (and with it live colouring)
     QAction* mode5_ = nullptr;    // link mode: on from the load set-up
     QAction* mnuViewToolbar_ = nullptr;

@@ -12,12 +12,17 @@
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
+#include "picture/form1.h"
+#include "platform/core/officesuite.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -342,6 +347,136 @@ TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)
     editPage->trigger();
     EXPECT_FALSE(editPage->isChecked());
     EXPECT_TRUE(designMode(QStringLiteral("off")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const auto makeNote = [&]() -> frmBrowser* {
+        const int count = int(frame->children().size());
+        browser->mnuFileCreate_Click();
+        if (!waitFor([&] { return frame->children().size() > count; }))
+            return nullptr;
+        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+        if (!note || !waitFor([&] { return note->isEditing() && !note->Busy(); }))
+            return nullptr;
+        return note;
+    };
+    const auto type = [](frmBrowser* window, const QString& text) {
+        bool done = false;
+        window->page()->runJavaScript(
+            QStringLiteral("document.body.appendChild(document.createTextNode(%1)); true").arg(text),
+            QWebEngineScript::ApplicationWorld, [&done](const QVariant&) { done = true; });
+        return waitFor([&] { return done; });
+    };
+
+    frmBrowser* note = makeNote();
+    ASSERT_NE(note, nullptr);
+    const QString path = QUrl(note->StartingAddress()).isLocalFile() ? QUrl(note->StartingAddress()).toLocalFile()
+                                                                      : note->StartingAddress();
+    ASSERT_TRUE(type(note, QStringLiteral("'typed into the note \\u00e9'")));
+    QPointer<frmBrowser> watched(note);
+    frame->subWindow(note)->close();
+    ASSERT_TRUE(waitFor([&] { return watched.isNull() || watched->isHidden(); }));
+    EXPECT_TRUE(read(path).contains(QString::fromUtf8("typed into the note \xC3\xA9")));
+    EXPECT_TRUE(read(path).contains(QStringLiteral(" Web Notes and Drop objects</P>"), Qt::CaseInsensitive))
+        << "the whole page is kept";
+
+    // A local page that is no note closes at once and its file stays as it was.
+    QTemporaryDir folder;
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("plain.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body>plain</body></html>");
+    file.close();
+    browser->openFile(page);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    ASSERT_TRUE(type(browser, QStringLiteral("'changed'")));
+    QPointer<frmBrowser> plain(browser);
+    frame->subWindow(browser)->close();
+    EXPECT_TRUE(plain.isNull() || plain->isHidden()) << "no save to wait for";
+    EXPECT_EQ(read(page), QStringLiteral("<html><body>plain</body></html>"));
+
+    // Closing the program with a note open saves the note and then closes the program.
+    frmBrowser* last = makeNote();
+    ASSERT_NE(last, nullptr);
+    const QString lastPath = QUrl(last->StartingAddress()).isLocalFile() ? QUrl(last->StartingAddress()).toLocalFile()
+                                                                          : last->StartingAddress();
+    ASSERT_TRUE(type(last, QStringLiteral("'kept at the end'")));
+    frame->close();
+    ASSERT_TRUE(waitFor([&] { return !frame->isVisible(); }));
+    EXPECT_TRUE(read(lastPath).contains(QStringLiteral("kept at the end")));
+}
+
+TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const QString bmp = QDir(folder.path()).filePath(QStringLiteral("dot.bmp"));
+    const QString gif = QDir(folder.path()).filePath(QStringLiteral("dot.GIF"));
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    ASSERT_TRUE(image.save(gif, "PNG")); // read by content, whatever the name says
+
+    browser->openFile(bmp);
+    ASSERT_NE(frame->pictureEditor(), nullptr);
+    EXPECT_TRUE(frame->pictureEditor()->isVisible());
+    EXPECT_EQ(frame->pictureEditor()->currentPath(), bmp);
+    EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/a.html")))) << "the page stays";
+
+    browser->cboAddress()->setEditText(gif);
+    browser->mnuFileComplete_Click();
+    EXPECT_EQ(frame->pictureEditor()->currentPath(), gif);
+
+    const QString broken = QDir(folder.path()).filePath(QStringLiteral("broken.jpg"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    browser->openFile(broken);
+    EXPECT_EQ(frame->pictureEditor()->currentPath(), gif) << "the editor keeps its picture";
+    EXPECT_TRUE(frame->pictureEditor()->isVisible());
+
+    frame->pictureEditor()->showMinimized();
+    browser->findChild<QAction*>(QStringLiteral("mnuToolsImagedit"))->trigger();
+    EXPECT_FALSE(frame->pictureEditor()->isMinimized());
+    EXPECT_EQ(browser->findChild<QAction*>(QStringLiteral("mnuToolsImagedit"))->text(), QStringLiteral("Quarn &Paint "));
+}
+
+TEST_F(PageCommandsTest, WordOpensAShortcutToTheAddressBoxText)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir tools;
+    ASSERT_TRUE(testenv::installRecorder(tools.path(), QStringLiteral("soffice")));
+    const QString record = QDir(tools.path()).filePath(QStringLiteral("starts.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+    browser->setOfficeSuite(platform::OfficeSuite(QDir(tools.path()).filePath(QStringLiteral("soffice"))));
+    const QString typed = QStringLiteral("http://typed.example/not visited");
+    browser->cboAddress()->setEditText(typed);
+
+    browser->findChild<QAction*>(QStringLiteral("mnuFileWord"))->trigger();
+    const QString shortcut = platform::Folders::suitePath(QStringLiteral("Temp/SEND.URL"));
+    EXPECT_EQ(testenv::waitForStarts(record, 1), (QList<QStringList>{{shortcut}}));
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), shell::PageReports::shortcutBytes(typed));
+    qunsetenv("VELMORA_RECORD_FILE");
+
+    browser->setOfficeSuite(platform::OfficeSuite(QString()));
+    browser->mnuFileWord_Click();
+    EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral(" This option Need Microsoft Word 9.0 or later !!!")))
+        << frame->statusText().toStdString();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,19 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, at, text->viewport()->mapToGlobal(at), button, Qt::NoButton,
                             Qt::NoModifier);
         QCoreApplication::sendEvent(text->viewport(), &release);
+    }
+
+    // A key as the application delivers it: asked as a shortcut first, then pressed
+    // on the focus widget and passed up to its parents while nobody takes it.
+    static void keyClick(QWidget* target, Qt::Key key)
+    {
+        QKeyEvent shortcut(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &shortcut);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                        key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString());
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
     }
 
     static QAction* item(frmDocument& w, const char* name) { return w.findChild<QAction*>(QLatin1String(name)); }
@@ -227,6 +241,50 @@ TEST_F(DocumentLinks, AnAddressShowsSendEmailWhichComposesAnUnsentMessage)
     hover(text, QStringLiteral("ob@x"));
     press(text, Qt::LeftButton);
     EXPECT_FALSE(button->isVisible()) << "a press in the text hides it";
+}
+
+TEST_F(DocumentLinks, SendEmailIsTheDefaultAndCancelButtonOnlyWhileItShows)
+{
+    struct Row {
+        const char* name;
+        bool shown;
+        bool focusInText;
+        Qt::Key key;
+        bool composes;
+    };
+    const Row rows[] = {
+        {"Esc in the text", true, true, Qt::Key_Escape, true},
+        {"Enter in the text stays a paragraph", true, true, Qt::Key_Return, false},
+        {"Enter on the button", true, false, Qt::Key_Return, true},
+        {"keypad Enter on the button", true, false, Qt::Key_Enter, true},
+        {"Esc on the button", true, false, Qt::Key_Escape, true},
+        {"Esc in the text, button hidden", false, true, Qt::Key_Escape, false},
+        {"Enter outside the text, button hidden", false, false, Qt::Key_Return, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.clear();
+        auto w = make();
+        platform::RichTextBox* text = w->rtfText();
+        text->setText(QStringLiteral("write to bob@x.org"));
+        auto* button = w->findChild<QPushButton*>(QStringLiteral("cmdContact"));
+        ASSERT_NE(button, nullptr);
+        if (row.shown) {
+            hover(text, QStringLiteral("ob@x"));
+            ASSERT_TRUE(button->isVisible());
+        }
+        text->setSelStart(0);
+        QWidget* target = row.focusInText || !row.shown ? static_cast<QWidget*>(text) : button;
+        if (!row.focusInText && !row.shown)
+            target = w.get();
+        keyClick(target, row.key);
+
+        const QString message = QDir(root()).filePath(QStringLiteral("~temp.eml"));
+        EXPECT_EQ(desktop, row.composes ? QStringList{message} : QStringList());
+        EXPECT_EQ(button->isVisible(), row.shown && !row.composes);
+        const bool newline = row.focusInText && row.key == Qt::Key_Return;
+        EXPECT_EQ(text->Text(), newline ? QStringLiteral("\r\nwrite to bob@x.org") : QStringLiteral("write to bob@x.org"));
+    }
 }
 
 TEST_F(DocumentLinks, NavigateOpensBrowserLinksAndMailsAddressesWhileLinkModeIsOn)

@@ -1,0 +1,61 @@
+// libFuzzer target of the code editor's file reading and writing: any bytes
+// without a NUL load into a real editor and save back byte for byte; whatever
+// loads saves back byte for byte; a refused file leaves the text as it was.
+#include "platform/codeedit/codemax.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(*argc, *argv);
+    return 0;
+}
+
+namespace {
+
+platform::CodeMax& editor()
+{
+    static auto* e = new platform::CodeMax; // lives as long as the fuzzing process
+    return *e;
+}
+
+QTemporaryDir& folder()
+{
+    static auto* dir = new QTemporaryDir;
+    return *dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString in = folder().filePath(QStringLiteral("in"));
+    const QString out = folder().filePath(QStringLiteral("out"));
+    {
+        QFile f(in);
+        if (!f.open(QIODevice::WriteOnly) || f.write(input) != input.size())
+            std::abort();
+    }
+    platform::CodeMax& e = editor();
+    e.SetText(QStringLiteral("before"));
+    if (!e.LoadFromFile(in)) {
+        // Only a NUL character is refused (a UTF-16 file has NUL bytes and loads).
+        if (!input.contains('\0') || e.Text() != QLatin1String("before"))
+            std::abort();
+        return 0;
+    }
+    if (!e.SaveToFile(out))
+        std::abort();
+    QFile f(out);
+    if (!f.open(QIODevice::ReadOnly) || f.readAll() != input)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,963 @@
+#include "platform/codeedit/codemax.h"
+
+#include "platform/codeedit/codemaxdialogs.h"
+#include "platform/codeedit/codemaxlexers.h"
+#include "platform/codeedit/codemaxsettings.h"
+#include "platform/codeedit/editorglobals.h"
+#include "platform/codeedit/macrodata.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
+
+#include <Qsci/qsciprinter.h>
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+using B = QsciScintillaBase;
+
+constexpr int kBookmarkMarker = 1;
+constexpr int kHighlightMarker = 2;
+// Line flag bit n is marker kFlagMarkerBase + n; bit value 2 is the breakpoint mark.
+constexpr int kFlagMarkerBase = 16;
+constexpr int kBreakpointMarker = kFlagMarkerBase + 1;
+constexpr int kFlagMask = 0xFF << kFlagMarkerBase;
+constexpr int kMarginMask = (1 << kBookmarkMarker) | kFlagMask;
+
+constexpr int kNumberMargin = 0;
+constexpr int kSymbolMargin = 1;
+
+QColor fromColorNumber(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+int buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+// What Enter should type: the text's first line end, CR LF when it has none.
+template <typename Text>
+QString firstLineEnd(const Text& text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n')
+        ++at;
+    if (at == text.size())
+        return QStringLiteral("\r\n");
+    if (text[at] == '\n')
+        return QStringLiteral("\n");
+    return at + 1 < text.size() && text[at + 1] == '\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+}
+
+// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut short. Text that passes comes back byte for byte
+// through any UTF-8 decoder and encoder.
+bool isStrictUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        unsigned lo = 0x80;
+        unsigned hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= extra || p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+QString numberText(qint64 number, int style)
+{
+    switch (style) {
+    case 0: return QString::number(number, 8);
+    case 2: return QString::number(number, 16).toUpper();
+    case 3: return QString::number(number, 2);
+    default: return QString::number(number);
+    }
+}
+
+CodeMaxStandardDialogs& standardDialogs()
+{
+    static CodeMaxStandardDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace
+
+class CodeMax::Recorder {
+public:
+    QList<MacroStep> steps;
+};
+
+struct CodeMax::FindState {
+    CodeMaxFind last;
+    CodeMaxReplace lastReplace;
+};
+
+CodeMax::CodeMax(QWidget* parent)
+    : QsciScintilla(parent), recorder_(std::make_unique<Recorder>()), find_(std::make_unique<FindState>())
+{
+    setObjectName(QStringLiteral("CodeMax"));
+    setUtf8(true);
+    setEolMode(EolWindows);
+    std::copy(CodeMaxSettings::defaultColors().begin(), CodeMaxSettings::defaultColors().end(),
+              options_.colors.begin());
+
+    markerDefine(Bookmark, kBookmarkMarker);
+    markerDefine(Background, kHighlightMarker);
+    for (int bit = 0; bit < 8; ++bit)
+        SendScintilla(SCI_MARKERDEFINE, kFlagMarkerBase + bit, static_cast<long>(SC_MARK_EMPTY));
+    markerDefine(Circle, kBreakpointMarker);
+    setMarkerBackgroundColor(QColor(0xC0, 0, 0), kBreakpointMarker);
+    setMarkerForegroundColor(QColor(0x80, 0, 0), kBreakpointMarker);
+
+    connect(this, &QsciScintilla::selectionChanged, this, &CodeMax::SelChange);
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &CodeMax::KeyPress);
+    connect(this, &QsciScintillaBase::SCN_MACRORECORD, this, [this](unsigned int message, unsigned long wParam, void* lParam) {
+        if (!recording_ || !MacroData::isRecordable(message))
+            return;
+        MacroStep step;
+        step.message = message;
+        step.wParam = static_cast<std::int32_t>(static_cast<long>(wParam));
+        if (MacroData::carriesText(message)) {
+            const char* text = static_cast<const char*>(lParam);
+            if (message == SCI_ADDTEXT || message == SCI_APPENDTEXT)
+                step.text = QByteArray(text, static_cast<qsizetype>(wParam));
+            else
+                step.text = QByteArray(text ? text : "");
+            step.wParam = message == SCI_REPLACESEL ? 0 : step.wParam;
+        }
+        recorder_->steps.append(step);
+    });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { updateLineNumberTexts(); });
+    connect(this, &QsciScintilla::linesChanged, this, [this] { updateNumberMarginWidth(); });
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
+        if (!options_.ShowLineTips)
+            return;
+        const int top = firstVisibleLine();
+        QToolTip::showText(QCursor::pos(), tr("Line %1").arg(numberText(qint64(top) + options_.FirstLineNumber, options_.NumberStyle)), this);
+    });
+
+    SetOptions(options_);
+}
+
+CodeMax::~CodeMax()
+{
+    setLexer(nullptr);
+}
+
+QString CodeMax::Text() const
+{
+    return text();
+}
+
+void CodeMax::SetText(const QString& text)
+{
+    // Not QsciScintilla::setText, which also drops the undo history: replacing the
+    // whole text is one step the user can undo, unless the caller resets the history.
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        setReadOnly(false);
+    SendScintilla(SCI_SETTEXT, 0UL, text.toUtf8().constData());
+    if (readOnly)
+        setReadOnly(true);
+}
+
+QString CodeMax::SelectedText() const
+{
+    return selectedText();
+}
+
+void CodeMax::SetSelectedText(const QString& text)
+{
+    replaceSelectedText(text);
+}
+
+QString CodeMax::CurrentWord() const
+{
+    auto* self = const_cast<CodeMax*>(this);
+    long pos = self->SendScintilla(SCI_GETCURRENTPOS);
+    long start = self->SendScintilla(SCI_WORDSTARTPOSITION, pos, 1L);
+    long end = self->SendScintilla(SCI_WORDENDPOSITION, pos, 1L);
+    if (start >= end && pos > 0) {
+        const long before = self->SendScintilla(SCI_POSITIONBEFORE, pos);
+        const int ch = static_cast<int>(self->SendScintilla(SCI_GETCHARAT, before)) & 0xFF;
+        const bool blank = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+        const bool word = self->SendScintilla(SCI_WORDENDPOSITION, before, 1L) > before;
+        if (!blank && !word) {
+            start = self->SendScintilla(SCI_WORDSTARTPOSITION, before, 1L);
+            end = self->SendScintilla(SCI_WORDENDPOSITION, before, 1L);
+        }
+    }
+    if (start >= end)
+        return {};
+    QByteArray bytes(end - start, '\0');
+    self->SendScintilla(SCI_GETTEXTRANGE, start, end, bytes.data());
+    return QString::fromUtf8(bytes);
+}
+
+int CodeMax::LineCount() const
+{
+    return lines();
+}
+
+QString CodeMax::LanguageName() const
+{
+    return languageName_;
+}
+
+void CodeMax::SetLanguageName(const QString& name)
+{
+    languageName_ = name;
+    std::unique_ptr<QsciLexer> next = makeLexer(name);
+    setLexer(next.get());
+    lexer_ = std::move(next);
+    applyFont();
+    applyLexerColours();
+    applyMargins();
+}
+
+CodeMaxRange CodeMax::GetSelectionRange() const
+{
+    CodeMaxRange range;
+    int line = 0;
+    int index = 0;
+    if (hasSelectedText()) {
+        getSelection(&range.StartLineNo, &range.StartColNo, &range.EndLineNo, &range.EndColNo);
+    } else {
+        getCursorPosition(&line, &index);
+        range.StartLineNo = range.EndLineNo = line;
+        range.StartColNo = range.EndColNo = index;
+    }
+    getCursorPosition(&line, &index);
+    range.CaretLine = line;
+    return range;
+}
+
+bool CodeMax::LoadFromFile(const QString& path, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(tr("Cannot open \"%1\": %2").arg(path, file.errorString()));
+    const auto tooLarge = [&] {
+        return fail(tr("\"%1\" is too large to edit: the editor takes files below %2 MiB.")
+                        .arg(path).arg(kMaxFileBytes / (1024 * 1024)));
+    };
+    if (file.size() >= kMaxFileBytes)
+        return tooLarge();
+    // Read in pieces up to the cap: a device that reports no size (or a wrong one)
+    // cannot make the editor read for ever, and a small file costs a small buffer.
+    QByteArray bytes;
+    while (bytes.size() < kMaxFileBytes) {
+        const qint64 expected = bytes.isEmpty() ? file.size() + 1 : qint64(1) << 16;
+        const QByteArray piece = file.read(std::min<qint64>(expected, kMaxFileBytes - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return fail(tr("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    if (bytes.size() >= kMaxFileBytes)
+        return tooLarge();
+
+    const QString nulRefused = tr("\"%1\" holds a NUL character, which the editor cannot keep: "
+                                  "the file is not opened, so that saving cannot lose what follows it.").arg(path);
+    // UTF-8 (with or without its BOM) is what the editor holds: its bytes go in as
+    // they are, without a detour through UTF-16.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
+    TextEncoding encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+    QString lineEnd;
+    if (isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
+        if (body.contains('\0'))
+            return fail(nulRefused);
+        SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
+        lineEnd = firstLineEnd(body);
+    } else {
+        QString content = TextFile::decode(bytes, &encoding);
+        // The editor holds UTF-8, so a lone UTF-16 surrogate would not survive in it.
+        const bool keptByEditor = QString::fromUtf8(content.toUtf8()) == content;
+        if (!keptByEditor || TextFile::encodeAs(content, encoding) != std::optional<QByteArray>(bytes)) {
+            // Bytes that do not come back the same (a broken UTF-16 file, a BOM before
+            // bytes that are not UTF-8) are read as Windows-1252, which keeps every byte.
+            encoding = TextEncoding::Windows1252;
+            content = TextFile::fromWindows1252(bytes);
+        }
+        if (content.contains(QChar(0)))
+            return fail(nulRefused);
+        setText(content);
+        lineEnd = firstLineEnd(content);
+    }
+    CodeMaxFileFormat format;
+    format.encoding = encoding;
+    format.lineEnd = lineEnd;
+    SetFileFormat(format);
+    ResetEditState();
+    return true;
+}
+
+bool CodeMax::SaveToFile(const QString& path, QString* error)
+{
+    std::optional<QByteArray> bytes;
+    if (format_.encoding == TextEncoding::Utf8 || format_.encoding == TextEncoding::Utf8Bom) {
+        // The editor's own bytes are the file's.
+        QByteArray raw(SendScintilla(SCI_GETLENGTH), Qt::Uninitialized);
+        if (!raw.isEmpty()) // the editor also writes the terminating NUL, which QByteArray has room for
+            SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(raw.size() + 1), raw.data());
+        bytes = format_.encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") + raw : raw;
+    } else {
+        bytes = TextFile::encodeAs(text(), format_.encoding);
+    }
+    if (!bytes) {
+        if (error)
+            *error = tr("The text holds characters that the file's encoding (Windows-1252) cannot hold.");
+        return false;
+    }
+    if (!TextFile::writeBytes(path, *bytes, error))
+        return false;
+    SendScintilla(SCI_SETSAVEPOINT);
+    return true;
+}
+
+void CodeMax::SetFileFormat(const CodeMaxFileFormat& format)
+{
+    format_ = format;
+    if (format.lineEnd == QLatin1String("\n"))
+        setEolMode(EolUnix);
+    else if (format.lineEnd == QLatin1String("\r"))
+        setEolMode(EolMac);
+    else
+        setEolMode(EolWindows);
+}
+
+bool CodeMax::RunCommand(int command, int data)
+{
+    namespace C = CodeMaxCommand;
+    switch (command) {
+    case C::SelectLine: {
+        const int line = GetSelectionRange().CaretLine;
+        if (line + 1 < lines())
+            setSelection(line, 0, line + 1, 0);
+        else
+            setSelection(line, 0, line, static_cast<int>(SendScintilla(SCI_LINELENGTH, line)));
+        return true;
+    }
+    case C::SelectAll:
+        selectAll(true);
+        return true;
+    case C::GotoLine: return gotoLine(data);
+    case C::Replace: return doReplace();
+    case C::FindPrev: return doFind(false, find_->last.text.isEmpty());
+    case C::FindNext: return doFind(true, find_->last.text.isEmpty());
+    case C::Find: return doFind(true, true);
+    case C::Delete:
+        SendScintilla(SCI_CLEAR);
+        return true;
+    case C::ToggleBookmark: {
+        const int line = GetSelectionRange().CaretLine;
+        if (HasBookmark(line))
+            markerDelete(line, kBookmarkMarker);
+        else
+            markerAdd(line, kBookmarkMarker);
+        return true;
+    }
+    case C::PrevBookmark: return moveToBookmark(false);
+    case C::NextBookmark: return moveToBookmark(true);
+    case C::ClearBookmarks:
+        markerDeleteAll(kBookmarkMarker);
+        return true;
+    case C::RecordMacro:
+        toggleRecording();
+        return true;
+    case C::Properties: {
+        CodeMaxOptions options = options_;
+        if (!dialogs().editOptions(this, options))
+            return false;
+        SetOptions(options);
+        return true;
+    }
+    case C::ShowWhiteSpace:
+        setWhitespaceVisibility(WsVisible);
+        return true;
+    case C::HideWhiteSpace:
+        setWhitespaceVisibility(WsInvisible);
+        return true;
+    default:
+        break;
+    }
+    if (command >= C::PlayMacro0 && command <= C::PlayMacro9)
+        return playMacro(command - C::PlayMacro0);
+    if (EditorGlobals().IsRegisteredCommand(command)) {
+        emit RegisteredCommand(command);
+        return true;
+    }
+    return false;
+}
+
+void CodeMax::Undo()
+{
+    undo();
+}
+
+void CodeMax::Redo()
+{
+    redo();
+}
+
+void CodeMax::Cut()
+{
+    cut();
+}
+
+void CodeMax::Copy()
+{
+    copy();
+}
+
+void CodeMax::Paste()
+{
+    paste();
+}
+
+void CodeMax::ResetEditState()
+{
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void CodeMax::SetColor(int slot, int color)
+{
+    if (slot < 0 || slot >= CodeMaxColor::Count)
+        return;
+    options_.colors[slot] = color;
+    applyLexerColours();
+    applyMargins();
+}
+
+int CodeMax::GetColor(int slot) const
+{
+    if (slot < 0 || slot >= CodeMaxColor::Count)
+        return -1;
+    return options_.colors[slot];
+}
+
+void CodeMax::SetShowLineTips(bool on)
+{
+    options_.ShowLineTips = on;
+}
+
+void CodeMax::SetShowLeftMargin(bool on)
+{
+    options_.ShowLeftMargin = on;
+    applyMargins();
+}
+
+void CodeMax::SetSelectionBounds(bool on)
+{
+    options_.SelectionBounds = on;
+    SendScintilla(SCI_SETSELEOLFILLED, on ? 1L : 0L);
+}
+
+void CodeMax::SetNumberLines(bool on)
+{
+    options_.NumberLines = on;
+    applyMargins();
+}
+
+void CodeMax::SetFirstLineNumber(int number)
+{
+    options_.FirstLineNumber = number;
+    applyMargins();
+}
+
+void CodeMax::SetNumberStyle(int style)
+{
+    options_.NumberStyle = style;
+    applyMargins();
+}
+
+void CodeMax::SetFont(const CodeMaxFont& font)
+{
+    options_.Font = font;
+    applyFont();
+    applyLexerColours();
+    applyMargins();
+}
+
+void CodeMax::SetOptions(const CodeMaxOptions& options)
+{
+    options_ = options;
+    SendScintilla(SCI_SETSELEOLFILLED, options_.SelectionBounds ? 1L : 0L);
+    applyFont();
+    applyLexerColours();
+    applyMargins();
+}
+
+void CodeMax::SetLineHighlight(int line)
+{
+    markerDeleteAll(kHighlightMarker);
+    highlightedLine_ = -1;
+    if (line >= 0 && line < lines()) {
+        markerAdd(line, kHighlightMarker);
+        highlightedLine_ = line;
+    }
+}
+
+void CodeMax::SetLineFlags(int line, int flags)
+{
+    if (line < 0 || line >= lines())
+        return;
+    // Raw messages: the flag markers without a symbol are not QScintilla's own.
+    for (int bit = 0; bit < 8; ++bit) {
+        SendScintilla(SCI_MARKERDELETE, line, kFlagMarkerBase + bit);
+        if (flags & (1 << bit))
+            SendScintilla(SCI_MARKERADD, line, kFlagMarkerBase + bit);
+    }
+}
+
+int CodeMax::GetLineFlags(int line) const
+{
+    if (line < 0 || line >= lines())
+        return 0;
+    return static_cast<int>((markersAtLine(line) & kFlagMask) >> kFlagMarkerBase) & 0xFF;
+}
+
+bool CodeMax::HasBookmark(int line) const
+{
+    return line >= 0 && line < lines() && (markersAtLine(line) & (1 << kBookmarkMarker));
+}
+
+bool CodeMax::PrintText(int /*device*/, int flags)
+{
+    QsciPrinter printer;
+    if (!dialogs().preparePrinter(this, printer, flags == 12))
+        return false;
+    return printer.printRange(this);
+}
+
+void CodeMax::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+int CodeMax::Left() const
+{
+    return pixelsToTwips(x(), logicalDpi(this));
+}
+
+int CodeMax::Width() const
+{
+    return pixelsToTwips(width(), logicalDpi(this));
+}
+
+int CodeMax::Height() const
+{
+    return pixelsToTwips(height(), logicalDpi(this));
+}
+
+void CodeMax::SetLeft(int twips)
+{
+    move(twipsToPixels(twips, logicalDpi(this)), y());
+}
+
+void CodeMax::SetWidth(int twips)
+{
+    resize(twipsToPixels(twips, logicalDpi(this)), height());
+}
+
+void CodeMax::SetHeight(int twips)
+{
+    resize(width(), twipsToPixels(twips, logicalDpi(this)));
+}
+
+bool CodeMax::IsWhiteSpaceShown() const
+{
+    return whitespaceVisibility() != WsInvisible;
+}
+
+void CodeMax::setDialogs(CodeMaxDialogs* dialogs)
+{
+    dialogs_ = dialogs;
+}
+
+CodeMaxDialogs& CodeMax::dialogs() const
+{
+    return dialogs_ ? *dialogs_ : standardDialogs();
+}
+
+void CodeMax::ColouriseAll()
+{
+    SendScintilla(SCI_COLOURISE, 0L, -1L);
+}
+
+void CodeMax::keyPressEvent(QKeyEvent* event)
+{
+    const QKeySequence key(event->keyCombination());
+    if (const auto command = EditorGlobals().CommandForKey(key)) {
+        event->accept();
+        emit RegisteredCommand(*command);
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void CodeMax::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(buttonCode(event->button()));
+    QsciScintilla::mousePressEvent(event);
+}
+
+void CodeMax::mouseReleaseEvent(QMouseEvent* event)
+{
+    QsciScintilla::mouseReleaseEvent(event);
+    emit MouseUp(buttonCode(event->button()));
+}
+
+void CodeMax::focusInEvent(QFocusEvent* event)
+{
+    QsciScintilla::focusInEvent(event);
+    emit GotFocus();
+}
+
+void CodeMax::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The window around the control pops up its own menu on the right button.
+    event->accept();
+}
+
+void CodeMax::applyLexerColours()
+{
+    const auto& c = options_.colors;
+    const auto color = [&](int slot, const QColor& own) { return c[slot] == -1 ? own : fromColorNumber(c[slot]); };
+    const QColor window = c[CodeMaxColor::Window] == -1 ? QColor(Qt::white) : fromColorNumber(c[CodeMaxColor::Window]);
+    if (!lexer_) {
+        setColor(color(CodeMaxColor::Text, QColor(Qt::black)));
+        setPaper(color(CodeMaxColor::Text + 1, window));
+    } else {
+        QsciLexer& lex = *lexer_;
+        const QColor defaultPaper = c[CodeMaxColor::Window] == -1 ? lex.defaultPaper() : window;
+        lex.setDefaultPaper(defaultPaper);
+        const int styles = 1 << std::max(lex.styleBitsNeeded(), 5);
+        for (int style = 0; style < std::min(styles, 256); ++style) {
+            if (lex.description(style).isEmpty())
+                continue;
+            const int slot = colorSlotForStyle(lex, style);
+            lex.setColor(color(slot, lex.defaultColor(style)), style);
+            const QColor ownPaper = c[CodeMaxColor::Window] == -1 ? lex.defaultPaper(style) : window;
+            lex.setPaper(color(slot + 1, ownPaper), style);
+        }
+    }
+    setMarkerForegroundColor(color(CodeMaxColor::Bookmark, QColor(0x00, 0x00, 0x80)), kBookmarkMarker);
+    setMarkerBackgroundColor(color(CodeMaxColor::BookmarkBk, QColor(0x80, 0x80, 0xFF)), kBookmarkMarker);
+    setMarkerBackgroundColor(color(CodeMaxColor::HighlightedLine, QColor(0xFF, 0xFF, 0xC0)), kHighlightMarker);
+    setEdgeColor(color(CodeMaxColor::HDividerLines, QColor(0xC0, 0xC0, 0xC0)));
+    setIndentationGuidesForegroundColor(color(CodeMaxColor::VDividerLines, QColor(0xC0, 0xC0, 0xC0)));
+}
+
+void CodeMax::applyMargins()
+{
+    const auto& c = options_.colors;
+    // Line numbers: the editor counts in decimal from 1 itself; other styles and
+    // starts are written into a text margin for the lines in view.
+    const bool native = options_.NumberStyle == 1 && options_.FirstLineNumber == 1;
+    setMarginType(kNumberMargin, native ? NumberMargin : TextMarginRightJustified);
+    numberMarginDigits_ = -1;
+    updateNumberMarginWidth();
+    setMarginsForegroundColor(c[CodeMaxColor::LineNumber] == -1 ? QColor(Qt::black) : fromColorNumber(c[CodeMaxColor::LineNumber]));
+    setMarginsBackgroundColor(c[CodeMaxColor::LineNumberBk] == -1 ? palette().color(QPalette::Button)
+                                                                  : fromColorNumber(c[CodeMaxColor::LineNumberBk]));
+
+    setMarginWidth(kSymbolMargin, options_.ShowLeftMargin ? 16 : 0);
+    if (c[CodeMaxColor::LeftMargin] == -1) {
+        setMarginType(kSymbolMargin, SymbolMargin);
+    } else {
+        setMarginType(kSymbolMargin, SymbolMarginColor);
+        setMarginBackgroundColor(kSymbolMargin, fromColorNumber(c[CodeMaxColor::LeftMargin]));
+    }
+    setMarginMarkerMask(kSymbolMargin, kMarginMask);
+    setMarginMarkerMask(kNumberMargin, options_.ShowLeftMargin ? 0 : kMarginMask);
+    updateLineNumberTexts();
+}
+
+void CodeMax::applyFont()
+{
+    const CodeMaxFont& f = options_.Font;
+    QFont font(f.Name);
+    if (f.Size > 0)
+        font.setPointSizeF(f.Size);
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    font.setStrikeOut(f.Strikethrough);
+    if (lexer_) {
+        lexer_->setDefaultFont(font);
+        lexer_->setFont(font, -1);
+    } else {
+        setFont(font);
+    }
+    QFont margin = font;
+    margin.setUnderline(false);
+    margin.setStrikeOut(false);
+    setMarginsFont(margin);
+}
+
+void CodeMax::updateNumberMarginWidth()
+{
+    int digits = 0;
+    if (options_.NumberLines) {
+        const qint64 last = qint64(options_.FirstLineNumber) + std::max(lines(), 1) - 1;
+        digits = static_cast<int>(
+            numberText(std::max<qint64>(last, qAbs(qint64(options_.FirstLineNumber))), options_.NumberStyle).size());
+    }
+    if (digits == numberMarginDigits_) // measured only when the widest number grows or shrinks
+        return;
+    numberMarginDigits_ = digits;
+    if (digits == 0)
+        setMarginWidth(kNumberMargin, 0);
+    else
+        setMarginWidth(kNumberMargin, QStringLiteral("0") + QString(digits + 1, QLatin1Char('9')));
+}
+
+void CodeMax::updateLineNumberTexts()
+{
+    if (!options_.NumberLines || (options_.NumberStyle == 1 && options_.FirstLineNumber == 1))
+        return;
+    const int first = firstVisibleLine();
+    const int count = static_cast<int>(SendScintilla(SCI_LINESONSCREEN)) + 2;
+    const int total = lines();
+    for (int line = std::max(0, first); line < std::min(total, first + count); ++line) {
+        const QString text = numberText(qint64(line) + options_.FirstLineNumber, options_.NumberStyle);
+        const QByteArray bytes = text.toUtf8();
+        SendScintilla(SCI_MARGINSETTEXT, line, bytes.constData());
+        SendScintilla(SCI_MARGINSETSTYLE, line, static_cast<long>(STYLE_LINENUMBER));
+    }
+}
+
+void CodeMax::toggleRecording()
+{
+    if (!recording_) {
+        recorder_->steps.clear();
+        recording_ = true;
+        SendScintilla(SCI_STARTRECORD);
+        return;
+    }
+    SendScintilla(SCI_STOPRECORD);
+    recording_ = false;
+    if (recorder_->steps.isEmpty())
+        return;
+    EditorGlobals globals;
+    globals.SetMacroData(globals.NextRecordingSlot(), MacroData::write(recorder_->steps));
+    recorder_->steps.clear();
+}
+
+bool CodeMax::playMacro(int slot)
+{
+    const auto steps = MacroData::read(EditorGlobals().GetMacroData(slot));
+    if (!steps || steps->isEmpty())
+        return false;
+    beginUndoAction();
+    for (const MacroStep& step : *steps) {
+        const long length = SendScintilla(SCI_GETLENGTH);
+        long w = step.wParam;
+        switch (step.message) {
+        case SCI_INSERTTEXT:
+            if (w > length)
+                w = length;
+            [[fallthrough]];
+        case SCI_REPLACESEL:
+        case SCI_ADDTEXT:
+        case SCI_APPENDTEXT:
+        case SCI_SEARCHNEXT:
+        case SCI_SEARCHPREV:
+            SendScintilla(step.message, static_cast<unsigned long>(w), step.text.constData());
+            break;
+        case SCI_GOTOPOS:
+            SendScintilla(step.message, static_cast<unsigned long>(std::clamp(w, 0L, length)), 0L);
+            break;
+        case SCI_GOTOLINE:
+            SendScintilla(step.message, static_cast<unsigned long>(std::max(w, 0L)), 0L);
+            break;
+        default:
+            SendScintilla(step.message, static_cast<unsigned long>(w), 0L);
+            break;
+        }
+        // A few steps (select all, duplicate) double the text each time round; a
+        // recording from a file stops before the text outgrows what could be saved.
+        if (SendScintilla(SCI_GETLENGTH) >= kMaxFileBytes)
+            break;
+    }
+    endUndoAction();
+    return true;
+}
+
+bool CodeMax::doFind(bool forward, bool askFirst)
+{
+    CodeMaxFind request = find_->last;
+    if (askFirst) {
+        const auto asked = dialogs().askFind(this, find_->last);
+        if (!asked || asked->text.isEmpty())
+            return false;
+        request = *asked;
+        find_->last = request;
+        forward = !request.backwards;
+    } else if (request.backwards) {
+        // Find Next follows the direction chosen in the dialog; Find Previous goes the other way.
+        forward = !forward;
+    }
+    const QByteArray needle = request.text.toUtf8();
+    int flags = 0;
+    if (request.matchCase)
+        flags |= SCFIND_MATCHCASE;
+    if (request.wholeWord)
+        flags |= SCFIND_WHOLEWORD;
+    SendScintilla(SCI_SETSEARCHFLAGS, flags);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const long selStart = SendScintilla(SCI_GETSELECTIONSTART);
+    const long selEnd = SendScintilla(SCI_GETSELECTIONEND);
+    const auto search = [&](long from, long to) {
+        SendScintilla(SCI_SETTARGETRANGE, from, to);
+        return SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData());
+    };
+    long found = forward ? search(selEnd, length) : search(selStart, 0);
+    if (found < 0) // wrap round
+        found = forward ? search(0, selEnd) : search(length, selStart);
+    if (found < 0)
+        return false;
+    const long end = SendScintilla(SCI_GETTARGETEND);
+    SendScintilla(SCI_SETSEL, found, end);
+    SendScintilla(SCI_SCROLLCARET);
+    return true;
+}
+
+bool CodeMax::doReplace()
+{
+    bool any = false;
+    CodeMaxReplace last = find_->lastReplace;
+    while (const auto request = dialogs().askReplace(this, last)) {
+        last = *request;
+        find_->lastReplace = last;
+        find_->last = last.find;
+        if (last.find.text.isEmpty())
+            continue;
+        const QByteArray needle = last.find.text.toUtf8();
+        const QByteArray replacement = last.replaceWith.toUtf8();
+        int flags = 0;
+        if (last.find.matchCase)
+            flags |= SCFIND_MATCHCASE;
+        if (last.find.wholeWord)
+            flags |= SCFIND_WHOLEWORD;
+        SendScintilla(SCI_SETSEARCHFLAGS, flags);
+        if (last.action == CodeMaxReplace::Action::ReplaceAll) {
+            beginUndoAction();
+            long from = 0;
+            while (true) {
+                SendScintilla(SCI_SETTARGETRANGE, from, SendScintilla(SCI_GETLENGTH));
+                if (SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData()) < 0)
+                    break;
+                SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
+                from = SendScintilla(SCI_GETTARGETEND);
+                any = true;
+            }
+            endUndoAction();
+            return any;
+        }
+        // Replace the selection when it is a match, then select the next match.
+        const long selStart = SendScintilla(SCI_GETSELECTIONSTART);
+        const long selEnd = SendScintilla(SCI_GETSELECTIONEND);
+        if (selEnd > selStart) {
+            SendScintilla(SCI_SETTARGETRANGE, selStart, selEnd);
+            if (SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData()) == selStart
+                && SendScintilla(SCI_GETTARGETEND) == selEnd) {
+                SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
+                SendScintilla(SCI_SETSEL, selStart, SendScintilla(SCI_GETTARGETEND));
+                any = true;
+            }
+        }
+        const CodeMaxFind saved = find_->last;
+        find_->last.backwards = false;
+        doFind(true, false);
+        find_->last = saved;
+    }
+    return any;
+}
+
+bool CodeMax::gotoLine(int data)
+{
+    int line = data;
+    if (data == -1) {
+        const auto asked = dialogs().askLine(this, GetSelectionRange().CaretLine + 1, lines());
+        if (!asked)
+            return false;
+        line = *asked - 1;
+    }
+    if (line < 0 || line >= lines())
+        return false;
+    setCursorPosition(line, 0);
+    ensureLineVisible(line);
+    return true;
+}
+
+bool CodeMax::moveToBookmark(bool forward)
+{
+    const int caret = GetSelectionRange().CaretLine;
+    const int mask = 1 << kBookmarkMarker;
+    int line = forward ? markerFindNext(caret + 1, mask) : markerFindPrevious(caret - 1, mask);
+    if (line < 0) // wrap round
+        line = forward ? markerFindNext(0, mask) : markerFindPrevious(lines() - 1, mask);
+    if (line < 0)
+        return false;
+    setCursorPosition(line, 0);
+    ensureLineVisible(line);
+    return true;
+}
+
+} // namespace platform
