@@ -57,20 +57,14 @@ bool read(const QString& path, Page& page, Failure& failure)
         return false;
     }
     page.bytes = std::move(bytes);
-    page.text = platform::TextFile::decode(page.bytes, &page.encoding);
+    page.text = platform::PageText::decode(page.bytes, &page.encoding);
     page.refusal = checkText(page.bytes, page.text);
     return true;
 }
 
 Failure checkText(const QByteArray& bytes, const QString& text)
 {
-    // A UTF-16 page holds a NUL byte in every ASCII character: its text decides.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const QString decoded = text.isNull() ? platform::TextFile::decode(bytes) : text;
-        if (decoded.left(kBinaryWindow).contains(QChar(u'\0')))
-            return {kNotSupported, QStringLiteral("the file is not a text page")};
-        return checkText(decoded.toUtf8(), decoded);
-    }
+    Q_UNUSED(text);
     switch (platform::PageText::check(bytes)) {
     case platform::PageText::Verdict::NotText:
         return {kNotSupported, QStringLiteral("the file is not a text page")};
