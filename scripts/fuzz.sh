@@ -20,7 +20,7 @@ export ASAN_OPTIONS="malloc_context_size=5:quarantine_size_mb=16"
 targets=(
   # RTF inputs up to 64 KB, laid out: an input at the reader's limits takes up to
   # about 15 s instrumented on a busy machine; a layout blow-up takes minutes.
-  "rtf_fuzz 60 -timeout=30 -max_len=65536 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
+  "rtf_fuzz 55 -timeout=30 -max_len=65536 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
   "gif_fuzz 30"
   "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
   "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"
@@ -39,6 +39,8 @@ targets=(
   # Macros play in a real editor; a doubling recording may grow the text to the cap.
   "macro_fuzz 10 -max_len=4096 -timeout=30 fuzz/corpus/macro"
   "loadsave_fuzz 10 -max_len=65536 fuzz/corpus/loadsave"
+  # Page checks and byte-faithful writing: cheap runs, over 10,000 a second.
+  "dhtml_pagetext_fuzz 5 -max_len=65536"
 )
 
 names=()

@@ -182,7 +182,7 @@ public:
     // Replaces the selection with `html`.
     DhtmlResult PasteHTML(const QString& html);
 
-    // The encoding and line ends the page is written in.
+    // The encoding the page is written in: its file's, UTF-8 for a new page.
     TextEncoding documentEncoding() const { return encoding_; }
 
     QWebEngineView* view() const { return view_; }
