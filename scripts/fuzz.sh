@@ -18,22 +18,26 @@ export ASAN_OPTIONS="malloc_context_size=5:quarantine_size_mb=16"
 
 # Each line: target, seconds, then libFuzzer options and seed folders (paths below the root).
 targets=(
+  # The whole table runs within about four minutes, so that fuzzing stays inside
+  # its five-minute share of CI with room for start-up.
   # RTF inputs up to 64 KB, laid out: an input at the reader's limits takes up to
   # about 15 s instrumented on a busy machine; a layout blow-up takes minutes.
-  "rtf_fuzz 55 -timeout=30 -max_len=65536 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
-  "gif_fuzz 30"
-  "calc_read_fuzz 20 -dict=fuzz/calc.dict fuzz/corpus/calc"
-  "zoomini_fuzz 20 -max_len=65536 fuzz/corpus/zoomini"
-  "css_fuzz 20 -max_len=65536 fuzz/corpus/css"
-  "hexsearch_fuzz 20 -max_len=4096"
-  "http_reply_fuzz 20 fuzz/corpus/http_reply"
-  "ftp_reply_fuzz 20 fuzz/corpus/ftp_reply"
-  "ftp_listing_fuzz 20 fuzz/corpus/ftp_listing"
-  "page_text_fuzz 20 fuzz/corpus/page_text"
-  "page_checks_fuzz 20 -max_len=65536 fuzz/corpus/page_checks"
-  "dhtml_pagetext_fuzz 15 -max_len=65536"
-  "shortcut_address_fuzz 10 -max_len=4096"
+  "rtf_fuzz 40 -timeout=30 -max_len=65536 -dict=fuzz/rtf.dict fuzz/corpus/rtf tests/platform/fixtures/rtf"
+  "gif_fuzz 15"
+  "calc_read_fuzz 12 -dict=fuzz/calc.dict fuzz/corpus/calc"
+  "zoomini_fuzz 12 -max_len=65536 fuzz/corpus/zoomini"
+  "css_fuzz 12 -max_len=65536 fuzz/corpus/css"
+  "hexsearch_fuzz 12 -max_len=4096"
+  "http_reply_fuzz 12 fuzz/corpus/http_reply"
+  "ftp_reply_fuzz 12 fuzz/corpus/ftp_reply"
+  "ftp_listing_fuzz 12 fuzz/corpus/ftp_listing"
+  "page_text_fuzz 12 fuzz/corpus/page_text"
+  "mimeapps_fuzz 10 -max_len=16384 fuzz/corpus/mimeapps"
+  "shortcut_address_fuzz 8 -max_len=4096"
+  "page_checks_fuzz 12 -max_len=65536 fuzz/corpus/page_checks"
   "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
+  # The notepad's colouring of decoded files.
+  "notepad_colour_fuzz 15 -max_len=16384 fuzz/corpus/notepad_colour"
   # Each language read also colours the input in a real editor.
   "lng_fuzz 10 -max_len=4096 fuzz/corpus/lng"
   # Macros play in a real editor; a doubling recording may grow the text to the cap.

@@ -47,8 +47,9 @@ OfficeSuite::Conversion OfficeSuite::convert(const QString& source, const QStrin
         result.error = QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(source));
         return result;
     }
-    const QString output =
-        QDir(outputFolder).filePath(sourceInfo.completeBaseName() + QLatin1Char('.') + format);
+    // A format may name its filter after the extension ("txt:Text (encoded):UTF8").
+    const QString output = QDir(outputFolder).filePath(sourceInfo.completeBaseName() + QLatin1Char('.')
+                                                       + format.section(QLatin1Char(':'), 0, 0));
     QFile::remove(output);
 
     QStringList arguments;

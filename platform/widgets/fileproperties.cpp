@@ -115,4 +115,11 @@ PropertiesShown showFileProperties(QWidget* owner, const QString& path, QDBusCon
     return PropertiesShown::OwnDialog;
 }
 
+bool showFileManagerProperties(const QString& path, QDBusConnection bus)
+{
+    if (path.isEmpty())
+        return false;
+    return askFileManager(QFileInfo(path).absoluteFilePath(), bus);
+}
+
 } // namespace platform

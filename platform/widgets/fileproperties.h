@@ -18,6 +18,9 @@ PropertiesShown showFileProperties(QWidget* owner, const QString& path);
 // The same over a given bus connection.
 PropertiesShown showFileProperties(QWidget* owner, const QString& path, QDBusConnection bus);
 
+// Only the file manager's sheet: false when no file manager answers.
+[[nodiscard]] bool showFileManagerProperties(const QString& path, QDBusConnection bus);
+
 // The fallback dialog alone (modeless, deleted when closed).
 QDialog* showOwnPropertiesDialog(QWidget* owner, const QString& path);
 

@@ -25,7 +25,7 @@ inline QString installFakeOffice(const QString& folder, FakeOffice behaviour = F
         action = QStringLiteral(
             "if [ -n \"$out\" ]; then\n"
             "  name=$(basename \"$last\"); name=${name%.*}\n"
-            "  printf '{\\\\rtf1\\\\ansi Converted %s\\\\par}' \"$name\" > \"$out/$name.$format\"\n"
+            "  printf '{\\\\rtf1\\\\ansi Converted %s\\\\par}' \"$name\" > \"$out/$name.${format%%:*}\"\n"
             "fi\n");
         break;
     case FakeOffice::Fails:

@@ -1,0 +1,304 @@
+// The notepad at scale, each case side by side with its yardstick in one run:
+// opening a 10 MB text file (read, into the editor, painted) against a bare
+// QPlainTextEdit and cat; HTML Color with links on a 1 MB page against
+// pygmentize; a key typed into a 10 MB text with recording and status panels
+// against a bare QTextEdit; and the longest hover over a 10 MB text.
+#include "notepad/clsundo.h"
+#include "notepad/frmmain.h"
+
+#include "platform/core/settingsstore.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+using notepad::frmMain;
+
+const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota",
+                              "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi", "rho", "sigma", "tau",
+                              "http://example.org/page", "www.example.com", "me@example.net"};
+
+// Lines of words, CR LF between them, about `bytes` characters.
+QByteArray wordText(qsizetype bytes)
+{
+    std::mt19937 random(1);
+    QByteArray text;
+    text.reserve(bytes + 100);
+    int n = 0;
+    while (text.size() < bytes) {
+        text += kWords[random() % std::size(kWords)];
+        text += ++n % 11 == 0 ? "\r\n" : " ";
+    }
+    return text;
+}
+
+QByteArray htmlPage(qsizetype bytes)
+{
+    QByteArray page = "<html>\r\n<head>\r\n<title>Sample</title>\r\n</head>\r\n<body bgcolor=\"#ffffff\">\r\n";
+    int n = 0;
+    while (page.size() < bytes) {
+        ++n;
+        page += QStringLiteral("<!-- section %1 -->\r\n<div class=\"box\" id='d%1' width=300>\r\n"
+                               "<p align=\"left\">Text of %1 with <b>bold</b> words, a link "
+                               "<a href=\"http://example.com/page%1.html\">here</a> and http://plain.example.org/%1 "
+                               "in the text.</p>\r\n</div>\r\n")
+                    .arg(n)
+                    .toUtf8();
+    }
+    return page + "</body>\r\n</html>\r\n";
+}
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void report(const char* name, const char* ours, double oursMs, const char* theirs, double theirsMs, const char* goal)
+{
+    std::printf("%-40s %-18s %10.3f ms   %-22s %10.3f ms   ratio %7.2f   (%s)\n", name, ours, oursMs, theirs,
+                theirsMs, theirsMs > 0 ? oursMs / theirsMs : 0.0, goal);
+    std::fflush(stdout);
+}
+
+void skipped(const char* name, const char* why)
+{
+    std::printf("%-40s skipped: %s\n", name, why);
+    std::fflush(stdout);
+}
+
+double timeProgram(const QString& program, const QStringList& arguments, const QString& outputFile, int runs = 3)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        QProcess p;
+        p.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
+        QElapsedTimer t;
+        t.start();
+        p.start(program, arguments);
+        if (!p.waitForStarted(10000) || !p.waitForFinished(600000) || p.exitCode() != 0)
+            return -1;
+        const double ms = msSince(t);
+        best = best < 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+std::unique_ptr<frmMain> notepad(const QTemporaryDir& dir, const QString& commandLine)
+{
+    frmMain::Services services;
+    services.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    services.printerPageWidth = [] { return std::optional<int>(); };
+    auto window = std::make_unique<frmMain>(commandLine, std::move(services));
+    window->resize(800, 600);
+    return window;
+}
+
+// Shown, the command line acted on, and the editor painted once.
+void showAndPaint(frmMain& window)
+{
+    window.show();
+    while (window.FirstPaint)
+        QCoreApplication::processEvents();
+    window.RTF()->viewport()->repaint();
+}
+
+// ---- Opening a 10 MB text file ----
+
+void opening(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("big.log")); // no links marked above 300,000 bytes
+    writeFile(path, wordText(10 * 1000 * 1000));
+    double ours = -1;
+    double bare = -1;
+    for (int run = 0; run < 3; ++run) {
+        {
+            QElapsedTimer t;
+            t.start();
+            auto window = notepad(dir, path);
+            showAndPaint(*window);
+            const double ms = msSince(t);
+            ours = ours < 0 ? ms : std::min(ours, ms);
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            QPlainTextEdit edit;
+            edit.resize(800, 600);
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            edit.setPlainText(QString::fromUtf8(f.readAll()));
+            edit.show();
+            QCoreApplication::processEvents();
+            edit.viewport()->repaint();
+            const double ms = msSince(t);
+            bare = bare < 0 ? ms : std::min(bare, ms);
+        }
+    }
+    report("open 10 MB text, painted", "Scrivane", ours, "bare QPlainTextEdit", bare, "goal: ratio <= 1.5");
+    const double cat = timeProgram(QStringLiteral("cat"), {path}, QString());
+    if (cat < 0)
+        return skipped("open 10 MB text against cat", "cat did not run");
+    report("open 10 MB text, painted", "Scrivane", ours, "cat", cat, "for reference");
+}
+
+// ---- HTML Color with links on a 1 MB page ----
+
+void colouring(const QTemporaryDir& dir)
+{
+    const QByteArray page = htmlPage(1000 * 1000);
+    const QString path = dir.filePath(QStringLiteral("page.txt"));
+    writeFile(path, page);
+    double ours = -1;
+    for (int run = 0; run < 3; ++run) {
+        auto window = notepad(dir, QString());
+        showAndPaint(*window);
+        window->RTF()->setText(QString::fromUtf8(page));
+        QElapsedTimer t;
+        t.start();
+        window->mode4_Click(); // HTML Color
+        window->HTMLLink();
+        const double ms = msSince(t);
+        ours = ours < 0 ? ms : std::min(ours, ms);
+    }
+    const QString pygmentize = QStandardPaths::findExecutable(QStringLiteral("pygmentize"));
+    if (pygmentize.isEmpty())
+        return skipped("HTML Color with links, 1 MB", "pygmentize is not installed");
+    const double theirs = timeProgram(pygmentize, {QStringLiteral("-l"), QStringLiteral("html"), QStringLiteral("-f"),
+                                                   QStringLiteral("rtf"), path},
+                                      dir.filePath(QStringLiteral("out.rtf")));
+    if (theirs < 0)
+        return skipped("HTML Color with links, 1 MB", "pygmentize did not run");
+    report("HTML Color with links, 1 MB", "Scrivane", ours, "pygmentize html rtf", theirs,
+           "goal: ratio <= 0.2 (5x faster)");
+}
+
+// ---- A key typed into 10 MB ----
+
+void typeKey(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(target, &release);
+}
+
+double perKey(QTextEdit& edit)
+{
+    constexpr int kKeys = 200;
+    edit.document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+    QTextCursor c = edit.textCursor();
+    c.setPosition(int(edit.document()->characterCount() / 2));
+    edit.setTextCursor(c);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        typeKey(&edit);
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kKeys; ++i) {
+        typeKey(&edit);
+        QCoreApplication::processEvents();
+    }
+    return msSince(t) / kKeys;
+}
+
+void typing(const QTemporaryDir& dir)
+{
+    const QString text = QString::fromUtf8(wordText(10 * 1000 * 1000));
+    double ours = 0;
+    {
+        auto window = notepad(dir, QString());
+        showAndPaint(*window);
+        window->mode5_Click(); // plain text, as a large file opens
+        window->RTF()->setText(text);
+        window->Undo()->Reset();
+        ours = perKey(*window->RTF());
+        if (window->Undo()->UndoCount() < 200)
+            std::printf("keys were not recorded\n");
+    }
+    double bare = 0;
+    {
+        QTextEdit edit;
+        edit.resize(800, 600);
+        edit.setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        edit.show();
+        bare = perKey(edit);
+    }
+    report("key typed into 10 MB, recorded", "Scrivane", ours, "bare QTextEdit", bare, "goal: ratio <= 1.5");
+}
+
+// ---- Hover over 10 MB ----
+
+void hovering(const QTemporaryDir& dir)
+{
+    auto window = notepad(dir, QString());
+    showAndPaint(*window);
+    window->RTF()->setText(QString::fromUtf8(wordText(10 * 1000 * 1000)));
+    window->RTF()->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+    double longest = 0;
+    std::mt19937 random(5);
+    // Scrolled to the middle, where a search from either end would show.
+    window->RTF()->verticalScrollBar()->setValue(window->RTF()->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 500; ++i) {
+        const QPoint at(int(random() % 780), int(random() % 560));
+        QElapsedTimer t;
+        t.start();
+        window->CurrentLink = window->GetHyperlink(at);
+        longest = std::max(longest, msSince(t));
+    }
+    std::printf("%-40s %-18s %10.3f ms   (goal: under 1 ms)\n", "longest hover over 10 MB", "Scrivane", longest);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // Nobody answers boxes here.
+    platform::setMessageHook([](const platform::MessageRequest&) { return platform::MsgAnswer::No; });
+    QTemporaryDir dir;
+    const QStringList cases = app.arguments().mid(1);
+    const auto wanted = [&cases](const char* name) { return cases.isEmpty() || cases.contains(QLatin1String(name)); };
+    if (wanted("open"))
+        opening(dir);
+    if (wanted("html"))
+        colouring(dir);
+    if (wanted("typing"))
+        typing(dir);
+    if (wanted("hover"))
+        hovering(dir);
+    return 0;
+}

@@ -1,0 +1,754 @@
+#include "codeview/frmcodeeditor.h"
+
+#include "codeview/macrofiles.h"
+#include "codeview/printersetup.h"
+#include "codeview/sourceeditorhost.h"
+
+#include "htmleditor/declares.h"
+#include "platform/codeedit/codemax.h"
+#include "platform/codeedit/codemaxsettings.h"
+#include "platform/codeedit/editorglobals.h"
+#include "platform/codeedit/languagefile.h"
+#include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+using codeview::EditorMode;
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+struct LanguageItem {
+    const char* caption;
+    const char* name;
+};
+
+// Items 0 to 7 of the Language menu and the names the control colours by.
+constexpr LanguageItem kLanguages[] = {
+    {"&Text", ""},         {"&C/C++", "c/c++"}, {"&Basic", "basic"}, {"&Java", "java"},
+    {"&Pascal", "pascal"}, {"&SQL", "sql"},     {"&HTML", "html"},   {"&XML", "xml"},
+};
+constexpr int kBuiltInLanguages = 8;
+constexpr int kDefaultLanguage = 6;
+
+// Fixed parts of the layout, in twips.
+constexpr int kPictureWidthLess = 140;
+constexpr int kPictureHeightLess = 1970;
+constexpr int kEditorLeft = 110;
+constexpr int kEditorWidthLess = 170;
+constexpr int kEditorHeightLess = 60;
+constexpr int kPathPanelWidthLess = 2600;
+constexpr int kCancelFromRight = 1700;
+constexpr int kHandBackFromRight = 2970;
+constexpr int kButtonsFromBottom = 330;
+
+QString backupPath()
+{
+    return platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"));
+}
+
+QString debugFolder()
+{
+    return platform::Folders::suitePath(QStringLiteral("Debug"));
+}
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    return action;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+} // namespace
+
+frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, QWidget* parent)
+    : frmCodeEditor(host, Services{}, parent)
+{
+}
+
+frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, Services services, QWidget* parent)
+    : QMainWindow(parent), host_(host), profile_(host.profile()), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("frmCodeEditor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(profile_.caption);
+    if (!services_.printerSetup)
+        services_.printerSetup = std::make_unique<codeview::StandardPrinterSetup>();
+
+    createControls();
+    createMenus();
+    wireControl();
+    load();
+}
+
+frmCodeEditor::~frmCodeEditor() = default;
+
+void frmCodeEditor::createControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Picture1 = new QFrame(client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->installEventFilter(this);
+    CE1 = new platform::CodeMax(Picture1);
+    CE1->setObjectName(QStringLiteral("CE1"));
+    if (services_.editorDialogs)
+        CE1->setDialogs(services_.editorDialogs);
+
+    staMain = new QStatusBar(this);
+    staMain->setObjectName(QStringLiteral("staMain"));
+    staMain->setSizeGripEnabled(false);
+    setStatusBar(staMain);
+    pathPanel_ = new QLabel(QStringLiteral("None"), staMain);
+    pathPanel_->setObjectName(QStringLiteral("staMainPanel1"));
+    staMain->addWidget(pathPanel_);
+    for (const QString& text : profile_.extraStatusPanels) {
+        auto* panel = new QLabel(text, staMain);
+        staMain->addWidget(panel);
+    }
+
+    const QString handBackTip = QStringLiteral("Insert this code to your web document");
+    CmdOK = new QPushButton(QStringLiteral("Save Code"), this);
+    CmdOK->setObjectName(QStringLiteral("CmdOK"));
+    CmdOK->setToolTip(handBackTip);
+    CmdUpdate = new QPushButton(this);
+    CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
+    CmdUpdate->setToolTip(handBackTip);
+    CmdUpdate->hide();
+    CmdCancel = new QPushButton(QStringLiteral("Cansel"), this);
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    for (QPushButton* button : {CmdOK, CmdUpdate, CmdCancel})
+        button->setAutoDefault(false);
+    if (profile_.handsBack) {
+        connect(CmdOK, &QPushButton::clicked, this, &frmCodeEditor::CmdOK_Click);
+        connect(CmdUpdate, &QPushButton::clicked, this, &frmCodeEditor::CmdUpdate_Click);
+        connect(CmdCancel, &QPushButton::clicked, this, &frmCodeEditor::CmdCancel_Click);
+        // Esc presses the cancel button.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, CmdCancel, &QPushButton::click);
+        // The control would take Esc for itself; it goes to the window instead.
+        CE1->installEventFilter(this);
+    } else {
+        CmdOK->hide();
+        CmdCancel->hide();
+    }
+
+    Toolbar2 = new QToolBar(this);
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    addToolBar(Toolbar2);
+    TagCombo = new QComboBox(Toolbar2);
+    TagCombo->setObjectName(QStringLiteral("TagCombo"));
+    TagCombo->setEditable(true);
+    Toolbar2->addWidget(TagCombo);
+    Command1 = new QPushButton(QStringLiteral("Store"), Toolbar2);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    storeAction_ = Toolbar2->addWidget(Command1);
+    storeAction_->setVisible(false);
+    FontCombo = new QComboBox(Toolbar2);
+    FontCombo->setObjectName(QStringLiteral("FontCombo"));
+    FontCombo->setEditable(true);
+    Toolbar2->addWidget(FontCombo);
+    FontSizeCombo = new QComboBox(Toolbar2);
+    FontSizeCombo->setObjectName(QStringLiteral("FontSizeCombo"));
+    FontSizeCombo->setEditable(true);
+    Toolbar2->addWidget(FontSizeCombo);
+    Command3 = new QToolButton(Toolbar2);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setText(QStringLiteral("GO"));
+    Command3->setFocusPolicy(Qt::StrongFocus);
+    Toolbar2->addWidget(Command3);
+}
+
+void frmCodeEditor::createMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    mnuFile = addMenu(bar, "mnuFile", QStringLiteral("&File"));
+    QAction* printTo = addItem(mnuFile, "printersetup", QStringLiteral("&Print to..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(printTo, &QAction::triggered, this, [this] { CE1->PrintText(0, 12); });
+    QAction* printContent = addItem(mnuFile, "print", QStringLiteral("Print Content"));
+    connect(printContent, &QAction::triggered, this, [this] { CE1->PrintText(0, 13); });
+    QAction* printerSetup = addItem(mnuFile, "mnuFilePrint", QStringLiteral("Printer &Setup"));
+    connect(printerSetup, &QAction::triggered, this, &frmCodeEditor::mnuFilePrint_Click);
+    mnuFile->addSeparator();
+
+    createEditMenu();
+
+    // The snippet menus are filled by the program's commands.
+    mnuInsert = addMenu(bar, "Insert", QStringLiteral("&Insert"));
+    mnuTags = addMenu(bar, "mnuTags", QStringLiteral("&Tags"));
+    mnuCommands = addMenu(bar, "mnuCommands", QStringLiteral("&Keywords"));
+    for (QMenu* menu : {mnuInsert, mnuTags, mnuCommands})
+        menu->menuAction()->setVisible(false);
+
+    createLanguageMenu();
+
+    mnuViewMenu = addMenu(bar, "view", QStringLiteral("&View"));
+    mnuViewFix = addItem(mnuViewMenu, "mnuViewFix", QStringLiteral("&Debug Code"));
+    mnuViewFix->setCheckable(true);
+    QAction* restore = addItem(mnuViewMenu, "mnuRestoreOld", QStringLiteral("&Restore Old"));
+    connect(restore, &QAction::triggered, this, &frmCodeEditor::mnuRestoreOld_Click);
+    QAction* options = addItem(mnuViewMenu, "Options", QStringLiteral("Editor &Options"));
+    connect(options, &QAction::triggered, this, &frmCodeEditor::Options_Click);
+    whitespace = addItem(mnuViewMenu, "whitespace", QStringLiteral("&White Spaces"));
+    whitespace->setCheckable(true);
+    connect(whitespace, &QAction::triggered, this, &frmCodeEditor::whitespace_Click);
+
+    createLentMenus();
+}
+
+void frmCodeEditor::createEditMenu()
+{
+    mnuEdit = addMenu(menuBar(), "mnuEdit", QStringLiteral("&Edit"));
+    QAction* undo = addItem(mnuEdit, "undo", QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { CE1->Undo(); });
+    QAction* redo = addItem(mnuEdit, "redo", QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(redo, &QAction::triggered, this, [this] { CE1->Redo(); });
+    mnuEdit->addSeparator();
+    cut = addItem(mnuEdit, "cut", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(cut, &QAction::triggered, this, [this] {
+        CE1->Cut();
+        focusEditor();
+    });
+    copy = addItem(mnuEdit, "copy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(copy, &QAction::triggered, this, [this] {
+        focusEditor();
+        CE1->Copy();
+    });
+    QAction* paste = addItem(mnuEdit, "paste", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(paste, &QAction::triggered, this, [this] {
+        CE1->Paste();
+        focusEditor();
+    });
+    cut->setEnabled(false);
+    copy->setEnabled(false);
+
+    // Items that give the control the focus, then run one of its commands.
+    struct CommandItem {
+        const char* name;
+        const char* caption;
+        QKeySequence key;
+        int command;
+        int data;
+        bool separatorAfter;
+    };
+    const CommandItem items[] = {
+        {"delete", "&Delete", {}, platform::CodeMaxCommand::Delete, 0, true},
+        {"find", "&Find", QKeySequence(Qt::CTRL | Qt::Key_F), platform::CodeMaxCommand::Find, 0, false},
+        {"findnext", "Find &Next", QKeySequence(Qt::Key_F3), platform::CodeMaxCommand::FindNext, 0, false},
+        {"findprev", "Find &Previous", QKeySequence(Qt::CTRL | Qt::Key_F3), platform::CodeMaxCommand::FindPrev, 0,
+         false},
+        {"mnuReplace", "&Replace", QKeySequence(Qt::CTRL | Qt::Key_H), platform::CodeMaxCommand::Replace, 0, true},
+        {"selectall", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), platform::CodeMaxCommand::SelectAll, 0,
+         false},
+        {"selectline", "Select &Line", {}, platform::CodeMaxCommand::SelectLine, 0, false},
+        {"goto", "&Goto Line...", profile_.gotoShortcut, platform::CodeMaxCommand::GotoLine, -1, true},
+    };
+    for (const CommandItem& item : items) {
+        QAction* action = addItem(mnuEdit, item.name, QString::fromLatin1(item.caption), item.key);
+        const int command = item.command;
+        const int data = item.data;
+        connect(action, &QAction::triggered, this, [this, command, data] {
+            focusEditor();
+            CE1->RunCommand(command, data);
+        });
+        if (item.separatorAfter)
+            mnuEdit->addSeparator();
+    }
+
+    nmuBook = mnuEdit->addMenu(QStringLiteral("&Bookmark"));
+    nmuBook->setObjectName(QStringLiteral("nmuBook"));
+    const struct {
+        const char* name;
+        const char* caption;
+        int command;
+    } bookmarks[] = {
+        {"mnuToggle", "&Toggle Bookmark", platform::CodeMaxCommand::ToggleBookmark},
+        {"mnuNext", "&Next Bookmark", platform::CodeMaxCommand::NextBookmark},
+        {"mnuPrev", "&Previous Bookmark", platform::CodeMaxCommand::PrevBookmark},
+        {"mnuClear", "&Clear Bookmarks", platform::CodeMaxCommand::ClearBookmarks},
+    };
+    for (const auto& item : bookmarks) {
+        QAction* action = addItem(nmuBook, item.name, QString::fromLatin1(item.caption));
+        const int command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] { CE1->RunCommand(command); });
+    }
+}
+
+void frmCodeEditor::createLanguageMenu()
+{
+    mnuLanguage = addMenu(menuBar(), "mnuLanguage", QStringLiteral("&Language"));
+    for (int index = 0; index < kBuiltInLanguages; ++index) {
+        QAction* item = mnuLanguage->addAction(QString::fromLatin1(kLanguages[index].caption));
+        item->setObjectName(QStringLiteral("lang(%1)").arg(index));
+        item->setCheckable(true);
+        item->setData(QString::fromLatin1(kLanguages[index].name));
+        connect(item, &QAction::triggered, this, [this, index] { lang_Click(index); });
+        lang.append(item);
+    }
+    if (!profile_.appliesLanguageAtLoad)
+        lang[kDefaultLanguage]->setChecked(true);
+}
+
+void frmCodeEditor::addLanguageItem(const QString& name)
+{
+    const int index = int(lang.size());
+    QString caption = name;
+    QAction* item = mnuLanguage->addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    item->setObjectName(QStringLiteral("lang(%1)").arg(index));
+    item->setCheckable(true);
+    item->setData(name); // the registered name, which the control colours by
+    connect(item, &QAction::triggered, this, [this, index] { lang_Click(index); });
+    lang.append(item);
+}
+
+void frmCodeEditor::createMacroMenu()
+{
+    mnuMacros = addMenu(menuBar(), "mnuMacros", QStringLiteral("&Macros"));
+    for (int n = 1; n <= codeview::MacroFiles::kSlotCount; ++n) {
+        QAction* item = mnuMacros->addAction(QStringLiteral("Macro &%1").arg(n));
+        item->setObjectName(QStringLiteral("mac(%1)").arg(n));
+        const int command = platform::CodeMaxCommand::PlayMacro0 + n - 1;
+        connect(item, &QAction::triggered, this, [this, command] { CE1->RunCommand(command); });
+    }
+    mnuMacros->addSeparator();
+    QAction* save = addItem(mnuMacros, "mnuSave", QStringLiteral("&Save Macro's"));
+    connect(save, &QAction::triggered, this, &frmCodeEditor::mnuSave_Click);
+    mnuMacros->addSeparator();
+    QAction* create = addItem(mnuMacros, "mnuCreate", QStringLiteral("&Create Macro"));
+    connect(create, &QAction::triggered, this,
+            [this] { CE1->RunCommand(platform::CodeMaxCommand::RecordMacro); });
+}
+
+void frmCodeEditor::createLentMenus()
+{
+    QMenuBar* bar = menuBar();
+    // A lent menu is a bar item of its own that pops up the host's menu of that role.
+    auto lent = [this, bar](const char* name, const QString& caption, codeview::LentMenu which) {
+        QAction* item = bar->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [this, which] {
+            if (which == codeview::LentMenu::Plugs) {
+                // A plug-in started from the menu finds the page here.
+                host_.settings().setValue(QStringLiteral("Velmora"), kSettings,
+                                          QStringLiteral("DHTMLDocumentPath"), host_.pagePath());
+            }
+            if (QMenu* menu = host_.lentMenu(which))
+                menu->popup(QCursor::pos());
+        });
+    };
+
+    if (profile_.toolsMenu == codeview::MenuSource::Lent)
+        lent("mnuTools", QStringLiteral("&Tools"), codeview::LentMenu::Tools);
+    else
+        addMenu(bar, "mnuTools", QStringLiteral("&Tools"));
+    createMacroMenu();
+    if (profile_.hasPlugs)
+        lent("mnuPlugs", QStringLiteral("&Plugs"), codeview::LentMenu::Plugs);
+    if (profile_.helpMenu == codeview::MenuSource::Lent)
+        lent("mnuHelp", QStringLiteral("&Help "), codeview::LentMenu::Help);
+    else
+        addMenu(bar, "mnuHelp", QStringLiteral("&Help "));
+}
+
+void frmCodeEditor::wireControl()
+{
+    connect(CE1, &platform::CodeMax::SelChange, this, &frmCodeEditor::ce1SelChange);
+    connect(CE1, &platform::CodeMax::KeyPress, this, &frmCodeEditor::ce1KeyPress);
+    connect(CE1, &platform::CodeMax::MouseDown, this, &frmCodeEditor::ce1MouseDown);
+    connect(CE1, &platform::CodeMax::GotFocus, this, &frmCodeEditor::ce1GotFocus);
+    connect(CE1, &platform::CodeMax::RegisteredCommand, this, &frmCodeEditor::ce1RegisteredCommand);
+
+    platform::EditorGlobals globals;
+    for (const codeview::RegisteredCommand& command : profile_.registeredCommands)
+        globals.RegisterCommand(command.number, command.key);
+}
+
+void frmCodeEditor::load()
+{
+    placeFromSettings();
+
+    platform::SettingsStore& settings = host_.settings();
+    const int stored = settings.intValue(profile_.settingsApplication, kSettings, QStringLiteral("Language"),
+                                         kDefaultLanguage);
+    if (!profile_.appliesLanguageAtLoad && stored >= 0 && stored < lang.size())
+        lang[stored]->setChecked(true);
+
+    Declares::LoadComboFromFile(TagCombo, platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp")),
+                                profile_.memoRules, QString(), this);
+    FontCombo->addItems(QFontDatabase::families());
+    FontCombo->setEditText(QStringLiteral("Tahoma"));
+    for (int size = 1; size <= 7; ++size)
+        FontSizeCombo->addItem(QString::number(size));
+    FontSizeCombo->setEditText(QStringLiteral("3"));
+
+    if (profile_.handsBack && codeview::modeFromWord(host_.modeWord()) == EditorMode::Edit) {
+        CE1->SetText(host_.pageHtml());
+        CmdOK->hide();
+        CmdUpdate->show();
+    }
+    CE1->ResetEditState();
+
+    ReadOption();
+    platform::LanguageFile::LoadLanguages(platform::LanguageFile::languageFolder(),
+                                          [this](const QString& name) { addLanguageItem(name); });
+
+    platform::EditorGlobals globals;
+    codeview::MacroFiles::loadMacros(debugFolder(), [&globals](int slot, const QByteArray& data) {
+        globals.SetMacroData(slot, data);
+    });
+
+    if (profile_.appliesLanguageAtLoad && stored >= 0 && stored < lang.size()) {
+        lang[stored]->setChecked(true);
+        CE1->SetLanguageName(lang[stored]->data().toString());
+    }
+    layoutControls();
+}
+
+void frmCodeEditor::placeFromSettings()
+{
+    const platform::SettingsStore& settings = host_.settings();
+    const QString& app = profile_.settingsApplication;
+    const QRect twips(settings.intValue(app, kSettings, QStringLiteral("MainLeft"), 1000),
+                      settings.intValue(app, kSettings, QStringLiteral("MainTop"), 1000),
+                      settings.intValue(app, kSettings, QStringLiteral("MainWidth"), 6500),
+                      settings.intValue(app, kSettings, QStringLiteral("MainHeight"), 6500));
+    placement_ = platform::TwipsGeometry(twips, platform::logicalDpi(this));
+    setGeometry(platform::keepOnAScreen(placement_.pixels()));
+}
+
+void frmCodeEditor::storePlacement()
+{
+    const QRect twips = placement_.twipsFor(geometry());
+    platform::SettingsStore& settings = host_.settings();
+    const QString& app = profile_.settingsApplication;
+    settings.setInt(app, kSettings, QStringLiteral("MainLeft"), twips.left());
+    settings.setInt(app, kSettings, QStringLiteral("MainTop"), twips.top());
+    settings.setInt(app, kSettings, QStringLiteral("MainWidth"), twips.width());
+    settings.setInt(app, kSettings, QStringLiteral("MainHeight"), twips.height());
+}
+
+QString frmCodeEditor::pathPanel() const
+{
+    return pathPanel_->text();
+}
+
+void frmCodeEditor::setPathPanel(const QString& text)
+{
+    pathPanel_->setText(text);
+}
+
+QString frmCodeEditor::pendingInsertion() const
+{
+    return Command3->toolTip();
+}
+
+void frmCodeEditor::lang_Click(int index)
+{
+    if (index >= 0 && index < lang.size())
+        CE1->SetLanguageName(lang[index]->data().toString());
+    for (QAction* item : std::as_const(lang))
+        item->setChecked(false);
+    if (index >= 0 && index < lang.size())
+        lang[index]->setChecked(true);
+    host_.settings().setInt(profile_.settingsApplication, kSettings, QStringLiteral("Language"), index);
+}
+
+void frmCodeEditor::ReadOption()
+{
+    platform::CodeMaxSettings::ReadOptions options;
+    options.applyFontName = !profile_.fontNameFromNameKey;
+    platform::CodeMaxSettings::ReadCodeMaxSettings(*CE1, host_.settings(), profile_.settingsApplication, options);
+    if (profile_.fontNameFromNameKey) {
+        const QString name =
+            host_.settings().value(profile_.settingsApplication, kSettings, QStringLiteral("name"), QStringLiteral("0"));
+        if (name != QLatin1String("0")) {
+            platform::CodeMaxFont font = CE1->Font();
+            font.Name = name;
+            CE1->SetFont(font);
+        }
+    }
+}
+
+void frmCodeEditor::WriteOption()
+{
+    platform::CodeMaxSettings::WriteCodeMaxSettings(*CE1, host_.settings(), profile_.settingsApplication);
+}
+
+void frmCodeEditor::InsertViaGoButton(const QString& text)
+{
+    Command3->setToolTip(text);
+    Command3->setFocus(Qt::OtherFocusReason);
+    CE1->SetFocus();
+}
+
+void frmCodeEditor::ce1GotFocus()
+{
+    const QString pending = Command3->toolTip();
+    if (pending.isEmpty())
+        return;
+    // Inserted once: a later focus gain (a memo choice, a return from another
+    // window) must not put the same text in again.
+    Command3->setToolTip(QString());
+    CE1->SetSelectedText(pending);
+}
+
+void frmCodeEditor::ce1SelChange()
+{
+    const bool selected = !CE1->SelectedText().isEmpty();
+    cut->setEnabled(selected);
+    copy->setEnabled(selected);
+    storeAction_->setVisible(selected);
+}
+
+void frmCodeEditor::ce1KeyPress(int /*character*/)
+{
+    Command3->setToolTip(QString());
+}
+
+void frmCodeEditor::ce1MouseDown(int button)
+{
+    Command3->setToolTip(QString());
+    if (button == 2)
+        mnuEdit->popup(QCursor::pos());
+    focusEditor();
+}
+
+void frmCodeEditor::ce1RegisteredCommand(int command)
+{
+    const int line = CE1->GetSelectionRange().CaretLine;
+    if (command == 1000 || command == 1001)
+        CE1->SetLineHighlight(line);
+    else if (command == 1002)
+        CE1->SetLineFlags(line, CE1->GetLineFlags(line) ^ 2);
+}
+
+void frmCodeEditor::focusEditor()
+{
+    CE1->SetFocus();
+}
+
+bool frmCodeEditor::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QMainWindow::event(event);
+}
+
+void frmCodeEditor::Form_Activate()
+{
+    if (!profile_.handsBack)
+        return;
+    const codeview::Activation a = codeview::activationFor(codeview::modeFromWord(host_.modeWord()));
+    if (a.updateCaption)
+        CmdUpdate->setText(*a.updateCaption);
+    if (a.updateVisible)
+        CmdUpdate->setVisible(*a.updateVisible);
+    if (a.okVisible)
+        CmdOK->setVisible(*a.okVisible);
+    if (a.pathPanel)
+        setPathPanel(*a.pathPanel);
+}
+
+void frmCodeEditor::CmdOK_Click()
+{
+    const QString text = CE1->Text();
+    if (!mnuViewFix->isChecked()) {
+        QDir().mkpath(debugFolder());
+        CE1->SaveToFile(backupPath());
+    }
+    const QString path = host_.pagePath();
+    host_.leaveBrowseMode();
+    if (path.isEmpty()) {
+        // A page without a file takes the text into itself and stays unsaved,
+        // rather than the edited text going with the window.
+        host_.setPageHtml(text);
+    } else {
+        QString error;
+        if (!host_.writePage(path, text, &error)) {
+            platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,
+                                  platform::MsgIcon::Information);
+            return;
+        }
+        host_.loadPage(path);
+    }
+    const QString now = host_.pagePath();
+    if (!now.isEmpty()) {
+        host_.setMainStatusText(now);
+        host_.setMainCaption(Declares::FileNameOf(now));
+    } else {
+        host_.setMainStatusText(profile_.untitledPageStatus);
+        host_.setMainCaption(profile_.untitledPageCaption);
+    }
+    clearAndHide();
+    host_.focusMainWindow();
+}
+
+void frmCodeEditor::CmdUpdate_Click()
+{
+    const QString text = CE1->Text();
+    QString error;
+    switch (codeview::modeFromWord(host_.modeWord())) {
+    case EditorMode::Insert:
+        // Nothing to insert leaves the page untouched.
+        if (!text.isEmpty())
+            error = host_.insertHtmlAtSelection(text);
+        break;
+    case EditorMode::Insert2:
+        error = host_.replaceSelectionHtml(text);
+        break;
+    case EditorMode::Map:
+        error = host_.setMapObject(text);
+        break;
+    case EditorMode::Edit:
+    case EditorMode::None:
+        break;
+    }
+    clearAndHide();
+    host_.focusMainWindow();
+    if (!error.isEmpty())
+        platform::showMessage(this, profile_.handBackErrorTitle, error, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Information);
+}
+
+void frmCodeEditor::CmdCancel_Click()
+{
+    clearAndHide();
+    host_.focusPage();
+}
+
+void frmCodeEditor::clearAndHide()
+{
+    CE1->SetText(QString());
+    CE1->ResetEditState();
+    hide();
+}
+
+void frmCodeEditor::mnuRestoreOld_Click()
+{
+    // A missing or unreadable backup leaves the text as it is.
+    CE1->LoadFromFile(backupPath());
+    mnuViewFix->setChecked(false);
+}
+
+void frmCodeEditor::whitespace_Click()
+{
+    // The item is checkable, so the trigger has already flipped it.
+    CE1->RunCommand(whitespace->isChecked() ? platform::CodeMaxCommand::ShowWhiteSpace
+                                            : platform::CodeMaxCommand::HideWhiteSpace);
+}
+
+void frmCodeEditor::Options_Click()
+{
+    CE1->RunCommand(platform::CodeMaxCommand::Properties);
+    WriteOption();
+}
+
+void frmCodeEditor::mnuFilePrint_Click()
+{
+    const codeview::PrinterSetup::Result result = services_.printerSetup->show(this);
+    if (result.outcome == codeview::PrinterSetup::Outcome::Failed)
+        platform::showMessage(this, profile_.printerSetupErrorTitle, result.error, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Information);
+}
+
+void frmCodeEditor::mnuSave_Click()
+{
+    platform::EditorGlobals globals;
+    codeview::MacroFiles::saveMacros(debugFolder(), [&globals](int slot) { return globals.GetMacroData(slot); });
+}
+
+void frmCodeEditor::closeEvent(QCloseEvent* event)
+{
+    WriteOption();
+    if (!isMinimized())
+        storePlacement();
+    Declares::SaveComboToFile(TagCombo, platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp")),
+                              profile_.memoRules);
+    event->accept();
+}
+
+void frmCodeEditor::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutControls();
+}
+
+void frmCodeEditor::layoutControls()
+{
+    const double dpi = platform::logicalDpi(this);
+    auto px = [dpi](int twips) { return platform::twipsToPixels(std::max(0, twips), dpi); };
+    const QSize window = platform::pixelsToTwips(QRect(QPoint(), frameGeometry().size()), dpi).size();
+    const QSize inner = platform::pixelsToTwips(QRect(QPoint(), size()), dpi).size();
+
+    const int pictureWidth = window.width() - kPictureWidthLess;
+    const int pictureHeight = window.height() - kPictureHeightLess;
+    Picture1->setGeometry(0, 0, px(pictureWidth), px(pictureHeight));
+    CE1->setGeometry(px(kEditorLeft), 0, px(pictureWidth - kEditorWidthLess), px(pictureHeight - kEditorHeightLess));
+    pathPanel_->setFixedWidth(px(window.width() - kPathPanelWidthLess));
+
+    const int buttonTop = px(inner.height() - kButtonsFromBottom);
+    CmdCancel->move(px(inner.width() - kCancelFromRight), buttonTop);
+    CmdOK->move(px(inner.width() - kHandBackFromRight), buttonTop);
+    CmdUpdate->move(px(inner.width() - kHandBackFromRight), buttonTop);
+    for (QPushButton* button : {CmdOK, CmdUpdate, CmdCancel}) {
+        button->resize(px(kHandBackFromRight - kCancelFromRight - 60), px(kButtonsFromBottom - 15));
+        button->raise();
+    }
+    focusEditor();
+}
+
+bool frmCodeEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on the strip around the control: the right button opens the
+    // Bookmark menu, any other toggles the caret line's bookmark.
+    if (watched == Picture1 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton)
+            nmuBook->popup(mouse->globalPosition().toPoint());
+        else
+            CE1->RunCommand(platform::CodeMaxCommand::ToggleBookmark);
+        return true;
+    }
+    if (watched == CE1 && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

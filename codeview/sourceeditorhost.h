@@ -1,0 +1,77 @@
+#pragma once
+
+#include "codeview/sourceeditorprofile.h"
+
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+namespace platform {
+class SettingsStore;
+}
+
+namespace codeview {
+
+// The menus of the main window that the source editor window lends.
+enum class LentMenu { Tools, Plugs, Help };
+
+// What the source editor window needs of the program that holds it: the main
+// window's mode word and page, the hand-backs into the page, the writers, the
+// lent menus and the program's differences. The HTML editor's main window (or an
+// adapter over it) and the source editor program implement this; tests give a fake.
+class SourceEditorHost {
+public:
+    virtual ~SourceEditorHost() = default;
+
+    // The program's differences; read once when the window is built.
+    [[nodiscard]] virtual SourceEditorProfile profile() const = 0;
+
+    // The settings store of the window's placement, language and display options.
+    [[nodiscard]] virtual platform::SettingsStore& settings() = 0;
+
+    // The main window's mode word ("Edit", "Insert", "Insert2", "map" or anything).
+    [[nodiscard]] virtual QString modeWord() const = 0;
+
+    // The page in the main window's editing control: its HTML, and the full path
+    // of its file (empty while the page has never been saved).
+    [[nodiscard]] virtual QString pageHtml() const = 0;
+    [[nodiscard]] virtual QString pagePath() const = 0;
+
+    // Save Code, before the page is written: the editing control leaves browse
+    // mode and the main window's "Pre&view mode" item is enabled.
+    virtual void leaveBrowseMode() = 0;
+    // Writes the text as the page file through the main window's writer (the
+    // page's encoding, whole or nothing). False with `error` set when it cannot.
+    virtual bool writePage(const QString& path, const QString& text, QString* error) = 0;
+    // Loads the page file into the editing control with the main window's checks
+    // (this also unchecks the window's "&Debug Code").
+    virtual void loadPage(const QString& path) = 0;
+    // Puts the text into the page that has no file yet; the page stays unsaved.
+    virtual void setPageHtml(const QString& text) = 0;
+    // The main window's status panel 1 and caption after Save Code.
+    virtual void setMainStatusText(const QString& text) = 0;
+    virtual void setMainCaption(const QString& caption) = 0;
+
+    // Insert Code: the text goes in before the page selection, which stays.
+    // Update Code: the text replaces the page selection. Set object: the text
+    // becomes the code pane's text and the page map writes the element back.
+    // Each gives the reason it failed, or empty text.
+    virtual QString insertHtmlAtSelection(const QString& text) = 0;
+    virtual QString replaceSelectionHtml(const QString& text) = 0;
+    virtual QString setMapObject(const QString& text) = 0;
+
+    // Where the focus goes after a hand-back (the main window) and after Cancel
+    // (the page's editing control).
+    virtual void focusMainWindow() = 0;
+    virtual void focusPage() = 0;
+
+    // Writes text as a plain-text file through the main window's writer.
+    virtual bool writePlainText(const QString& path, const QString& text, QString* error) = 0;
+
+    // The main window's menu of that role, popped up by the window as its own;
+    // null when the program has none.
+    [[nodiscard]] virtual QMenu* lentMenu(LentMenu which) = 0;
+};
+
+} // namespace codeview

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "htmleditor/declares.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace codeview {
+
+// A command number registered with the code editor control and the key that sends it.
+struct RegisteredCommand {
+    int number = 0;
+    QKeySequence key;
+};
+
+// Where the window's Tools and Help menus come from.
+enum class MenuSource {
+    Lent, // the host's menu of the same role pops up
+    Own,  // the program fills the window's own menu
+};
+
+// Everything in which one program's source editor window differs from another's:
+// captions, shortcuts, message titles and switches. The window reads these and
+// holds no program's texts of its own.
+struct SourceEditorProfile {
+    // Settings application (INI file) of the window's placement and language.
+    QString settingsApplication;
+    // The caption until an opener sets another.
+    QString caption;
+
+    // Whether a main window drives the window through the mode word: activation
+    // by mode and the hand-back buttons "Save Code", "Insert Code", "Update Code",
+    // "Set object" and "Cansel". Without it the window is the program's own.
+    bool handsBack = true;
+
+    // Texts of the status bar panels after the path panel.
+    QStringList extraStatusPanels;
+
+    // Shortcut of "&Goto Line...".
+    QKeySequence gotoShortcut;
+    // Command numbers the program registers with the control.
+    QList<RegisteredCommand> registeredCommands;
+
+    MenuSource toolsMenu = MenuSource::Lent;
+    MenuSource helpMenu = MenuSource::Lent;
+    // The View menu's "Send to &Pad" and the "&Plugs" menu.
+    bool hasSendToPad = true;
+    bool hasPlugs = true;
+
+    // At load: the HTML editor only checks the stored language's item (its
+    // "&HTML" item is checked from the start); the source editor program checks
+    // the stored item once the language files are in and colours the text with it.
+    bool appliesLanguageAtLoad = false;
+    // The source editor program takes the font name from its own key "name"
+    // ("0" keeps the control's font) instead of the shared display settings.
+    bool fontNameFromNameKey = false;
+
+    // Rules of the memo list file.
+    Declares::ListRules memoRules = Declares::ListRules::HtmlEditor;
+
+    // Message titles.
+    QString printerSetupErrorTitle; // a failed printer setup
+    QString handBackErrorTitle;     // a failed Insert / Update Code / Set object
+    QString saveCodeErrorTitle;     // a page file that cannot be written by Save Code
+
+    // What the main window shows after Save Code on a page that still has no file.
+    QString untitledPageStatus;
+    QString untitledPageCaption;
+};
+
+// The HTML editor's window (Lumbrae), opened and handed back by its main window.
+[[nodiscard]] SourceEditorProfile htmlEditorProfile();
+// The source editor program's main window (Corvello).
+[[nodiscard]] SourceEditorProfile sourceEditorProgramProfile();
+
+} // namespace codeview

@@ -1,0 +1,402 @@
+#include "notepad/clsundo.h"
+
+#include "notepad/filehandler.h"
+#include "platform/widgets/richtextbox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+namespace {
+
+// The shift state of the key table: 1 Shift, 2 Ctrl, 4 Alt (the keypad flag
+// and the like do not count).
+int shiftState(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers m = key->modifiers();
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+bool isRichText(const QString& text)
+{
+    return text.startsWith(QLatin1String("{\\rtf"));
+}
+
+// The clipboard's plain text; "" when it holds none.
+QString clipboardText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() ? data->text() : QString();
+}
+
+// The text a key types, as the box would put it in: Enter gives a line end;
+// control characters (Escape, Backspace and the like) type nothing.
+QString typedText(const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return QStringLiteral("\r\n");
+    QString text = key->text();
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c == QChar(0x7F))
+            return {};
+    return text;
+}
+
+} // namespace
+
+clsUndo::clsUndo(QObject* parent) : QObject(parent) {}
+
+clsUndo::~clsUndo() = default;
+
+void clsUndo::setRichBox(platform::RichTextBox* box)
+{
+    if (box_) {
+        box_->removeEventFilter(this);
+        box_->viewport()->removeEventFilter(this);
+    }
+    box_ = box;
+    if (box_) {
+        box_->installEventFilter(this);
+        box_->viewport()->installEventFilter(this);
+    }
+}
+
+void clsUndo::lock(bool on)
+{
+    if (lock_)
+        lock_(on);
+}
+
+void clsUndo::Reset()
+{
+    undo_.clear();
+    redo_.clear();
+    recording_ = true;
+    emit StateChanged();
+}
+
+void clsUndo::push(clsUndoElement element)
+{
+    if (!recording_)
+        return;
+    redo_.clear();
+    undo_.push_back(std::move(element));
+}
+
+// Selects `length` characters at `start`, puts `text` there (rich text when it is
+// rich text) and, when `caret` is not -1, moves the caret there.
+void clsUndo::apply(int start, int length, const QString& text, int caret)
+{
+    box_->select(start, length);
+    if (isRichText(text))
+        box_->setSelRTF(text);
+    else
+        box_->setSelText(text);
+    if (caret != -1)
+        box_->setSelStart(caret);
+}
+
+void clsUndo::Undo()
+{
+    if (undo_.empty() || !box_)
+        return;
+    lock(true);
+    const bool wasRecording = recording_;
+    recording_ = false;
+    const clsUndoElement e = undo_.back();
+    apply(e.SelStart, e.Action ? 0 : e.SelUndoLength, e.SelUndoText, e.UndoTabPosition);
+    redo_.push_back(e);
+    undo_.pop_back();
+    recording_ = wasRecording;
+    emit StateChanged();
+    lock(false);
+}
+
+void clsUndo::Redo()
+{
+    if (redo_.empty() || !box_)
+        return;
+    lock(true);
+    const bool wasRecording = recording_;
+    recording_ = false;
+    const clsUndoElement e = redo_.back();
+    apply(e.SelStart, e.SelRedoLength, e.SelRedoText, e.RedoTabPosition);
+    undo_.push_back(e);
+    redo_.pop_back();
+    recording_ = wasRecording;
+    emit StateChanged();
+    lock(false);
+}
+
+// Deletes `length` characters at `start`, recorded as one deletion.
+void clsUndo::deleteRange(int start, int length, int recordedLength)
+{
+    box_->select(start, length);
+    clsUndoElement e;
+    e.SelStart = start;
+    e.SelUndoLength = recordedLength;
+    e.SelRedoLength = recordedLength;
+    e.SelUndoText = box_->SelRTF();
+    e.Action = true;
+    box_->setSelText(QString());
+    push(std::move(e));
+    emit StateChanged();
+}
+
+void clsUndo::Delete()
+{
+    if (!box_)
+        return;
+    const int start = box_->SelStart();
+    const int length = box_->SelLength();
+    if (length > 0)
+        return deleteRange(start, length, length);
+    if (start >= box_->textLength())
+        return; // nothing after the caret: nothing to record
+    // A line end goes as a whole.
+    box_->select(start, 2);
+    const int n = box_->SelText() == QLatin1String("\r\n") ? 2 : 1;
+    deleteRange(start, n, n);
+}
+
+void clsUndo::DeleteBackward()
+{
+    if (!box_)
+        return;
+    const int start = box_->SelStart();
+    const int length = box_->SelLength();
+    if (length > 0)
+        return deleteRange(start, length, length);
+    if (start <= 0)
+        return;
+    int n = 1;
+    if (start >= 2) {
+        box_->select(start - 2, 2);
+        if (box_->SelText() == QLatin1String("\r\n"))
+            n = 2;
+    }
+    deleteRange(start - n, n, n);
+}
+
+void clsUndo::Cut()
+{
+    if (!box_)
+        return;
+    const int length = box_->SelLength();
+    if (length <= 0)
+        return; // a cut of nothing changes nothing and records nothing
+    QGuiApplication::clipboard()->setText(box_->SelText());
+    deleteRange(box_->SelStart(), length, length);
+}
+
+void clsUndo::Copy()
+{
+    if (box_ && box_->SelLength() > 0)
+        QGuiApplication::clipboard()->setText(box_->SelText());
+}
+
+void clsUndo::Paste()
+{
+    if (!box_)
+        return;
+    const QString text = clipboardText();
+    if (text.isEmpty() && box_->SelLength() == 0)
+        return;
+    InsertText(text, true);
+}
+
+void clsUndo::InsertText(const QString& text, bool update)
+{
+    if (!box_)
+        return;
+    clsUndoElement e;
+    e.SelStart = box_->SelStart();
+    e.SelRedoLength = box_->SelLength();
+    e.SelUndoText = box_->SelText();
+    e.SelRedoText = text;
+    box_->setSelText(text);
+    // The length as the box holds it: a lone LF or CR of the text became CR LF.
+    e.SelUndoLength = box_->SelStart() - e.SelStart;
+    push(std::move(e));
+    if (update)
+        emit StateChanged();
+}
+
+void clsUndo::recordTyped(const QString& typed, int typedLength, bool tab)
+{
+    clsUndoElement e;
+    e.SelStart = box_->SelStart();
+    e.SelRedoLength = box_->SelLength();
+    e.SelUndoText = e.SelRedoLength > 0 ? box_->SelRTF() : QString();
+    e.SelUndoLength = typedLength;
+    e.SelRedoText = typed;
+    if (tab) {
+        // The caret back where it stood, and after the tab again.
+        e.UndoTabPosition = e.SelStart;
+        e.RedoTabPosition = e.SelStart + typedLength;
+    }
+    push(std::move(e));
+    emit StateChanged();
+}
+
+void clsUndo::SelectAll()
+{
+    if (!box_)
+        return;
+    box_->select(0, box_->textLength());
+    box_->setFocus();
+}
+
+void clsUndo::SelectAbove()
+{
+    if (!box_)
+        return;
+    lock(true);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const int line = box_->firstVisibleLine();
+    const int p = box_->SelStart();
+    box_->select(0, p);
+    FileHandler::ScrollToLine(line, *box_);
+    box_->setFocus();
+    QGuiApplication::restoreOverrideCursor();
+    lock(false);
+}
+
+void clsUndo::SelectBelow()
+{
+    if (!box_)
+        return;
+    lock(true);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const int line = box_->firstVisibleLine();
+    const int p = box_->SelStart() + box_->SelLength();
+    box_->select(p, box_->textLength() - p);
+    FileHandler::ScrollToLine(line, *box_);
+    box_->setFocus();
+    QGuiApplication::restoreOverrideCursor();
+    lock(false);
+}
+
+bool clsUndo::handleKey(QKeyEvent* key)
+{
+    if (!box_)
+        return false;
+    if (preview_ && preview_(key))
+        return true;
+    const int shift = shiftState(key);
+    const int code = key->key();
+    const bool ctrl = shift == 2;
+    if (ctrl && code == Qt::Key_Z)
+        return Undo(), true;
+    if (ctrl && code == Qt::Key_R)
+        return Redo(), true;
+    if (code == Qt::Key_Delete) {
+        lock(true);
+        Delete();
+        lock(false);
+        return true;
+    }
+    if (ctrl && code == Qt::Key_X) {
+        lock(true);
+        Cut();
+        lock(false);
+        return true;
+    }
+    if ((ctrl && code == Qt::Key_V) || (code == Qt::Key_Insert && (shift == 1 || shift == 3))) {
+        lock(true);
+        Paste();
+        lock(false);
+        return true;
+    }
+    if (code == Qt::Key_Tab && shift == 0) {
+        // The tab goes in here, so that the element holds exactly what it typed.
+        lock(true);
+        recordTyped(QStringLiteral("\t"), 1, true);
+        box_->setSelText(QStringLiteral("\t"));
+        lock(false);
+        return true;
+    }
+    if (ctrl && code == Qt::Key_C)
+        return Copy(), true;
+    if (ctrl && code == Qt::Key_A)
+        return SelectAll(), true;
+    if (ctrl && code == Qt::Key_T)
+        return SelectAbove(), true;
+    if (ctrl && code == Qt::Key_B)
+        return SelectBelow(), true;
+    if (code == Qt::Key_Backspace && (shift == 0 || shift == 1)) {
+        lock(true);
+        DeleteBackward();
+        lock(false);
+        return true;
+    }
+    if (shift == 0 || shift == 1) {
+        const QString typed = typedText(key);
+        if (typed.isEmpty())
+            return false; // moves the caret or does nothing: passes unrecorded
+        // The element is recorded, then the box types the key.
+        recordTyped(typed, int(typed.size()), false);
+        if (typed == QLatin1String("\r\n")) {
+            // The box would put a line separator for Shift+Enter; a line end it is.
+            box_->setSelText(QStringLiteral("\r\n"));
+            return true;
+        }
+        return false;
+    }
+    if (shift == 4)
+        return false; // Alt reaches the menus
+    // Ctrl combinations other than the ones above (and Shift+Ctrl, Alt with Ctrl
+    // or Shift) do nothing.
+    // Text that an AltGr combination types is typed and recorded like any key.
+    const QString typed = typedText(key);
+    if (!typed.isEmpty() && (key->modifiers() & Qt::ControlModifier) && (key->modifiers() & Qt::AltModifier)) {
+        recordTyped(typed, int(typed.size()), false);
+        return false;
+    }
+    return true;
+}
+
+bool clsUndo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!box_)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // The keys carried out here act once: here, not also as a menu shortcut.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int shift = shiftState(key);
+        const int code = key->key();
+        const bool ctrlKey = shift == 2
+            && (code == Qt::Key_Z || code == Qt::Key_R || code == Qt::Key_X || code == Qt::Key_V || code == Qt::Key_C
+                || code == Qt::Key_A || code == Qt::Key_T || code == Qt::Key_B);
+        if (ctrlKey || code == Qt::Key_Delete || (code == Qt::Key_Insert && (shift == 1 || shift == 3))) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::KeyPress:
+        if (watched == box_)
+            return handleKey(static_cast<QKeyEvent*>(event));
+        return false;
+    case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        if (!im->commitString().isEmpty() && im->replacementLength() == 0)
+            recordTyped(im->commitString(), int(im->commitString().size()), false);
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The middle button would paste the primary selection unrecorded.
+        if (watched == box_->viewport() && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+            return true;
+        return false;
+    default:
+        return false;
+    }
+}

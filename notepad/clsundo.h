@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+class QInputMethodEvent;
+
+namespace platform {
+class RichTextBox;
+}
+
+// One recorded change of the text. Positions and lengths count in the box's
+// plain-text characters (a line end is CR LF, two characters).
+struct clsUndoElement {
+    int SelStart = 0;
+    int SelUndoLength = 0; // what undo selects at SelStart (nothing for a deletion)
+    int SelRedoLength = 0; // what redo selects at SelStart
+    QString SelUndoText;   // what undo puts there (rich text, or plain text)
+    QString SelRedoText;   // what redo puts there (plain text)
+    int UndoTabPosition = -1; // caret after undo; -1: where the edit leaves it
+    int RedoTabPosition = -1; // caret after redo
+    bool Action = false;      // true: a deletion
+    friend bool operator==(const clsUndoElement&, const clsUndoElement&) = default;
+};
+
+// The notepad's keystroke undo: it watches one rich text box, carries out the
+// editing keys itself and records every change of the text as one element, so
+// that undo and redo of any depth replay them. Every way text can enter the box
+// goes through it: typed keys and input-method text are recorded before the box
+// types them, Delete, Backspace, cut, paste, Shift+Insert are done here, and the
+// middle-button paste is refused. Keys that type nothing are not recorded.
+class clsUndo : public QObject {
+    Q_OBJECT
+
+public:
+    explicit clsUndo(QObject* parent = nullptr);
+    ~clsUndo() override;
+
+    // Binds the object to the box's keys (and stops watching the previous one).
+    void setRichBox(platform::RichTextBox* box);
+    [[nodiscard]] platform::RichTextBox* RichBox() const { return box_; }
+
+    // Freezes the drawing of the window while a change is applied.
+    void setUpdateLock(std::function<void(bool locked)> lock) { lock_ = std::move(lock); }
+    // Sees every key first (the window's live colouring); true: the key was
+    // handled there and goes no further.
+    void setKeyPreview(std::function<bool(QKeyEvent*)> preview) { preview_ = std::move(preview); }
+
+    [[nodiscard]] bool canUndo() const { return recording_ && !undo_.empty(); }
+    [[nodiscard]] bool canRedo() const { return recording_ && !redo_.empty(); }
+    [[nodiscard]] int UndoCount() const { return int(undo_.size()); }
+    [[nodiscard]] int RedoCount() const { return int(redo_.size()); }
+    [[nodiscard]] const std::vector<clsUndoElement>& undoStack() const { return undo_; }
+    [[nodiscard]] const std::vector<clsUndoElement>& redoStack() const { return redo_; }
+
+    void Reset();
+    void Undo();
+    void Redo();
+    // While `ignore`, changes are made but not recorded.
+    void IgnoreChange(bool ignore) { recording_ = !ignore; }
+    [[nodiscard]] bool recording() const { return recording_; }
+    void Cut();
+    void Copy();
+    void Paste();
+    void Delete();
+    // Backspace: the selection, or the character before the caret (a line end
+    // counting as one).
+    void DeleteBackward();
+    void SelectAll();
+    void SelectAbove();
+    void SelectBelow();
+    // Replaces the selection by `text`, recorded; StateChanged when `update`.
+    void InsertText(const QString& text, bool update);
+    void UpdateStateChange() { emit StateChanged(); }
+
+    // What the key handler does with a key: true when the key was handled here
+    // and must not reach the box.
+    bool handleKey(QKeyEvent* key);
+
+signals:
+    void StateChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void push(clsUndoElement element);
+    void recordTyped(const QString& typed, int typedLength, bool tab);
+    void deleteRange(int start, int length, int recordedLength);
+    void apply(int start, int length, const QString& text, int caret);
+    void lock(bool on);
+
+    platform::RichTextBox* box_ = nullptr;
+    std::vector<clsUndoElement> undo_;
+    std::vector<clsUndoElement> redo_;
+    bool recording_ = true;
+    std::function<void(bool)> lock_;
+    std::function<bool(QKeyEvent*)> preview_;
+};

@@ -1,0 +1,226 @@
+#include "notepad/commands/modass.h"
+
+#include "notepad/commands/mimeappslist.h"
+#include "platform/core/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace scrivane {
+
+namespace ModAss {
+namespace {
+
+QString envOr(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QStringList envList(const char* name, const QStringList& fallback)
+{
+    const QStringList parts = qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? fallback : parts;
+}
+
+} // namespace
+
+QString StripQuotes(const QString& text)
+{
+    QString s = text;
+    while (s.startsWith(QLatin1Char(' ')))
+        s.remove(0, 1);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
+        s = s.mid(1, s.size() - 2);
+    return s;
+}
+
+QString execArgument(const QString& argument)
+{
+    // Quotes only where the entry's rules ask for them: some readers take the
+    // first word of Exec as the program as it stands.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || reserved.contains(c);
+    if (!needsQuotes)
+        return QString(argument).replace(QLatin1Char('%'), QStringLiteral("%%"));
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    // The value's own escaping comes on top: a backslash is written twice.
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return quoted;
+}
+
+QByteArray desktopEntry(const QString& programPath)
+{
+    QStringList types;
+    for (const QByteArray& t : kDefaultTypes)
+        types.append(QString::fromLatin1(t));
+    for (const QByteArray& t : kEditTypes)
+        types.append(QString::fromLatin1(t));
+    // A line break in the path would end the value; the entry refuses none of it otherwise.
+    QString exec = execArgument(programPath);
+    exec.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Scrivane\n"
+                                        "Comment=Scrivane plain text\n"
+                                        "Exec=%1 %f\n"
+                                        "Terminal=false\n"
+                                        "Categories=Utility;TextEditor;\n"
+                                        "MimeType=%2;\n")
+                             .arg(exec, types.join(QLatin1Char(';')));
+    return text.toUtf8();
+}
+
+Places Places::fromEnvironment()
+{
+    Places p;
+    const QString home = QDir::homePath();
+    p.configHome = envOr("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    p.configDirs = envList("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+    p.dataHome = envOr("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    p.dataDirs = envList("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        p.desktops.append(d.toLower());
+    p.program = QDir(platform::Folders::installFolder()).filePath(QStringLiteral("Scrivane"));
+    return p;
+}
+
+QString Places::userList() const
+{
+    return QDir(configHome).filePath(QStringLiteral("mimeapps.list"));
+}
+
+QString Places::entryPath() const
+{
+    return QDir(dataHome).filePath(QStringLiteral("applications/") + QString::fromLatin1(kDesktopId));
+}
+
+Associations::Associations(Places places) : places_(std::move(places)) {}
+
+bool Associations::AssociateTextFiles()
+{
+    const QString entry = places_.entryPath();
+    QDir().mkpath(QFileInfo(entry).absolutePath());
+    QSaveFile file(entry);
+    const QByteArray text = desktopEntry(places_.program);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return false;
+
+    MimeAppsList list;
+    if (!MimeAppsFile::read(places_.userList(), &list))
+        return false;
+    for (const QByteArray& type : kDefaultTypes)
+        list.setDefault(type, kDesktopId);
+    for (const QByteArray& type : kEditTypes)
+        list.addAssociation(type, kDesktopId);
+    const bool ok = MimeAppsFile::write(places_.userList(), list);
+    refreshCache();
+    return ok;
+}
+
+bool Associations::RestoreNotepadAssociation()
+{
+    MimeAppsList list;
+    if (!MimeAppsFile::read(places_.userList(), &list))
+        return false;
+    bool changed = false;
+    for (const QByteArray& type : kDefaultTypes)
+        changed |= list.removeId(MimeAppsList::kDefaultGroup, type, kDesktopId);
+    for (const QByteArray& type : kEditTypes)
+        changed |= list.removeId(MimeAppsList::kAddedGroup, type, kDesktopId);
+    if (!changed)
+        return true;
+    const bool ok = MimeAppsFile::write(places_.userList(), list);
+    refreshCache();
+    return ok;
+}
+
+QStringList Associations::listFiles(bool userFilesOnly) const
+{
+    QStringList folders{places_.configHome};
+    if (!userFilesOnly)
+        folders += places_.configDirs;
+    folders.append(QDir(places_.dataHome).filePath(QStringLiteral("applications")));
+    if (!userFilesOnly) {
+        for (const QString& d : places_.dataDirs)
+            folders.append(QDir(d).filePath(QStringLiteral("applications")));
+    }
+    QStringList files;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : places_.desktops)
+            files.append(QDir(folder).filePath(desktop + QStringLiteral("-mimeapps.list")));
+        files.append(QDir(folder).filePath(QStringLiteral("mimeapps.list")));
+    }
+    return files;
+}
+
+bool Associations::entryExists(const QByteArray& id) const
+{
+    // Ids come from a file anyone may have written: a path in one is no id.
+    if (id.contains('/') || id == ".." || id.isEmpty())
+        return false;
+    QStringList folders{places_.dataHome};
+    folders += places_.dataDirs;
+    for (const QString& folder : folders) {
+        if (QFileInfo(QDir(folder).filePath(QStringLiteral("applications/") + QString::fromUtf8(id))).isFile())
+            return true;
+    }
+    return false;
+}
+
+QByteArray Associations::defaultFor(const QByteArray& type, bool userFilesOnly) const
+{
+    for (const QString& path : listFiles(userFilesOnly)) {
+        MimeAppsList list;
+        if (!MimeAppsFile::read(path, &list))
+            continue;
+        for (const QByteArray& id : list.ids(MimeAppsList::kDefaultGroup, type)) {
+            if (entryExists(id))
+                return id;
+        }
+    }
+    return QByteArray();
+}
+
+bool Associations::IsTextAssociated() const
+{
+    return defaultFor("text/plain") == kDesktopId;
+}
+
+bool Associations::IsNotepadAssociated() const
+{
+    MimeAppsList list;
+    if (!MimeAppsFile::read(places_.userList(), &list))
+        return false;
+    return list.ids(MimeAppsList::kDefaultGroup, "text/plain").isEmpty();
+}
+
+void Associations::refreshCache() const
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (tool.isEmpty())
+        return;
+    QProcess process;
+    process.start(tool, {QDir(places_.dataHome).filePath(QStringLiteral("applications"))});
+    if (process.waitForStarted(5000))
+        process.waitForFinished(10000);
+}
+
+} // namespace ModAss
+
+} // namespace scrivane

@@ -1,0 +1,147 @@
+#include "notepad/filehandler.h"
+
+#include "platform/core/pathtext.h"
+#include "platform/widgets/richtextbox.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace FileHandler {
+
+bool FileExists(const QString& path)
+{
+    // The exact name: no wildcards, no trimming.
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+QString FileNameOf(const QString& path)
+{
+    return platform::PathText::textAfterLastSlash(path);
+}
+
+QString FileExtension(const QString& path, bool withDot)
+{
+    const QString name = FileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? name : name.mid(dot + 1);
+    return withDot ? u'.' + extension : extension;
+}
+
+QString ChangeExtension(const QString& name, const QString& extension)
+{
+    return platform::PathText::changeExtension(name, extension);
+}
+
+QString FormatFileSize(qint64 bytes)
+{
+    const QLocale locale;
+    const double n = double(bytes);
+    QString number;
+    if (bytes < 1024)
+        number = QString::number(bytes) + QStringLiteral(" bytes");
+    else if (bytes < 1048576)
+        number = locale.toString(n / 1024.0, 'f', 2) + QStringLiteral(" KB");
+    else if (n / 1048576.0 <= 1024.0)
+        number = locale.toString(n / 1048576.0, 'f', 2) + QStringLiteral(" MB");
+    else
+        number = locale.toString(n / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
+    return u' ' + number + u' ';
+}
+
+QString LongPathName(const QString& path)
+{
+    return platform::PathText::longPathName(path);
+}
+
+bool ReadTextFile(const QString& path, QString& text, TextForm* form, QString* error)
+{
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    QString read;
+    if (!platform::TextFile::read(path, read, error, kMaxTextFileBytes, &encoding))
+        return false;
+    if (form) {
+        form->encoding = encoding;
+        form->lfOnly = read.contains(u'\n') && !read.contains(u'\r');
+    }
+    text = std::move(read);
+    return true;
+}
+
+bool WriteTextFile(const QString& text, const QString& path, const TextForm& form, QString* error)
+{
+    const QString lines = platform::TextFile::convertLineEnds(text, form.lfOnly ? platform::LineEnds::Lf
+                                                                                 : platform::LineEnds::AsIs);
+    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(lines, form.encoding);
+    if (!bytes) {
+        if (error)
+            *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
+        return false;
+    }
+    return platform::TextFile::writeBytes(path, *bytes, error);
+}
+
+bool CanHold(const QString& text, platform::TextEncoding encoding)
+{
+    return platform::TextFile::encodeAs(text, encoding).has_value();
+}
+
+QString WithCharacterReferences(const QString& text, platform::TextEncoding encoding)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t code = QChar::isHighSurrogate(text.at(i).unicode()) && i + 1 < text.size()
+                                      && QChar::isLowSurrogate(text.at(i + 1).unicode())
+                                  ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                  : char32_t(text.at(i).unicode());
+        const qsizetype width = code > 0xFFFF ? 2 : 1;
+        const QString piece = text.mid(i, width);
+        if (code < 0x80 || CanHold(piece, encoding))
+            out += piece;
+        else
+            out += QStringLiteral("&#%1;").arg(quint32(code));
+        i += width;
+    }
+    return out;
+}
+
+void ScrollToLine(int line, platform::RichTextBox& box)
+{
+    using Step = platform::RichTextBox::ScrollStep;
+    const int count = box.lineCount();
+    int first = box.firstVisibleLine();
+    int lastStep = 0;
+    if (line < first) {
+        for (;;) {
+            if (first < line)
+                break;
+            box.scrollBy(Step::PageUp);
+            first = box.firstVisibleLine();
+            if (first == 0 || first == count)
+                break;
+        }
+    } else {
+        for (;;) {
+            if (first > line)
+                break;
+            box.scrollBy(Step::PageDown);
+            first = box.firstVisibleLine();
+            if (first == 0 || first == count || first == lastStep)
+                break;
+            lastStep = first;
+        }
+    }
+    lastStep = -1;
+    while (first != line) {
+        box.scrollBy(line > first ? Step::LineDown : Step::LineUp);
+        const int now = box.firstVisibleLine();
+        if (now == 0 || now == count || now == lastStep || now == first) {
+            first = now;
+            break;
+        }
+        lastStep = first;
+        first = now;
+    }
+}
+
+} // namespace FileHandler

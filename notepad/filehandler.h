@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/core/textfile.h"
+
+#include <QString>
+
+namespace platform {
+class RichTextBox;
+}
+
+// The notepad's file and path operations, over the platform's text files and
+// path text. Paths are native ("/"); an extension is looked for only in the last
+// path component.
+namespace FileHandler {
+
+// Text files larger than this are refused with their size rather than read.
+inline constexpr qint64 kMaxTextFileBytes = 64LL * 1024 * 1024;
+
+// How a file's bytes were read, so that it is written back the same way.
+struct TextForm {
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    // The file's line ends were LF alone (no CR LF, no lone CR).
+    bool lfOnly = false;
+    friend bool operator==(const TextForm&, const TextForm&) = default;
+};
+
+// True when a file or folder of exactly that name exists; "" never exists.
+[[nodiscard]] bool FileExists(const QString& path);
+// Everything after the last "/" (the whole text without one).
+[[nodiscard]] QString FileNameOf(const QString& path);
+// The text after the last dot of the last path component (the whole name when
+// it has no dot), with a leading dot when `withDot`.
+[[nodiscard]] QString FileExtension(const QString& path, bool withDot = false);
+// The name's extension (of its last component) replaced; none: appended.
+[[nodiscard]] QString ChangeExtension(const QString& name, const QString& extension);
+// " 512 bytes ", " 1.50 KB ", " 2.00 GB " (a blank on each side).
+[[nodiscard]] QString FormatFileSize(qint64 bytes);
+// The absolute form of an existing path (relative ones against the working
+// folder); "" when nothing of that name exists.
+[[nodiscard]] QString LongPathName(const QString& path);
+
+// The whole file as text, decoded by its byte-order mark or as UTF-8 or
+// Windows-1252 (no byte lost, NULs kept). False with `error` (a sentence that
+// names the size for a file that is too large) when it cannot be read.
+bool ReadTextFile(const QString& path, QString& text, TextForm* form = nullptr, QString* error = nullptr);
+// Writes the text (CR LF line ends, as the editor gives them) whole or not at
+// all, in the form it was read in: its encoding, its byte-order mark and, for a
+// file read with LF alone, LF line ends. A character that the encoding cannot
+// hold makes it fail with `error`, the file untouched.
+bool WriteTextFile(const QString& text, const QString& path, const TextForm& form = {}, QString* error = nullptr);
+
+// True when the encoding holds every character of the text.
+[[nodiscard]] bool CanHold(const QString& text, platform::TextEncoding encoding);
+// The text with every character that the encoding cannot hold written as an
+// HTML character reference ("&#10003;").
+[[nodiscard]] QString WithCharacterReferences(const QString& text, platform::TextEncoding encoding);
+
+// Brings the display line `line` back to the top of the box, a page at a time
+// and then a line at a time, as close as the box allows.
+void ScrollToLine(int line, platform::RichTextBox& box);
+
+} // namespace FileHandler

@@ -1,0 +1,1563 @@
+#include "notepad/frmmain.h"
+
+#include "notepad/clsundo.h"
+#include "notepad/commands/notepadcommands.h"
+#include "notepad/commands/notepadhost.h"
+#include "notepad/commands/tools.h"
+#include "notepad/hyperlink.h"
+#include "notepad/startup.h"
+
+#include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/pathtext.h"
+#include "platform/core/twips.h"
+#include "platform/gui/desktopopen.h"
+#include "platform/gui/rtfformat.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/widgets/windowplacement.h"
+#include "shell/frmabout.h"
+#include "shell/document/documentdialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace notepad {
+
+namespace {
+
+// The window as the notepad's commands and dialogs see it.
+class frmMainCommandsHost : public scrivane::NotepadHost {
+public:
+    explicit frmMainCommandsHost(frmMain& window) : w_(window) {}
+
+    QWidget* mainWindow() override { return &w_; }
+    platform::RichTextBox* editor() override { return w_.RTF(); }
+    platform::RichTextBox* scratchBox() override { return w_.RichTextBox1(); }
+    void insertText(const QString& text, bool update) override
+    {
+        if (clsUndo* undo = w_.Undo())
+            undo->InsertText(text, update);
+        else
+            w_.RTF()->setSelText(text);
+    }
+    void updateStateChange() override
+    {
+        if (clsUndo* undo = w_.Undo())
+            undo->UpdateStateChange();
+    }
+    void ignoreChange(bool ignore) override
+    {
+        if (clsUndo* undo = w_.Undo())
+            undo->IgnoreChange(ignore);
+    }
+    bool documentChanged() const override { return w_.DocumentChanged; }
+    void setDocumentChanged(bool changed) override { w_.DocumentChanged = changed; }
+    void setEditorBusy(bool busy) override { w_.BulkUpdate = busy; }
+    void EditEnable() override { w_.EditEnable(); }
+    void freezeDrawing(bool frozen) override { w_.setUpdatesEnabled(!frozen); }
+    bool alwaysOnTop() const override { return w_.mnuViewTop->isChecked(); }
+    void setAlwaysOnTopChecked(bool checked) override { w_.mnuViewTop->setChecked(checked); }
+    platform::SettingsStore& settings() override { return w_.settings(); }
+    QString settingsApp() const override { return frmMain::kApp; }
+    QString programTitle() const override { return frmMain::kTitle; }
+
+private:
+    frmMain& w_;
+};
+
+} // namespace
+
+const QString frmMain::kApp = QStringLiteral("Quarn Pad \\Quarn Pad");
+const QString frmMain::kSection = QStringLiteral("Settings");
+const QString frmMain::kTitle = QStringLiteral("Quarn Pad");
+const QString frmMain::kDesignCaption = QStringLiteral("Quarn Notead 1.04.7");
+
+namespace {
+
+const QString kChangedPrompt = QStringLiteral("The current file has changed. Do you wish to save changes ?");
+const QString kOpenError = QStringLiteral("Opening File v1.04.6 Vantix");
+const QString kSaveError = QStringLiteral("Saving File v1.04.6 Vantix");
+const QString kWordError = QStringLiteral("Error converting Word Document");
+const QString kOpenFilter = QStringLiteral(
+    "All Documents as text (*.txt)|*.txt;*.rtf;*.doc;*.bat;*.ini;*.nfo;*.htm;*.html;*.xml;*.log;*.sys;*.asp;*.php|"
+    "Rich text (*.rtf)|*.rtf|Word Document (*.doc)|*.doc|Web documents (*.html)|*.html;*.htm;*.asp;*.php|"
+    "All files (*.*)|*.*");
+const QString kSaveFilter =
+    QStringLiteral("Plain text (*.txt)|*.txt|Rich text (*.rtf)|*.rtf|Word Document (*.doc)|*.doc|All files (*.*)|*.*");
+const QString kPrefix = QStringLiteral("Quarn Notepad: ");
+
+// Drawing frozen while the guard lives, restored as it was.
+class UpdatesOff {
+public:
+    explicit UpdatesOff(QWidget* window) : window_(window), was_(window->updatesEnabled())
+    {
+        window_->setUpdatesEnabled(false);
+    }
+    ~UpdatesOff() { window_->setUpdatesEnabled(was_); }
+    UpdatesOff(const UpdatesOff&) = delete;
+    UpdatesOff& operator=(const UpdatesOff&) = delete;
+
+private:
+    QWidget* window_;
+    bool was_;
+};
+
+// The hourglass while the guard lives.
+class BusyPointer {
+public:
+    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+std::optional<int> defaultPrinterPageWidth()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return std::nullopt;
+    QPrinter printer(info);
+    const QRectF page = printer.pageLayout().fullRect(QPageLayout::Point);
+    if (page.width() <= 0)
+        return std::nullopt;
+    return int(std::lround(page.width() * 20.0));
+}
+
+QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+QAction* addCheck(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* action = addItem(menu, name, caption);
+    action->setCheckable(true);
+    return action;
+}
+
+} // namespace
+
+frmMain::frmMain(QString commandLine, Services services, QWidget* parent)
+    : QMainWindow(parent),
+      settings_(services.settings ? *services.settings : platform::SettingsStore::user()),
+      dialogs_(services.dialogs ? std::move(services.dialogs) : std::make_unique<shell::QtDocumentDialogs>()),
+      office_(services.office ? *services.office : platform::OfficeSuite()),
+      printerPageWidth_(services.printerPageWidth ? services.printerPageWidth : defaultPrinterPageWidth),
+      openWithDesktop_(services.openWithDesktop ? services.openWithDesktop : platform::openWithDesktop)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(kDesignCaption);
+    CommandLine = std::move(commandLine);
+
+    RTF_ = new platform::RichTextBox(this);
+    RTF_->setObjectName(QStringLiteral("RTF"));
+    RTF_->setAcceptRichText(false);
+    RTF_->setContextMenuPolicy(Qt::CustomContextMenu);
+    RTF_->document()->setUndoRedoEnabled(false); // the window's own undo records every edit
+    RTF_->viewport()->setMouseTracking(true);
+    RTF_->viewport()->installEventFilter(this);
+    RTF_->installEventFilter(this);
+    setCentralWidget(RTF_);
+
+    RichTextBox1_ = new platform::RichTextBox(this);
+    RichTextBox1_->setObjectName(QStringLiteral("RichTextBox1"));
+    RichTextBox1_->document()->setUndoRedoEnabled(false);
+    RichTextBox1_->hide();
+
+    createMenus();
+    createToolBar();
+    createStatusBar();
+
+    PasteTimer = new QTimer(this);
+    PasteTimer->setObjectName(QStringLiteral("PasteTimer"));
+    PasteTimer->setInterval(100);
+    connect(PasteTimer, &QTimer::timeout, this, &frmMain::PasteTimer_Timer);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &frmMain::PasteTimer_Timer);
+    PasteTimer->start();
+
+    connect(RTF_, &platform::RichTextBox::Change, this, [this] {
+        if (BulkUpdate)
+            return;
+        setPanelText(2, QString::number(RTF_->SelStart()));
+        setPanelText(3, QString::number(RTF_->SelLength()));
+    });
+    connect(RTF_, &platform::RichTextBox::SelChange, this, [this] {
+        if (!BulkUpdate)
+            EditEnable();
+    });
+    connect(RTF_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuEditBase->popup(RTF_->viewport()->mapToGlobal(at)); });
+
+    commandsHost_ = std::make_unique<frmMainCommandsHost>(*this);
+    commands_ = std::make_unique<scrivane::NotepadCommands>(*commandsHost_);
+    if (openWithDesktop_)
+        commands_->openUrl = openWithDesktop_;
+    commands_->showAbout = []() -> QWidget* { return frmAbout::showFor(AboutProgram::Scrivane, nullptr); };
+
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    if (Undo_)
+        Undo_->setRichBox(nullptr);
+}
+
+// ---- Building the window ----
+
+void frmMain::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileNew = addItem(file, QStringLiteral("mnuFileNew"), QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen =
+        addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileSave =
+        addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveAs = addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("Save &As"));
+    file->addSeparator();
+    mnuFilePageSetup = addItem(file, QStringLiteral("mnuFilePageSetup"), QStringLiteral("Page Setup"));
+    mnuFilePrint =
+        addItem(file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFileProperties = addItem(file, QStringLiteral("mnuFileProperties"), QStringLiteral("Properties"));
+    mnuFileSend = addItem(file, QStringLiteral("mnuFileSend"), QStringLiteral("Send &Mail"));
+    file->addSeparator();
+    mnuFileExit =
+        addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(mnuFileNew, &QAction::triggered, this, &frmMain::mnuFileNew_Click);
+    connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
+    connect(mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
+    connect(mnuFileSaveAs, &QAction::triggered, this, &frmMain::mnuFileSaveAs_Click);
+    connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+
+    mnuEditBase = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEditBase->setObjectName(QStringLiteral("mnuEditBase"));
+    struct EditItem {
+        const char* caption;
+        QKeySequence shortcut;
+    };
+    const EditItem items[16] = {
+        {"&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"&Redo", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"-", {}},
+        {"Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Delete", QKeySequence(Qt::Key_Delete)},
+        {"-", {}},
+        {"Select &All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"Select A&bove", QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {"Select Be&low", QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {"-", {}},
+        {"&Navigate as Web Page", {}},
+        {"-", {}},
+        {"&Date and time", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"&Find and Replace", QKeySequence(Qt::CTRL | Qt::Key_F)},
+    };
+    for (int i = 0; i < 16; ++i) {
+        if (QLatin1String(items[i].caption) == QLatin1String("-")) {
+            mnuEditBase->addSeparator();
+            continue;
+        }
+        QAction* item = addItem(mnuEditBase, QStringLiteral("mnuEdit%1").arg(i), QString::fromLatin1(items[i].caption),
+                                items[i].shortcut);
+        mnuEdit_[std::size_t(i)] = item;
+        connect(item, &QAction::triggered, this, [this, i] { mnuEdit_Click(i); });
+    }
+    for (int i : {0, 1, 3, 4, 5, 6})
+        mnuEdit_[std::size_t(i)]->setEnabled(false);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("menu"));
+    mode2 = addCheck(view, QStringLiteral("mode2"), QStringLiteral("&No Warp"));
+    mode1 = addCheck(view, QStringLiteral("mode1"), QStringLiteral("&Wordwarp"));
+    mode3 = addCheck(view, QStringLiteral("mode3"), QStringLiteral("WY&SIWYG"));
+    view->addSeparator();
+    mode4 = addCheck(view, QStringLiteral("mode4"), QStringLiteral("HTML &Color"));
+    mode5 = addCheck(view, QStringLiteral("mode5"), QStringLiteral("HTML &Link"));
+    view->addSeparator();
+    mnuViewTop = addCheck(view, QStringLiteral("mnuViewTop"), QStringLiteral("Always on &Top"));
+    view->addSeparator();
+    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
+    toolbars->setObjectName(QStringLiteral("mnuView"));
+    mnuViewToolbar = addCheck(toolbars, QStringLiteral("mnuViewToolbar"), QStringLiteral("Toolbar"));
+    mnuViewStatusbar = addCheck(toolbars, QStringLiteral("mnuViewStatusbar"), QStringLiteral("Statusbar"));
+    mnuViewToolbar->setChecked(true);
+    mnuViewStatusbar->setChecked(true);
+    mnuFormatStats = addItem(view, QStringLiteral("mnuFormatStats"), QStringLiteral("Statistics"));
+    mnuFormatWordwrap = addCheck(view, QStringLiteral("mnuFormatWordwrap"), QStringLiteral("Wordwrap"));
+    mnuFormatWordwrap->setVisible(false);
+    mnuFormatWordwrap->setEnabled(false);
+    // A click toggles the check before the handler runs; the handlers decide.
+    const auto wire = [this](QAction* a, void (frmMain::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            a->setChecked(!a->isChecked()); // back to the state before the click
+            (this->*handler)();
+        });
+    };
+    wire(mode1, &frmMain::mode1_Click);
+    wire(mode2, &frmMain::mode2_Click);
+    wire(mode3, &frmMain::mode3_Click);
+    wire(mode4, &frmMain::mode4_Click);
+    wire(mode5, &frmMain::mode5_Click);
+    wire(mnuViewTop, &frmMain::mnuViewTop_Click);
+    wire(mnuViewToolbar, &frmMain::mnuViewToolbar_Click);
+    wire(mnuViewStatusbar, &frmMain::mnuViewStatusbar_Click);
+
+    QMenu* setup = menuBar()->addMenu(QStringLiteral("&Setup"));
+    setup->setObjectName(QStringLiteral("mnuFormat"));
+    mnuFormatFont = addItem(setup, QStringLiteral("mnuFormatFont"), QStringLiteral("Text &Font"));
+    mnuFormatBackcolor = addItem(setup, QStringLiteral("mnuFormatBackcolor"), QStringLiteral("Backcolor"));
+    mnuFileAssociations = addItem(setup, QStringLiteral("mnuFileAssociations"), QStringLiteral("Associations"));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("mnuTool"));
+    for (int i = 1; i <= 6; ++i) {
+        mnuTools[std::size_t(i)] = addItem(tools, QStringLiteral("mnuTools%1").arg(i), scrivane::NotepadTools::caption(i));
+        connect(mnuTools[std::size_t(i)], &QAction::triggered, this, [this, i] { mnuTools_Click(i); });
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpHome = addItem(help, QStringLiteral("mnuHelpHome"), QStringLiteral("Home Page"));
+    help->addSeparator();
+    mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+
+    const std::pair<QAction*, void (frmMain::*)()> commands[] = {
+        {mnuFilePageSetup, &frmMain::mnuFilePageSetup_Click},
+        {mnuFilePrint, &frmMain::mnuFilePrint_Click},
+        {mnuFileProperties, &frmMain::mnuFileProperties_Click},
+        {mnuFileSend, &frmMain::mnuFileSend_Click},
+        {mnuFormatFont, &frmMain::mnuFormatFont_Click},
+        {mnuFormatBackcolor, &frmMain::mnuFormatBackcolor_Click},
+        {mnuFormatStats, &frmMain::mnuFormatStats_Click},
+        {mnuFileAssociations, &frmMain::mnuFileAssociations_Click},
+        {mnuHelpHome, &frmMain::mnuHelpHome_Click},
+        {mnuAbout, &frmMain::mnuAbout_Click},
+    };
+    for (const auto& [item, handler] : commands)
+        connect(item, &QAction::triggered, this, handler);
+}
+
+void frmMain::createToolBar()
+{
+    TB = addToolBar(QStringLiteral("Toolbar"));
+    TB->setObjectName(QStringLiteral("TB"));
+    TB->setMovable(false);
+    struct Button {
+        const char* tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Button buttons[19] = {
+        {nullptr, QStyle::SP_CustomBase},
+        {"New", QStyle::SP_FileIcon},
+        {"Open", QStyle::SP_DialogOpenButton},
+        {"Save", QStyle::SP_DialogSaveButton},
+        {"Print", QStyle::SP_FileDialogDetailedView},
+        {nullptr, QStyle::SP_CustomBase},
+        {"Cut", QStyle::SP_DialogDiscardButton},
+        {"Copy", QStyle::SP_FileDialogNewFolder},
+        {"Paste", QStyle::SP_FileDialogContentsView},
+        {"Delete", QStyle::SP_TrashIcon},
+        {nullptr, QStyle::SP_CustomBase},
+        {"Select All", QStyle::SP_FileDialogListView},
+        {nullptr, QStyle::SP_CustomBase},
+        {"Undo", QStyle::SP_ArrowBack},
+        {"Redo", QStyle::SP_ArrowForward},
+        {nullptr, QStyle::SP_CustomBase},
+        {"Find", QStyle::SP_FileDialogInfoView},
+        {nullptr, QStyle::SP_CustomBase},
+        {"Mail it", QStyle::SP_DirLinkIcon},
+    };
+    for (int i = 1; i <= 18; ++i) {
+        if (!buttons[i].tip) {
+            TB->addSeparator();
+            continue;
+        }
+        QAction* b = TB->addAction(style()->standardIcon(buttons[i].icon), QString::fromLatin1(buttons[i].tip));
+        b->setObjectName(QStringLiteral("TB%1").arg(i));
+        b->setToolTip(QString::fromLatin1(buttons[i].tip));
+        tbButtons_[std::size_t(i)] = b;
+    }
+    connect(tbButtons_[1], &QAction::triggered, this, &frmMain::mnuFileNew_Click);
+    connect(tbButtons_[2], &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
+    connect(tbButtons_[3], &QAction::triggered, this, &frmMain::mnuFileSave_Click);
+    connect(tbButtons_[4], &QAction::triggered, this, &frmMain::mnuFilePrint_Click);
+    const std::pair<int, int> editButtons[] = {{6, 3}, {7, 4}, {8, 5}, {9, 6}, {11, 8}, {13, 0}, {14, 1}, {16, 15}};
+    for (const auto& [button, item] : editButtons) {
+        const int index = item;
+        connect(tbButtons_[std::size_t(button)], &QAction::triggered, this, [this, index] { mnuEdit_Click(index); });
+    }
+    connect(tbButtons_[18], &QAction::triggered, this, &frmMain::mnuFileSend_Click);
+    for (int i : {6, 7, 8, 9, 13, 14})
+        tbButtons_[std::size_t(i)]->setEnabled(false);
+}
+
+void frmMain::createStatusBar()
+{
+    QStatusBar* sb = statusBar();
+    sb->setObjectName(QStringLiteral("SB"));
+    const char* texts[5] = {nullptr, "File not saved", "0", "0", "2 bytes"};
+    const char* tips[5] = {nullptr, "File path", "Cursor position", "Selection length", "File size"};
+    // Panel 1's picture: the link or mail picture, or none.
+    const int side = sb->fontMetrics().height();
+    linkPicture_ = style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(side, side);
+    mailPicture_ = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side);
+    panel1PictureLabel_ = new QLabel(sb);
+    panel1PictureLabel_->setObjectName(QStringLiteral("SBPanel1Picture"));
+    sb->addWidget(panel1PictureLabel_);
+    for (int i = 1; i <= 4; ++i) {
+        auto* panel = new QLabel(QString::fromLatin1(texts[i]), sb);
+        panel->setObjectName(QStringLiteral("SBPanel%1").arg(i));
+        panel->setToolTip(QString::fromLatin1(tips[i]));
+        panels_[std::size_t(i)] = panel;
+        if (i == 1)
+            sb->addWidget(panel, 1);
+        else
+            sb->addPermanentWidget(panel);
+    }
+}
+
+QString frmMain::panelText(int panel) const
+{
+    return panels_[std::size_t(panel)]->text();
+}
+
+void frmMain::setPanelText(int panel, const QString& text)
+{
+    panels_[std::size_t(panel)]->setText(text);
+}
+
+// ---- Settings ----
+
+QString frmMain::storedFontName() const
+{
+    return settings_.value(kApp, kSection, QStringLiteral("Fontname"), QStringLiteral("Lucida Console"));
+}
+
+double frmMain::storedFontSize() const
+{
+    bool ok = false;
+    const double size = settings_.value(kApp, kSection, QStringLiteral("FontSize"), QStringLiteral("9")).toDouble(&ok);
+    return ok && size > 0 ? size : 9.0;
+}
+
+std::int32_t frmMain::storedColour() const
+{
+    return settings_.intValue(kApp, kSection, QStringLiteral("Color"), 0);
+}
+
+// ---- Start-up ----
+
+void frmMain::Form_Load()
+{
+    const auto flag = [this](const char* key, bool fallback) {
+        return settings_.boolValue(kApp, kSection, QString::fromLatin1(key), fallback);
+    };
+    FirstPaint = true;
+
+    const double dpi = platform::logicalDpi(this);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                            : QRect(0, 0, 1024, 768);
+    const int screenWidth = platform::pixelsToTwips(screen.width(), dpi);
+    const int screenHeight = platform::pixelsToTwips(screen.height(), dpi);
+    int left = settings_.intValue(kApp, kSection, QStringLiteral("MainLeft"), 1000);
+    int top = settings_.intValue(kApp, kSection, QStringLiteral("MainTop"), 1000);
+    if (left > screenWidth || left < 1)
+        left = screenWidth / 3;
+    if (top > screenHeight || top < 1)
+        top = screenHeight / 3;
+    const int width = settings_.intValue(kApp, kSection, QStringLiteral("MainWidth"), 8500);
+    const int height = settings_.intValue(kApp, kSection, QStringLiteral("MainHeight"), 6500);
+    geometry_ = platform::TwipsGeometry(QRect(left, top, width, height), dpi);
+    move(geometry_.pixels().topLeft());
+    if (width > 0 && height > 0)
+        resize(geometry_.pixels().size());
+
+    mnuViewTop->setChecked(flag("mnuViewTop", true));
+    mode2->setChecked(flag("mode2", false));
+    mode1->setChecked(flag("mode1", true));
+    mode3->setChecked(flag("mode3", false));
+    if (mnuViewTop->isChecked())
+        setTopmost(true);
+
+    const QString back = settings_.value(kApp, kSection, QStringLiteral("Backcolor"));
+    bool ok = false;
+    const qint64 colour = back.toLongLong(&ok);
+    if (ok && colour >= 0) {
+        QPalette palette = RTF_->palette();
+        palette.setColor(QPalette::Base, platform::rtf::colorFromNumber(std::int32_t(colour)));
+        RTF_->setPalette(palette);
+    }
+
+    mnuViewStatusbar->setChecked(flag("Statusbar", true));
+    mnuViewToolbar->setChecked(flag("Toolbar", true));
+    mnuFormatWordwrap->setChecked(flag("Wordwrap", true));
+    statusBar()->setVisible(mnuViewStatusbar->isChecked());
+    TB->setVisible(mnuViewToolbar->isChecked());
+    applyWrapMargin(mnuFormatWordwrap->isChecked() ? 0 : 200000);
+
+    RTF_->setText(QString());
+    RTF_->setSelStart(0);
+
+    Undo_ = std::make_unique<clsUndo>();
+    Undo_->setUpdateLock([this](bool locked) { setUpdatesEnabled(!locked); });
+    connect(Undo_.get(), &clsUndo::StateChanged, this, &frmMain::Undo_StateChanged);
+    Undo_->setKeyPreview([this](QKeyEvent* key) { return RTF_KeyPress(key); });
+    Undo_->setRichBox(RTF_);
+    Undo_->Reset();
+    DocumentChanged = false;
+
+    mode5_Click();
+
+    if (mode2->isChecked())
+        mode2_Click();
+    if (mode1->isChecked())
+        mode1_Click();
+    if (mode3->isChecked())
+        mode3_Click();
+}
+
+bool frmMain::event(QEvent* e)
+{
+    if (e->type() == QEvent::Show && FirstPaint) {
+        // The command line is acted on once, after the window shows.
+        QTimer::singleShot(0, this, [this] {
+            if (FirstPaint)
+                firstPaint();
+        });
+    }
+    if (e->type() == QEvent::WindowActivate)
+        SelFont();
+    return QMainWindow::event(e);
+}
+
+void frmMain::firstPaint()
+{
+    FirstPaint = false; // a paint that comes while the file loads does not start it again
+    SelFont();
+    const Startup::Request request = Startup::parse(CommandLine);
+    switch (request.kind) {
+    case Startup::Kind::Empty:
+        break;
+    case Startup::Kind::RichText: {
+        // The document shows the file with its formatting and stays untitled.
+        QString error;
+        RTF_->LoadFile(request.path, platform::RichTextBox::FileType::Rtf, &error);
+        break;
+    }
+    case Startup::Kind::ClipboardText:
+        Undo_->Paste();
+        break;
+    case Startup::Kind::ClipboardHtml:
+        Undo_->Paste();
+        QCoreApplication::processEvents();
+        SelFont();
+        mode5->setChecked(true);
+        mode4->setChecked(true);
+        HTMLViewMode();
+        HTMLLink();
+        break;
+    case Startup::Kind::File: {
+        QCoreApplication::processEvents();
+        BulkUpdate = true;
+        const QString path = FileHandler::LongPathName(platform::PathText::stripQuotes(request.path));
+        QString error;
+        bool loaded = false;
+        {
+            UpdatesOff frozen(this);
+            loaded = !path.isEmpty() && loadText(path, Startup::commandLineKind(path), &error);
+        }
+        setWindowTitle(FileHandler::FileNameOf(path));
+        setPanelText(1, path);
+        setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+        // A file that could not be read never becomes the document's path, so
+        // that Save cannot overwrite it with nothing.
+        RTF_->setTag(loaded ? path : QString());
+        BulkUpdate = false;
+        EditEnable();
+        RTF_->setSelStart(0);
+        if (!loaded && !error.isEmpty())
+            showMessageSafe(kOpenError, error, int(platform::MsgIcon::Information));
+        break;
+    }
+    }
+    if (request.kind == Startup::Kind::Empty || request.kind == Startup::Kind::File) {
+        Undo_->Reset();
+        DocumentChanged = false;
+    }
+}
+
+// ---- Loading ----
+
+void frmMain::insertLoaded(const QString& text)
+{
+    // Into an empty editor the text goes as the toolkit's own plain-text load,
+    // in the insertion format: the view's cursor is out of the way while it
+    // goes in, which makes a large file several times faster to open.
+    if (RTF_->textLength() == 0)
+        RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
+    else
+        RTF_->setSelText(text);
+}
+
+bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
+{
+    if (!RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error))
+        return false;
+    insertLoaded(RichTextBox1_->Text());
+    return true;
+}
+
+bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* error)
+{
+    const qint64 size = QFileInfo(path).size();
+    textForm_ = {};
+    switch (kind) {
+    case Startup::LoadKind::Word:
+        return OpenWordDocument(path);
+    case Startup::LoadKind::Html: {
+        QString text;
+        if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
+            return false;
+        insertLoaded(text);
+        SelFont();
+        RTF_->setSelStart(0);
+        mode5->setChecked(true);
+        mode4->setChecked(false);
+        if (size <= Startup::kColourLimit) {
+            mode4->setChecked(true);
+            HTMLViewMode();
+            HTMLLink();
+        }
+        return true;
+    }
+    case Startup::LoadKind::RichText:
+        if (!loadRichTextAsPlain(path, error))
+            return false;
+        break;
+    case Startup::LoadKind::Text: {
+        QString text;
+        if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
+            return false;
+        insertLoaded(text);
+        break;
+    }
+    }
+    SelFont();
+    mode5->setChecked(false);
+    if (size <= Startup::kLinkLimit) {
+        mode5->setChecked(true);
+        HTMLLink();
+    }
+    return true;
+}
+
+bool frmMain::OpenWordDocument(const QString& path)
+{
+    BusyPointer busy;
+    QTemporaryDir folder;
+    const platform::OfficeSuite::Conversion conversion =
+        folder.isValid() ? office_.convert(path, QStringLiteral("txt:Text (encoded):UTF8"), folder.path())
+                         : platform::OfficeSuite::Conversion{};
+    QString text;
+    if (!conversion.ok || !FileHandler::ReadTextFile(conversion.output, text)) {
+        showMessageSafe(kTitle, kWordError, int(platform::MsgIcon::Critical));
+        return false;
+    }
+    SelFont();
+    insertLoaded(text);
+    return true;
+}
+
+bool frmMain::SaveWordDocument(const QString& path)
+{
+    BusyPointer busy;
+    QTemporaryDir folder;
+    bool ok = folder.isValid();
+    if (ok) {
+        // The converted file is named after the text file it comes from.
+        const QString source = QDir(folder.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".txt"));
+        QDir(folder.path()).mkdir(QStringLiteral("out"));
+        const QString out = QDir(folder.path()).filePath(QStringLiteral("out"));
+        ok = FileHandler::WriteTextFile(RTF_->Text(), source);
+        platform::OfficeSuite::Conversion conversion;
+        if (ok)
+            conversion = office_.convert(source, QStringLiteral("doc"), out);
+        QFile converted(conversion.output);
+        ok = ok && conversion.ok && converted.open(QIODevice::ReadOnly);
+        if (ok)
+            ok = platform::TextFile::writeBytes(path, converted.readAll());
+    }
+    if (!ok)
+        showMessageSafe(kTitle, kWordError, int(platform::MsgIcon::Critical));
+    return ok;
+}
+
+void frmMain::showMessageSafe(const QString& title, const QString& text, int icon)
+{
+    platform::showMessage(this, title, text, platform::MsgButtons::Ok, platform::MsgIcon(icon));
+}
+
+// ---- File commands ----
+
+bool frmMain::promptToSave(bool withIcon)
+{
+    if (!DocumentChanged)
+        return true;
+    const platform::MsgAnswer answer =
+        platform::showMessage(this, kTitle, kChangedPrompt, platform::MsgButtons::YesNoCancel,
+                              withIcon ? platform::MsgIcon::Information : platform::MsgIcon::None);
+    if (answer == platform::MsgAnswer::Cancel)
+        return false;
+    if (answer == platform::MsgAnswer::Yes)
+        return SaveAFile();
+    return true;
+}
+
+void frmMain::mnuFileNew_Click()
+{
+    if (!promptToSave(true))
+        return;
+    RTF_->setText(QString());
+    setWindowTitle(QStringLiteral("Untitled.txt"));
+    setPanelText(1, QStringLiteral("File not saved"));
+    setPanelText(4, FileHandler::FormatFileSize(2));
+    RTF_->setTag(QString());
+    textForm_ = {};
+    SelFont();
+    Undo_->Reset();
+    DocumentChanged = false;
+}
+
+void frmMain::mnuFileOpen_Click()
+{
+    mode4->setChecked(false);
+    mode5->setChecked(false);
+    if (!promptToSave(true))
+        return;
+    RTF_->setSelColor(storedColour());
+    shell::FileDialogRequest request;
+    request.filter = kOpenFilter;
+    request.filterIndex = openFilterIndex_;
+    request.fileName = dialogFileName_;
+    const std::optional<shell::FileChoice> choice = dialogs_->openFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return;
+    openFilterIndex_ = choice->filterIndex;
+    dialogFileName_ = choice->path;
+    const QString path = choice->path;
+
+    setPanelText(1, QStringLiteral("Loading file...."));
+    BulkUpdate = true;
+    QString error;
+    bool loaded = false;
+    {
+        BusyPointer busy;
+        UpdatesOff frozen(this);
+        RTF_->setText(QString());
+        SelFont();
+        if (Startup::isNfo(path)) {
+            QString text;
+            loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
+            if (loaded) {
+                insertLoaded(text);
+                SelFont();
+                mode5->setChecked(false);
+                if (QFileInfo(path).size() <= Startup::kLinkLimit) {
+                    mode5->setChecked(true);
+                    HTMLLink();
+                }
+                RTF_->select(0, RTF_->textLength());
+                RTF_->setSelFontName(QStringLiteral("Terminal"));
+                RTF_->setSelStart(0);
+            }
+        } else {
+            loaded = loadText(path, Startup::openKind(path), &error);
+        }
+    }
+    setWindowTitle(kPrefix + FileHandler::FileNameOf(path));
+    setPanelText(1, path);
+    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    // A file that could not be read or converted never becomes the document's
+    // path, so Save cannot overwrite it with nothing.
+    RTF_->setTag(loaded ? path : QString());
+    Undo_->Reset();
+    DocumentChanged = false;
+    RTF_->setSelStart(0);
+    BulkUpdate = false;
+    EditEnable();
+    if (!loaded && !error.isEmpty())
+        showMessageSafe(kOpenError, error, int(platform::MsgIcon::Information));
+}
+
+void frmMain::mnuFileSave_Click()
+{
+    SaveAFile();
+}
+
+bool frmMain::writePlainText(const QString& path, QString* error)
+{
+    QString text = RTF_->Text();
+    if (!FileHandler::CanHold(text, textForm_.encoding)) {
+        const QString type = FileHandler::FileExtension(path).toLower();
+        if (type == QLatin1String("htm") || type == QLatin1String("html")) {
+            // A page keeps its encoding (and so its declared charset true).
+            text = FileHandler::WithCharacterReferences(text, textForm_.encoding);
+        } else {
+            const platform::MsgAnswer answer = platform::showMessage(
+                this, kTitle,
+                QStringLiteral("The text holds characters that the file's encoding cannot hold.\r\n"
+                               "Do you wish to save it as UTF-8 ?"),
+                platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+            if (answer != platform::MsgAnswer::Yes)
+                return false; // nothing written, nothing to report
+            textForm_.encoding = platform::TextEncoding::Utf8;
+        }
+    }
+    return FileHandler::WriteTextFile(text, path, textForm_, error);
+}
+
+bool frmMain::SaveAFile()
+{
+    const QString path = RTF_->Tag();
+    if (!FileHandler::FileExists(path))
+        return saveAs();
+    const QString type = FileHandler::FileExtension(path).toLower();
+    QString error;
+    bool ok = true;
+    if (type == QLatin1String("rtf") || type == QLatin1String("doc")) {
+        const QString what = type == QLatin1String("rtf") ? QStringLiteral("Any rich text formatting")
+                                                          : QStringLiteral("Any document formatting");
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, path,
+            what + QStringLiteral(" in this file will be lost.\r\nDo you wish to save this file using a different name ?"),
+            platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
+        if (answer == platform::MsgAnswer::Cancel)
+            return false;
+        if (answer == platform::MsgAnswer::Yes)
+            return saveAs();
+        if (type == QLatin1String("rtf"))
+            ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
+        else if (!SaveWordDocument(path))
+            return false; // its own message has been shown
+    } else {
+        ok = writePlainText(path, &error);
+    }
+    if (!ok) {
+        if (!error.isEmpty())
+            showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
+        return false;
+    }
+    DocumentChanged = false;
+    return true;
+}
+
+void frmMain::mnuFileSaveAs_Click()
+{
+    saveAs();
+}
+
+bool frmMain::saveAs()
+{
+    shell::FileDialogRequest request;
+    request.filter = kSaveFilter;
+    request.filterIndex = saveFilterIndex_;
+    QString proposed = windowTitle();
+    proposed.remove(kPrefix);
+    request.fileName = FileHandler::ChangeExtension(proposed, QStringLiteral("txt"));
+    const std::optional<shell::FileChoice> choice = dialogs_->saveFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return false;
+    saveFilterIndex_ = choice->filterIndex;
+    QString path = choice->path;
+    const bool hasExtension = FileHandler::FileNameOf(path).contains(u'.');
+    QString error;
+    bool ok = false;
+    switch (choice->filterIndex) {
+    case 2:
+        path = FileHandler::ChangeExtension(path, QStringLiteral("rtf"));
+        ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
+        break;
+    case 3:
+        path = FileHandler::ChangeExtension(path, QStringLiteral("doc"));
+        if (!SaveWordDocument(path))
+            return false;
+        ok = true;
+        break;
+    case 4:
+        if (!hasExtension)
+            path += QStringLiteral(".txt");
+        ok = writePlainText(path, &error);
+        break;
+    default:
+        path = FileHandler::ChangeExtension(path, QStringLiteral("txt"));
+        ok = writePlainText(path, &error);
+        break;
+    }
+    dialogFileName_ = path;
+    if (!ok) {
+        // The document keeps its place and stays changed.
+        if (!error.isEmpty())
+            showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
+        return false;
+    }
+    DocumentChanged = false;
+    setWindowTitle(FileHandler::FileNameOf(path));
+    setPanelText(1, path);
+    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    RTF_->setTag(path);
+    return true;
+}
+
+void frmMain::mnuFileExit_Click()
+{
+    close();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    bool keep = false;
+    if (DocumentChanged) {
+        const platform::MsgAnswer answer =
+            platform::showMessage(this, kTitle, kChangedPrompt, platform::MsgButtons::YesNoCancel);
+        if (answer == platform::MsgAnswer::Cancel)
+            keep = true;
+        else if (answer == platform::MsgAnswer::Yes && !SaveAFile())
+            keep = true;
+    }
+    writeSettings();
+    if (keep) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Every other window of the program goes with this one.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+}
+
+void frmMain::writeSettings()
+{
+    const auto setFlag = [this](const char* key, bool value) {
+        settings_.setBool(kApp, kSection, QString::fromLatin1(key), value);
+    };
+    setFlag("Wordwrap", mnuFormatWordwrap->isChecked());
+    setFlag("Statusbar", mnuViewStatusbar->isChecked());
+    setFlag("Toolbar", mnuViewToolbar->isChecked());
+    if (!isMinimized()) {
+        // Unchanged edges keep the twips they were read as, so nothing drifts.
+        const QRect twips = geometry_.twipsFor(QRect(frameGeometry().topLeft(), size()));
+        settings_.setInt(kApp, kSection, QStringLiteral("MainLeft"), twips.x());
+        settings_.setInt(kApp, kSection, QStringLiteral("MainTop"), twips.y());
+        settings_.setInt(kApp, kSection, QStringLiteral("MainWidth"), twips.width());
+        settings_.setInt(kApp, kSection, QStringLiteral("MainHeight"), twips.height());
+    }
+    setFlag("mnuViewTop", mnuViewTop->isChecked());
+    setFlag("mode2", mode2->isChecked());
+    setFlag("mode1", mode1->isChecked());
+    setFlag("mode3", mode3->isChecked());
+}
+
+// ---- Edit ----
+
+void frmMain::mnuEdit_Click(int index)
+{
+    UpdatesOff frozen(this);
+    switch (index) {
+    case 0:
+        Undo_->Undo();
+        break;
+    case 1:
+        Undo_->Redo();
+        break;
+    case 3:
+        Undo_->Cut();
+        break;
+    case 4:
+        Undo_->Copy();
+        break;
+    case 5:
+        Undo_->Paste();
+        break;
+    case 6:
+        Undo_->Delete();
+        break;
+    case 8:
+        Undo_->SelectAll();
+        break;
+    case 9:
+        Undo_->SelectAbove();
+        break;
+    case 10:
+        Undo_->SelectBelow();
+        break;
+    case 12:
+        openLink(CurrentLink);
+        break;
+    case 14:
+        mnuEditDate_Click();
+        break;
+    case 15:
+        mnuEditFind_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::EditEnable()
+{
+    const bool has = RTF_->SelLength() > 0;
+    for (int i : {3, 4, 6})
+        mnuEdit_[std::size_t(i)]->setEnabled(has);
+    for (int i : {6, 7, 9})
+        tbButtons_[std::size_t(i)]->setEnabled(has);
+    setPanelText(2, QString::number(RTF_->SelStart()));
+    setPanelText(3, QString::number(RTF_->SelLength()));
+}
+
+void frmMain::Undo_StateChanged()
+{
+    mnuEdit_[0]->setEnabled(Undo_->canUndo());
+    tbButtons_[13]->setEnabled(Undo_->canUndo());
+    mnuEdit_[1]->setEnabled(Undo_->canRedo());
+    tbButtons_[14]->setEnabled(Undo_->canRedo());
+    DocumentChanged = Undo_->canUndo() || Undo_->canRedo();
+}
+
+void frmMain::PasteTimer_Timer()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const bool text = data && data->hasText();
+    mnuEdit_[5]->setEnabled(text);
+    tbButtons_[8]->setEnabled(text);
+}
+
+// ---- Fonts ----
+
+void frmMain::SelFont()
+{
+    const auto flag = [this](const char* key) {
+        return settings_.boolValue(kApp, kSection, QString::fromLatin1(key), false);
+    };
+    const QString name = storedFontName();
+    const double size = storedFontSize();
+    const bool bold = flag("Bold");
+    const bool italic = flag("Italic");
+    const bool strike = flag("StrikeThru");
+    const bool underline = flag("Underline");
+    const std::int32_t colour = storedColour();
+    const bool quiet = Undo_ && Undo_->recording();
+    if (quiet)
+        Undo_->IgnoreChange(true);
+    for (platform::RichTextBox* box : {RTF_, RichTextBox1_}) {
+        box->setSelFontName(name);
+        box->setSelFontSize(size);
+        box->setSelBold(bold);
+        box->setSelItalic(italic);
+        box->setSelStrikeThru(strike);
+        box->setSelUnderline(underline);
+        if (box == RichTextBox1_ || !mode4->isChecked())
+            box->setSelColor(colour);
+    }
+    if (quiet)
+        Undo_->IgnoreChange(false);
+}
+
+// ---- View modes ----
+
+void frmMain::applyWrapMargin(int twips)
+{
+    if (twips <= 0)
+        RTF_->setTargetDevice(platform::RichTextBox::WrapMode::WindowWidth);
+    else if (twips >= 200000)
+        RTF_->setTargetDevice(platform::RichTextBox::WrapMode::NoWrap);
+    else
+        RTF_->setTargetDevice(platform::RichTextBox::WrapMode::FixedWidth, twips);
+}
+
+void frmMain::mode1_Click()
+{
+    mode1->setChecked(true);
+    mode2->setChecked(false);
+    mode3->setChecked(false);
+    applyWrapMargin(0);
+}
+
+void frmMain::mode2_Click()
+{
+    mode2->setChecked(true);
+    mode1->setChecked(false);
+    mode3->setChecked(false);
+    applyWrapMargin(200000);
+}
+
+void frmMain::mode3_Click()
+{
+    mode3->setChecked(true);
+    mode1->setChecked(false);
+    mode2->setChecked(false);
+    const std::optional<int> page = printerPageWidth_ ? printerPageWidth_() : std::nullopt;
+    if (!page)
+        return; // no printer: the checks change, width and margin stay
+    if (!isMaximized() && !isMinimized() && !isFullScreen()) {
+        const double dpi = platform::logicalDpi(this);
+        resize(platform::twipsToPixels(*page - 1200, dpi), height());
+    }
+    applyWrapMargin(*page - 700);
+}
+
+void frmMain::removeFormatting(int caret)
+{
+    UpdatesOff frozen(this);
+    const bool quiet = Undo_->recording();
+    Undo_->IgnoreChange(true);
+    // The plain text in the stored font and colour, nothing else.
+    QTextCharFormat format;
+    format.setFontFamilies({storedFontName()});
+    format.setFontPointSize(storedFontSize());
+    format.setForeground(platform::rtf::colorFromNumber(storedColour()));
+    const QString text = RTF_->Text();
+    RTF_->setCurrentCharFormat(format);
+    RTF_->setText(text);
+    RTF_->setSelStart(caret);
+    SelFont();
+    if (quiet)
+        Undo_->IgnoreChange(false);
+}
+
+void frmMain::HTMLViewMode()
+{
+    namespace HC = HtmlColouring;
+    const QString plain = RTF_->Text();
+    if (plain.size() < 2)
+        return;
+    const QString caption = windowTitle();
+    setWindowTitle(QStringLiteral("Converting Text......"));
+    {
+        BusyPointer busy;
+        QTextCharFormat font;
+        font.setFontFamilies({storedFontName()});
+        font.setProperty(QTextFormat::FontFamily, storedFontName());
+        font.setFontPointSize(storedFontSize());
+        const HC::Colouring colouring = HC::colouring(plain, font);
+        if (colouring.valid) {
+            UpdatesOff frozen(this);
+            QTextDocument* doc = RTF_->document();
+            {
+                // The caret waits at the start, keeping its place while the
+                // coloured text goes in: carried to the end, bringing it back
+                // would lay the whole text out at once.
+                QTextCursor start(doc);
+                start.setKeepPositionOnInsert(true);
+                const QSignalBlocker quiet(RTF_);
+                RTF_->setTextCursor(start);
+            }
+            HC::fillDocument(*doc, plain, colouring);
+            RTF_->setTextCursor(QTextCursor(doc)); // a caret that moves with typing again
+        } else if (RichTextBox1_->setTextRTF(HC::richText(plain))) {
+            // The way through the coloured rich text, for a text the engine
+            // cannot colour in place.
+            std::vector<HC::FormatRun> runs;
+            for (const HC::ColourRun& run : HC::colourRuns(RichTextBox1_->Text(), int(plain.size()))) {
+                QTextCharFormat format;
+                format.setForeground(platform::rtf::colorFromNumber(run.colour));
+                runs.push_back({run.start, run.length, format});
+            }
+            HC::mergeFormats(*RichTextBox1_->document(), runs,
+                             [this](int p) { return RichTextBox1_->toDocumentPosition(p); });
+            if (RichTextBox1_->Text().startsWith(plain)) {
+                RichTextBox1_->select(0, RichTextBox1_->textLength());
+                RichTextBox1_->setSelFontName(storedFontName());
+                RichTextBox1_->setSelFontSize(storedFontSize());
+                RichTextBox1_->select(int(plain.size()), RichTextBox1_->textLength() - int(plain.size()));
+                RichTextBox1_->setSelText(QString());
+                RTF_->setTextRTF(RichTextBox1_->TextRTF());
+            }
+        }
+    }
+    setWindowTitle(caption);
+    RTF_->setFocus();
+    RTF_->setSelStart(0);
+}
+
+void frmMain::HTMLLink()
+{
+    UpdatesOff frozen(this);
+    QTextDocument* doc = RTF_->document();
+    if (!mode4->isChecked()) {
+        // Earlier link marks and colours go: the stored colour, no underline.
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        QTextCharFormat plain;
+        plain.setForeground(platform::rtf::colorFromNumber(storedColour()));
+        plain.setFontUnderline(false);
+        all.mergeCharFormat(plain);
+    }
+    HtmlColouring::markLinks(*doc, RTF_->Text(), [this](int p) { return RTF_->toDocumentPosition(p); });
+    RTF_->setFocus();
+    RTF_->setSelStart(0);
+}
+
+void frmMain::mode4_Click()
+{
+    const int caret = RTF_->SelStart();
+    mode4->setChecked(!mode4->isChecked());
+    if (mode4->isChecked()) {
+        HTMLViewMode();
+        RTF_->setSelStart(caret);
+    } else {
+        removeFormatting(caret);
+    }
+}
+
+void frmMain::mode5_Click()
+{
+    mode5->setChecked(!mode5->isChecked());
+    const int caret = RTF_->SelStart();
+    if (mode5->isChecked()) {
+        HTMLLink();
+    } else {
+        removeFormatting(caret);
+        mode4->setChecked(false);
+    }
+}
+
+void frmMain::setTopmost(bool on)
+{
+    platform::setTopmost(this, on);
+}
+
+void frmMain::mnuViewTop_Click()
+{
+    mnuViewTop->setChecked(!mnuViewTop->isChecked());
+    setTopmost(mnuViewTop->isChecked());
+}
+
+void frmMain::mnuViewToolbar_Click()
+{
+    mnuViewToolbar->setChecked(!mnuViewToolbar->isChecked());
+    TB->setVisible(mnuViewToolbar->isChecked());
+}
+
+void frmMain::mnuViewStatusbar_Click()
+{
+    mnuViewStatusbar->setChecked(!mnuViewStatusbar->isChecked());
+    statusBar()->setVisible(mnuViewStatusbar->isChecked());
+}
+
+// ---- Links under the pointer ----
+
+QString frmMain::GetHyperlink(const QPoint& viewportPoint)
+{
+    const QTextCursor at = RTF_->cursorForPosition(viewportPoint);
+    // The first character of the text changes nothing (position 0 is the same
+    // in the document and in the text, so no conversion is needed).
+    if (at.position() <= 0)
+        return {};
+    // Only the paragraph under the pointer is read: words never cross a line end.
+    const QTextBlock block = at.block();
+    const int offset = at.position() - block.position();
+    const Hyperlink::Found found = Hyperlink::find(block.text(), offset);
+    // Only what changed is set again: a hover runs on every move of the pointer.
+    if (found.picture != panel1Picture_) {
+        panel1Picture_ = found.picture;
+        if (found.picture == QLatin1String("link"))
+            panel1PictureLabel_->setPixmap(linkPicture_);
+        else if (found.picture == QLatin1String("mail"))
+            panel1PictureLabel_->setPixmap(mailPicture_);
+        else
+            panel1PictureLabel_->clear();
+    }
+    if (panelText(1) != found.panelText)
+        setPanelText(1, found.panelText);
+    const Qt::CursorShape shape = found.hand ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    if (RTF_->viewport()->cursor().shape() != shape)
+        RTF_->viewport()->setCursor(shape);
+    return found.word;
+}
+
+void frmMain::openLink(const QString& link)
+{
+    const std::optional<QString> target = Hyperlink::openTarget(link);
+    if (!target)
+        return;
+    setTopmost(false);
+    if (openWithDesktop_)
+        openWithDesktop_(*target);
+}
+
+void frmMain::RTF_MouseMove(const QPoint& point)
+{
+    if (mode5->isChecked())
+        CurrentLink = GetHyperlink(point);
+}
+
+void frmMain::RTF_DblClick()
+{
+    openLink(CurrentLink);
+}
+
+// ---- Drops ----
+
+void frmMain::RTF_Drop(QDropEvent* drop)
+{
+    const QMimeData* data = drop->mimeData();
+    QString first;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) {
+                first = url.toLocalFile();
+                break;
+            }
+    if (first.isEmpty()) {
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->ignore();
+        return; // dropped text is never inserted
+    }
+    drop->acceptProposedAction();
+    if (DocumentChanged) {
+        const platform::MsgAnswer answer =
+            platform::showMessage(this, kTitle, kChangedPrompt, platform::MsgButtons::YesNoCancel);
+        if (answer == platform::MsgAnswer::Cancel || (answer == platform::MsgAnswer::Yes && !SaveAFile()))
+            return;
+    }
+    const QString path = FileHandler::LongPathName(platform::PathText::stripQuotes(first));
+    BulkUpdate = true;
+    RTF_->setText(QString());
+    SelFont();
+    QString error;
+    bool loaded = false;
+    textForm_ = {};
+    const QString type = FileHandler::FileExtension(path).toLower();
+    if (path.isEmpty())
+        loaded = false;
+    else if (type == QLatin1String("rtf"))
+        loaded = loadRichTextAsPlain(path, &error);
+    else if (type == QLatin1String("doc"))
+        loaded = OpenWordDocument(path);
+    else {
+        QString text;
+        loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
+        if (loaded)
+            insertLoaded(text);
+    }
+    setWindowTitle(FileHandler::FileNameOf(path));
+    setPanelText(1, path);
+    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    RTF_->setTag(loaded ? path : QString());
+    BulkUpdate = false;
+    EditEnable();
+    Undo_->Reset();
+    DocumentChanged = false;
+    if (!loaded && !error.isEmpty())
+        showMessageSafe(kOpenError, error, int(platform::MsgIcon::Information));
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == RTF_ || watched == RTF_->viewport()) {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(e);
+            // Only files are taken; text (also dragged inside the editor) is refused.
+            if (drag->mimeData() && drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop:
+            RTF_Drop(static_cast<QDropEvent*>(e));
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == RTF_->viewport()) {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+            RTF_MouseMove(static_cast<QMouseEvent*>(e)->position().toPoint());
+            break;
+        case QEvent::MouseButtonPress:
+            setPanelText(2, QString::number(RTF_->SelStart()));
+            setPanelText(3, QString::number(RTF_->SelLength()));
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                RTF_DblClick();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (watched == RTF_) {
+        if (e->type() == QEvent::FocusIn)
+            SelFont();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+// The text before the caret as far back as the live colouring looks: the
+// paragraphs back to where every mark it asks about has been seen (or the
+// start), which decides as the whole text before the caret would.
+QString frmMain::textBeforeCaret(const QTextCursor& cursor) const
+{
+    static const QLatin1String kMarks[] = {QLatin1String("<"),    QLatin1String(">"),   QLatin1String("{"),
+                                           QLatin1String("}"),    QLatin1String("<!--"), QLatin1String("-->"),
+                                           QLatin1String("\""), QLatin1String("=")};
+    // No mark holds a line end, so each paragraph is looked at on its own.
+    std::array<bool, std::size(kMarks)> seen{};
+    const auto look = [&seen](const QString& piece) {
+        bool all = true;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            seen[i] = seen[i] || piece.contains(kMarks[i]);
+            all = all && seen[i];
+        }
+        return all;
+    };
+    QTextBlock block = cursor.block();
+    QStringList pieces{block.text().left(cursor.selectionStart() - block.position())};
+    bool all = look(pieces.front());
+    while (!all && (block = block.previous()).isValid()) {
+        pieces.prepend(block.text());
+        all = look(pieces.front());
+    }
+    return pieces.join(QStringLiteral("\r\n"));
+}
+
+// The live colouring while a key is typed, before the key is recorded and
+// typed. True: the character went in here (recorded) and the key is swallowed.
+bool frmMain::RTF_KeyPress(QKeyEvent* key)
+{
+    namespace HC = HtmlColouring;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // A new line starts black and not underlined, whatever was in force.
+        RTF_->setSelColor(0);
+        RTF_->setSelUnderline(false);
+        return false;
+    }
+    if (!mode4->isChecked() || key->text().size() != 1 || !key->text().at(0).isPrint()
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const QChar typed = key->text().at(0);
+    const int caret = RTF_->SelStart();
+    const QTextCursor cursor = RTF_->textCursor();
+    const QString before = textBeforeCaret(cursor);
+    const HC::TypedCharacter step = HC::typedCharacter(before, typed);
+    if (step.commentOpener && caret >= 3) {
+        RTF_->select(caret - 3, 3);
+        RTF_->setSelColor(HC::kComment);
+        RTF_->setSelStart(caret);
+    }
+    if (step.colour)
+        RTF_->setSelColor(*step.colour);
+    if (!step.insertedByHandler)
+        return false;
+    Undo_->InsertText(QString(typed), true);
+    if (step.colourAfter)
+        RTF_->setSelColor(*step.colourAfter);
+    return true;
+}
+
+// ---- Commands wired with the notepad's dialogs ----
+
+void frmMain::mnuEditDate_Click()
+{
+    commands_->mnuEditDate_Click();
+}
+
+void frmMain::mnuEditFind_Click()
+{
+    commands_->mnuEditFind_Click();
+}
+
+void frmMain::mnuFilePageSetup_Click()
+{
+    commands_->mnuFilePageSetup_Click();
+}
+
+void frmMain::mnuFilePrint_Click()
+{
+    commands_->mnuFilePrint_Click();
+}
+
+void frmMain::mnuFileProperties_Click()
+{
+    commands_->mnuFileProperties_Click();
+}
+
+void frmMain::mnuFileSend_Click()
+{
+    commands_->mnuFileSend_Click();
+}
+
+void frmMain::mnuFormatFont_Click()
+{
+    commands_->mnuFormatFont_Click();
+}
+
+void frmMain::mnuFormatBackcolor_Click()
+{
+    commands_->mnuFormatBackcolor_Click();
+}
+
+void frmMain::mnuFormatStats_Click()
+{
+    commands_->mnuFormatStats_Click();
+}
+
+void frmMain::mnuFileAssociations_Click()
+{
+    commands_->mnuFileAssociations_Click();
+}
+
+void frmMain::mnuTools_Click(int index)
+{
+    commands_->mnuTools_Click(index);
+}
+
+void frmMain::mnuHelpHome_Click()
+{
+    commands_->mnuHelpHome_Click();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    commands_->mnuAbout_Click();
+}
+
+} // namespace notepad

@@ -1,0 +1,320 @@
+#include "notepad/commands/frmassoc.h"
+#include "notepad/commands/mimeappslist.h"
+#include "notepad/commands/modass.h"
+#include "notepad/commands/notepadcommands.h"
+
+#include "tests/notepad/commands/fakehost.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace scrivane;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+TEST(ModAss, StripQuotes)
+{
+    struct Row {
+        const char* in;
+        const char* out;
+    } rows[] = {
+        {"  \"/home/a b.txt\" ", "/home/a b.txt"},
+        {"\"/home/a.txt", "\"/home/a.txt"},
+        {"  plain  ", "plain"},
+        {"\"", "\""},
+        {"\"\"", ""},
+        {"\"\"x\"\"", "\"x\""}, // one pair only
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(ModAss::StripQuotes(QString::fromUtf8(row.in)), QString::fromUtf8(row.out));
+    }
+}
+
+TEST(MimeAppsList, EveryLineComesBackByteForByte)
+{
+    const QByteArray samples[] = {
+        "",
+        "[Default Applications]\ntext/html=firefox.desktop\n",
+        "no newline at the end",
+        "[Added Associations]\r\nimage/png=gimp.desktop;eog.desktop;\r\n\r\n# comment\r\n",
+        QByteArray("\x00\xff\xfe[bad\n=nokey\n[Default Applications\n\xc3(\n", 32),
+        "[Default Applications]\n[Default Applications]\ntext/plain=a.desktop\n",
+    };
+    for (const QByteArray& data : samples) {
+        SCOPED_TRACE(data.toStdString());
+        EXPECT_EQ(MimeAppsList::parse(data).toBytes(), data);
+    }
+}
+
+TEST(MimeAppsList, TakingAndGivingBackLeavesOtherLinesAlone)
+{
+    const QByteArray before = "# mine\r\n"
+                              "[Default Applications]\r\n"
+                              "text/html=firefox.desktop\r\n"
+                              "text/x-log=viewer.desktop;\r\n"
+                              "\r\n"
+                              "[Added Associations]\r\n"
+                              "application/javascript=code.desktop;\r\n"
+                              "odd line without equals\r\n";
+    MimeAppsList list = MimeAppsList::parse(before);
+    for (const QByteArray& type : ModAss::kDefaultTypes)
+        list.setDefault(type, ModAss::kDesktopId);
+    for (const QByteArray& type : ModAss::kEditTypes)
+        list.addAssociation(type, ModAss::kDesktopId);
+
+    EXPECT_EQ(list.ids(MimeAppsList::kDefaultGroup, "text/plain"), QList<QByteArray>{ModAss::kDesktopId});
+    EXPECT_EQ(list.ids(MimeAppsList::kDefaultGroup, "text/html"), QList<QByteArray>{"firefox.desktop"});
+    EXPECT_EQ(list.ids(MimeAppsList::kDefaultGroup, "text/x-log"),
+              (QList<QByteArray>{ModAss::kDesktopId, "viewer.desktop"}));
+    EXPECT_EQ(list.ids(MimeAppsList::kAddedGroup, "application/javascript"),
+              (QList<QByteArray>{ModAss::kDesktopId, "code.desktop"}));
+    const QByteArray taken = list.toBytes();
+    EXPECT_TRUE(taken.contains("text/plain=velmora-scrivane.desktop;\r\n"));
+    EXPECT_TRUE(taken.contains("odd line without equals\r\n"));
+    // Taking twice changes nothing more.
+    list.setDefault("text/plain", ModAss::kDesktopId);
+    list.addAssociation("text/vbscript", ModAss::kDesktopId);
+    EXPECT_EQ(list.toBytes(), taken);
+
+    for (const QByteArray& type : ModAss::kDefaultTypes)
+        EXPECT_TRUE(list.removeId(MimeAppsList::kDefaultGroup, type, ModAss::kDesktopId));
+    for (const QByteArray& type : ModAss::kEditTypes)
+        EXPECT_TRUE(list.removeId(MimeAppsList::kAddedGroup, type, ModAss::kDesktopId));
+    const QByteArray back = list.toBytes();
+    EXPECT_EQ(back, before.left(before.indexOf("application/javascript")) + "application/javascript=code.desktop;\r\n"
+                        + "odd line without equals\r\n");
+    EXPECT_FALSE(list.removeId(MimeAppsList::kDefaultGroup, "text/plain", ModAss::kDesktopId));
+}
+
+TEST(MimeAppsList, AnEmptyFileGetsBothGroups)
+{
+    MimeAppsList list;
+    list.setDefault("text/plain", "x.desktop");
+    list.addAssociation("text/vbscript", "x.desktop");
+    EXPECT_EQ(list.toBytes(), "[Default Applications]\ntext/plain=x.desktop;\n\n"
+                              "[Added Associations]\ntext/vbscript=x.desktop;\n");
+    EXPECT_TRUE(list.removeId(MimeAppsList::kDefaultGroup, "text/plain", "x.desktop"));
+    EXPECT_TRUE(list.removeId(MimeAppsList::kAddedGroup, "text/vbscript", "x.desktop"));
+    EXPECT_EQ(list.toBytes(), "[Default Applications]\n\n[Added Associations]\n");
+}
+
+TEST(ModAss, ExecQuotesThePathAsDesktopEntriesWant)
+{
+    EXPECT_EQ(ModAss::execArgument("/opt/velmora/bin/Scrivane"), "/opt/velmora/bin/Scrivane");
+    EXPECT_EQ(ModAss::execArgument("/opt/100%/Scrivane"), "/opt/100%%/Scrivane");
+    EXPECT_EQ(ModAss::execArgument("/a b/$x\"`y\\z%"), "\"/a b/\\\\$x\\\\\"\\\\`y\\\\\\\\z%%\"");
+}
+
+// Temporary XDG folders for the desktop's lookups, and the real tools on them.
+struct DesktopFixture : ::testing::Test {
+    QTemporaryDir dir;
+    ModAss::Places places;
+    void SetUp() override
+    {
+        places.configHome = dir.filePath("config");
+        places.configDirs = {dir.filePath("etc")};
+        places.dataHome = dir.filePath("data");
+        places.dataDirs = {dir.filePath("share")};
+        places.program = dir.filePath("install dir/$bin/Scrivane");
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                                 "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("XDG_CONFIG_HOME", places.configHome);
+        env.insert("XDG_CONFIG_DIRS", places.configDirs.join(':'));
+        env.insert("XDG_DATA_HOME", places.dataHome);
+        env.insert("XDG_DATA_DIRS", places.dataDirs.join(':'));
+        env.insert("HOME", dir.path());
+        return env;
+    }
+    QString run(const QString& tool, const QStringList& args, int* exitCode = nullptr) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(tool, args);
+        if (!p.waitForFinished(20000))
+            return QStringLiteral("<no answer>");
+        if (exitCode)
+            *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    }
+    QString queryDefault(const QString& type) const { return run("xdg-mime", {"query", "default", type}); }
+    void writeOtherEntry(const QString& id) const
+    {
+        writeAll(QDir(places.dataDirs.first()).filePath("applications/" + id),
+                 "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=text/plain;\n");
+    }
+};
+
+TEST_F(DesktopFixture, TheDesktopNamesScrivaneAfterTakingAndTheFormerDefaultAfterGivingBack)
+{
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
+        GTEST_SKIP() << "xdg-utils is not installed";
+    writeOtherEntry("other.desktop");
+    ASSERT_TRUE(writeAll(places.userList(), "[Default Applications]\ntext/plain=other.desktop;\n"));
+    // The desktop's lookup wants the program to exist.
+    places.program = dir.filePath("bin/Scrivane");
+    ASSERT_TRUE(writeAll(places.program, "#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(places.program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ModAss::Associations assoc(places);
+    EXPECT_EQ(queryDefault("text/plain"), "other.desktop");
+    EXPECT_FALSE(assoc.IsTextAssociated());
+
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    for (const char* type : {"text/plain", "text/x-log"})
+        EXPECT_EQ(queryDefault(type), "velmora-scrivane.desktop") << type;
+    EXPECT_TRUE(assoc.IsTextAssociated());
+    EXPECT_FALSE(assoc.IsNotepadAssociated());
+    const QByteArray list = readAll(places.userList());
+    for (const QByteArray& type : ModAss::kEditTypes)
+        EXPECT_TRUE(list.contains(type + "=velmora-scrivane.desktop;")) << type.constData();
+
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_EQ(queryDefault("text/plain"), "other.desktop");
+    EXPECT_FALSE(assoc.IsTextAssociated());
+    EXPECT_TRUE(QFile::exists(places.entryPath())); // the entry stays
+}
+
+TEST_F(DesktopFixture, WithoutAFormerDefaultGivingBackLeavesTheUserNone)
+{
+    ModAss::Associations assoc(places);
+    EXPECT_FALSE(assoc.IsTextAssociated());
+    EXPECT_TRUE(assoc.IsNotepadAssociated());
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    EXPECT_TRUE(assoc.IsTextAssociated());
+    EXPECT_FALSE(assoc.IsNotepadAssociated());
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_FALSE(assoc.IsTextAssociated());
+    EXPECT_TRUE(assoc.IsNotepadAssociated());
+}
+
+TEST_F(DesktopFixture, TheEntryIsValidAndStartsTheProgramWithOneFile)
+{
+    if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    int code = -1;
+    const QString report = run("desktop-file-validate", {places.entryPath()}, &code);
+    EXPECT_EQ(code, 0) << report.toStdString();
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    const QByteArray entry = readAll(places.entryPath());
+    EXPECT_TRUE(entry.contains("Comment=Scrivane plain text\n"));
+    EXPECT_TRUE(entry.contains("MimeType=text/plain;text/x-log;application/javascript;text/vbscript;text/x-ms-regedit;\n"));
+    EXPECT_TRUE(entry.contains(" %f\n"));
+}
+
+TEST_F(DesktopFixture, GivingBackRestoresTheUsersFileExactly)
+{
+    const QByteArray before = "[Default Applications]\ntext/html=firefox.desktop\n\n"
+                              "[Added Associations]\ntext/vbscript=wine.desktop;\n# end\n";
+    ASSERT_TRUE(writeAll(places.userList(), before));
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    EXPECT_NE(readAll(places.userList()), before);
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_EQ(readAll(places.userList()), before);
+}
+
+TEST_F(DesktopFixture, AnotherProgramsDefaultIsNeither)
+{
+    writeOtherEntry("other.desktop");
+    ASSERT_TRUE(writeAll(places.userList(), "[Default Applications]\ntext/plain=other.desktop;\n"));
+    ModAss::Associations assoc(places);
+    EXPECT_FALSE(assoc.IsTextAssociated());
+    EXPECT_FALSE(assoc.IsNotepadAssociated());
+    EXPECT_EQ(assoc.defaultFor("text/plain"), "other.desktop");
+    if (!QStandardPaths::findExecutable("xdg-mime").isEmpty()) {
+        EXPECT_EQ(queryDefault("text/plain"), "other.desktop");
+    }
+}
+
+TEST_F(DesktopFixture, AFileTooLargeToReadIsNeitherReadNorRewritten)
+{
+    QByteArray huge(int(MimeAppsList::kMaxBytes) + 10, 'x');
+    ASSERT_TRUE(writeAll(places.userList(), huge));
+    ModAss::Associations assoc(places);
+    EXPECT_FALSE(assoc.AssociateTextFiles());
+    EXPECT_EQ(QFileInfo(places.userList()).size(), huge.size());
+    EXPECT_FALSE(assoc.IsTextAssociated());
+}
+
+TEST_F(DesktopFixture, ApplyIsEnabledOnlyWhenAChoiceDiffers)
+{
+    writeOtherEntry("other.desktop");
+    ASSERT_TRUE(writeAll(places.userList(), "[Default Applications]\ntext/plain=other.desktop;\n"));
+    ModAss::Associations assoc(places);
+    {
+        frmAssoc dialog(assoc);
+        dialog.show();
+        EXPECT_FALSE(dialog.Option1->isChecked());
+        EXPECT_FALSE(dialog.Option2->isChecked());
+        EXPECT_FALSE(dialog.cmdApply->isEnabled());
+        EXPECT_FALSE(dialog.ChSendto->isVisible());
+        EXPECT_FALSE(dialog.ChSC->isVisible());
+        dialog.Option1->click();
+        EXPECT_TRUE(dialog.cmdApply->isEnabled());
+        dialog.cmdApply->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(assoc.IsTextAssociated());
+    {
+        frmAssoc dialog(assoc);
+        dialog.show();
+        EXPECT_TRUE(dialog.Option1->isChecked());
+        EXPECT_FALSE(dialog.cmdApply->isEnabled());
+        dialog.Option1->click();
+        EXPECT_FALSE(dialog.cmdApply->isEnabled());
+        dialog.Option2->click();
+        EXPECT_TRUE(dialog.cmdApply->isEnabled());
+        dialog.cmdApply->click();
+    }
+    EXPECT_FALSE(assoc.IsTextAssociated());
+    EXPECT_EQ(assoc.defaultFor("text/plain"), "other.desktop");
+    EXPECT_EQ(readAll(places.userList()), "[Default Applications]\ntext/plain=other.desktop;\n\n[Added Associations]\n");
+}
+
+TEST_F(DesktopFixture, TheSetupCommandClearsAlwaysOnTopAndOpensTheDialog)
+{
+    FakeHost host;
+    host.onTop = true;
+    NotepadCommands commands(host);
+    commands.assocPlaces = places;
+    bool shown = false;
+    commands.assocRunner = [&](QDialog& d) {
+        shown = d.objectName() == "frmAssoc";
+        return int(QDialog::Rejected);
+    };
+    commands.mnuFileAssociations_Click();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(host.onTop);
+    EXPECT_FALSE(QFile::exists(places.userList())); // cancelled: nothing written
+}
+
+} // namespace

@@ -1,0 +1,868 @@
+// Scrivane's window driven offscreen: start-up and its command line, settings
+// stored on close, opening and saving by type, the view modes and links.
+#include "notepad/clsundo.h"
+#include "notepad/frmmain.h"
+
+#include "htmlcolouring/htmlcolouring.h"
+#include "platform/gui/rtfformat.h"
+#include "platform/widgets/richtextbox.h"
+#include "platform/widgets/windowplacement.h"
+#include "tests/shell/waitfor.h"
+#include "tests/support/fakeoffice.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using notepad::frmMain;
+
+using platform::MsgAnswer;
+
+// The file dialogs answer as the test says; every request is kept.
+class FakeDialogs : public shell::DocumentDialogs {
+public:
+    std::optional<shell::FileChoice> openAnswer;
+    std::optional<shell::FileChoice> saveAnswer;
+    QList<shell::FileDialogRequest> opened;
+    QList<shell::FileDialogRequest> saved;
+
+    std::optional<shell::FileChoice> openFile(QWidget*, const shell::FileDialogRequest& r) override
+    {
+        opened.append(r);
+        return openAnswer;
+    }
+    std::optional<shell::FileChoice> saveFile(QWidget*, const shell::FileDialogRequest& r) override
+    {
+        saved.append(r);
+        return saveAnswer;
+    }
+    bool print(QWidget*, QPrinter&, bool) override { return false; }
+    bool pageSetup(QWidget*, QPrinter&) override { return false; }
+    std::optional<shell::FontChoice> chooseFont(QWidget*, const std::optional<shell::FontChoice>&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::int32_t> chooseColour(QWidget*, std::int32_t) override { return std::nullopt; }
+};
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A page of exactly `size` bytes with a tag and a link at its start, in lines
+// of 80 characters.
+QByteArray pageOfSize(qsizetype size)
+{
+    QByteArray page = "<a href=\"x\">http://x.org/a</a>\r\n";
+    const QByteArray line = QByteArray(78, 'w') + "\r\n";
+    while (page.size() + line.size() <= size)
+        page.append(line);
+    page.append(QByteArray(size - page.size(), 'w'));
+    return page;
+}
+
+class NotepadTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString configFolder = dir.filePath("config");
+    platform::SettingsStore store{configFolder};
+    FakeDialogs* dialogs = nullptr;
+    QStringList opened; // what the desktop was asked to open
+    std::optional<int> printerWidth;
+    QString officeProgram;
+
+    std::unique_ptr<frmMain> start(const QString& commandLine = QString())
+    {
+        frmMain::Services services;
+        services.settings = store;
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        services.dialogs = std::move(fake);
+        services.office = platform::OfficeSuite(officeProgram);
+        services.printerPageWidth = [this] { return printerWidth; };
+        services.openWithDesktop = [this](const QString& target) {
+            opened.append(target);
+            return platform::LaunchResult{true, {}};
+        };
+        auto window = std::make_unique<frmMain>(commandLine, std::move(services));
+        window->show();
+        EXPECT_TRUE(waitFor([&] { return !window->FirstPaint; }));
+        return window;
+    }
+
+    QString setting(const char* key) const
+    {
+        return store.value(frmMain::kApp, frmMain::kSection, QString::fromLatin1(key), QStringLiteral("<none>"));
+    }
+
+    // The character format at a position of the editor's text.
+    static QTextCharFormat formatAt(platform::RichTextBox* box, int position)
+    {
+        QTextCursor c(box->document());
+        c.setPosition(box->toDocumentPosition(position) + 1);
+        return c.charFormat();
+    }
+
+    // Closes the window, answering the save prompt (when there is one) with `answer`.
+    static bool closeAnswering(frmMain& window, MsgAnswer answer)
+    {
+        testenv::MessageRecorder messages(answer);
+        return window.close();
+    }
+};
+
+TEST_F(NotepadTest, FirstStartWithoutSettings)
+{
+    auto w = start();
+    EXPECT_EQ(w->windowTitle(), frmMain::kDesignCaption);
+    EXPECT_TRUE(w->mode1->isChecked());
+    EXPECT_FALSE(w->mode2->isChecked());
+    EXPECT_FALSE(w->mode3->isChecked());
+    EXPECT_FALSE(w->mode4->isChecked());
+    EXPECT_TRUE(w->mode5->isChecked());
+    EXPECT_TRUE(w->mnuViewTop->isChecked());
+    EXPECT_TRUE(platform::isTopmost(w.get()));
+    EXPECT_TRUE(w->TB->isVisible());
+    EXPECT_TRUE(w->statusBar()->isVisible());
+    EXPECT_EQ(w->panelText(1), "File not saved");
+    EXPECT_EQ(w->panelText(4), "2 bytes");
+    EXPECT_EQ(w->RTF()->wrapMode(), platform::RichTextBox::WrapMode::WindowWidth);
+    EXPECT_FALSE(w->DocumentChanged);
+    for (int i : {0, 1, 3, 4, 6})
+        EXPECT_FALSE(w->mnuEdit(i)->isEnabled()) << i;
+
+    ASSERT_TRUE(closeAnswering(*w, MsgAnswer::Cancel));
+    // The keys are stored in the program's own file, the geometry as read.
+    EXPECT_TRUE(QFile::exists(QDir(configFolder).filePath("Quarn Pad /Quarn Pad.ini")));
+    EXPECT_EQ(setting("MainLeft"), "1000");
+    EXPECT_EQ(setting("MainTop"), "1000");
+    EXPECT_EQ(setting("MainWidth"), "8500");
+    EXPECT_EQ(setting("MainHeight"), "6500");
+    for (const char* key : {"mnuViewTop", "mode1", "Statusbar", "Toolbar", "Wordwrap"})
+        EXPECT_EQ(setting(key), "True") << key;
+    for (const char* key : {"mode2", "mode3"})
+        EXPECT_EQ(setting(key), "False") << key;
+}
+
+TEST_F(NotepadTest, WrapModesFromTheSettingsTheFirstOfTheOrderWins)
+{
+    const struct {
+        bool mode1, mode2, mode3;
+        platform::RichTextBox::WrapMode wrap;
+        bool ends1, ends2, ends3;
+    } rows[] = {
+        {true, false, true, platform::RichTextBox::WrapMode::WindowWidth, true, false, false},
+        {true, true, true, platform::RichTextBox::WrapMode::NoWrap, false, true, false},
+        {false, false, true, platform::RichTextBox::WrapMode::FixedWidth, false, false, true},
+    };
+    printerWidth = 12240;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.mode1 << r.mode2 << r.mode3);
+        store.setBool(frmMain::kApp, frmMain::kSection, "mode1", r.mode1);
+        store.setBool(frmMain::kApp, frmMain::kSection, "mode2", r.mode2);
+        store.setBool(frmMain::kApp, frmMain::kSection, "mode3", r.mode3);
+        auto w = start();
+        EXPECT_EQ(w->RTF()->wrapMode(), r.wrap);
+        EXPECT_EQ(w->mode1->isChecked(), r.ends1);
+        EXPECT_EQ(w->mode2->isChecked(), r.ends2);
+        EXPECT_EQ(w->mode3->isChecked(), r.ends3);
+        if (r.wrap == platform::RichTextBox::WrapMode::FixedWidth)
+            EXPECT_EQ(w->RTF()->RightMargin(), 12240 - 700);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+TEST_F(NotepadTest, WysiwygWithoutAPrinterChangesOnlyTheChecks)
+{
+    printerWidth = std::nullopt;
+    auto w = start();
+    const QSize before = w->size();
+    w->mode3_Click();
+    EXPECT_TRUE(w->mode3->isChecked());
+    EXPECT_FALSE(w->mode1->isChecked());
+    EXPECT_EQ(w->RTF()->wrapMode(), platform::RichTextBox::WrapMode::WindowWidth);
+    EXPECT_EQ(w->size(), before);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AStoredPositionOffTheScreenComesBackAThirdIn)
+{
+    store.setInt(frmMain::kApp, frmMain::kSection, "MainLeft", -200);
+    store.setInt(frmMain::kApp, frmMain::kSection, "MainTop", 9999999);
+    auto w = start();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_NEAR(w->frameGeometry().x(), screen.width() / 3, 1);
+    EXPECT_NEAR(w->frameGeometry().y(), screen.height() / 3, 1);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, CloseWithChangesCancelKeepsTheWindowAndStoresTheKeys)
+{
+    auto w = start();
+    QTest::keyClick(w->RTF(), 'a');
+    ASSERT_TRUE(w->DocumentChanged);
+    w->mode2_Click();
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Cancel);
+        EXPECT_FALSE(w->close());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, "The current file has changed. Do you wish to save changes ?");
+        EXPECT_EQ(messages.shown[0].title, "Quarn Pad");
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(setting("mode2"), "True");
+    EXPECT_EQ(setting("mode1"), "False");
+
+    // Yes, then a cancelled Save As: the window stays too.
+    dialogs->saveAnswer = std::nullopt;
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_FALSE(w->close());
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->RTF()->Text(), "a");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, CloseWhileMinimizedLeavesTheStoredGeometry)
+{
+    store.setInt(frmMain::kApp, frmMain::kSection, "MainWidth", 7000);
+    auto w = start();
+    w->resize(w->width() + 50, w->height());
+    w->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return w->isMinimized(); }));
+    closeAnswering(*w, MsgAnswer::No);
+    EXPECT_EQ(setting("MainWidth"), "7000");
+    EXPECT_EQ(setting("MainLeft"), "<none>");
+}
+
+TEST_F(NotepadTest, ClipboardTokens)
+{
+    QApplication::clipboard()->setText("<b>see http://x.org</b>");
+    auto w = start("CLIPPASTE_TXT_OBJECT");
+    EXPECT_EQ(w->RTF()->Text(), "<b>see http://x.org</b>");
+    EXPECT_EQ(w->windowTitle(), frmMain::kDesignCaption);
+    EXPECT_EQ(w->RTF()->Tag(), "");
+    EXPECT_TRUE(w->DocumentChanged);
+    EXPECT_TRUE(w->mnuEdit(0)->isEnabled());
+    // Covering and uncovering the window does not paste again.
+    w->hide();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->RTF()->Text(), "<b>see http://x.org</b>");
+    closeAnswering(*w, MsgAnswer::No);
+
+    auto h = start("CLIPPASTE_HTM_OBJECT");
+    EXPECT_TRUE(h->mode4->isChecked());
+    EXPECT_TRUE(h->mode5->isChecked());
+    EXPECT_EQ(formatAt(h->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
+    EXPECT_TRUE(formatAt(h->RTF(), 8).fontUnderline());
+    EXPECT_TRUE(h->DocumentChanged);
+    closeAnswering(*h, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AQuotedPathWithBlanksOpensAsAFile)
+{
+    QDir(dir.path()).mkpath("My Pages");
+    const QString path = dir.filePath("My Pages/read me.txt");
+    writeBytes(path, "hello http://x.org\r\n");
+    auto w = start("  \"" + path + "\" ");
+    EXPECT_EQ(w->RTF()->Text(), "hello http://x.org\r\n");
+    EXPECT_EQ(w->windowTitle(), "read me.txt");
+    EXPECT_EQ(w->panelText(1), path);
+    EXPECT_EQ(w->RTF()->Tag(), path);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_FALSE(w->mnuEdit(0)->isEnabled());
+    EXPECT_TRUE(w->mode5->isChecked());
+    EXPECT_TRUE(formatAt(w->RTF(), 8).fontUnderline());
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, APathThatDoesNotExistLeavesTheDocumentUntitled)
+{
+    auto w = start(dir.filePath("missing.txt"));
+    EXPECT_EQ(w->RTF()->Text(), "");
+    EXPECT_EQ(w->RTF()->Tag(), "");
+    EXPECT_EQ(w->windowTitle(), "");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, RichTextFileWithTheTrailingToken)
+{
+    QDir(dir.path()).mkpath("RTF docs");
+    const QString path = dir.filePath("RTF docs/n.rtf");
+    writeBytes(path, "{\\rtf1\\ansi {\\b bold} text\\par}");
+    auto w = start(path + " /RTF");
+    EXPECT_TRUE(w->RTF()->Text().startsWith("bold text"));
+    w->RTF()->select(0, 4);
+    EXPECT_EQ(w->RTF()->SelBold(), std::optional<bool>(true));
+    EXPECT_EQ(w->windowTitle(), frmMain::kDesignCaption);
+    EXPECT_EQ(w->RTF()->Tag(), "");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, SizeBoundsOfColouringAndLinkMarking)
+{
+    const struct {
+        const char* name;
+        qsizetype size;
+        bool coloured;
+        bool linkMode;
+        bool linkMarked;
+    } rows[] = {
+        {"a.htm", 199'999, true, true, true},
+        {"b.htm", 200'000, false, true, false},
+        {"c.txt", 299'999, false, true, true},
+        {"d.txt", 300'000, false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, pageOfSize(r.size));
+        auto w = start(path);
+        EXPECT_EQ(w->mode4->isChecked(), r.coloured);
+        EXPECT_EQ(w->mode5->isChecked(), r.linkMode);
+        const bool tagColoured =
+            formatAt(w->RTF(), 0).foreground().color() == platform::rtf::colorFromNumber(HtmlColouring::kTag);
+        EXPECT_EQ(tagColoured, r.coloured);
+        EXPECT_EQ(formatAt(w->RTF(), 14).fontUnderline(), r.linkMarked);
+        EXPECT_EQ(w->RTF()->textLength(), r.size);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+TEST_F(NotepadTest, AnNfoFileOnTheCommandLineIsPlainTextInTheStoredFont)
+{
+    const QString path = dir.filePath("readme.nfo");
+    writeBytes(path, "art");
+    auto w = start(path);
+    EXPECT_EQ(w->RTF()->Text(), "art");
+    w->RTF()->select(0, 3);
+    EXPECT_EQ(w->RTF()->SelFontName(), std::optional<QString>("Lucida Console"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AUtf16FileIsShownAndSavedBackAsUtf16)
+{
+    const QString path = dir.filePath("wide.txt");
+    const QString text = QString::fromUtf8("h\xC3\xA9llo\r\n");
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    writeBytes(path, bytes);
+    auto w = start(path);
+    EXPECT_EQ(w->RTF()->Text(), text);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'X');
+    ASSERT_TRUE(w->SaveAFile());
+    const QString saved = "X" + text;
+    QByteArray expected("\xFF\xFE");
+    expected.append(reinterpret_cast<const char*>(saved.utf16()), saved.size() * 2);
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_FALSE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, OpenByType)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool coloured;
+        bool linkMarked;
+        const char* font;
+    } rows[] = {
+        {"page.shtml", "<p>http://x.org</p>", true, true, "Lucida Console"},
+        {"index.php", "<p>http://x.org</p>", false, true, "Lucida Console"},
+        {"readme.NFO", "<p>http://x.org</p>", false, true, "Terminal"},
+    };
+    auto w = start();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, r.bytes);
+        dialogs->openAnswer = shell::FileChoice{path, 1};
+        w->mnuFileOpen_Click();
+        EXPECT_EQ(w->RTF()->Text(), QString::fromLatin1(r.bytes));
+        EXPECT_EQ(w->windowTitle(), "Quarn Notepad: " + QString::fromLatin1(r.name));
+        EXPECT_EQ(w->RTF()->Tag(), path);
+        EXPECT_EQ(w->mode4->isChecked(), r.coloured);
+        EXPECT_TRUE(w->mode5->isChecked());
+        EXPECT_EQ(formatAt(w->RTF(), 5).fontUnderline(), r.linkMarked);
+        w->RTF()->select(0, 3);
+        EXPECT_EQ(w->RTF()->SelFontName(), std::optional<QString>(QString::fromLatin1(r.font)));
+        EXPECT_FALSE(w->DocumentChanged);
+    }
+    EXPECT_EQ(dialogs->opened.back().filterIndex, 1);
+    EXPECT_TRUE(dialogs->opened.back().filter.startsWith("All Documents as text (*.txt)|"));
+
+    // Cancelled: the document stays, both HTML modes are off.
+    dialogs->openAnswer = std::nullopt;
+    const QString before = w->RTF()->Text();
+    w->mnuFileOpen_Click();
+    EXPECT_EQ(w->RTF()->Text(), before);
+    EXPECT_FALSE(w->mode4->isChecked());
+    EXPECT_FALSE(w->mode5->isChecked());
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AFileThatCannotBeReadNeverBecomesThePath)
+{
+    auto w = start();
+    const QString path = dir.filePath("broken.rtf");
+    writeBytes(path, "not rich text at all");
+    dialogs->openAnswer = shell::FileChoice{path, 1};
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, "Opening File v1.04.6 Vantix");
+    }
+    EXPECT_EQ(w->RTF()->Tag(), "");
+    // Save asks for a place instead of writing over the file.
+    dialogs->saveAnswer = std::nullopt;
+    EXPECT_FALSE(w->SaveAFile());
+    EXPECT_EQ(dialogs->saved.size(), 1);
+    EXPECT_EQ(readBytes(path), "not rich text at all");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, WordDocumentsWithoutTheOfficeSuite)
+{
+    officeProgram.clear();
+    auto w = start();
+    const QString path = dir.filePath("a.doc");
+    writeBytes(path, "binary");
+    dialogs->openAnswer = shell::FileChoice{path, 1};
+    testenv::MessageRecorder messages(MsgAnswer::Ok);
+    w->mnuFileOpen_Click();
+    ASSERT_GE(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, "Error converting Word Document");
+    EXPECT_EQ(messages.shown[0].title, "Quarn Pad");
+    EXPECT_EQ(messages.shown[0].icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(w->RTF()->Text(), "");
+    EXPECT_EQ(w->RTF()->Tag(), "");
+    w->close();
+}
+
+TEST_F(NotepadTest, WordDocumentsThroughTheOfficeSuite)
+{
+    QDir(dir.path()).mkpath("office");
+    officeProgram = fakes::installFakeOffice(dir.filePath("office"));
+    auto w = start();
+    const QString path = dir.filePath("letter.doc");
+    writeBytes(path, "binary");
+    dialogs->openAnswer = shell::FileChoice{path, 1};
+    w->mnuFileOpen_Click();
+    EXPECT_TRUE(w->RTF()->Text().contains("Converted letter")) << w->RTF()->Text().toStdString();
+    EXPECT_EQ(w->RTF()->Tag(), path);
+
+    const QString out = dir.filePath("out");
+    dialogs->saveAnswer = shell::FileChoice{out, 3};
+    w->mnuFileSaveAs_Click();
+    EXPECT_TRUE(QFile::exists(out + ".doc"));
+    EXPECT_EQ(w->RTF()->Tag(), out + ".doc");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, SaveAsByFilter)
+{
+    QDir(dir.path()).mkpath("my.dir");
+    const struct {
+        const char* chosen;
+        int filter;
+        const char* written;
+    } rows[] = {
+        {"notes.rtf", 1, "notes.txt"},
+        {"notes", 4, "notes.txt"},
+        {"notes.log", 4, "notes.log"},
+        {"my.dir/notes", 2, "my.dir/notes.rtf"},
+        {"my.dir/plain", 1, "my.dir/plain.txt"},
+    };
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "hi");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.chosen);
+        dialogs->saveAnswer = shell::FileChoice{dir.filePath(r.chosen), r.filter};
+        w->mnuFileSaveAs_Click();
+        const QString written = dir.filePath(r.written);
+        ASSERT_TRUE(QFile::exists(written));
+        EXPECT_EQ(w->RTF()->Tag(), written);
+        EXPECT_EQ(w->panelText(1), written);
+        EXPECT_EQ(w->windowTitle(), QFileInfo(written).fileName());
+        EXPECT_FALSE(w->DocumentChanged);
+        if (r.filter == 2)
+            EXPECT_TRUE(readBytes(written).startsWith("{\\rtf"));
+        else
+            EXPECT_EQ(readBytes(written), "hi");
+    }
+    EXPECT_EQ(dialogs->saved.back().filter,
+              "Plain text (*.txt)|*.txt|Rich text (*.rtf)|*.rtf|Word Document (*.doc)|*.doc|All files (*.*)|*.*");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, SaveAsProposesTheCaptionWithATextExtension)
+{
+    auto w = start();
+    dialogs->saveAnswer = std::nullopt;
+    w->mnuFileSaveAs_Click();
+    EXPECT_EQ(dialogs->saved.back().fileName, "Quarn Notead 1.04.txt");
+    w->mnuFileNew_Click();
+    w->mnuFileSaveAs_Click();
+    EXPECT_EQ(dialogs->saved.back().fileName, "Untitled.txt");
+    const QString page = dir.filePath("a.htm");
+    writeBytes(page, "<p>");
+    dialogs->openAnswer = shell::FileChoice{page, 1};
+    w->mnuFileOpen_Click();
+    w->mnuFileSaveAs_Click();
+    EXPECT_EQ(dialogs->saved.back().fileName, "a.txt");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AFailedWriteShowsItsReasonAndLeavesTheDocumentChanged)
+{
+    writeBytes(dir.filePath("afile"), "x");
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "hi");
+    dialogs->saveAnswer = shell::FileChoice{dir.filePath("afile/inside.txt"), 1};
+    testenv::MessageRecorder messages(MsgAnswer::Ok);
+    w->mnuFileSaveAs_Click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Saving File v1.04.6 Vantix");
+    EXPECT_FALSE(messages.shown[0].text.isEmpty());
+    EXPECT_TRUE(w->DocumentChanged);
+    EXPECT_EQ(w->RTF()->Tag(), "");
+    w->DocumentChanged = false;
+    w->close();
+}
+
+TEST_F(NotepadTest, SavingARichTextPathAsks)
+{
+    const QString path = dir.filePath("notes.rtf");
+    writeBytes(path, "{\\rtf1\\ansi old\\par}");
+    auto w = start(path);
+    QTest::keyClick(w->RTF(), 'N');
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Cancel);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, path);
+        EXPECT_TRUE(messages.shown[0].text.startsWith("Any rich text formatting in this file will be lost.\r\n"));
+    }
+    EXPECT_TRUE(w->DocumentChanged);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_TRUE(w->SaveAFile());
+    }
+    EXPECT_TRUE(readBytes(path).startsWith("{\\rtf"));
+    EXPECT_TRUE(readBytes(path).contains("Nold"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, NewAfterChangesAnsweredNo)
+{
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "abc");
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileNew_Click();
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_EQ(w->RTF()->Text(), "");
+    EXPECT_EQ(w->windowTitle(), "Untitled.txt");
+    EXPECT_EQ(w->panelText(1), "File not saved");
+    EXPECT_EQ(w->panelText(4), " 2 bytes ");
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_FALSE(w->mnuEdit(0)->isEnabled());
+    w->close();
+}
+
+TEST_F(NotepadTest, UndoingEveryChangeStillCountsAsChanged)
+{
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "ab");
+    w->mnuEdit_Click(0);
+    w->mnuEdit_Click(0);
+    EXPECT_EQ(w->RTF()->Text(), "");
+    EXPECT_FALSE(w->mnuEdit(0)->isEnabled());
+    EXPECT_TRUE(w->mnuEdit(1)->isEnabled());
+    EXPECT_TRUE(w->tbButton(14)->isEnabled());
+    EXPECT_TRUE(w->DocumentChanged);
+    // A shortcut acts once, whether the recorder or the menu takes it.
+    w->mnuEdit_Click(1);
+    QTest::keyClick(w->RTF(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(w->RTF()->Text(), "ab");
+    EXPECT_EQ(w->Undo()->UndoCount(), 2);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, SelectionCommandsFollowTheSelection)
+{
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "abc");
+    w->RTF()->setSelStart(1);
+    for (int i : {3, 4, 6})
+        EXPECT_FALSE(w->mnuEdit(i)->isEnabled()) << i;
+    w->RTF()->select(1, 1);
+    for (int i : {3, 4, 6})
+        EXPECT_TRUE(w->mnuEdit(i)->isEnabled()) << i;
+    for (int i : {6, 7, 9})
+        EXPECT_TRUE(w->tbButton(i)->isEnabled()) << i;
+    EXPECT_EQ(w->panelText(2), "1");
+    EXPECT_EQ(w->panelText(3), "1");
+    QApplication::clipboard()->clear();
+    w->PasteTimer_Timer();
+    EXPECT_FALSE(w->mnuEdit(5)->isEnabled());
+    QApplication::clipboard()->setText("t");
+    EXPECT_TRUE(waitFor([&] { return w->mnuEdit(5)->isEnabled(); }, 1000));
+    EXPECT_TRUE(w->tbButton(8)->isEnabled());
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, HtmlModes)
+{
+    auto w = start();
+    // Colour on with a single character: the check only.
+    w->RTF()->setText("<");
+    w->mode4_Click();
+    EXPECT_TRUE(w->mode4->isChecked());
+    EXPECT_EQ(formatAt(w->RTF(), 0).foreground().color(), QColor(Qt::black));
+    w->mode4_Click();
+
+    w->RTF()->setText("<p class=\"a\">see http://x.org/(a), now</p>");
+    w->mode4_Click();
+    EXPECT_EQ(formatAt(w->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
+    EXPECT_EQ(w->RTF()->Text(), "<p class=\"a\">see http://x.org/(a), now</p>");
+
+    // Link mode over the colours: the link marked, the tag still coloured.
+    w->mode5_Click(); // off (it was on from the start): the colouring goes
+    EXPECT_FALSE(w->mode4->isChecked());
+    EXPECT_NE(formatAt(w->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
+    w->mode4_Click();
+    w->mode5_Click();
+    EXPECT_TRUE(formatAt(w->RTF(), 20).fontUnderline());
+    EXPECT_EQ(formatAt(w->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
+    // The link runs up to the blank, parenthesis and comma included.
+    const int comma = int(w->RTF()->Text().indexOf(','));
+    EXPECT_TRUE(formatAt(w->RTF(), comma).fontUnderline());
+    EXPECT_FALSE(formatAt(w->RTF(), comma + 1).fontUnderline());
+
+    // Colour off: every colour and underline goes, HTML Link stays ticked.
+    w->mode4_Click();
+    EXPECT_TRUE(w->mode5->isChecked());
+    EXPECT_FALSE(formatAt(w->RTF(), 20).fontUnderline());
+    EXPECT_EQ(formatAt(w->RTF(), 0).foreground().color(), QColor(Qt::black));
+    EXPECT_FALSE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, LiveColouringTypesThroughTheRecorder)
+{
+    auto w = start();
+    w->RTF()->setText("xx");
+    w->mode4_Click();
+    w->RTF()->setSelStart(2);
+    QTest::keyClicks(w->RTF(), "<a href=\"u\">");
+    EXPECT_EQ(w->RTF()->Text(), "xx<a href=\"u\">");
+    EXPECT_EQ(formatAt(w->RTF(), 2).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
+    // Every character is one step, "=" and ">" included.
+    EXPECT_EQ(w->Undo()->UndoCount(), 12);
+    for (int i = 0; i < 12; ++i)
+        w->mnuEdit_Click(0);
+    EXPECT_EQ(w->RTF()->Text(), "xx");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, HoverAndDoubleClick)
+{
+    auto w = start();
+    w->RTF()->setText("go www.x.org or me@x.org or plain\r\nHTTP://X.ORG");
+    w->mode5_Click();
+    w->mode5_Click();
+    ASSERT_TRUE(w->mode5->isChecked());
+    QCoreApplication::processEvents();
+    const auto pointAt = [&](int position) {
+        QTextCursor c(w->RTF()->document());
+        c.setPosition(w->RTF()->toDocumentPosition(position));
+        return w->RTF()->cursorRect(c).center() + QPoint(1, 0);
+    };
+    const auto hover = [&](int position) {
+        QMouseEvent move(QEvent::MouseMove, pointAt(position), w->RTF()->viewport()->mapToGlobal(pointAt(position)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &move);
+    };
+    const auto doubleClick = [&](int position) {
+        QMouseEvent click(QEvent::MouseButtonDblClick, pointAt(position),
+                          w->RTF()->viewport()->mapToGlobal(pointAt(position)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &click);
+    };
+
+    hover(6);
+    EXPECT_EQ(w->CurrentLink, "www.x.org");
+    EXPECT_EQ(w->panelText(1), "http://www.x.org");
+    EXPECT_EQ(w->panel1Picture(), "link");
+    doubleClick(6);
+    EXPECT_EQ(opened, QStringList{"http://www.x.org"});
+
+    hover(20);
+    EXPECT_EQ(w->CurrentLink, "me@x.org");
+    EXPECT_EQ(w->panel1Picture(), "mail");
+    doubleClick(20);
+    EXPECT_EQ(opened.back(), "mailto:me@x.org");
+
+    hover(30);
+    EXPECT_EQ(w->CurrentLink, "plain");
+    EXPECT_EQ(w->panelText(1), " ");
+    EXPECT_EQ(w->panel1Picture(), "");
+    const qsizetype before = opened.size();
+    doubleClick(30);
+    EXPECT_EQ(opened.size(), before);
+
+    // In capitals: shown as a link, not opened.
+    hover(38);
+    EXPECT_EQ(w->panel1Picture(), "link");
+    doubleClick(38);
+    EXPECT_EQ(opened.size(), before);
+
+    // After HTML Link goes off a hover changes nothing, a double click still opens.
+    hover(6);
+    w->mode5_Click();
+    hover(30);
+    EXPECT_EQ(w->CurrentLink, "www.x.org");
+    doubleClick(30);
+    EXPECT_EQ(opened.back(), "http://www.x.org");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, DroppedTextIsRefusedAndAFileOpensPlain)
+{
+    auto w = start();
+    QMimeData text;
+    text.setText("dropped");
+    const auto drop = [&](QMimeData* data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &dropped);
+        return dropped.isAccepted();
+    };
+    EXPECT_FALSE(drop(&text));
+    EXPECT_EQ(w->RTF()->Text(), "");
+
+    const QString first = dir.filePath("page.htm");
+    const QString second = dir.filePath("other.txt");
+    writeBytes(first, "<p>http://x.org</p>");
+    writeBytes(second, "second");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    drop(&files);
+    EXPECT_EQ(w->RTF()->Text(), "<p>http://x.org</p>");
+    EXPECT_EQ(w->windowTitle(), "page.htm");
+    EXPECT_EQ(w->RTF()->Tag(), first);
+    EXPECT_NE(formatAt(w->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
+    EXPECT_FALSE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NotepadTest, ACharacterTheFileCannotHold)
+{
+    const QString check = QString(QChar(0x2713));
+    // A page keeps its encoding: the character becomes a reference.
+    const QString page = dir.filePath("page.htm");
+    writeBytes(page, "caf\xE9");
+    auto w = start(page);
+    w->RTF()->setSelStart(w->RTF()->textLength());
+    QApplication::clipboard()->setText(check);
+    w->mnuEdit_Click(5);
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_EQ(readBytes(page), "caf\xE9&#10003;");
+    closeAnswering(*w, MsgAnswer::No);
+
+    // A text file asks before it becomes UTF-8.
+    const QString text = dir.filePath("note.txt");
+    writeBytes(text, "caf\xE9");
+    auto t = start(text);
+    t->RTF()->setSelStart(t->RTF()->textLength());
+    t->mnuEdit_Click(5);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(t->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_EQ(readBytes(text), "caf\xE9");
+    EXPECT_TRUE(t->DocumentChanged);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(t->SaveAFile());
+    }
+    EXPECT_EQ(readBytes(text), "caf\xC3\xA9\xE2\x9C\x93");
+    closeAnswering(*t, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NotepadTest, LiveColouringSeesATagOpenedOnAnEarlierLine)
+{
+    auto w = start();
+    w->RTF()->setText("<a\r\nb");
+    w->mode4_Click();
+    w->RTF()->setSelStart(w->RTF()->textLength());
+    // Still inside the tag: a blank starts an attribute name.
+    QTest::keyClick(w->RTF(), ' ');
+    QTest::keyClick(w->RTF(), 'c');
+    EXPECT_EQ(w->RTF()->Text(), "<a\r\nb c");
+    EXPECT_EQ(formatAt(w->RTF(), w->RTF()->textLength() - 1).foreground().color(),
+              platform::rtf::colorFromNumber(HtmlColouring::kAttributeName));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NotepadTest, ARelativePathIsTakenFromTheWorkingFolder)
+{
+    writeBytes(dir.filePath("rel.txt"), "relative");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto w = start("rel.txt");
+    QDir::setCurrent(before);
+    EXPECT_EQ(w->RTF()->Text(), "relative");
+    EXPECT_EQ(w->RTF()->Tag(), dir.filePath("rel.txt"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace

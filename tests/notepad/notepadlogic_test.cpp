@@ -1,0 +1,307 @@
+// The notepad's logic without its window: paths and sizes, text files in the
+// form they were read, the start-up request, and the word under the pointer.
+#include "notepad/filehandler.h"
+#include "notepad/hyperlink.h"
+#include "notepad/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TEST(FileHandlerPaths, PiecesLookOnlyAtTheLastComponent)
+{
+    struct Row {
+        const char* path;
+        const char* name;
+        const char* extension;
+    };
+    const Row rows[] = {
+        {"/home/u/a/b.txt", "b.txt", "txt"},
+        {"b.txt", "b.txt", "txt"},
+        {"README", "README", "README"},
+        {"/home/my.dir/notes", "notes", "notes"},
+        {"/home/u/b.old.TXT", "b.old.TXT", "TXT"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(FileHandler::FileNameOf(QString::fromUtf8(r.path)), QString::fromUtf8(r.name));
+        EXPECT_EQ(FileHandler::FileExtension(QString::fromUtf8(r.path)), QString::fromUtf8(r.extension));
+    }
+    EXPECT_EQ(FileHandler::FileExtension("b.txt", true), ".txt");
+    EXPECT_EQ(FileHandler::ChangeExtension("b.old.txt", "rtf"), "b.old.rtf");
+    EXPECT_EQ(FileHandler::ChangeExtension("notes", "txt"), "notes.txt");
+    EXPECT_EQ(FileHandler::ChangeExtension("b.txt", ""), "b");
+    // A dot in a folder's name is no extension: the file name gets it.
+    EXPECT_EQ(FileHandler::ChangeExtension("/home/my.dir/notes", "txt"), "/home/my.dir/notes.txt");
+}
+
+TEST(FileHandlerPaths, SizeTexts)
+{
+    const QLocale locale;
+    const auto number = [&](double n) { return locale.toString(n, 'f', 2); };
+    const struct {
+        qint64 bytes;
+        QString text;
+    } rows[] = {
+        {0, " 0 bytes "},
+        {2, " 2 bytes "},
+        {1023, " 1023 bytes "},
+        {1024, " " + number(1.0) + " KB "},
+        {1536, " " + number(1.5) + " KB "},
+        {1048575, " " + number(1024.0) + " KB "},
+        {1048576, " " + number(1.0) + " MB "},
+        {1073741824, " " + number(1024.0) + " MB "},
+        {2147483647, " " + number(2.0) + " GB "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.bytes);
+        EXPECT_EQ(FileHandler::FormatFileSize(r.bytes), r.text);
+    }
+}
+
+TEST(FileHandlerPaths, ExistenceIsOfTheExactName)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("a.txt"), "x");
+    EXPECT_TRUE(FileHandler::FileExists(dir.filePath("a.txt")));
+    EXPECT_TRUE(FileHandler::FileExists(dir.path())); // a folder, no trailing slash
+    EXPECT_FALSE(FileHandler::FileExists(""));
+    EXPECT_FALSE(FileHandler::FileExists(dir.filePath("*.txt"))); // no wildcards
+    EXPECT_FALSE(FileHandler::FileExists(dir.filePath("a.txt ")));
+    EXPECT_EQ(FileHandler::LongPathName(dir.filePath("missing.txt")), "");
+    EXPECT_EQ(FileHandler::LongPathName(dir.path() + "/./a.txt"), dir.filePath("a.txt"));
+}
+
+TEST(FileHandlerText, ReadsByByteOrderMarkAndKeepsEveryByte)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        platform::TextEncoding encoding;
+    } rows[] = {
+        {"le", QByteArray("\xFF\xFE" "a\0b\0", 6), "ab", platform::TextEncoding::Utf16Le},
+        {"be", QByteArray("\xFE\xFF\0a\0b", 6), "ab", platform::TextEncoding::Utf16Be},
+        {"nul", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3), platform::TextEncoding::Utf8},
+        {"empty", QByteArray(), "", platform::TextEncoding::Utf8},
+        {"cp1252", QByteArray("caf\xE9"), QString::fromUtf8("caf\xC3\xA9"), platform::TextEncoding::Windows1252},
+        {"euro", QByteArray("\x80"), QString(QChar(0x20AC)), platform::TextEncoding::Windows1252},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, r.bytes);
+        QString text = "stale";
+        FileHandler::TextForm form;
+        ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
+        EXPECT_EQ(text, r.text);
+        EXPECT_EQ(form.encoding, r.encoding);
+    }
+}
+
+TEST(FileHandlerText, OddLengthUtf16LoadsWhatCanBeRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.txt");
+    writeBytes(path, QByteArray("\xFF\xFE" "a\0b\0c", 7));
+    QString text;
+    ASSERT_TRUE(FileHandler::ReadTextFile(path, text));
+    EXPECT_TRUE(text.startsWith("ab"));
+}
+
+TEST(FileHandlerText, WritesBackInTheFormItWasRead)
+{
+    QTemporaryDir dir;
+    const QString editorText = QString::fromUtf8("caf\xC3\xA9\r\nline two");
+    const struct {
+        const char* name;
+        QByteArray original;
+        QByteArray written;
+    } rows[] = {
+        {"lf", "one\ntwo\n", QByteArray("caf\xC3\xA9\nline two")},
+        {"crlf", "one\r\ntwo", QByteArray("caf\xC3\xA9\r\nline two")},
+        {"cp1252", "caf\xE9\r\n", QByteArray("caf\xE9\r\nline two")},
+        {"utf16", QByteArray("\xFF\xFE" "a\0", 4), QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0l\0i\0n\0e\0 \0t\0w\0o\0", 30)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, r.original);
+        QString text;
+        FileHandler::TextForm form;
+        ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
+        ASSERT_TRUE(FileHandler::WriteTextFile(editorText, path, form));
+        EXPECT_EQ(readBytes(path), r.written);
+    }
+}
+
+TEST(FileHandlerText, ALongerFileIsReplacedWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    writeBytes(path, "0123456789");
+    ASSERT_TRUE(FileHandler::WriteTextFile("ab", path));
+    EXPECT_EQ(readBytes(path), "ab");
+}
+
+TEST(FileHandlerText, AnEncodingThatCannotHoldTheTextLeavesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    writeBytes(path, "caf\xE9");
+    QString text;
+    FileHandler::TextForm form;
+    ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
+    QString error;
+    EXPECT_FALSE(FileHandler::WriteTextFile(QString::fromUtf8("\xE2\x9C\x93"), path, form, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readBytes(path), "caf\xE9");
+}
+
+TEST(FileHandlerText, AFileOverTheLimitIsRefusedWithItsSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(FileHandler::kMaxTextFileBytes + 1));
+    }
+    QString text = "kept";
+    QString error;
+    EXPECT_FALSE(FileHandler::ReadTextFile(path, text, nullptr, &error));
+    EXPECT_TRUE(error.contains(QString::number(FileHandler::kMaxTextFileBytes + 1))) << error.toStdString();
+    EXPECT_EQ(text, "kept");
+}
+
+TEST(StartupRequest, CommandLines)
+{
+    using K = Startup::Kind;
+    const struct {
+        const char* line;
+        Startup::Request request;
+    } rows[] = {
+        {"", {K::Empty, ""}},
+        {"/home/u/notes.rtf/RTF", {K::RichText, "/home/u/notes.rtf"}},
+        {"  /home/u/notes.rtf /RTF", {K::RichText, "/home/u/notes.rtf"}},
+        // Only the trailing token goes: a folder named RTF... survives.
+        {"/home/u/RTFdocs/a.rtf/RTF", {K::RichText, "/home/u/RTFdocs/a.rtf"}},
+        {"/home/u/a.txt/rtf", {K::File, "/home/u/a.txt/rtf"}},
+        {"CLIPPASTE_TXT_OBJECT", {K::ClipboardText, ""}},
+        {"CLIPPASTE_HTM_OBJECT", {K::ClipboardHtml, ""}},
+        {"clippaste_txt_object", {K::File, "clippaste_txt_object"}},
+        {"\"/home/u/My Pages/a.htm\"", {K::File, "\"/home/u/My Pages/a.htm\""}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(Startup::parse(QString::fromUtf8(r.line)), r.request);
+    }
+}
+
+TEST(StartupRequest, LoadKindsByCommandLineAndByOpen)
+{
+    using L = Startup::LoadKind;
+    const struct {
+        const char* path;
+        L commandLine;
+        L open;
+    } rows[] = {
+        {"a.txt", L::Text, L::Text},
+        {"a.RTF", L::RichText, L::RichText},
+        {"a.doc", L::Word, L::Word},
+        {"a.htm", L::Html, L::Html},
+        {"a.HTML", L::Html, L::Html},
+        {"a.xml", L::Html, L::Html},
+        {"page.shtml", L::Text, L::Html}, // Open looks at the last three letters
+        {"index.php", L::Text, L::Text},
+        {"readme.NFO", L::Text, L::Text},
+        {"/my.htm/notes", L::Text, L::Text},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(Startup::commandLineKind(QString::fromUtf8(r.path)), r.commandLine);
+        EXPECT_EQ(Startup::openKind(QString::fromUtf8(r.path)), r.open);
+    }
+    EXPECT_TRUE(Startup::isNfo("readme.NFO"));
+    EXPECT_FALSE(Startup::isNfo("readme.txt"));
+}
+
+TEST(Hyperlink, WordsUnderThePointer)
+{
+    const struct {
+        const char* paragraph;
+        int offset;
+        Hyperlink::Found found;
+    } rows[] = {
+        // The word runs from the character before the pointer's.
+        {"see http://a.b/c now", 8, {"http://a.b/c", "http://a.b/c", "link", true}},
+        {"plain words here", 8, {"words", " ", "", false}},
+        // Past the end of the line: nothing, the panel empties.
+        {"abc", 3, {"", "", "", false}},
+        // Just after a blank, over a word's first letter: the word is empty.
+        {"ab cd", 3, {"", " ", "", false}},
+        // The first character of a line.
+        {"www.x.org rest", 0, {"www.x.org", "http://www.x.org", "link", true}},
+        {"href=\"http://x.org/a\">", 10, {"http://x.org/a", "http://x.org/a", "link", true}},
+        {"HTTP://X.ORG", 4, {"HTTP://X.ORG", "HTTP://X.ORG", "link", true}},
+        {"https://x", 3, {"https://x", "https://x", "link", true}},
+        {"ftp://x", 3, {"ftp://x", "ftp://x", "link", true}},
+        {"news:/x", 3, {"news:/x", "news:/x", "link", true}},
+        {"telnet:x", 3, {"telnet:x", "telnet:x", "link", true}},
+        {"mail me@x.org", 8, {"me@x.org", "me@x.org", "mail", true}},
+        {"mailto:me@x.org", 4, {"mailto:me@x.org", "me@x.org", "mail", true}},
+        {"MAILTO:me@x.org", 4, {"MAILTO:me@x.org", "MAILTO:me@x.org", "mail", true}},
+        {"http://u@x.org", 4, {"http://u@x.org", "http://u@x.org", "link", true}},
+        // A tab does not end a word going forward.
+        {"a\tb", 1, {"a\tb", " ", "", false}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.paragraph) + " @" + std::to_string(r.offset));
+        EXPECT_EQ(Hyperlink::find(QString::fromUtf8(r.paragraph), r.offset), r.found);
+    }
+}
+
+TEST(Hyperlink, WhatADoubleClickOpens)
+{
+    const struct {
+        const char* link;
+        std::optional<QString> target;
+    } rows[] = {
+        {"http://x.org", QString("http://x.org")},
+        {"www.x.org", QString("http://www.x.org")},
+        {"mailto:me@x.org", QString("mailto:me@x.org")},
+        {"me@x.org", QString("mailto:me@x.org")},
+        {"http://u@x.org", QString("http://u@x.org")},
+        {"HTTP://X.ORG", std::nullopt},
+        {"WWW.X.ORG", std::nullopt},
+        {"https://x.org", std::nullopt},
+        {"ftp://x.org", std::nullopt},
+        {"plain", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.link);
+        EXPECT_EQ(Hyperlink::openTarget(QString::fromUtf8(r.link)), r.target);
+    }
+}
+
+} // namespace
