@@ -34,6 +34,7 @@ targets=(
   "page_text_fuzz 12 fuzz/corpus/page_text"
   "mimeapps_fuzz 10 -max_len=16384 fuzz/corpus/mimeapps"
   "shortcut_address_fuzz 8 -max_len=4096"
+  "page_checks_fuzz 12 -max_len=65536 fuzz/corpus/page_checks"
   "inspector_fuzz 10 -max_len=8192 -dict=fuzz/inspector.dict"
   # The notepad's colouring of decoded files.
   "notepad_colour_fuzz 15 -max_len=16384 fuzz/corpus/notepad_colour"

@@ -1,51 +1,22 @@
 #include "shell/document/documentdialogs.h"
 
-#include "shell/document/documentfiles.h"
-
 #include "platform/gui/rtfformat.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
 namespace shell {
-namespace {
-
-std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest& request,
-                                        QFileDialog::AcceptMode mode)
-{
-    QFileDialog dialog(parent, request.title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    const QStringList filters = DocumentFiles::dialogFilters(request.filter);
-    dialog.setNameFilters(filters);
-    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-        dialog.selectNameFilter(filters[request.filterIndex - 1]);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    FileChoice choice;
-    choice.path = dialog.selectedFiles().constFirst();
-    choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    if (choice.filterIndex < 1)
-        choice.filterIndex = 1;
-    return choice;
-}
-
-} // namespace
-
 std::optional<FileChoice> QtDocumentDialogs::openFile(QWidget* parent, const FileDialogRequest& request)
 {
-    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
+    return platform::QtFileDialogs::open(parent, request);
 }
 
 std::optional<FileChoice> QtDocumentDialogs::saveFile(QWidget* parent, const FileDialogRequest& request)
 {
-    return runFileDialog(parent, request, QFileDialog::AcceptSave);
+    return platform::QtFileDialogs::save(parent, request);
 }
 
 bool QtDocumentDialogs::print(QWidget* parent, QPrinter& printer, bool selection)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/filedialogs.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,21 +12,9 @@ class QWidget;
 
 namespace shell {
 
-// A file dialog as the document window sets it up: title, filter
-// ("description|patterns|..."), the filter shown first (1-based) and the name
-// shown first.
-struct FileDialogRequest {
-    QString title;
-    QString filter;
-    int filterIndex = 1;
-    QString fileName;
-};
-
-// What the user chose: the file name and the filter (1-based) left in the dialog.
-struct FileChoice {
-    QString path;
-    int filterIndex = 1;
-};
+// The file dialog types are the platform's, shared with the other programs.
+using FileDialogRequest = platform::FileDialogRequest;
+using FileChoice = platform::FileChoice;
 
 // What the font dialog gave: what Text Font applies to the selection. A dialog
 // without a colour choice leaves `colour` empty.
@@ -40,14 +30,8 @@ struct FontChoice {
 
 // The document window's dialogs. The window asks through this interface, so tests
 // answer without a modal dialog.
-class DocumentDialogs {
+class DocumentDialogs : public platform::FileDialogs {
 public:
-    virtual ~DocumentDialogs() = default;
-
-    // Empty when cancelled.
-    [[nodiscard]] virtual std::optional<FileChoice> openFile(QWidget* parent, const FileDialogRequest& request) = 0;
-    [[nodiscard]] virtual std::optional<FileChoice> saveFile(QWidget* parent, const FileDialogRequest& request) = 0;
-
     // The print dialog for `printer`, without page numbers; `selection` offers the
     // selection choice and chooses it. False when cancelled.
     [[nodiscard]] virtual bool print(QWidget* parent, QPrinter& printer, bool selection) = 0;

@@ -1,6 +1,7 @@
 #include "shell/document/documentfiles.h"
 
 #include "platform/core/pathtext.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,18 +94,7 @@ SaveTarget saveAsTarget(const QString& chosen, int filterIndex)
 
 QStringList dialogFilters(const QString& filter)
 {
-    QStringList result;
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString p = pattern.trimmed();
-            if (!p.isEmpty())
-                patterns.append(p);
-        }
-        result.append(parts[i].trimmed() + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    }
-    return result;
+    return platform::fileDialogFilters(filter);
 }
 
 QString saveQuestion(const QString& caption)

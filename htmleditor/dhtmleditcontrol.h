@@ -1,0 +1,43 @@
+#pragma once
+
+#include "htmleditor/editcontrol.h"
+
+namespace platform {
+class DhtmlEdit;
+}
+
+// The editing control of the program: the web-engine page editor behind the
+// main window's interface.
+class DhtmlEditControl : public EditControl {
+    Q_OBJECT
+public:
+    explicit DhtmlEditControl(QObject* parent = nullptr);
+    ~DhtmlEditControl() override;
+
+    [[nodiscard]] platform::DhtmlEdit* edit() const { return edit_; }
+
+    [[nodiscard]] QWidget* widget() override;
+    Error LoadDocument(const QString& path) override;
+    Error NewDocument() override;
+    [[nodiscard]] Result<QString> DocumentHTML() override;
+    Error SetDocumentHTML(const QString& html) override;
+    Error SaveDocument(const QString& path) override;
+    Error MarkClean() override;
+    [[nodiscard]] platform::TextEncoding DocumentEncoding() const override;
+    [[nodiscard]] Result<QString> CurrentDocumentPath() override;
+    [[nodiscard]] Result<QString> DocumentTitle() override;
+    [[nodiscard]] Result<bool> IsDirty() override;
+    [[nodiscard]] bool BrowseMode() const override;
+    void SetBrowseMode(bool on) override;
+    void SetShowBorders(bool on) override;
+    void SetShowDetails(bool on) override;
+    void SetUseDivOnCarriageReturn(bool on) override;
+    Result<QVariant> ExecCommand(int command, int option, const QVariant& value = {}) override;
+    [[nodiscard]] Result<int> QueryStatus(int command) override;
+    [[nodiscard]] Result<QString> SelectionType() override;
+    [[nodiscard]] Result<QString> ActiveElementTag() override;
+    [[nodiscard]] Result<QString> ActiveElementHref() override;
+
+private:
+    platform::DhtmlEdit* edit_;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/core/textfile.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+class QWidget;
+
+// The page editing control as the main window sees it. The window reaches the
+// control only through this interface, so its logic runs against a fake in
+// tests and against the web-engine control in the program.
+class EditControl : public QObject {
+    Q_OBJECT
+public:
+    // Command states.
+    static constexpr int kNotSupported = 0;
+    static constexpr int kDisabled = 1;
+    static constexpr int kEnabled = 3;
+    static constexpr int kLatched = 7;
+    static constexpr int kNinched = 11;
+
+    // Execution options.
+    static constexpr int kDefault = 0;
+    static constexpr int kPrompt = 1;
+    static constexpr int kDontPrompt = 2;
+
+    // A failing call: its number (a result code) and its description; number 0
+    // is success. A dead page fails every call with 0x8000FFFF.
+    struct Error {
+        std::uint32_t number = 0;
+        QString description;
+        [[nodiscard]] bool failed() const { return number != 0; }
+    };
+
+    template <typename T>
+    struct Result {
+        T value{};
+        Error error;
+        [[nodiscard]] bool ok() const { return !error.failed(); }
+    };
+
+    using QObject::QObject;
+    ~EditControl() override = default;
+
+    // The widget that shows the page.
+    [[nodiscard]] virtual QWidget* widget() = 0;
+
+    // The file becomes the page (read in its own encoding); its path the current
+    // document path. DocumentComplete follows once the page is current.
+    virtual Error LoadDocument(const QString& path) = 0;
+    // An empty page without a path.
+    virtual Error NewDocument() = 0;
+    // The whole page source, as the control keeps it.
+    [[nodiscard]] virtual Result<QString> DocumentHTML() = 0;
+    // Replaces the page; its path stays. DocumentComplete follows.
+    virtual Error SetDocumentHTML(const QString& html) = 0;
+    // Writes the page to `path` in the encoding its file was read in, whole or
+    // not at all; on success `path` is current and the page clean.
+    virtual Error SaveDocument(const QString& path) = 0;
+    // After the page's owner wrote the page to its current path itself: the page
+    // is clean.
+    virtual Error MarkClean() = 0;
+    // The encoding the page is written in (that of its file; UTF-8 for a new page).
+    [[nodiscard]] virtual platform::TextEncoding DocumentEncoding() const = 0;
+
+    [[nodiscard]] virtual Result<QString> CurrentDocumentPath() = 0;
+    [[nodiscard]] virtual Result<QString> DocumentTitle() = 0;
+    [[nodiscard]] virtual Result<bool> IsDirty() = 0;
+
+    [[nodiscard]] virtual bool BrowseMode() const = 0;
+    virtual void SetBrowseMode(bool on) = 0;
+    virtual void SetShowBorders(bool on) = 0;
+    virtual void SetShowDetails(bool on) = 0;
+    virtual void SetUseDivOnCarriageReturn(bool on) = 0;
+
+    // A numbered command of the control's published set; get commands return
+    // their value (block-format names as a string list).
+    virtual Result<QVariant> ExecCommand(int command, int option, const QVariant& value = {}) = 0;
+    [[nodiscard]] virtual Result<int> QueryStatus(int command) = 0;
+
+    // The selection: "None", "Text" or "Control"; the tag name of the element at
+    // it (upper case) and, for a link, its address.
+    [[nodiscard]] virtual Result<QString> SelectionType() = 0;
+    [[nodiscard]] virtual Result<QString> ActiveElementTag() = 0;
+    [[nodiscard]] virtual Result<QString> ActiveElementHref() = 0;
+
+signals:
+    // Once for the page asked for last: pages asked for one after another before
+    // the first is ready report once, for the last of them.
+    void DocumentComplete();
+    void DisplayChanged();
+    void ShowContextMenu(const QPoint& globalPosition);
+    void onclick();
+};

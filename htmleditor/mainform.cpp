@@ -1,0 +1,1116 @@
+#include "htmleditor/mainform.h"
+
+#include "htmleditor/declares.h"
+#include "htmleditor/medialinks.h"
+#include "htmleditor/pagefile.h"
+
+#include "platform/core/folders.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kShared = QStringLiteral("Velmora");
+const QString kNoPathPanel = QStringLiteral("Quarn Web Edit v1.04 Vantix");
+const QString kNoPathCaption = QStringLiteral("Quarn Web Edit v1.04.6");
+const QString kHtmlFilter = QStringLiteral("HTML File (*.html,*.htm)|*.htm*");
+const QString kOpenFilter =
+    QStringLiteral("Internet Files(*.html)|*.htm*;*.html|(*.xml)|*.xml|Picture Preview |*.jpg;*.bmp;*.bmp");
+const QString kSourceOnly = QStringLiteral("This page can only be edited in the HTML source code mode.");
+const QString kLinkError = QStringLiteral("Link Error");
+
+// Lets pending window messages run `passes` times, without waiting in between.
+void processPending(int passes = 1)
+{
+    for (int i = 0; i < passes; ++i)
+        QCoreApplication::processEvents();
+}
+
+QAction* addItem(QMenu* menu, const QString& name, const QString& caption, bool enabled = false,
+                 const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    if (!name.isEmpty())
+        action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setEnabled(enabled);
+    return action;
+}
+
+QMenu* addMenu(QMenu* parent, const QString& caption, const QStringList& items)
+{
+    QMenu* menu = parent->addMenu(caption);
+    for (const QString& item : items) {
+        if (item == QLatin1String("-"))
+            menu->addSeparator();
+        else
+            addItem(menu, QString(), item);
+    }
+    return menu;
+}
+
+QMenu* topMenu(QMenuBar* bar, const QString& name, const QString& caption)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(name);
+    return menu;
+}
+
+} // namespace
+
+MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
+    : QMainWindow(parent),
+      control_(control),
+      options_(std::move(options)),
+      restore_(QDir(options_.suiteRoot.isEmpty() ? platform::Folders::suiteRoot() : options_.suiteRoot)
+                   .filePath(QStringLiteral("Temp")))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(kNoPathPanel);
+    if (!options_.dialogs)
+        options_.dialogs = std::make_unique<platform::QtFileDialogs>();
+    if (!options_.clock)
+        options_.clock = [] { return QDateTime::currentDateTime(); };
+    if (options_.workingDirectory.isEmpty())
+        options_.workingDirectory = QDir::currentPath();
+    openRequest_.title = QStringLiteral("Open Page");
+    openRequest_.filter = kOpenFilter;
+
+    control_->setParent(this);
+    buildMenus();
+    buildToolbars();
+
+    // The design area holds the page and the floating properties button; the
+    // code pane lies under it; the hidden frame holds the text buffer's stand-in.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* Picture1 = new QWidget(central);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    auto* design = new QVBoxLayout(Picture1);
+    design->setContentsMargins(0, 0, 0, 0);
+    QWidget* page = control_->widget();
+    page->setObjectName(QStringLiteral("DHTMLEdit1"));
+    design->addWidget(page);
+    CommandProperties = new QToolButton(Picture1);
+    CommandProperties->setObjectName(QStringLiteral("CommandProperties"));
+    CommandProperties->setToolTip(QStringLiteral("Scan Object Properties"));
+    CommandProperties->setEnabled(false);
+    CommandProperties->hide();
+    column->addWidget(Picture1, 1);
+    RichTxtBox2 = new QPlainTextEdit(central);
+    RichTxtBox2->setObjectName(QStringLiteral("RichTxtBox2"));
+    RichTxtBox2->hide();
+    column->addWidget(RichTxtBox2);
+    auto* Frame1 = new QFrame(central);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->hide();
+    setCentralWidget(central);
+    buildStatusBar();
+
+    // Handled after the control has finished reporting: the handlers ask the
+    // control again, and a query from inside its report would wait on itself.
+    connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete, Qt::QueuedConnection);
+    connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged, Qt::QueuedConnection);
+}
+
+MainForm::~MainForm()
+{
+    // The control may still report while the window's children go.
+    control_->disconnect(this);
+}
+
+void MainForm::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = topMenu(bar, QStringLiteral("File"), QStringLiteral("&File"));
+    connect(file, &QMenu::aboutToShow, this, &MainForm::File_Click);
+    connect(addItem(file, QStringLiteral("FileNew"), QStringLiteral("&New Project"), true, QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &MainForm::FileNew_Click);
+    connect(addItem(file, QStringLiteral("FileNewWindow"), QStringLiteral("New &Window"), true), &QAction::triggered,
+            this, &MainForm::FileNewWindow_Click);
+    file->addSeparator();
+    connect(addItem(file, QStringLiteral("FileOpen"), QStringLiteral("&Open Page ..."), true,
+                    QKeySequence(Qt::CTRL | Qt::Key_O)),
+            &QAction::triggered, this, &MainForm::FileOpen_Click);
+    addItem(file, QStringLiteral("mnuViewObjects"), QStringLiteral("&View Project Objects"));
+    file->addSeparator();
+    FileSave = addItem(file, QStringLiteral("FileSave"), QStringLiteral("&Save HTML"), true, QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(FileSave, &QAction::triggered, this, &MainForm::FileSave_Click);
+    connect(addItem(file, QStringLiteral("FileSaveAs"), QStringLiteral("Sa&ve As HTML"), true), &QAction::triggered,
+            this, &MainForm::FileSaveAs_Click);
+    addItem(file, QStringLiteral("nnuFileWebPage"), QStringLiteral("Sav&e As Web Page"));
+    file->addSeparator();
+    addItem(file, QStringLiteral("mnuFilePrintPreview"), QStringLiteral("P&rint Preview"));
+    addItem(file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print"), false, QKeySequence(Qt::CTRL | Qt::Key_P));
+    addItem(file, QStringLiteral("mnuFilePrinterSetup"), QStringLiteral("Printer Set&up"));
+    addItem(file, QStringLiteral("mnuFilePageSetup"), QStringLiteral("Pa&ge Setup"));
+    file->addSeparator();
+    connect(addItem(file, QStringLiteral("FileExit"), QStringLiteral("E&xit"), true), &QAction::triggered, this,
+            &MainForm::FileExit_Click);
+
+    QMenu* edit = topMenu(bar, QStringLiteral("edit"), QStringLiteral("&Edit"));
+    connect(edit, &QMenu::aboutToShow, this, &MainForm::edit_Click);
+    addItem(edit, QStringLiteral("mnuEditUndo"), QStringLiteral("&Undo"), false, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addItem(edit, QStringLiteral("mnuEditRedo"), QStringLiteral("&Redo"), false, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    undoStuck = edit->addMenu(QStringLiteral("Restore"));
+    undoStuck->setObjectName(QStringLiteral("undoStuck"));
+    for (int i = 0; i <= RestorePoints::kItems; ++i) {
+        undoSub[i] = addItem(undoStuck, QStringLiteral("undoSub(%1)").arg(i), i == 0 ? QStringLiteral("Ghost") : QString(), true);
+        undoSub[i]->setVisible(i == 0);
+        connect(undoSub[i], &QAction::triggered, this, [this, i] { undoSub_Click(i); });
+    }
+    edit->addSeparator();
+    mnuEditCut = addItem(edit, QStringLiteral("mnuEditCut"), QStringLiteral("Cu&t"), true, QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(mnuEditCut, &QAction::triggered, this, &MainForm::mnuEditCut_Click);
+    mnuEditCopy = addItem(edit, QStringLiteral("mnuEditCopy"), QStringLiteral("&Copy"), true, QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(mnuEditCopy, &QAction::triggered, this, &MainForm::mnuEditCopy_Click);
+    connect(addItem(edit, QStringLiteral("mnuEditPaste"), QStringLiteral("&Paste"), true, QKeySequence(Qt::CTRL | Qt::Key_V)),
+            &QAction::triggered, this, &MainForm::mnuEditPaste_Click);
+    // The page's own shortcuts reach the page; the menu's would take them away from it.
+    for (QAction* action : {mnuEditCut, mnuEditCopy, findChild<QAction*>(QStringLiteral("mnuEditPaste"))})
+        action->setShortcutContext(Qt::WidgetShortcut);
+    addItem(edit, QStringLiteral("mnuEditSelectAll"), QStringLiteral("Select &All"), false, QKeySequence(Qt::CTRL | Qt::Key_A));
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("mnuEditFind"), QStringLiteral("&Find Text"), false, QKeySequence(Qt::CTRL | Qt::Key_F));
+    edit->addSeparator();
+    mnuEditObj = addItem(edit, QStringLiteral("mnuEditObj"), QStringLiteral("Edit &Source"));
+    nmuEditObj2 = addItem(edit, QStringLiteral("nmuEditObj2"), QStringLiteral("Edit &Object"));
+
+    QMenu* view = topMenu(bar, QStringLiteral("View"), QStringLiteral("&View"));
+    ViewSub[0] = addItem(view, QStringLiteral("ViewSub(0)"), QStringLiteral("&Borders"), true);
+    ViewSub[1] = addItem(view, QStringLiteral("ViewSub(1)"), QStringLiteral("Document &Details"), true);
+    for (int i = 0; i < 2; ++i) {
+        ViewSub[i]->setCheckable(true);
+        connect(ViewSub[i], &QAction::triggered, this, [this, i] { ViewSub_Click(i); });
+    }
+    mnuViewDIV = addItem(view, QStringLiteral("mnuViewDIV"), QStringLiteral("Use DIV on &Return"), true);
+    mnuViewDIV->setCheckable(true);
+    connect(mnuViewDIV, &QAction::triggered, this, &MainForm::mnuViewDIV_Click);
+    addItem(view, QStringLiteral("mnuViewGrid"), QStringLiteral("Snap To &Grid"));
+    view->addSeparator();
+    Preview = addItem(view, QStringLiteral("Preview"), QStringLiteral("Pre&view mode"), true, QKeySequence(Qt::Key_F2));
+    Preview->setCheckable(true);
+    connect(Preview, &QAction::triggered, this, &MainForm::Preview_Click);
+    view->addSeparator();
+    addItem(view, QStringLiteral("mnuViewBrowser"), QStringLiteral(" Pre&view in Default Browser"), false, QKeySequence(Qt::Key_F3));
+    addItem(view, QStringLiteral("mnuViewQuarn"), QStringLiteral(" Preview in Q&uarn Browser"), false, QKeySequence(Qt::Key_F4));
+    addItem(view, QStringLiteral("mnuViewWord"), QStringLiteral(" Preview in Microsoft  &Word"));
+    addItem(view, QStringLiteral("mnuViewOutlook"), QStringLiteral(" Preview in &Outlook express"));
+    addItem(view, QStringLiteral("mnuViewPrint"), QStringLiteral(" Preview in &Printer"));
+
+    // The menus whose commands other work builds: shown, their items not yet available.
+    QMenu* insert = topMenu(bar, QStringLiteral("insert"), QStringLiteral("&Insert"));
+    connect(insert, &QMenu::aboutToShow, this, &MainForm::Insert_Click);
+    addItem(insert, QString(), QStringLiteral("&Line break  Shift+ENTER"));
+    insert->addSeparator();
+    addMenu(insert, QStringLiteral("&Picture"), {QStringLiteral("&Internal Picture"), QStringLiteral("&External Picture")});
+    addMenu(insert, QStringLiteral("&Video"), {QStringLiteral("&Back Video"), QStringLiteral("&Embed Video")});
+    addMenu(insert, QStringLiteral("&Sound"), {QStringLiteral("&Back Sound"), QStringLiteral("&Embed Sound")});
+    addItem(insert, QString(), QStringLiteral("S&ymbols"));
+    addItem(insert, QString(), QStringLiteral("Time and &Date"));
+    insert->addSeparator();
+    addMenu(insert, QStringLiteral("&Hyperlink"),
+            {QStringLiteral("&External Hyperlink"), QStringLiteral("&File H&yperlink"), QStringLiteral("My &Links"),
+             QStringLiteral("&My Favorite"), QStringLiteral("-"), QStringLiteral("&Clear HyperLink")});
+    addMenu(insert, QStringLiteral("&Embed Frame Link"), {QStringLiteral("&Internal Embed"), QStringLiteral("&External Embed")});
+    insert->addSeparator();
+    QMenu* models = addMenu(insert, QStringLiteral("&Web Models"),
+                            {QStringLiteral("Insert Web &Models"), QStringLiteral("Insert &Source code     "),
+                             QStringLiteral("Java &Applet class")});
+    addMenu(models, QStringLiteral("Active &X Control"),
+            {QStringLiteral("Mounth Example"), QStringLiteral("Spreed Example"), QStringLiteral("Graph Example"),
+             QStringLiteral("Report Example"), QStringLiteral("Media Example"), QStringLiteral("Movie Example")});
+    for (const char* item : {"-", "&Top Menu", "Script &Calculator", "&Feadback Form", "File Con&trol", "&Bookmark me",
+                             "E&mail Button", "Search En&gine"}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            models->addSeparator();
+        else
+            addItem(models, QString(), QString::fromLatin1(item));
+    }
+    insert->addSeparator();
+    addMenu(insert, QStringLiteral("Wi&zards"),
+            {QStringLiteral("Wizard &Page Setup"), QStringLiteral("Wizard Form &Action"), QStringLiteral("Wizard HTML Ta&ble"),
+             QStringLiteral("Wizard &Menu Build"), QStringLiteral("Wizard  Mar&quee"), QStringLiteral("Wizard ActiveX Build"),
+             QStringLiteral("Wizard Database Build")});
+    addItem(insert, QString(), QStringLiteral("&Line"));
+    addItem(insert, QString(), QStringLiteral("&Button"));
+    addItem(insert, QString(), QStringLiteral("&Text Box"));
+    addMenu(insert, QStringLiteral("&Border"),
+            {QStringLiteral("Single"), QStringLiteral("dotted"), QStringLiteral("dashed"), QStringLiteral("solid"),
+             QStringLiteral("outset"), QStringLiteral("groove"), QStringLiteral("double"), QStringLiteral("ridge"),
+             QStringLiteral("Layer")});
+    addItem(insert, QString(), QStringLiteral("Text &Area"));
+    addItem(insert, QString(), QStringLiteral("&Option Button"));
+    addItem(insert, QString(), QStringLiteral("&Check Box"));
+    addMenu(insert, QStringLiteral("List"), {QStringLiteral("Box"), QStringLiteral("Combo")});
+
+    QMenu* table = topMenu(bar, QStringLiteral("mnuTable"), QStringLiteral("Ta&ble"));
+    for (const char* item : {"Insert T&able ", "Insert HTMLTa&ble ", "-", "Insert &Row", "Insert &Column", "Insert C&ell", "-",
+                             "&Delete Row", "Dele&te Column", "De&lete Cell", "-", "&Merge Cells", "&Split Cell", "-",
+                             "Edit Table", "P&roperties"}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            table->addSeparator();
+        else
+            addItem(table, QString(), QString::fromLatin1(item));
+    }
+    QMenu* d2d = topMenu(bar, QStringLiteral("D2D"), QStringLiteral("&2D"));
+    for (const char* item : {"Set Position to 2D", "Bring To Front", "Send To Back", "Bring Forward", "Send Backward",
+                             "Bring Above Text", "Send Below Text", "-", "Lock Element"}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            d2d->addSeparator();
+        else
+            addItem(d2d, QString(), QString::fromLatin1(item));
+    }
+    QMenu* forma = topMenu(bar, QStringLiteral("mnuForma"), QStringLiteral("F&ormat"));
+    for (const char* item : {"&Text Strike", "&Uper Case", "&Low Case", "&Page Break", "&Line Break", "External style (CSS)",
+                             "CSS style Editor", "-", "&Remove Format"}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            forma->addSeparator();
+        else
+            addItem(forma, QString(), QString::fromLatin1(item));
+    }
+    QMenu* html = topMenu(bar, QStringLiteral("ViewWindows"), QStringLiteral("HT&ML"));
+    addItem(html, QString(), QStringLiteral("&View HTNL Source"), false, QKeySequence(Qt::Key_F9));
+    addItem(html, QString(), QStringLiteral("&Inser HTML Source"), false, QKeySequence(Qt::Key_F8));
+    addItem(html, QString(), QStringLiteral("Insert from Clipboard"), false, QKeySequence(Qt::Key_F5));
+    addItem(html, QString(), QStringLiteral("Page objects map"));
+    addMenu(html, QStringLiteral("&Send Source"),
+            {QStringLiteral("To &Clopboard"), QStringLiteral("To &Notepad"), QStringLiteral("To Quarn &Pad")});
+    QMenu* tools = topMenu(bar, QStringLiteral("mnutool"), QStringLiteral("&Tools"));
+    int n = 1;
+    for (const char* item : {"Quarn &Capture", "Quarn &Paint", "Quarn &Notepad", "Quarn Ca&lculator"})
+        addItem(tools, QStringLiteral("mnuTools(%1)").arg(n++), QString::fromLatin1(item));
+    addItem(tools, QStringLiteral("mnutoolFTP"), QStringLiteral("Quarn Web &FTP"));
+    addItem(tools, QStringLiteral("mnutoolCSS"), QStringLiteral("Quarn Style Editor"));
+    addItem(tools, QString(), QStringLiteral("Quarn HEX Editor"));
+    QMenu* plugs = topMenu(bar, QStringLiteral("mnuPlugs"), QStringLiteral("&Plugs"));
+    for (int i = 1; i <= 20; ++i) {
+        mnuPlug[i] = addItem(plugs, QStringLiteral("mnuPlug(%1)").arg(i), QString());
+        mnuPlug[i]->setVisible(false);
+    }
+    plugs->addSeparator();
+    QMenu* setup = topMenu(bar, QStringLiteral("mnuFormat"), QStringLiteral("&Setup"));
+    for (const char* item : {"Setup Wizard", "-", "Text &Force Color", "Text &Back Color", "-", "Page Back&ground Color",
+                             "Page &Forground Color", "Page &Links Color", "&Visited Links Color", "&Active Links Color", "-",
+                             "Page Background &Picture", "Background Picture Fi&xed"}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            setup->addSeparator();
+        else
+            addItem(setup, QString(), QString::fromLatin1(item));
+    }
+    QMenu* help = topMenu(bar, QStringLiteral("Help"), QStringLiteral("&Help"));
+    for (const char* item : {"&Lumbrae Help and Tips", "Home Page", "DHTML &SDK", "&WDG HTML Help", "WDG &CSS Help", "Updates",
+                             "-", "&About "}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            help->addSeparator();
+        else
+            addItem(help, QString(), QString::fromLatin1(item));
+    }
+}
+
+void MainForm::buildToolbars()
+{
+    auto* CoolBar1 = new QWidget(this);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    auto* rows = new QVBoxLayout(CoolBar1);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    for (const char* key : {"New", "Open", "Save", "Print", "Preview", "Cut", "Copy", "Paste", "Bold", "Italic", "Underline",
+                            "Left", "Center", "Right", "Bullets", "Numbers", "Outdent", "Indent", "Color", "Font", "Picture",
+                            "Hyperlink", "Table"}) {
+        const QString name = QString::fromLatin1(key);
+        QAction* button = ToolBar1->addAction(name);
+        button->setData(name);
+        button->setEnabled(false);
+        toolButtons_.insert(name, button);
+    }
+    const std::pair<const char*, void (MainForm::*)()> wired[] = {
+        {"New", &MainForm::FileNew_Click},          {"Open", &MainForm::FileOpen_Click},
+        {"Save", &MainForm::FileSave_Click},        {"Cut", &MainForm::mnuEditCut_Click},
+        {"Copy", &MainForm::mnuEditCopy_Click},     {"Paste", &MainForm::mnuEditPaste_Click},
+    };
+    for (const auto& [key, handler] : wired) {
+        QAction* button = toolButtons_.value(QString::fromLatin1(key));
+        button->setEnabled(true);
+        connect(button, &QAction::triggered, this, handler);
+    }
+    rows->addWidget(ToolBar1);
+
+    Toolbar2 = new QToolBar(CoolBar1);
+    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    List1 = new QComboBox(Toolbar2);
+    List1->setObjectName(QStringLiteral("List1"));
+    Toolbar2->addWidget(List1);
+    auto addButton = [this](const QString& name, const QString& text, const QString& tip = QString()) {
+        auto* button = new QToolButton(Toolbar2);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setToolTip(tip);
+        button->setEnabled(false);
+        Toolbar2->addWidget(button);
+        return button;
+    };
+    addButton(QStringLiteral("Command2"), QStringLiteral("GO"));
+    FontCombo = new QComboBox(Toolbar2);
+    FontCombo->setObjectName(QStringLiteral("FontCombo"));
+    FontCombo->setEditable(true);
+    Toolbar2->addWidget(FontCombo);
+    FontSizeCombo = new QComboBox(Toolbar2);
+    FontSizeCombo->setObjectName(QStringLiteral("FontSizeCombo"));
+    FontSizeCombo->setEditable(true);
+    Toolbar2->addWidget(FontSizeCombo);
+    addButton(QStringLiteral("Command1"), QStringLiteral("GO"));
+    cmdColor1 = addButton(QStringLiteral("cmdColor1"), QString());
+    cmdColor2 = addButton(QStringLiteral("cmdColor2"), QString());
+    addButton(QStringLiteral("Command4"), QStringLiteral("..."));
+    addButton(QStringLiteral("Command5"), QStringLiteral("..."));
+    Command3 = addButton(QStringLiteral("Command3"), QString(), QStringLiteral("Quick view Object Source"));
+    addButton(QStringLiteral("Command6"), QString());
+    rows->addWidget(Toolbar2);
+    auto* top = new QToolBar(this);
+    top->setObjectName(QStringLiteral("CoolBar1Holder"));
+    top->setMovable(false);
+    top->addWidget(CoolBar1);
+    addToolBar(Qt::TopToolBarArea, top);
+}
+
+void MainForm::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    panel1_ = new QLabel(kNoPathPanel, bar);
+    panel1_->setObjectName(QStringLiteral("StatusBar1_Panel1"));
+    panel2_ = new QLabel(bar);
+    panel2_->setObjectName(QStringLiteral("StatusBar1_Panel2"));
+    bar->addWidget(panel1_, 1);
+    bar->addWidget(panel2_);
+    auto addButton = [bar](const QString& name, const QString& tip) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        bar->addPermanentWidget(button);
+        return button;
+    };
+    addButton(QStringLiteral("cmdData"), QStringLiteral("Insert a Web Model : Hotkey F7"))->setEnabled(false);
+    cmdPreview = addButton(QStringLiteral("cmdPreview"), QStringLiteral("Preview mode / Edit Mode: Hotkey F2"));
+    connect(cmdPreview, &QToolButton::clicked, this, &MainForm::Preview_Click);
+    addButton(QStringLiteral("cmdCode"), QStringLiteral("Source Code Edit: Hotkey F9"))->setEnabled(false);
+    setPicture(cmdPreview, QStringLiteral("OFF"));
+}
+
+void MainForm::setPicture(QWidget* widget, const QString& key)
+{
+    // The picture is named by its image-list key; the key is what the window
+    // and its tests go by, the drawing is free.
+    widget->setProperty("picture", key);
+    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3)
+        button->setText(key);
+}
+
+void MainForm::setPreviewIndicators(bool browse)
+{
+    setPicture(cmdPreview, browse ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    Preview->setChecked(browse);
+}
+
+void MainForm::showError(const QString& title, const QString& description)
+{
+    platform::showMessage(this, title, description, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+QString MainForm::currentPath()
+{
+    return control_->CurrentDocumentPath().value;
+}
+
+QString MainForm::panel2Text() const
+{
+    return panel2_->text();
+}
+
+// ---------------------------------------------------------------- load and close
+
+void MainForm::readSettings()
+{
+    platform::SettingsStore& s = options_.settings;
+    // Plugs menu: captions and commands from the shared settings; an item shows
+    // only with a command of four characters or more.
+    for (int n = 1; n <= 20; ++n) {
+        mnuPlug[n]->setText(s.value(kShared, kSettings, QStringLiteral("SetText%1").arg(n)));
+        const QString command = s.value(kShared, kSettings, QStringLiteral("SetPath%1").arg(n));
+        mnuPlug[n]->setData(command);
+        mnuPlug[n]->setVisible(command.size() >= 4);
+    }
+
+    // Placement in twips, pulled back 2000 twips from a right or bottom edge it lies beyond.
+    QRect twips(s.intValue(kAppName, kSettings, QStringLiteral("MainLeft"), 300),
+                s.intValue(kAppName, kSettings, QStringLiteral("MainTop"), 1000),
+                s.intValue(kAppName, kSettings, QStringLiteral("MainWidth"), 11520),
+                s.intValue(kAppName, kSettings, QStringLiteral("MainHeight"), 6000));
+    const double dpi = platform::logicalDpi(this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        const int screenWidth = platform::pixelsToTwips(size.width(), dpi);
+        const int screenHeight = platform::pixelsToTwips(size.height(), dpi);
+        if (twips.left() > screenWidth)
+            twips.moveLeft(screenWidth - 2000);
+        if (twips.top() > screenHeight)
+            twips.moveTop(screenHeight - 2000);
+    }
+    placedTwips_ = twips;
+    const QRect pixels = platform::twipsToPixels(twips, dpi);
+    resize(pixels.size());
+    move(pixels.topLeft());
+
+    const auto colour = [&](QToolButton* button, const QString& name, int fallback) {
+        const int value = s.intValue(kAppName, kSettings, name + QStringLiteral("_Color"), fallback);
+        button->setProperty("BackColor", value);
+        button->setProperty("Tag", s.value(kAppName, kSettings, name + QStringLiteral("_Tag"), QStringLiteral("0")));
+        const QColor shown(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+        button->setStyleSheet(QStringLiteral("background-color: %1").arg(shown.name()));
+    };
+    colour(cmdColor1, QStringLiteral("cmdColor1"), 0);
+    colour(cmdColor2, QStringLiteral("cmdColor2"), 16777215);
+
+    ViewSub[0]->setChecked(s.boolValue(kAppName, kSettings, QStringLiteral("ViewSub(0)"), false));
+    ViewSub[1]->setChecked(s.boolValue(kAppName, kSettings, QStringLiteral("ViewSub(1)"), false));
+    mnuViewDIV->setChecked(s.boolValue(kAppName, kSettings, QStringLiteral("DIV"), false));
+    control_->SetUseDivOnCarriageReturn(mnuViewDIV->isChecked());
+    control_->SetShowBorders(ViewSub[0]->isChecked());
+    control_->SetShowDetails(ViewSub[1]->isChecked());
+}
+
+void MainForm::writeSettings()
+{
+    platform::SettingsStore& s = options_.settings;
+    if (!isMinimized()) {
+        const QRect pixels(pos(), size());
+        const QRect twips = platform::TwipsGeometry(placedTwips_, platform::logicalDpi(this)).twipsFor(pixels);
+        s.setInt(kAppName, kSettings, QStringLiteral("MainLeft"), twips.left());
+        s.setInt(kAppName, kSettings, QStringLiteral("MainTop"), twips.top());
+        s.setInt(kAppName, kSettings, QStringLiteral("MainWidth"), twips.width());
+        s.setInt(kAppName, kSettings, QStringLiteral("MainHeight"), twips.height());
+    }
+    for (QToolButton* button : {cmdColor1, cmdColor2}) {
+        const QString name = button->objectName();
+        s.setInt(kAppName, kSettings, name + QStringLiteral("_Color"), button->property("BackColor").toInt());
+        s.setValue(kAppName, kSettings, name + QStringLiteral("_Tag"), button->property("Tag").toString());
+    }
+    s.setBool(kAppName, kSettings, QStringLiteral("ViewSub(0)"), ViewSub[0]->isChecked());
+    s.setBool(kAppName, kSettings, QStringLiteral("ViewSub(1)"), ViewSub[1]->isChecked());
+    s.setBool(kAppName, kSettings, QStringLiteral("DIV"), mnuViewDIV->isChecked());
+}
+
+void MainForm::Form_Load(const QString& commandLine)
+{
+    readSettings();
+    DocumentReady = false;
+    FontCombo->clear();
+    FontCombo->addItems(QFontDatabase::families());
+    FontSizeCombo->clear();
+    for (int i = 1; i <= 7; ++i)
+        FontSizeCombo->addItem(QString::number(i));
+
+    if (commandLine == QLatin1String("CLIPPASTE_WEB_OBJECT") || commandLine == QLatin1String("CLIPPASTE_HTM_OBJECT")) {
+        Tag = commandLine;
+        NewHTML();
+        return;
+    }
+    if (commandLine.isEmpty()) {
+        NewHTML();
+        return;
+    }
+    // A page path: one pair of quotes off, a relative path taken from the working
+    // folder; only an existing regular file is loaded, anything else leaves the
+    // control's own empty page.
+    QString path = Declares::StripQuotes(commandLine);
+    if (!path.isEmpty() && QFileInfo(path).isRelative())
+        path = QDir(options_.workingDirectory).absoluteFilePath(path);
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile()) {
+        Tag = QStringLiteral("LOAD_WEB_OBJECT");
+        DHTMLEdit1Tag = info.absoluteFilePath();
+    }
+}
+
+void MainForm::onDocumentComplete()
+{
+    if (!DocumentReady) {
+        List1->clear();
+        const EditControl::Result<QVariant> names = control_->ExecCommand(5012, EditControl::kDontPrompt);
+        if (names.ok())
+            List1->addItems(names.value.toStringList());
+        UpdateFontCombos();
+        FontSizeCombo->setCurrentIndex(-1);
+    }
+    DocumentReady = true;
+    {
+        if (Tag == QLatin1String("CLIPPASTE_WEB_OBJECT")) {
+            Tag.clear();
+            control_->widget()->setFocus();
+            (void)control_->ExecCommand(5032, EditControl::kDefault);
+        } else if (Tag == QLatin1String("CLIPPASTE_HTM_OBJECT")) {
+            // Inserting the clipboard as HTML belongs to the HTML menu's commands.
+            Tag.clear();
+            control_->widget()->setFocus();
+        } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
+            Tag.clear();
+            QString path = DHTMLEdit1Tag;
+            DHTMLLoad2(path);
+        }
+    }
+    UpdateTitleAndStatus();
+}
+
+void MainForm::onDisplayChanged()
+{
+    UpdateFontCombos();
+    UpdateSelectionStatus();
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    if (QuerySaveChanges() == 2) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    event->accept();
+}
+
+void MainForm::FileExit_Click()
+{
+    close();
+}
+
+void MainForm::FileNewWindow_Click()
+{
+    const platform::LaunchResult started = options_.launcher.start(QStringLiteral("Lumbrae"));
+    if (!started)
+        showError(kAppName + QStringLiteral(": FileNewWindow_Click"), started.error);
+}
+
+// ---------------------------------------------------------------- page loader
+
+void MainForm::NewHTML()
+{
+    control_->SetBrowseMode(false);
+    (void)control_->NewDocument();
+    const QString page = PageFile::newPageTemplate(options_.clock());
+    richTxtBox.Text = page;
+    richTxtBox.bytes = page.toUtf8();
+    richTxtBox.encoding = platform::TextEncoding::Utf8;
+    sourceOnlyPage_ = false;
+    (void)control_->SetDocumentHTML(page);
+}
+
+void MainForm::OpenInBrowseMode(const QString& sfile)
+{
+    control_->SetBrowseMode(true);
+    (void)control_->LoadDocument(sfile);
+    Tag = QStringLiteral("Edit");
+    Preview->setChecked(true);
+}
+
+void MainForm::DHTMLLoad2(QString& sfile)
+{
+    if (sfile.isEmpty())
+        return;
+    mnuViewFixChecked = false;
+    control_->SetBrowseMode(false);
+    (void)control_->NewDocument();
+    setPicture(panel1_, QStringLiteral("CTRL"));
+    setPicture(cmdPreview, QStringLiteral("OFF"));
+    Preview->setChecked(false);
+    sourceOnlyPage_ = false;
+
+    PageFile::Page page;
+    PageFile::Failure failure;
+    const bool read = PageFile::read(sfile, page, failure);
+    if (read) {
+        richTxtBox.Text = page.text;
+        richTxtBox.bytes = page.bytes;
+        richTxtBox.encoding = page.encoding;
+        richTxtBox.Tag = sfile;
+        // A page that could not be read makes no restore point: the buffer still
+        // holds another page's text.
+        restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+        if (!currentPath().isEmpty())
+            restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+        refreshRestoreMenu();
+    }
+    QString text = read ? page.text : QString();
+
+    if (read && PageFile::isFrameset(text)) {
+        setPicture(panel2_, QStringLiteral("ERR"));
+        panel2_->setText(QStringLiteral("FRAMESET"));
+        platform::showMessage(this, QStringLiteral(" Frameset Page scan v1.04 Vantix"), PageFile::framesetMessage(),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        OpenInBrowseMode(sfile);
+        return;
+    }
+    if (read && !page.refusal.failed() && PageFile::embedsMedia(text)) {
+        setPicture(panel2_, QStringLiteral("ERR"));
+        panel2_->setText(QStringLiteral("   EMBED"));
+        platform::showMessage(this, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), PageFile::mediaMessage(),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        sfile = PageFile::swapPath(sfile);
+        Declares::MaskMediaLinks(text);
+        richTxtBox.Text = text;
+        // A swap page that cannot be written shows in the load that follows.
+        (void)platform::TextFile::writeBytes(sfile, PageFile::encode(text, page.encoding));
+    }
+
+    if (read)
+        failure = page.refusal;
+    if (!failure.failed()) {
+            const EditControl::Error loaded = control_->LoadDocument(sfile);
+        failure = {loaded.number, loaded.description};
+    }
+    processPending(10);
+    if (failure.number == PageFile::kUnexpectedFailure)
+        failure = {};
+    if (failure.failed()) {
+        sourceOnlyPage_ = failure.number == PageFile::kNotSupported || failure.number == PageFile::kServerScript;
+        setPicture(panel2_, QStringLiteral("ERR"));
+        panel2_->setText(QString::number(static_cast<qint32>(failure.number)));
+        platform::showMessage(this, QStringLiteral(" Quarn : Open v1.04 Vantix"), PageFile::loadErrorMessage(failure),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        OpenInBrowseMode(sfile);
+        return;
+    }
+
+    const EditControl::Result<QString> kept = control_->DocumentHTML();
+    if (kept.error.number == PageFile::kUnexpectedFailure)
+        return;
+    if (kept.ok() && !PageFile::lostMostOfPage(richTxtBox.Text.size(), kept.value.size()))
+        return;
+    const PageFile::HeadScan scan = PageFile::scanHead(text);
+    setPicture(panel2_, QStringLiteral("ERR"));
+    if (scan.second > 0) {
+        panel2_->setText(QStringLiteral(" HEAD"));
+        platform::showMessage(this, QStringLiteral("<HEAD> error scan v1.04 Vantix"), PageFile::headErrorMessage(scan),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    } else {
+        panel2_->setText(QStringLiteral("UNEXPECTED"));
+        platform::showMessage(this, QStringLiteral("Unexpected Error scan v1.04 Vantix"),
+                              PageFile::unexpectedMessage(richTxtBox.Text.size(), kept.value.size()),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    }
+    OpenInBrowseMode(sfile);
+}
+
+// ---------------------------------------------------------------- restore points
+
+void MainForm::refreshRestoreMenu()
+{
+    undoStuck->menuAction()->setVisible(true);
+    undoSub[0]->setVisible(restore_.ghostVisible());
+    for (int i = 1; i <= RestorePoints::kItems; ++i) {
+        const RestorePoints::Item& item = restore_.item(i);
+        undoSub[i]->setText(item.caption);
+        undoSub[i]->setData(item.tag);
+        undoSub[i]->setVisible(item.visible);
+    }
+}
+
+void MainForm::undoSub_Click(int index)
+{
+    if (index == 0) {
+        restore_.listGhost();
+        refreshRestoreMenu();
+        undoStuck->popup(QCursor::pos());
+        return;
+    }
+    const RestorePoints::Restored restored = restore_.restore(index);
+    if (!restored.ok) {
+        showError(kAppName + QStringLiteral(": undoSub_Click"), restored.error);
+        return;
+    }
+    // Shown again as it now stands on disk, in the view it was in.
+    PageFile::Page page;
+    PageFile::Failure failure;
+    if (PageFile::read(restored.pagePath, page, failure))
+        sourceOnlyPage_ = page.refusal.failed();
+    (void)control_->LoadDocument(restored.pagePath);
+}
+
+// ---------------------------------------------------------------- page file commands
+
+int MainForm::QuerySaveChanges()
+{
+    const EditControl::Result<bool> dirty = control_->IsDirty();
+    if (dirty.ok() && !dirty.value)
+        return 0;
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, kAppName, QStringLiteral("The current document has changed.\r\n\r\nDo you want to save changes?"),
+        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
+    if (answer == platform::MsgAnswer::Yes)
+        return saveHtml() ? 1 : 2;
+    if (answer == platform::MsgAnswer::No)
+        return 7;
+    return 2;
+}
+
+bool MainForm::AskIf_NOTSave()
+{
+    if (!currentPath().isEmpty())
+        return true;
+    platform::showMessage(this, QStringLiteral("Saving this Document v1.04"),
+                          QStringLiteral("Document is not saved to do that must save this document first:\r\n\r\n"
+                                         "Important Tips:\r\n"
+                                         "1. Create a new folder for this document if you starting a new Project.\r\n"
+                                         "2. Save this document to your project folder to make it project object"),
+                          platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    FileSave_Click();
+    processPending();
+    return !currentPath().isEmpty();
+}
+
+bool MainForm::refuseLinkError()
+{
+    if (panel2Text() != kLinkError)
+        return false;
+    platform::showMessage(this, QStringLiteral("Connection Error !!!"),
+                          QStringLiteral("Link Error !!! you can edit and save in HTML source code mode only !!!"),
+                          platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    // The source view that follows belongs to the HTML menu's commands.
+    return true;
+}
+
+bool MainForm::refuseSourceOnlyPage(const QString& title)
+{
+    if (!sourceOnlyPage_)
+        return false;
+    showError(title, kSourceOnly);
+    return true;
+}
+
+bool MainForm::writePage(const QString& path, const QString& title)
+{
+    const EditControl::Result<QString> html = control_->DocumentHTML();
+    if (!html.ok()) {
+        showError(title, html.error.description);
+        return false;
+    }
+    const QString page = Declares::UnmaskMediaLinks(html.value);
+    if (page == html.value) {
+        // No marker: the control writes its own page, once, in the page's encoding.
+        const EditControl::Error saved = control_->SaveDocument(path);
+        if (saved.failed()) {
+            showError(title, saved.description);
+            return false;
+        }
+        return true;
+    }
+    QString error;
+    if (!platform::TextFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()), &error)) {
+        showError(title, error);
+        return false;
+    }
+    if (path == currentPath())
+        (void)control_->MarkClean();
+    return true;
+}
+
+void MainForm::FileSave_Click()
+{
+    (void)saveHtml();
+}
+
+bool MainForm::saveHtml()
+{
+    const QString title = kAppName + QStringLiteral(": Saving !!!");
+    if (refuseLinkError() || refuseSourceOnlyPage(title))
+        return false;
+    QString path = currentPath();
+    if (path.isEmpty())
+        return saveAsHtml();
+    if (PageFile::isSwapPage(path)) {
+        (void)saveAsHtml();
+        path = currentPath();
+        if (path.isEmpty())
+            return false;
+    }
+    return writePage(path, title);
+}
+
+void MainForm::FileSaveAs_Click()
+{
+    (void)saveAsHtml();
+}
+
+bool MainForm::saveAsHtml()
+{
+    const QString title = kAppName + QStringLiteral(": Saving as..");
+    if (refuseLinkError() || refuseSourceOnlyPage(title))
+        return false;
+    platform::FileDialogRequest request;
+    request.title = QStringLiteral("Save As HTML");
+    request.filter = kHtmlFilter;
+    request.fileName = PageFile::unswapPath(currentPath());
+    const std::optional<platform::FileChoice> choice = options_.dialogs->saveFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return false;
+    QString path = PageFile::withHtmlExtension(choice->path);
+    if (!writePage(path, title))
+        return false;
+    DHTMLLoad2(path);
+    return true;
+}
+
+void MainForm::FileNew_Click()
+{
+    if (QuerySaveChanges() == 2)
+        return;
+    platform::FileDialogRequest request;
+    request.title = QStringLiteral("New Project");
+    request.filter = kHtmlFilter;
+    request.fileName = Declares::FolderOf(currentPath()) + QStringLiteral("index.html");
+    const std::optional<platform::FileChoice> choice = options_.dialogs->saveFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return;
+    const QString path = choice->path;
+    setPreviewIndicators(false);
+    NewHTML();
+    QString error;
+    // The template is written once; the page becomes that file only when it was written.
+    if (!platform::TextFile::writeBytes(path, richTxtBox.bytes, &error)) {
+        showError(kAppName + QStringLiteral(": FileNew_Click"), error);
+        return;
+    }
+    const EditControl::Error loaded = control_->LoadDocument(path);
+    if (loaded.failed()) {
+        showError(kAppName + QStringLiteral(": FileNew_Click"), loaded.description);
+        return;
+    }
+    options_.settings.setValue(kShared, kSettings, QStringLiteral("LastOpenedPage"), path);
+    control_->widget()->setFocus();
+}
+
+void MainForm::FileOpen_Click()
+{
+    if (QuerySaveChanges() == 2)
+        return;
+    const std::optional<platform::FileChoice> choice = options_.dialogs->openFile(this, openRequest_);
+    if (!choice || choice->path.isEmpty())
+        return;
+    // The dialog keeps its last name and filter for the next use.
+    openRequest_.fileName = choice->path;
+    openRequest_.filterIndex = choice->filterIndex;
+    QString path = choice->path;
+    DHTMLLoad2(path);
+}
+
+void MainForm::SaveTempCopy()
+{
+    if (!AskIf_NOTSave())
+        return;
+    const QString title = kAppName + QStringLiteral(": FileSave_Temp");
+    if (refuseSourceOnlyPage(title))
+        return;
+    TempCopyPath = PageFile::tempCopyPath(currentPath());
+    const EditControl::Result<QString> html = control_->DocumentHTML();
+    if (!html.ok()) {
+        showError(title, html.error.description);
+        return;
+    }
+    QString error;
+    const QByteArray bytes = PageFile::encode(Declares::UnmaskMediaLinks(html.value), control_->DocumentEncoding());
+    if (!platform::TextFile::writeBytes(TempCopyPath, bytes, &error))
+        showError(title, error);
+}
+
+void MainForm::File_Click()
+{
+    FileSave->setEnabled(!currentPath().isEmpty());
+}
+
+void MainForm::edit_Click() {}
+
+void MainForm::Insert_Click() {}
+
+// ---------------------------------------------------------------- edit and view
+
+void MainForm::mnuEditCut_Click()
+{
+    (void)control_->ExecCommand(5003, EditControl::kDefault);
+}
+
+void MainForm::mnuEditCopy_Click()
+{
+    (void)control_->ExecCommand(5002, EditControl::kDefault);
+}
+
+void MainForm::mnuEditPaste_Click()
+{
+    (void)control_->ExecCommand(5032, EditControl::kDefault);
+}
+
+void MainForm::Preview_Click()
+{
+    const bool browse = !control_->BrowseMode();
+    control_->SetBrowseMode(browse);
+    setPreviewIndicators(browse);
+}
+
+void MainForm::ViewSub_Click(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    // The triggered action has already toggled its tick.
+    if (index == 0)
+        control_->SetShowBorders(ViewSub[0]->isChecked());
+    else
+        control_->SetShowDetails(ViewSub[1]->isChecked());
+}
+
+void MainForm::mnuViewDIV_Click()
+{
+    control_->SetUseDivOnCarriageReturn(mnuViewDIV->isChecked());
+}
+
+// ---------------------------------------------------------------- status display
+
+void MainForm::UpdateTitleAndStatus()
+{
+    const QString path = currentPath();
+    if (!path.isEmpty()) {
+        panel1_->setText(path);
+        setWindowTitle(kAppName + QStringLiteral(": ") + Declares::FileNameOf(path));
+    } else {
+        panel1_->setText(kNoPathPanel);
+        setWindowTitle(kNoPathCaption);
+    }
+    setPreviewIndicators(control_->BrowseMode());
+    setPicture(panel1_, QStringLiteral("IE"));
+}
+
+void MainForm::UpdateFontCombos()
+{
+    const auto fill = [this](QComboBox* box, int command, bool size) {
+        const EditControl::Result<int> state = control_->QueryStatus(command);
+        const int status = state.ok() ? state.value : EditControl::kNotSupported;
+        if (status == EditControl::kEnabled || status == EditControl::kLatched) {
+            const EditControl::Result<QVariant> value = control_->ExecCommand(command, EditControl::kDontPrompt);
+            QString text = value.value.toString();
+            if (size) {
+                const int n = value.value.toInt();
+                text = n < 1 ? QString() : QString::number(n);
+            }
+            box->setEditText(text);
+            box->setEnabled(true);
+        } else {
+            box->setEditText(QString());
+            box->setEnabled(status == EditControl::kNinched);
+        }
+    };
+    const QSignalBlocker nameBlocker(FontCombo);
+    const QSignalBlocker sizeBlocker(FontSizeCombo);
+    fill(FontCombo, 5013, false);
+    fill(FontSizeCombo, 5014, true);
+}
+
+void MainForm::UpdateSelectionStatus()
+{
+    EditControl::Error failure;
+    const auto keep = [&failure](const EditControl::Error& error) {
+        if (error.failed())
+            failure = error;
+    };
+    const EditControl::Result<QString> type = control_->SelectionType();
+    keep(type.error);
+    QString picture;
+    if (type.ok() && type.value == QLatin1String("None")) {
+        panel1_->setText(currentPath());
+        setPicture(panel2_, QString());
+        panel2_->clear();
+        statusBar()->setToolTip(QString());
+        mnuEditCut->setEnabled(false);
+        mnuEditCopy->setEnabled(false);
+        mnuEditObj->setVisible(false);
+        nmuEditObj2->setVisible(false);
+        setPicture(Command3, QStringLiteral("UP"));
+        CommandProperties->hide();
+    } else if (type.ok()) {
+        const EditControl::Result<QString> tagResult = control_->ActiveElementTag();
+        keep(tagResult.error);
+        const QString tag = tagResult.value;
+        mnuEditCut->setEnabled(true);
+        mnuEditCopy->setEnabled(true);
+        mnuEditObj->setVisible(true);
+        panel2_->setText(QStringLiteral("{") + type.value + QStringLiteral("} <") + tag + QStringLiteral(">"));
+        statusBar()->setToolTip(tag);
+        CommandProperties->setToolTip(tag);
+        struct Row {
+            const char* panel;
+            const char* command3;
+            bool properties;
+            bool editObject;
+        };
+        Row row{"CTRL", "OBJ2", true, true};
+        if (tag == QLatin1String("A"))
+            row = {"A", "OBJ", true, false};
+        else if (tag == QLatin1String("IMG"))
+            row = {"IMG", "OBJ2", true, true};
+        else if (tag == QLatin1String("TABLE"))
+            row = {"TABLE", "OBJ2", true, true};
+        else if (tag == QLatin1String("FORM"))
+            row = {"T", "OBJ", true, true};
+        else {
+            const EditControl::Result<QString> again = control_->SelectionType();
+            keep(again.error);
+            if (again.value == QLatin1String("Text"))
+                row = {"T", "OBJ", false, false};
+        }
+        picture = QString::fromLatin1(row.panel);
+        setPicture(panel2_, picture);
+        setPicture(Command3, QString::fromLatin1(row.command3));
+        CommandProperties->setVisible(row.properties);
+        nmuEditObj2->setVisible(row.editObject);
+        if (tag == QLatin1String("A")) {
+            const EditControl::Result<QString> href = control_->ActiveElementHref();
+            keep(href.error);
+            CommandProperties->setToolTip(href.value);
+            panel1_->setText(href.value);
+        }
+    }
+    setPicture(CommandProperties, picture);
+    if (failure.failed()) {
+        panel2_->setText(failure.number == PageFile::kUnexpectedFailure
+                             ? kLinkError
+                             : QStringLiteral("Err.") + QString::number(static_cast<qint32>(failure.number)));
+        setPicture(panel2_, QStringLiteral("ERR"));
+        statusBar()->setToolTip(failure.description);
+        CommandProperties->setToolTip(failure.description);
+    }
+    toolButtons_.value(QStringLiteral("Cut"))->setEnabled(true);
+    toolButtons_.value(QStringLiteral("Copy"))->setEnabled(true);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "htmleditor/editcontrol.h"
+#include "htmleditor/restorepoints.h"
+
+#include "platform/core/launcher.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/filedialogs.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// The hidden text buffer of the main window: a page file's text as read (its
+// bytes and encoding kept, so restore points hold the bytes as read), and the
+// path of the page the loader read last.
+struct RichTxtBox {
+    QString Text;
+    QString Tag;
+    QByteArray bytes;
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+};
+
+// Lumbrae's start-up window: the page in its editing control, the menus,
+// toolbars and status bar around it, the page file commands, the page loader
+// and the restore points.
+class MainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        platform::SettingsStore settings = platform::SettingsStore::user();
+        platform::Launcher launcher{QString()};
+        std::unique_ptr<platform::FileDialogs> dialogs; // default: the toolkit's dialogs
+        QString suiteRoot;                              // default: the suite's own root
+        std::function<QDateTime()> clock;               // default: the current time
+        QString workingDirectory;                       // default: the process's own
+    };
+
+    static inline const QString kAppName = QStringLiteral("Quarn Web Edit");
+
+    // Takes the control (the window becomes its parent).
+    MainForm(EditControl* control, Options options, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // Settings, menus and lists, then the command line (the program's whole argument text).
+    void Form_Load(const QString& commandLine);
+
+    // Page loader, template and the save question.
+    void DHTMLLoad2(QString& sfile);
+    void NewHTML();
+    [[nodiscard]] bool AskIf_NOTSave();
+    // 0 unchanged, 1 saved, 7 not saved, 2 cancelled (also when a chosen save did not write).
+    int QuerySaveChanges();
+    void SaveTempCopy();
+
+    // File menu.
+    void FileNew_Click();
+    void FileNewWindow_Click();
+    void FileOpen_Click();
+    void FileSave_Click();
+    void FileSaveAs_Click();
+    void FileExit_Click();
+    void File_Click();
+    void edit_Click();
+    void Insert_Click();
+
+    // Edit and View menus.
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void undoSub_Click(int index);
+    void Preview_Click();
+    void ViewSub_Click(int index);
+    void mnuViewDIV_Click();
+
+    // Status display.
+    void UpdateTitleAndStatus();
+    void UpdateFontCombos();
+    void UpdateSelectionStatus();
+
+    [[nodiscard]] EditControl* DHTMLEdit1() const { return control_; }
+    [[nodiscard]] const RestorePoints& restorePoints() const { return restore_; }
+    [[nodiscard]] QAction* toolbarButton(const QString& key) const { return toolButtons_.value(key); }
+
+    // Window state other windows use.
+    QString Tag;                 // the mode word
+    bool DocumentReady = false;
+    QString TempCopyPath;        // the last "~" copy written
+    QString DHTMLEdit1Tag;       // the start-up page path
+    RichTxtBox richTxtBox;       // the hidden text buffer
+    bool mnuViewFixChecked = false; // the fix mark: the page was cleaned since it was loaded
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbars();
+    void buildStatusBar();
+    void readSettings();
+    void writeSettings();
+    void refreshRestoreMenu();
+    void onDocumentComplete();
+    void onDisplayChanged();
+    void OpenInBrowseMode(const QString& sfile);
+    void setPicture(QWidget* widget, const QString& key);
+    void setPreviewIndicators(bool browse);
+    void showError(const QString& title, const QString& description);
+
+    // Save HTML and Save As HTML; true when a file was written.
+    bool saveHtml();
+    bool saveAsHtml();
+    // Writes the page (without the media marker) to `path` once; `title` names
+    // the box that reports a failure.
+    bool writePage(const QString& path, const QString& title);
+    // The refusals of the save commands; true when the command must stop.
+    bool refuseLinkError();
+    bool refuseSourceOnlyPage(const QString& title);
+    [[nodiscard]] QString currentPath();
+    [[nodiscard]] QString panel2Text() const;
+
+    EditControl* control_;
+    Options options_;
+    RestorePoints restore_;
+
+    // The current page is one the design view refuses (not text, server script).
+    bool sourceOnlyPage_ = false;
+    platform::FileDialogRequest openRequest_;
+    QRect placedTwips_;
+
+    QHash<QString, QAction*> toolButtons_;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* Toolbar2 = nullptr;
+    QComboBox* List1 = nullptr;
+    QComboBox* FontCombo = nullptr;
+    QComboBox* FontSizeCombo = nullptr;
+    QToolButton* cmdColor1 = nullptr;
+    QToolButton* cmdColor2 = nullptr;
+    QToolButton* Command3 = nullptr;
+    QToolButton* CommandProperties = nullptr;
+    QToolButton* cmdPreview = nullptr;
+    QLabel* panel1_ = nullptr;
+    QLabel* panel2_ = nullptr;
+    QPlainTextEdit* RichTxtBox2 = nullptr;
+
+    QMenu* undoStuck = nullptr;
+    QAction* undoSub[RestorePoints::kItems + 1] = {};
+    QAction* FileSave = nullptr;
+    QAction* mnuEditCut = nullptr;
+    QAction* mnuEditCopy = nullptr;
+    QAction* mnuEditObj = nullptr;
+    QAction* nmuEditObj2 = nullptr;
+    QAction* Preview = nullptr;
+    QAction* ViewSub[2] = {};
+    QAction* mnuViewDIV = nullptr;
+    QAction* mnuPlug[21] = {};
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/core/textfile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+
+// What the HTML editor decides about page files as text: whether a file can be
+// edited at all, how its text is read and written back, how its swap, preview
+// and Save As names are made, and the loader's tests and messages. Nothing here
+// touches a window or the editing control.
+namespace PageFile {
+
+// Failure numbers of a page load (the editing control's result codes).
+inline constexpr std::uint32_t kUnexpectedFailure = 0x8000FFFFu;
+inline constexpr std::uint32_t kNotSupported = 0x80040100u;
+inline constexpr std::uint32_t kServerScript = 0x80100002u;
+inline constexpr std::uint32_t kFileNotFound = 0x80070002u;
+inline constexpr std::uint32_t kAccessDenied = 70u;
+
+// Pages above this size are not read at all.
+inline constexpr qint64 kMaxPageBytes = 16 * 1024 * 1024;
+// A NUL byte this near the start marks a file that is not a text page.
+inline constexpr qsizetype kBinaryWindow = 8 * 1024;
+
+struct Failure {
+    std::uint32_t number = 0;
+    QString description;
+    [[nodiscard]] bool failed() const { return number != 0; }
+};
+
+// A page file as read: its bytes, their text, the encoding they were read in,
+// and why the page cannot be edited in design view (number 0 when it can).
+struct Page {
+    QByteArray bytes;
+    QString text;
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    Failure refusal;
+};
+
+// Reads a page: a byte-order mark decides the encoding, else valid UTF-8 is
+// UTF-8 and anything else Windows-1252. False with `failure` set when nothing
+// was read (missing, unreadable, or larger than kMaxPageBytes).
+bool read(const QString& path, Page& page, Failure& failure);
+
+// Why bytes cannot be edited as a page: a NUL in the first kBinaryWindow bytes
+// (kNotSupported, not text), "<%" or "<?" other than "<?xml" in the text
+// (kServerScript); number 0 otherwise.
+[[nodiscard]] Failure checkText(const QByteArray& bytes, const QString& text = {});
+
+// The page text in `encoding` (with its byte-order mark); a character the
+// encoding cannot hold becomes a character reference "&#N;".
+[[nodiscard]] QByteArray encode(const QString& text, platform::TextEncoding encoding);
+
+// The swap page beside `path`: "~" goes into the file name only, before every
+// ".htm" of it, or before its last extension when it has no ".htm"
+// ("PAGE.HTM" -> "PAGE~.HTM"), or at its end without one. Never `path` itself.
+[[nodiscard]] QString swapPath(const QString& path);
+// The page a swap page stands for (the swap marks taken out of the file name);
+// `path` itself for a page that is no swap page.
+[[nodiscard]] QString unswapPath(const QString& path);
+[[nodiscard]] bool isSwapPage(const QString& path);
+// The preview copy beside `path`: folder, "~", file name.
+[[nodiscard]] QString tempCopyPath(const QString& path);
+// ".html" appended when the file name holds no dot.
+[[nodiscard]] QString withHtmlExtension(const QString& path);
+
+// The new-page template, twelve lines each ended by CR LF, stamped with `now`
+// in `locale`'s short date and time formats.
+[[nodiscard]] QString newPageTemplate(const QDateTime& now, const QLocale& locale = QLocale());
+
+// The loader's page tests (case-sensitive, as the text is written).
+[[nodiscard]] bool isFrameset(const QString& text);
+[[nodiscard]] bool embedsMedia(const QString& text);
+// 1-based positions of the first and second "<HEAD>" (0 when missing).
+struct HeadScan {
+    qsizetype first = 0;
+    qsizetype second = 0;
+};
+[[nodiscard]] HeadScan scanHead(const QString& text);
+// Whether the editing control kept so little of a long page that the load is
+// doubted: more than 600 characters read, fewer than 300 kept.
+[[nodiscard]] bool lostMostOfPage(qsizetype textLength, qsizetype documentLength);
+
+// The name of a load failure in the loader's messages.
+[[nodiscard]] QString loadErrorName(std::uint32_t number);
+
+// Message texts and titles of the loader.
+[[nodiscard]] QString framesetMessage();
+[[nodiscard]] QString mediaMessage();
+[[nodiscard]] QString loadErrorMessage(const Failure& failure);
+[[nodiscard]] QString headErrorMessage(const HeadScan& scan);
+[[nodiscard]] QString unexpectedMessage(qsizetype textLength, qsizetype documentLength);
+
+} // namespace PageFile

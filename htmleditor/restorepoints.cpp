@@ -1,0 +1,92 @@
+#include "htmleditor/restorepoints.h"
+
+#include "htmleditor/declares.h"
+#include "htmleditor/pagefile.h"
+
+#include "platform/core/textfile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+QByteArray checksumOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+RestorePoints::RestorePoints(QString tempFolder) : folder_(std::move(tempFolder)), items_(kItems) {}
+
+QString RestorePoints::fileFor(int number) const
+{
+    return QDir(folder_).filePath(QStringLiteral("Undo%1.html").arg(number));
+}
+
+void RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
+{
+    count_ = std::min(count_ + 1, kMaxFiles);
+    Item made;
+    made.caption = QStringLiteral("Backup %1 [%2]").arg(count_).arg(Declares::FileNameOf(pagePath));
+    made.tag = pagePath;
+    made.restoreFile = fileFor(count_);
+    made.checksum = checksumOf(bytes);
+    made.visible = true;
+    if (count_ > kItems) {
+        items_.removeFirst();
+        items_.append(made);
+    } else {
+        items_[count_ - 1] = made;
+    }
+    QDir().mkpath(folder_);
+    (void)platform::TextFile::writeBytes(made.restoreFile, bytes);
+    ghostVisible_ = false;
+}
+
+void RestorePoints::listGhost()
+{
+    for (int i = 1; i <= kItems; ++i) {
+        Item& listed = items_[i - 1];
+        listed.caption = QStringLiteral("Backup %1").arg(i);
+        listed.tag = fileFor(i);
+        listed.restoreFile = fileFor(i);
+        listed.checksum.reset();
+        listed.visible = true;
+    }
+    ghostVisible_ = false;
+}
+
+RestorePoints::Restored RestorePoints::restore(int index) const
+{
+    Restored result;
+    if (index < 1 || index > kItems || !items_[index - 1].visible) {
+        result.error = QStringLiteral("there is no restore point here");
+        return result;
+    }
+    const Item& chosen = items_[index - 1];
+    result.pagePath = chosen.tag;
+    QFile file(chosen.restoreFile);
+    if (!QFileInfo(chosen.restoreFile).isFile()) {
+        result.error = chosen.restoreFile + QStringLiteral(": the restore file is gone");
+        return result;
+    }
+    if (QFileInfo(chosen.restoreFile).size() > PageFile::kMaxPageBytes || !file.open(QIODevice::ReadOnly)) {
+        result.error = chosen.restoreFile + QStringLiteral(": the restore file cannot be read");
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (chosen.checksum && checksumOf(bytes) != *chosen.checksum) {
+        result.error = chosen.restoreFile
+            + QStringLiteral(": the restore file has changed since this restore point was made");
+        return result;
+    }
+    // A page that cannot be written stays as it was; the editor still shows it.
+    (void)platform::TextFile::writeBytes(chosen.tag, bytes);
+    result.ok = true;
+    return result;
+}

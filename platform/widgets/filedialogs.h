@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// A file dialog as a window sets it up: title, filter ("description|patterns|..."),
+// the filter shown first (1-based) and the name shown first.
+struct FileDialogRequest {
+    QString title;
+    QString filter;
+    int filterIndex = 1;
+    QString fileName;
+};
+
+// What the user chose: the file name and the filter (1-based) left in the dialog.
+struct FileChoice {
+    QString path;
+    int filterIndex = 1;
+};
+
+// "Text (*.txt)|*.txt|All|*.*" as the toolkit's name filters:
+// "Text (*.txt)", "All (*.*)". A description without patterns is dropped.
+[[nodiscard]] QStringList fileDialogFilters(const QString& filter);
+
+// The open and save dialogs of a window. Windows ask through this interface, so
+// tests answer without a modal dialog.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+
+    // Empty when cancelled.
+    [[nodiscard]] virtual std::optional<FileChoice> openFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<FileChoice> saveFile(QWidget* parent, const FileDialogRequest& request) = 0;
+};
+
+// The toolkit's own file dialogs.
+class QtFileDialogs : public FileDialogs {
+public:
+    [[nodiscard]] std::optional<FileChoice> openFile(QWidget* parent, const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<FileChoice> saveFile(QWidget* parent, const FileDialogRequest& request) override;
+
+    // The dialogs themselves, for classes that offer more than files.
+    [[nodiscard]] static std::optional<FileChoice> open(QWidget* parent, const FileDialogRequest& request);
+    [[nodiscard]] static std::optional<FileChoice> save(QWidget* parent, const FileDialogRequest& request);
+};
+
+} // namespace platform

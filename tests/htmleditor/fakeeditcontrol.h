@@ -1,0 +1,205 @@
+#pragma once
+
+#include "htmleditor/editcontrol.h"
+#include "htmleditor/pagefile.h"
+
+#include "platform/core/textfile.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+// An editing control without a web engine: the page is its text, loads finish
+// on the next pass of the event loop, and every command is recorded.
+class FakeEditControl : public EditControl {
+    Q_OBJECT
+public:
+    struct Command {
+        int id;
+        int option;
+        QVariant value;
+    };
+
+    FakeEditControl() : view_(new QWidget) { complete(); }
+    ~FakeEditControl() override
+    {
+        if (!view_->parent())
+            delete view_;
+    }
+
+    // Test knobs.
+    bool dead = false;                 // every call fails as a dead renderer's does
+    Error loadFailure;                 // the next loads fail so
+    Error saveFailure;                 // saves fail so
+    std::optional<QString> keptHtml;   // what the page keeps of any load
+    QString selectionType = QStringLiteral("None");
+    QString activeTag;
+    QString activeHref;
+    QHash<int, int> statuses;
+    QHash<int, QVariant> values;
+
+    // What happened.
+    QList<Command> commands;
+    QList<QString> loads;
+    int completes = 0;
+    int pending = 0; // completions scheduled and not yet delivered
+    QString html;
+    QString path;
+    bool dirty = false;
+    bool browse = false;
+    bool borders = false;
+    bool details = false;
+    bool useDiv = false;
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+
+    QWidget* widget() override { return view_; }
+
+    Error LoadDocument(const QString& file) override
+    {
+        loads.append(file);
+        if (dead)
+            return deadError();
+        if (loadFailure.failed())
+            return loadFailure;
+        PageFile::Page page;
+        PageFile::Failure failure;
+        if (!PageFile::read(file, page, failure))
+            return {failure.number, failure.description};
+        if (!browse && page.refusal.failed())
+            return {page.refusal.number, page.refusal.description};
+        html = keptHtml.value_or(page.text);
+        encoding = page.encoding;
+        path = file;
+        dirty = false;
+        complete();
+        return {};
+    }
+    Error NewDocument() override
+    {
+        if (dead)
+            return deadError();
+        html.clear();
+        path.clear();
+        dirty = false;
+        encoding = platform::TextEncoding::Utf8;
+        complete();
+        return {};
+    }
+    Result<QString> DocumentHTML() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {html, {}};
+    }
+    Error SetDocumentHTML(const QString& text) override
+    {
+        if (dead)
+            return deadError();
+        html = text;
+        dirty = false;
+        complete();
+        return {};
+    }
+    Error SaveDocument(const QString& file) override
+    {
+        if (dead)
+            return deadError();
+        if (saveFailure.failed())
+            return saveFailure;
+        QString error;
+        if (!platform::TextFile::writeBytes(file, PageFile::encode(html, encoding), &error))
+            return {70, error};
+        path = file;
+        dirty = false;
+        return {};
+    }
+    Error MarkClean() override
+    {
+        if (dead)
+            return deadError();
+        dirty = false;
+        return {};
+    }
+    platform::TextEncoding DocumentEncoding() const override { return encoding; }
+    Result<QString> CurrentDocumentPath() override { return {path, {}}; }
+    Result<QString> DocumentTitle() override { return dead ? Result<QString>{{}, deadError()} : Result<QString>{}; }
+    Result<bool> IsDirty() override
+    {
+        if (dead)
+            return {true, deadError()};
+        return {dirty, {}};
+    }
+    bool BrowseMode() const override { return browse; }
+    void SetBrowseMode(bool on) override { browse = on; }
+    void SetShowBorders(bool on) override { borders = on; }
+    void SetShowDetails(bool on) override { details = on; }
+    void SetUseDivOnCarriageReturn(bool on) override { useDiv = on; }
+    Result<QVariant> ExecCommand(int id, int option, const QVariant& value = {}) override
+    {
+        commands.append({id, option, value});
+        if (dead)
+            return {{}, deadError()};
+        return {values.value(id), {}};
+    }
+    Result<int> QueryStatus(int id) override
+    {
+        if (dead)
+            return {0, deadError()};
+        return {statuses.value(id, kNotSupported), {}};
+    }
+    Result<QString> SelectionType() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {selectionType, {}};
+    }
+    Result<QString> ActiveElementTag() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {activeTag, {}};
+    }
+    Result<QString> ActiveElementHref() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {activeHref, {}};
+    }
+
+    // Lets every scheduled completion arrive (and whatever it starts).
+    void drain()
+    {
+        // The window hears of a completion one pass after it; what it starts then
+        // may schedule more.
+        for (int pass = 0, quiet = 0; pass < 100 && quiet < 3; ++pass) {
+            QCoreApplication::processEvents();
+            quiet = pending > 0 ? 0 : quiet + 1;
+        }
+    }
+
+    [[nodiscard]] QList<int> commandIds() const
+    {
+        QList<int> ids;
+        for (const Command& c : commands)
+            ids.append(c.id);
+        return ids;
+    }
+
+private:
+    static Error deadError() { return {0x8000FFFFu, QStringLiteral("the page's renderer is gone")}; }
+    void complete()
+    {
+        if (pending > 0)
+            return; // reported once, for the last page asked for
+        ++pending;
+        QTimer::singleShot(0, this, [this] {
+            --pending;
+            ++completes;
+            emit DocumentComplete();
+        });
+    }
+
+    QWidget* view_;
+};

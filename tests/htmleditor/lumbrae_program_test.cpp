@@ -1,0 +1,100 @@
+// The program's own editing control: the main window on the web-engine page
+// editor, and the Lumbrae program started with a quoted page path.
+#include "htmleditor/dhtmleditcontrol.h"
+#include "htmleditor/mainform.h"
+
+#include "platform/core/textfile.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Waits for the control's documents until `done` holds; false after `rounds`
+// completed documents (or a minute without one).
+template <typename Condition>
+bool waitForDocument(EditControl* control, Condition done, int rounds = 6)
+{
+    QSignalSpy completes(control, &EditControl::DocumentComplete);
+    for (int i = 0; i < rounds && !done(); ++i) {
+        if (!completes.wait(60000))
+            break;
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("my site"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("old page.html"));
+    // A page in the engine's own form, in Windows-1252 with CR LF line ends.
+    const QByteArray bytes = "<!DOCTYPE html><!-- kept --><html><head><title>Caf\xE9</title></head>\r\n"
+                             "<body>\r\n<p>Men\xFC \x80 5</p>\r\n</body></html>";
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    auto* control = new DhtmlEditControl;
+    MainForm form(control, std::move(options));
+    form.Form_Load(QLatin1Char('"') + path + QLatin1Char('"'));
+    form.show();
+    ASSERT_TRUE(waitForDocument(control, [&] { return control->CurrentDocumentPath().value == path; }));
+
+    EXPECT_EQ(bytesOf(dir.filePath(QStringLiteral("root/Temp/Undo1.html"))), bytes);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarn Web Edit: old page.html"));
+    EXPECT_FALSE(control->BrowseMode());
+
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
+    form.FileSave_Click();
+    EXPECT_EQ(bytesOf(path), bytes);
+    EXPECT_FALSE(control->IsDirty().value);
+}
+
+TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("a folder"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("index page.html"));
+    const QByteArray bytes = "<html>\n<body><p>started</p></body>\n</html>\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+    const QString root = dir.filePath(QStringLiteral("root"));
+    const QString temp = QDir(root).filePath(QStringLiteral("Temp"));
+    QDir().mkpath(temp);
+
+    // The restore point of the page shows that the program loaded it.
+    QFileSystemWatcher watcher({temp});
+    QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_HOME"), root);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/Lumbrae"), {QLatin1Char('"') + path + QLatin1Char('"')});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString restore = QDir(temp).filePath(QStringLiteral("Undo1.html"));
+    while (!QFile::exists(restore) && program.state() == QProcess::Running)
+        if (!changed.wait(60000))
+            break;
+    program.kill();
+    program.waitForFinished();
+    EXPECT_EQ(bytesOf(restore), bytes);
+}

@@ -1,0 +1,708 @@
+#include "htmleditor/mainform.h"
+
+#include "htmleditor/pagefile.h"
+#include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/testenv.h"
+
+#include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using platform::MsgAnswer;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+class FakeDialogs : public platform::FileDialogs {
+public:
+    struct Log {
+        QList<std::optional<platform::FileChoice>> answers; // open and save alike, in turn
+        QList<platform::FileDialogRequest> requests;
+    };
+    explicit FakeDialogs(Log& log) : log_(log) {}
+    std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest& r) override { return answer(r); }
+    std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest& r) override { return answer(r); }
+
+private:
+    std::optional<platform::FileChoice> answer(const platform::FileDialogRequest& r)
+    {
+        log_.requests.append(r);
+        if (log_.answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << r.title.toStdString();
+            return std::nullopt;
+        }
+        return log_.answers.takeFirst();
+    }
+    Log& log_;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString root = dir.filePath(QStringLiteral("root"));
+    QString site = dir.filePath(QStringLiteral("site"));
+    platform::SettingsStore settings{dir.filePath(QStringLiteral("config"))};
+    FakeDialogs::Log dialogs;
+    FakeEditControl* control = nullptr;
+    std::unique_ptr<MainForm> form;
+
+    void SetUp() override { QDir().mkpath(site); }
+
+    MainForm& start(const QString& commandLine = QString())
+    {
+        form.reset();
+        QDir(QDir(root).filePath(QStringLiteral("Temp"))).removeRecursively();
+        MainForm::Options options;
+        options.settings = settings;
+        options.dialogs = std::make_unique<FakeDialogs>(dialogs);
+        options.suiteRoot = root;
+        options.workingDirectory = site;
+        options.clock = [] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); };
+        control = new FakeEditControl;
+        form = std::make_unique<MainForm>(control, std::move(options));
+        form->Form_Load(commandLine);
+        control->drain();
+        return *form;
+    }
+
+    QString page(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(site).filePath(name);
+        EXPECT_TRUE(platform::TextFile::writeBytes(path, bytes));
+        return path;
+    }
+
+    void load(QString path)
+    {
+        form->DHTMLLoad2(path);
+        control->drain();
+    }
+
+    QString panel(int n) const
+    {
+        return form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(n))->text();
+    }
+    QString picture(const QString& name) const
+    {
+        return form->findChild<QWidget*>(name)->property("picture").toString();
+    }
+    QAction* action(const QString& name) const { return form->findChild<QAction*>(name); }
+    QString restoreFile(int n) const { return QDir(root).filePath(QStringLiteral("Temp/Undo%1.html").arg(n)); }
+};
+
+const QByteArray kPage = "<html>\r\n<head><title>T</title></head>\r\n<body><p>Hi</p></body>\r\n</html>\r\n";
+
+} // namespace
+
+TEST_F(MainFormTest, StartupCommandLine)
+{
+    const QString existing = page(QStringLiteral("my page.html"), kPage);
+    struct Row {
+        QString commandLine;
+        bool templateLoaded;
+        QString loaded; // the page loaded at the first completed document
+        bool pasted;
+    };
+    const Row rows[] = {
+        {QString(), true, QString(), false},
+        {QStringLiteral("CLIPPASTE_WEB_OBJECT"), true, QString(), true},
+        {QStringLiteral("CLIPPASTE_HTM_OBJECT"), true, QString(), false},
+        {QStringLiteral("clippaste_web_object"), false, QString(), false},
+        {QLatin1Char('"') + existing + QLatin1Char('"'), false, existing, false},
+        {QStringLiteral("  \"my page.html\" "), false, existing, false},
+        {QStringLiteral("http://example.org/page.html"), false, QString(), false},
+        {QStringLiteral("\"") + QDir(site).filePath(QStringLiteral("none.html")) + QStringLiteral("\""), false, QString(), false},
+        {site, false, QString(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine.toStdString());
+        start(row.commandLine);
+        EXPECT_TRUE(form->DocumentReady);
+        EXPECT_TRUE(form->Tag.isEmpty());
+        EXPECT_EQ(control->html.startsWith(QStringLiteral("<html>\r\n<head>\r\n<title>Untitled</title>")), row.templateLoaded);
+        EXPECT_EQ(control->path, row.loaded);
+        EXPECT_EQ(control->commandIds().count(5032), row.pasted ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(restoreFile(1)), !row.loaded.isEmpty());
+    }
+}
+
+TEST_F(MainFormTest, ClipboardPasteRunsOnceOnTheTemplateOnly)
+{
+    start(QStringLiteral("CLIPPASTE_WEB_OBJECT"));
+    ASSERT_EQ(control->commandIds().count(5032), 1);
+    load(page(QStringLiteral("next.html"), kPage));
+    EXPECT_EQ(control->commandIds().count(5032), 1);
+}
+
+TEST_F(MainFormTest, FirstCompletedDocumentFillsBlockFormatsAndTitle)
+{
+    MainForm::Options options;
+    options.settings = settings;
+    options.suiteRoot = root;
+    control = new FakeEditControl;
+    control->values.insert(5012, QStringList{QStringLiteral("Normal"), QStringLiteral("Heading 1")});
+    form.reset();
+    form = std::make_unique<MainForm>(control, std::move(options));
+    form->Form_Load(QString());
+    control->drain();
+    auto* list = form->findChild<QComboBox*>(QStringLiteral("List1"));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Heading 1"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quarn Web Edit v1.04.6"));
+    EXPECT_EQ(panel(1), QStringLiteral("Quarn Web Edit v1.04 Vantix"));
+    EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel1")), QStringLiteral("IE"));
+}
+
+TEST_F(MainFormTest, LoadMakesOneRestorePointAndShowsThePage)
+{
+    start();
+    const QString path = page(QStringLiteral("index.html"), kPage);
+    load(path);
+    EXPECT_EQ(control->path, path);
+    EXPECT_EQ(form->richTxtBox.Tag, path);
+    EXPECT_EQ(bytesOf(restoreFile(1)), kPage);
+    EXPECT_FALSE(QFileInfo::exists(restoreFile(2)));
+    EXPECT_EQ(action(QStringLiteral("undoSub(1)"))->text(), QStringLiteral("Backup 1 [index.html]"));
+    EXPECT_FALSE(action(QStringLiteral("undoSub(0)"))->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quarn Web Edit: index.html"));
+    EXPECT_EQ(panel(1), path);
+
+    QString empty;
+    form->DHTMLLoad2(empty);
+    EXPECT_FALSE(QFileInfo::exists(restoreFile(2)));
+}
+
+TEST_F(MainFormTest, RefusedPagesOpenInBrowseViewWithTheirMessage)
+{
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        QString title;
+        QString textStart;
+        QString panel2;
+        bool restorePoint;
+    };
+    const Row rows[] = {
+        {"frames.html", "<html><frameset rows=\"*\"><frame src=a.html></frameset></html>",
+         QStringLiteral(" Frameset Page scan v1.04 Vantix"), QStringLiteral("This is a Frameset Container Page"),
+         QStringLiteral("FRAMESET"), true},
+        {"shot.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), QStringLiteral(" Quarn : Open v1.04 Vantix"),
+         QStringLiteral("NOTSUPPORTED (the file is not a text page): Activate View mode"), QString::number(qint32(0x80040100)),
+         true},
+        {"shop.html", "<html><% =Now %></html>", QStringLiteral(" Quarn : Open v1.04 Vantix"),
+         QStringLiteral("FILTER SERVERSCRIPT (the page holds server-side script): Activate View mode"),
+         QString::number(qint32(0x80100002)), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        testenv::MessageRecorder boxes;
+        load(page(QString::fromLatin1(row.name), row.bytes));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, row.title);
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(row.textStart)) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(panel(2), row.panel2);
+        EXPECT_TRUE(control->browse);
+        EXPECT_EQ(form->Tag, QStringLiteral("Edit"));
+        EXPECT_TRUE(action(QStringLiteral("Preview"))->isChecked());
+        EXPECT_EQ(QFileInfo::exists(restoreFile(1)), row.restorePoint);
+        QFile::remove(restoreFile(1));
+    }
+}
+
+TEST_F(MainFormTest, UnreadablePagesMakeNoRestorePoint)
+{
+    start();
+    const QString big = QDir(site).filePath(QStringLiteral("big.html"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(PageFile::kMaxPageBytes + 1));
+    }
+    testenv::MessageRecorder boxes;
+    load(big);
+    load(QDir(site).filePath(QStringLiteral("missing.html")));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("NOTSUPPORTED (the page is larger than 16 MiB)")));
+    EXPECT_TRUE(boxes.shown[1].text.startsWith(QStringLiteral("E FILE NOT FOUND (")));
+    EXPECT_FALSE(QFileInfo::exists(restoreFile(1)));
+    EXPECT_TRUE(action(QStringLiteral("undoSub(0)"))->isVisible());
+}
+
+TEST_F(MainFormTest, MediaPagesLoadFromAMarkedSwapPageBesideThem)
+{
+    struct Row {
+        const char* name;
+        const char* swap; // empty: loaded directly
+    };
+    const Row rows[] = {
+        {"index.html", "index~.html"},
+        {"PAGE.HTM", "PAGE~.HTM"},
+        {"caps.html", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        const QByteArray bytes = QByteArray("<html><body><embed src=\"")
+            + (QByteArray(row.swap).isEmpty() ? "tune.WAV" : "tune.mid") + "\"></body></html>";
+        QString path = page(QString::fromLatin1(row.name), bytes);
+        const QString original = path;
+        std::optional<testenv::MessageRecorder> boxes;
+        boxes.emplace();
+        form->DHTMLLoad2(path);
+        control->drain();
+        EXPECT_EQ(bytesOf(original), bytes);
+        if (QByteArray(row.swap).isEmpty()) {
+            EXPECT_EQ(path, original);
+            EXPECT_TRUE(boxes->shown.isEmpty());
+            continue;
+        }
+        const QString swap = QDir(site).filePath(QString::fromLatin1(row.swap));
+        EXPECT_EQ(path, swap);
+        EXPECT_EQ(control->path, swap);
+        EXPECT_EQ(bytesOf(swap), QByteArray(bytes).replace("tune.mid", "tune.midCLASSE2147418113"));
+        ASSERT_EQ(boxes->shown.size(), 1);
+        EXPECT_EQ(boxes->shown[0].title, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"));
+        EXPECT_EQ(panel(2), QStringLiteral("   EMBED"));
+        EXPECT_FALSE(control->browse);
+
+        // Saving the swap page asks for the page's own name first and writes no marker.
+        control->dirty = true;
+        dialogs.answers.append(platform::FileChoice{original, 1});
+        form->FileSave_Click();
+        control->drain();
+        ASSERT_FALSE(dialogs.requests.isEmpty());
+        EXPECT_EQ(dialogs.requests.last().fileName, original);
+        EXPECT_EQ(bytesOf(original), bytes);
+        EXPECT_FALSE(bytesOf(control->path).contains("CLASSE2147418113"));
+    }
+}
+
+TEST_F(MainFormTest, PageThatLostMostOfItselfRunsTheHeadScan)
+{
+    struct Row {
+        const char* head;
+        QString panel2;
+        QString title;
+    };
+    const Row rows[] = {
+        {"<HEAD><HEAD>", QStringLiteral(" HEAD"), QStringLiteral("<HEAD> error scan v1.04 Vantix")},
+        {"<head>", QStringLiteral("UNEXPECTED"), QStringLiteral("Unexpected Error scan v1.04 Vantix")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.head);
+        start();
+        control->keptHtml = QStringLiteral("<html></html>");
+        const QByteArray bytes = QByteArray("<html>") + row.head + QByteArray(700, 'x');
+        testenv::MessageRecorder boxes;
+        load(page(QStringLiteral("lost.html"), bytes));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, row.title);
+        EXPECT_EQ(panel(2), row.panel2);
+        EXPECT_TRUE(control->browse);
+    }
+    // Exactly 600 characters pass however little the page keeps.
+    start();
+    control->keptHtml = QString();
+    load(page(QStringLiteral("six.html"), QByteArray(600, 'x')));
+    EXPECT_FALSE(control->browse);
+}
+
+TEST_F(MainFormTest, SaveAsNamesAndWritesOnce)
+{
+    struct Row {
+        const char* typed;
+        const char* saved;
+    };
+    const Row rows[] = {{"mypage", "mypage.html"}, {"my.page", "my.page"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        start();
+        control->html = QStringLiteral("<p>new \u2713</p>");
+        control->dirty = true;
+        dialogs.answers.append(platform::FileChoice{QDir(site).filePath(QString::fromLatin1(row.typed)), 1});
+        form->FileSaveAs_Click();
+        control->drain();
+        const QString saved = QDir(site).filePath(QString::fromLatin1(row.saved));
+        EXPECT_EQ(bytesOf(saved), QByteArray("<p>new \xE2\x9C\x93</p>"));
+        EXPECT_EQ(control->path, saved);
+        EXPECT_FALSE(control->dirty);
+        EXPECT_EQ(dialogs.requests.last().filter, QStringLiteral("HTML File (*.html,*.htm)|*.htm*"));
+    }
+}
+
+TEST_F(MainFormTest, SaveRefusalsWriteNothing)
+{
+    struct Row {
+        const char* name;
+        std::function<void(FakeEditControl&, QLabel&)> arrange;
+        QString title;
+        QString text;
+    };
+    const Row rows[] = {
+        {"dead renderer",
+         [](FakeEditControl& c, QLabel&) { c.dead = true; },
+         QStringLiteral("Connection Error !!!"),
+         QStringLiteral("Link Error !!! you can edit and save in HTML source code mode only !!!")},
+        {"save fails",
+         [](FakeEditControl& c, QLabel&) { c.saveFailure = {70, QStringLiteral("disk says no")}; },
+         QStringLiteral("Quarn Web Edit: Saving !!!"), QStringLiteral("disk says no")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        const QString path = page(QStringLiteral("kept.html"), kPage);
+        load(path);
+        control->html = QStringLiteral("<p>edited</p>");
+        control->dirty = true;
+        row.arrange(*control, *form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2")));
+        // The selection status learns of a dead page as a link error.
+        emit control->DisplayChanged();
+        control->drain();
+        testenv::MessageRecorder boxes;
+        form->FileSave_Click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, row.title);
+        EXPECT_EQ(boxes.shown[0].text, row.text);
+        EXPECT_EQ(bytesOf(path), kPage);
+        EXPECT_TRUE(control->dirty);
+    }
+}
+
+TEST_F(MainFormTest, SourceOnlyPagesAreNeverWrittenBySavesOrTheCopy)
+{
+    start();
+    const QByteArray script = "<html><?php echo 1; ?></html>";
+    const QString path = page(QStringLiteral("shop.html"), script);
+    {
+        testenv::MessageRecorder boxes;
+        load(path);
+    }
+    ASSERT_EQ(control->path, path); // shown in browse view
+    control->dirty = true;
+    testenv::MessageRecorder boxes;
+    form->FileSave_Click();
+    form->FileSaveAs_Click();
+    form->SaveTempCopy();
+    ASSERT_EQ(boxes.shown.size(), 3);
+    const QString titles[] = {QStringLiteral("Quarn Web Edit: Saving !!!"), QStringLiteral("Quarn Web Edit: Saving as.."),
+                              QStringLiteral("Quarn Web Edit: FileSave_Temp")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(boxes.shown[i].title, titles[i]);
+        EXPECT_EQ(boxes.shown[i].text, QStringLiteral("This page can only be edited in the HTML source code mode."));
+    }
+    EXPECT_TRUE(dialogs.requests.isEmpty());
+    EXPECT_EQ(bytesOf(path), script);
+    EXPECT_FALSE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("~shop.html"))));
+}
+
+TEST_F(MainFormTest, SaveQuestionAnswers)
+{
+    struct Row {
+        const char* name;
+        bool dirty;
+        MsgAnswer answer;
+        std::optional<platform::FileChoice> saveAs;
+        int result;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"unchanged", false, MsgAnswer::Yes, std::nullopt, 0, false},
+        {"no", true, MsgAnswer::No, std::nullopt, 7, true},
+        {"cancel", true, MsgAnswer::Cancel, std::nullopt, 2, true},
+        {"yes, save as cancelled", true, MsgAnswer::Yes, std::nullopt, 2, true},
+        {"yes, saved", true, MsgAnswer::Yes, platform::FileChoice{QStringLiteral("saved.html"), 1}, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        control->dirty = row.dirty;
+        if (row.answer == MsgAnswer::Yes && row.dirty) {
+            std::optional<platform::FileChoice> choice = row.saveAs;
+            if (choice)
+                choice->path = QDir(site).filePath(choice->path);
+            dialogs.answers.append(choice);
+        }
+        testenv::MessageRecorder boxes(row.answer);
+        EXPECT_EQ(form->QuerySaveChanges(), row.result);
+        ASSERT_EQ(boxes.shown.size(), row.asked ? 1 : 0);
+        if (row.asked) {
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit"));
+            EXPECT_EQ(boxes.shown[0].text,
+                      QStringLiteral("The current document has changed.\r\n\r\nDo you want to save changes?"));
+        }
+        control->drain();
+    }
+}
+
+TEST_F(MainFormTest, CancelledSaveStopsNewOpenAndClose)
+{
+    start();
+    const QString path = page(QStringLiteral("keep.html"), kPage);
+    load(path);
+    control->html = QStringLiteral("<p>unsaved</p>");
+    control->dirty = true;
+    control->saveFailure = {70, QStringLiteral("read-only")};
+    testenv::MessageRecorder boxes(MsgAnswer::Yes);
+    form->FileNew_Click();
+    form->FileOpen_Click();
+    form->show();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(dialogs.requests.isEmpty());
+    EXPECT_EQ(control->path, path);
+    EXPECT_EQ(control->html, QStringLiteral("<p>unsaved</p>"));
+    EXPECT_EQ(bytesOf(path), kPage);
+}
+
+TEST_F(MainFormTest, NewProjectWritesTheTemplateAndRemembersThePage)
+{
+    start();
+    dialogs.answers.append(std::nullopt);
+    form->FileNew_Click();
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_EQ(dialogs.requests[0].fileName, QStringLiteral("index.html"));
+
+    const QString chosen = QDir(site).filePath(QStringLiteral("index.html"));
+    dialogs.answers.append(platform::FileChoice{chosen, 1});
+    form->FileNew_Click();
+    control->drain();
+    const QByteArray written = bytesOf(chosen);
+    EXPECT_TRUE(written.startsWith("<html>\r\n<head>\r\n<title>Untitled</title>\r\n"));
+    EXPECT_TRUE(written.contains("charset=utf-8"));
+    EXPECT_EQ(control->path, chosen);
+    EXPECT_EQ(settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("LastOpenedPage")), chosen);
+
+    dialogs.answers.append(std::nullopt);
+    form->FileNew_Click();
+    EXPECT_EQ(dialogs.requests.last().fileName, QDir(site).filePath(QStringLiteral("index.html")));
+}
+
+TEST_F(MainFormTest, NewProjectThatCannotWriteKeepsNoPath)
+{
+    start();
+    const QString blocker = page(QStringLiteral("file"), "x");
+    dialogs.answers.append(platform::FileChoice{blocker + QStringLiteral("/index.html"), 1});
+    testenv::MessageRecorder boxes;
+    form->FileNew_Click();
+    control->drain();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: FileNew_Click"));
+    EXPECT_TRUE(control->path.isEmpty());
+    EXPECT_TRUE(settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("LastOpenedPage")).isEmpty());
+}
+
+TEST_F(MainFormTest, OpenKeepsTheDialogsLastChoice)
+{
+    start();
+    const QString path = page(QStringLiteral("a.html"), kPage);
+    dialogs.answers.append(platform::FileChoice{path, 2});
+    form->FileOpen_Click();
+    control->drain();
+    EXPECT_EQ(control->path, path);
+    EXPECT_EQ(dialogs.requests[0].filter,
+              QStringLiteral("Internet Files(*.html)|*.htm*;*.html|(*.xml)|*.xml|Picture Preview |*.jpg;*.bmp;*.bmp"));
+    dialogs.answers.append(std::nullopt);
+    form->FileOpen_Click();
+    EXPECT_EQ(dialogs.requests[1].fileName, path);
+    EXPECT_EQ(dialogs.requests[1].filterIndex, 2);
+}
+
+TEST_F(MainFormTest, PreviewCopyGoesBesideThePageWithoutTheMarker)
+{
+    start();
+    const QString path = page(QStringLiteral("index.html"), kPage);
+    load(path);
+    control->html = QStringLiteral("<embed src=\"a.wavCLASSE2147418113\">");
+    control->dirty = true;
+    form->SaveTempCopy();
+    EXPECT_EQ(form->TempCopyPath, QDir(site).filePath(QStringLiteral("~index.html")));
+    EXPECT_EQ(bytesOf(form->TempCopyPath), QByteArray("<embed src=\"a.wav\">"));
+    EXPECT_EQ(bytesOf(path), kPage);
+    EXPECT_TRUE(control->dirty);
+    EXPECT_EQ(control->path, path);
+}
+
+TEST_F(MainFormTest, PreviewCopyOfAnUnsavedPageNeedsAName)
+{
+    start();
+    form->TempCopyPath = QStringLiteral("earlier");
+    dialogs.answers.append(std::nullopt);
+    testenv::MessageRecorder boxes;
+    form->SaveTempCopy();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Saving this Document v1.04"));
+    EXPECT_EQ(form->TempCopyPath, QStringLiteral("earlier"));
+}
+
+TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
+{
+    start();
+    const QString path = page(QStringLiteral("index.html"), kPage);
+    load(path);
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
+    form->undoSub_Click(1);
+    control->drain();
+    EXPECT_EQ(bytesOf(path), kPage);
+    EXPECT_EQ(control->loads.last(), path);
+
+    ASSERT_TRUE(QFile::remove(restoreFile(1)));
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
+    testenv::MessageRecorder boxes;
+    form->undoSub_Click(1);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: undoSub_Click"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(restoreFile(1)));
+    EXPECT_EQ(bytesOf(path), QByteArray("overwritten"));
+}
+
+TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
+{
+    struct Row {
+        const char* type;
+        const char* tag;
+        QString panel2;
+        QString panelPicture;
+        QString command3;
+        bool properties;
+        bool editObject;
+        bool menuCut;
+    };
+    const Row rows[] = {
+        {"None", "", QString(), QString(), QStringLiteral("UP"), false, false, false},
+        {"Text", "A", QStringLiteral("{Text} <A>"), QStringLiteral("A"), QStringLiteral("OBJ"), true, false, true},
+        {"Control", "IMG", QStringLiteral("{Control} <IMG>"), QStringLiteral("IMG"), QStringLiteral("OBJ2"), true, true, true},
+        {"Control", "TABLE", QStringLiteral("{Control} <TABLE>"), QStringLiteral("TABLE"), QStringLiteral("OBJ2"), true, true, true},
+        {"Text", "FORM", QStringLiteral("{Text} <FORM>"), QStringLiteral("T"), QStringLiteral("OBJ"), true, true, true},
+        {"Text", "P", QStringLiteral("{Text} <P>"), QStringLiteral("T"), QStringLiteral("OBJ"), false, false, true},
+        {"Control", "INPUT", QStringLiteral("{Control} <INPUT>"), QStringLiteral("CTRL"), QStringLiteral("OBJ2"), true, true, true},
+    };
+    start();
+    const QString path = page(QStringLiteral("index.html"), kPage);
+    load(path);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + " " + row.tag);
+        control->selectionType = QString::fromLatin1(row.type);
+        control->activeTag = QString::fromLatin1(row.tag);
+        control->activeHref = QStringLiteral("file:///site/other.html");
+        emit control->DisplayChanged();
+        control->drain();
+        EXPECT_EQ(panel(2), row.panel2);
+        EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel2")), row.panelPicture);
+        EXPECT_EQ(picture(QStringLiteral("Command3")), row.command3);
+        EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("CommandProperties"))->isVisibleTo(form.get()), row.properties);
+        EXPECT_EQ(action(QStringLiteral("nmuEditObj2"))->isVisible(), row.editObject);
+        EXPECT_EQ(action(QStringLiteral("mnuEditCut"))->isEnabled(), row.menuCut);
+        EXPECT_TRUE(form->toolbarButton(QStringLiteral("Cut"))->isEnabled());
+        EXPECT_EQ(form->statusBar()->toolTip(), QString::fromLatin1(row.tag));
+        // A link's address stays in panel 1 until nothing is selected again.
+        EXPECT_EQ(panel(1), QString::fromLatin1(row.tag).isEmpty() ? path : control->activeHref);
+    }
+    control->dead = true;
+    emit control->DisplayChanged();
+    control->drain();
+    EXPECT_EQ(panel(2), QStringLiteral("Link Error"));
+    EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel2")), QStringLiteral("ERR"));
+}
+
+TEST_F(MainFormTest, FontBoxesFollowCommandStates)
+{
+    struct Row {
+        int status;
+        QVariant size;
+        QString nameText;
+        bool nameEnabled;
+        QString sizeText;
+        bool sizeEnabled;
+    };
+    const Row rows[] = {
+        {EditControl::kEnabled, 3, QStringLiteral("Arial"), true, QStringLiteral("3"), true},
+        {EditControl::kLatched, 0, QStringLiteral("Arial"), true, QString(), true},
+        {EditControl::kNinched, 3, QString(), true, QString(), true},
+        {EditControl::kDisabled, 3, QString(), false, QString(), false},
+    };
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        control->statuses = {{5013, row.status}, {5014, row.status}};
+        control->values = {{5013, QStringLiteral("Arial")}, {5014, row.size}};
+        emit control->DisplayChanged();
+        control->drain();
+        auto* name = form->findChild<QComboBox*>(QStringLiteral("FontCombo"));
+        auto* size = form->findChild<QComboBox*>(QStringLiteral("FontSizeCombo"));
+        EXPECT_EQ(name->currentText(), row.nameText);
+        EXPECT_EQ(name->isEnabled(), row.nameEnabled);
+        EXPECT_EQ(size->currentText(), row.sizeText);
+        EXPECT_EQ(size->isEnabled(), row.sizeEnabled);
+    }
+}
+
+TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
+{
+    start();
+    EXPECT_FALSE(action(QStringLiteral("ViewSub(0)"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("mnuViewDIV"))->isChecked());
+    EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("cmdColor2"))->property("BackColor").toInt(), 16777215);
+    EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("cmdColor2"))->property("Tag").toString(), QStringLiteral("0"));
+
+    action(QStringLiteral("ViewSub(0)"))->trigger();
+    action(QStringLiteral("mnuViewDIV"))->trigger();
+    EXPECT_TRUE(control->borders);
+    EXPECT_TRUE(control->useDiv);
+    form->show();
+    ASSERT_TRUE(form->close());
+    const QString app = QStringLiteral("Quarn Web Edit");
+    const QString section = QStringLiteral("Settings");
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("ViewSub(0)")), QStringLiteral("True"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("ViewSub(1)")), QStringLiteral("False"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("DIV")), QStringLiteral("True"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("cmdColor2_Tag")), QStringLiteral("0"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainWidth")), QStringLiteral("11520"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainHeight")), QStringLiteral("6000"));
+
+    start();
+    EXPECT_TRUE(action(QStringLiteral("ViewSub(0)"))->isChecked());
+    EXPECT_TRUE(control->borders);
+    EXPECT_TRUE(control->useDiv);
+}
+
+TEST_F(MainFormTest, PlugItemsShowOnlyWithACommandOfFourCharacters)
+{
+    const QString shared = QStringLiteral("Velmora");
+    const QString section = QStringLiteral("Settings");
+    settings.setValue(shared, section, QStringLiteral("SetText1"), QStringLiteral("Short"));
+    settings.setValue(shared, section, QStringLiteral("SetPath1"), QStringLiteral("abc"));
+    settings.setValue(shared, section, QStringLiteral("SetText2"), QStringLiteral("Long"));
+    settings.setValue(shared, section, QStringLiteral("SetPath2"), QStringLiteral("abcd"));
+    start();
+    EXPECT_FALSE(action(QStringLiteral("mnuPlug(1)"))->isVisible());
+    EXPECT_TRUE(action(QStringLiteral("mnuPlug(2)"))->isVisible());
+    EXPECT_EQ(action(QStringLiteral("mnuPlug(2)"))->text(), QStringLiteral("Long"));
+    EXPECT_FALSE(action(QStringLiteral("mnuPlug(3)"))->isVisible());
+}
+
+TEST_F(MainFormTest, FileMenuOffersSaveOnlyWithAPath)
+{
+    start();
+    form->File_Click();
+    EXPECT_FALSE(action(QStringLiteral("FileSave"))->isEnabled());
+    load(page(QStringLiteral("index.html"), kPage));
+    form->File_Click();
+    EXPECT_TRUE(action(QStringLiteral("FileSave"))->isEnabled());
+}
