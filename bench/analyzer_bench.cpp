@@ -120,6 +120,18 @@ int main(int argc, char** argv)
             + "\">Paragraph text with a=b and some words <b>bold</b><!-- note --></p>\n";
     source += "</body></html>";
 
+    // A bare page view of the same size loads the same pages, for comparison.
+    auto bareLoad = [](const QString& address) {
+        std::vector<double> times;
+        for (int run = 0; run < 3; ++run) {
+            QWebEngineView bare;
+            bare.resize(560, 200);
+            bare.show();
+            times.push_back(timed(&bare, &QWebEngineView::loadFinished, [&] { bare.setUrl(QUrl(address)); }));
+        }
+        return median(times);
+    };
+
     auto* w = new downloader::frmMain({CRegister(machine.path()), platform::SettingsStore::user(), {}, home.path()});
     w->Form_Load();
     auto* view = w->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
@@ -149,25 +161,35 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
-    std::printf("100,000-link page: load %.2f s, Links tab %.2f s, Downloads tab %.2f s (median of 3)\n",
-                median(loadLinks), median(linkList), median(downloadList));
+    std::printf("100,000-link page: load %.2f s (a bare page view: %.2f s), Links tab %.2f s, Downloads tab %.2f s "
+                "(median of 3)\n",
+                median(loadLinks), bareLoad(linkPage.url()), median(linkList), median(downloadList));
 
     PageServer bigPage(source);
     std::vector<double> loadSource, sourceView;
     for (int run = 0; run < 3; ++run) {
         loadSource.push_back(load(bigPage.url()));
-        const qsizetype expected = pageScript(view, QStringLiteral("document.documentElement.innerHTML")).size();
+        // The text view ends its lines with CR LF and the coloured view ends with an empty
+        // line; the page's HTML uses LF. Line ends aside, the two must be equal.
+        auto normal = [](QString t) {
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            while (t.endsWith(QLatin1Char('\n')))
+                t.chop(1);
+            return t;
+        };
+        const QString page = normal(pageScript(view, QStringLiteral("document.documentElement.innerHTML")));
         sourceView.push_back(timed(w, &downloader::frmMain::listBuilt, [&] { tabs->setCurrentIndex(3); }));
-        // The text view ends its lines with CR LF; the page's HTML with LF.
-        const qsizetype shown = text->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).size();
-        if (shown != expected) {
+        const QString shownText = normal(text->Text());
+        const qsizetype expected = page.size(), shown = shownText.size();
+        if (shownText != page) {
             std::printf("source run %d: %lld characters shown of %lld\n", run, static_cast<long long>(shown),
                         static_cast<long long>(expected));
             ok = false;
         }
     }
-    std::printf("%.1f MB source: load %.2f s, Source tab (read, coloured, shown) %.2f s (median of 3)\n",
-                source.size() / (1024.0 * 1024.0), median(loadSource), median(sourceView));
+    std::printf("%.1f MB source: load %.2f s (a bare page view: %.2f s), Source tab (read, coloured, shown) %.2f s "
+                "(median of 3)\n",
+                source.size() / (1024.0 * 1024.0), median(loadSource), bareLoad(bigPage.url()), median(sourceView));
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf(ok ? "nothing lost\n" : "LOSS\n");

@@ -1040,3 +1040,52 @@ TEST_F(DownloaderWindow, PrintPreviewSetupAndProperties)
     EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog", "QPageSetupDialog", "QDialog"}));
     EXPECT_TRUE(messages.shown.isEmpty());
 }
+
+TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
+{
+    peers::ScriptedServer server([](const QByteArray& request) -> QByteArray {
+        const QByteArray path = request.mid(4, request.indexOf(' ', 4) - 4);
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>" + path + "</title></head><body>" + path
+            + "</body></html>";
+    });
+    user.setValue(kApp, kSection, "HomePage", server.url("/home.html"));
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    ASSERT_TRUE(browse(w, server.url("/a.html")));
+    ASSERT_TRUE(browse(w, server.url("/b.html")));
+    const struct {
+        const char* item;
+        const char* path;
+    } steps[] = {{"mnuViewBack", "/a.html"}, {"mnuViewFor", "/b.html"}, {"mnuViewHome", "/home.html"},
+                 {"mnuViewRefresh", "/home.html"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.item);
+        tabs->setCurrentIndex(0); // each command returns to the browser view
+        const qsizetype before = server.requests.size();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        child<QAction>(w, s.item)->trigger();
+        EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+        EXPECT_EQ(view->url().path(), QString::fromLatin1(s.path));
+        if (QByteArray(s.item) == "mnuViewRefresh") {
+            EXPECT_GT(server.requests.size(), before);
+        }
+    }
+
+    // Save As in the browser view leaves the compact size and saves the page.
+    auto* compact = child<QAction>(w, "mnuViewMin");
+    if (!compact->isChecked())
+        compact->trigger();
+    ASSERT_TRUE(compact->isChecked());
+    const QString saved = files.filePath("page.html");
+    QString proposed;
+    w->choosePageSaveFile = [&](const QString& name) {
+        proposed = name;
+        return std::optional<QString>(saved);
+    };
+    child<QAction>(w, "mnuFileSave")->trigger();
+    EXPECT_FALSE(compact->isChecked());
+    EXPECT_EQ(proposed, "home.html");
+    EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 20000));
+}
