@@ -2,10 +2,12 @@
 
 #include "downloader/downloadtext.h"
 #include "downloader/frmexist.h"
+#include "downloader/frmimagescan.h"
 #include "downloader/frmsettings.h"
 #include "downloader/ftpconnection.h"
 #include "downloader/pagetext.h"
 
+#include "shell/browser/browserfactory.h"
 #include "shell/browser/navigationrules.h"
 #include "htmlcolouring/htmlcolouring.h"
 #include "downloader/windowtools.h"
@@ -33,6 +35,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -126,6 +129,7 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std
     setProperty("Tag", QStringLiteral("0"));
     buildControls();
     buildMenus();
+    buildToolbar();
 
     chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
         QFileDialog dialog(this, QString(), folder, QStringLiteral("All Files (*)"));
@@ -170,7 +174,12 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std
 
 frmMain::~frmMain()
 {
+    // Scripts still running answer when the page goes; their results are dropped.
+    closing_ = true;
     stopFtpJob();
+    // The interceptor goes before the page does.
+    if (WebBrowser1)
+        WebBrowser1->page()->setUrlRequestInterceptor(nullptr);
 }
 
 void frmMain::buildControls()
@@ -258,6 +267,9 @@ void frmMain::buildControls()
     WebBrowser1 = named(new QWebEngineView(Picture1), "WebBrowser1");
     WebBrowser1->setPage(new AnalyzerPage(this));
     WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Work Offline refuses this view's network requests.
+    offline_ = std::make_unique<shell::OfflineInterceptor>();
+    WebBrowser1->page()->setUrlRequestInterceptor(offline_.get());
     WebBrowser1->setGeometry(Picture1->rect());
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, &frmMain::DocumentComplete);
     connect(WebBrowser1, &QWebEngineView::loadProgress, this,
@@ -298,22 +310,65 @@ void frmMain::buildControls()
 
 void frmMain::buildMenus()
 {
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    mnuViewMin = view->addAction(QStringLiteral("Minimized"), this, &frmMain::mnuViewMin_Click);
-    mnuViewMin->setObjectName(QStringLiteral("mnuViewMin"));
-    mnuViewMin->setCheckable(true);
-    mnuViewTop = view->addAction(QStringLiteral("Always on Top"), this, &frmMain::mnuViewTop_Click);
-    mnuViewTop->setObjectName(QStringLiteral("mnuViewTop"));
-    mnuViewTop->setCheckable(true);
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption, auto slot, bool checkable = false) {
+        QAction* a = menu->addAction(caption, this, slot);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(checkable);
+        return a;
+    };
+    const auto menu = [this](const char* name, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
 
-    mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
-    QAction* options = mnuSettings->addAction(QStringLiteral("&Downloader Options"), this, &frmMain::mnuDownloadOptions_Click);
-    options->setObjectName(QStringLiteral("mnuDownloadOptions"));
-    mnuSettingsProxy = mnuSettings->addAction(QStringLiteral("&Proxy Server"), this, &frmMain::mnuSettingsProxy_Click);
-    mnuSettingsProxy->setObjectName(QStringLiteral("mnuSettingsProxy"));
-    mnuSettingsProxy->setCheckable(true);
+    QMenu* file = menu("mnuFile", QStringLiteral("&File"));
+    item(file, "mnuNewInstanceFile", QStringLiteral("&New "), &frmMain::mnuNewInstanceFile_Click);
+    file->addSeparator();
+    item(file, "mnuFileOpen", QStringLiteral("Open"), &frmMain::mnuFileOpen_Click);
+    item(file, "mnuFileSave", QStringLiteral("Save As"), &frmMain::mnuFileSave_Click);
+    mnuFileEdit = item(file, "mnuFileEdit", QStringLiteral("Lumbrae"), &frmMain::mnuFileEdit_Click, true);
+    file->addSeparator();
+    item(file, "mnuEditPrint", QStringLiteral("&Print"), &frmMain::mnuEditPrint_Click);
+    item(file, "mnuEtitPreview", QStringLiteral("Print Pre&view"), &frmMain::mnuEtitPreview_Click);
+    item(file, "mnuEtitSetup", QStringLiteral("Page Setup"), &frmMain::mnuEtitSetup_Click);
+    file->addSeparator();
+    mnuEditOffline = item(file, "mnuEditOffline", QStringLiteral("Work Offline"), &frmMain::mnuEditOffline_Click, true);
+    file->addSeparator();
+    item(file, "mnuEditPropert", QStringLiteral("Properties"), &frmMain::mnuEditPropert_Click);
+    item(file, "mnuExit", QStringLiteral("E&xit"), &frmMain::mnuExit_Click);
+
+    QMenu* edit = menu("mnuEdit", QStringLiteral("Edit"));
+    item(edit, "mnuEditCut", QStringLiteral("Cut"), &frmMain::mnuEditCut_Click);
+    item(edit, "mnuEditCopy", QStringLiteral("Copy"), &frmMain::mnuEditCopy_Click);
+    item(edit, "mnuEditPaste", QStringLiteral("Paste"), &frmMain::mnuEditPaste_Click);
+    edit->addSeparator();
+    item(edit, "mnuEditSelectall", QStringLiteral("Select All"), &frmMain::mnuEditSelectall_Click);
+    item(edit, "mnuEditFind", QStringLiteral("Find"), &frmMain::mnuEditFind_Click);
+
+    QMenu* view = menu("mnuView", QStringLiteral("View"));
+    QMenu* go = view->addMenu(QStringLiteral("Go to"));
+    go->setObjectName(QStringLiteral("mnuViewGo"));
+    item(go, "mnuViewBack", QStringLiteral("Backward"), &frmMain::mnuViewBack_Click);
+    item(go, "mnuViewFor", QStringLiteral("Forward"), &frmMain::mnuViewFor_Click);
+    view->addSeparator();
+    item(view, "mnuViewHome", QStringLiteral("Home"), &frmMain::mnuViewHome_Click);
+    item(view, "mnuViewStop", QStringLiteral("Stop"), &frmMain::mnuViewStop_Click);
+    item(view, "mnuViewRefresh", QStringLiteral("Refresh"), &frmMain::mnuViewRefresh_Click);
+    view->addSeparator();
+    mnuViewMin = item(view, "mnuViewMin", QStringLiteral("Minimized"), &frmMain::mnuViewMin_Click, true);
+    mnuViewTop = item(view, "mnuViewTop", QStringLiteral("Always on Top"), &frmMain::mnuViewTop_Click, true);
+    view->addSeparator();
+    item(view, "mnuViewCode", QStringLiteral("Source"), &frmMain::mnuViewCode_Click)->setVisible(false);
+    item(view, "mnuFileSource", QStringLiteral("&Links"), &frmMain::mnuFileSource_Click)->setVisible(false);
+    item(view, "mnuFileDownloads", QStringLiteral("&Downloads"), &frmMain::mnuFileDownloads_Click)->setVisible(false);
+    item(view, "mnuViewFavorites", QStringLiteral("Favorites"), &frmMain::mnuViewFavorites_Click);
+
+    mnuSettings = menu("mnuSettings", QStringLiteral("&Settings"));
+    item(mnuSettings, "mnuDownloadOptions", QStringLiteral("&Downloader Options"), &frmMain::mnuDownloadOptions_Click);
+    mnuSettingsProxy = item(mnuSettings, "mnuSettingsProxy", QStringLiteral("&Proxy Server"), &frmMain::mnuSettingsProxy_Click, true);
+    mnuSettings->addSeparator();
+    item(mnuSettings, "mnuSetOptions", QStringLiteral("&Internet Options"), &frmMain::mnuSetOptions_Click);
     connect(mnuSettings, &QMenu::aboutToShow, this, [this] {
         mnuSettingsProxy->setChecked(
             numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Proxy Use"), QStringLiteral("0")), 0) == 1);
@@ -941,7 +996,34 @@ void frmMain::TabStrip1_Click(int index)
     } else if (key == QLatin1String("Dounloads")) {
         tbBrowser_off();
         mnuFileDownloads_Click();
+    } else if (key == QLatin1String("Images")) {
+        tbBrowser_off();
+        mDialogHook::SetFormNotTopMost(this);
+        if (!Form1_) {
+            Form1_ = new frmImageScan(*this, *WebBrowser1);
+            Form1_->Form_Load();
+        } else {
+            Form1_->show();
+            Form1_->raise();
+        }
+        if (Form1_->isMinimized())
+            Form1_->showNormal();
     }
+}
+
+void frmMain::showImageList(const QString& list)
+{
+    tbBrowser_off();
+    Picture1->hide();
+    RichTextBox1->show();
+    RichTextBox1->setText(list);
+    if (TabStrip1->currentIndex() != 5)
+        TabStrip1->setCurrentIndex(5);
+}
+
+frmImageScan* frmMain::imagesWindow() const
+{
+    return Form1_;
 }
 
 void frmMain::mnuViewMin_Click()
@@ -967,12 +1049,14 @@ void frmMain::mnuViewTop_Click()
 
 void frmMain::mnuDownloadOptions_Click()
 {
+    mDialogHook::SetFormNotTopMost(this);
     auto* dialog = new frmDownloadItOptions(setup_.machine, setup_.installFolder, this);
     dialog->show();
 }
 
 void frmMain::mnuSettingsProxy_Click()
 {
+    mDialogHook::SetFormNotTopMost(this);
     // The tick follows the stored setting, not the click.
     mnuSettingsProxy->setChecked(
         numberOf(DownloaderSettings::read(setup_.machine, QStringLiteral("Proxy Use"), QStringLiteral("0")), 0) == 1);
@@ -982,6 +1066,7 @@ void frmMain::mnuSettingsProxy_Click()
 
 void frmMain::mnuAbout_Click()
 {
+    mDialogHook::SetFormNotTopMost(this);
     frmAbout* about = frmAbout::showFor(AboutProgram::Downloader, nullptr);
     if (about)
         connect(about, &frmAbout::madeTopmost, this, [this] { setAlwaysOnTopTick(true); }, Qt::UniqueConnection);
@@ -1057,6 +1142,11 @@ bool frmMain::BeforeNavigate2(const QUrl& url)
 
 void frmMain::DocumentComplete(bool ok)
 {
+    // The next showing of the images window scans the new page.
+    if (Form1_) {
+        Form1_->close();
+        Form1_ = nullptr;
+    }
     if (!ok)
         setPanel(int(PageText::Kind::None), QStringLiteral("Navigation Error auto ignore in ") + WebBrowser1->url().toString());
     setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
@@ -1075,6 +1165,9 @@ void frmMain::DocumentComplete(bool ok)
         showNormal();
         setTwipsSize(8350, 5790);
         Command1->setProperty("Tag", QString());
+        Form1_ = new frmImageScan(*this, *WebBrowser1);
+        Form1_->Form_Load();
+        mDialogHook::SetFormTopMost(Form1_);
     }
     Form_Resize();
 }
@@ -1165,6 +1258,8 @@ void frmMain::readPageLinks(const std::function<void(const QStringList&)>& done)
     // Read by a script of the suite's own world, so the page's scripts neither see nor change it.
     WebBrowser1->page()->runJavaScript(QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
                                        QWebEngineScript::ApplicationWorld, [this, done](const QVariant& value) {
+                                           if (closing_)
+                                               return;
                                            done(value.toStringList());
                                            emit listBuilt();
                                        });
@@ -1192,6 +1287,8 @@ void frmMain::mnuViewCode_Click()
     RichTextBox1->show();
     WebBrowser1->page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
                                        QWebEngineScript::ApplicationWorld, [this](const QVariant& value) {
+                                           if (closing_)
+                                               return;
                                            RichTextBox1->setText(value.toString());
                                            HTMLViewMode();
                                            emit listBuilt();

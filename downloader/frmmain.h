@@ -14,10 +14,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
+class QDialog;
 class QGroupBox;
+class QPrinter;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,10 +34,14 @@ class QWebEngineView;
 namespace platform {
 class RichTextBox;
 }
+namespace shell {
+class OfflineInterceptor;
+}
 
 namespace downloader {
 
 class frmExist;
+class frmImageScan;
 class ProgressPicture;
 
 // Downloader's main window: the URL box, the download controls with their
@@ -75,6 +82,11 @@ public:
     [[nodiscard]] QString statusPanelText() const;
     [[nodiscard]] int statusPanelKind() const;
     void setAlwaysOnTopTick(bool on);
+    // The images scan's result: the text view shows `list` and the Images tab is selected.
+    void showImageList(const QString& list);
+    // The Images Scan window while it is open.
+    [[nodiscard]] frmImageScan* imagesWindow() const;
+    [[nodiscard]] QPrinter& printer();
 
     [[nodiscard]] QString TargetFile() const { return targetFile_; }
     [[nodiscard]] QString DownloadUrl() const { return downloadUrl_; }
@@ -89,6 +101,16 @@ public:
     std::function<std::optional<QString>(const QString& proposed)> choosePageFile;
     // The file-exists question: 0 overwrite, -1 resume, -2 cancel (shows frmExist by default).
     std::function<int(const QString& target)> askExisting;
+    // The open dialog of Open and the favourites: the chosen file, or empty text.
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> chooseOpenFile;
+    // The Save As dialog of the text view: the chosen file (empty when cancelled) and the filter index.
+    std::function<std::pair<QString, int>(const QString& name, int filterIndex, const QString& filter)> chooseSaveFile;
+    // Whether an overwrite of `path` (a name the extension rule changed) is confirmed.
+    std::function<bool(const QString& path)> confirmOverwrite;
+    // Runs a modal dialog of the commands (print, preview, page setup, properties); true when accepted.
+    std::function<bool(QDialog& dialog)> execDialog;
+    // The browser view's own Save As of the page: the chosen path, or nothing.
+    std::function<std::optional<QString>(const QString& proposed)> choosePageSaveFile;
 
 public slots:
     void cmdDownload_Click();
@@ -105,6 +127,30 @@ public slots:
     void mnuFileDownloads_Click();
     void mnuFileSource_Click();
     void mnuViewCode_Click();
+    // The toolbar's button at `position` (1-based, separators included).
+    void MainToolbar_ButtonClick(int position);
+    void mnuNewInstanceFile_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileEdit_Click();
+    void mnuEditPrint_Click();
+    void mnuEtitPreview_Click();
+    void mnuEtitSetup_Click();
+    void mnuEditOffline_Click();
+    void mnuEditPropert_Click();
+    void mnuExit_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditSelectall_Click();
+    void mnuEditFind_Click();
+    void mnuViewBack_Click();
+    void mnuViewFor_Click();
+    void mnuViewHome_Click();
+    void mnuViewStop_Click();
+    void mnuViewRefresh_Click();
+    void mnuViewFavorites_Click();
+    void mnuSetOptions_Click();
     // A text or shortcut files dropped on the URL box.
     void txtURL_Drop(const QMimeData* data);
     // Colours the HTML in the text view in place.
@@ -116,6 +162,10 @@ signals:
     void transferEnded(const QString& status);
     // A links or downloads list is in the text view.
     void listBuilt();
+    // A further main window was opened by New.
+    void newWindowOpened(frmMain* window);
+    // The text view's Save As finished (`ok`: the file was written).
+    void reportSaved(bool ok);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +175,12 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildToolbar();
+    void setDesignMode(bool on);
+    bool textView() const;
+    void commandFailed(const QString& title, const QString& text);
+    void navigate(const std::function<void()>& go);
+    QUrl homePage() const;
     void setTwipsSize(int widthTwips, int heightTwips);
     void appendLog(const QString& text);
     void startHttp();
@@ -156,6 +212,7 @@ private:
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
     bool pageLoading_ = false;
+    bool closing_ = false;
 
     HttpDownload sckDownload_;
     QPointer<FtpDownloadJob> CFtpConnection_;
@@ -177,6 +234,12 @@ private:
     platform::RichTextBox* TxtHeader = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QAction* mnuViewMin = nullptr;
+    QAction* mnuFileEdit = nullptr;
+    QAction* mnuEditOffline = nullptr;
+    QPointer<frmImageScan> Form1_;
+    QPointer<QDialog> findBox_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<shell::OfflineInterceptor> offline_;
     QAction* mnuViewTop = nullptr;
     QMenu* mnuSettings = nullptr;
     QAction* mnuSettingsProxy = nullptr;

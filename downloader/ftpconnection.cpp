@@ -139,6 +139,10 @@ void CFTPConnection::pump(int sliceMs)
     // Block on the socket that carries the traffic of the moment, poll the others.
     if (data_ && data_->state() == QAbstractSocket::ConnectingState)
         data_->waitForConnected(sliceMs);
+    else if (uploading_ && data_ && data_->bytesToWrite() > 0)
+        data_->waitForBytesWritten(sliceMs);
+    else if (uploading_ && data_ && control_ && control_->state() == QAbstractSocket::ConnectedState)
+        control_->waitForReadyRead(sliceMs);
     else if (data_ && data_->state() == QAbstractSocket::ConnectedState)
         data_->waitForReadyRead(sliceMs);
     else if (listener_ && listener_->isListening())
@@ -170,6 +174,21 @@ void CFTPConnection::pump(int sliceMs)
         onControlData(control_->readAll());
     if (data_ && data_->bytesAvailable() > 0)
         onData(data_->readAll());
+    // A block that has left the socket: the next one follows.
+    if (uploading_ && pieceSize_ > 0 && data_ && data_->state() == QAbstractSocket::ConnectedState
+        && data_->bytesToWrite() == 0) {
+        bytesSent_ += pieceSize_;
+        pieceSize_ = 0;
+        emit UploadProgress(bytesSent_);
+        timer_.Reset();
+        tickClock_.start();
+        UploadData(0);
+    } else if (uploading_ && pieceSize_ > 0 && (!data_ || data_->state() == QAbstractSocket::UnconnectedState)) {
+        transferFailed_ = true;
+        failWith(7, QStringLiteral("The server closed the data connection before the upload ended."));
+        closeData();
+        resetTransfer();
+    }
 }
 
 void CFTPConnection::onControlData(const QByteArray& chunk)
@@ -184,7 +203,7 @@ void CFTPConnection::onControlData(const QByteArray& chunk)
     timer_.Reset();
     tickClock_.start();
     if (FtpReply::code(lastReply_).value_or(0) == 426) {
-        if (downloading_) {
+        if (downloading_ || uploading_) {
             closeData();
             resetTransfer();
         }
@@ -733,6 +752,176 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     return true;
 }
 
+bool CFTPConnection::UploadFile(const QString& localFile, const QString& remoteFile, int transferMode,
+                                std::optional<qint64> startPoint)
+{
+    BusyGuard busy(busy_);
+    cancelled_ = false;
+    transferFailed_ = false;
+    uploadComplete_ = false;
+    const qint64 start = startPoint.value_or(0);
+    // The local file is checked before anything is sent, so a missing file leaves no
+    // empty file behind on the server.
+    const QFileInfo info(localFile);
+    if (!info.isFile() || !info.isReadable()) {
+        failWith(45, QStringLiteral("The file %1 cannot be read.").arg(localFile));
+        return false;
+    }
+    if (start < 0 || start > info.size()) {
+        failWith(45, QStringLiteral("The start point %1 lies outside %2 (%3 bytes).").arg(start).arg(localFile).arg(info.size()));
+        return false;
+    }
+    if (transferMode != transferMode_) {
+        if (!ProcessTYPECommand(transferMode))
+            return false;
+        transferMode_ = transferMode;
+    }
+    if (!openDataConnection())
+        return false;
+    if (startPoint && !ProcessRESTCommand(start)) {
+        closeData();
+        return false;
+    }
+    localFile_ = localFile;
+    uploading_ = true;
+    if (!ProcessSTORCommand(remoteFile, start)) {
+        closeData();
+        resetTransfer();
+        return false;
+    }
+    const bool closed = waitForDataClosed();
+    const bool ok = closed && uploadComplete_ && !cancelled_ && !broken_ && !transferFailed_;
+    closeData();
+    resetTransfer();
+    if (!ok)
+        return false;
+    emit StateChanged(10);
+    return true;
+}
+
+bool CFTPConnection::ProcessSTORCommand(const QString& remote, qint64 start)
+{
+    listing_.clear();
+    if (!send(QStringLiteral("STOR ") + remote))
+        return false;
+    for (;;) {
+        if (!wait([this] { return cancelled_ || transferFailed_ || FtpReply::completeLength(replyBuffer_) > 0; }))
+            return false;
+        if (cancelled_ || transferFailed_)
+            return false;
+        const qsizetype length = FtpReply::completeLength(replyBuffer_);
+        const QString reply = QString::fromLatin1(replyBuffer_.left(length));
+        replyBuffer_.remove(0, length);
+        const int code = replyCode(reply, "ProcessSTORCommand");
+        if (code == 125 || code == 150) {
+            emit StateChanged(9);
+            UploadData(start);
+            if (transferFailed_)
+                return false;
+            continue;
+        }
+        if (code == 226 || code == 250) {
+            // A confirmation before the last block left is no success.
+            if (!uploadComplete_) {
+                failWith(43, QStringLiteral("The server ended the upload after %1 bytes.").arg(bytesSent_));
+                return false;
+            }
+            return true;
+        }
+        mapReply(code);
+        return false;
+    }
+}
+
+void CFTPConnection::UploadData(qint64 start)
+{
+    if (!uploading_)
+        return;
+    if (!fileOpen_) {
+        file_.setFileName(localFile_);
+        if (!file_.open(QIODevice::ReadOnly) || (start > 0 && !file_.seek(start))) {
+            transferFailed_ = true;
+            failWith(45, QStringLiteral("The file %1 cannot be read: %2").arg(localFile_, file_.errorString()));
+            if (file_.isOpen())
+                file_.close();
+            closeData();
+            return;
+        }
+        fileOpen_ = true;
+        const qint64 remaining = qMax<qint64>(0, file_.size() - qMax<qint64>(0, start));
+        bytesSent_ = qMax<qint64>(0, start);
+        blockCount_ = remaining / kBlockSize;
+        lastBlockSize_ = remaining % kBlockSize;
+        // The server may still be connecting to us (active mode): wait for the data connection.
+        if (!wait([this] { return data_ && data_->state() == QAbstractSocket::ConnectedState; })) {
+            transferFailed_ = true;
+            closeData();
+            return;
+        }
+        if (blockCount_ > 0) {
+            currentBlock_ = 1;
+            sendPiece(kBlockSize);
+        } else {
+            currentBlock_ = 0;
+            sendPiece(lastBlockSize_);
+        }
+        return;
+    }
+    if (currentBlock_ > 0 && currentBlock_ < blockCount_) {
+        ++currentBlock_;
+        sendPiece(kBlockSize);
+    } else if (currentBlock_ == 0) {
+        finishUpload();
+    } else {
+        currentBlock_ = 0;
+        sendPiece(lastBlockSize_);
+    }
+}
+
+void CFTPConnection::sendPiece(qint64 size)
+{
+    // A piece of 0 bytes is never sent: the upload ends at once.
+    if (size == 0) {
+        finishUpload();
+        return;
+    }
+    const QByteArray piece = file_.read(size);
+    if (piece.size() != size) {
+        transferFailed_ = true;
+        failWith(45, QStringLiteral("Reading %1 failed: %2").arg(localFile_, file_.errorString()));
+        closeData();
+        resetTransfer();
+        return;
+    }
+    if (!data_ || data_->write(piece) != piece.size()) {
+        transferFailed_ = true;
+        if (data_)
+            recordSocketError(data_.get());
+        closeData();
+        resetTransfer();
+        return;
+    }
+    pieceSize_ = size;
+}
+
+void CFTPConnection::finishUpload()
+{
+    // Every byte has left the socket: a graceful close tells the server the file is complete.
+    if (data_) {
+        data_->disconnectFromHost();
+        if (data_->state() != QAbstractSocket::UnconnectedState)
+            data_->waitForDisconnected(qMax(1, timeoutSeconds_) * 1000);
+    }
+    closeData();
+    if (file_.isOpen())
+        file_.close();
+    emit StateChanged(10);
+    uploadComplete_ = true;
+    bytesSent_ = blockCount_ = lastBlockSize_ = 0;
+    fileOpen_ = false;
+    uploading_ = false;
+}
+
 void CFTPConnection::closeData()
 {
     if (data_) {
@@ -751,7 +940,10 @@ void CFTPConnection::resetTransfer()
         file_.close();
     listing_.clear();
     bytesReceived_ = 0;
+    bytesSent_ = 0;
+    blockCount_ = currentBlock_ = lastBlockSize_ = pieceSize_ = 0;
     downloading_ = false;
+    uploading_ = false;
     fileOpen_ = false;
 }
 
@@ -784,7 +976,7 @@ void CFTPConnection::BreakeConnection()
 bool CFTPConnection::CloseConnection()
 {
     BusyGuard busy(busy_);
-    if (downloading_) {
+    if (downloading_ || uploading_) {
         record(59, QStringLiteral("Can't close control connection. Transfer in progress."));
         return false;
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -26,6 +27,7 @@ public:
     static constexpr qsizetype kMaxReply = 64 * 1024;        // one control reply
     static constexpr qsizetype kMaxListing = 16 * 1024 * 1024; // one directory listing
     static constexpr qsizetype kMaxPending = 1024 * 1024;     // data before the 150 reply
+    static constexpr qint64 kBlockSize = 4096;                 // one upload block
 
     CFTPConnection();
     ~CFTPConnection() override;
@@ -64,6 +66,12 @@ public:
     // True only when the transfer ended with 226/250, the data connection closed
     // and the file holds the listed size (where the listing named one).
     bool DownloadFile(const QString& fileName, const QString& localFile, int transferMode, qint64 startPoint);
+    // Stores `localFile` on the server as `remoteFile`, sent in blocks of 4096 bytes;
+    // with a start point, REST asks the server to continue there and the file is read
+    // from that byte on. True only when every byte was sent and the server confirmed
+    // the transfer with 226/250.
+    bool UploadFile(const QString& localFile, const QString& remoteFile, int transferMode,
+                    std::optional<qint64> startPoint = std::nullopt);
     bool CancelTransfer();
     void BreakeConnection();
     bool CloseConnection();
@@ -118,6 +126,10 @@ private:
     bool ProcessLISTCommand();
     bool ProcessRETRCommand(const QString& name, qint64 start);
     bool ProcessABORCommand();
+    bool ProcessSTORCommand(const QString& remote, qint64 start);
+    void UploadData(qint64 start);
+    void sendPiece(qint64 size);
+    void finishUpload();
     bool openDataConnection();
     bool waitForDataClosed();
     void closeData();
@@ -143,6 +155,11 @@ private:
     QByteArray pending_;
     QString localFile_;
     bool downloading_ = false;
+    bool uploading_ = false;
+    bool uploadComplete_ = false;   // the last block went out and the data connection closed
+    qint64 bytesSent_ = 0;
+    qint64 blockCount_ = 0, currentBlock_ = 0, lastBlockSize_ = 0;
+    qint64 pieceSize_ = 0;          // bytes of the block on its way, 0 when none
     bool fileOpen_ = false;
     bool inCancel_ = false;
     bool broken_ = false;

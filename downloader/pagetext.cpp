@@ -1,7 +1,11 @@
 #include "downloader/pagetext.h"
 
+#include "platform/core/pathtext.h"
+
 #include <QList>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace PageText {
 
@@ -174,7 +178,7 @@ QString droppedAddress(const QString& text)
     return t;
 }
 
-std::optional<QString> shortcutAddress(const QByteArray& file)
+std::optional<QString> shortcutAddress(const QByteArray& file, int fallbackSkip)
 {
     if (file.contains('\0'))
         return std::nullopt;
@@ -188,7 +192,7 @@ std::optional<QString> shortcutAddress(const QByteArray& file)
         return second.mid(8);
     if (second.startsWith(QLatin1String("URL=")))
         return second.mid(4);
-    return second.mid(8);
+    return second.mid(fallbackSkip);
 }
 
 QString maskPassword(const QString& text)
@@ -198,6 +202,93 @@ QString maskPassword(const QString& text)
     QString out = text;
     out.replace(login, QStringLiteral("\\1****@"));
     return out;
+}
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+const QString kMetaType = QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">");
+const QString kMetaGenerator = QStringLiteral("<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD>");
+
+} // namespace
+
+ImageScan HTMLLink(const QString& html)
+{
+    static const QString kImageEndings[] = {QStringLiteral(".gif"), QStringLiteral(".jpg"), QStringLiteral("jpeg"),
+                                            QStringLiteral(".bmp"), QStringLiteral(".ico")};
+    ImageScan scan;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype found = html.indexOf(QLatin1String("src="), from, Qt::CaseInsensitive);
+        // Whole words only: the "s" may not continue a word before it.
+        while (found > 0 && isWordChar(html.at(found - 1)))
+            found = html.indexOf(QLatin1String("src="), found + 1, Qt::CaseInsensitive);
+        if (found < 0)
+            break;
+        qsizetype end = found + 4;
+        while (end < html.size() && html.at(end) != QLatin1Char(' ') && html.at(end) != QLatin1Char('\r')
+               && html.at(end) != QLatin1Char('\n'))
+            ++end;
+        const QString attribute = html.mid(found, end - found);
+        const int n = ++scan.found;
+        from = end;
+        const QString ending = attribute.right(5).left(4).toLower();
+        if (std::find(std::begin(kImageEndings), std::end(kImageEndings), ending) == std::end(kImageEndings))
+            continue;
+        QString source = attribute;
+        if (source.contains(QLatin1String("file:///"))) {
+            // A local picture is shown from its own path.
+            source.replace(QLatin1String("file:///"), QLatin1String("/"));
+            source.replace(QLatin1String("%20"), QLatin1String(" "));
+        }
+        scan.imageLines += QStringLiteral("<IMG alt=\"%1\" hspace=0 ").arg(n) + source
+            + QStringLiteral(" align=baseline border=1>&nbsp;\r\n");
+        QString listed = attribute;
+        listed.remove(QLatin1Char('"'));
+        listed.replace(QLatin1String("src="), QStringLiteral("Image %1  ").arg(n));
+        scan.listLines += listed + QStringLiteral("\r\n");
+    }
+    return scan;
+}
+
+QString imagePage(const QString& imageLines)
+{
+    return kMetaType + kMetaGenerator + QStringLiteral("<BODY>\r\n") + imageLines + QStringLiteral("</BODY>");
+}
+
+QString blankPage()
+{
+    return kMetaType + kMetaGenerator + QStringLiteral("<BODY> </BODY>\r\n");
+}
+
+int saveIndexForCaption(const QString& caption)
+{
+    const QString three = caption.right(3).toUpper();
+    if (caption.right(4).toUpper() == QLatin1String("HTML"))
+        return 5;
+    if (three == QLatin1String("RTF"))
+        return 1;
+    if (three == QLatin1String("DOC"))
+        return 2;
+    if (three == QLatin1String("TXT"))
+        return 3;
+    if (three == QLatin1String("HTM"))
+        return 4;
+    return 1;
+}
+
+SaveChoice saveName(const QString& chosen, int filterIndex)
+{
+    static const char* const kExtensions[] = {"rtf", "doc", "txt", "HTM", "HTML"};
+    if (filterIndex < 1 || filterIndex > 5)
+        return {chosen, false};
+    const QString extension = QString::fromLatin1(kExtensions[filterIndex - 1]);
+    // Only a dot of the file name itself starts an extension; a dot in a folder name does not.
+    return {platform::PathText::changeExtension(chosen, extension), filterIndex <= 2};
 }
 
 } // namespace PageText

@@ -49,8 +49,32 @@ struct Hyperlink {
 [[nodiscard]] QString droppedAddress(const QString& text);
 // The address of a dropped shortcut file: its second line after "BASEURL=" or "URL=",
 // else after its first 8 characters; nothing for a file of one line or a binary file.
-[[nodiscard]] std::optional<QString> shortcutAddress(const QByteArray& file);
+// `fallbackSkip` is how many characters a second line with neither prefix loses.
+[[nodiscard]] std::optional<QString> shortcutAddress(const QByteArray& file, int fallbackSkip = 8);
 // An ftp address's password shown as "****" (for the report log).
 [[nodiscard]] QString maskPassword(const QString& text);
+
+// The images scan over a page's HTML: every whole-word "src=" (any case) counts, its
+// attribute text runs to the next blank, CR or LF, and it is listed when the four
+// characters before its last one are ".gif", ".jpg", "jpeg", ".bmp" or ".ico".
+struct ImageScan {
+    QString imageLines; // "<IMG alt="n" hspace=0 src=... align=baseline border=1>&nbsp;" lines
+    QString listLines;  // "Image n  address" lines
+    int found = 0;      // every "src=" found
+};
+[[nodiscard]] ImageScan HTMLLink(const QString& html);
+// The picture page around the image lines, as written to ImageScan.html.
+[[nodiscard]] QString imagePage(const QString& imageLines);
+// The blank page the scan pastes into (Temp2.html).
+[[nodiscard]] QString blankPage();
+
+// Save As of the text view: the filter index the caption chooses (1 to 5), and the
+// name a chosen index gives (its extension appended or put in place of the last one).
+[[nodiscard]] int saveIndexForCaption(const QString& caption);
+struct SaveChoice {
+    QString path;
+    bool richText = false;
+};
+[[nodiscard]] SaveChoice saveName(const QString& chosen, int filterIndex);
 
 } // namespace PageText

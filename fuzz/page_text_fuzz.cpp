@@ -1,5 +1,5 @@
 // The page-text scanners: the word under every point of a text, and the
-// shortcut file's second-line reader.
+// shortcut file's second-line reader, the images scan.
 #include "downloader/pagetext.h"
 
 #include <cstddef>
@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (h.word.size() > text.size())
             __builtin_trap();
     }
+    const PageText::ImageScan scan = PageText::HTMLLink(text);
+    if (scan.found > text.size() / 4)
+        __builtin_trap();
     (void)PageText::droppedAddress(text);
     (void)PageText::maskPassword(text);
     (void)PageText::downloadsList(text.split(QLatin1Char('\n')));

@@ -77,6 +77,33 @@ public:
             QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
     }
     void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+    // Collects what the client sends on the data connection into `received`; once
+    // the client closes it, writes `after` on control.
+    void receiveData(const QByteArray& after)
+    {
+        auto go = [this, after] {
+            QTcpSocket* d = dataClient_;
+            auto take = [this, d] { received += d->readAll(); };
+            QObject::connect(d, &QTcpSocket::readyRead, this, take);
+            QObject::connect(d, &QTcpSocket::disconnected, this, [this, take, after] {
+                take();
+                dataClosed = true;
+                client_->write(after);
+            });
+            take();
+            if (d->state() == QAbstractSocket::UnconnectedState) {
+                dataClosed = true;
+                client_->write(after);
+            }
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
+
+    QByteArray received;
+    bool dataClosed = false;
 
     QList<QByteArray> commands;
 
@@ -353,6 +380,143 @@ TEST_F(FtpEngine, JobPausesAndResumesAgainstPyftpdlib)
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 60000));
     EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::Completed);
     EXPECT_EQ(peers::readFile(target()), data);
+}
+
+// Login, then STOR answered by `stor` (the default collects the data and confirms it).
+ScriptedFtp::Answer uploadAnswers(std::function<QByteArray(ScriptedFtp&)> stor = {})
+{
+    auto base = standardAnswers({}, 0);
+    return [base, stor](ScriptedFtp& ftp, const QByteArray& c) -> QByteArray {
+        if (c.startsWith("REST"))
+            return "350 restarting\r\n";
+        if (c.startsWith("STOR")) {
+            if (stor)
+                return stor(ftp);
+            ftp.receiveData("226 stored\r\n");
+            return "150 send it\r\n";
+        }
+        return base(ftp, c);
+    };
+}
+
+TEST_F(FtpEngine, UploadSendsBlocksOf4096AndCountsOnFromTheStartPoint)
+{
+    struct Case {
+        const char* name;
+        qsizetype size;
+        std::optional<qint64> start;
+        QList<qint64> progress; // UploadProgress, one report per block
+    };
+    const Case cases[] = {
+        {"two full blocks", 8192, std::nullopt, {4096, 8192}},
+        {"one short block", 100, std::nullopt, {100}},
+        {"empty file", 0, std::nullopt, {}},
+        {"resumed at 5000", 10000, 5000, {9096, 10000}},
+        {"blocks and a rest", 3 * 4096 + 1, std::nullopt, {4096, 8192, 12288, 12289}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QByteArray bytes = peers::patternBytes(k.size, 3);
+        const QString local = dir.filePath("up.bin");
+        ASSERT_TRUE(peers::writeFile(local, bytes));
+        ScriptedFtp server("220 ok\r\n", uploadAnswers());
+        bool ok = false;
+        QList<qint64> progress;
+        QList<int> states;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            QObject::connect(&c, &CFTPConnection::UploadProgress, [&](qint64 n) { progress << n; });
+            QObject::connect(&c, &CFTPConnection::StateChanged, [&](int s) { states << s; });
+            c.setTimeout(5);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.UploadFile(local, "r.bin", 1, k.start);
+        }));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(progress, k.progress);
+        EXPECT_TRUE(server.dataClosed);
+        EXPECT_EQ(server.received, bytes.mid(k.start.value_or(0)));
+        EXPECT_TRUE(server.commands.contains("STOR r.bin"));
+        EXPECT_EQ(server.commands.contains("REST 5000"), k.start.has_value());
+        EXPECT_TRUE(states.contains(9));
+        EXPECT_TRUE(states.contains(10));
+    }
+}
+
+TEST_F(FtpEngine, UploadFailuresAreNotSuccess)
+{
+    const QString local = dir.filePath("big.bin");
+    ASSERT_TRUE(peers::writeFile(local, peers::patternBytes(64 * 4096, 4)));
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<QByteArray(ScriptedFtp&)> stor;
+        int error;
+        bool storSent;
+    };
+    const Case cases[] = {
+        {"missing local file", dir.filePath("none.bin"), {}, 45, false},
+        {"STOR refused", local, [](ScriptedFtp&) { return QByteArray("553 not allowed\r\n"); }, 57, true},
+        {"confirmed before the last block", local,
+         [](ScriptedFtp&) { return QByteArray("150 go\r\n226 done already\r\n"); }, 43, true},
+        {"426 while sending", local,
+         [](ScriptedFtp& f) {
+             f.receiveData("426 aborted\r\n");
+             return QByteArray("150 go\r\n");
+         },
+         43, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedFtp server("220 ok\r\n", uploadAnswers(k.stor));
+        bool ok = true;
+        int error = 0;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            c.setTimeout(2);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.UploadFile(k.file, "r.bin", 1);
+            error = c.FtpGetLastError();
+        }));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, k.error);
+        EXPECT_EQ(server.commands.contains("STOR r.bin"), k.storSent);
+    }
+}
+
+TEST_F(FtpEngine, PyftpdlibStoresUploadsInBothModes)
+{
+    QTemporaryDir root;
+    peers::PyFtpd server(root.path(), true);
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    const QByteArray data = peers::patternBytes(2 * 1024 * 1024 + 123, 6);
+    const QString local = dir.filePath("src.bin");
+    ASSERT_TRUE(peers::writeFile(local, data));
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "PASV" : "PORT");
+        const QString remote = passive ? "pasv.bin" : "port.bin";
+        bool ok = false;
+        qint64 last = 0;
+        QStringList log;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+            QObject::connect(&c, &CFTPConnection::UploadProgress, [&](qint64 n) { last = n; });
+            c.setTimeout(10);
+            c.setPassiveMode(passive);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.UploadFile(local, remote, 1);
+        }));
+        EXPECT_TRUE(ok) << log.join("").toStdString();
+        EXPECT_EQ(last, data.size());
+        // The server confirms after it has the whole file on disk.
+        EXPECT_EQ(peers::readFile(QDir(root.path()).filePath(remote)), data);
+    }
 }
 
 TEST_F(FtpEngine, DataPortsCountFrom1100AndWrap)

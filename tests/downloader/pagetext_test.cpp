@@ -124,3 +124,71 @@ TEST(PageTextDrops, DroppedTextsShortcutsAndMaskedPasswords)
     EXPECT_EQ(PageText::maskPassword("Scan Download: ftp://me:secret@h/a.zip"), "Scan Download: ftp://me:****@h/a.zip");
     EXPECT_EQ(PageText::maskPassword("ftp://h/a.zip and http://u:p@h/"), "ftp://h/a.zip and http://u:p@h/");
 }
+
+TEST(PageTextImages, SourcesAreNumberedAndListedByTheirEnding)
+{
+    const struct {
+        const char* name;
+        const char* html;
+        const char* list;   // expected list lines
+        const char* images; // expected image lines
+        int found;
+    } cases[] = {
+        {"no pictures", "<p>text</p>", "", "", 0},
+        {"followed by another attribute", "<img src=\"http://h/a.gif\" alt=\"x\">", "Image 1  http://h/a.gif\r\n",
+         "<IMG alt=\"1\" hspace=0 src=\"http://h/a.gif\" align=baseline border=1>&nbsp;\r\n", 1},
+        {"tag ends after the quote", "<img src=\"http://h/a.gif\">", "", "", 1},
+        {"a script first", "<script src=\"s.js\"></script>\r\n<img src=\"b.JPEG\" width=1>",
+         "Image 2  b.JPEG\r\n", "<IMG alt=\"2\" hspace=0 src=\"b.JPEG\" align=baseline border=1>&nbsp;\r\n", 2},
+        {"no quotes", "<img src=a.jpg alt=x>", "", "", 1},
+        {"png is not listed", "<img src=\"a.png\" alt=x>", "", "", 1},
+        {"not a whole word", "<img data-src=\"a.gif\" alt=x><img xsrc=\"b.gif\" alt=y>", "Image 1  a.gif\r\n",
+         "<IMG alt=\"1\" hspace=0 src=\"a.gif\" align=baseline border=1>&nbsp;\r\n", 1},
+        {"line end ends the attribute, capitals kept", "<IMG SRC=\"c.bmp\"\r\nalt=z>", "SRC=c.bmp\r\n",
+         "<IMG alt=\"1\" hspace=0 SRC=\"c.bmp\" align=baseline border=1>&nbsp;\r\n", 1},
+        {"local file in a folder with a blank", "<img src=\"file:///home/u/my%20pics/p.ico\" alt=x>",
+         "Image 1  file:///home/u/my%20pics/p.ico\r\n",
+         "<IMG alt=\"1\" hspace=0 src=\"/home/u/my pics/p.ico\" align=baseline border=1>&nbsp;\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageText::ImageScan scan = PageText::HTMLLink(QString::fromUtf8(c.html));
+        EXPECT_EQ(scan.listLines, QString::fromUtf8(c.list));
+        EXPECT_EQ(scan.imageLines, QString::fromUtf8(c.images));
+        EXPECT_EQ(scan.found, c.found);
+    }
+    EXPECT_EQ(PageText::imagePage({}),
+              "<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+              "<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD><BODY>\r\n</BODY>");
+    EXPECT_TRUE(PageText::blankPage().endsWith("</HEAD><BODY> </BODY>\r\n"));
+}
+
+TEST(PageTextSave, IndexFromTheCaptionAndNamesFromTheIndex)
+{
+    const struct {
+        const char* caption;
+        int index;
+    } captions[] = {
+        {"Quarn Download 1.02 Betta", 1}, {"/tmp/r.rtf", 1}, {"/tmp/r.Doc", 2}, {"/tmp/r.txt", 3},
+        {"/tmp/r.htm", 4},                {"/tmp/r.hTmL", 5}, {"", 1},
+    };
+    for (const auto& c : captions)
+        EXPECT_EQ(PageText::saveIndexForCaption(QString::fromLatin1(c.caption)), c.index) << c.caption;
+
+    const struct {
+        const char* chosen;
+        int index;
+        const char* path;
+        bool rich;
+    } names[] = {
+        {"/t/report", 1, "/t/report.rtf", true},    {"/t/report.txt", 1, "/t/report.rtf", true},
+        {"/t/a.b.c", 3, "/t/a.b.txt", false},        {"/t/r", 2, "/t/r.doc", true},
+        {"/t/r.x", 4, "/t/r.HTM", false},            {"/t/r", 5, "/t/r.HTML", false},
+        {"/t/any.name", 6, "/t/any.name", false},    {"/t/dir.d/report", 1, "/t/dir.d/report.rtf", true},
+    };
+    for (const auto& n : names) {
+        const PageText::SaveChoice choice = PageText::saveName(QString::fromLatin1(n.chosen), n.index);
+        EXPECT_EQ(choice.path, QString::fromLatin1(n.path)) << n.chosen << " " << n.index;
+        EXPECT_EQ(choice.richText, n.rich) << n.chosen << " " << n.index;
+    }
+}

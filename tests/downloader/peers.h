@@ -158,7 +158,7 @@ private:
 // `python3 -m pyftpdlib -i 127.0.0.1 -p <port> -u u -P p -d <dir>` (writable with -w).
 class PyFtpd {
 public:
-    explicit PyFtpd(const QString& root)
+    explicit PyFtpd(const QString& root, bool writable = false)
     {
         const QString python = program({"/usr/bin/python3"});
         if (python.isEmpty())
@@ -169,8 +169,10 @@ public:
             return;
         port_ = freePort();
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(python, {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p",
-                                "-d", root});
+        QStringList args{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p", "-d", root};
+        if (writable)
+            args << "-w";
+        process_.start(python, args);
         if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 15000))
             port_ = 0;
     }

@@ -1,4 +1,5 @@
 #include "downloader/frmexist.h"
+#include "downloader/frmimagescan.h"
 #include "downloader/frmmain.h"
 #include "downloader/frmsettings.h"
 #include "downloader/pagetext.h"
@@ -6,6 +7,7 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/testenv.h"
 
+#include "platform/core/folders.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QAction>
@@ -21,7 +23,13 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolBar>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -644,4 +652,440 @@ TEST_F(DownloaderWindow, FailedLoadsAreNamedAndPagesOpenNoWindows)
     ASSERT_TRUE(waitFor([&] { return w->statusPanelText() == "Navigation Error auto ignore in " + closed; }));
     for (const QByteArray& r : server.requests)
         EXPECT_FALSE(r.startsWith("GET /other.html"));
+}
+
+namespace {
+
+QString tempFile(const char* name)
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/") + QString::fromLatin1(name));
+}
+
+QString runScript(QWebEngineView* view, const QString& script)
+{
+    std::optional<QString> result;
+    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                [&](const QVariant& v) { result = v.toString(); });
+    waitFor([&] { return result.has_value(); });
+    return result.value_or(QStringLiteral("<no answer>"));
+}
+
+} // namespace
+
+TEST_F(DownloaderWindow, ViewImagModeScansThePicturesWithoutTheClipboard)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><script src=\"/s.js\"></script>"
+               "<img src=\"/a.gif\" alt=a><img src=\"/b.png\" alt=b><img src=\"/c.JPEG\" width=1><img src=\"/d.gif\">"
+               "<iframe src=\"/frame.html\"></iframe></body></html>";
+    });
+    QGuiApplication::clipboard()->setText("the user's own text");
+    frmMain* w = open({server.url("/pics.html")}, "VIEWIMAG");
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    ASSERT_TRUE(waitFor([&] { return w->imagesWindow() && text->Text().contains("Image"); }, 20000));
+    downloader::frmImageScan* scan = w->imagesWindow();
+    EXPECT_EQ(scan->objectName(), "Form1");
+    EXPECT_EQ(scan->windowTitle(), "View Images: " + server.url("/pics.html"));
+    EXPECT_EQ(text->Text().replace("\r\n", "\n"),
+              QString("Image 2  %1\nImage 4  %2\n").arg(server.url("/a.gif"), server.url("/c.JPEG")));
+    EXPECT_EQ(child<QTabBar>(w, "TabStrip1")->currentIndex(), 5);
+    EXPECT_TRUE(text->isVisibleTo(w));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own text");
+    const QByteArray page = peers::readFile(tempFile("ImageScan.html"));
+    EXPECT_TRUE(page.startsWith("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+                                "<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD><BODY>\r\n"));
+    EXPECT_TRUE(page.contains("<IMG alt=\"2\" hspace=0 src=\"" + server.url("/a.gif").toUtf8()
+                              + "\" align=baseline border=1>&nbsp;\r\n"));
+    EXPECT_TRUE(page.endsWith("</BODY>"));
+    EXPECT_TRUE(peers::readFile(tempFile("Temp2.html")).endsWith("<BODY> </BODY>\r\n"));
+    // The working page fetched none of the pasted frames.
+    for (const QByteArray& r : server.requests)
+        EXPECT_FALSE(r.startsWith("GET /frame.html") && server.requests.count(r) > 1) << r.left(40).constData();
+
+    // The picture page completes: both windows topmost, the main window's tick set.
+    QSignalSpy complete(scan, &downloader::frmImageScan::pictureComplete);
+    ASSERT_TRUE(waitFor([&] { return !complete.isEmpty(); }, 20000));
+    EXPECT_TRUE(scan->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(child<QAction>(w, "mnuViewTop")->isChecked());
+
+    // The tab again while the window is open scans nothing; the next page unloads it.
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(1);
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(5);
+    EXPECT_EQ(w->imagesWindow(), scan);
+    QPointer<downloader::frmImageScan> gone(scan);
+    ASSERT_TRUE(browse(w, server.url("/pics.html")));
+    EXPECT_EQ(w->imagesWindow(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return gone.isNull(); }));
+}
+
+TEST_F(DownloaderWindow, ImagesTabShowsALocalPictureByItsPath)
+{
+    QDir(files.path()).mkdir("my pics");
+    const QString picture = files.filePath("my pics/p.gif");
+    ASSERT_TRUE(peers::writeFile(picture, QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=")));
+    const QString html = files.filePath("my pics/page.html");
+    ASSERT_TRUE(peers::writeFile(html, "<html><body><img src=\"p.gif\" alt=p></body></html>"));
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(html).toString()));
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(5);
+    ASSERT_NE(w->imagesWindow(), nullptr);
+    QSignalSpy scanned(w->imagesWindow(), &downloader::frmImageScan::scanned);
+    ASSERT_TRUE(waitFor([&] { return !scanned.isEmpty(); }, 20000));
+    const QByteArray written = peers::readFile(tempFile("ImageScan.html"));
+    EXPECT_TRUE(written.contains("<IMG alt=\"1\" hspace=0 src=\"" + picture.toUtf8() + "\" align")) << written.constData();
+    EXPECT_EQ(child<platform::RichTextBox>(w, "RichTextBox1")->Text(),
+              "Image 1  " + QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded) + "\r\n");
+}
+
+TEST_F(DownloaderWindow, ToolbarButtonsByPositionAndTheTwoViews)
+{
+    frmMain* w = open({});
+    auto* toolbar = child<QToolBar>(w, "MainToolbar");
+    const QList<QAction*> buttons = toolbar->actions();
+    ASSERT_EQ(buttons.size(), 23);
+    const char* const keys[] = {"New",    "Open", "Save", "",      "Print", "Preview",   "",     "Cut",
+                                "Copy",   "Paste", "",    "Source", "Links", "Downloads", "spr1", "Back",
+                                "For",    "Stop", "Refresh", "Home", "Favorites", "spr2", "Minimized"};
+    for (int i = 0; i < 23; ++i)
+        EXPECT_EQ(buttons[i]->objectName(), keys[i]) << i + 1;
+    EXPECT_EQ(buttons[0]->toolTip(), "Open a new HTML Document ");
+    EXPECT_EQ(buttons[1]->toolTip(), "Open  Files ");
+    EXPECT_TRUE(buttons[3]->isSeparator() && buttons[14]->isSeparator() && buttons[21]->isSeparator());
+
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    const struct {
+        int position;
+        int tab; // -1: unchanged
+    } dispatch[] = {{12, 3}, {13, 2}, {14, 4}, {4, -1}, {7, -1}, {11, -1}, {15, -1}, {22, -1}};
+    for (const auto& d : dispatch) {
+        tabs->setCurrentIndex(1);
+        const QSize size = w->size();
+        w->MainToolbar_ButtonClick(d.position);
+        EXPECT_EQ(tabs->currentIndex(), d.tab < 0 ? 1 : d.tab) << d.position;
+        if (d.tab < 0) {
+            EXPECT_EQ(w->size(), size) << d.position;
+        }
+    }
+    tabs->setCurrentIndex(0); // text view: the navigation buttons go
+    for (int i = 14; i < 22; ++i)
+        EXPECT_FALSE(buttons[i]->isVisible()) << i + 1;
+    EXPECT_TRUE(buttons[22]->isVisible());
+    EXPECT_TRUE(buttons[11]->isVisible());
+    tabs->setCurrentIndex(1);
+    for (int i = 14; i < 22; ++i)
+        EXPECT_TRUE(buttons[i]->isVisible()) << i + 1;
+
+    // Button 23 is the compact size toggle: leave compact, enter it again.
+    auto* compact = child<QAction>(w, "mnuViewMin");
+    const bool before = compact->isChecked();
+    w->MainToolbar_ButtonClick(23);
+    EXPECT_NE(compact->isChecked(), before);
+    EXPECT_EQ(child<QStatusBar>(w, "StatusBar1")->isVisible(), !compact->isChecked());
+}
+
+TEST_F(DownloaderWindow, NewWindowsKeepTheirOwnTicksAndInternetOptionsFails)
+{
+    frmMain* first = open({});
+    QSignalSpy opened(first, &frmMain::newWindowOpened);
+    child<QAction>(first, "mnuNewInstanceFile")->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    auto* second = opened.first().first().value<frmMain*>();
+    windows << second;
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(second->isVisible());
+    auto* firstTop = child<QAction>(first, "mnuViewTop");
+    auto* secondTop = child<QAction>(second, "mnuViewTop");
+    firstTop->trigger();
+    ASSERT_FALSE(firstTop->isChecked());
+    EXPECT_TRUE(secondTop->isChecked());
+    secondTop->trigger();
+    secondTop->trigger();
+    EXPECT_TRUE(secondTop->isChecked());
+    EXPECT_TRUE(second->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(firstTop->isChecked());
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    testenv::MessageRecorder messages;
+    child<QAction>(second, "mnuSetOptions")->trigger();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Velmora : IEsettings v1.03.1");
+    EXPECT_FALSE(secondTop->isChecked());
+}
+
+TEST_F(DownloaderWindow, SaveAsAndOpenRoundTripsOfTheTextView)
+{
+    frmMain* w = open({});
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    tabs->setCurrentIndex(0);
+    text->setText("line one\r\nline two");
+    QList<int> offered;
+    QString chosen;
+    int index = 0;
+    w->chooseSaveFile = [&](const QString& name, int start, const QString&) {
+        EXPECT_EQ(name, "Report.rtf");
+        offered << start;
+        return std::pair<QString, int>{chosen, index};
+    };
+    QStringList asked;
+    bool replace = false;
+    w->confirmOverwrite = [&](const QString& path) {
+        asked << path;
+        return replace;
+    };
+
+    chosen = files.filePath("rep");
+    index = 3;
+    child<QAction>(w, "mnuFileSave")->trigger();
+    const QString txt = files.filePath("rep.txt");
+    EXPECT_EQ(peers::readFile(txt), "line one\r\nline two");
+    EXPECT_EQ(w->windowTitle(), txt);
+
+    // The caption now starts the dialog on the text index; a name the rule changes
+    // onto an existing file is asked about.
+    ASSERT_TRUE(peers::writeFile(files.filePath("rep.rtf"), "keep"));
+    chosen = txt;
+    index = 1;
+    child<QAction>(w, "mnuFileSave")->trigger();
+    EXPECT_EQ(offered, (QList<int>{1, 3}));
+    EXPECT_EQ(asked, QStringList{files.filePath("rep.rtf")});
+    EXPECT_EQ(peers::readFile(files.filePath("rep.rtf")), "keep");
+    EXPECT_EQ(w->windowTitle(), txt);
+    replace = true;
+    child<QAction>(w, "mnuFileSave")->trigger();
+    EXPECT_TRUE(peers::readFile(files.filePath("rep.rtf")).startsWith("{\\rtf"));
+    EXPECT_EQ(w->windowTitle(), files.filePath("rep.rtf"));
+
+    // A save that fails says so and leaves the caption.
+    testenv::MessageRecorder messages;
+    ASSERT_TRUE(peers::writeFile(files.filePath("file"), "x"));
+    chosen = files.filePath("file/under.txt");
+    index = 6;
+    QSignalSpy saved(w, &frmMain::reportSaved);
+    child<QAction>(w, "mnuFileSave")->trigger();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_FALSE(saved.first().first().toBool());
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(w->windowTitle(), files.filePath("rep.rtf"));
+
+    // Open in the text view: the file into the panel, two log entries.
+    text->setText("something else");
+    w->chooseOpenFile = [&](const QString&, const QString&, const QString& filter) {
+        EXPECT_EQ(filter, "Text Files |*.txt");
+        return txt;
+    };
+    child<QAction>(w, "mnuFileOpen")->trigger();
+    EXPECT_EQ(text->Text().replace("\r\n", "\n"), "line one\nline two");
+    EXPECT_TRUE(log(w).contains(": Load File: " + txt));
+    EXPECT_TRUE(log(w).replace("\r\n", "\n").contains("line one\nline two\n"));
+}
+
+TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>Fav</title></head></html>";
+    });
+    const QString page = files.filePath("local.html");
+    ASSERT_TRUE(peers::writeFile(page, "<html><head><title>Local</title></head><body>x</body></html>"));
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    QString folder;
+    QString answer = page;
+    w->chooseOpenFile = [&](const QString&, const QString& in, const QString&) {
+        folder = in;
+        return answer;
+    };
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    child<QAction>(w, "mnuFileOpen")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(view->url(), QUrl::fromLocalFile(page));
+    EXPECT_EQ(child<QTabBar>(w, "TabStrip1")->currentIndex(), 1);
+
+    answer = files.filePath("fav.URL");
+    ASSERT_TRUE(peers::writeFile(answer, "[InternetShortcut]\r\nURL=" + server.url("/fav.html").toUtf8() + "\r\n"));
+    loaded.clear();
+    child<QAction>(w, "mnuViewFavorites")->trigger();
+    EXPECT_EQ(folder, platform::Folders::suitePath("Favorites"));
+    EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), server.url("/fav.html"));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(view->url().toString(), server.url("/fav.html"));
+
+    // Neither prefix: the first 15 characters go. One line: the failure box, the box unchanged.
+    ASSERT_TRUE(peers::writeFile(answer, "[x]\r\nPREFIX=ABCDEFGHhttp://h.test/\r\n"));
+    child<QAction>(w, "mnuViewFavorites")->trigger();
+    EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), "http://h.test/");
+    testenv::MessageRecorder messages;
+    ASSERT_TRUE(peers::writeFile(answer, "only one line"));
+    child<QAction>(w, "mnuViewFavorites")->trigger();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Velmora : DA2VadoradurEvov v1.03.1");
+    EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), "http://h.test/");
+}
+
+TEST_F(DownloaderWindow, EditCommandsInBothViews)
+{
+    const QString page = files.filePath("edit.html");
+    ASSERT_TRUE(peers::writeFile(page, "<html><body><p>Alpha Beta Gamma</p></body></html>"));
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(page).toString()));
+    auto* clipboard = QGuiApplication::clipboard();
+
+    // Text view: plain text only, both ways.
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(0);
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    text->setText("one two three");
+    text->select(4, 3);
+    child<QAction>(w, "mnuEditCopy")->trigger();
+    EXPECT_EQ(clipboard->text(), "two");
+    EXPECT_FALSE(clipboard->mimeData()->hasHtml());
+    child<QAction>(w, "mnuEditCut")->trigger();
+    EXPECT_EQ(text->Text(), "one  three");
+    auto* rich = new QMimeData;
+    rich->setHtml("<b>bold</b>");
+    rich->setText("bold");
+    clipboard->setMimeData(rich);
+    text->select(4, 0);
+    child<QAction>(w, "mnuEditPaste")->trigger();
+    EXPECT_EQ(text->Text(), "one bold three");
+
+    // Select all acts on the page also in the text view; copy in the browser view.
+    clipboard->clear();
+    child<QAction>(w, "mnuEditSelectall")->trigger();
+    EXPECT_TRUE(waitFor([&] { return runScript(view, "window.getSelection().toString()").contains("Alpha Beta Gamma"); }));
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(1);
+    view->setFocus();
+    child<QAction>(w, "mnuEditCopy")->trigger();
+    ASSERT_TRUE(waitFor([&] { return clipboard->text().contains("Alpha Beta Gamma"); }));
+
+    // Cut in the browser view leaves the page editable; "Lumbrae" keeps its tick.
+    auto* design = child<QAction>(w, "mnuFileEdit");
+    child<QAction>(w, "mnuEditCut")->trigger();
+    EXPECT_TRUE(waitFor([&] { return runScript(view, "document.designMode") == "on"; }));
+    EXPECT_FALSE(design->isChecked());
+    design->trigger();
+    EXPECT_TRUE(design->isChecked());
+    EXPECT_EQ(runScript(view, "document.designMode"), "on");
+    design->trigger();
+    EXPECT_EQ(runScript(view, "document.designMode"), "off");
+}
+
+TEST_F(DownloaderWindow, FindBoxSearchesThePage)
+{
+    const QString page = files.filePath("find.html");
+    ASSERT_TRUE(peers::writeFile(page, "<html><body>needle hay needle hay needle</body></html>"));
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(page).toString()));
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(0);
+    child<QAction>(w, "mnuEditFind")->trigger();
+    EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w)); // the browser view
+    auto* box = w->findChild<QDialog*>("frmFind");
+    ASSERT_NE(box, nullptr);
+    QSignalSpy found(view->page(), &QWebEnginePage::findTextFinished);
+    child<QLineEdit>(box, "txtFind")->setText("needle");
+    child<QPushButton>(box, "cmdFindNext")->click();
+    ASSERT_TRUE(waitFor([&] { return !found.isEmpty(); }));
+    EXPECT_EQ(found.first().first().value<QWebEngineFindTextResult>().numberOfMatches(), 3);
+}
+
+TEST_F(DownloaderWindow, WorkOfflineRefusesTheNetworkForThisView)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>Online</title></head></html>";
+    });
+    frmMain* w = open({});
+    auto* offline = child<QAction>(w, "mnuEditOffline");
+    offline->trigger();
+    EXPECT_TRUE(offline->isChecked());
+    ASSERT_TRUE(browse(w, server.url("/a.html")));
+    EXPECT_TRUE(server.requests.isEmpty());
+    offline->trigger();
+    ASSERT_TRUE(browse(w, server.url("/a.html")));
+    EXPECT_EQ(server.requests.size(), 1);
+    // Stop names the page's title in the caption.
+    child<QAction>(w, "mnuViewStop")->trigger();
+    EXPECT_EQ(w->windowTitle(), "Quarn Download: Online");
+}
+
+TEST_F(DownloaderWindow, PrintPreviewSetupAndProperties)
+{
+    const QString page = files.filePath("print.html");
+    ASSERT_TRUE(peers::writeFile(page, "<html><head><title>Printed</title></head><body>text to print</body></html>"));
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(page).toString()));
+    const QString pdf = files.filePath("out.pdf");
+    QStringList dialogs;
+    w->execDialog = [&](QDialog& dialog) {
+        dialogs << QString::fromLatin1(dialog.metaObject()->className());
+        if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+        }
+        if (dialog.objectName() == "frmProperties") {
+            EXPECT_EQ(child<QLabel>(&dialog, "lblTitle")->text(), "Printed");
+            EXPECT_EQ(child<QLabel>(&dialog, "lblAddress")->text(), QUrl::fromLocalFile(page).toString());
+            EXPECT_EQ(child<QLabel>(&dialog, "lblType")->text(), "text/html");
+        }
+        return true;
+    };
+    testenv::MessageRecorder messages;
+    child<QAction>(w, "mnuEditPrint")->trigger();
+    EXPECT_TRUE(peers::readFile(pdf).startsWith("%PDF"));
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(0);
+    child<QAction>(w, "mnuEtitPreview")->trigger();
+    EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
+    child<QAction>(w, "mnuEtitSetup")->trigger();
+    child<QAction>(w, "mnuEditPropert")->trigger();
+    EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog", "QPageSetupDialog", "QDialog"}));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
+{
+    peers::ScriptedServer server([](const QByteArray& request) -> QByteArray {
+        const QByteArray path = request.mid(4, request.indexOf(' ', 4) - 4);
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>" + path + "</title></head><body>" + path
+            + "</body></html>";
+    });
+    user.setValue(kApp, kSection, "HomePage", server.url("/home.html"));
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    ASSERT_TRUE(browse(w, server.url("/a.html")));
+    ASSERT_TRUE(browse(w, server.url("/b.html")));
+    const struct {
+        const char* item;
+        const char* path;
+    } steps[] = {{"mnuViewBack", "/a.html"}, {"mnuViewFor", "/b.html"}, {"mnuViewHome", "/home.html"},
+                 {"mnuViewRefresh", "/home.html"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.item);
+        tabs->setCurrentIndex(0); // each command returns to the browser view
+        const qsizetype before = server.requests.size();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        child<QAction>(w, s.item)->trigger();
+        EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+        EXPECT_EQ(view->url().path(), QString::fromLatin1(s.path));
+        if (QByteArray(s.item) == "mnuViewRefresh") {
+            EXPECT_GT(server.requests.size(), before);
+        }
+    }
+
+    // Save As in the browser view leaves the compact size and saves the page.
+    auto* compact = child<QAction>(w, "mnuViewMin");
+    if (!compact->isChecked())
+        compact->trigger();
+    ASSERT_TRUE(compact->isChecked());
+    const QString saved = files.filePath("page.html");
+    QString proposed;
+    w->choosePageSaveFile = [&](const QString& name) {
+        proposed = name;
+        return std::optional<QString>(saved);
+    };
+    child<QAction>(w, "mnuFileSave")->trigger();
+    EXPECT_FALSE(compact->isChecked());
+    EXPECT_EQ(proposed, "home.html");
+    EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 20000));
 }

@@ -217,7 +217,11 @@ TEST_F(ZoomWindow, RestingCursorRedrawsEveryFifthTickAndARequestRedrawsAtOnce)
     frmMain& w = openShown();
     w.findChild<QTimer*>(QStringLiteral("tmrZoom"))->stop(); // the test drives the ticks
     QSignalSpy drawn(&w, &frmMain::viewDrawn);
-    w.tmrZoom_Timer(); // the first tick sees the cursor as moved
+    // The window's own timer may already have ticked while it was shown: tick
+    // until a draw (a moved cursor, or at the latest the resting redraw), so the
+    // count below starts right after one.
+    for (int tick = 0; tick < 5 && drawn.count() == 0; ++tick)
+        w.tmrZoom_Timer();
     ASSERT_EQ(drawn.count(), 1);
     for (int tick = 0; tick < 4; ++tick)
         w.tmrZoom_Timer();

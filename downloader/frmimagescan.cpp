@@ -1,0 +1,224 @@
+#include "downloader/frmimagescan.h"
+
+#include "downloader/frmmain.h"
+#include "downloader/pagetext.h"
+#include "downloader/windowtools.h"
+
+#include "platform/core/folders.h"
+#include "platform/core/textfile.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/richtextbox.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace downloader {
+
+namespace {
+
+// The editable working page: it loads its blank page and nothing else, so frames and
+// pictures of the pasted HTML fetch nothing.
+class PastePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl allowed;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url == allowed;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+// The page's body as a paste of it gave it: every source made absolute.
+const QString kPageHtml = QStringLiteral(
+    "(function(){var b=document.body;if(!b)return '';var c=b.cloneNode(true);"
+    "var o=b.querySelectorAll('[src]'),k=c.querySelectorAll('[src]');"
+    "for(var i=0;i<k.length&&i<o.length;i++){var s=o[i].src;if(typeof s==='string'&&s)k[i].setAttribute('src',s);}"
+    "return c.innerHTML;})()");
+
+QString jsString(const QString& text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json) + QStringLiteral("[0]");
+}
+
+} // namespace
+
+QString frmImageScan::blankPagePath()
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/Temp2.html"));
+}
+
+QString frmImageScan::imagePagePath()
+{
+    return platform::Folders::suitePath(QStringLiteral("Temp/ImageScan.html"));
+}
+
+frmImageScan::frmImageScan(frmMain& owner, QWebEngineView& mainBrowser)
+    : QWidget(&owner, Qt::Window), owner_(owner), mainBrowser_(&mainBrowser)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Images Scan"));
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    WebBrowser1 = new QWebEngineView(Picture1);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    // The picture page is the suite's own report: it runs no scripts.
+    WebBrowser1->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, &frmImageScan::WebBrowser1_DocumentComplete);
+    Command1 = new QPushButton(QStringLiteral("Save Notes"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setToolTip(QStringLiteral("You can Drag And Drop images to your document"));
+    connect(Command1, &QPushButton::clicked, this, &frmImageScan::Command1_Click);
+
+    // The working controls: nothing of the scan depends on their being seen.
+    WebBrowser2 = new QWebEngineView(this);
+    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    WebBrowser2->setPage(new PastePage(WebBrowser2));
+    WebBrowser2->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    WebBrowser2->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    WebBrowser2->hide();
+    RichTextBox1 = new platform::RichTextBox(this);
+    RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
+    RichTextBox2 = new platform::RichTextBox(this);
+    RichTextBox2->setObjectName(QStringLiteral("RichTextBox2"));
+    RichTextBox3 = new platform::RichTextBox(this);
+    RichTextBox3->setObjectName(QStringLiteral("RichTextBox3"));
+    for (QWidget* w : {static_cast<QWidget*>(RichTextBox1), static_cast<QWidget*>(RichTextBox2),
+                       static_cast<QWidget*>(RichTextBox3)})
+        w->hide();
+
+    const double dpi = platform::logicalDpi(this);
+    resize(platform::twipsToPixels(7935, dpi), platform::twipsToPixels(4320, dpi));
+
+    chooseNotesFile = [this](const QString& proposed) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed,
+                                                          QStringLiteral("Web Page, complete (*.htm *.html)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+}
+
+frmImageScan::~frmImageScan()
+{
+    // Scripts still running answer when the pages go; their results are dropped.
+    closing_ = true;
+}
+
+void frmImageScan::Form_Load()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    if (owner_.windowState() == Qt::WindowNoState)
+        setGeometry(owner_.geometry().x(), owner_.geometry().y(), owner_.width(), owner_.height() / 2);
+    show();
+
+    // The blank page, made editable once it is there.
+    const QString blank = blankPagePath();
+    platform::TextFile::write(blank, PageText::blankPage());
+    const QUrl blankUrl = QUrl::fromLocalFile(blank);
+    static_cast<PastePage*>(WebBrowser2->page())->allowed = blankUrl;
+    setWindowTitle(QStringLiteral("View Images: ") + (mainBrowser_ ? mainBrowser_->url().toString() : QString()));
+    connect(WebBrowser2, &QWebEngineView::loadFinished, this, [this](bool) {
+        WebBrowser2->page()->runJavaScript(QStringLiteral("document.designMode = 'on';"),
+                                           QWebEngineScript::ApplicationWorld);
+        pasteInto();
+    }, Qt::SingleShotConnection);
+    WebBrowser2->load(blankUrl);
+}
+
+void frmImageScan::pasteInto()
+{
+    // The user's clipboard is left alone: a script of the suite's own world reads the page.
+    if (!mainBrowser_) {
+        finishScan({});
+        return;
+    }
+    QPointer<frmImageScan> self(this);
+    mainBrowser_->page()->runJavaScript(kPageHtml, QWebEngineScript::ApplicationWorld, [self](const QVariant& value) {
+        if (!self || self->closing_)
+            return;
+        const QString script = QStringLiteral("(function(h){if(document.body)document.body.innerHTML=h;"
+                                              "return document.documentElement?document.documentElement.innerHTML:'';})(")
+            + jsString(value.toString()) + QStringLiteral(")");
+        self->WebBrowser2->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self](const QVariant& pasted) {
+            if (self && !self->closing_)
+                self->finishScan(pasted.toString());
+        });
+    });
+}
+
+void frmImageScan::finishScan(const QString& html)
+{
+    RichTextBox1->setText(html);
+    RichTextBox2->clear();
+    RichTextBox3->clear();
+    RichTextBox2->setSelText(QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"));
+    RichTextBox2->setSelText(QStringLiteral("<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD>"));
+    RichTextBox2->setSelText(QStringLiteral("<BODY>\r\n"));
+    HTMLLink();
+    RichTextBox2->setSelText(QStringLiteral("</BODY>"));
+    const QString page = imagePagePath();
+    RichTextBox2->SaveFile(page, platform::RichTextBox::FileType::Text);
+    owner_.showImageList(RichTextBox3->Text());
+    WebBrowser1->load(QUrl::fromLocalFile(page));
+    emit scanned();
+}
+
+void frmImageScan::HTMLLink()
+{
+    RichTextBox3->clear();
+    RichTextBox1->setSelStart(0);
+    const PageText::ImageScan scan = PageText::HTMLLink(RichTextBox1->Text());
+    RichTextBox2->setSelText(scan.imageLines);
+    RichTextBox3->setSelText(scan.listLines);
+}
+
+void frmImageScan::WebBrowser1_DocumentComplete()
+{
+    if (isMinimized())
+        showNormal();
+    mDialogHook::SetFormTopMost(&owner_);
+    mDialogHook::SetFormTopMost(this);
+    emit pictureComplete();
+}
+
+void frmImageScan::Command1_Click()
+{
+    const auto path = chooseNotesFile ? chooseNotesFile(QFileInfo(imagePagePath()).fileName()) : std::nullopt;
+    if (path && !path->isEmpty())
+        WebBrowser1->page()->save(*path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void frmImageScan::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isMinimized())
+        return;
+    const double dpi = platform::logicalDpi(this);
+    const int w = platform::pixelsToTwips(width(), dpi);
+    const int h = platform::pixelsToTwips(height(), dpi);
+    auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    Command1->move(px(w - 1690), px(h - 640));
+    if (w - 10 > 0)
+        Picture1->setGeometry(0, 0, px(w - 10), px(h));
+    WebBrowser1->setGeometry(Picture1->rect());
+    Command1->raise();
+}
+
+} // namespace downloader

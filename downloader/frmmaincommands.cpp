@@ -1,0 +1,520 @@
+// The main window's toolbar and its File, Edit and View commands: open and save,
+// print, the clipboard, find, design mode, offline, navigation and favourites.
+#include "downloader/frmimagescan.h"
+#include "downloader/frmmain.h"
+#include "downloader/pagetext.h"
+#include "downloader/windowtools.h"
+
+#include "platform/core/folders.h"
+#include "platform/core/registrystore.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+#include "shell/browser/browserfactory.h"
+#include "shell/browser/navigationrules.h"
+#include "shell/module1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace downloader {
+
+namespace {
+
+const QString kSaveFilter = QStringLiteral(
+    "Rich Text file (RTF)|*.rtf|Word Documnt (DOC)|*.doc|Text File (TXT)|*.txt|HTM Files|*.HTM|HTML Files|*.HTML|All Files|*.*");
+const QString kBrowserFilter = QStringLiteral(
+    "All Documents |*.htm*; *.xml; *.jpg; *.gif; *.bmp; *.wmf; *.pdf; *.eml; *.nfo; *.txt; *.rtf; *.doc; *.ppt; *.xls; "
+    "*.wav; *.cda; *.mid; *.avi; *.wmv; *.mp*; *.ico|Web Documents|*.htm*; *.eml; *.xml|Pictures |*.jpg; *.gif; *.bmp; "
+    "*.wmf; *.ico");
+const QString kTextFilter = QStringLiteral("Text Files |*.txt");
+const QString kFavoritesFilter = QStringLiteral("URL Files|*.URL|Text Files|*.URL|URL Files|*.URL");
+
+// "Description|pattern|..." as the file dialog's filter list.
+QStringList dialogFilters(const QString& pairs)
+{
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts.at(i).trimmed() + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    return filters;
+}
+
+struct ToolButton {
+    const char* key; // empty: a separator without a key
+    const char* tip;
+    bool separator;
+    QStyle::StandardPixmap picture;
+};
+
+// The toolbar in its order; a button's position is its index + 1.
+const ToolButton kButtons[] = {
+    {"New", "Open a new HTML Document ", false, QStyle::SP_FileIcon},
+    {"Open", "Open  Files ", false, QStyle::SP_DialogOpenButton},
+    {"Save", "Save File as..", false, QStyle::SP_DialogSaveButton},
+    {"", "", true, QStyle::SP_CustomBase},
+    {"Print", "Print Document", false, QStyle::SP_FileDialogDetailedView},
+    {"Preview", "Preview", false, QStyle::SP_FileDialogContentsView},
+    {"", "", true, QStyle::SP_CustomBase},
+    {"Cut", "Cut ", false, QStyle::SP_DialogDiscardButton},
+    {"Copy", "Copy", false, QStyle::SP_FileLinkIcon},
+    {"Paste", "Paste", false, QStyle::SP_DialogApplyButton},
+    {"", "", true, QStyle::SP_CustomBase},
+    {"Source", nullptr, false, QStyle::SP_FileDialogInfoView},
+    {"Links", nullptr, false, QStyle::SP_DirLinkIcon},
+    {"Downloads", nullptr, false, QStyle::SP_ArrowDown},
+    {"spr1", "", true, QStyle::SP_CustomBase},
+    {"Back", "Go Back", false, QStyle::SP_ArrowBack},
+    {"For", "Go Forward", false, QStyle::SP_ArrowForward},
+    {"Stop", "Stop", false, QStyle::SP_BrowserStop},
+    {"Refresh", "Refresh", false, QStyle::SP_BrowserReload},
+    {"Home", "Home", false, QStyle::SP_DirHomeIcon},
+    {"Favorites", "Favorites", false, QStyle::SP_DirIcon},
+    {"spr2", "", true, QStyle::SP_CustomBase},
+    {"Minimized", nullptr, false, QStyle::SP_TitleBarMinButton},
+};
+
+} // namespace
+
+void frmMain::buildToolbar()
+{
+    int position = 0;
+    for (const ToolButton& b : kButtons) {
+        ++position;
+        QAction* a = b.separator ? MainToolbar->addSeparator()
+                                 : MainToolbar->addAction(style()->standardIcon(b.picture), QString::fromLatin1(b.key));
+        a->setObjectName(QString::fromLatin1(b.key));
+        a->setProperty("position", position);
+        if (!b.separator) {
+            a->setToolTip(b.tip ? QString::fromLatin1(b.tip) : QString());
+            connect(a, &QAction::triggered, this, [this, position] { MainToolbar_ButtonClick(position); });
+        }
+    }
+    MainToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    chooseOpenFile = [this](const QString& title, const QString& folder, const QString& filter) {
+        QFileDialog dialog(this, title, folder);
+        dialog.setNameFilters(dialogFilters(filter));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+    chooseSaveFile = [this](const QString& name, int filterIndex, const QString& filter) {
+        QFileDialog dialog(this, QStringLiteral("Save As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QStringList filters = dialogFilters(filter);
+        dialog.setNameFilters(filters);
+        if (filterIndex >= 1 && filterIndex <= filters.size())
+            dialog.selectNameFilter(filters.at(filterIndex - 1));
+        dialog.selectFile(name);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::pair<QString, int>{};
+        return std::pair<QString, int>{dialog.selectedFiles().first(),
+                                       int(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    };
+    confirmOverwrite = [this](const QString& path) {
+        return platform::showMessage(this, QStringLiteral("Save As"),
+                                     QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(path),
+                                     platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
+            == platform::MsgAnswer::Yes;
+    };
+    execDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    choosePageSaveFile = [this](const QString& proposed) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Web Page"), proposed,
+                                                          QStringLiteral("Web Page, complete (*.htm *.html)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+}
+
+void frmMain::MainToolbar_ButtonClick(int position)
+{
+    switch (position) {
+    case 1: mnuNewInstanceFile_Click(); break;
+    case 2: mnuFileOpen_Click(); break;
+    case 3: mnuFileSave_Click(); break;
+    case 5: mnuEditPrint_Click(); break;
+    case 6: mnuEtitPreview_Click(); break;
+    case 8: mnuEditCut_Click(); break;
+    case 9: mnuEditCopy_Click(); break;
+    case 10: mnuEditPaste_Click(); break;
+    case 12: TabStrip1->setCurrentIndex(3); break;
+    case 13: TabStrip1->setCurrentIndex(2); break;
+    case 14: TabStrip1->setCurrentIndex(4); break;
+    case 16: mnuViewBack_Click(); break;
+    case 17: mnuViewFor_Click(); break;
+    case 18: mnuViewStop_Click(); break;
+    case 19: mnuViewRefresh_Click(); break;
+    case 20: mnuViewHome_Click(); break;
+    case 21: mnuViewFavorites_Click(); break;
+    case 23:
+        // The toolbar's button flips the tick as the menu item's click does.
+        mnuViewMin->setChecked(!mnuViewMin->isChecked());
+        mnuViewMin_Click();
+        break;
+    default: break; // separators
+    }
+}
+
+bool frmMain::textView() const
+{
+    return RichTextBox1->isVisible();
+}
+
+void frmMain::commandFailed(const QString& title, const QString& text)
+{
+    platform::showMessage(this, title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+QPrinter& frmMain::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
+// ---- File ----------------------------------------------------------------------
+
+void frmMain::mnuNewInstanceFile_Click()
+{
+    auto* window = new frmMain(setup_);
+    window->Form_Load();
+    emit newWindowOpened(window);
+}
+
+void frmMain::mnuFileOpen_Click()
+{
+    if (TabStrip1->currentIndex() == 1) {
+        const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Open"), QString(), kBrowserFilter) : QString();
+        if (path.isEmpty())
+            return;
+        tbBrowser_on();
+        WebBrowser1->setUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        TabStrip1->setCurrentIndex(1);
+        if (Form1_) {
+            Form1_->close();
+            Form1_ = nullptr;
+        }
+        return;
+    }
+    const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Open"), QString(), kTextFilter) : QString();
+    if (path.isEmpty())
+        return;
+    // A file that cannot be read leaves the text view as it was; the log still gets its entry.
+    (void)RichTextBox1->LoadFile(path, platform::RichTextBox::FileType::RtfOrText);
+    const QDateTime now = QDateTime::currentDateTime();
+    appendLog(QStringLiteral("\r\nDate: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
+              + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(": Load File: ") + path);
+    appendLog(RichTextBox1->Text() + QStringLiteral("\r\n"));
+}
+
+void frmMain::mnuFileSave_Click()
+{
+    if (!textView()) {
+        tbBrowser_on();
+        const QString proposed = QFileInfo(WebBrowser1->url().path()).fileName();
+        const auto path = choosePageSaveFile ? choosePageSaveFile(proposed) : std::nullopt;
+        if (path && !path->isEmpty())
+            WebBrowser1->page()->save(*path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+        return;
+    }
+    const int start = PageText::saveIndexForCaption(windowTitle());
+    const auto [chosen, index] = chooseSaveFile ? chooseSaveFile(QStringLiteral("Report.rtf"), start, kSaveFilter)
+                                                : std::pair<QString, int>{};
+    if (chosen.isEmpty())
+        return;
+    const PageText::SaveChoice choice = PageText::saveName(chosen, index);
+    // The dialog asked about the name it showed; a name the extension rule changed is asked about here.
+    if (choice.path != chosen && QFileInfo::exists(choice.path) && !(confirmOverwrite && confirmOverwrite(choice.path)))
+        return;
+    QString error;
+    const bool ok = RichTextBox1->SaveFile(choice.path, choice.richText ? platform::RichTextBox::FileType::Rtf
+                                                                         : platform::RichTextBox::FileType::Text,
+                                           &error);
+    if (ok) {
+        setWindowTitle(choice.path);
+    } else {
+        platform::showMessage(this, QStringLiteral("Save As"),
+                              QStringLiteral("%1 could not be saved: %2").arg(choice.path, error),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+    }
+    emit reportSaved(ok);
+}
+
+void frmMain::setDesignMode(bool on)
+{
+    WebBrowser1->page()->runJavaScript(on ? QStringLiteral("document.designMode = 'on';")
+                                          : QStringLiteral("document.designMode = 'off';"),
+                                       QWebEngineScript::ApplicationWorld);
+}
+
+void frmMain::mnuFileEdit_Click()
+{
+    // The action has flipped its own tick.
+    setDesignMode(mnuFileEdit->isChecked());
+}
+
+void frmMain::mnuEditPrint_Click()
+{
+    QPrintDialog dialog(&printer(), this);
+    if (!execDialog || !execDialog(dialog))
+        return;
+    QEventLoop wait;
+    bool ok = false;
+    connect(WebBrowser1, &QWebEngineView::printFinished, &wait, [&](bool success) {
+        ok = success;
+        wait.quit();
+    });
+    WebBrowser1->print(&printer());
+    wait.exec();
+    if (!ok)
+        commandFailed(QStringLiteral("Velmora print v1.03.1"), QStringLiteral("The page could not be printed."));
+}
+
+void frmMain::mnuEtitPreview_Click()
+{
+    tbBrowser_on();
+    QPrintPreviewDialog preview(&printer(), this);
+    bool ok = true;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &ok](QPrinter* target) {
+        QEventLoop wait;
+        connect(WebBrowser1, &QWebEngineView::printFinished, &wait, [&](bool success) {
+            ok = ok && success;
+            wait.quit();
+        });
+        WebBrowser1->print(target);
+        wait.exec();
+    });
+    if (execDialog)
+        execDialog(preview);
+    if (!ok)
+        commandFailed(QStringLiteral("Velmora PrintPrev v1.03.1"), QStringLiteral("The page could not be previewed."));
+}
+
+void frmMain::mnuEtitSetup_Click()
+{
+    QPageSetupDialog dialog(&printer(), this);
+    if (execDialog)
+        execDialog(dialog);
+}
+
+void frmMain::mnuEditOffline_Click()
+{
+    offline_->setOffline(mnuEditOffline->isChecked());
+}
+
+void frmMain::mnuEditPropert_Click()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmProperties"));
+    dialog.setWindowTitle(QStringLiteral("Properties"));
+    auto* form = new QFormLayout(&dialog);
+    const QUrl url = WebBrowser1->url();
+    QString type = QMimeDatabase().mimeTypeForUrl(url).name();
+    if (url.scheme().startsWith(QLatin1String("http")) || type == QLatin1String("application/octet-stream"))
+        type = QStringLiteral("text/html");
+    auto field = [&dialog, form](const char* name, const QString& caption, const QString& text) {
+        auto* value = new QLabel(text, &dialog);
+        value->setObjectName(QString::fromLatin1(name));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(caption, value);
+    };
+    field("lblTitle", QStringLiteral("Title:"), WebBrowser1->title());
+    field("lblAddress", QStringLiteral("Address:"), url.toString());
+    field("lblType", QStringLiteral("Type:"), type);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    form->addRow(buttons);
+    if (execDialog)
+        execDialog(dialog);
+}
+
+void frmMain::mnuExit_Click()
+{
+    close();
+}
+
+// ---- Edit ----------------------------------------------------------------------
+
+void frmMain::mnuEditCopy_Click()
+{
+    QGuiApplication::clipboard()->clear();
+    if (textView())
+        QGuiApplication::clipboard()->setText(RichTextBox1->SelText());
+    else
+        WebBrowser1->page()->triggerAction(QWebEnginePage::Copy);
+}
+
+void frmMain::mnuEditCut_Click()
+{
+    QGuiApplication::clipboard()->clear();
+    if (textView()) {
+        QGuiApplication::clipboard()->setText(RichTextBox1->SelText());
+        RichTextBox1->setSelText(QString());
+        return;
+    }
+    setDesignMode(true);
+    WebBrowser1->page()->triggerAction(QWebEnginePage::Cut);
+}
+
+void frmMain::mnuEditPaste_Click()
+{
+    if (textView())
+        RichTextBox1->setSelText(QGuiApplication::clipboard()->text());
+    else
+        WebBrowser1->page()->triggerAction(QWebEnginePage::Paste);
+}
+
+void frmMain::mnuEditSelectall_Click()
+{
+    // The page's own selection command: it acts also while the view is hidden behind the text view.
+    WebBrowser1->page()->runJavaScript(QStringLiteral("document.execCommand('selectAll');"),
+                                       QWebEngineScript::ApplicationWorld);
+}
+
+void frmMain::mnuEditFind_Click()
+{
+    tbBrowser_on();
+    WebBrowser1->setFocus();
+    if (!findBox_) {
+        // A find box of our own drives the page's search; no keystroke is sent anywhere.
+        auto* box = new QDialog(this);
+        box->setObjectName(QStringLiteral("frmFind"));
+        box->setWindowTitle(QStringLiteral("Find"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        auto* row = new QHBoxLayout(box);
+        auto* text = new QLineEdit(box);
+        text->setObjectName(QStringLiteral("txtFind"));
+        auto* next = new QPushButton(QStringLiteral("Find Next"), box);
+        next->setObjectName(QStringLiteral("cmdFindNext"));
+        next->setDefault(true);
+        row->addWidget(new QLabel(QStringLiteral("Find what:"), box));
+        row->addWidget(text);
+        row->addWidget(next);
+        connect(next, &QPushButton::clicked, box, [this, text] { WebBrowser1->page()->findText(text->text()); });
+        findBox_ = box;
+    }
+    findBox_->show();
+    findBox_->raise();
+}
+
+// ---- View ----------------------------------------------------------------------
+
+void frmMain::navigate(const std::function<void()>& go)
+{
+    timTimer.start();
+    tbBrowser_on();
+    go();
+}
+
+QUrl frmMain::homePage() const
+{
+    const QString setting = setup_.user.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("HomePage"));
+    if (!setting.trimmed().isEmpty()) {
+        if (shell::NavigationRules::namesRefusedScheme(setting))
+            return {};
+        const QUrl url = shell::NavigationRules::toUrl(setting);
+        if (url.isValid())
+            return url;
+    }
+    return QUrl::fromLocalFile(platform::Folders::suitePath(QStringLiteral("Help/start.htm")));
+}
+
+void frmMain::mnuViewBack_Click()
+{
+    navigate([this] { WebBrowser1->back(); });
+}
+
+void frmMain::mnuViewFor_Click()
+{
+    navigate([this] { WebBrowser1->forward(); });
+}
+
+void frmMain::mnuViewHome_Click()
+{
+    navigate([this] {
+        if (const QUrl home = homePage(); home.isValid())
+            WebBrowser1->setUrl(home);
+    });
+}
+
+void frmMain::mnuViewRefresh_Click()
+{
+    navigate([this] { WebBrowser1->reload(); });
+}
+
+void frmMain::mnuViewStop_Click()
+{
+    timTimer.stop();
+    tbBrowser_on();
+    WebBrowser1->stop();
+    setWindowTitle(QStringLiteral("Quarn Download: ") + WebBrowser1->title());
+}
+
+void frmMain::mnuViewFavorites_Click()
+{
+    const platform::RegistryStore registry(platform::Folders::suiteRoot());
+    const QString folder = Module1::RegReadString(registry, platform::RegRoot::CurrentUser,
+                                                  QString::fromLatin1(platform::kShellFoldersKey), QStringLiteral("Favorites"),
+                                                  platform::Folders::suitePath(QStringLiteral("Favorites")));
+    const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Favorites"), folder, kFavoritesFilter) : QString();
+    if (path.isEmpty())
+        return;
+    const QString title = QStringLiteral("Velmora : DA2VadoradurEvov v1.03.1");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        commandFailed(title, QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString()));
+        return;
+    }
+    // Two lines are all that is read, however large the file.
+    const auto address = PageText::shortcutAddress(file.read(64 * 1024), 15);
+    if (!address) {
+        commandFailed(title, QStringLiteral("%1 holds no address line.").arg(path));
+        return;
+    }
+    txtURL->setText(*address);
+    RichTextBox1->hide();
+    Picture1->show();
+    tbBrowser_on();
+    WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
+}
+
+void frmMain::mnuSetOptions_Click()
+{
+    mDialogHook::SetFormNotTopMost(this);
+    commandFailed(QStringLiteral("Velmora : IEsettings v1.03.1"),
+                  QStringLiteral("The system's Internet options do not exist here; the Downloader's own settings are in "
+                                 "the Settings menu."));
+}
+
+} // namespace downloader
