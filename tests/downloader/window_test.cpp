@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using downloader::frmMain;
 
 namespace {
@@ -1002,7 +1004,10 @@ TEST_F(DownloaderWindow, WorkOfflineRefusesTheNetworkForThisView)
     EXPECT_TRUE(server.requests.isEmpty());
     offline->trigger();
     ASSERT_TRUE(browse(w, server.url("/a.html")));
-    EXPECT_EQ(server.requests.size(), 1);
+    // The engine may also ask for the site's icon; the page itself comes once.
+    const auto pageRequests = std::count_if(server.requests.cbegin(), server.requests.cend(),
+                                            [](const QByteArray& r) { return r.startsWith("GET /a.html "); });
+    EXPECT_EQ(pageRequests, 1);
     // Stop names the page's title in the caption.
     child<QAction>(w, "mnuViewStop")->trigger();
     EXPECT_EQ(w->windowTitle(), "Quarn Download: Online");
