@@ -8,6 +8,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -631,11 +636,31 @@ DhtmlResult DhtmlEdit::PrintDocument()
 
 DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
 {
-    Q_UNUSED(option);
     DhtmlResult r;
+    if (option == DhtmlExecOpt::PromptUser) {
+        // The commands that ask first: our own small dialogs; a cancel is error 32755.
+        QVariant asked;
+        if (!promptFor(id, &asked))
+            return failure(DhtmlError::Cancelled, QStringLiteral("the dialog was cancelled"));
+        if (id == DhtmlCmd::Font) {
+            const QVariantMap font = asked.toMap();
+            DhtmlResult step = ExecCommand(DhtmlCmd::SetFontName, DhtmlExecOpt::DontPromptUser, font.value(QStringLiteral("name")));
+            if (step.ok() && font.contains(QStringLiteral("size")))
+                step = ExecCommand(DhtmlCmd::SetFontSize, DhtmlExecOpt::DontPromptUser, font.value(QStringLiteral("size")));
+            return step;
+        }
+        if (asked.isValid())
+            return ExecCommand(id, DhtmlExecOpt::DontPromptUser, asked);
+    }
+    // Parameter objects (insert table) go over as JSON, everything else as text.
+    QString argument;
+    if (value.typeId() == QMetaType::QVariantMap)
+        argument = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
+    else
+        argument = jsString(value.toString());
     const QString call = QStringLiteral("window.__dhtml.exec(%1, %2, %3)")
                              .arg(id)
-                             .arg(jsString(value.toString()))
+                             .arg(argument)
                              .arg(value.isValid() ? QStringLiteral("true") : QStringLiteral("false"));
     const QVariantMap answer = runScript(call, &r).toMap();
     if (!r.ok())
@@ -647,6 +672,35 @@ DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
     }
     r.value = answer.value(QStringLiteral("value"));
     return r;
+}
+
+bool DhtmlEdit::promptFor(int id, QVariant* answer)
+{
+    if (id != DhtmlCmd::Font && id != DhtmlCmd::Hyperlink)
+        return true; // nothing to ask: the command runs as it is
+    if (prompt_)
+        return prompt_(id, answer);
+    if (id == DhtmlCmd::Hyperlink) {
+        bool ok = false;
+        const QString href = QInputDialog::getText(this, QStringLiteral("Hyperlink"), QStringLiteral("URL:"),
+                                                   QLineEdit::Normal, QStringLiteral("http://"), &ok);
+        if (!ok)
+            return false;
+        *answer = href;
+        return true;
+    }
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, this);
+    if (!ok)
+        return false;
+    // The page's seven sizes, by the points each one stands for.
+    static constexpr int kPoints[] = {8, 10, 12, 14, 18, 24, 36};
+    int size = 1;
+    for (int i = 0; i < 7; ++i)
+        if (font.pointSize() >= kPoints[i])
+            size = i + 1;
+    *answer = QVariantMap{{QStringLiteral("name"), font.family()}, {QStringLiteral("size"), size}};
+    return true;
 }
 
 int DhtmlEdit::QueryStatus(int id, DhtmlResult* result)

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QWebEngineView;
 class QWebEngineProfile;
 class QWebChannel;
@@ -32,6 +34,7 @@ inline constexpr qint32 PathNotFound = qint32(0x80070003);
 inline constexpr qint32 DiskFull = qint32(0x80070027);
 inline constexpr qint32 NotSupported = qint32(0x80040100); // too large, not text, unknown command
 inline constexpr qint32 FilterServerScript = qint32(0x80100002);
+inline constexpr qint32 Cancelled = 32755;                  // the user cancelled a dialog
 } // namespace DhtmlError
 
 // The outcome of one call: 0 for success, else a failure number and a readable description.
@@ -174,6 +177,11 @@ public:
     DhtmlResult ExecCommand(int id, int option = DhtmlExecOpt::Default, const QVariant& value = {});
     int QueryStatus(int id, DhtmlResult* result = nullptr);
 
+    // What option 1 asks the user: the font (a map of "name" and "size" 1-7) or the link
+    // address. False is a cancel. The default shows our own small dialogs; tests answer here.
+    using Prompt = std::function<bool(int id, QVariant* answer)>;
+    void setPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
+
     // "None", "Text" or "Control" (a clicked picture, form control, embed or frame).
     QString SelectionType(DhtmlResult* result = nullptr);
     DhtmlElement ActiveElement(DhtmlResult* result = nullptr);
@@ -211,6 +219,9 @@ private:
     QString modeFlags() const;
     QString fileHref(const QString& href) const;
     static QString jsString(const QString& text);
+    bool promptFor(int id, QVariant* answer);
+
+    Prompt prompt_;
 
     QWebEngineProfile* profile_ = nullptr;
     DhtmlPage* page_ = nullptr;

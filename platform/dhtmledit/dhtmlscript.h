@@ -23,6 +23,12 @@ inline constexpr char kDhtmlScript[] = R"JS(
     5048: ['underline', 's'], 5049: ['undo', 'a'], 5050: ['unlink', 'a'],
     5051: ['insertUnorderedList', 's']
   };
+  // Commands the engine lacks, run by our own scripts: [status function, exec function].
+  var own = {};
+  // Block formats by the names the format list shows.
+  var blockNames = ['Paragraph', 'Formatted', 'Address', 'Heading 1', 'Heading 2', 'Heading 3',
+                    'Heading 4', 'Heading 5', 'Heading 6', 'Division', 'Quotation'];
+  var blockTags = ['p', 'pre', 'address', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'div', 'blockquote'];
   // Elements the engine cannot select as text: a click selects them whole.
   var controlTags = { IMG: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1, EMBED: 1, OBJECT: 1,
                       IFRAME: 1, FRAME: 1, APPLET: 1 };
@@ -63,6 +69,269 @@ inline constexpr char kDhtmlScript[] = R"JS(
     }
     return document.body || document.documentElement;
   }
+  // Replaces `el` with `html` through the engine's own insertion, so the change is one step
+  // of the engine's undo history like every other edit.
+  function replaceWith(el, html) {
+    selectWhole(el);
+    controlEl = null;
+    return document.execCommand('insertHTML', false, html);
+  }
+  function startElement() {
+    var r = range();
+    if (!r) return null;
+    var n = r.startContainer;
+    if (n.nodeType === 1 && r.startOffset < n.childNodes.length && !r.collapsed) n = n.childNodes[r.startOffset];
+    return n.nodeType === 1 ? n : n.parentElement;
+  }
+  function cellOf(n) {
+    while (n && n !== document.body) {
+      if (n.nodeType === 1 && (n.tagName === 'TD' || n.tagName === 'TH')) return n;
+      n = n.parentNode;
+    }
+    return null;
+  }
+  function tableOf(cell) {
+    var n = cell;
+    while (n && n.tagName !== 'TABLE') n = n.parentNode;
+    return n;
+  }
+  function currentCell() { return document.designMode === 'on' ? cellOf(startElement()) : null; }
+  // The cells a selection runs across inside one row, first to last; null unless two or more.
+  function selectedRowCells() {
+    var r = range();
+    if (!r || r.collapsed) return null;
+    var a = cellOf(r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentNode);
+    var endNode = r.endContainer;
+    if (endNode.nodeType === 1 && r.endOffset === 0 && endNode !== a) {
+      // A selection ending at a cell's very start does not take that cell.
+      var prev = endNode.previousSibling || (endNode.parentNode && endNode.parentNode.previousSibling);
+      if (prev) endNode = prev;
+    }
+    var b = cellOf(endNode.nodeType === 1 ? endNode : endNode.parentNode);
+    if (!a || !b || a === b || a.parentNode !== b.parentNode) return null;
+    var cells = [], row = a.parentNode;
+    for (var i = a.cellIndex; i <= b.cellIndex; i++) cells.push(row.cells[i]);
+    return cells;
+  }
+  // Runs `edit` on a copy of the cell's table (with the copy's matching cell) and puts the copy
+  // in the table's place, the caret in the cell `edit` returns (row, column) when there is one.
+  function editTable(cell, edit) {
+    var table = tableOf(cell);
+    if (!table) return false;
+    var tables = Array.prototype.slice.call(document.getElementsByTagName('table'));
+    var index = tables.indexOf(table);
+    var row = cell.parentNode, copy = table.cloneNode(true);
+    var copyCell = copy.rows[row.rowIndex].cells[cell.cellIndex];
+    var place = edit(copy, copyCell);
+    var empty = !copy.rows.length;
+    var ok = empty ? replaceWith(table, '') : replaceWith(table, copy.outerHTML);
+    if (ok && !empty && place) {
+      var t = document.getElementsByTagName('table')[index];
+      var rr = t && t.rows[Math.min(place[0], t.rows.length - 1)];
+      var cc = rr && rr.cells[Math.min(place[1], rr.cells.length - 1)];
+      if (cc) {
+        var caret = document.createRange();
+        caret.selectNodeContents(cc);
+        caret.collapse(true);
+        var s = document.getSelection();
+        s.removeAllRanges();
+        s.addRange(caret);
+      }
+    }
+    return ok;
+  }
+  function newCellLike(cell) {
+    var c = document.createElement(cell.tagName);
+    if (cell.colSpan > 1) c.colSpan = cell.colSpan;
+    return c;
+  }
+  function inCell() { return currentCell() ? 3 : 1; }
+  own[5021] = [inCell, function () {
+    var cell = currentCell();
+    return editTable(cell, function (t, c) {
+      var row = c.parentNode, fresh = row.cloneNode(false);
+      for (var i = 0; i < row.cells.length; i++) fresh.appendChild(newCellLike(row.cells[i]));
+      row.parentNode.insertBefore(fresh, row);
+      return [fresh.rowIndex, c.cellIndex];
+    });
+  }];
+  own[5020] = [inCell, function () {
+    return editTable(currentCell(), function (t, c) {
+      var col = c.cellIndex;
+      for (var i = 0; i < t.rows.length; i++) {
+        var row = t.rows[i], at = row.cells[Math.min(col, row.cells.length)] || null;
+        row.insertBefore(document.createElement(at ? at.tagName : 'TD'), at);
+      }
+      return [c.parentNode.rowIndex, col];
+    });
+  }];
+  own[5019] = [inCell, function () {
+    return editTable(currentCell(), function (t, c) {
+      c.parentNode.insertBefore(document.createElement(c.tagName), c);
+      return [c.parentNode.rowIndex, c.cellIndex - 1];
+    });
+  }];
+  own[5007] = [inCell, function () {
+    return editTable(currentCell(), function (t, c) {
+      var at = c.parentNode.rowIndex;
+      c.parentNode.parentNode.removeChild(c.parentNode);
+      return [Math.max(0, at - 1), 0];
+    });
+  }];
+  own[5006] = [inCell, function () {
+    return editTable(currentCell(), function (t, c) {
+      var col = c.cellIndex, at = c.parentNode.rowIndex;
+      for (var i = t.rows.length - 1; i >= 0; i--) {
+        var row = t.rows[i];
+        if (col < row.cells.length) row.deleteCell(col);
+        if (!row.cells.length) row.parentNode.removeChild(row);
+      }
+      return [at, Math.max(0, col - 1)];
+    });
+  }];
+  own[5005] = [inCell, function () {
+    return editTable(currentCell(), function (t, c) {
+      var row = c.parentNode, col = c.cellIndex, at = row.rowIndex;
+      row.removeChild(c);
+      if (!row.cells.length) row.parentNode.removeChild(row);
+      return [at, Math.max(0, col - 1)];
+    });
+  }];
+  own[5029] = [function () { return selectedRowCells() ? 3 : 1; }, function () {
+    var cells = selectedRowCells();
+    if (!cells) return false;
+    var first = cells[0].cellIndex, last = cells[cells.length - 1].cellIndex;
+    return editTable(cells[0], function (t, c) {
+      var row = c.parentNode, span = c.colSpan;
+      for (var i = last; i > first; i--) {
+        var other = row.cells[i];
+        span += other.colSpan;
+        while (other.firstChild) c.appendChild(other.firstChild);
+        row.removeChild(other);
+      }
+      c.colSpan = span;
+      return [row.rowIndex, first];
+    });
+  }];
+  own[5047] = [function () { var c = currentCell(); return c && c.colSpan > 1 ? 3 : 1; }, function () {
+    return editTable(currentCell(), function (t, c) {
+      var span = c.colSpan;
+      c.removeAttribute('colspan');
+      for (var i = 1; i < span; i++) c.parentNode.insertBefore(document.createElement(c.tagName), c.nextSibling);
+      return [c.parentNode.rowIndex, c.cellIndex];
+    });
+  }];
+  own[5022] = [function () { return document.designMode === 'on' && range() ? 3 : 1; }, function (value) {
+    var p = value || {};
+    var rows = parseInt(p.NumRows, 10), cols = parseInt(p.NumCols, 10);
+    if (!(rows > 0 && cols > 0) || rows * cols > 100000) return false;
+    // The attribute texts go through the parser in their tags, so only their attributes
+    // reach the table: markup hidden in them builds nothing.
+    var box = document.createElement('template');
+    box.innerHTML = '<table ' + String(p.TableAttrs || '') + '></table>';
+    var table = box.content.querySelector('table') || document.createElement('table');
+    box.innerHTML = '<table><tr><td ' + String(p.CellAttrs || '') + '></td></tr></table>';
+    var model = box.content.querySelector('td') || document.createElement('td');
+    var made = document.createElement('table');
+    for (var a = 0; a < table.attributes.length; a++)
+      made.setAttribute(table.attributes[a].name, table.attributes[a].value);
+    if (p.Caption) made.createCaption().textContent = String(p.Caption);
+    var body = made.createTBody();
+    for (var r = 0; r < rows; r++) {
+      var tr = body.insertRow(-1);
+      for (var k = 0; k < cols; k++) tr.appendChild(model.cloneNode(false));
+    }
+    useSeparator();
+    return document.execCommand('insertHTML', false, made.outerHTML);
+  }];
+  // Positioned elements: the selected control, else the element the caret is in.
+  function positionTarget() {
+    if (document.designMode !== 'on') return null;
+    var c = currentControl();
+    if (c) return c;
+    var n = startElement();
+    while (n && (n.nodeType !== 1 || n.tagName === 'SPAN' || n.tagName === 'B' || n.tagName === 'I' ||
+                 n.tagName === 'U' || n.tagName === 'FONT' || n.tagName === 'A')) n = n.parentNode;
+    return n && n !== document.body && n !== document.documentElement ? n : null;
+  }
+  function isAbsolute(el) { return !!el && el.style.position === 'absolute'; }
+  // Position, stack order and lock change the element itself: the engine's insertion would
+  // merge a replaced block with the one after it.
+  function restyle(el, change) {
+    change(el);
+    if (el.getAttribute('style') === '') el.removeAttribute('style');
+    return true;
+  }
+  own[5028] = [function () {
+    var el = positionTarget();
+    return !el ? 1 : isAbsolute(el) ? 7 : 3;
+  }, function () {
+    var el = positionTarget();
+    if (!el) return false;
+    if (isAbsolute(el)) {
+      return restyle(el, function (c) {
+        ['position', 'left', 'top', 'z-index'].forEach(function (k) { c.style.removeProperty(k); });
+        c.removeAttribute('data-locked');
+      });
+    }
+    var left = el.offsetLeft, top = el.offsetTop;
+    return restyle(el, function (c) {
+      c.style.position = 'absolute';
+      c.style.left = left + 'px';
+      c.style.top = top + 'px';
+    });
+  }];
+  function zOf(el) { var z = parseInt(el.style.zIndex, 10); return isNaN(z) ? 0 : z; }
+  function positionedZ() {
+    var all = document.body ? document.body.querySelectorAll('*') : [], zs = [];
+    for (var i = 0; i < all.length; i++) if (isAbsolute(all[i])) zs.push(zOf(all[i]));
+    return zs;
+  }
+  function zCommand(next) {
+    return [function () { return isAbsolute(positionTarget()) ? 3 : 1; }, function () {
+      var el = positionTarget();
+      if (!isAbsolute(el)) return false;
+      var z = next(zOf(el));
+      return restyle(el, function (c) { c.style.zIndex = String(z); });
+    }];
+  }
+  own[5041] = zCommand(function () { return Math.max.apply(null, positionedZ()) + 1; });
+  own[5040] = zCommand(function () { return Math.min.apply(null, positionedZ()) - 1; });
+  own[5037] = zCommand(function (z) { return z + 1; });
+  own[5036] = zCommand(function (z) { return z - 1; });
+  // Below the text is a negative stack order, above it a positive one.
+  own[5039] = zCommand(function (z) { return z < 0 ? -z : z === 0 ? 1 : z; });
+  own[5038] = zCommand(function (z) { return z > 0 ? -z : z === 0 ? -1 : z; });
+  own[5027] = [function () {
+    var el = positionTarget();
+    return !isAbsolute(el) ? 1 : el.hasAttribute('data-locked') ? 7 : 3;
+  }, function () {
+    var el = positionTarget();
+    if (!isAbsolute(el)) return false;
+    return restyle(el, function (c) {
+      if (c.hasAttribute('data-locked')) c.removeAttribute('data-locked');
+      else c.setAttribute('data-locked', '');
+    });
+  }];
+  function blockName(tag) {
+    var i = blockTags.indexOf(String(tag || '').toLowerCase());
+    return i >= 0 ? blockNames[i] : '';
+  }
+  // Whether the text a selection covers is shown in more than one value of a style property.
+  function mixed(property) {
+    var r = range();
+    if (!r || r.collapsed) return false;
+    var root = r.commonAncestorContainer, seen = null;
+    if (root.nodeType !== 1) return false;
+    var walk = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      if (!n.data.trim() || !r.intersectsNode(n)) continue;
+      var v = getComputedStyle(n.parentElement)[property];
+      if (seen === null) seen = v;
+      else if (v !== seen) return true;
+    }
+    return false;
+  }
   function status(entry) {
     try {
       if (!document.queryCommandSupported(entry[0])) return 0;
@@ -86,7 +355,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (st[5035]) st[5035] = 3;
     } else {
       for (id in commands) st[id] = status(commands[id]);
+      if (st[5013] >= 3 && mixed('fontFamily')) st[5013] = 11;
+      if (st[5014] >= 3 && mixed('fontSize')) st[5014] = 11;
+      for (id in own) { try { st[id] = own[id][0](); } catch (e) { st[id] = 0; } }
     }
+    st[5012] = 3;
     return { g: gen, title: document.title, dirty: dirty, selType: selectionType(),
              tag: el ? el.tagName : '', id: el ? el.id : '',
              href: el && typeof el.href === 'string' ? el.href : '', status: st };
@@ -180,9 +453,27 @@ inline constexpr char kDhtmlScript[] = R"JS(
     serialize: serialize,
     clean: function () { observer.takeRecords(); dirty = false; return snapshot(); },
     exec: function (id, value, hasValue) {
+      if (id === 5012) return { ok: true, value: blockNames.slice(), snap: snapshot() };
+      if (id === 5011)
+        return { ok: true, value: blockName(document.queryCommandValue('formatBlock')), snap: snapshot() };
+      var o = own[id];
+      if (o) {
+        var done = false;
+        try { done = o[0]() >= 3 && !!o[1](value); } catch (e) { done = false; }
+        return { ok: done, snap: snapshot() };
+      }
       var c = commands[id];
       if (!c) return { ok: false, snap: snapshot() };
       if (c[1] === 'g') return { ok: true, value: document.queryCommandValue(c[0]), snap: snapshot() };
+      if (id === 5043 && hasValue) {
+        var at = blockNames.indexOf(String(value));
+        if (at >= 0) value = blockTags[at];
+      }
+      if (id === 5002 || id === 5003) {
+        // A selected control is taken whole.
+        var ctl = currentControl();
+        if (ctl) selectWhole(ctl);
+      }
       useSeparator();
       var ok = document.execCommand(c[0], false, hasValue ? String(value) : undefined);
       return { ok: ok, snap: snapshot() };
@@ -207,6 +498,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
       return box.innerHTML;
     },
     pasteHTML: function (html) {
+      // A leading body tag and its line end are the caller's framing, not page content.
+      html = String(html).replace(/^<body>(\r\n|\n|\r)?/i, '');
       var c = currentControl();
       if (c) selectWhole(c);
       controlEl = null;

@@ -1,0 +1,286 @@
+#include "platform/dhtmledit/dhtmledit.h"
+
+#include "tests/support/slowdown.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::DhtmlEdit;
+using platform::DhtmlResult;
+namespace Cmd = platform::DhtmlCmd;
+namespace DhtmlError = platform::DhtmlError;
+namespace DhtmlStatus = platform::DhtmlStatus;
+namespace Opt = platform::DhtmlExecOpt;
+
+namespace {
+
+constexpr int kWait = 30000 * testenv::kSlowdown;
+
+class DhtmlCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        edit = std::make_unique<DhtmlEdit>();
+        edit->resize(480, 320);
+    }
+
+    void load(const QByteArray& body)
+    {
+        const QString path = dir.filePath(QStringLiteral("p%1.html").arg(++pages));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><head></head><body>" + body + "</body></html>");
+        file.close();
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        ASSERT_TRUE(edit->LoadDocument(path).ok());
+        ASSERT_TRUE(complete.wait(kWait));
+    }
+
+    QVariant evaluate(const QString& code)
+    {
+        QVariant result;
+        bool done = false;
+        QEventLoop loop;
+        QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
+        edit->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            result = v;
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        EXPECT_TRUE(done) << code.toStdString();
+        return result;
+    }
+
+    // Puts the caret at the start of the element `selector` (or selects from the start of
+    // `selector` to the end of `to`), then lets the control take the new state.
+    void select(const QString& selector, const QString& to = QString())
+    {
+        evaluate(QStringLiteral("(function(){var r=document.createRange(),a=document.querySelector('%1');"
+                                "r.setStart(a.firstChild||a,0);var b='%2'?document.querySelector('%2'):null;"
+                                "if(b){var e=b.lastChild||b;r.setEnd(e,e.nodeType===3?e.data.length:e.childNodes.length);}"
+                                "else r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                     .arg(selector, to));
+        ASSERT_TRUE(edit->ExecCommand(Cmd::GetBlockFmtNames).ok());
+    }
+
+    QString body() { return evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
+    // Cells per row of the page's first table, "2,2" for a two-by-two table.
+    QString shape()
+    {
+        return evaluate(QStringLiteral("(function(){var t=document.querySelector('table');return t?"
+                                       "Array.prototype.map.call(t.rows,function(r){return r.cells.length;}).join(','):'none';})()"))
+            .toString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DhtmlEdit> edit;
+    int pages = 0;
+};
+
+struct TableCase {
+    const char* name;
+    int command;
+    const char* from; // where the selection starts
+    const char* to;   // where it ends; empty for a caret
+    const char* shape;
+};
+
+TEST_F(DhtmlCommandsTest, TableCommandsReshapeTheTableAsOneUndoStep)
+{
+    const TableCase cases[] = {
+        {"insert row", Cmd::InsertRow, "#b", "", "2,2,2"},
+        {"insert column", Cmd::InsertCol, "#b", "", "3,3"},
+        {"insert cell", Cmd::InsertCell, "#b", "", "3,2"},
+        {"delete row", Cmd::DeleteRows, "#c", "", "2"},
+        {"delete column", Cmd::DeleteCols, "#a", "", "1,1"},
+        {"delete cell", Cmd::DeleteCells, "#d", "", "2,1"},
+        {"merge cells", Cmd::MergeCells, "#a", "#b", "1,2"},
+    };
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("<p id=\"out\">outside</p><table><tbody><tr><td id=\"a\">A</td><td id=\"b\">B</td></tr>"
+             "<tr><td id=\"c\">C</td><td id=\"d\">D</td></tr></tbody></table>");
+        const QString before = body();
+        select(QStringLiteral("#out"));
+        EXPECT_EQ(edit->QueryStatus(c.command), DhtmlStatus::Disabled);
+        EXPECT_EQ(edit->ExecCommand(c.command).number, DhtmlError::NotSupported) << "refused outside a table";
+        EXPECT_EQ(body(), before);
+
+        select(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        EXPECT_EQ(edit->QueryStatus(c.command), DhtmlStatus::Enabled);
+        const DhtmlResult r = edit->ExecCommand(c.command);
+        ASSERT_TRUE(r.ok()) << r.description.toStdString();
+        EXPECT_EQ(shape(), QString::fromLatin1(c.shape)) << body().toStdString();
+        EXPECT_TRUE(edit->IsDirty());
+        ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+        EXPECT_EQ(body(), before);
+    }
+}
+
+TEST_F(DhtmlCommandsTest, MergedCellsKeepTheirTextAndSplitBack)
+{
+    load("<table><tbody><tr><td id=\"a\">A</td><td id=\"b\">B</td><td id=\"e\">E</td></tr></tbody></table>");
+    select(QStringLiteral("#a"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::MergeCells), DhtmlStatus::Disabled) << "a caret merges nothing";
+    EXPECT_EQ(edit->QueryStatus(Cmd::SplitCell), DhtmlStatus::Disabled) << "a single cell does not split";
+    select(QStringLiteral("#a"), QStringLiteral("#b"));
+    ASSERT_TRUE(edit->ExecCommand(Cmd::MergeCells).ok());
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('td').colSpan")).toInt(), 2);
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('td').textContent")).toString(), QStringLiteral("AB"));
+    select(QStringLiteral("td"));
+    ASSERT_EQ(edit->QueryStatus(Cmd::SplitCell), DhtmlStatus::Enabled);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::SplitCell).ok());
+    EXPECT_EQ(shape(), QStringLiteral("3"));
+    EXPECT_FALSE(body().contains(QStringLiteral("colspan"))) << body().toStdString();
+}
+
+TEST_F(DhtmlCommandsTest, InsertTableBuildsFromItsParametersOnly)
+{
+    load("<p id=\"p\">text</p>");
+    const QString before = body();
+    select(QStringLiteral("#p"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::InsertTable), DhtmlStatus::Enabled);
+    const QVariantMap param{{QStringLiteral("NumRows"), 2},
+                            {QStringLiteral("NumCols"), 3},
+                            {QStringLiteral("TableAttrs"), QStringLiteral("border=\"1\" width=\"50%\"><img id=\"smuggled\" src=\"x\">")},
+                            {QStringLiteral("CellAttrs"), QStringLiteral("bgcolor=\"#FF0000\"")},
+                            {QStringLiteral("Caption"), QStringLiteral("<i>Title</i>")}};
+    const DhtmlResult r = edit->ExecCommand(Cmd::InsertTable, Opt::Default, param);
+    ASSERT_TRUE(r.ok()) << r.description.toStdString();
+    EXPECT_EQ(shape(), QStringLiteral("3,3"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('table').getAttribute('border')")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('td[bgcolor=\"#FF0000\"]').length")).toInt(), 6);
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('caption').textContent")).toString(), QStringLiteral("<i>Title</i>"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#smuggled, caption i').length")).toInt(), 0)
+        << body().toStdString();
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+    EXPECT_EQ(body(), before);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Redo).ok());
+    EXPECT_EQ(shape(), QStringLiteral("3,3"));
+
+    for (const auto& [rows, cols] : {std::pair{0, 2}, std::pair{2, -1}, std::pair{100000, 100000}}) {
+        const QVariantMap bad{{QStringLiteral("NumRows"), rows}, {QStringLiteral("NumCols"), cols}};
+        EXPECT_EQ(edit->ExecCommand(Cmd::InsertTable, Opt::Default, bad).number, DhtmlError::NotSupported) << rows << "x" << cols;
+    }
+}
+
+TEST_F(DhtmlCommandsTest, PositionStackOrderAndLockWorkOnPositionedElements)
+{
+    load("<div id=\"d\">box</div><div id=\"o\" style=\"position:absolute;z-index:4\">other</div>");
+    select(QStringLiteral("#d"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::MakeAbsolute), DhtmlStatus::Enabled);
+    EXPECT_EQ(edit->QueryStatus(Cmd::BringToFront), DhtmlStatus::Disabled) << "only positioned elements stack";
+    EXPECT_EQ(edit->QueryStatus(Cmd::LockElement), DhtmlStatus::Disabled);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::MakeAbsolute).ok());
+    EXPECT_EQ(evaluate(QStringLiteral("document.body.firstElementChild.style.position")).toString(), QStringLiteral("absolute")) << body().toStdString();
+
+    select(QStringLiteral("body > div"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::MakeAbsolute), DhtmlStatus::Latched);
+    const struct {
+        int command;
+        int z;
+    } order[] = {{Cmd::BringToFront, 5}, {Cmd::SendBackward, 4}, {Cmd::BringForward, 5}, {Cmd::SendToBack, 3},
+                 {Cmd::SendBelowText, -3}, {Cmd::BringAboveText, 3}};
+    for (const auto& step : order) {
+        SCOPED_TRACE(step.command);
+        select(QStringLiteral("body > div"));
+        ASSERT_TRUE(edit->ExecCommand(step.command).ok());
+        EXPECT_EQ(evaluate(QStringLiteral("document.body.firstElementChild.style.zIndex")).toString(), QString::number(step.z));
+    }
+    select(QStringLiteral("body > div"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::LockElement), DhtmlStatus::Enabled);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::LockElement).ok());
+    select(QStringLiteral("body > div"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::LockElement), DhtmlStatus::Latched);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::LockElement).ok());
+    select(QStringLiteral("body > div"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::LockElement), DhtmlStatus::Enabled);
+
+    ASSERT_TRUE(edit->ExecCommand(Cmd::MakeAbsolute).ok()) << "a second time takes the position back";
+    EXPECT_EQ(evaluate(QStringLiteral("document.body.firstElementChild.getAttribute('style')")), QVariant());
+}
+
+TEST_F(DhtmlCommandsTest, BoldOnAWordLatchesAndUndoes)
+{
+    load("<p id=\"p\">word</p>");
+    select(QStringLiteral("#p"), QStringLiteral("#p"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::Bold), DhtmlStatus::Enabled);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Bold, Opt::DontPromptUser).ok());
+    EXPECT_EQ(body(), QStringLiteral("<p id=\"p\"><b>word</b></p>"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::Bold), DhtmlStatus::Latched);
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+    EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">word</p>"));
+}
+
+TEST_F(DhtmlCommandsTest, MixedFontsAndSizesAreNinched)
+{
+    load("<p id=\"a\"><font face=\"Courier New\" size=\"2\">one</font></p><p id=\"b\"><font face=\"Arial\" size=\"5\">two</font></p>");
+    select(QStringLiteral("#a"), QStringLiteral("#a"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::GetFontName), DhtmlStatus::Enabled);
+    EXPECT_EQ(edit->QueryStatus(Cmd::GetFontSize), DhtmlStatus::Enabled);
+    select(QStringLiteral("#a"), QStringLiteral("#b"));
+    EXPECT_EQ(edit->QueryStatus(Cmd::GetFontName), DhtmlStatus::Ninched);
+    EXPECT_EQ(edit->QueryStatus(Cmd::GetFontSize), DhtmlStatus::Ninched);
+}
+
+TEST_F(DhtmlCommandsTest, BlockFormatsGoByTheirNames)
+{
+    load("<p id=\"p\">line</p>");
+    const DhtmlResult names = edit->ExecCommand(Cmd::GetBlockFmtNames);
+    ASSERT_TRUE(names.ok());
+    const QStringList list = names.value.toStringList();
+    EXPECT_TRUE(list.contains(QStringLiteral("Heading 1")) && list.contains(QStringLiteral("Paragraph"))) << list.join(u',').toStdString();
+    select(QStringLiteral("#p"));
+    EXPECT_EQ(edit->ExecCommand(Cmd::GetBlockFmt).value.toString(), QStringLiteral("Paragraph"));
+    ASSERT_TRUE(edit->ExecCommand(Cmd::SetBlockFmt, Opt::DontPromptUser, QStringLiteral("Heading 2")).ok());
+    EXPECT_TRUE(body().startsWith(QStringLiteral("<h2"))) << body().toStdString();
+    EXPECT_EQ(edit->ExecCommand(Cmd::GetBlockFmt).value.toString(), QStringLiteral("Heading 2"));
+}
+
+TEST_F(DhtmlCommandsTest, PastedHtmlLosesItsBodyFrameAndUndoes)
+{
+    for (const char* frame : {"<body>\r\n", "<body>\n", "<body>", ""}) {
+        SCOPED_TRACE(frame);
+        load("<p id=\"p\">x</p>");
+        select(QStringLiteral("#p"), QStringLiteral("#p"));
+        ASSERT_TRUE(edit->PasteHTML(QString::fromLatin1(frame) + QStringLiteral("<i>in</i>")).ok());
+        EXPECT_EQ(body(), QStringLiteral("<p id=\"p\"><i>in</i></p>"));
+        ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+        EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">x</p>"));
+    }
+}
+
+TEST_F(DhtmlCommandsTest, PromptingCommandsAskAndACancelIsReported)
+{
+    load("<p id=\"p\">site</p>");
+    QString answer;
+    edit->setPrompt([&answer](int id, QVariant* value) {
+        if (id != Cmd::Hyperlink || answer.isEmpty())
+            return false;
+        *value = answer;
+        return true;
+    });
+    select(QStringLiteral("#p"), QStringLiteral("#p"));
+    EXPECT_EQ(edit->ExecCommand(Cmd::Hyperlink, Opt::PromptUser).number, DhtmlError::Cancelled);
+    EXPECT_EQ(edit->ExecCommand(Cmd::Font, Opt::PromptUser).number, DhtmlError::Cancelled);
+    EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">site</p>"));
+    answer = QStringLiteral("http://127.0.0.1/a.html");
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Hyperlink, Opt::PromptUser).ok());
+    EXPECT_EQ(body(), QStringLiteral("<p id=\"p\"><a href=\"http://127.0.0.1/a.html\">site</a></p>"));
+}
+
+} // namespace
