@@ -269,22 +269,32 @@ void MainForm::buildMenus()
     addMenu(insert, QStringLiteral("List"), {QStringLiteral("Box"), QStringLiteral("Combo")});
 
     QMenu* table = topMenu(bar, QStringLiteral("mnuTable"), QStringLiteral("Ta&ble"));
+    int index = 0;
     for (const char* item : {"Insert T&able ", "Insert HTMLTa&ble ", "-", "Insert &Row", "Insert &Column", "Insert C&ell", "-",
                              "&Delete Row", "Dele&te Column", "De&lete Cell", "-", "&Merge Cells", "&Split Cell", "-",
                              "Edit Table", "P&roperties"}) {
-        if (QLatin1String(item) == QLatin1String("-"))
-            table->addSeparator();
-        else
-            addItem(table, QString(), QString::fromLatin1(item));
+        TableSub[index] = QLatin1String(item) == QLatin1String("-")
+                              ? table->addSeparator()
+                              : addItem(table, QStringLiteral("TableSub(%1)").arg(index), QString::fromLatin1(item));
+        ++index;
     }
+    connect(table, &QMenu::aboutToShow, this, &MainForm::TableSub_Open);
+    for (int i = 0; i < 15; ++i)
+        connect(TableSub[i], &QAction::triggered, this, [this, i] { TableSub_Click(i); });
     QMenu* d2d = topMenu(bar, QStringLiteral("D2D"), QStringLiteral("&2D"));
-    for (const char* item : {"Set Position to 2D", "Bring To Front", "Send To Back", "Bring Forward", "Send Backward",
-                             "Bring Above Text", "Send Below Text", "-", "Lock Element"}) {
-        if (QLatin1String(item) == QLatin1String("-"))
-            d2d->addSeparator();
-        else
-            addItem(d2d, QString(), QString::fromLatin1(item));
+    // The menu has no item 7: its indexes run 0 to 6, then the separator (8) and Lock (9).
+    const std::pair<int, const char*> d2dItems[] = {{0, "Set Position to 2D"}, {1, "Bring To Front"}, {2, "Send To Back"},
+                                                    {3, "Bring Forward"},      {4, "Send Backward"},  {5, "Bring Above Text"},
+                                                    {6, "Send Below Text"},    {8, "-"},              {9, "Lock Element"}};
+    for (const auto& [i, item] : d2dItems) {
+        D2DSub[i] = QLatin1String(item) == QLatin1String("-")
+                        ? d2d->addSeparator()
+                        : addItem(d2d, QStringLiteral("D2DSub(%1)").arg(i), QString::fromLatin1(item));
+        if (i != 8)
+            connect(D2DSub[i], &QAction::triggered, this, [this, i = i] { D2DSub_Click(i); });
     }
+    D2DSub[9]->setCheckable(true);
+    connect(d2d, &QMenu::aboutToShow, this, &MainForm::D2D_Click);
     QMenu* forma = topMenu(bar, QStringLiteral("mnuForma"), QStringLiteral("F&ormat"));
     for (const char* item : {"&Text Strike", "&Uper Case", "&Low Case", "&Page Break", "&Line Break", "External style (CSS)",
                              "CSS style Editor", "-", "&Remove Format"}) {
@@ -342,25 +352,7 @@ void MainForm::buildToolbars()
 
     ToolBar1 = new QToolBar(CoolBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    for (const char* key : {"New", "Open", "Save", "Print", "Preview", "Cut", "Copy", "Paste", "Bold", "Italic", "Underline",
-                            "Left", "Center", "Right", "Bullets", "Numbers", "Outdent", "Indent", "Color", "Font", "Picture",
-                            "Hyperlink", "Table"}) {
-        const QString name = QString::fromLatin1(key);
-        QAction* button = ToolBar1->addAction(name);
-        button->setData(name);
-        button->setEnabled(false);
-        toolButtons_.insert(name, button);
-    }
-    const std::pair<const char*, void (MainForm::*)()> wired[] = {
-        {"New", &MainForm::FileNew_Click},          {"Open", &MainForm::FileOpen_Click},
-        {"Save", &MainForm::FileSave_Click},        {"Cut", &MainForm::mnuEditCut_Click},
-        {"Copy", &MainForm::mnuEditCopy_Click},     {"Paste", &MainForm::mnuEditPaste_Click},
-    };
-    for (const auto& [key, handler] : wired) {
-        QAction* button = toolButtons_.value(QString::fromLatin1(key));
-        button->setEnabled(true);
-        connect(button, &QAction::triggered, this, handler);
-    }
+    buildToolBar1();
     rows->addWidget(ToolBar1);
 
     Toolbar2 = new QToolBar(CoolBar1);
@@ -537,6 +529,7 @@ void MainForm::Form_Load(const QString& commandLine)
     FontSizeCombo->clear();
     for (int i = 1; i <= 7; ++i)
         FontSizeCombo->addItem(QString::number(i));
+    InitCommandTables();
 
     if (commandLine == QLatin1String("CLIPPASTE_WEB_OBJECT") || commandLine == QLatin1String("CLIPPASTE_HTM_OBJECT")) {
         Tag = commandLine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/editcontrol.h"
 #include "htmleditor/restorepoints.h"
 
@@ -12,8 +13,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -88,6 +91,20 @@ public:
     void ViewSub_Click(int index);
     void mnuViewDIV_Click();
 
+    // Command tables and the main toolbar.
+    void InitCommandTables();
+    void SetMenuItemState(QAction* item, qint32 id);
+    void Toolbar1_ButtonClick(const QString& key);
+    void Toolbar1_ButtonMenuClick(const QString& key);
+    void TableSub_Open();
+    void TableSub_Click(int index);
+    void D2D_Click();
+    void D2DSub_Click(int index);
+    [[nodiscard]] const std::array<qint32, 15>& tableCmdIds() const { return TableCmdIds; }
+    [[nodiscard]] const std::array<qint32, 10>& d2dCmdIds() const { return D2DCmdIds; }
+    // The insert table dialog last opened (from the toolbar or the Table menu).
+    [[nodiscard]] htmleditor::InsertTableDlg* insertTableDialog() const { return insertTable_; }
+
     // Status display.
     void UpdateTitleAndStatus();
     void UpdateFontCombos();
@@ -109,6 +126,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class TableTarget;
+    void buildToolBar1();
+    void showInsertTable(bool modal);
+    void reportToolbarError(const EditControl::Error& error);
+
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();
@@ -142,6 +164,13 @@ private:
     bool sourceOnlyPage_ = false;
     platform::FileDialogRequest openRequest_;
     QRect placedTwips_;
+
+    std::array<qint32, 15> TableCmdIds{};
+    std::array<qint32, 10> D2DCmdIds{};
+    QAction* TableSub[16] = {};
+    QAction* D2DSub[10] = {};
+    TableTarget* tableTarget_ = nullptr; // a child of the window
+    QPointer<htmleditor::InsertTableDlg> insertTable_;
 
     QHash<QString, QAction*> toolButtons_;
     QToolBar* ToolBar1 = nullptr;
