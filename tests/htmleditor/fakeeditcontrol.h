@@ -39,6 +39,7 @@ public:
     QString activeHref;
     QHash<int, int> statuses;
     QHash<int, QVariant> values;
+    QHash<int, Error> failures;        // commands that fail so
 
     // What happened.
     QList<Command> commands;
@@ -141,6 +142,8 @@ public:
         commands.append({id, option, value});
         if (dead)
             return {{}, deadError()};
+        if (failures.contains(id))
+            return {{}, failures.value(id)};
         return {values.value(id), {}};
     }
     Result<int> QueryStatus(int id) override
