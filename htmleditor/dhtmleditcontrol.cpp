@@ -157,6 +157,20 @@ EditControl::Result<QString> DhtmlEditControl::ActiveElementTag()
     return answer;
 }
 
+EditControl::Result<QString> DhtmlEditControl::SelectionHTML()
+{
+    platform::DhtmlResult result;
+    Result<QString> answer;
+    answer.value = edit_->SelectionHTML(&result);
+    answer.error = errorOf(result);
+    return answer;
+}
+
+EditControl::Error DhtmlEditControl::PasteHTML(const QString& html)
+{
+    return errorOf(edit_->PasteHTML(html));
+}
+
 EditControl::Result<QString> DhtmlEditControl::ActiveElementHref()
 {
     platform::DhtmlResult result;

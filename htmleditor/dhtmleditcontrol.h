@@ -37,6 +37,8 @@ public:
     [[nodiscard]] Result<QString> SelectionType() override;
     [[nodiscard]] Result<QString> ActiveElementTag() override;
     [[nodiscard]] Result<QString> ActiveElementHref() override;
+    [[nodiscard]] Result<QString> SelectionHTML() override;
+    Error PasteHTML(const QString& html) override;
 
 private:
     platform::DhtmlEdit* edit_;

@@ -88,6 +88,10 @@ public:
     [[nodiscard]] virtual Result<QString> SelectionType() = 0;
     [[nodiscard]] virtual Result<QString> ActiveElementTag() = 0;
     [[nodiscard]] virtual Result<QString> ActiveElementHref() = 0;
+    // The selection's own markup, and its replacement by `html` (inserted as given, one
+    // undo step).
+    [[nodiscard]] virtual Result<QString> SelectionHTML() = 0;
+    virtual Error PasteHTML(const QString& html) = 0;
 
 signals:
     // Once for the page asked for last: pages asked for one after another before

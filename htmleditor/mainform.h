@@ -100,6 +100,9 @@ public:
     void TableSub_Click(int index);
     void D2D_Click();
     void D2DSub_Click(int index);
+    // Surrounds the selection with the tag pair of "STRIKE", "SUPSCRIPT" or "SUBSCRIPT" (any
+    // letter case) and returns the HTML put in its place; another word changes nothing.
+    QString WrapSelection(const QString& kind);
     [[nodiscard]] const std::array<qint32, 15>& tableCmdIds() const { return TableCmdIds; }
     [[nodiscard]] const std::array<qint32, 10>& d2dCmdIds() const { return D2DCmdIds; }
     // The insert table dialog last opened (from the toolbar or the Table menu).

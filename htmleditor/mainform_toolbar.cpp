@@ -270,3 +270,22 @@ void MainForm::D2DSub_Click(int index)
     D2DSub[0]->setText(state == EditControl::kLatched ? QStringLiteral("Set Position to 1D") : QStringLiteral("Set Position to 2D"));
     D2DSub[0]->setEnabled(state == EditControl::kLatched || state == EditControl::kEnabled);
 }
+
+QString MainForm::WrapSelection(const QString& kind)
+{
+    static const std::pair<const char*, const char*> kTags[] = {
+        {"STRIKE", "STRIKE"}, {"SUPSCRIPT", "SUP"}, {"SUBSCRIPT", "SUB"}};
+    const QString word = kind.toUpper();
+    for (const auto& [name, tag] : kTags) {
+        if (word != QLatin1String(name))
+            continue;
+        const EditControl::Result<QString> selection = control_->SelectionHTML();
+        if (!selection.ok())
+            return {};
+        const QString wrapped = QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), selection.value);
+        if (control_->PasteHTML(wrapped).failed())
+            return {};
+        return wrapped;
+    }
+    return {};
+}

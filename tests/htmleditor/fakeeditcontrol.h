@@ -40,6 +40,8 @@ public:
     QHash<int, int> statuses;
     QHash<int, QVariant> values;
     QHash<int, Error> failures;        // commands that fail so
+    QString selectionHtml;             // the selection's markup
+    QList<QString> pasted;             // what PasteHTML was given
 
     // What happened.
     QList<Command> commands;
@@ -163,6 +165,19 @@ public:
         if (dead)
             return {{}, deadError()};
         return {activeTag, {}};
+    }
+    Result<QString> SelectionHTML() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {selectionHtml, {}};
+    }
+    Error PasteHTML(const QString& html) override
+    {
+        if (dead)
+            return deadError();
+        pasted.append(html);
+        return {};
     }
     Result<QString> ActiveElementHref() override
     {

@@ -208,4 +208,24 @@ TEST_F(ToolbarTest, TableButtonOpensTheDialogModalAndTheMenuModeless)
     modeless->close();
 }
 
+TEST_F(ToolbarTest, WrapSelectionSurroundsTheSelectionByKind)
+{
+    control->selectionHtml = QStringLiteral("a <b>word</b>");
+    const std::pair<const char*, const char*> cases[] = {{"supscript", "<SUP>a <b>word</b></SUP>"},
+                                                         {"STRIKE", "<STRIKE>a <b>word</b></STRIKE>"},
+                                                         {"SubScript", "<SUB>a <b>word</b></SUB>"}};
+    for (const auto& [kind, wrapped] : cases) {
+        SCOPED_TRACE(kind);
+        control->pasted.clear();
+        EXPECT_EQ(form->WrapSelection(QString::fromLatin1(kind)), QString::fromLatin1(wrapped));
+        EXPECT_EQ(control->pasted, QList<QString>{QString::fromLatin1(wrapped)});
+    }
+    control->pasted.clear();
+    EXPECT_EQ(form->WrapSelection(QStringLiteral("SUPER")), QString());
+    EXPECT_TRUE(control->pasted.isEmpty()) << "another word changes nothing";
+    control->dead = true;
+    EXPECT_EQ(form->WrapSelection(QStringLiteral("STRIKE")), QString());
+    EXPECT_TRUE(control->pasted.isEmpty());
+}
+
 } // namespace
