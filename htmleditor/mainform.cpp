@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -570,9 +571,12 @@ void MainForm::onDocumentComplete()
             control_->widget()->setFocus();
             (void)control_->ExecCommand(5032, EditControl::kDefault);
         } else if (Tag == QLatin1String("CLIPPASTE_HTM_OBJECT")) {
-            // Inserting the clipboard as HTML belongs to the HTML menu's commands.
+            // The clipboard's text goes in as HTML; without text, nothing.
             Tag.clear();
             control_->widget()->setFocus();
+            const QString text = QApplication::clipboard()->text();
+            if (!text.isEmpty())
+                (void)control_->PasteHTML(text);
         } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
             Tag.clear();
             QString path = DHTMLEdit1Tag;

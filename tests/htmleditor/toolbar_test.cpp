@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -206,6 +208,24 @@ TEST_F(ToolbarTest, TableButtonOpensTheDialogModalAndTheMenuModeless)
     EXPECT_EQ(modeless->windowModality(), Qt::NonModal);
     EXPECT_EQ(modeless->parentWidget(), nullptr);
     modeless->close();
+}
+
+TEST_F(ToolbarTest, HtmlClipboardStartInsertsTheClipboardTextOnce)
+{
+    for (const QString& text : {QStringLiteral("<b>clip</b>"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        QApplication::clipboard()->setText(text);
+        MainForm::Options options;
+        options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+        options.suiteRoot = dir.filePath(QStringLiteral("root"));
+        options.workingDirectory = dir.path();
+        auto* started = new FakeEditControl;
+        MainForm window(started, std::move(options));
+        window.Form_Load(QStringLiteral("CLIPPASTE_HTM_OBJECT"));
+        started->drain();
+        EXPECT_EQ(started->pasted, text.isEmpty() ? QList<QString>{} : QList<QString>{text});
+        EXPECT_TRUE(window.Tag.isEmpty());
+    }
 }
 
 TEST_F(ToolbarTest, WrapSelectionSurroundsTheSelectionByKind)
