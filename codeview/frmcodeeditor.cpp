@@ -1,5 +1,6 @@
 #include "codeview/frmcodeeditor.h"
 
+#include "codeview/colourpicker.h"
 #include "codeview/macrofiles.h"
 #include "codeview/printersetup.h"
 #include "codeview/sourceeditorhost.h"
@@ -110,6 +111,7 @@ frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, Services services
     createMenus();
     wireControl();
     load();
+    createSourceCommands();
 }
 
 frmCodeEditor::~frmCodeEditor() = default;
@@ -389,6 +391,7 @@ void frmCodeEditor::wireControl()
     connect(CE1, &platform::CodeMax::SelChange, this, &frmCodeEditor::ce1SelChange);
     connect(CE1, &platform::CodeMax::KeyPress, this, &frmCodeEditor::ce1KeyPress);
     connect(CE1, &platform::CodeMax::MouseDown, this, &frmCodeEditor::ce1MouseDown);
+    connect(CE1, &platform::CodeMax::MouseUp, this, &frmCodeEditor::ce1MouseUp);
     connect(CE1, &platform::CodeMax::GotFocus, this, &frmCodeEditor::ce1GotFocus);
     connect(CE1, &platform::CodeMax::RegisteredCommand, this, &frmCodeEditor::ce1RegisteredCommand);
 
@@ -532,11 +535,19 @@ void frmCodeEditor::ce1SelChange()
     cut->setEnabled(selected);
     copy->setEnabled(selected);
     storeAction_->setVisible(selected);
+    if (goAction_)
+        goAction_->setVisible(!selected);
+    if (toolCut_)
+        toolCut_->setEnabled(selected);
+    if (toolCopy_)
+        toolCopy_->setEnabled(selected);
 }
 
-void frmCodeEditor::ce1KeyPress(int /*character*/)
+void frmCodeEditor::ce1KeyPress(int character)
 {
     Command3->setToolTip(QString());
+    if (character == '=')
+        attributeHelp();
 }
 
 void frmCodeEditor::ce1MouseDown(int button)
