@@ -515,6 +515,10 @@ void frmCodeEditor::InsertViaGoButton(const QString& text)
 {
     Command3->setToolTip(text);
     Command3->setFocus(Qt::OtherFocusReason);
+    // The button may be out of sight on a narrow tool bar; the editor still has
+    // to lose the focus to gain it again.
+    if (!Command3->hasFocus() && CE1->hasFocus())
+        CE1->clearFocus();
     CE1->SetFocus();
 }
 

@@ -494,6 +494,11 @@ void frmCodeEditor::MainToolbar_ButtonClick(const QString& key)
 
 void frmCodeEditor::createMemoControls()
 {
+    // The font list would otherwise be as wide as its longest family name.
+    FontCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FontCombo->setMinimumContentsLength(12);
+    TagCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    TagCombo->setMinimumContentsLength(20);
     TagCombo->setEditText(kMemoStart);
     TagCombo->setToolTip(QStringLiteral("Personal Memo combo Box"));
     connect(TagCombo, &QComboBox::activated, this, &frmCodeEditor::TagCombo_Click);
