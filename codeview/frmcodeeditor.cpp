@@ -12,6 +12,7 @@
 #include "platform/codeedit/languagefile.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -21,7 +22,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -52,6 +56,10 @@ constexpr LanguageItem kLanguages[] = {
 };
 constexpr int kBuiltInLanguages = 8;
 constexpr int kDefaultLanguage = 6;
+constexpr int kMaxMemoItems = 1000;
+// The list is written with at most 21 items, so its head holds every memo a
+// user stored; a line running past it is left out.
+constexpr qint64 kMemoHeadBytes = 4 * 1024 * 1024;
 
 // Fixed parts of the layout, in twips.
 constexpr int kPictureWidthLess = 140;
@@ -410,8 +418,7 @@ void frmCodeEditor::load()
     if (!profile_.appliesLanguageAtLoad && stored >= 0 && stored < lang.size())
         lang[stored]->setChecked(true);
 
-    Declares::LoadComboFromFile(TagCombo, platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp")),
-                                profile_.memoRules, QString(), this);
+    loadMemoList();
     FontCombo->addItems(QFontDatabase::families());
     FontCombo->setEditText(QStringLiteral("Tahoma"));
     for (int size = 1; size <= 7; ++size)
@@ -439,6 +446,39 @@ void frmCodeEditor::load()
         CE1->SetLanguageName(lang[stored]->data().toString());
     }
     layoutControls();
+}
+
+void frmCodeEditor::loadMemoList()
+{
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp"));
+    if (!QFileInfo::exists(path))
+        return;
+    // Only the head of the file is read: a list of millions of lines would take
+    // the combo box minutes to fill, and a file over the reader's limit would
+    // otherwise give no memo at all.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (profile_.memoRules == Declares::ListRules::HtmlEditor)
+            platform::showMessage(this, QGuiApplication::applicationDisplayName(), file.errorString());
+        return;
+    }
+    const QByteArray head = file.read(kMemoHeadBytes);
+    const QString text = platform::TextFile::decode(head);
+    const bool cutShort = !file.atEnd();
+    QStringList lines;
+    qsizetype start = 0;
+    while (lines.size() < kMaxMemoItems && start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (end == text.size() && cutShort)
+            break; // the line goes on past what was read
+        lines << text.mid(start, end - start);
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    TagCombo->addItems(lines);
 }
 
 void frmCodeEditor::placeFromSettings()

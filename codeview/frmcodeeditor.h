@@ -156,6 +156,8 @@ private:
     void load();
     void layoutControls();
     void placeFromSettings();
+    // The memo list from its file: the first 1,000 lines.
+    void loadMemoList();
     void storePlacement();
     void addLanguageItem(const QString& name);
 

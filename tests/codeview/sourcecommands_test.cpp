@@ -442,6 +442,21 @@ TEST_F(SourceCommandsTest, MemoListStoresAndWrites)
     EXPECT_EQ(combo->itemText(before + 1), "abc");
 }
 
+TEST_F(SourceCommandsTest, AHugeMemoFileFillsTheFirstThousandItems)
+{
+    // Millions of lines, more than the list reader takes whole.
+    QByteArray lines;
+    for (int n = 0; n < 1000; ++n)
+        lines += "m" + QByteArray::number(n) + "\r\n";
+    lines += QByteArray("more\r\n").repeated(3000000);
+    writeFile(platform::Folders::suitePath("Temp/TagCombo.tmp"), lines);
+    open();
+    auto* combo = window->findChild<QComboBox*>("TagCombo");
+    ASSERT_EQ(combo->count(), 1000);
+    EXPECT_EQ(combo->itemText(0), "m0");
+    EXPECT_EQ(combo->itemText(999), "m999");
+}
+
 TEST_F(SourceCommandsTest, ColourMemories)
 {
     open();
