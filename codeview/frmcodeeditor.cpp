@@ -1,6 +1,7 @@
 #include "codeview/frmcodeeditor.h"
 
 #include "codeview/colourpicker.h"
+#include "codeview/editorinserttarget.h"
 #include "codeview/macrofiles.h"
 #include "codeview/printersetup.h"
 #include "codeview/sourceeditorhost.h"

@@ -33,6 +33,7 @@ class RegistryStore;
 
 namespace codeview {
 class ColourPicker;
+class EditorInsertTarget;
 class PrinterSetup;
 class SourceEditorHost;
 } // namespace codeview
@@ -126,6 +127,8 @@ public slots:
     void mnuHrafLinks_Click();
     void mnuHrafFavorites_Click();
     void mnuLineBreak_Click();
+    void mnuInsTime_Click();   // the date and time dialog, writing into CE1
+    void mnuInsSymbol_Click(); // the symbol dialog, writing into CE1
 
     // Tool bars and Text Stats.
     void MainToolbar_ButtonClick(const QString& key);
@@ -235,4 +238,5 @@ private:
     platform::FileDialogRequest CommonDialog2;
     std::unique_ptr<platform::FileDialogs> ownFileDialogs_;
     std::unique_ptr<codeview::ColourPicker> ownColourPicker_;
+    std::unique_ptr<codeview::EditorInsertTarget> insertTarget_;
 };

@@ -3,10 +3,13 @@
 #include "codeview/frmcodeeditor.h"
 
 #include "codeview/colourpicker.h"
+#include "codeview/editorinserttarget.h"
 #include "codeview/editormode.h"
 #include "codeview/snippets.h"
 #include "codeview/sourceeditorhost.h"
 
+#include "htmleditor/auxiliary/insertdialogs/form3.h"
+#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
 #include "htmleditor/declares.h"
 #include "htmleditor/medialinks.h"
 #include "platform/codeedit/codemax.h"
@@ -73,6 +76,7 @@ void frmCodeEditor::createSourceCommands()
     if (services_.installFolder.isEmpty())
         services_.installFolder = platform::Folders::installFolder();
 
+    insertTarget_ = std::make_unique<codeview::EditorInsertTarget>(*CE1, this, QGuiApplication::applicationDisplayName());
     createFileItems();
     createSnippetMenus();
     createMainToolbar();
@@ -246,8 +250,10 @@ void frmCodeEditor::createSnippetMenus()
     addSnippet(mnuInsert, insertPieces[0]); // Picture
     addSnippet(mnuInsert, insertPieces[1]); // Video
     addSnippet(mnuInsert, insertPieces[2]); // Music
-    later(mnuInsert, "mnuInsTime", QStringLiteral("&Time and Date"));
-    later(mnuInsert, "mnuInsSymbol", QStringLiteral("&Symbol"));
+    connect(item(mnuInsert, "mnuInsTime", QStringLiteral("&Time and Date")), &QAction::triggered, this,
+            &frmCodeEditor::mnuInsTime_Click);
+    connect(item(mnuInsert, "mnuInsSymbol", QStringLiteral("&Symbol")), &QAction::triggered, this,
+            &frmCodeEditor::mnuInsSymbol_Click);
     addSnippet(mnuInsert, insertPieces[3]); // Hyperlink
     addSnippet(mnuInsert, insertPieces[4]); // Email Link
     mnuInsert->addSeparator();
@@ -363,6 +369,18 @@ void frmCodeEditor::mnuHrafFavorites_Click()
     if (file.isEmpty())
         return;
     InsertViaGoButton(QLatin1Char('"') + Declares::ReadUrlFromShortcut(file, QString(), this) + QLatin1Char('"'));
+}
+
+void frmCodeEditor::mnuInsTime_Click()
+{
+    auto* dialog = new Form3(*insertTarget_, Form3::Style{}, this);
+    dialog->show();
+}
+
+void frmCodeEditor::mnuInsSymbol_Click()
+{
+    auto* symbols = new frmSymbols(*insertTarget_, frmSymbols::Style{}, this);
+    symbols->show();
 }
 
 void frmCodeEditor::mnuLineBreak_Click()

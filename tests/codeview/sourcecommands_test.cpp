@@ -1,9 +1,12 @@
 #include "codeview/colourpicker.h"
+#include "codeview/editorinserttarget.h"
 #include "codeview/frmcodeeditor.h"
 #include "codeview/printersetup.h"
 #include "codeview/snippets.h"
 #include "fakesourceeditorhost.h"
 
+#include "htmleditor/auxiliary/insertdialogs/form3.h"
+#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
 #include "htmleditor/medialinks.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/editorglobals.h"
@@ -225,8 +228,27 @@ TEST_F(SourceCommandsTest, MenusAreShownAndTheirWindowsWaitDisabled)
     open();
     for (const char* menu : {"Insert", "mnuTags", "mnuCommands"})
         EXPECT_TRUE(window->findChild<QMenu*>(menu)->menuAction()->isVisible()) << menu;
-    for (const char* later : {"mnuInsTime", "mnuInsSymbol", "mnuFormAction", "AddTable", "Addmarquee"})
+    for (const char* later : {"mnuFormAction", "AddTable", "Addmarquee"})
         EXPECT_FALSE(action(later)->isEnabled()) << later;
+}
+
+TEST_F(SourceCommandsTest, SymbolAndDateDialogsWriteIntoTheEditor)
+{
+    open();
+    setText("abc", true);
+    trigger("mnuInsSymbol");
+    auto* symbols = window->findChild<frmSymbols*>();
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->parentWidget(), window.data());
+    trigger("mnuInsTime");
+    ASSERT_NE(window->findChild<Form3*>(), nullptr);
+
+    // The dialogs' target: the text replaces the control's selection, without a font.
+    codeview::EditorInsertTarget target(*window->CE1, window, "title");
+    EXPECT_TRUE(target.startFont().isEmpty());
+    QString error;
+    EXPECT_TRUE(target.insertText("&copy;", "Arial", &error));
+    EXPECT_EQ(window->CE1->Text(), "&copy;");
 }
 
 TEST_F(SourceCommandsTest, KeywordsAreHandedToTheCaret)
