@@ -63,6 +63,8 @@ void info(QWidget* parent, const QString& title, const QString& text)
 
 void frmCodeEditor::createSourceCommands()
 {
+    if (!profile_.sharedCommands)
+        return;
     if (!services_.fileDialogs) {
         ownFileDialogs_ = std::make_unique<platform::QtFileDialogs>();
         services_.fileDialogs = ownFileDialogs_.get();
@@ -393,6 +395,8 @@ void frmCodeEditor::mnuLineBreak_Click()
 
 void frmCodeEditor::attributeHelp()
 {
+    if (!profile_.sharedCommands)
+        return;
     const QString word = CE1->CurrentWord().toLower();
     QMenu* menu = nullptr;
     if (word == QLatin1String("href") || word == QLatin1String("src"))
@@ -414,6 +418,8 @@ void frmCodeEditor::attributeHelp()
 
 void frmCodeEditor::ce1MouseUp(int /*button*/)
 {
+    if (!profile_.sharedCommands)
+        return;
     const QString selection = CE1->SelectedText();
     if (!selection.startsWith(QLatin1Char('#')))
         return;
