@@ -695,3 +695,22 @@ TEST_F(SourceCommandsTest, NewStopsWhenTheSaveItAskedForIsCancelled)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SourceCommandsProgramTest, AProgramWithItsOwnCommandsGetsNoneOfTheShared)
+{
+    QDir().mkpath(platform::Folders::suiteRoot());
+    FakeSourceEditorHost host(codeview::sourceEditorProgramProfile());
+    QPointer<frmCodeEditor> window = new frmCodeEditor(host);
+    EXPECT_EQ(window->findChild<QAction*>("mnuFileNew"), nullptr);
+    EXPECT_EQ(window->findChild<QToolBar*>("MainToolbar"), nullptr);
+    // The "=" help and the colour pick-up stay quiet rather than reach for missing parts.
+    QTest::keyClicks(window->CE1, "<font color=");
+    window->CE1->selectAll();
+    emit window->CE1->MouseUp(1);
+    EXPECT_TRUE(window->pendingInsertion().isEmpty());
+    delete window;
+}
+
+} // namespace
