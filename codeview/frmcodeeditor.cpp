@@ -1,5 +1,7 @@
 #include "codeview/frmcodeeditor.h"
 
+#include "codeview/colourpicker.h"
+#include "codeview/editorinserttarget.h"
 #include "codeview/macrofiles.h"
 #include "codeview/printersetup.h"
 #include "codeview/sourceeditorhost.h"
@@ -11,6 +13,7 @@
 #include "platform/codeedit/languagefile.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -20,7 +23,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -51,6 +57,10 @@ constexpr LanguageItem kLanguages[] = {
 };
 constexpr int kBuiltInLanguages = 8;
 constexpr int kDefaultLanguage = 6;
+constexpr int kMaxMemoItems = 1000;
+// The list is written with at most 21 items, so its head holds every memo a
+// user stored; a line running past it is left out.
+constexpr qint64 kMemoHeadBytes = 4 * 1024 * 1024;
 
 // Fixed parts of the layout, in twips.
 constexpr int kPictureWidthLess = 140;
@@ -110,6 +120,7 @@ frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, Services services
     createMenus();
     wireControl();
     load();
+    createSourceCommands();
 }
 
 frmCodeEditor::~frmCodeEditor() = default;
@@ -389,6 +400,7 @@ void frmCodeEditor::wireControl()
     connect(CE1, &platform::CodeMax::SelChange, this, &frmCodeEditor::ce1SelChange);
     connect(CE1, &platform::CodeMax::KeyPress, this, &frmCodeEditor::ce1KeyPress);
     connect(CE1, &platform::CodeMax::MouseDown, this, &frmCodeEditor::ce1MouseDown);
+    connect(CE1, &platform::CodeMax::MouseUp, this, &frmCodeEditor::ce1MouseUp);
     connect(CE1, &platform::CodeMax::GotFocus, this, &frmCodeEditor::ce1GotFocus);
     connect(CE1, &platform::CodeMax::RegisteredCommand, this, &frmCodeEditor::ce1RegisteredCommand);
 
@@ -407,8 +419,7 @@ void frmCodeEditor::load()
     if (!profile_.appliesLanguageAtLoad && stored >= 0 && stored < lang.size())
         lang[stored]->setChecked(true);
 
-    Declares::LoadComboFromFile(TagCombo, platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp")),
-                                profile_.memoRules, QString(), this);
+    loadMemoList();
     FontCombo->addItems(QFontDatabase::families());
     FontCombo->setEditText(QStringLiteral("Tahoma"));
     for (int size = 1; size <= 7; ++size)
@@ -436,6 +447,39 @@ void frmCodeEditor::load()
         CE1->SetLanguageName(lang[stored]->data().toString());
     }
     layoutControls();
+}
+
+void frmCodeEditor::loadMemoList()
+{
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp"));
+    if (!QFileInfo::exists(path))
+        return;
+    // Only the head of the file is read: a list of millions of lines would take
+    // the combo box minutes to fill, and a file over the reader's limit would
+    // otherwise give no memo at all.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (profile_.memoRules == Declares::ListRules::HtmlEditor)
+            platform::showMessage(this, QGuiApplication::applicationDisplayName(), file.errorString());
+        return;
+    }
+    const QByteArray head = file.read(kMemoHeadBytes);
+    const QString text = platform::TextFile::decode(head);
+    const bool cutShort = !file.atEnd();
+    QStringList lines;
+    qsizetype start = 0;
+    while (lines.size() < kMaxMemoItems && start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (end == text.size() && cutShort)
+            break; // the line goes on past what was read
+        lines << text.mid(start, end - start);
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    TagCombo->addItems(lines);
 }
 
 void frmCodeEditor::placeFromSettings()
@@ -512,6 +556,10 @@ void frmCodeEditor::InsertViaGoButton(const QString& text)
 {
     Command3->setToolTip(text);
     Command3->setFocus(Qt::OtherFocusReason);
+    // The button may be out of sight on a narrow tool bar; the editor still has
+    // to lose the focus to gain it again.
+    if (!Command3->hasFocus() && CE1->hasFocus())
+        CE1->clearFocus();
     CE1->SetFocus();
 }
 
@@ -532,11 +580,19 @@ void frmCodeEditor::ce1SelChange()
     cut->setEnabled(selected);
     copy->setEnabled(selected);
     storeAction_->setVisible(selected);
+    if (goAction_)
+        goAction_->setVisible(!selected);
+    if (toolCut_)
+        toolCut_->setEnabled(selected);
+    if (toolCopy_)
+        toolCopy_->setEnabled(selected);
 }
 
-void frmCodeEditor::ce1KeyPress(int /*character*/)
+void frmCodeEditor::ce1KeyPress(int character)
 {
     Command3->setToolTip(QString());
+    if (character == '=')
+        attributeHelp();
 }
 
 void frmCodeEditor::ce1MouseDown(int button)

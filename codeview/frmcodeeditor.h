@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,12 +22,18 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 
+#include "platform/core/launcher.h"
+#include "platform/widgets/filedialogs.h"
+
 namespace platform {
 class CodeMax;
 class CodeMaxDialogs;
+class RegistryStore;
 } // namespace platform
 
 namespace codeview {
+class ColourPicker;
+class EditorInsertTarget;
 class PrinterSetup;
 class SourceEditorHost;
 } // namespace codeview
@@ -48,6 +55,17 @@ public:
         // The control's find, replace, go-to, options and print dialogs (not
         // owned); default: the control's own.
         platform::CodeMaxDialogs* editorDialogs = nullptr;
+        // Open and save dialogs (not owned); default: the toolkit's.
+        platform::FileDialogs* fileDialogs = nullptr;
+        // The colour dialog (not owned); default: the toolkit's.
+        codeview::ColourPicker* colourPicker = nullptr;
+        // Opens a saved file in its registered program; default: the desktop's.
+        std::function<platform::LaunchResult(const QString&)> openDocument;
+        // Where Scrivane is started from; default: the install folder.
+        QString installFolder;
+        // The registry store the Favorites folder is read from (not owned);
+        // default: the store with the suite's defaults.
+        const platform::RegistryStore* registry = nullptr;
     };
 
     explicit frmCodeEditor(codeview::SourceEditorHost& host, QWidget* parent = nullptr);
@@ -93,6 +111,37 @@ public slots:
     void mnuFilePrint_Click(); // Printer Setup
     void mnuSave_Click();      // Save Macro's
 
+    // File commands.
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    bool mnuFileSave_Click(); // false when nothing was written
+    bool nnuFileSaveAs_Click();
+    void mnuView_Click(); // Run
+    void SendToPad_Click();
+
+    // Snippets: the piece of that object name, the colour commands, the pickers.
+    void insertSnippet(const QString& name);
+    void WrapSelection(const QString& opening, const QString& closing);
+    void mnuInsertColor_Click();  // "HTML &Color"
+    void mnuInsertColor2_Click(); // Keywords "&Color"
+    void mnuHrafLinks_Click();
+    void mnuHrafFavorites_Click();
+    void mnuLineBreak_Click();
+    void mnuInsTime_Click();   // the date and time dialog, writing into CE1
+    void mnuInsSymbol_Click(); // the symbol dialog, writing into CE1
+
+    // Tool bars and Text Stats.
+    void MainToolbar_ButtonClick(const QString& key);
+    void Command1_Click(); // memo "Store"
+    void Command2_Click(); // memo "Go"
+    void TagCombo_Click();
+    void Command3_Click(); // FONT tag
+    void cmdColor1_Click();
+    void cmdColor2_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void countall_Click();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +159,8 @@ private:
     void load();
     void layoutControls();
     void placeFromSettings();
+    // The memo list from its file: the first 1,000 lines.
+    void loadMemoList();
     void storePlacement();
     void addLanguageItem(const QString& name);
 
@@ -118,6 +169,20 @@ private:
     void ce1MouseDown(int button);
     void ce1GotFocus();
     void ce1RegisteredCommand(int command);
+    void ce1MouseUp(int button);
+    // The "=" help after an attribute name.
+    void attributeHelp();
+
+    void createSourceCommands();
+    void createFileItems();
+    void createSnippetMenus();
+    void createMainToolbar();
+    void createMemoControls();
+    // The colour of the shared colour dialog for the preset; the preset when cancelled.
+    QColor pickColour(const QColor& preset);
+    void setColourMemory(QToolButton* button, int colour);
+    bool writeTextFile(const QString& path, const QString& errorTitle);
+    QString pickShortcut(platform::FileDialogRequest& dialog, const QString& folder);
 
     // Empties the text and hides the window after a hand-back.
     void clearAndHide();
@@ -154,4 +219,24 @@ private:
     QAction* copy = nullptr;
     QAction* whitespace = nullptr;
     QList<QAction*> lang;
+
+    QToolBar* MainToolbar = nullptr;
+    QAction* toolCut_ = nullptr;
+    QAction* toolCopy_ = nullptr;
+    QPushButton* Command2 = nullptr; // memo "Go"
+    QAction* goAction_ = nullptr;
+    QToolButton* cmdColor1 = nullptr;
+    QToolButton* cmdColor2 = nullptr;
+    QToolButton* Command4 = nullptr;
+    QToolButton* Command5 = nullptr;
+    QMenu* mnuHraf = nullptr;
+    QMenu* align = nullptr;
+    QMenu* mnuValign = nullptr;
+    QMenu* mnuType = nullptr;
+    // The common dialogs keep what a command set on them for the next.
+    platform::FileDialogRequest CommonDialog1;
+    platform::FileDialogRequest CommonDialog2;
+    std::unique_ptr<platform::FileDialogs> ownFileDialogs_;
+    std::unique_ptr<codeview::ColourPicker> ownColourPicker_;
+    std::unique_ptr<codeview::EditorInsertTarget> insertTarget_;
 };

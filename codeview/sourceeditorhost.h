@@ -2,6 +2,8 @@
 
 #include "codeview/sourceeditorprofile.h"
 
+#include "platform/core/textfile.h"
+
 #include <QString>
 
 class QMenu;
@@ -68,6 +70,12 @@ public:
 
     // Writes text as a plain-text file through the main window's writer.
     virtual bool writePlainText(const QString& path, const QString& text, QString* error) = 0;
+    // The same in a given encoding (the encoding of the file the text came from),
+    // whole or nothing. False with `error` set when the file cannot be written or
+    // the encoding cannot hold a character of the text. The default writes the
+    // file itself; a host with its own writer overrides it.
+    virtual bool writePlainTextAs(const QString& path, const QString& text, platform::TextEncoding encoding,
+                                  QString* error);
 
     // The main window's menu of that role, popped up by the window as its own;
     // null when the program has none.

@@ -37,6 +37,7 @@ SourceEditorProfile sourceEditorProgramProfile()
     p.helpMenu = MenuSource::Own;
     p.hasSendToPad = false;
     p.hasPlugs = false;
+    p.sharedCommands = false; // its own File, Insert, Keywords and tool bar commands
     p.appliesLanguageAtLoad = true;
     p.fontNameFromNameKey = true;
     p.memoRules = Declares::ListRules::SourceEditor;

@@ -48,6 +48,10 @@ struct SourceEditorProfile {
     // The View menu's "Send to &Pad" and the "&Plugs" menu.
     bool hasSendToPad = true;
     bool hasPlugs = true;
+    // The window's own file commands, Run, Insert, Tags and Keywords menus, "="
+    // attribute help, tool bar, colour memories and Text Stats; off for a program
+    // that brings its own.
+    bool sharedCommands = true;
 
     // At load: the HTML editor only checks the stored language's item (its
     // "&HTML" item is checked from the start); the source editor program checks

@@ -1,0 +1,617 @@
+// The source editor window's file commands, snippet menus, tool bars and Text
+// Stats: what the window does with its text besides handing it back.
+#include "codeview/frmcodeeditor.h"
+
+#include "codeview/colourpicker.h"
+#include "codeview/editorinserttarget.h"
+#include "codeview/editormode.h"
+#include "codeview/snippets.h"
+#include "codeview/sourceeditorhost.h"
+
+#include "htmleditor/auxiliary/insertdialogs/form3.h"
+#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "htmleditor/declares.h"
+#include "htmleditor/medialinks.h"
+#include "platform/codeedit/codemax.h"
+#include "platform/core/folders.h"
+#include "platform/core/registrystore.h"
+#include "platform/core/settingsstore.h"
+#include "platform/gui/desktopopen.h"
+#include "platform/widgets/messagebox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace sn = codeview::snippets;
+
+namespace {
+
+const QString kNoFile = QStringLiteral("None");
+const QString kMemoStart = QStringLiteral("SCRIPT language=javascript><!--");
+const QString kShortcutFilter = QStringLiteral("URL Files|*.URL|Text Files|*.URL|URL Files|*.URL");
+constexpr int kDefaultLanguage = 6;
+
+QAction* item(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    return action;
+}
+
+bool hasNoFile(const QString& panel)
+{
+    return panel == QLatin1String("None") || panel.isEmpty() || panel == QLatin1String("Object");
+}
+
+void info(QWidget* parent, const QString& title, const QString& text)
+{
+    platform::showMessage(parent, title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+} // namespace
+
+void frmCodeEditor::createSourceCommands()
+{
+    if (!profile_.sharedCommands)
+        return;
+    if (!services_.fileDialogs) {
+        ownFileDialogs_ = std::make_unique<platform::QtFileDialogs>();
+        services_.fileDialogs = ownFileDialogs_.get();
+    }
+    if (!services_.colourPicker) {
+        ownColourPicker_ = std::make_unique<codeview::StandardColourPicker>();
+        services_.colourPicker = ownColourPicker_.get();
+    }
+    if (!services_.openDocument)
+        services_.openDocument = [](const QString& path) { return platform::openWithDesktop(path); };
+    if (services_.installFolder.isEmpty())
+        services_.installFolder = platform::Folders::installFolder();
+
+    insertTarget_ = std::make_unique<codeview::EditorInsertTarget>(*CE1, this, QGuiApplication::applicationDisplayName());
+    createFileItems();
+    createSnippetMenus();
+    createMainToolbar();
+    createMemoControls();
+}
+
+// ---- File ----
+
+void frmCodeEditor::createFileItems()
+{
+    QAction* first = mnuFile->actions().value(0);
+    auto insert = [this, first](const char* name, const QString& caption, const QKeySequence& key = {}) {
+        auto* action = new QAction(caption, mnuFile);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        mnuFile->insertAction(first, action);
+        return action;
+    };
+    connect(insert("mnuFileNew", QStringLiteral("&New")), &QAction::triggered, this, &frmCodeEditor::mnuFileNew_Click);
+    connect(insert("mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+            this, &frmCodeEditor::mnuFileOpen_Click);
+    mnuFile->insertSeparator(first);
+    connect(insert("mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
+            this, [this] { mnuFileSave_Click(); });
+    connect(insert("nnuFileSaveAs", QStringLiteral("Save &As")), &QAction::triggered, this,
+            [this] { nnuFileSaveAs_Click(); });
+    mnuFile->insertSeparator(first);
+    // "E&xit" does nothing in this window; closing it is the window's own.
+    item(mnuFile, "mnuFileExit", QStringLiteral("E&xit"));
+
+    QAction* viewFirst = mnuViewMenu->actions().value(0);
+    auto viewItem = [this, viewFirst](const char* name, const QString& caption, const QKeySequence& key = {}) {
+        auto* action = new QAction(caption, mnuViewMenu);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        mnuViewMenu->insertAction(viewFirst, action);
+        return action;
+    };
+    connect(viewItem("mnuView", QStringLiteral("&Run"), QKeySequence(Qt::Key_F5)), &QAction::triggered, this,
+            &frmCodeEditor::mnuView_Click);
+    if (profile_.hasSendToPad)
+        connect(viewItem("SendToPad", QStringLiteral("Send to &Pad")), &QAction::triggered, this,
+                &frmCodeEditor::SendToPad_Click);
+    connect(viewItem("mnuLineBreak", QStringLiteral("Line &Break")), &QAction::triggered, this,
+            &frmCodeEditor::mnuLineBreak_Click);
+    connect(viewItem("countall", QStringLiteral("Text &Stats"), QKeySequence(Qt::CTRL | Qt::Key_F5)),
+            &QAction::triggered, this, &frmCodeEditor::countall_Click);
+    mnuViewMenu->insertSeparator(viewFirst);
+}
+
+void frmCodeEditor::mnuFileNew_Click()
+{
+    if (profile_.handsBack && codeview::modeFromWord(host_.modeWord()) == codeview::EditorMode::Edit &&
+        HTMLString != CE1->Text()) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, QGuiApplication::applicationDisplayName(),
+            QStringLiteral("Do you want to apply the changes on this Document?"), platform::MsgButtons::YesNoCancel,
+            platform::MsgIcon::Question);
+        if (answer == platform::MsgAnswer::Cancel)
+            return;
+        // A Save that was cancelled or failed keeps the text, so nothing is lost.
+        if (answer == platform::MsgAnswer::Yes && !mnuFileSave_Click())
+            return;
+    }
+    HTMLString = QStringLiteral("0");
+    CE1->SetText(QString());
+    CE1->SetFileFormat({});
+    mnuViewFix->setChecked(false);
+    // New text has no file: the next Save asks for one instead of writing over the old.
+    setPathPanel(kNoFile);
+}
+
+void frmCodeEditor::mnuFileOpen_Click()
+{
+    const std::optional<platform::FileChoice> choice = services_.fileDialogs->openFile(this, CommonDialog1);
+    if (!choice || choice->path.isEmpty())
+        return;
+    CommonDialog1.fileName = choice->path;
+    CommonDialog1.filterIndex = choice->filterIndex;
+    // The file is read before anything else changes: a file that cannot be read
+    // leaves the text as it was.
+    QString error;
+    if (!CE1->LoadFromFile(choice->path, &error)) {
+        info(this, QGuiApplication::applicationDisplayName(), error);
+        return;
+    }
+    mnuViewFix->setChecked(false);
+    CE1->ResetEditState();
+    lang_Click(host_.settings().intValue(profile_.settingsApplication, QStringLiteral("Settings"),
+                                         QStringLiteral("Language"), kDefaultLanguage));
+    setPathPanel(choice->path);
+    HTMLString = CE1->Text();
+    ReadOption();
+}
+
+bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle)
+{
+    QString error;
+    if (!host_.writePlainTextAs(path, Declares::UnmaskMediaLinks(CE1->Text()), CE1->FileFormat().encoding, &error)) {
+        info(this, errorTitle, error);
+        return false;
+    }
+    return true;
+}
+
+bool frmCodeEditor::mnuFileSave_Click()
+{
+    const QString path = pathPanel();
+    if (hasNoFile(path))
+        return nnuFileSaveAs_Click();
+    return writeTextFile(path, QStringLiteral(" : File Save v1.04"));
+}
+
+bool frmCodeEditor::nnuFileSaveAs_Click()
+{
+    const std::optional<platform::FileChoice> choice = services_.fileDialogs->saveFile(this, CommonDialog1);
+    if (!choice || choice->path.isEmpty())
+        return false;
+    CommonDialog1.fileName = choice->path;
+    CommonDialog1.filterIndex = choice->filterIndex;
+    if (!writeTextFile(choice->path, QStringLiteral(" : Save As..")))
+        return false;
+    setPathPanel(choice->path);
+    activateWindow();
+    return true;
+}
+
+void frmCodeEditor::mnuView_Click()
+{
+    if (!mnuFileSave_Click())
+        return;
+    // The desktop's own failure to open the file is not reported.
+    (void)services_.openDocument(pathPanel());
+}
+
+void frmCodeEditor::SendToPad_Click()
+{
+    // The hand-over file takes the text as it stands, media markers included.
+    const QString path = platform::Folders::suitePath(QStringLiteral("Temp/Temp.htm"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString title = QStringLiteral("Velmora : Snding to Pad v1.04 Vantix");
+    QString error;
+    if (!CE1->SaveToFile(path, &error)) {
+        info(this, title, error);
+        return;
+    }
+    const platform::LaunchResult started =
+        platform::Launcher(services_.installFolder).start(QStringLiteral("Scrivane"), {path});
+    if (!started)
+        info(this, title, started.error);
+}
+
+// ---- Snippets ----
+
+void frmCodeEditor::createSnippetMenus()
+{
+    auto addSnippet = [this](QMenu* menu, const sn::Snippet& snippet) {
+        QAction* action = item(menu, snippet.name, QString::fromLatin1(snippet.caption));
+        const QString name = QString::fromLatin1(snippet.name);
+        connect(action, &QAction::triggered, this, [this, name] { insertSnippet(name); });
+        return action;
+    };
+    // Items whose windows come with other parts of the suite stay disabled.
+    auto later = [](QMenu* menu, const char* name, const QString& caption) {
+        item(menu, name, caption)->setEnabled(false);
+    };
+
+    const auto insertPieces = sn::insertItems();
+    addSnippet(mnuInsert, insertPieces[0]); // Picture
+    addSnippet(mnuInsert, insertPieces[1]); // Video
+    addSnippet(mnuInsert, insertPieces[2]); // Music
+    connect(item(mnuInsert, "mnuInsTime", QStringLiteral("&Time and Date")), &QAction::triggered, this,
+            &frmCodeEditor::mnuInsTime_Click);
+    connect(item(mnuInsert, "mnuInsSymbol", QStringLiteral("&Symbol")), &QAction::triggered, this,
+            &frmCodeEditor::mnuInsSymbol_Click);
+    addSnippet(mnuInsert, insertPieces[3]); // Hyperlink
+    addSnippet(mnuInsert, insertPieces[4]); // Email Link
+    mnuInsert->addSeparator();
+    for (const sn::Snippet& object : sn::formObjects())
+        addSnippet(mnuInsert, object);
+    mnuInsert->addSeparator();
+    QMenu* scripts = mnuInsert->addMenu(QStringLiteral("&Wizards and Scripts"));
+    scripts->setObjectName(QStringLiteral("mnuInsObject"));
+    later(scripts, "mnuFormAction", QStringLiteral("Wizard Form &Action"));
+    later(scripts, "AddTable", QStringLiteral("Wizard HTML Ta&ble"));
+    later(scripts, "Addmarquee", QStringLiteral("Wizard &Marquee"));
+    const auto scriptPieces = sn::scriptItems();
+    addSnippet(scripts, scriptPieces[0]); // File Control
+    addSnippet(scripts, scriptPieces[1]); // Javascript
+    connect(item(scripts, "mnuInsertColor", QStringLiteral("HTML &Color")), &QAction::triggered, this,
+            &frmCodeEditor::mnuInsertColor_Click);
+    addSnippet(scripts, scriptPieces[2]); // HTML Body
+
+    for (const sn::Snippet& tag : sn::tagItems())
+        addSnippet(mnuTags, tag);
+
+    for (const sn::KeywordMenu& keywords : sn::keywordMenus()) {
+        QMenu* sub = mnuCommands->addMenu(QString::fromLatin1(keywords.caption));
+        sub->setObjectName(QString::fromLatin1(keywords.name));
+        for (const sn::Snippet& word : keywords.items)
+            addSnippet(sub, word);
+        if (QLatin1String(keywords.name) == QLatin1String("mnuHraf")) {
+            mnuHraf = sub;
+            connect(item(sub, "mnuHrafLinks", QStringLiteral("My &Links")), &QAction::triggered, this,
+                    &frmCodeEditor::mnuHrafLinks_Click);
+            connect(item(sub, "mnuHrafFavorites", QStringLiteral("&My Favorites")), &QAction::triggered, this,
+                    &frmCodeEditor::mnuHrafFavorites_Click);
+        } else if (QLatin1String(keywords.name) == QLatin1String("align")) {
+            align = sub;
+        } else if (QLatin1String(keywords.name) == QLatin1String("mnuValign")) {
+            mnuValign = sub;
+        } else {
+            mnuType = sub;
+        }
+    }
+    connect(item(mnuCommands, "mnuInsertColor2", QStringLiteral("&Color")), &QAction::triggered, this,
+            &frmCodeEditor::mnuInsertColor2_Click);
+
+    for (QMenu* menu : {mnuInsert, mnuTags, mnuCommands})
+        menu->menuAction()->setVisible(true);
+}
+
+void frmCodeEditor::insertSnippet(const QString& name)
+{
+    const sn::Snippet* snippet = sn::find(name);
+    if (!snippet)
+        return;
+    if (snippet->placement == sn::Placement::HandOver) {
+        InsertViaGoButton(sn::render(*snippet, QString()));
+        return;
+    }
+    const QString selection = snippet->placement == sn::Placement::Wrap ? CE1->SelectedText() : QString();
+    CE1->SetSelectedText(sn::render(*snippet, selection));
+}
+
+void frmCodeEditor::WrapSelection(const QString& opening, const QString& closing)
+{
+    CE1->SetSelectedText(opening + CE1->SelectedText() + closing);
+    focusEditor();
+}
+
+QColor frmCodeEditor::pickColour(const QColor& preset)
+{
+    return services_.colourPicker->pick(this, preset).value_or(preset);
+}
+
+void frmCodeEditor::mnuInsertColor_Click()
+{
+    const QColor colour = pickColour(Qt::white);
+    InsertViaGoButton(QStringLiteral("color=") + Declares::ColorToHtml(codeview::colourNumber(colour)) +
+                      QLatin1Char(' '));
+}
+
+void frmCodeEditor::mnuInsertColor2_Click()
+{
+    const QColor colour = pickColour(Qt::white);
+    InsertViaGoButton(Declares::ColorToHtml(codeview::colourNumber(colour)) + QLatin1Char(' '));
+}
+
+QString frmCodeEditor::pickShortcut(platform::FileDialogRequest& dialog, const QString& folder)
+{
+    dialog.filter = kShortcutFilter;
+    if (dialog.fileName.isEmpty() || !QFileInfo(dialog.fileName).absolutePath().startsWith(folder))
+        dialog.fileName = folder;
+    const std::optional<platform::FileChoice> choice = services_.fileDialogs->openFile(this, dialog);
+    if (!choice || choice->path.isEmpty())
+        return {};
+    dialog.fileName = choice->path;
+    return choice->path;
+}
+
+void frmCodeEditor::mnuHrafLinks_Click()
+{
+    const QString file = pickShortcut(CommonDialog1, platform::Folders::suitePath(QStringLiteral("Links")) + u'/');
+    if (file.isEmpty())
+        return;
+    InsertViaGoButton(QLatin1Char('"') + Declares::ReadUrlFromShortcut(file, QString(), this) + QLatin1Char('"'));
+}
+
+void frmCodeEditor::mnuHrafFavorites_Click()
+{
+    const platform::RegistryStore defaults(platform::Folders::suiteRoot());
+    const platform::RegistryStore& store = services_.registry ? *services_.registry : defaults;
+    const QString folder = Declares::RegReadString(store, platform::RegRoot::CurrentUser,
+                                                   QString::fromLatin1(platform::kShellFoldersKey),
+                                                   QStringLiteral("Favorites"), QStringLiteral("C:\\WINDOWS\\Favorites"));
+    const QString file = pickShortcut(CommonDialog2, folder + u'/');
+    if (file.isEmpty())
+        return;
+    InsertViaGoButton(QLatin1Char('"') + Declares::ReadUrlFromShortcut(file, QString(), this) + QLatin1Char('"'));
+}
+
+void frmCodeEditor::mnuInsTime_Click()
+{
+    auto* dialog = new Form3(*insertTarget_, Form3::Style{}, this);
+    dialog->show();
+}
+
+void frmCodeEditor::mnuInsSymbol_Click()
+{
+    auto* symbols = new frmSymbols(*insertTarget_, frmSymbols::Style{}, this);
+    symbols->show();
+}
+
+void frmCodeEditor::mnuLineBreak_Click()
+{
+    const QString text = CE1->Text();
+    const QString broken = sn::breakTouchingTags(text);
+    if (broken != text)
+        CE1->SetText(broken);
+}
+
+void frmCodeEditor::attributeHelp()
+{
+    if (!profile_.sharedCommands)
+        return;
+    const QString word = CE1->CurrentWord().toLower();
+    QMenu* menu = nullptr;
+    if (word == QLatin1String("href") || word == QLatin1String("src"))
+        menu = mnuHraf;
+    else if (word == QLatin1String("align"))
+        menu = align;
+    else if (word == QLatin1String("valign"))
+        menu = mnuValign;
+    else if (word == QLatin1String("type"))
+        menu = mnuType;
+    else if (word == QLatin1String("color") || word == QLatin1String("bgcolor"))
+        mnuInsertColor2_Click();
+    else if (word == QLatin1String("face"))
+        InsertViaGoButton(sn::faceValue(FontCombo->currentText()) + QStringLiteral(" size=") +
+                          FontSizeCombo->currentText());
+    if (menu)
+        menu->popup(QCursor::pos());
+}
+
+void frmCodeEditor::ce1MouseUp(int /*button*/)
+{
+    if (!profile_.sharedCommands)
+        return;
+    const QString selection = CE1->SelectedText();
+    if (!selection.startsWith(QLatin1Char('#')))
+        return;
+    setColourMemory(cmdColor1, Declares::HtmlToColor(selection.left(8)));
+}
+
+// ---- Tool bars ----
+
+void frmCodeEditor::createMainToolbar()
+{
+    MainToolbar = new QToolBar(this);
+    MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
+    insertToolBar(Toolbar2, MainToolbar);
+    insertToolBarBreak(Toolbar2);
+
+    struct Button {
+        const char* key;
+        const char* tip;
+    };
+    // Tool tips as the buttons carry them, also where they name another command.
+    constexpr Button buttons[] = {
+        {"New", "Open a new HTML Document "}, {"Open", "Open  Files "}, {"Save", "Save File as.."},
+        {"Print", "Print Document"}, {"Preview", ""}, {"Cut", "Cut "}, {"Copy", "Copy"}, {"Paste", "Paste"},
+        {"Bold", ""}, {"Italic", ""}, {"Underline", ""}, {"Left", ""}, {"Center", ""}, {"Right", ""},
+        {"Bulet", ""}, {"Number", ""}, {"Block", ""}, {"Color", "Insrt Picture"}, {"Font", ""},
+        {"Picture", "Insert Table"}, {"Hyperlink", "Insert Hyperlink"}, {"Table", "Font"}, {"Find", ""},
+    };
+    for (const Button& button : buttons) {
+        const QString key = QString::fromLatin1(button.key);
+        QAction* action = MainToolbar->addAction(key);
+        action->setObjectName(QStringLiteral("MainToolbar.") + key);
+        action->setData(key);
+        action->setToolTip(QString::fromLatin1(button.tip));
+        if (key == QLatin1String("Table"))
+            action->setEnabled(false); // the table wizard comes with the wizards
+        connect(action, &QAction::triggered, this, [this, key] { MainToolbar_ButtonClick(key); });
+    }
+    toolCut_ = MainToolbar->findChild<QAction*>(QStringLiteral("MainToolbar.Cut"));
+    toolCopy_ = MainToolbar->findChild<QAction*>(QStringLiteral("MainToolbar.Copy"));
+    toolCut_->setEnabled(false);
+    toolCopy_->setEnabled(false);
+}
+
+void frmCodeEditor::MainToolbar_ButtonClick(const QString& key)
+{
+    auto trigger = [this](const char* name) {
+        if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
+            action->trigger();
+    };
+    if (key == QLatin1String("New"))
+        mnuFileNew_Click();
+    else if (key == QLatin1String("Open"))
+        mnuFileOpen_Click();
+    else if (key == QLatin1String("Save"))
+        mnuFileSave_Click();
+    else if (key == QLatin1String("Print"))
+        mnuFilePrint_Click();
+    else if (key == QLatin1String("Preview"))
+        mnuView_Click();
+    else if (key == QLatin1String("Cut"))
+        trigger("cut");
+    else if (key == QLatin1String("Copy"))
+        trigger("copy");
+    else if (key == QLatin1String("Paste"))
+        trigger("paste");
+    else if (key == QLatin1String("Bold"))
+        insertSnippet(QStringLiteral("mnuTagsBold"));
+    else if (key == QLatin1String("Italic"))
+        insertSnippet(QStringLiteral("mnuTagsItalic"));
+    else if (key == QLatin1String("Underline"))
+        insertSnippet(QStringLiteral("mnuTagsUnderline"));
+    else if (key == QLatin1String("Left"))
+        WrapSelection(QStringLiteral("<P align=left>"), QStringLiteral("</P>"));
+    else if (key == QLatin1String("Center"))
+        WrapSelection(QStringLiteral("<P align=center>"), QStringLiteral("</P>"));
+    else if (key == QLatin1String("Right"))
+        WrapSelection(QStringLiteral("<P align=right>"), QStringLiteral("</P>"));
+    else if (key == QLatin1String("Bulet"))
+        insertSnippet(QStringLiteral("mnuTagsBulet"));
+    else if (key == QLatin1String("Number"))
+        insertSnippet(QStringLiteral("mnuTagsNumber"));
+    else if (key == QLatin1String("Block"))
+        insertSnippet(QStringLiteral("mnuTagsBLOCKQUOTE"));
+    else if (key == QLatin1String("Color"))
+        mnuInsertColor_Click();
+    else if (key == QLatin1String("Font"))
+        Command3_Click();
+    else if (key == QLatin1String("Picture"))
+        insertSnippet(QStringLiteral("AddPicture"));
+    else if (key == QLatin1String("Hyperlink"))
+        insertSnippet(QStringLiteral("Hyperlink"));
+    else if (key == QLatin1String("Find"))
+        trigger("find");
+    // "Table" opens the table wizard, which is not part of this window yet.
+}
+
+void frmCodeEditor::createMemoControls()
+{
+    // The font list would otherwise be as wide as its longest family name.
+    FontCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FontCombo->setMinimumContentsLength(12);
+    TagCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    TagCombo->setMinimumContentsLength(20);
+    TagCombo->setEditText(kMemoStart);
+    TagCombo->setToolTip(QStringLiteral("Personal Memo combo Box"));
+    connect(TagCombo, &QComboBox::activated, this, &frmCodeEditor::TagCombo_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmCodeEditor::Command1_Click);
+
+    // "Go" stands where "Store" stands; the selection decides which one shows.
+    Command2 = new QPushButton(QStringLiteral("Go"), Toolbar2);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    goAction_ = Toolbar2->insertWidget(Toolbar2->actions().value(Toolbar2->actions().indexOf(storeAction_) + 1),
+                                       Command2);
+    goAction_->setVisible(!storeAction_->isVisible());
+    connect(Command2, &QPushButton::clicked, this, &frmCodeEditor::Command2_Click);
+    connect(Command3, &QToolButton::clicked, this, &frmCodeEditor::Command3_Click);
+
+    auto colourButton = [this](const char* name, const QString& text) {
+        auto* button = new QToolButton(Toolbar2);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(text);
+        Toolbar2->addWidget(button);
+        return button;
+    };
+    cmdColor1 = colourButton("cmdColor1", QString());
+    cmdColor1->setToolTip(QStringLiteral("#000000"));
+    Command4 = colourButton("Command4", QStringLiteral("\u25BE"));
+    cmdColor2 = colourButton("cmdColor2", QString());
+    cmdColor2->setToolTip(QStringLiteral("#000000"));
+    Command5 = colourButton("Command5", QStringLiteral("\u25BE"));
+    connect(cmdColor1, &QToolButton::clicked, this, &frmCodeEditor::cmdColor1_Click);
+    connect(cmdColor2, &QToolButton::clicked, this, &frmCodeEditor::cmdColor2_Click);
+    connect(Command4, &QToolButton::clicked, this, &frmCodeEditor::Command4_Click);
+    connect(Command5, &QToolButton::clicked, this, &frmCodeEditor::Command5_Click);
+}
+
+void frmCodeEditor::Command1_Click()
+{
+    const QString selection = CE1->SelectedText();
+    if (selection.size() >= 3)
+        TagCombo->addItem(selection);
+}
+
+void frmCodeEditor::Command2_Click()
+{
+    CE1->SetSelectedText(TagCombo->currentText());
+}
+
+void frmCodeEditor::TagCombo_Click()
+{
+    focusEditor();
+}
+
+void frmCodeEditor::Command3_Click()
+{
+    CE1->SetSelectedText(sn::fontTag(FontCombo->currentText(), FontSizeCombo->currentText(), CE1->SelectedText()));
+}
+
+void frmCodeEditor::setColourMemory(QToolButton* button, int colour)
+{
+    const QString text = Declares::ColorToHtml(colour);
+    button->setToolTip(text);
+    const QColor shown(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    button->setStyleSheet(QStringLiteral("background-color: %1;").arg(shown.name()));
+}
+
+void frmCodeEditor::cmdColor1_Click()
+{
+    CE1->SetSelectedText(cmdColor1->toolTip());
+    focusEditor();
+}
+
+void frmCodeEditor::cmdColor2_Click()
+{
+    WrapSelection(sn::backgroundStyle(cmdColor2->toolTip()), QString());
+    focusEditor();
+}
+
+void frmCodeEditor::Command4_Click()
+{
+    setColourMemory(cmdColor1, codeview::colourNumber(pickColour(Qt::black)));
+    focusEditor();
+}
+
+void frmCodeEditor::Command5_Click()
+{
+    setColourMemory(cmdColor2, codeview::colourNumber(pickColour(Qt::black)));
+    focusEditor();
+}
+
+void frmCodeEditor::countall_Click()
+{
+    const QString text = CE1->Text();
+    info(this, QStringLiteral("Count All"), sn::statsMessage(sn::countText(text, CE1->LineCount())));
+}

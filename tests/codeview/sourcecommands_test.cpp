@@ -1,0 +1,716 @@
+#include "codeview/colourpicker.h"
+#include "codeview/editorinserttarget.h"
+#include "codeview/frmcodeeditor.h"
+#include "codeview/printersetup.h"
+#include "codeview/snippets.h"
+#include "fakesourceeditorhost.h"
+
+#include "htmleditor/auxiliary/insertdialogs/form3.h"
+#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "htmleditor/medialinks.h"
+#include "platform/codeedit/codemax.h"
+#include "platform/codeedit/editorglobals.h"
+#include "platform/core/folders.h"
+#include "platform/core/registrystore.h"
+#include "platform/widgets/messagebox.h"
+#include "tests/support/recording.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+const QString kMarker = QString::fromUtf16(Declares::kMediaMarker);
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// Open and save dialogs that answer from a queue (empty: cancelled) and keep
+// what they were asked with.
+class QueuedFileDialogs : public platform::FileDialogs {
+public:
+    std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest& request) override
+    {
+        return answer("open", request);
+    }
+    std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest& request) override
+    {
+        return answer("save", request);
+    }
+    void choose(const QString& path) { answers.push_back(platform::FileChoice{path, 1}); }
+
+    std::deque<std::optional<platform::FileChoice>> answers;
+    QStringList asked;
+    QList<platform::FileDialogRequest> requests;
+
+private:
+    std::optional<platform::FileChoice> answer(const char* kind, const platform::FileDialogRequest& request)
+    {
+        asked << QString::fromLatin1(kind);
+        requests << request;
+        if (answers.empty())
+            return std::nullopt;
+        auto next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+};
+
+class FakeColourPicker : public codeview::ColourPicker {
+public:
+    std::optional<QColor> pick(QWidget*, const QColor& preset) override
+    {
+        presets << preset;
+        return colour;
+    }
+    std::optional<QColor> colour; // empty: cancelled
+    QList<QColor> presets;
+};
+
+class SourceCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::EditorGlobals::Reset();
+        QDir(platform::Folders::suiteRoot()).removeRecursively();
+        QDir(platform::Folders::configFolder()).removeRecursively();
+        QDir().mkpath(platform::Folders::suiteRoot());
+        platform::setMessageHook([this](const platform::MessageRequest& request) {
+            messages << request;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        delete window;
+        platform::setMessageHook({});
+        platform::EditorGlobals::Reset();
+    }
+
+    frmCodeEditor& open()
+    {
+        frmCodeEditor::Services services;
+        services.fileDialogs = &files;
+        services.colourPicker = &colours;
+        services.openDocument = [this](const QString& path) {
+            opened << path;
+            return platform::LaunchResult{true, {}};
+        };
+        services.installFolder = install.path();
+        services.registry = &registry;
+        window = new frmCodeEditor(host, std::move(services));
+        return *window;
+    }
+
+    QAction* action(const QString& name) { return window->findChild<QAction*>(name); }
+    void trigger(const QString& name)
+    {
+        QAction* found = action(name);
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        found->trigger();
+    }
+    // Puts `text` in and selects all of it (nothing when `selectAll` is false).
+    void setText(const QString& text, bool selectAll)
+    {
+        window->CE1->SetText(text);
+        if (selectAll)
+            window->CE1->selectAll();
+        else
+            window->CE1->setCursorPosition(0, 0);
+    }
+    // Whether the tool bar shows the widget (a narrow bar may move it into its overflow).
+    bool shownOnBar(const char* name)
+    {
+        auto* bar = window->findChild<QToolBar*>("Toolbar2");
+        QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(name));
+        for (QAction* a : bar->actions()) {
+            if (bar->widgetForAction(a) == widget)
+                return a->isVisible();
+        }
+        return false;
+    }
+    QString tip(const char* name) { return window->findChild<QToolButton*>(QString::fromLatin1(name))->toolTip(); }
+
+    FakeSourceEditorHost host;
+    QueuedFileDialogs files;
+    FakeColourPicker colours;
+    QTemporaryDir install;
+    platform::RegistryStore registry{platform::Folders::suiteRoot()};
+    QStringList opened;
+    QList<platform::MessageRequest> messages;
+    platform::MsgAnswer answer = platform::MsgAnswer::Ok;
+    QPointer<frmCodeEditor> window;
+};
+
+// ---- Snippets ----
+
+TEST_F(SourceCommandsTest, InsertAndTagItemsWithAndWithoutASelection)
+{
+    struct Case {
+        const char* item;
+        QString none; // nothing selected in an empty text
+        QString abc;  // "abc" selected
+    };
+    const QString list = "<select name=\"Name\" size=\"2\">   <option value=\"Option1\">This is option 1</option>"
+                         "   <option value=\"Option2\">This is option 2</option>"
+                         "   <option value=\"Option3\">This is option 3</option></select>";
+    const Case cases[] = {
+        {"AddPicture", "<img alt=\"INSERT ALT TEXT\", src=\"INSEERT PICTURE NAME\">",
+         "<img alt=\"abc\", src=\"INSEERT PICTURE NAME\">"},
+        {"mnuInsVideo", "<p><img dynsrc=\"INSERT FILE NAME\" start=\"fileopen\" ></p>",
+         "<p><img dynsrc=\"abc\" start=\"fileopen\" ></p>"},
+        {"Addbgmusic", "<bgsound src=\"INSERT FILE NAME\">", "<bgsound src=\"INSERT FILE NAME\">"},
+        {"Hyperlink", "<a href=\"http://www.\">INSERT LINK TEXT</a>", "<a href=\"http://www.\">abc</a>"},
+        {"Addbookmark", "<a href=mailto:\"EMAIL ADDRESSE\">INSERT LINK TEXT</a>",
+         "<a href=mailto:\"EMAIL ADDRESSE\">abc</a>"},
+        {"InsObject(1)", "<HR color=INSERT COLOR style=\"WIDTH: 688px; HEIGHT: 2px\" SIZE=2>",
+         "<HR color=INSERT COLOR style=\"WIDTH: 688px; HEIGHT: 2px\" SIZE=2>"},
+        {"InsObject(8)", list, list},
+        {"Insfilecontrol", "<P><INPUT TYPE=FILE NAME=\"FileControl1\" SIZE=29></P>",
+         "<P><INPUT TYPE=FILE NAME=\"FileControl1\" SIZE=29></P>"},
+        {"mnuInsJava",
+         "<P><!-- START OF SCRIPT -->\r\n<SCRIPT language=javascript>\r\n<!-- Begin\r\n\r\n// End -->\r\n"
+         "</SCRIPT>\r\n<!-- END OF SCRIPT -->",
+         "<P><!-- START OF SCRIPT -->\r\n<SCRIPT language=javascript>\r\n<!-- Begin\r\n\r\n// End -->\r\n"
+         "</SCRIPT>\r\n<!-- END OF SCRIPT -->"},
+        {"mnuTagsBreak", "<BR>", "abc<BR>"},
+        {"mnuTagsStart", "< >", "<abc>"},
+        {"mnuTagsEnd", " </>", "abc</>"},
+        {"mnuTagsBold", "<STRONG></STRONG>", "<STRONG>abc</STRONG>"},
+        {"mnuTagsBulet", "<UL>\r\n<LI></LI>\r\n</UL>", "<UL>\r\n<LI>abc</LI>\r\n</UL>"},
+        {"mnuTagsSpan", "<SPAN> </SPAN>", "<SPAN>abc</SPAN>"},
+        {"mnuTagsBLOCKQUOTE", "<BLOCKQUOTE dir=ltr style=\"MARGIN-RIGHT: 0px\">\r\n\r\n</BLOCKQUOTE>",
+         "<BLOCKQUOTE dir=ltr style=\"MARGIN-RIGHT: 0px\">\r\nabc\r\n</BLOCKQUOTE>"},
+        {"mnuTagsNoBreak", "&nbsp;", "&nbsp;abc"},
+        {"mnuTagsComment", "<!--  !-->", "<!-- abc !-->"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        setText(QString(), false);
+        trigger(QString::fromLatin1(c.item));
+        EXPECT_EQ(window->CE1->Text(), c.none);
+        setText("abc", true);
+        trigger(QString::fromLatin1(c.item));
+        EXPECT_EQ(window->CE1->Text(), c.abc);
+    }
+    EXPECT_FALSE(QString::fromUtf16(codeview::snippets::find("InsObject(8)")->before).contains('\n'));
+}
+
+TEST_F(SourceCommandsTest, MenusAreShownAndTheirWindowsWaitDisabled)
+{
+    open();
+    for (const char* menu : {"Insert", "mnuTags", "mnuCommands"})
+        EXPECT_TRUE(window->findChild<QMenu*>(menu)->menuAction()->isVisible()) << menu;
+    for (const char* later : {"mnuFormAction", "AddTable", "Addmarquee"})
+        EXPECT_FALSE(action(later)->isEnabled()) << later;
+}
+
+TEST_F(SourceCommandsTest, SymbolAndDateDialogsWriteIntoTheEditor)
+{
+    open();
+    setText("abc", true);
+    trigger("mnuInsSymbol");
+    auto* symbols = window->findChild<frmSymbols*>();
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->parentWidget(), window.data());
+    trigger("mnuInsTime");
+    ASSERT_NE(window->findChild<Form3*>(), nullptr);
+
+    // The dialogs' target: the text replaces the control's selection, without a font.
+    codeview::EditorInsertTarget target(*window->CE1, window, "title");
+    EXPECT_TRUE(target.startFont().isEmpty());
+    QString error;
+    EXPECT_TRUE(target.insertText("&copy;", "Arial", &error));
+    EXPECT_EQ(window->CE1->Text(), "&copy;");
+}
+
+TEST_F(SourceCommandsTest, KeywordsAreHandedToTheCaret)
+{
+    const struct {
+        const char* item;
+        const char* text;
+    } cases[] = {
+        {"mnuHrafHttp", "\"http://www."}, {"mnuAlign(1)", "Left"},        {"mnuAlign(2)", "center"},
+        {"mnuValignBottom", "Bottom"},    {"mnuTypeText", "text "},      {"mnuTypeCheckbox", "Checkbox value= name="},
+        {"mnuTypefile", "file value= name= "},
+    };
+    open(); // hidden: the editor gains no focus, so the text stays pending
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        trigger(QString::fromLatin1(c.item));
+        EXPECT_EQ(window->pendingInsertion(), c.text);
+    }
+}
+
+TEST_F(SourceCommandsTest, ColourCommandsUseWhiteWhenCancelled)
+{
+    open();
+    trigger("mnuInsertColor");
+    EXPECT_EQ(window->pendingInsertion(), "color=#FFFFFF ");
+    ASSERT_EQ(colours.presets.size(), 1);
+    EXPECT_EQ(colours.presets[0], QColor(Qt::white));
+    colours.colour = QColor(0x12, 0x34, 0xAB);
+    trigger("mnuInsertColor2");
+    EXPECT_EQ(window->pendingInsertion(), "#1234AB ");
+}
+
+TEST_F(SourceCommandsTest, ShortcutPickersHandOverTheAddress)
+{
+    const QString links = platform::Folders::suitePath("Links");
+    writeFile(links + "/site.url", "[InternetShortcut]\r\nURL=http://example.test/\r\n");
+    writeFile(links + "/empty.url", "[InternetShortcut]\r\n");
+    open();
+
+    trigger("mnuHrafLinks"); // cancelled
+    EXPECT_TRUE(window->pendingInsertion().isEmpty());
+    ASSERT_EQ(files.requests.size(), 1);
+    EXPECT_EQ(files.requests[0].filter, "URL Files|*.URL|Text Files|*.URL|URL Files|*.URL");
+    EXPECT_TRUE(files.requests[0].fileName.startsWith(links));
+
+    files.choose(links + "/site.url");
+    trigger("mnuHrafLinks");
+    EXPECT_EQ(window->pendingInsertion(), "\"http://example.test/\"");
+    files.choose(links + "/empty.url");
+    trigger("mnuHrafLinks");
+    EXPECT_EQ(window->pendingInsertion(), "\"\"");
+
+    // Favorites: the folder of the registry store's Shell Folders value.
+    const QString favorites = platform::Folders::suitePath("Favorites");
+    writeFile(favorites + "/fav.url", "[InternetShortcut]\r\nURL=http://fav.test/\r\n");
+    files.choose(favorites + "/fav.url");
+    trigger("mnuHrafFavorites");
+    EXPECT_TRUE(files.requests.last().fileName.startsWith(favorites));
+    EXPECT_EQ(window->pendingInsertion(), "\"http://fav.test/\"");
+}
+
+TEST_F(SourceCommandsTest, LineBreakSplitsTouchingTags)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain <b> text", "plain <b> text"},
+        {"<B><I>x", "<B>\r\n<I>x"},
+        {"<a><b><c>", "<a>\r\n<b>\r\n<c>"},
+        {"", ""},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        setText(c.in, false);
+        trigger("mnuLineBreak");
+        EXPECT_EQ(window->CE1->Text(), c.out);
+    }
+}
+
+// ---- The "=" help and colour pick-up ----
+
+TEST_F(SourceCommandsTest, EqualsAfterAnAttributeNameOffersItsValues)
+{
+    open();
+    struct Case {
+        const char* typed;
+        const char* menu; // popped up, or null
+        QString pending;
+    };
+    const Case cases[] = {
+        {"<a HREF=", "mnuHraf", {}},
+        {"<img src=", "mnuHraf", {}},
+        {"<td valign=", "mnuValign", {}},
+        {"<p align=", "align", {}},
+        {"<input type=", "mnuType", {}},
+        {"<font color=", nullptr, "#FFFFFF "},
+        {"<body bgcolor=", nullptr, "#FFFFFF "},
+        {"<font face=", nullptr, "Tahoma size=3"},
+        {"<p title=", nullptr, {}},
+        {"face", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        setText(QString(), false);
+        QTest::keyClicks(window->CE1, QString::fromLatin1(c.typed));
+        for (const char* name : {"mnuHraf", "align", "mnuValign", "mnuType"}) {
+            QMenu* menu = window->findChild<QMenu*>(name);
+            EXPECT_EQ(menu->isVisible(), c.menu && QByteArray(c.menu) == name) << name;
+            menu->hide();
+        }
+        EXPECT_EQ(window->pendingInsertion(), c.pending);
+    }
+
+    // A face with a blank is quoted, or it would name another font.
+    window->findChild<QComboBox*>("FontCombo")->setEditText("Times New Roman");
+    setText(QString(), false);
+    QTest::keyClicks(window->CE1, "face=");
+    EXPECT_EQ(window->pendingInsertion(), "\"Times New Roman\" size=3");
+}
+
+TEST_F(SourceCommandsTest, SelectingAColourTextFillsTheTextColourMemory)
+{
+    open();
+    setText("FF0000", true);
+    emit window->CE1->MouseUp(1);
+    EXPECT_EQ(tip("cmdColor1"), "#000000");
+    setText("#ff0000 and more", true);
+    emit window->CE1->MouseUp(1);
+    EXPECT_EQ(tip("cmdColor1"), "#FF0000");
+}
+
+// ---- Tool bars ----
+
+TEST_F(SourceCommandsTest, ToolbarKeysRunTheirCommands)
+{
+    struct Case {
+        const char* key;
+        QString none;
+        QString abc;
+    };
+    const Case cases[] = {
+        {"Center", "<P align=center></P>", "<P align=center>abc</P>"},
+        {"Left", "<P align=left></P>", "<P align=left>abc</P>"},
+        {"Bold", "<STRONG></STRONG>", "<STRONG>abc</STRONG>"},
+        {"Number", "<OL>\r\n<LI></LI>\r\n</OL>", "<OL>\r\n<LI>abc</LI>\r\n</OL>"},
+        {"Font", "<FONT face=Tahoma size=3 >INSERT TEXT</FONT>", "<FONT face=Tahoma size=3 >abc</FONT>"},
+        {"Hyperlink", "<a href=\"http://www.\">INSERT LINK TEXT</a>", "<a href=\"http://www.\">abc</a>"},
+        {"center", "", "abc"}, // keys match exactly
+        {"Nothing", "", "abc"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        setText(QString(), false);
+        window->MainToolbar_ButtonClick(QString::fromLatin1(c.key));
+        EXPECT_EQ(window->CE1->Text(), c.none);
+        setText("abc", true);
+        window->MainToolbar_ButtonClick(QString::fromLatin1(c.key));
+        EXPECT_EQ(window->CE1->Text(), c.abc);
+    }
+    window->MainToolbar_ButtonClick("Color");
+    EXPECT_EQ(window->pendingInsertion(), "color=#FFFFFF ");
+}
+
+TEST_F(SourceCommandsTest, ToolbarButtonsCarryTheirStoredTips)
+{
+    open();
+    auto* bar = window->findChild<QToolBar*>("MainToolbar");
+    ASSERT_NE(bar, nullptr);
+    QStringList keys;
+    for (QAction* a : bar->actions())
+        keys << a->data().toString();
+    EXPECT_EQ(keys.join(','), "New,Open,Save,Print,Preview,Cut,Copy,Paste,Bold,Italic,Underline,Left,Center,Right,"
+                              "Bulet,Number,Block,Color,Font,Picture,Hyperlink,Table,Find");
+    EXPECT_EQ(action("MainToolbar.Color")->toolTip(), "Insrt Picture");
+    EXPECT_EQ(action("MainToolbar.Table")->toolTip(), "Font");
+    EXPECT_EQ(action("MainToolbar.New")->toolTip(), "Open a new HTML Document ");
+
+    // Cut and Copy follow the selection, as "Store" covers "Go".
+    window->CE1->SetText("abc");
+    window->CE1->selectAll();
+    EXPECT_TRUE(action("MainToolbar.Cut")->isEnabled());
+    EXPECT_TRUE(shownOnBar("Command1"));
+    EXPECT_FALSE(shownOnBar("Command2"));
+    window->CE1->setCursorPosition(0, 0);
+    EXPECT_FALSE(action("MainToolbar.Copy")->isEnabled());
+    EXPECT_FALSE(shownOnBar("Command1"));
+    EXPECT_TRUE(shownOnBar("Command2"));
+}
+
+TEST_F(SourceCommandsTest, MemoListStoresAndWrites)
+{
+    open();
+    auto* combo = window->findChild<QComboBox*>("TagCombo");
+    auto* store = window->findChild<QPushButton*>("Command1");
+    auto* go = window->findChild<QPushButton*>("Command2");
+    EXPECT_EQ(combo->currentText(), "SCRIPT language=javascript><!--");
+
+    setText(QString(), false);
+    go->click();
+    EXPECT_EQ(window->CE1->Text(), "SCRIPT language=javascript><!--");
+
+    const int before = combo->count();
+    setText("ab", true);
+    store->click();
+    EXPECT_EQ(combo->count(), before);
+    setText("abc", true);
+    store->click();
+    store->click();
+    ASSERT_EQ(combo->count(), before + 2);
+    EXPECT_EQ(combo->itemText(before + 1), "abc");
+}
+
+TEST_F(SourceCommandsTest, AHugeMemoFileFillsTheFirstThousandItems)
+{
+    // Millions of lines, more than the list reader takes whole.
+    QByteArray lines;
+    for (int n = 0; n < 1000; ++n)
+        lines += "m" + QByteArray::number(n) + "\r\n";
+    lines += QByteArray("more\r\n").repeated(3000000);
+    writeFile(platform::Folders::suitePath("Temp/TagCombo.tmp"), lines);
+    open();
+    auto* combo = window->findChild<QComboBox*>("TagCombo");
+    ASSERT_EQ(combo->count(), 1000);
+    EXPECT_EQ(combo->itemText(0), "m0");
+    EXPECT_EQ(combo->itemText(999), "m999");
+}
+
+TEST_F(SourceCommandsTest, ColourMemories)
+{
+    open();
+    auto click = [this](const char* name) { window->findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
+
+    colours.colour = QColor(Qt::red);
+    click("Command4");
+    EXPECT_EQ(tip("cmdColor1"), "#FF0000");
+    ASSERT_FALSE(colours.presets.isEmpty());
+    EXPECT_EQ(colours.presets.last(), QColor(Qt::black));
+    setText("abc", true);
+    click("cmdColor1");
+    EXPECT_EQ(window->CE1->Text(), "#FF0000");
+
+    colours.colour.reset();
+    click("Command4");
+    EXPECT_EQ(tip("cmdColor1"), "#000000");
+
+    colours.colour = QColor(0, 0, 255);
+    click("Command5");
+    EXPECT_EQ(tip("cmdColor2"), "#0000FF");
+    setText("abc", true);
+    click("cmdColor2");
+    EXPECT_EQ(window->CE1->Text(), "style=\"BACKGROUND-COLOR:#0000FF\"\r\nabc");
+}
+
+TEST_F(SourceCommandsTest, TextStats)
+{
+    const struct {
+        QString text;
+        const char* message;
+    } cases[] = {
+        {"", "Words: 0\nCharacters:0\nLines: 1"},
+        {"a  b", "Words: 3\nCharacters:4\nLines: 1"},
+        {"a\r\nb", "Words: 1\nCharacters:4\nLines: 2"},
+        {QString(40000, 'x'), "Words: 1\nCharacters:40000\nLines: 1"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        messages.clear();
+        window->CE1->SetText(c.text);
+        trigger("countall");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].title, "Count All");
+        EXPECT_EQ(messages[0].text, c.message);
+    }
+}
+
+// ---- Files ----
+
+TEST_F(SourceCommandsTest, SaveWithoutAFileAsksAndRunNeedsASavedFile)
+{
+    host.mode = "Insert";
+    open();
+    window->Form_Activate();
+    ASSERT_EQ(window->pathPanel(), "Object");
+    window->CE1->SetText("text");
+
+    trigger("mnuView"); // Run: the save dialog is cancelled
+    EXPECT_EQ(files.asked, QStringList{"save"});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+
+    const QString path = QDir(install.path()).filePath("page.htm");
+    files.choose(path);
+    trigger("mnuView");
+    EXPECT_EQ(readFile(path), "text");
+    EXPECT_EQ(window->pathPanel(), path);
+    EXPECT_EQ(opened, QStringList{path});
+
+    // The dialog keeps the last name for the next use.
+    trigger("nnuFileSaveAs");
+    EXPECT_EQ(files.requests.last().fileName, path);
+}
+
+TEST_F(SourceCommandsTest, SaveTakesTheMediaMarkerOutAndSendToPadKeepsIt)
+{
+    ASSERT_TRUE(testenv::installRecorder(install.path(), "Scrivane"));
+    const QString record = QDir(install.path()).filePath("record.txt");
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    open();
+    const QString path = QDir(install.path()).filePath("clip.htm");
+    window->setPathPanel(path);
+    window->CE1->SetText("<a href=x.wav" + kMarker + ">");
+
+    trigger("mnuFileSave");
+    EXPECT_EQ(readFile(path), "<a href=x.wav>");
+
+    trigger("SendToPad");
+    const QString temp = platform::Folders::suitePath("Temp/Temp.htm");
+    EXPECT_EQ(QString::fromUtf8(readFile(temp)), "<a href=x.wav" + kMarker + ">");
+    const auto starts = testenv::waitForStarts(record, 1);
+    qunsetenv("VELMORA_RECORD_FILE");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0], QStringList{temp});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SourceCommandsTest, SendToPadWithoutScrivaneWritesTheFileAndSaysWhy)
+{
+    open();
+    window->CE1->SetText("pad text");
+    trigger("SendToPad");
+    EXPECT_EQ(readFile(platform::Folders::suitePath("Temp/Temp.htm")), "pad text");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].title, "Velmora : Snding to Pad v1.04 Vantix");
+    EXPECT_FALSE(messages[0].text.isEmpty());
+}
+
+TEST_F(SourceCommandsTest, FailedSaveSaysSoAndKeepsTheOldFile)
+{
+    open();
+    const QString folder = QDir(install.path()).filePath("folder");
+    QDir().mkpath(folder);
+    window->setPathPanel(folder); // a folder cannot be written as a file
+    window->CE1->SetText("text");
+    trigger("mnuFileSave");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].title, " : File Save v1.04");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(SourceCommandsTest, OpenAndSaveKeepTheFilesEncoding)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"latin.htm", QByteArray("caf\xE9 \x80\r\nzwei", 12)},
+        {"utf16.htm", QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10)},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(install.path()).filePath(c.name);
+        writeFile(path, c.bytes);
+        files.choose(path);
+        trigger("mnuFileOpen");
+        EXPECT_EQ(window->pathPanel(), path);
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(window->HTMLString, window->CE1->Text());
+        QFile::remove(path);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readFile(path), c.bytes);
+    }
+}
+
+TEST_F(SourceCommandsTest, OpenOfAnUnreadableFileChangesNothing)
+{
+    open();
+    window->CE1->SetText("kept");
+    const QString path = QDir(install.path()).filePath("nul.bin");
+    writeFile(path, QByteArray("a\0b", 3));
+    files.choose(path);
+    trigger("mnuFileOpen");
+    EXPECT_EQ(window->CE1->Text(), "kept");
+    EXPECT_EQ(window->pathPanel(), "None");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].text.isEmpty());
+
+    trigger("mnuFileOpen"); // cancelled
+    EXPECT_EQ(window->CE1->Text(), "kept");
+}
+
+TEST_F(SourceCommandsTest, NewAsksOnlyForARealChangeInEditMode)
+{
+    struct Case {
+        const char* mode;
+        QString text;
+        platform::MsgAnswer answer;
+        bool asks;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {"Edit", "<p>page</p>", platform::MsgAnswer::Yes, false, true},
+        {"Edit", "<P>page</P>", platform::MsgAnswer::No, true, true},   // case counts as a change
+        {"Edit", "<p>page</p> ", platform::MsgAnswer::Cancel, true, false},
+        {"Insert", "changed", platform::MsgAnswer::Cancel, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " in " + c.mode);
+        host.mode = c.mode;
+        host.html = "<p>page</p>";
+        delete window;
+        open();
+        window->HTMLString = "<p>page</p>";
+        window->setPathPanel(QDir(install.path()).filePath("old.htm"));
+        window->CE1->SetText(c.text);
+        messages.clear();
+        answer = c.answer;
+        trigger("mnuFileNew");
+        EXPECT_EQ(messages.size(), c.asks ? 1 : 0);
+        if (c.asks)
+            EXPECT_EQ(messages[0].text, "Do you want to apply the changes on this Document?");
+        EXPECT_EQ(window->CE1->Text().isEmpty(), c.emptied);
+        if (c.emptied) {
+            EXPECT_EQ(window->pathPanel(), "None");
+            EXPECT_EQ(window->HTMLString, "0");
+        }
+    }
+}
+
+TEST_F(SourceCommandsTest, NewStopsWhenTheSaveItAskedForIsCancelled)
+{
+    host.mode = "Edit";
+    open();
+    window->HTMLString = "old";
+    window->CE1->SetText("new");
+    answer = platform::MsgAnswer::Yes; // save; the path panel has no file, the dialog is cancelled
+    trigger("mnuFileNew");
+    EXPECT_EQ(files.asked, QStringList{"save"});
+    EXPECT_EQ(window->CE1->Text(), "new");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SourceCommandsProgramTest, AProgramWithItsOwnCommandsGetsNoneOfTheShared)
+{
+    QDir().mkpath(platform::Folders::suiteRoot());
+    FakeSourceEditorHost host(codeview::sourceEditorProgramProfile());
+    QPointer<frmCodeEditor> window = new frmCodeEditor(host);
+    EXPECT_EQ(window->findChild<QAction*>("mnuFileNew"), nullptr);
+    EXPECT_EQ(window->findChild<QToolBar*>("MainToolbar"), nullptr);
+    // The "=" help and the colour pick-up stay quiet rather than reach for missing parts.
+    QTest::keyClicks(window->CE1, "<font color=");
+    window->CE1->selectAll();
+    emit window->CE1->MouseUp(1);
+    EXPECT_TRUE(window->pendingInsertion().isEmpty());
+    delete window;
+}
+
+} // namespace
