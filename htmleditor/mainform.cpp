@@ -134,12 +134,14 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // control again, and a query from inside its report would wait on itself.
     connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete, Qt::QueuedConnection);
     connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged, Qt::QueuedConnection);
+    wireDialogs();
 }
 
 MainForm::~MainForm()
 {
     // The control may still report while the window's children go.
     control_->disconnect(this);
+    destroyDialogs();
 }
 
 void MainForm::buildMenus()
@@ -644,6 +646,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
     if (sfile.isEmpty())
         return;
     mnuViewFixChecked = false;
+    clearFixMark();
     control_->SetBrowseMode(false);
     (void)control_->NewDocument();
     setPicture(panel1_, QStringLiteral("CTRL"));
