@@ -604,6 +604,7 @@ void MainForm::closeEvent(QCloseEvent* event)
         return;
     }
     writeSettings();
+    closeDialogs();
     event->accept();
 }
 
@@ -953,12 +954,19 @@ void MainForm::SaveTempCopy()
 
 void MainForm::File_Click()
 {
+    closeVisiblePageMap();
     FileSave->setEnabled(!currentPath().isEmpty());
 }
 
-void MainForm::edit_Click() {}
+void MainForm::edit_Click()
+{
+    closeVisiblePageMap();
+}
 
-void MainForm::Insert_Click() {}
+void MainForm::Insert_Click()
+{
+    closeVisiblePageMap();
+}
 
 // ---------------------------------------------------------------- edit and view
 

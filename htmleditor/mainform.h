@@ -121,6 +121,9 @@ public:
     [[nodiscard]] frmCodeEditor* codeEditor();
     [[nodiscard]] htmleditor::frmMap* pageMap() const { return map_; }
     void closePageMap();
+    void closeVisiblePageMap();
+    // The close sequence: the source editor window and every open dialog.
+    void closeDialogs();
     [[nodiscard]] QString codePaneText() const;
     void setCodePaneText(const QString& text);
 

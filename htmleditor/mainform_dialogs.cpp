@@ -262,8 +262,11 @@ void MainForm::wireDialogs()
     CommanSet->setToolTip(QStringLiteral("Copy all / Copy Line"));
     CommanSet->hide();
     connect(CommanSet, &QToolButton::clicked, this, &MainForm::CommanSet_Click);
-    // A click in the page ends the map's hold on the code pane.
-    connect(control_, &EditControl::onclick, CommanSet, &QWidget::hide);
+    // A click in the page closes the map and ends its hold on the code pane.
+    connect(control_, &EditControl::onclick, this, [this] {
+        closeVisiblePageMap();
+        CommanSet->hide();
+    });
 
     QMenuBar* bar = menuBar();
     auto menu = [bar](const char* name) { return bar->findChild<QMenu*>(QString::fromLatin1(name)); };
@@ -353,6 +356,21 @@ void MainForm::closePageMap()
         delete map_;
         map_ = nullptr;
     }
+}
+
+void MainForm::closeVisiblePageMap()
+{
+    if (map_ && map_->isVisible())
+        closePageMap();
+}
+
+void MainForm::closeDialogs()
+{
+    if (codeEditor_)
+        codeEditor_->close();
+    for (QDialog* dialog : findChildren<QDialog*>())
+        dialog->close();
+    closePageMap();
 }
 
 void MainForm::insertAtSelection(const QString& html)
@@ -510,8 +528,7 @@ void MainForm::InsertButton_Click()
 
 void MainForm::Command6_Click()
 {
-    if (map_ && map_->isVisible())
-        closePageMap();
+    closeVisiblePageMap();
     if (!AskIf_NOTSave())
         return;
     closePageMap();
@@ -544,8 +561,7 @@ void MainForm::EditObject()
 
 void MainForm::CommandProperties_Click()
 {
-    if (map_ && map_->isVisible())
-        closePageMap();
+    closeVisiblePageMap();
     if (CommandProperties->property("picture").toString() == QLatin1String("A")) {
         // A link gets the control's own link dialog.
         (void)control_->ExecCommand(5016, EditControl::kPrompt);
