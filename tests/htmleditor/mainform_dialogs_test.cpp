@@ -312,6 +312,57 @@ TEST_F(MainFormDialogsTest, MapPutsAnElementInTheCodePaneAndSetWritesItBack)
     EXPECT_EQ(form->findChildren<htmleditor::frmMap*>().size(), 1);
 }
 
+TEST_F(MainFormDialogsTest, MenusAndPageClicksCloseTheMap)
+{
+    loadPage();
+    control->nodes = {{QStringLiteral("P"), -1, QStringLiteral("<p>Hi</p>")}};
+    struct Row {
+        const char* name;
+        std::function<void(MainForm&, FakeEditControl&)> act;
+    };
+    const Row rows[] = {
+        {"file menu", [](MainForm& f, FakeEditControl&) { f.File_Click(); }},
+        {"edit menu", [](MainForm& f, FakeEditControl&) { f.edit_Click(); }},
+        {"insert menu", [](MainForm& f, FakeEditControl&) { f.Insert_Click(); }},
+        {"page click", [](MainForm&, FakeEditControl& c) { emit c.onclick(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        form->Command6_Click();
+        ASSERT_NE(form->pageMap(), nullptr);
+        form->pageMap()->chooseIndex(0);
+        row.act(*form, *control);
+        EXPECT_EQ(form->pageMap(), nullptr);
+        EXPECT_EQ(form->findChildren<htmleditor::frmMap*>().size(), 0);
+    }
+    // The page click also takes the map's Set button away.
+    EXPECT_FALSE(form->findChild<QToolButton*>(QStringLiteral("CommanSet"))->isVisibleTo(form.get()));
+}
+
+TEST_F(MainFormDialogsTest, InspectorUpdateReplacesTheSelectedElement)
+{
+    control->selectionType = QStringLiteral("Control");
+    control->activeTag = QStringLiteral("IMG");
+    control->activeHtml = QStringLiteral("<IMG src=\"a.gif\" width=10>");
+    emit control->DisplayChanged();
+    control->drain();
+    form->CommandProperties_Click();
+    auto* inspector = shown<htmleditor::frmProperties>();
+    ASSERT_NE(inspector, nullptr);
+    const QStringList items = inspector->items();
+    int width = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].startsWith(QStringLiteral("width"), Qt::CaseInsensitive))
+            width = i;
+    ASSERT_GE(width, 0) << inspector->items().join(QLatin1Char(',')).toStdString();
+    inspector->List1_Click(width);
+    inspector->Text1_Changed(QStringLiteral("width=20"));
+    inspector->Command5_Click();
+    ASSERT_FALSE(control->replacements.isEmpty());
+    EXPECT_TRUE(control->replacements.last().contains(QStringLiteral("width=20")))
+        << control->replacements.last().toStdString();
+}
+
 TEST_F(MainFormDialogsTest, PropertiesButtonOpensTheInspectorOrTheLinkDialog)
 {
     control->selectionType = QStringLiteral("Control");
