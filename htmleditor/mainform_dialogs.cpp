@@ -6,6 +6,7 @@
 #include "htmleditor/dialogs/frmmap.h"
 #include "htmleditor/dialogs/frmproperties.h"
 #include "htmleditor/dialogs/frmwizmeta.h"
+#include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/dialogs/wizardhost.h"
 #include "htmleditor/dialogs/wizards.h"
 #include "htmleditor/medialinks.h"
@@ -157,7 +158,8 @@ private:
 class MainForm::PageHost : public htmleditor::wizards::PageTarget,
                            public htmleditor::InspectorHost,
                            public htmleditor::MapHost,
-                           public htmleditor::PageSetupHost {
+                           public htmleditor::PageSetupHost,
+                           public htmleditor::InsertTableTarget {
 public:
     explicit PageHost(MainForm& form) : form_(form) {}
 
@@ -246,6 +248,24 @@ public:
                         QStringLiteral("The picture editor cannot be started from here yet."));
     }
 
+    // The insert table dialog.
+    QString pageBackground() const override { return documentColour(QStringLiteral("bgColor")); }
+    QString backColourTag() const override { return form_.cmdColor2->property("Tag").toString(); }
+    QColor backColour() const override { return form_.cmdColor2->palette().color(QPalette::Button); }
+    void setModeWord(const QString& word) override { form_.Tag = word; }
+    void clearClipboard() override { QGuiApplication::clipboard()->clear(); }
+    void execCommand(int command, int option, htmleditor::InsertTableParam* param) override
+    {
+        QVariant value;
+        if (param)
+            value = QVariantMap{{QStringLiteral("NumRows"), param->NumRows},
+                                {QStringLiteral("NumCols"), param->NumCols},
+                                {QStringLiteral("TableAttrs"), param->TableAttrs},
+                                {QStringLiteral("CellAttrs"), param->CellAttrs},
+                                {QStringLiteral("Caption"), param->Caption}};
+        (void)form_.control_->ExecCommand(command, option, value);
+    }
+
 private:
     MainForm& form_;
 };
@@ -295,9 +315,27 @@ void MainForm::wireDialogs()
     wire(insert, QStringLiteral("&Line break  Shift+ENTER"), QStringLiteral("InsertEmail"), [this] { InsertEmail_Click(); });
     wire(insert, QStringLiteral("&Line"), QStringLiteral("InsertLine"), [this] { InsertLine_Click(); });
     wire(insert, QStringLiteral("&Button"), QStringLiteral("InsertButton"), [this] { InsertButton_Click(); });
-    wire(menu("mnuTable"), QStringLiteral("Insert HTMLTa&ble "), QStringLiteral("TableSub(1)"), [this] { HTMLTable_Click(); });
+    wire(menu("mnuTable"), QStringLiteral("Insert T&able "), QStringLiteral("TableSub(0)"), [this] { InsertTable_Click(); });
+    wire(menu("mnuTable"), QStringLiteral("Insert HTMLTa&ble "), QStringLiteral("TableSub(1)"), [this] {
+        closeVisiblePageMap();
+        HTMLTable_Click();
+    });
+    wire(menu("mnuTable"), QStringLiteral("Edit Table"), QStringLiteral("TableSub(14)"), [this] { EditTable_Click(); });
+    wire(menu("mnuTable"), QStringLiteral("P&roperties"), QStringLiteral("TableSub(15)"), [this] {
+        closeVisiblePageMap();
+        showInspector();
+    });
     wire(menu("mnuFormat"), QStringLiteral("Setup Wizard"), QStringLiteral("mnuSetupWizard"), [this] { HTMLTags_Click(); });
 
+    // "Edit Table" and "P&roperties" are for a selected table.
+    if (QMenu* table = menu("mnuTable")) {
+        connect(table, &QMenu::aboutToShow, this, [this, table] {
+            const bool onTable = control_->ActiveElementTag().value == QLatin1String("TABLE");
+            for (const char* name : {"TableSub(14)", "TableSub(15)"})
+                if (QAction* item = table->findChild<QAction*>(QString::fromLatin1(name)))
+                    item->setEnabled(onTable);
+        });
+    }
     if (auto* map = Toolbar2->findChild<QToolButton*>(QStringLiteral("Command6"))) {
         map->setEnabled(true);
         map->setToolTip(QStringLiteral("Page objects map"));
@@ -567,6 +605,11 @@ void MainForm::CommandProperties_Click()
         (void)control_->ExecCommand(5016, EditControl::kPrompt);
         return;
     }
+    showInspector();
+}
+
+void MainForm::showInspector()
+{
     Tag = QStringLiteral("Insert2");
     EditObject();
     QCoreApplication::processEvents();
@@ -577,4 +620,28 @@ void MainForm::CommandProperties_Click()
     }
     dialog->show();
     dialog->Form_Activate();
+}
+
+// ---------------------------------------------------------------- table menu
+
+void MainForm::InsertTable_Click()
+{
+    closeVisiblePageMap();
+    // Its own window, not held above the main window, but gone with it.
+    auto* dialog = new htmleditor::InsertTableDlg(*pageHost_);
+    dialog->setParent(this, Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void MainForm::EditTable_Click()
+{
+    closeVisiblePageMap();
+    Tag = QStringLiteral("Insert2");
+    EditObject();
+    frmCodeEditor* editor = codeEditor();
+    editor->show();
+    editor->CE1->SetText(codePaneText());
+    editor->showNormal();
+    editor->CE1->SetFocus();
 }

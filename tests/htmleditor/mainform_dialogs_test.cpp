@@ -7,6 +7,7 @@
 #include "htmleditor/dialogs/frmmap.h"
 #include "htmleditor/dialogs/frmproperties.h"
 #include "htmleditor/dialogs/frmwizmeta.h"
+#include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/dialogs/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -397,6 +399,43 @@ TEST_F(MainFormDialogsTest, PropertiesButtonOpensTheInspectorOrTheLinkDialog)
     EXPECT_EQ(control->commands[0].option, EditControl::kPrompt);
     EXPECT_EQ(form->Tag, QStringLiteral("Edit"));
     EXPECT_EQ(shown<htmleditor::frmProperties>(), nullptr);
+}
+
+TEST_F(MainFormDialogsTest, InsertTableCutsInsertsTheTableAndPastesBack)
+{
+    form->InsertTable_Click();
+    auto* dialog = shown<htmleditor::InsertTableDlg>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isWindow());
+    control->commands.clear();
+    dialog->OkCmd_Click();
+    EXPECT_EQ(form->Tag, QStringLiteral("Insert"));
+    EXPECT_EQ(control->commandIds(), (QList<int>{5003, 5022, 5032}));
+    const QVariantMap table = control->commands.value(1).value.toMap();
+    EXPECT_GT(table.value(QStringLiteral("NumRows")).toInt(), 0);
+    EXPECT_GT(table.value(QStringLiteral("NumCols")).toInt(), 0);
+    EXPECT_TRUE(table.contains(QStringLiteral("TableAttrs")));
+}
+
+TEST_F(MainFormDialogsTest, TableMenuOffersEditAndPropertiesOnATableOnly)
+{
+    auto* table = form->findChild<QMenu*>(QStringLiteral("mnuTable"));
+    QAction* edit = form->findChild<QAction*>(QStringLiteral("TableSub(14)"));
+    QAction* properties = form->findChild<QAction*>(QStringLiteral("TableSub(15)"));
+    ASSERT_TRUE(table && edit && properties);
+    for (const QString& tag : {QStringLiteral("TABLE"), QStringLiteral("TD"), QString()}) {
+        control->activeTag = tag;
+        emit table->aboutToShow();
+        EXPECT_EQ(edit->isEnabled(), tag == QLatin1String("TABLE")) << tag.toStdString();
+        EXPECT_EQ(properties->isEnabled(), tag == QLatin1String("TABLE")) << tag.toStdString();
+    }
+    control->selectionType = QStringLiteral("Control");
+    control->activeTag = QStringLiteral("TABLE");
+    control->activeHtml = QStringLiteral("<table><tr><td>x</td></tr></table>");
+    form->EditTable_Click();
+    EXPECT_EQ(form->Tag, QStringLiteral("Insert2"));
+    EXPECT_TRUE(form->codeEditor()->isVisible());
+    EXPECT_EQ(editorText(), control->activeHtml);
 }
 
 TEST_F(MainFormDialogsTest, MenuItemsRunTheirOpeners)
