@@ -230,6 +230,12 @@ void frmCodeEditor::createMenus()
     mnuViewMenu = addMenu(bar, "view", QStringLiteral("&View"));
     mnuViewFix = addItem(mnuViewMenu, "mnuViewFix", QStringLiteral("&Debug Code"));
     mnuViewFix->setCheckable(true);
+    // The tick is the fix mark, which only the Tidy dialog's Set puts on: a
+    // click opens the dialog and leaves the tick as it was.
+    connect(mnuViewFix, &QAction::triggered, this, [this](bool checked) {
+        mnuViewFix->setChecked(!checked);
+        mnuViewFix_Click();
+    });
     QAction* restore = addItem(mnuViewMenu, "mnuRestoreOld", QStringLiteral("&Restore Old"));
     connect(restore, &QAction::triggered, this, &frmCodeEditor::mnuRestoreOld_Click);
     QAction* options = addItem(mnuViewMenu, "Options", QStringLiteral("Editor &Options"));

@@ -106,6 +106,8 @@ public slots:
     void CmdCancel_Click();
 
     void mnuRestoreOld_Click();
+    // "&Debug Code": the Tidy dialog over the editor's text (frmcodeeditor_tidy.cpp).
+    void mnuViewFix_Click();
     void whitespace_Click();
     void Options_Click();
     void mnuFilePrint_Click(); // Printer Setup

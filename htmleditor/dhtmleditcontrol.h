@@ -40,6 +40,16 @@ public:
     [[nodiscard]] Result<QString> SelectionHTML() override;
     Error PasteHTML(const QString& html) override;
 
+    [[nodiscard]] Result<QList<PageNode>> PageNodes() override;
+    Error SetNodeOuterHtml(int index, const QString& html) override;
+    [[nodiscard]] Result<QString> ActiveElementHtml() override;
+    Error ReplaceActiveElement(const QString& html) override;
+    Error PasteHtml(const QString& html) override;
+    [[nodiscard]] Result<QString> DocumentColor(const QString& name) override;
+    Error SetDocumentColor(const QString& name, const QString& value) override;
+    [[nodiscard]] Result<QString> BodyAttribute(const QString& name) override;
+    Error SetBodyAttribute(const QString& name, const QString& value) override;
+
 private:
     platform::DhtmlEdit* edit_;
 };

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QList>
 #include <QVariant>
 
 #include <cstdint>
@@ -93,6 +94,30 @@ public:
     [[nodiscard]] virtual Result<QString> SelectionHTML() = 0;
     virtual Error PasteHTML(const QString& html) = 0;
 
+    // Page objects the dialogs read and write. A control that cannot reach them
+    // fails each call as not supported.
+    struct PageNode {
+        QString tagName; // upper case; "!" for a comment or the doctype
+        int parentIndex = -1;
+        QString outerHtml;
+    };
+    [[nodiscard]] virtual Result<QList<PageNode>> PageNodes() { return {{}, unsupported()}; }
+    // Replaces node `index` of PageNodes in place (one undo step).
+    virtual Error SetNodeOuterHtml(int /*index*/, const QString& /*html*/) { return unsupported(); }
+    // The outer HTML of the element at the selection, and its replacement (one
+    // undo step; for a text selection the element holding its start).
+    [[nodiscard]] virtual Result<QString> ActiveElementHtml() { return {{}, unsupported()}; }
+    virtual Error ReplaceActiveElement(const QString& /*html*/) { return unsupported(); }
+    // Puts HTML in place of the page selection.
+    virtual Error PasteHtml(const QString& /*html*/) { return unsupported(); }
+    // The document's colours ("bgColor", "linkColor", "vlinkColor", "alinkColor")
+    // and the body's page attributes ("bgProperties", "topMargin", ...): empty
+    // text when unset; an empty value clears a body attribute.
+    [[nodiscard]] virtual Result<QString> DocumentColor(const QString& /*name*/) { return {{}, unsupported()}; }
+    virtual Error SetDocumentColor(const QString& /*name*/, const QString& /*value*/) { return unsupported(); }
+    [[nodiscard]] virtual Result<QString> BodyAttribute(const QString& /*name*/) { return {{}, unsupported()}; }
+    virtual Error SetBodyAttribute(const QString& /*name*/, const QString& /*value*/) { return unsupported(); }
+
 signals:
     // Once for the page asked for last: pages asked for one after another before
     // the first is ready report once, for the last of them.
@@ -100,4 +125,7 @@ signals:
     void DisplayChanged();
     void ShowContextMenu(const QPoint& globalPosition);
     void onclick();
+
+protected:
+    static Error unsupported() { return {0x80004001u, QStringLiteral("not supported by this control")}; }
 };

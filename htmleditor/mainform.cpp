@@ -135,12 +135,14 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // control again, and a query from inside its report would wait on itself.
     connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete, Qt::QueuedConnection);
     connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged, Qt::QueuedConnection);
+    wireDialogs();
 }
 
 MainForm::~MainForm()
 {
     // The control may still report while the window's children go.
     control_->disconnect(this);
+    destroyDialogs();
 }
 
 void MainForm::buildMenus()
@@ -599,6 +601,7 @@ void MainForm::closeEvent(QCloseEvent* event)
         return;
     }
     writeSettings();
+    closeDialogs();
     event->accept();
 }
 
@@ -641,6 +644,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
     if (sfile.isEmpty())
         return;
     mnuViewFixChecked = false;
+    clearFixMark();
     control_->SetBrowseMode(false);
     (void)control_->NewDocument();
     setPicture(panel1_, QStringLiteral("CTRL"));
@@ -947,12 +951,19 @@ void MainForm::SaveTempCopy()
 
 void MainForm::File_Click()
 {
+    closeVisiblePageMap();
     FileSave->setEnabled(!currentPath().isEmpty());
 }
 
-void MainForm::edit_Click() {}
+void MainForm::edit_Click()
+{
+    closeVisiblePageMap();
+}
 
-void MainForm::Insert_Click() {}
+void MainForm::Insert_Click()
+{
+    closeVisiblePageMap();
+}
 
 // ---------------------------------------------------------------- edit and view
 

@@ -28,6 +28,11 @@ class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class frmCodeEditor;
+
+namespace htmleditor {
+class frmMap;
+}
 
 // The hidden text buffer of the main window: a page file's text as read (its
 // bytes and encoding kept, so restore points hold the bytes as read), and the
@@ -113,6 +118,38 @@ public:
     void UpdateFontCombos();
     void UpdateSelectionStatus();
 
+    // The source editor window, the wizards and the dialogs over the page
+    // (mainform_dialogs.cpp).
+    void HTMLSource_Click();          // "&View HTNL Source"
+    void HTMLInsert_Click();          // "&Inser HTML Source"
+    void InsertHTML_Click();          // "Insert &Source code     "
+    void HTMLInsertCLIP_Click();      // "Insert from Clipboard"
+    void HTMLTable_Click();           // "Wizard HTML Ta&ble"
+    void HTMLMarque_Click();          // "Wizard  Mar&quee"
+    void mnuDrop_Click();             // "Wizard &Menu Build"
+    void mnInsForm_Click();           // "Wizard Form &Action"
+    void HTMLTags_Click();            // "Wizard &Page Setup"
+    void mnuHyperEmbed_Click(int index); // 1 internal, 2 external
+    void InsertEmail_Click();         // line break
+    void InsertLine_Click();
+    void InsertButton_Click();
+    void Command6_Click();            // the page objects map button
+    void CommandProperties_Click();
+    void CommanSet_Click();
+    void EditObject();                // the selected element's HTML into the code pane
+    void showInspector();             // "Insert2", the element into the code pane, the inspector
+    void InsertTable_Click();         // Table "Insert T&able "
+    void EditTable_Click();           // Table "Edit Table"
+    // The source editor window, created on first use.
+    [[nodiscard]] frmCodeEditor* codeEditor();
+    [[nodiscard]] htmleditor::frmMap* pageMap() const { return map_; }
+    void closePageMap();
+    void closeVisiblePageMap();
+    // The close sequence: the source editor window and every open dialog.
+    void closeDialogs();
+    [[nodiscard]] QString codePaneText() const;
+    void setCodePaneText(const QString& text);
+
     [[nodiscard]] EditControl* DHTMLEdit1() const { return control_; }
     [[nodiscard]] const RestorePoints& restorePoints() const { return restore_; }
     [[nodiscard]] QAction* toolbarButton(const QString& key) const { return toolButtons_.value(key); }
@@ -134,6 +171,13 @@ private:
     void showInsertTable(bool modal);
     void reportToolbarError(const EditControl::Error& error);
 
+    class SourceHost;
+    class PageHost;
+    void clearFixMark();
+    void wireDialogs();
+    void destroyDialogs();
+    void insertAtSelection(const QString& html);
+    void prepareEmptySourceEditor();
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();
@@ -201,4 +245,10 @@ private:
     QAction* ViewSub[2] = {};
     QAction* mnuViewDIV = nullptr;
     QAction* mnuPlug[21] = {};
+
+    SourceHost* sourceHost_ = nullptr; // both deleted by destroyDialogs
+    PageHost* pageHost_ = nullptr;
+    frmCodeEditor* codeEditor_ = nullptr;
+    htmleditor::frmMap* map_ = nullptr;
+    QToolButton* CommanSet = nullptr;
 };

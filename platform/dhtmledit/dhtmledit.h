@@ -123,6 +123,14 @@ struct DhtmlElement {
     QString outerHTML;
 };
 
+// One node of the page in source order, as the editor's page map lists it: an
+// element by its tag name, a comment or the doctype as "!".
+struct DhtmlNode {
+    QString tagName;
+    int parentIndex = -1; // the nearest enclosing element's index; -1 for none
+    QString outerHTML;
+};
+
 // The visual page editor: a web view in design mode that edits one page at a time.
 //
 // Loads are asynchronous: LoadDocument, NewDocument and putting DocumentHTML return at once
@@ -190,6 +198,22 @@ public:
     // Replaces the selection with `html`.
     DhtmlResult PasteHTML(const QString& html);
 
+    // Page objects for the editor's dialogs (page map, inspector, page setup).
+    // Every node of the page in source order.
+    QList<DhtmlNode> PageNodes(DhtmlResult* result = nullptr);
+    // Replaces node `index` of PageNodes by `html` as one undoable edit.
+    DhtmlResult SetNodeOuterHTML(int index, const QString& html);
+    // Replaces the active element by `html` as one undoable edit.
+    DhtmlResult ReplaceActiveElement(const QString& html);
+    // The document's colours: "bgColor", "fgColor", "linkColor", "vlinkColor",
+    // "alinkColor"; empty text when the page sets none.
+    QString DocumentColor(const QString& name, DhtmlResult* result = nullptr);
+    DhtmlResult SetDocumentColor(const QString& name, const QString& value);
+    // The body's page attributes: "bgProperties", "topMargin", "bottomMargin",
+    // "leftMargin", "rightMargin"; an empty value removes the attribute.
+    QString BodyAttribute(const QString& name, DhtmlResult* result = nullptr);
+    DhtmlResult SetBodyAttribute(const QString& name, const QString& value);
+
     // The encoding the page is written in: its file's, UTF-8 for a new page.
     TextEncoding documentEncoding() const { return encoding_; }
 
@@ -222,6 +246,7 @@ private:
     bool promptFor(int id, QVariant* answer);
 
     Prompt prompt_;
+    DhtmlResult runPageEdit(const QString& code);
 
     QWebEngineProfile* profile_ = nullptr;
     DhtmlPage* page_ = nullptr;

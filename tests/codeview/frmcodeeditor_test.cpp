@@ -3,6 +3,7 @@
 #include "codeview/macrofiles.h"
 #include "codeview/printersetup.h"
 #include "fakesourceeditorhost.h"
+#include "htmleditor/dialogs/tidyinputform.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/codemaxdialogs.h"
@@ -793,3 +794,37 @@ TEST_F(FrmCodeEditorTest, PlugsStoresThePagePathBeforeLendingItsMenu)
 }
 
 } // namespace
+
+TEST_F(FrmCodeEditorTest, DebugCodeOpensTidyOverTheTextAndSetTicksTheFixMark)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    QDir().mkpath(debug);
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QString::fromLatin1(name),
+                                debug + QLatin1Char('/') + QString::fromLatin1(name)));
+    frmCodeEditor& w = open();
+    w.CE1->SetText(QStringLiteral("<p>unclosed <b>bold"));
+    QAction* fix = action("mnuViewFix");
+    ASSERT_FALSE(fix->isChecked());
+    fix->trigger();
+    // The click opens the dialog; only Set puts the tick on.
+    EXPECT_FALSE(fix->isChecked());
+    auto* tidy = w.findChild<htmleditor::TidyInputForm*>();
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_TRUE(tidy->isVisible());
+    EXPECT_TRUE(tidy->isWindow());
+    QString backup;
+    ASSERT_TRUE(platform::TextFile::read(platform::Folders::suitePath(QStringLiteral("Debug/Backup.html")), backup));
+    EXPECT_EQ(backup, QStringLiteral("<p>unclosed <b>bold"));
+    const QString cleaned = tidy->output();
+    ASSERT_FALSE(cleaned.isEmpty());
+
+    QPointer<htmleditor::TidyInputForm> dialog(tidy);
+    tidy->Command1_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    QString expected = cleaned;
+    expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    EXPECT_EQ(w.CE1->Text(), expected);
+    EXPECT_TRUE(fix->isChecked());
+}

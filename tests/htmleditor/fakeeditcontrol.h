@@ -42,8 +42,16 @@ public:
     QHash<int, Error> failures;        // commands that fail so
     QString selectionHtml;             // the selection's markup
     QList<QString> pasted;             // what PasteHTML was given
+    QList<PageNode> nodes;             // what PageNodes answers
+    bool refuseNodeEdits = false;      // SetNodeOuterHtml fails
+    QString activeHtml;                // the selected element's outer HTML
+    QHash<QString, QString> colours;   // document colours by name
+    QHash<QString, QString> body;      // body attributes by name
 
     // What happened.
+    QList<QString> pasted;             // PasteHtml's texts, in turn
+    QList<QString> replacements;       // ReplaceActiveElement's texts
+    QList<std::pair<int, QString>> nodeEdits;
     QList<Command> commands;
     QList<QString> loads;
     int completes = 0;
@@ -184,6 +192,76 @@ public:
         if (dead)
             return {{}, deadError()};
         return {activeHref, {}};
+    }
+
+    Result<QList<PageNode>> PageNodes() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {nodes, {}};
+    }
+    Error SetNodeOuterHtml(int index, const QString& text) override
+    {
+        if (dead)
+            return deadError();
+        if (refuseNodeEdits || index < 0 || index >= nodes.size())
+            return {0x80040100u, QStringLiteral("the element cannot be replaced in place")};
+        nodeEdits.append({index, text});
+        nodes[index].outerHtml = text;
+        dirty = true;
+        return {};
+    }
+    Result<QString> ActiveElementHtml() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {activeHtml, {}};
+    }
+    Error ReplaceActiveElement(const QString& text) override
+    {
+        if (dead)
+            return deadError();
+        replacements.append(text);
+        activeHtml = text;
+        dirty = true;
+        return {};
+    }
+    Error PasteHtml(const QString& text) override
+    {
+        if (dead)
+            return deadError();
+        pasted.append(text);
+        dirty = true;
+        return {};
+    }
+    Result<QString> DocumentColor(const QString& name) override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {colours.value(name), {}};
+    }
+    Error SetDocumentColor(const QString& name, const QString& value) override
+    {
+        if (dead)
+            return deadError();
+        colours.insert(name, value);
+        return {};
+    }
+    Result<QString> BodyAttribute(const QString& name) override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {body.value(name), {}};
+    }
+    Error SetBodyAttribute(const QString& name, const QString& value) override
+    {
+        if (dead)
+            return deadError();
+        if (value.isEmpty())
+            body.remove(name);
+        else
+            body.insert(name, value);
+        return {};
     }
 
     // Lets every scheduled completion arrive (and whatever it starts).

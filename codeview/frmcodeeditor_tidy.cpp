@@ -1,0 +1,48 @@
+// "&Debug Code": the source editor window opens the Tidy dialog over its text.
+#include "codeview/frmcodeeditor.h"
+
+#include "htmleditor/dialogs/tidyinputform.h"
+
+#include "platform/codeedit/codemax.h"
+#include "platform/core/folders.h"
+#include "platform/core/launcher.h"
+#include "platform/gui/desktopopen.h"
+
+#include <QAction>
+
+namespace {
+
+// The dialog's view of the editor window; it lives as long as the dialog.
+class EditorTidyHost : public QObject, public htmleditor::TidyHost {
+public:
+    EditorTidyHost(frmCodeEditor& editor, QObject* parent) : QObject(parent), editor_(editor) {}
+
+    QString sourceText() const override { return editor_.CE1->Text(); }
+    void setSourceText(const QString& text) override { editor_.CE1->SetText(text); }
+    bool fixMark() const override { return editor_.mnuViewFix->isChecked(); }
+    void setFixMark(bool on) override { editor_.mnuViewFix->setChecked(on); }
+    void saveText(const QString& path) override { editor_.CE1->SaveToFile(path); }
+    void showAddress(const QString& url) override { (void)platform::openWithDesktop(url); }
+    QRect editorGeometry() const override { return editor_.isMinimized() ? QRect() : editor_.geometry(); }
+
+private:
+    frmCodeEditor& editor_;
+};
+
+} // namespace
+
+void frmCodeEditor::mnuViewFix_Click()
+{
+    static const platform::Launcher launcher(platform::Folders::installFolder());
+    const bool corvello = !profile_.handsBack;
+    // The dialog stands on its own, but goes with the editor window it works on.
+    auto* holder = new QObject;
+    auto* host = new EditorTidyHost(*this, holder);
+    auto* dialog = new htmleditor::TidyInputForm(*host, launcher, platform::Folders::suitePath(QStringLiteral("Debug")),
+                                                 corvello ? htmleditor::wizards::Build::Corvello
+                                                          : htmleditor::wizards::Build::Lumbrae);
+    holder->setParent(dialog);
+    dialog->setParent(this, Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}

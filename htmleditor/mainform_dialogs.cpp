@@ -1,0 +1,647 @@
+// The main window's openers of the source editor window, the code wizards and
+// the dialogs over the page, and the adapters those windows reach the page through.
+#include "htmleditor/mainform.h"
+
+#include "htmleditor/declares.h"
+#include "htmleditor/dialogs/frmmap.h"
+#include "htmleditor/dialogs/frmproperties.h"
+#include "htmleditor/dialogs/frmwizmeta.h"
+#include "htmleditor/dialogs/inserttabledlg.h"
+#include "htmleditor/dialogs/wizardhost.h"
+#include "htmleditor/dialogs/wizards.h"
+#include "htmleditor/medialinks.h"
+#include "htmleditor/pagefile.h"
+
+#include "codeview/frmcodeeditor.h"
+#include "codeview/sourceeditorhost.h"
+
+#include "platform/codeedit/codemax.h"
+#include "platform/core/textfile.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolBar>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace {
+
+const QString kSettingsSection = QStringLiteral("Settings");
+
+QAction* itemIn(QMenu* menu, const QString& caption)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == caption)
+            return action;
+        if (QAction* inner = itemIn(action->menu(), caption))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The number a size text starts with, 0 when it starts with none.
+int leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
+        ++end;
+    while (end < t.size() && t[end].isDigit())
+        ++end;
+    bool ok = false;
+    const int value = t.left(end).toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ source editor host
+
+class MainForm::SourceHost : public codeview::SourceEditorHost, public htmleditor::wizards::CodeEditorTarget {
+public:
+    explicit SourceHost(MainForm& form) : form_(form) {}
+
+    codeview::SourceEditorProfile profile() const override { return codeview::htmlEditorProfile(); }
+    platform::SettingsStore& settings() override { return form_.options_.settings; }
+    QString modeWord() const override { return form_.Tag; }
+    QString pageHtml() const override { return form_.control_->DocumentHTML().value; }
+    QString pagePath() const override { return form_.currentPath(); }
+    void leaveBrowseMode() override
+    {
+        form_.control_->SetBrowseMode(false);
+        form_.Preview->setEnabled(true);
+        form_.setPreviewIndicators(false);
+    }
+    bool writePage(const QString& path, const QString& text, QString* error) override
+    {
+        return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), error);
+    }
+    void loadPage(const QString& path) override
+    {
+        QString page = path;
+        form_.DHTMLLoad2(page);
+    }
+    void setPageHtml(const QString& text) override
+    {
+        form_.richTxtBox.Text = text;
+        (void)form_.control_->SetDocumentHTML(text);
+    }
+    void setMainStatusText(const QString& text) override { form_.panel1_->setText(text); }
+    void setMainCaption(const QString& caption) override
+    {
+        form_.setWindowTitle(form_.currentPath().isEmpty() ? caption : MainForm::kAppName + QStringLiteral(": ") + caption);
+    }
+    QString insertHtmlAtSelection(const QString& text) override
+    {
+        return form_.control_->PasteHtml(text).description;
+    }
+    QString replaceSelectionHtml(const QString& text) override
+    {
+        return form_.control_->ReplaceActiveElement(text).description;
+    }
+    QString setMapObject(const QString& text) override
+    {
+        form_.setCodePaneText(text);
+        if (!form_.map_)
+            return QStringLiteral("The page objects map is closed.");
+        form_.map_->CommanSet_Click();
+        return {};
+    }
+    void focusMainWindow() override { form_.activateWindow(); }
+    void focusPage() override
+    {
+        form_.activateWindow();
+        form_.control_->widget()->setFocus(Qt::OtherFocusReason);
+    }
+    bool writePlainText(const QString& path, const QString& text, QString* error) override
+    {
+        return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
+    }
+    QMenu* lentMenu(codeview::LentMenu which) override
+    {
+        const char* name = which == codeview::LentMenu::Tools ? "mnutool"
+                           : which == codeview::LentMenu::Plugs ? "mnuPlugs"
+                                                                : "Help";
+        return form_.menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
+    }
+
+    // The code wizards' target: the source editor window.
+    void showCodeEditor() override
+    {
+        frmCodeEditor* editor = form_.codeEditor();
+        editor->show();
+        editor->raise();
+    }
+    void setSelectedText(const QString& text) override { form_.codeEditor()->CE1->SetSelectedText(text); }
+    void focusCodeEditor() override
+    {
+        frmCodeEditor* editor = form_.codeEditor();
+        editor->activateWindow();
+        editor->CE1->SetFocus();
+    }
+
+private:
+    MainForm& form_;
+};
+
+// ------------------------------------------------------------------ page host
+
+class MainForm::PageHost : public htmleditor::wizards::PageTarget,
+                           public htmleditor::InspectorHost,
+                           public htmleditor::MapHost,
+                           public htmleditor::PageSetupHost,
+                           public htmleditor::InsertTableTarget {
+public:
+    explicit PageHost(MainForm& form) : form_(form) {}
+
+    // The inline-frame wizard.
+    QString currentDocumentPath() const override { return form_.currentPath(); }
+    void insertHtmlAtSelection(const QString& html) override { (void)form_.control_->PasteHtml(html); }
+    void focusMainWindow() override { form_.activateWindow(); }
+
+    // The inspector.
+    QString elementHtml() const override { return form_.codePaneText(); }
+    QString tagWord() const override { return form_.statusBar()->toolTip(); }
+    void replaceSelectionHtml(const QString& html) override { (void)form_.control_->ReplaceActiveElement(html); }
+    void hyperlinkCommand() override { (void)form_.control_->ExecCommand(5016, EditControl::kPrompt); }
+    QString openPicture(const QString& path, bool /*animated*/) override
+    {
+        return QStringLiteral("The picture editor cannot open %1 from here yet.").arg(path);
+    }
+    void focusPage() override { form_.control_->widget()->setFocus(Qt::OtherFocusReason); }
+
+    // The page map.
+    QList<htmleditor::MapElement> elements() const override
+    {
+        QList<htmleditor::MapElement> list;
+        const EditControl::Result<QList<EditControl::PageNode>> nodes = form_.control_->PageNodes();
+        for (const EditControl::PageNode& node : nodes.value)
+            list.append({node.tagName, node.parentIndex, node.outerHtml});
+        return list;
+    }
+    bool setOuterHtml(int index, const QString& html) override
+    {
+        return !form_.control_->SetNodeOuterHtml(index, html).failed();
+    }
+    QString pageText() const override
+    {
+        return Declares::UnmaskMediaLinks(form_.control_->DocumentHTML().value);
+    }
+    QString writePageAndReload(const QString& text) override
+    {
+        QString path = form_.currentPath();
+        if (path.isEmpty())
+            return QStringLiteral("The page has no file.");
+        QString error;
+        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), &error))
+            return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
+        form_.DHTMLLoad2(path);
+        return {};
+    }
+    QString codePaneText() const override { return form_.codePaneText(); }
+    void setCodePaneText(const QString& text) override { form_.setCodePaneText(text); }
+    void showSetButton(const QIcon& icon, const QString& tooltip) override
+    {
+        form_.CommanSet->setIcon(icon);
+        form_.CommanSet->setToolTip(tooltip);
+        form_.CommanSet->show();
+    }
+    void hideSetButton() override { form_.CommanSet->hide(); }
+
+    // The page setup wizard.
+    QString documentTitle() const override { return form_.control_->DocumentTitle().value; }
+    QString documentColour(const QString& property) const override
+    {
+        return form_.control_->DocumentColor(property).value;
+    }
+    void setDocumentColour(const QString& property, const QString& colourText) override
+    {
+        (void)form_.control_->SetDocumentColor(property, colourText);
+    }
+    QString bodyProperty(const QString& name) const override { return form_.control_->BodyAttribute(name).value; }
+    void setBodyProperty(const QString& name, const QString& value) override
+    {
+        (void)form_.control_->SetBodyAttribute(name, value);
+    }
+    void setupMYPage(const QString& headText) override
+    {
+        QString page = pageText();
+        const int head = page.indexOf(QStringLiteral("</head"), 0, Qt::CaseInsensitive);
+        page.insert(head < 0 ? 0 : head, headText);
+        const QString error = writePageAndReload(page);
+        if (!error.isEmpty())
+            form_.showError(QStringLiteral("Wizard Page Setup"), error);
+    }
+    void showElementMap(int /*left*/) override { form_.Command6_Click(); }
+    void startBackgroundPicture() override
+    {
+        form_.showError(QStringLiteral("Wizard Page Setup"),
+                        QStringLiteral("The picture editor cannot be started from here yet."));
+    }
+
+    // The insert table dialog.
+    QString pageBackground() const override { return documentColour(QStringLiteral("bgColor")); }
+    QString backColourTag() const override { return form_.cmdColor2->property("Tag").toString(); }
+    QColor backColour() const override { return form_.cmdColor2->palette().color(QPalette::Button); }
+    void setModeWord(const QString& word) override { form_.Tag = word; }
+    void clearClipboard() override { QGuiApplication::clipboard()->clear(); }
+    void execCommand(int command, int option, htmleditor::InsertTableParam* param) override
+    {
+        QVariant value;
+        if (param)
+            value = QVariantMap{{QStringLiteral("NumRows"), param->NumRows},
+                                {QStringLiteral("NumCols"), param->NumCols},
+                                {QStringLiteral("TableAttrs"), param->TableAttrs},
+                                {QStringLiteral("CellAttrs"), param->CellAttrs},
+                                {QStringLiteral("Caption"), param->Caption}};
+        (void)form_.control_->ExecCommand(command, option, value);
+    }
+
+private:
+    MainForm& form_;
+};
+
+// ---------------------------------------------------------------- wiring
+
+void MainForm::wireDialogs()
+{
+    sourceHost_ = new SourceHost(*this);
+    pageHost_ = new PageHost(*this);
+
+    CommanSet = new QToolButton(RichTxtBox2->parentWidget());
+    CommanSet->setObjectName(QStringLiteral("CommanSet"));
+    CommanSet->setToolTip(QStringLiteral("Copy all / Copy Line"));
+    CommanSet->hide();
+    connect(CommanSet, &QToolButton::clicked, this, &MainForm::CommanSet_Click);
+    // A click in the page closes the map and ends its hold on the code pane.
+    connect(control_, &EditControl::onclick, this, [this] {
+        closeVisiblePageMap();
+        CommanSet->hide();
+    });
+
+    QMenuBar* bar = menuBar();
+    auto menu = [bar](const char* name) { return bar->findChild<QMenu*>(QString::fromLatin1(name)); };
+    auto wire = [this](QMenu* in, const QString& caption, const QString& name, auto handler) {
+        QAction* item = itemIn(in, caption);
+        if (!item)
+            return;
+        item->setObjectName(name);
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, handler);
+    };
+    QMenu* insert = menu("insert");
+    QMenu* html = menu("ViewWindows");
+    wire(html, QStringLiteral("&View HTNL Source"), QStringLiteral("HTMLSource"), [this] { HTMLSource_Click(); });
+    wire(html, QStringLiteral("&Inser HTML Source"), QStringLiteral("HTMLInsert"), [this] { HTMLInsert_Click(); });
+    wire(html, QStringLiteral("Insert from Clipboard"), QStringLiteral("HTMLInsertCLIP"), [this] { HTMLInsertCLIP_Click(); });
+    wire(html, QStringLiteral("Page objects map"), QStringLiteral("HTMLobjectsMap"), [this] { Command6_Click(); });
+    wire(insert, QStringLiteral("Insert &Source code     "), QStringLiteral("InsertHTML"), [this] { InsertHTML_Click(); });
+    wire(insert, QStringLiteral("Wizard HTML Ta&ble"), QStringLiteral("HTMLTable"), [this] { HTMLTable_Click(); });
+    wire(insert, QStringLiteral("Wizard  Mar&quee"), QStringLiteral("HTMLMarque"), [this] { HTMLMarque_Click(); });
+    wire(insert, QStringLiteral("Wizard &Menu Build"), QStringLiteral("mnuDrop"), [this] { mnuDrop_Click(); });
+    wire(insert, QStringLiteral("Wizard Form &Action"), QStringLiteral("mnInsForm"), [this] { mnInsForm_Click(); });
+    wire(insert, QStringLiteral("Wizard &Page Setup"), QStringLiteral("HTMLTags"), [this] { HTMLTags_Click(); });
+    wire(insert, QStringLiteral("&Internal Embed"), QStringLiteral("mnuHyperEmbed(1)"), [this] { mnuHyperEmbed_Click(1); });
+    wire(insert, QStringLiteral("&External Embed"), QStringLiteral("mnuHyperEmbed(2)"), [this] { mnuHyperEmbed_Click(2); });
+    wire(insert, QStringLiteral("&Line break  Shift+ENTER"), QStringLiteral("InsertEmail"), [this] { InsertEmail_Click(); });
+    wire(insert, QStringLiteral("&Line"), QStringLiteral("InsertLine"), [this] { InsertLine_Click(); });
+    wire(insert, QStringLiteral("&Button"), QStringLiteral("InsertButton"), [this] { InsertButton_Click(); });
+    // "Insert T&able " is the Table menu's own first item (the insert table dialog).
+    wire(menu("mnuTable"), QStringLiteral("Insert HTMLTa&ble "), QStringLiteral("TableSub(1)"), [this] {
+        closeVisiblePageMap();
+        HTMLTable_Click();
+    });
+    wire(menu("mnuTable"), QStringLiteral("Edit Table"), QStringLiteral("TableSub(14)"), [this] { EditTable_Click(); });
+    wire(menu("mnuTable"), QStringLiteral("P&roperties"), QStringLiteral("TableSub(15)"), [this] {
+        closeVisiblePageMap();
+        showInspector();
+    });
+    wire(menu("mnuFormat"), QStringLiteral("Setup Wizard"), QStringLiteral("mnuSetupWizard"), [this] { HTMLTags_Click(); });
+
+    // "Edit Table" and "P&roperties" are for a selected table.
+    if (QMenu* table = menu("mnuTable")) {
+        connect(table, &QMenu::aboutToShow, this, [this, table] {
+            const bool onTable = control_->ActiveElementTag().value == QLatin1String("TABLE");
+            for (const char* name : {"TableSub(14)", "TableSub(15)"})
+                if (QAction* item = table->findChild<QAction*>(QString::fromLatin1(name)))
+                    item->setEnabled(onTable);
+        });
+    }
+    if (auto* map = Toolbar2->findChild<QToolButton*>(QStringLiteral("Command6"))) {
+        map->setEnabled(true);
+        map->setToolTip(QStringLiteral("Page objects map"));
+        connect(map, &QToolButton::clicked, this, &MainForm::Command6_Click);
+    }
+    CommandProperties->setEnabled(true);
+    connect(CommandProperties, &QToolButton::clicked, this, &MainForm::CommandProperties_Click);
+}
+
+void MainForm::destroyDialogs()
+{
+    // The source editor window has no owner: it goes with the main window.
+    delete codeEditor_;
+    codeEditor_ = nullptr;
+    // The dialogs over the hosts go before the hosts.
+    for (QDialog* dialog : findChildren<QDialog*>())
+        delete dialog;
+    map_ = nullptr;
+    delete sourceHost_;
+    delete pageHost_;
+    sourceHost_ = nullptr;
+    pageHost_ = nullptr;
+}
+
+void MainForm::clearFixMark()
+{
+    if (codeEditor_)
+        codeEditor_->mnuViewFix->setChecked(false);
+}
+
+frmCodeEditor* MainForm::codeEditor()
+{
+    if (!codeEditor_) {
+        codeEditor_ = new frmCodeEditor(*sourceHost_);
+        // Closing the window unloads it; the next use builds it again.
+        connect(codeEditor_, &QObject::destroyed, this, [this] { codeEditor_ = nullptr; });
+    }
+    return codeEditor_;
+}
+
+QString MainForm::codePaneText() const
+{
+    return RichTxtBox2->toPlainText();
+}
+
+void MainForm::setCodePaneText(const QString& text)
+{
+    RichTxtBox2->setPlainText(text);
+    RichTxtBox2->show();
+}
+
+void MainForm::closePageMap()
+{
+    if (map_) {
+        map_->close();
+        delete map_;
+        map_ = nullptr;
+    }
+}
+
+void MainForm::closeVisiblePageMap()
+{
+    if (map_ && map_->isVisible())
+        closePageMap();
+}
+
+void MainForm::closeDialogs()
+{
+    if (codeEditor_)
+        codeEditor_->close();
+    for (QDialog* dialog : findChildren<QDialog*>())
+        dialog->close();
+    closePageMap();
+}
+
+void MainForm::insertAtSelection(const QString& html)
+{
+    (void)control_->PasteHtml(html);
+}
+
+// The source editor window loaded and empty, then hidden again: the wizards
+// put their text at its caret and show it.
+void MainForm::prepareEmptySourceEditor()
+{
+    frmCodeEditor* editor = codeEditor();
+    editor->show();
+    editor->CE1->SetText(QString());
+    editor->hide();
+}
+
+// ---------------------------------------------------------------- source views
+
+void MainForm::HTMLSource_Click()
+{
+    if (!AskIf_NOTSave())
+        return;
+    frmCodeEditor* editor = codeEditor();
+    if (editor->isMinimized())
+        editor->showNormal();
+    Tag = QStringLiteral("Edit");
+    editor->CE1->SetText(QString());
+    editor->CE1->ResetEditState();
+    editor->lang_Click(options_.settings.intValue(codeview::htmlEditorProfile().settingsApplication, kSettingsSection,
+                                                  QStringLiteral("Language"), 1));
+    const QString path = currentPath();
+    editor->setPathPanel(path);
+    const EditControl::Result<QString> page = control_->DocumentHTML();
+    // A page the control cannot give is shown from the text of its file.
+    const QString text = page.ok() ? page.value : richTxtBox.Text;
+    editor->HTMLString = text;
+    editor->CE1->SetText(text);
+    editor->CE1->ResetEditState();
+    QCoreApplication::processEvents();
+    editor->show();
+    editor->setWindowTitle(kAppName + QStringLiteral(": ") + Declares::FileNameOf(path));
+}
+
+void MainForm::HTMLInsert_Click()
+{
+    if (!AskIf_NOTSave())
+        return;
+    frmCodeEditor* editor = codeEditor();
+    if (editor->isMinimized())
+        editor->showNormal();
+    Tag = QStringLiteral("Insert");
+    editor->CE1->SetText(QString());
+    editor->show();
+}
+
+void MainForm::InsertHTML_Click()
+{
+    if (!AskIf_NOTSave())
+        return;
+    Tag = QStringLiteral("Insert");
+    codeEditor()->show();
+}
+
+void MainForm::HTMLInsertCLIP_Click()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        insertAtSelection(text);
+}
+
+// ---------------------------------------------------------------- wizards
+
+void MainForm::HTMLTable_Click()
+{
+    Tag = QStringLiteral("Insert");
+    prepareEmptySourceEditor();
+    auto* wizard = new htmleditor::frmTables(*sourceHost_, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+}
+
+void MainForm::HTMLMarque_Click()
+{
+    Tag = QStringLiteral("Insert");
+    prepareEmptySourceEditor();
+    auto* wizard = new htmleditor::frmwizMarquee(*sourceHost_, palette().color(QPalette::Window),
+                                                 htmleditor::wizards::Build::Lumbrae, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+}
+
+void MainForm::mnuDrop_Click()
+{
+    if (!AskIf_NOTSave())
+        return;
+    Tag = QStringLiteral("Insert");
+    prepareEmptySourceEditor();
+    auto* wizard = new htmleditor::frmMenu(*sourceHost_, currentPath(), this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+}
+
+void MainForm::mnInsForm_Click()
+{
+    Tag = QStringLiteral("Insert");
+    // The form goes in at the caret of whatever the source editor holds.
+    codeEditor();
+    auto* wizard = new htmleditor::frmAction(*sourceHost_, htmleditor::wizards::Build::Lumbrae, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+}
+
+void MainForm::HTMLTags_Click()
+{
+    if (!AskIf_NOTSave())
+        return;
+    auto* wizard = new htmleditor::frmWizMeta(*pageHost_, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+}
+
+void MainForm::mnuHyperEmbed_Click(int index)
+{
+    if (!AskIf_NOTSave())
+        return;
+    auto* dialog = new htmleditor::FrmEmbed(*pageHost_, index == 1, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+// ---------------------------------------------------------------- one-line inserts
+
+void MainForm::InsertEmail_Click()
+{
+    insertAtSelection(QStringLiteral("<BR>"));
+}
+
+void MainForm::InsertLine_Click()
+{
+    const QString sizeText = FontSizeCombo->currentText();
+    const QString size = leadingNumber(sizeText) != 0 ? sizeText : QStringLiteral("1");
+    insertAtSelection(QStringLiteral("<HR color=") + cmdColor1->property("Tag").toString() +
+                      QStringLiteral(" style=\"WIDTH: 688px; HEIGHT: 2px\" SIZE=") + size + QStringLiteral(">"));
+}
+
+void MainForm::InsertButton_Click()
+{
+    insertAtSelection(QStringLiteral("<INPUT class=button style=\"LEFT: 317px; TOP: 158px; HEIGHT: 22px; "
+                                     "BACKGROUND-COLOR: ") +
+                      cmdColor2->property("Tag").toString() + QStringLiteral("\" type=submit value=search>"));
+}
+
+// ---------------------------------------------------------------- map and inspector
+
+void MainForm::Command6_Click()
+{
+    closeVisiblePageMap();
+    if (!AskIf_NOTSave())
+        return;
+    closePageMap();
+    map_ = new htmleditor::frmMap(*pageHost_, this);
+    connect(map_, &QObject::destroyed, this, [this, map = map_] {
+        if (map_ == map)
+            map_ = nullptr;
+    });
+    map_->show();
+}
+
+void MainForm::CommanSet_Click()
+{
+    if (map_)
+        map_->CommanSet_Click();
+}
+
+void MainForm::EditObject()
+{
+    const EditControl::Result<QString> type = control_->SelectionType();
+    if (!type.ok() || type.value == QLatin1String("None")) {
+        RichTxtBox2->hide();
+        return;
+    }
+    Tag = QStringLiteral("Insert2");
+    const EditControl::Result<QString> html = control_->ActiveElementHtml();
+    if (html.ok())
+        setCodePaneText(html.value);
+}
+
+void MainForm::CommandProperties_Click()
+{
+    closeVisiblePageMap();
+    if (CommandProperties->property("picture").toString() == QLatin1String("A")) {
+        // A link gets the control's own link dialog.
+        (void)control_->ExecCommand(5016, EditControl::kPrompt);
+        return;
+    }
+    showInspector();
+}
+
+void MainForm::showInspector()
+{
+    Tag = QStringLiteral("Insert2");
+    EditObject();
+    QCoreApplication::processEvents();
+    auto* dialog = findChild<htmleditor::frmProperties*>();
+    if (!dialog) {
+        dialog = new htmleditor::frmProperties(*pageHost_, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dialog->show();
+    dialog->Form_Activate();
+}
+
+// ---------------------------------------------------------------- table menu
+
+void MainForm::InsertTable_Click()
+{
+    closeVisiblePageMap();
+    // Its own window, not held above the main window, but gone with it.
+    auto* dialog = new htmleditor::InsertTableDlg(*pageHost_);
+    dialog->setParent(this, Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void MainForm::EditTable_Click()
+{
+    closeVisiblePageMap();
+    Tag = QStringLiteral("Insert2");
+    EditObject();
+    frmCodeEditor* editor = codeEditor();
+    editor->show();
+    editor->CE1->SetText(codePaneText());
+    editor->showNormal();
+    editor->CE1->SetFocus();
+}
