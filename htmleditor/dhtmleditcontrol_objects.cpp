@@ -47,11 +47,6 @@ EditControl::Error DhtmlEditControl::ReplaceActiveElement(const QString& html)
     return failureOf(edit_->ReplaceActiveElement(html));
 }
 
-EditControl::Error DhtmlEditControl::PasteHtml(const QString& html)
-{
-    return failureOf(edit_->PasteHTML(html));
-}
-
 EditControl::Result<QString> DhtmlEditControl::DocumentColor(const QString& name)
 {
     platform::DhtmlResult result;

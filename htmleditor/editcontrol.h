@@ -108,8 +108,6 @@ public:
     // undo step; for a text selection the element holding its start).
     [[nodiscard]] virtual Result<QString> ActiveElementHtml() { return {{}, unsupported()}; }
     virtual Error ReplaceActiveElement(const QString& /*html*/) { return unsupported(); }
-    // Puts HTML in place of the page selection.
-    virtual Error PasteHtml(const QString& /*html*/) { return unsupported(); }
     // The document's colours ("bgColor", "linkColor", "vlinkColor", "alinkColor")
     // and the body's page attributes ("bgProperties", "topMargin", ...): empty
     // text when unset; an empty value clears a body attribute.

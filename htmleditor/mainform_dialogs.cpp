@@ -102,7 +102,7 @@ public:
     }
     QString insertHtmlAtSelection(const QString& text) override
     {
-        return form_.control_->PasteHtml(text).description;
+        return form_.control_->PasteHTML(text).description;
     }
     QString replaceSelectionHtml(const QString& text) override
     {
@@ -165,7 +165,7 @@ public:
 
     // The inline-frame wizard.
     QString currentDocumentPath() const override { return form_.currentPath(); }
-    void insertHtmlAtSelection(const QString& html) override { (void)form_.control_->PasteHtml(html); }
+    void insertHtmlAtSelection(const QString& html) override { (void)form_.control_->PasteHTML(html); }
     void focusMainWindow() override { form_.activateWindow(); }
 
     // The inspector.
@@ -413,7 +413,7 @@ void MainForm::closeDialogs()
 
 void MainForm::insertAtSelection(const QString& html)
 {
-    (void)control_->PasteHtml(html);
+    (void)control_->PasteHTML(html);
 }
 
 // The source editor window loaded and empty, then hidden again: the wizards

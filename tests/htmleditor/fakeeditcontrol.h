@@ -49,7 +49,6 @@ public:
     QHash<QString, QString> body;      // body attributes by name
 
     // What happened.
-    QList<QString> pasted;             // PasteHtml's texts, in turn
     QList<QString> replacements;       // ReplaceActiveElement's texts
     QList<std::pair<int, QString>> nodeEdits;
     QList<Command> commands;
@@ -185,6 +184,7 @@ public:
         if (dead)
             return deadError();
         pasted.append(html);
+        dirty = true;
         return {};
     }
     Result<QString> ActiveElementHref() override
@@ -223,14 +223,6 @@ public:
             return deadError();
         replacements.append(text);
         activeHtml = text;
-        dirty = true;
-        return {};
-    }
-    Error PasteHtml(const QString& text) override
-    {
-        if (dead)
-            return deadError();
-        pasted.append(text);
         dirty = true;
         return {};
     }
