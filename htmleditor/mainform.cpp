@@ -802,7 +802,9 @@ bool MainForm::refuseLinkError()
     platform::showMessage(this, QStringLiteral("Connection Error !!!"),
                           QStringLiteral("Link Error !!! you can edit and save in HTML source code mode only !!!"),
                           platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-    // The source view that follows belongs to the HTML menu's commands.
+    // The page can still be edited and saved as source: open its source view.
+    if (!currentPath().isEmpty())
+        HTMLSource_Click();
     return true;
 }
 

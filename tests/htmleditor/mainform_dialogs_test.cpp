@@ -525,3 +525,16 @@ TEST(DhtmlPageObjects, NodesColoursAndBodyAttributesRoundTrip)
     EXPECT_FALSE(control.DocumentHTML().value.contains(QStringLiteral("topmargin")));
     EXPECT_TRUE(control.BodyAttribute(QStringLiteral("onload")).error.failed());
 }
+
+TEST_F(MainFormDialogsTest, LinkErrorOpensTheSourceViewOfASavedPage)
+{
+    loadPage();
+    control->dead = true;
+    emit control->DisplayChanged();
+    control->drain();
+    MessageLog messages;
+    form->FileSave_Click();
+    EXPECT_EQ(messages.titles, QStringList{QStringLiteral("Connection Error !!!")});
+    EXPECT_TRUE(form->codeEditor()->isVisible());
+    EXPECT_EQ(editorText(), QString::fromUtf8(kPage)) << "the dead page is shown from its file";
+}
