@@ -4,6 +4,7 @@
 #include <tidy/tidybuffio.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace htmleditor {
@@ -18,6 +19,27 @@ struct PassState {
     QStringList messages;
 };
 
+const char* const kPrefixes[] = {"Info: ", "Warning: ", "Config: ", "Access: ", "Error: ", "Doc: ", "Fatal: "};
+
+// Builds "Prefix: Line l Col c, text" in one allocation: a messy page gives tens of
+// thousands of messages, and their formatting must not cost more than the pass.
+QString formatMessage(int level, int line, int column, QStringView text)
+{
+    const QLatin1String prefix(level >= 0 && level < 7 ? kPrefixes[level] : "???: ");
+    QString result;
+    result.reserve(prefix.size() + text.size() + (line > 0 ? 32 : 0));
+    result += prefix;
+    if (line > 0) {
+        result += QLatin1String("Line ");
+        result += QString::number(line);
+        result += QLatin1String(" Col ");
+        result += QString::number(column);
+        result += QLatin1String(", ");
+    }
+    result += text;
+    return result;
+}
+
 Bool TIDY_CALL onMessage(TidyMessage message)
 {
     const TidyDoc doc = tidyGetMessageDoc(message);
@@ -25,9 +47,14 @@ Bool TIDY_CALL onMessage(TidyMessage message)
     const TidyReportLevel level = tidyGetMessageLevel(message);
     // The summary and general dialogue belong in the report file, not in the list.
     if (state && level < TidyDialogueSummary) {
-        state->messages << TidyPass::messageLine(static_cast<int>(level) - static_cast<int>(TidyInfo),
-                                                 tidyGetMessageLine(message), tidyGetMessageColumn(message),
-                                                 QString::fromUtf8(tidyGetMessage(message)).trimmed());
+        // The message body alone: the library's position and level word are left out.
+        const char* body = tidyGetMessage(message);
+        std::size_t length = body ? std::strlen(body) : 0;
+        while (length > 0 && (body[length - 1] == '\n' || body[length - 1] == '\r' || body[length - 1] == ' '))
+            --length;
+        state->messages << formatMessage(static_cast<int>(level) - static_cast<int>(TidyInfo),
+                                         tidyGetMessageLine(message), tidyGetMessageColumn(message),
+                                         QString::fromUtf8(body, static_cast<qsizetype>(length)));
     }
     return yes; // the report file gets every message as the library writes it
 }
@@ -36,11 +63,7 @@ Bool TIDY_CALL onMessage(TidyMessage message)
 
 QString TidyPass::messageLine(int level, int line, int column, const QString& text)
 {
-    static const char* const prefixes[] = {"Info: ", "Warning: ", "Config: ", "Access: ", "Error: ", "Doc: ", "Fatal: "};
-    QString result = level >= 0 && level < 7 ? QString::fromLatin1(prefixes[level]) : QStringLiteral("???: ");
-    if (line > 0)
-        result += QStringLiteral("Line %1 Col %2, ").arg(line).arg(column);
-    return result + text;
+    return formatMessage(level, line, column, text);
 }
 
 TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile)
