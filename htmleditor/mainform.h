@@ -138,7 +138,6 @@ public:
     void CommanSet_Click();
     void EditObject();                // the selected element's HTML into the code pane
     void showInspector();             // "Insert2", the element into the code pane, the inspector
-    void InsertTable_Click();         // Table "Insert T&able "
     void EditTable_Click();           // Table "Edit Table"
     // The source editor window, created on first use.
     [[nodiscard]] frmCodeEditor* codeEditor();

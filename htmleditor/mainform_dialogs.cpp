@@ -158,8 +158,7 @@ private:
 class MainForm::PageHost : public htmleditor::wizards::PageTarget,
                            public htmleditor::InspectorHost,
                            public htmleditor::MapHost,
-                           public htmleditor::PageSetupHost,
-                           public htmleditor::InsertTableTarget {
+                           public htmleditor::PageSetupHost {
 public:
     explicit PageHost(MainForm& form) : form_(form) {}
 
@@ -246,24 +245,6 @@ public:
     {
         form_.showError(QStringLiteral("Wizard Page Setup"),
                         QStringLiteral("The picture editor cannot be started from here yet."));
-    }
-
-    // The insert table dialog.
-    QString pageBackground() const override { return documentColour(QStringLiteral("bgColor")); }
-    QString backColourTag() const override { return form_.cmdColor2->property("Tag").toString(); }
-    QColor backColour() const override { return form_.cmdColor2->palette().color(QPalette::Button); }
-    void setModeWord(const QString& word) override { form_.Tag = word; }
-    void clearClipboard() override { QGuiApplication::clipboard()->clear(); }
-    void execCommand(int command, int option, htmleditor::InsertTableParam* param) override
-    {
-        QVariant value;
-        if (param)
-            value = QVariantMap{{QStringLiteral("NumRows"), param->NumRows},
-                                {QStringLiteral("NumCols"), param->NumCols},
-                                {QStringLiteral("TableAttrs"), param->TableAttrs},
-                                {QStringLiteral("CellAttrs"), param->CellAttrs},
-                                {QStringLiteral("Caption"), param->Caption}};
-        (void)form_.control_->ExecCommand(command, option, value);
     }
 
 private:
@@ -623,16 +604,6 @@ void MainForm::showInspector()
 }
 
 // ---------------------------------------------------------------- table menu
-
-void MainForm::InsertTable_Click()
-{
-    closeVisiblePageMap();
-    // Its own window, not held above the main window, but gone with it.
-    auto* dialog = new htmleditor::InsertTableDlg(*pageHost_);
-    dialog->setParent(this, Qt::Window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-}
 
 void MainForm::EditTable_Click()
 {

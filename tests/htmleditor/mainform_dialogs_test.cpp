@@ -403,10 +403,16 @@ TEST_F(MainFormDialogsTest, PropertiesButtonOpensTheInspectorOrTheLinkDialog)
 
 TEST_F(MainFormDialogsTest, InsertTableCutsInsertsTheTableAndPastesBack)
 {
-    form->InsertTable_Click();
-    auto* dialog = shown<htmleditor::InsertTableDlg>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isWindow());
+    control->statuses.insert(5022, EditControl::kEnabled);
+    emit form->findChild<QMenu*>(QStringLiteral("mnuTable"))->aboutToShow();
+    form->findChild<QAction*>(QStringLiteral("TableSub(0)"))->trigger();
+    // The menu's dialog has no owner: it is a window of its own, one per pick.
+    QList<htmleditor::InsertTableDlg*> dialogs;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<htmleditor::InsertTableDlg*>(window); d && d->isVisible())
+            dialogs.append(d);
+    ASSERT_EQ(dialogs.size(), 1);
+    auto* dialog = dialogs.first();
     control->commands.clear();
     dialog->OkCmd_Click();
     EXPECT_EQ(form->Tag, QStringLiteral("Insert"));
