@@ -49,6 +49,18 @@ public:
     [[nodiscard]] Result<QString> BodyAttribute(const QString& name) override;
     Error SetBodyAttribute(const QString& name, const QString& value) override;
 
+    // -- selection
+
+    // -- code pane
+
+    // -- formatting and display aids
+
+    // -- insert and colours
+
+    // -- previews and printing
+
+    // -- pictures
+
 private:
     platform::DhtmlEdit* edit_;
 };

@@ -116,6 +116,18 @@ public:
     [[nodiscard]] virtual Result<QString> BodyAttribute(const QString& /*name*/) { return {{}, unsupported()}; }
     virtual Error SetBodyAttribute(const QString& /*name*/, const QString& /*value*/) { return unsupported(); }
 
+    // -- selection
+
+    // -- code pane
+
+    // -- formatting and display aids
+
+    // -- insert and colours
+
+    // -- previews and printing
+
+    // -- pictures
+
 signals:
     // Once for the page asked for last: pages asked for one after another before
     // the first is ready report once, for the last of them.

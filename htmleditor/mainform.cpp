@@ -136,6 +136,18 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete, Qt::QueuedConnection);
     connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged, Qt::QueuedConnection);
     wireDialogs();
+
+    // selection operations over the scratch page
+
+    // the code pane
+
+    // formatting; the Edit, View, Table, 2D and Format menus
+
+    // the HTML, Insert and Setup menus
+
+    // previews, printing, project files and the programs started
+
+    // the picture editor bound to the page
 }
 
 MainForm::~MainForm()

@@ -2,6 +2,7 @@
 
 #include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/editcontrol.h"
+#include "htmleditor/previewbrowser.h"
 #include "htmleditor/restorepoints.h"
 
 #include "platform/core/launcher.h"
@@ -57,6 +58,7 @@ public:
         QString suiteRoot;                              // default: the suite's own root
         std::function<QDateTime()> clock;               // default: the current time
         QString workingDirectory;                       // default: the process's own
+        htmleditor::PreviewBrowserFactory browsers;     // default: Lumbrae's own browser window
     };
 
     static inline const QString kAppName = QStringLiteral("Quarn Web Edit");
@@ -161,10 +163,35 @@ public:
     RichTxtBox richTxtBox;       // the hidden text buffer
     bool mnuViewFixChecked = false; // the fix mark: the page was cleaned since it was loaded
 
+public:
+    // -- selection operations over the scratch page (mainform_selection.cpp)
+
+    // -- the code pane (mainform_codepane.cpp)
+
+    // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
+
+    // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
+
+    // -- previews, printing, project files and the programs started (mainform_preview.cpp)
+
+    // -- the picture editor bound to the page (mainform_pictures.cpp)
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // -- selection operations over the scratch page (mainform_selection.cpp)
+
+    // -- the code pane (mainform_codepane.cpp)
+
+    // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
+
+    // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
+
+    // -- previews, printing, project files and the programs started (mainform_preview.cpp)
+
+    // -- the picture editor bound to the page (mainform_pictures.cpp)
+
     class TableTarget;
     void buildToolBar1();
     void showInsertTable(bool modal);

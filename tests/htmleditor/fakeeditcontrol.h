@@ -275,6 +275,18 @@ public:
         return ids;
     }
 
+    // -- selection
+
+    // -- code pane
+
+    // -- formatting and display aids
+
+    // -- insert and colours
+
+    // -- previews and printing
+
+    // -- pictures
+
 private:
     static Error deadError() { return {0x8000FFFFu, QStringLiteral("the page's renderer is gone")}; }
     void complete()
