@@ -179,3 +179,23 @@ EditControl::Result<QString> DhtmlEditControl::ActiveElementHref()
     answer.error = errorOf(result);
     return answer;
 }
+
+bool DhtmlEditControl::ShowBorders() const
+{
+    return edit_->ShowBorders();
+}
+
+bool DhtmlEditControl::ShowDetails() const
+{
+    return edit_->ShowDetails();
+}
+
+bool DhtmlEditControl::SnapToGrid() const
+{
+    return edit_->SnapToGrid();
+}
+
+void DhtmlEditControl::SetSnapToGrid(bool on)
+{
+    edit_->setSnapToGrid(on);
+}

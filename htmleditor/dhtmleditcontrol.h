@@ -54,6 +54,10 @@ public:
     // -- code pane
 
     // -- formatting and display aids
+    [[nodiscard]] bool ShowBorders() const override;
+    [[nodiscard]] bool ShowDetails() const override;
+    [[nodiscard]] bool SnapToGrid() const override;
+    void SetSnapToGrid(bool on) override;
 
     // -- insert and colours
 

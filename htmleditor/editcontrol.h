@@ -121,6 +121,12 @@ public:
     // -- code pane
 
     // -- formatting and display aids
+    // The display aids as they stand (drawn by the control, never part of the page).
+    [[nodiscard]] virtual bool ShowBorders() const { return false; }
+    [[nodiscard]] virtual bool ShowDetails() const { return false; }
+    // Positioned elements dragged with the mouse land on the control's grid.
+    [[nodiscard]] virtual bool SnapToGrid() const { return false; }
+    virtual void SetSnapToGrid(bool /*on*/) {}
 
     // -- insert and colours
 

@@ -1,5 +1,6 @@
 #include "platform/dhtmledit/dhtmledit.h"
 
+#include "platform/dhtmledit/dhtmlfind.h"
 #include "platform/dhtmledit/dhtmlscript.h"
 #include "platform/dhtmledit/pagetext.h"
 
@@ -318,6 +319,8 @@ QString DhtmlEdit::modeFlags() const
         m += u's';
     if (showDetails_)
         m += u'x';
+    if (snapToGrid_)
+        m += u'g';
     return m;
 }
 
@@ -579,6 +582,15 @@ bool DhtmlEdit::BrowseMode() const { return browseMode_; }
 bool DhtmlEdit::ShowBorders() const { return showBorders_; }
 bool DhtmlEdit::ShowDetails() const { return showDetails_; }
 bool DhtmlEdit::UseDivOnCarriageReturn() const { return useDiv_; }
+bool DhtmlEdit::SnapToGrid() const { return snapToGrid_; }
+
+void DhtmlEdit::setSnapToGrid(bool on)
+{
+    if (snapToGrid_ == on)
+        return;
+    snapToGrid_ = on;
+    applyModes();
+}
 
 void DhtmlEdit::setBrowseMode(bool on)
 {
@@ -637,6 +649,8 @@ DhtmlResult DhtmlEdit::PrintDocument()
 DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
 {
     DhtmlResult r;
+    if (id == DhtmlCmd::Find)
+        return runFind(option, value);
     if (option == DhtmlExecOpt::PromptUser) {
         // The commands that ask first: our own small dialogs; a cancel is error 32755.
         QVariant asked;
@@ -671,6 +685,31 @@ DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
                        QStringLiteral("the command %1 is not available here").arg(id));
     }
     r.value = answer.value(QStringLiteral("value"));
+    return r;
+}
+
+DhtmlResult DhtmlEdit::runFind(int option, const QVariant& value)
+{
+    DhtmlResult r;
+    if (!waitReady(&r))
+        return r;
+    if (!find_) {
+        auto* dialog = new DhtmlFindDialog(page_, this);
+        dialog->setWindowFlag(Qt::Window);
+        find_ = dialog;
+    }
+    auto* dialog = static_cast<DhtmlFindDialog*>(find_.data());
+    const QString text = value.toString();
+    if (!text.isEmpty())
+        dialog->setSearchText(text);
+    // Told not to ask, a given text is searched for at once.
+    if (option == DhtmlExecOpt::DontPromptUser && !text.isEmpty()) {
+        dialog->findNext();
+        return r;
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     return r;
 }
 

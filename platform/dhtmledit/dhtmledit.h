@@ -3,6 +3,7 @@
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -55,6 +56,7 @@ inline constexpr int Cut = 5003;
 inline constexpr int DeleteCells = 5005;
 inline constexpr int DeleteCols = 5006;
 inline constexpr int DeleteRows = 5007;
+inline constexpr int Find = 5008;
 inline constexpr int Font = 5009;
 inline constexpr int GetBlockFmt = 5011;
 inline constexpr int GetBlockFmtNames = 5012;
@@ -176,6 +178,13 @@ public:
     void setShowDetails(bool on);
     bool UseDivOnCarriageReturn() const;
     void setUseDivOnCarriageReturn(bool on);
+    // Positioned elements dragged with the mouse land on a grid of kGridPixels.
+    bool SnapToGrid() const;
+    void setSnapToGrid(bool on);
+    static constexpr int kGridPixels = 8;
+
+    // The find dialog Find (5008) shows; null until first shown.
+    [[nodiscard]] QDialog* findDialog() const { return find_; }
 
     void Refresh();
     DhtmlResult PrintDocument();
@@ -244,6 +253,7 @@ private:
     QString fileHref(const QString& href) const;
     static QString jsString(const QString& text);
     bool promptFor(int id, QVariant* answer);
+    DhtmlResult runFind(int option, const QVariant& value);
 
     Prompt prompt_;
     DhtmlResult runPageEdit(const QString& code);
@@ -272,6 +282,8 @@ private:
     bool showBorders_ = false;
     bool showDetails_ = false;
     bool useDiv_ = false;
+    bool snapToGrid_ = false;
+    QPointer<QDialog> find_;
 };
 
 } // namespace platform

@@ -34,6 +34,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
                       IFRAME: 1, FRAME: 1, APPLET: 1 };
   var dirty = false, controlEl = null, bridge = null, pushPending = false;
   var sheet = new CSSStyleSheet();
+  // Dragging positioned elements: `snap` puts them on a grid of GRID pixels.
+  var snap = false, GRID = 8, drag = null;
 
   function isControl(n) { return !!n && n.nodeType === 1 && controlTags[n.tagName] === 1; }
   function range() {
@@ -360,6 +362,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       for (id in own) { try { st[id] = own[id][0](); } catch (e) { st[id] = 0; } }
     }
     st[5012] = 3;
+    st[5008] = document.body ? 3 : 1;
     return { g: gen, title: document.title, dirty: dirty, selType: selectionType(),
              tag: el ? el.tagName : '', id: el ? el.id : '',
              href: el && typeof el.href === 'string' ? el.href : '', status: st };
@@ -390,6 +393,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
   function setModes(m) {
     document.designMode = m.indexOf('b') >= 0 ? 'off' : 'on';
     separator = m.indexOf('d') >= 0 ? 'div' : 'p';
+    snap = m.indexOf('g') >= 0;
     var css = '';
     if (m.indexOf('s') >= 0)
       css += 'table:not([border]), table[border="0"], table:not([border]) td, table[border="0"] td' +
@@ -397,7 +401,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (m.indexOf('x') >= 0)
       css += 'script, style, noscript { display: block; white-space: pre; font: 10px monospace;' +
              ' color: #808080; border: 1px dashed #808080; }\n';
-    sheet.replaceSync(css);
+    // Display aids are for the screen: a printout shows the page as it is.
+    sheet.replaceSync(css ? '@media screen {\n' + css + '}\n' : '');
     document.adoptedStyleSheets = css ? [sheet] : [];
   }
   function serialize() {
@@ -441,6 +446,39 @@ inline constexpr char kDhtmlScript[] = R"JS(
       selectWhole(e.target);
     }
     if (bridge) bridge.contextMenu(gen, e.clientX, e.clientY, snapshot());
+  }, true);
+  // A positioned element that is not locked moves with the mouse when taken by its edge
+  // (or, for a picture or form control, anywhere); text inside it stays selectable.
+  function positionedAt(n) {
+    for (; n && n.nodeType === 1 && n !== document.body; n = n.parentNode) if (isAbsolute(n)) return n;
+    return null;
+  }
+  function onEdge(el, x, y) {
+    var r = el.getBoundingClientRect(), band = 6;
+    return x - r.left < band || r.right - x < band || y - r.top < band || r.bottom - y < band;
+  }
+  function place(v) { return snap ? Math.round(v / GRID) * GRID : v; }
+  document.addEventListener('mousedown', function (e) {
+    drag = null;
+    if (e.button !== 0 || document.designMode !== 'on') return;
+    var el = positionedAt(e.target);
+    if (!el || el.hasAttribute('data-locked')) return;
+    if (!isControl(e.target) && !onEdge(el, e.clientX, e.clientY)) return;
+    drag = { el: el, x: e.clientX, y: e.clientY, left: el.offsetLeft, top: el.offsetTop, moved: false };
+    e.preventDefault();
+  }, true);
+  document.addEventListener('mousemove', function (e) {
+    if (!drag) return;
+    var dx = e.clientX - drag.x, dy = e.clientY - drag.y;
+    if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 3) return;
+    drag.moved = true;
+    drag.el.style.left = place(drag.left + dx) + 'px';
+    drag.el.style.top = place(drag.top + dy) + 'px';
+    e.preventDefault();
+  }, true);
+  document.addEventListener('mouseup', function () {
+    if (drag && drag.moved) push();
+    drag = null;
   }, true);
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);

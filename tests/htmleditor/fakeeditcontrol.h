@@ -280,6 +280,11 @@ public:
     // -- code pane
 
     // -- formatting and display aids
+    bool snap = false;
+    bool ShowBorders() const override { return borders; }
+    bool ShowDetails() const override { return details; }
+    bool SnapToGrid() const override { return snap; }
+    void SetSnapToGrid(bool on) override { snap = on; }
 
     // -- insert and colours
 
