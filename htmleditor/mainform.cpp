@@ -142,6 +142,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // the code pane
 
     // formatting; the Edit, View, Table, 2D and Format menus
+    wireFormat();
 
     // the HTML, Insert and Setup menus
 
@@ -189,8 +190,8 @@ void MainForm::buildMenus()
 
     QMenu* edit = topMenu(bar, QStringLiteral("edit"), QStringLiteral("&Edit"));
     connect(edit, &QMenu::aboutToShow, this, &MainForm::edit_Click);
-    addItem(edit, QStringLiteral("mnuEditUndo"), QStringLiteral("&Undo"), false, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    addItem(edit, QStringLiteral("mnuEditRedo"), QStringLiteral("&Redo"), false, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    addItem(edit, QStringLiteral("mnuditUndo"), QStringLiteral("&Undo"), false, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addItem(edit, QStringLiteral("mnuditRedo"), QStringLiteral("&Redo"), false, QKeySequence(Qt::CTRL | Qt::Key_Y));
     undoStuck = edit->addMenu(QStringLiteral("Restore"));
     undoStuck->setObjectName(QStringLiteral("undoStuck"));
     for (int i = 0; i <= RestorePoints::kItems; ++i) {
@@ -208,7 +209,7 @@ void MainForm::buildMenus()
     // The page's own shortcuts reach the page; the menu's would take them away from it.
     for (QAction* action : {mnuEditCut, mnuEditCopy, findChild<QAction*>(QStringLiteral("mnuEditPaste"))})
         action->setShortcutContext(Qt::WidgetShortcut);
-    addItem(edit, QStringLiteral("mnuEditSelectAll"), QStringLiteral("Select &All"), false, QKeySequence(Qt::CTRL | Qt::Key_A));
+    addItem(edit, QStringLiteral("mnuEditSelctall"), QStringLiteral("Select &All"), false, QKeySequence(Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
     addItem(edit, QStringLiteral("mnuEditFind"), QStringLiteral("&Find Text"), false, QKeySequence(Qt::CTRL | Qt::Key_F));
     edit->addSeparator();
@@ -225,7 +226,7 @@ void MainForm::buildMenus()
     mnuViewDIV = addItem(view, QStringLiteral("mnuViewDIV"), QStringLiteral("Use DIV on &Return"), true);
     mnuViewDIV->setCheckable(true);
     connect(mnuViewDIV, &QAction::triggered, this, &MainForm::mnuViewDIV_Click);
-    addItem(view, QStringLiteral("mnuViewGrid"), QStringLiteral("Snap To &Grid"));
+    addItem(view, QStringLiteral("mnuEditSnapToGrid"), QStringLiteral("Snap To &Grid"));
     view->addSeparator();
     Preview = addItem(view, QStringLiteral("Preview"), QStringLiteral("Pre&view mode"), true, QKeySequence(Qt::Key_F2));
     Preview->setCheckable(true);
@@ -311,12 +312,14 @@ void MainForm::buildMenus()
     D2DSub[9]->setCheckable(true);
     connect(d2d, &QMenu::aboutToShow, this, &MainForm::D2D_Click);
     QMenu* forma = topMenu(bar, QStringLiteral("mnuForma"), QStringLiteral("F&ormat"));
+    int format = 1;
     for (const char* item : {"&Text Strike", "&Uper Case", "&Low Case", "&Page Break", "&Line Break", "External style (CSS)",
                              "CSS style Editor", "-", "&Remove Format"}) {
         if (QLatin1String(item) == QLatin1String("-"))
             forma->addSeparator();
         else
-            addItem(forma, QString(), QString::fromLatin1(item));
+            addItem(forma, QStringLiteral("mnuTXTFormat(%1)").arg(format), QString::fromLatin1(item));
+        ++format;
     }
     QMenu* html = topMenu(bar, QStringLiteral("ViewWindows"), QStringLiteral("HT&ML"));
     addItem(html, QString(), QStringLiteral("&View HTNL Source"), false, QKeySequence(Qt::Key_F9));
@@ -994,24 +997,6 @@ void MainForm::mnuEditCopy_Click()
 void MainForm::mnuEditPaste_Click()
 {
     (void)control_->ExecCommand(5032, EditControl::kDefault);
-}
-
-void MainForm::Preview_Click()
-{
-    const bool browse = !control_->BrowseMode();
-    control_->SetBrowseMode(browse);
-    setPreviewIndicators(browse);
-}
-
-void MainForm::ViewSub_Click(int index)
-{
-    if (index < 0 || index > 1)
-        return;
-    // The triggered action has already toggled its tick.
-    if (index == 0)
-        control_->SetShowBorders(ViewSub[0]->isChecked());
-    else
-        control_->SetShowDetails(ViewSub[1]->isChecked());
 }
 
 void MainForm::mnuViewDIV_Click()

@@ -169,6 +169,30 @@ public:
     // -- the code pane (mainform_codepane.cpp)
 
     // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
+    // Edit menu.
+    void mnuditUndo_Click();
+    void mnuditRedo_Click();
+    void mnuEditSelctall_Click();
+    void mnuEditFind_Click();
+    void mnuEditSnapToGrid_Click();
+    // The second band: colour buttons (by the button pressed), lists and their "GO" buttons,
+    // and the quick-source button.
+    void cmdColor1_MouseDown(Qt::MouseButton button);
+    void cmdColor2_MouseDown(Qt::MouseButton button);
+    void FontCombo_Click();
+    void FontSizeCombo_Click();
+    void Command1_Click();
+    void List1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    // Format menu: its opening and its nine items (8 is the separator).
+    void mnuForma_Click();
+    void mnuTXTFormat_Click(int index);
+    // Starts the style sheet editor; a start that fails is reported.
+    void mnutoolCSS_Click();
+    // Puts `text` and a line end before the page's "</head>", writes the page to its
+    // file and loads it again; a page without one "</head>" is refused with a message.
+    void setupMYPage(const QString& text);
 
     // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
 
@@ -185,6 +209,15 @@ private:
     // -- the code pane (mainform_codepane.cpp)
 
     // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
+    void wireFormat();
+    void focusPage();
+    void setColourButton(QToolButton* button, int colour, const QString& tag);
+    void linkStyleSheet();
+    QToolButton* Command1 = nullptr;
+    QToolButton* Command2 = nullptr;
+    QAction* mnuEditSnapToGrid = nullptr;
+    QAction* mnuTXTFormat[10] = {};
+    platform::FileDialogRequest cssRequest_; // keeps the last name chosen
 
     // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
 

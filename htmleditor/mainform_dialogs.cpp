@@ -308,15 +308,6 @@ void MainForm::wireDialogs()
     });
     wire(menu("mnuFormat"), QStringLiteral("Setup Wizard"), QStringLiteral("mnuSetupWizard"), [this] { HTMLTags_Click(); });
 
-    // "Edit Table" and "P&roperties" are for a selected table.
-    if (QMenu* table = menu("mnuTable")) {
-        connect(table, &QMenu::aboutToShow, this, [this, table] {
-            const bool onTable = control_->ActiveElementTag().value == QLatin1String("TABLE");
-            for (const char* name : {"TableSub(14)", "TableSub(15)"})
-                if (QAction* item = table->findChild<QAction*>(QString::fromLatin1(name)))
-                    item->setEnabled(onTable);
-        });
-    }
     if (auto* map = Toolbar2->findChild<QToolButton*>(QStringLiteral("Command6"))) {
         map->setEnabled(true);
         map->setToolTip(QStringLiteral("Page objects map"));

@@ -234,20 +234,29 @@ void MainForm::TableSub_Open()
 {
     for (int i = 0; i < 15; ++i)
         SetMenuItemState(TableSub[i], TableCmdIds[i]);
+    // "Edit Table" and "P&roperties" are for a selected table; where no element can be
+    // told at the selection they stay available.
+    const EditControl::Result<QString> tag = control_->ActiveElementTag();
+    const bool onTable = !tag.ok() || tag.value.isEmpty() || tag.value == QLatin1String("TABLE");
+    TableSub[14]->setEnabled(onTable);
+    TableSub[15]->setEnabled(onTable);
 }
 
 void MainForm::TableSub_Click(int index)
 {
     if (index < 0 || index >= 15)
         return;
+    closeVisiblePageMap();
     if (index == 0) {
         showInsertTable(false);
         return;
     }
-    // Item 1 is the table wizard, item 14 the table editor: neither is part of this window yet.
+    // Item 1 (the table wizard) and item 14 (Edit Table) have handlers of their own.
     if (index == 1 || TableCmdIds[index] == 0)
         return;
-    (void)control_->ExecCommand(TableCmdIds[index], EditControl::kDefault);
+    const EditControl::Result<QVariant> done = control_->ExecCommand(TableCmdIds[index], EditControl::kDefault);
+    if (done.error.failed())
+        showError(kAppName + QStringLiteral(": TableSub_Click"), done.error.description);
 }
 
 void MainForm::D2D_Click()

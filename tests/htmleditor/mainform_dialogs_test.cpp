@@ -429,11 +429,12 @@ TEST_F(MainFormDialogsTest, TableMenuOffersEditAndPropertiesOnATableOnly)
     QAction* edit = form->findChild<QAction*>(QStringLiteral("TableSub(14)"));
     QAction* properties = form->findChild<QAction*>(QStringLiteral("TableSub(15)"));
     ASSERT_TRUE(table && edit && properties);
+    // Where no element can be told at the selection, both stay available.
     for (const QString& tag : {QStringLiteral("TABLE"), QStringLiteral("TD"), QString()}) {
         control->activeTag = tag;
         emit table->aboutToShow();
-        EXPECT_EQ(edit->isEnabled(), tag == QLatin1String("TABLE")) << tag.toStdString();
-        EXPECT_EQ(properties->isEnabled(), tag == QLatin1String("TABLE")) << tag.toStdString();
+        EXPECT_EQ(edit->isEnabled(), tag != QLatin1String("TD")) << tag.toStdString();
+        EXPECT_EQ(properties->isEnabled(), tag != QLatin1String("TD")) << tag.toStdString();
     }
     control->selectionType = QStringLiteral("Control");
     control->activeTag = QStringLiteral("TABLE");
