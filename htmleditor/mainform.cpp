@@ -398,8 +398,8 @@ void MainForm::buildToolbars()
     Toolbar2->addWidget(FontSizeCombo);
     addButton(QStringLiteral("Command1"), QStringLiteral("GO"));
     cmdColor1 = addButton(QStringLiteral("cmdColor1"), QString());
-    cmdColor2 = addButton(QStringLiteral("cmdColor2"), QString());
     addButton(QStringLiteral("Command4"), QStringLiteral("..."));
+    cmdColor2 = addButton(QStringLiteral("cmdColor2"), QString());
     addButton(QStringLiteral("Command5"), QStringLiteral("..."));
     Command3 = addButton(QStringLiteral("Command3"), QString(), QStringLiteral("Quick view Object Source"));
     addButton(QStringLiteral("Command6"), QString());

@@ -3,8 +3,10 @@
 #include "htmleditor/mainform.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 
+#include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/dialogs/frmmap.h"
 #include "platform/core/settingsstore.h"
+#include "platform/dhtmledit/dhtmledit.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -16,8 +18,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -171,6 +175,19 @@ TEST_F(FormatTest, EditMenuSendsEachCommandWithTheDefaultOption)
         EXPECT_EQ(control->commands[0].id, row.command);
         EXPECT_EQ(control->commands[0].option, EditControl::kDefault);
     }
+}
+
+TEST_F(FormatTest, SecondBandHoldsItsControlsInOrder)
+{
+    auto* band = child<QToolBar>("Toolbar2");
+    ASSERT_NE(band, nullptr);
+    QStringList names;
+    for (QAction* action : band->actions())
+        if (QWidget* widget = band->widgetForAction(action))
+            names.append(widget->objectName());
+    EXPECT_EQ(names, (QStringList{"List1", "Command2", "FontCombo", "FontSizeCombo", "Command1", "cmdColor1", "Command4",
+                                  "cmdColor2", "Command5", "Command3", "Command6"}));
+    EXPECT_EQ(child<QToolButton>("Command3")->toolTip(), QStringLiteral("Quick view Object Source"));
 }
 
 TEST_F(FormatTest, FontListsApplyAndGoRepeatsTheLastChoice)
@@ -424,8 +441,11 @@ TEST_F(FormatTest, LeavingThePreviewReloadsAPageThatLostMostOfItsSource)
         control->browse = true;
         control->html = QString(row.before, u'x');
         control->htmlAfterPreview = QString(row.after, u'y');
+        auto* panel2 = child<QLabel>("StatusBar1_Panel2");
+        panel2->setText(QStringLiteral("HEAD"));
         form->Preview_Click();
         control->htmlAfterPreview.reset();
+        EXPECT_TRUE(panel2->text().isEmpty());
         EXPECT_FALSE(control->browse);
         EXPECT_FALSE(child("Preview")->isChecked());
         EXPECT_EQ(child<QToolButton>("cmdPreview")->property("picture").toString(), QStringLiteral("OFF"));
@@ -710,6 +730,58 @@ TEST_F(FormatTest, HeadTextNeedsExactlyOneClosingHead)
             EXPECT_EQ(control->loads, QList<QString>{path});
         }
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the real control
+
+namespace {
+
+TEST(FormatOnTheRealControl, FindSnapAndDisplayAidsReachTheControlButNeverThePage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray bytes = "<html><head><title>T</title><style>p { color: red; }</style></head><body>"
+                             "<table border=\"0\"><tbody><tr><td>cell</td></tr></tbody></table>"
+                             "<p>find me here</p></body></html>";
+    ASSERT_TRUE(writeFile(path, bytes));
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    auto* control = new DhtmlEditControl;
+    MainForm form(control, std::move(options));
+    form.Form_Load(path);
+    form.show();
+    QSignalSpy completes(control, &EditControl::DocumentComplete);
+    for (int i = 0; i < 4 && control->CurrentDocumentPath().value != path; ++i)
+        ASSERT_TRUE(completes.wait(60000));
+    ASSERT_EQ(control->CurrentDocumentPath().value, path);
+    const QString before = control->DocumentHTML().value;
+
+    form.findChild<QAction*>(QStringLiteral("mnuEditFind"))->trigger();
+    ASSERT_NE(control->edit()->findDialog(), nullptr);
+    EXPECT_TRUE(control->edit()->findDialog()->isVisible());
+
+    for (const char* name : {"ViewSub(0)", "ViewSub(1)", "mnuEditSnapToGrid"})
+        form.findChild<QAction*>(QString::fromLatin1(name))->trigger();
+    EXPECT_TRUE(control->edit()->ShowBorders());
+    EXPECT_TRUE(control->edit()->ShowDetails());
+    EXPECT_TRUE(control->edit()->SnapToGrid());
+
+    // A command's answer brings the page's own state along.
+    (void)control->ExecCommand(5011, EditControl::kDontPrompt);
+    EXPECT_FALSE(control->IsDirty().value);
+    EXPECT_EQ(control->DocumentHTML().value, before);
+
+    // To the preview and back: the page is saved as it is and stays whole.
+    form.Preview_Click();
+    EXPECT_TRUE(control->BrowseMode());
+    EXPECT_EQ(bytesOf(path), bytes);
+    form.Preview_Click();
+    EXPECT_FALSE(control->BrowseMode());
+    EXPECT_EQ(control->DocumentHTML().value, before);
+    form.close();
 }
 
 } // namespace
