@@ -192,6 +192,27 @@ TEST_F(DhtmlFormatTest, DraggedPositionedElementsLandOnTheGridWhenSnapping)
     EXPECT_FALSE(dirtyNow());
 }
 
+TEST_F(DhtmlFormatTest, ARealMouseDragMovesAPositionedElementOntoTheGrid)
+{
+    edit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit.get()));
+    edit->setSnapToGrid(true);
+    load("<html><body><div id=\"d\" style=\"position: absolute; left: 13px; top: 21px; width: 120px; height: 60px;\">"
+         "text</div></body></html>");
+    QWidget* target = edit->view()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    const auto left = [this] { return evaluate(QStringLiteral("document.getElementById('d').offsetLeft")).toInt(); };
+    // A page that has only just been shown may not take input yet: try again until it does.
+    for (int attempt = 0; attempt < 50 && left() == 13; ++attempt) {
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(14, 50));
+        QTest::mouseMove(target, QPoint(30, 58));
+        QTest::mouseMove(target, QPoint(44, 67));
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(44, 67));
+    }
+    EXPECT_EQ(left(), 40);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('d').offsetTop")).toInt(), 40);
+}
+
 TEST_F(DhtmlFormatTest, DisplayAidsAreScreenOnlyAndNeverPartOfThePage)
 {
     const QByteArray page = "<html><head><style>p { color: red; }</style></head><body>"
