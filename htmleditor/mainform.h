@@ -211,7 +211,7 @@ private:
     // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
     void wireFormat();
     void focusPage();
-    void setColourButton(QToolButton* button, int colour, const QString& tag);
+    void showResetColour(QToolButton* button, int colour, const QString& tag);
     void linkStyleSheet();
     QToolButton* Command1 = nullptr;
     QToolButton* Command2 = nullptr;

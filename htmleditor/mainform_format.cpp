@@ -164,7 +164,7 @@ void MainForm::mnuEditSnapToGrid_Click()
 
 // ---------------------------------------------------------------- second band
 
-void MainForm::setColourButton(QToolButton* button, int colour, const QString& tag)
+void MainForm::showResetColour(QToolButton* button, int colour, const QString& tag)
 {
     button->setProperty("BackColor", colour);
     button->setProperty("Tag", tag);
@@ -175,7 +175,7 @@ void MainForm::setColourButton(QToolButton* button, int colour, const QString& t
 void MainForm::cmdColor1_MouseDown(Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
-        setColourButton(cmdColor1, 0, platform::ColorText::colorToHtml(0));
+        showResetColour(cmdColor1, 0, platform::ColorText::colorToHtml(0));
     else if (button == Qt::LeftButton)
         (void)control_->ExecCommand(5046, EditControl::kDontPrompt, cmdColor1->property("Tag").toString());
     focusPage();
@@ -186,7 +186,7 @@ void MainForm::cmdColor2_MouseDown(Qt::MouseButton button)
     if (button == Qt::RightButton) {
         // The button shows the face colour it stands for; the page gets the word.
         const QColor face = cmdColor2->palette().color(QPalette::Button);
-        setColourButton(cmdColor2, face.red() | (face.green() << 8) | (face.blue() << 16), kButtonFaceWord);
+        showResetColour(cmdColor2, face.red() | (face.green() << 8) | (face.blue() << 16), kButtonFaceWord);
         cmdColor2->setToolTip(kButtonFaceWord);
     } else if (button == Qt::LeftButton) {
         (void)control_->ExecCommand(5042, EditControl::kDontPrompt, cmdColor2->property("Tag").toString());
