@@ -149,11 +149,7 @@ CodeMax::CodeMax(QWidget* parent)
 
     markerDefine(Bookmark, kBookmarkMarker);
     markerDefine(Background, kHighlightMarker);
-    for (int bit = 0; bit < 8; ++bit)
-        SendScintilla(SCI_MARKERDEFINE, kFlagMarkerBase + bit, static_cast<long>(SC_MARK_EMPTY));
-    markerDefine(Circle, kBreakpointMarker);
-    setMarkerBackgroundColor(QColor(0xC0, 0, 0), kBreakpointMarker);
-    setMarkerForegroundColor(QColor(0x80, 0, 0), kBreakpointMarker);
+    SetImageList({});
 
     connect(this, &QsciScintilla::selectionChanged, this, &CodeMax::SelChange);
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &CodeMax::KeyPress);
@@ -569,6 +565,23 @@ int CodeMax::GetLineFlags(int line) const
     if (line < 0 || line >= lines())
         return 0;
     return static_cast<int>((markersAtLine(line) & kFlagMask) >> kFlagMarkerBase) & 0xFF;
+}
+
+void CodeMax::SetImageList(const QList<QPixmap>& pictures)
+{
+    imageCount_ = int(std::min<qsizetype>(pictures.size(), 8));
+    // The marks already on lines keep their place; only their pictures change.
+    for (int bit = 0; bit < 8; ++bit) {
+        const int marker = kFlagMarkerBase + bit;
+        if (bit < imageCount_ && !pictures[bit].isNull())
+            markerDefine(pictures[bit], marker);
+        else if (marker == kBreakpointMarker)
+            markerDefine(Circle, marker);
+        else
+            SendScintilla(SCI_MARKERDEFINE, marker, static_cast<long>(SC_MARK_EMPTY));
+    }
+    setMarkerBackgroundColor(QColor(0xC0, 0, 0), kBreakpointMarker);
+    setMarkerForegroundColor(QColor(0x80, 0, 0), kBreakpointMarker);
 }
 
 bool CodeMax::HasBookmark(int line) const

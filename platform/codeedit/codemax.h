@@ -4,6 +4,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QList>
+#include <QPixmap>
 #include <QString>
 
 #include <array>
@@ -220,6 +222,11 @@ public:
     [[nodiscard]] int GetLineFlags(int line) const;
     [[nodiscard]] bool HasBookmark(int line) const;
 
+    // The image list: picture n marks the lines whose flag bit n is set (at most
+    // 8 pictures are used). An empty list restores the control's own marks.
+    void SetImageList(const QList<QPixmap>& pictures);
+    [[nodiscard]] int ImageCount() const { return imageCount_; }
+
     // device is ignored (0); flags 12 asks for a printer, 13 uses the default
     // printer. False when cancelled or when nothing could be printed.
     bool PrintText(int device, int flags);
@@ -282,6 +289,7 @@ private:
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;
     int highlightedLine_ = -1;
+    int imageCount_ = 0;
     int numberMarginDigits_ = -1;
     bool recording_ = false;
     std::unique_ptr<Recorder> recorder_;

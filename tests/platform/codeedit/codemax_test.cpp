@@ -434,6 +434,33 @@ TEST_F(CodeMaxTest, LineFlagsAndHighlightFollowTheirLine)
     EXPECT_EQ(editor.GetLineFlags(99), 0);
 }
 
+TEST_F(CodeMaxTest, TheImageListPicturesTheFlagMarksAndCanBeTakenBack)
+{
+    constexpr long breakpointMarker = 16 + 1; // flag bit 1 (value 2)
+    auto symbol = [this](long marker) {
+        return editor.SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, marker);
+    };
+    EXPECT_EQ(symbol(breakpointMarker), QsciScintillaBase::SC_MARK_CIRCLE);
+    editor.SetText("a\nb");
+    editor.SetLineFlags(1, 2);
+
+    QPixmap step(12, 12);
+    step.fill(Qt::yellow);
+    QPixmap breakpoint(12, 12);
+    breakpoint.fill(Qt::red);
+    editor.SetImageList({step, breakpoint});
+    EXPECT_EQ(editor.ImageCount(), 2);
+    const long pictured = symbol(breakpointMarker);
+    EXPECT_TRUE(pictured == QsciScintillaBase::SC_MARK_PIXMAP || pictured == QsciScintillaBase::SC_MARK_RGBAIMAGE)
+        << pictured;
+    EXPECT_EQ(symbol(breakpointMarker + 1), QsciScintillaBase::SC_MARK_EMPTY) << "no picture for bit 2";
+    EXPECT_EQ(editor.GetLineFlags(1), 2) << "the mark stays on its line";
+
+    editor.SetImageList({});
+    EXPECT_EQ(editor.ImageCount(), 0);
+    EXPECT_EQ(symbol(breakpointMarker), QsciScintillaBase::SC_MARK_CIRCLE);
+}
+
 TEST_F(CodeMaxTest, WhiteSpaceShownAndHidden)
 {
     EXPECT_FALSE(editor.IsWhiteSpaceShown());
