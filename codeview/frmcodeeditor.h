@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codeview/editormode.h"
+#include "codeview/sourceeditorhost.h"
 #include "codeview/sourceeditorprofile.h"
 
 #include "platform/core/twips.h"
@@ -35,7 +36,6 @@ namespace codeview {
 class ColourPicker;
 class EditorInsertTarget;
 class PrinterSetup;
-class SourceEditorHost;
 } // namespace codeview
 
 // The source editor window: one code editor control `CE1` with menus, a tool
@@ -107,17 +107,18 @@ public slots:
 
     void mnuRestoreOld_Click();
     // "&Debug Code": the Tidy dialog over the editor's text (frmcodeeditor_tidy.cpp).
-    void mnuViewFix_Click();
+    virtual void mnuViewFix_Click();
     void whitespace_Click();
     void Options_Click();
     void mnuFilePrint_Click(); // Printer Setup
     void mnuSave_Click();      // Save Macro's
 
-    // File commands.
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    bool mnuFileSave_Click(); // false when nothing was written
-    bool nnuFileSaveAs_Click();
+    // File commands; a program with its own file handling overrides them, and
+    // the tool bar and Run then run the program's.
+    virtual void mnuFileNew_Click();
+    virtual void mnuFileOpen_Click();
+    virtual bool mnuFileSave_Click(); // false when nothing was written
+    virtual bool nnuFileSaveAs_Click();
     void mnuView_Click(); // Run
     void SendToPad_Click();
 
@@ -126,25 +127,35 @@ public slots:
     void WrapSelection(const QString& opening, const QString& closing);
     void mnuInsertColor_Click();  // "HTML &Color"
     void mnuInsertColor2_Click(); // Keywords "&Color"
-    void mnuHrafLinks_Click();
-    void mnuHrafFavorites_Click();
+    virtual void mnuHrafLinks_Click();
+    virtual void mnuHrafFavorites_Click();
     void mnuLineBreak_Click();
-    void mnuInsTime_Click();   // the date and time dialog, writing into CE1
-    void mnuInsSymbol_Click(); // the symbol dialog, writing into CE1
+    virtual void mnuInsTime_Click();   // the date and time dialog, writing into CE1
+    virtual void mnuInsSymbol_Click(); // the symbol dialog, writing into CE1
+    virtual void Addbgmusic_Click();   // "&Music"
+    // The wizards of "&Wizards and Scripts" and the tool bar's "Table".
+    virtual void openWizard(codeview::SourceWizard which);
 
     // Tool bars and Text Stats.
     void MainToolbar_ButtonClick(const QString& key);
-    void Command1_Click(); // memo "Store"
+    virtual void Command1_Click(); // memo "Store"
     void Command2_Click(); // memo "Go"
     void TagCombo_Click();
     void Command3_Click(); // FONT tag
-    void cmdColor1_Click();
+    virtual void cmdColor1_Click();
     void cmdColor2_Click();
     void Command4_Click();
     void Command5_Click();
     void countall_Click();
 
 protected:
+    // A command's failure: shown under `title`, or, while a tool bar command of a
+    // program with a tool bar error title runs, kept for that title.
+    void reportError(const QString& title, const QString& text);
+    // The colour text a memory button holds (1 text, 2 back colour).
+    [[nodiscard]] QString colourMemory(int which) const;
+    [[nodiscard]] QString memoText() const;
+
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -179,6 +190,7 @@ private:
     void createFileItems();
     void createSnippetMenus();
     void createMainToolbar();
+    void runToolbarCommand(const QString& key);
     void createMemoControls();
     // The colour of the shared colour dialog for the preset; the preset when cancelled.
     QColor pickColour(const QColor& preset);
@@ -235,6 +247,7 @@ private:
     QMenu* align = nullptr;
     QMenu* mnuValign = nullptr;
     QMenu* mnuType = nullptr;
+    QString* pendingError_ = nullptr;
     // The common dialogs keep what a command set on them for the next.
     platform::FileDialogRequest CommonDialog1;
     platform::FileDialogRequest CommonDialog2;

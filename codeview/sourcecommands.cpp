@@ -7,6 +7,7 @@
 #include "codeview/editormode.h"
 #include "codeview/snippets.h"
 #include "codeview/sourceeditorhost.h"
+#include "codeview/toolbaricons.h"
 
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
 #include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
@@ -63,8 +64,6 @@ void info(QWidget* parent, const QString& title, const QString& text)
 
 void frmCodeEditor::createSourceCommands()
 {
-    if (!profile_.sharedCommands)
-        return;
     if (!services_.fileDialogs) {
         ownFileDialogs_ = std::make_unique<platform::QtFileDialogs>();
         services_.fileDialogs = ownFileDialogs_.get();
@@ -89,26 +88,28 @@ void frmCodeEditor::createSourceCommands()
 
 void frmCodeEditor::createFileItems()
 {
-    QAction* first = mnuFile->actions().value(0);
-    auto insert = [this, first](const char* name, const QString& caption, const QKeySequence& key = {}) {
-        auto* action = new QAction(caption, mnuFile);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty())
-            action->setShortcut(key);
-        mnuFile->insertAction(first, action);
-        return action;
-    };
-    connect(insert("mnuFileNew", QStringLiteral("&New")), &QAction::triggered, this, &frmCodeEditor::mnuFileNew_Click);
-    connect(insert("mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
-            this, &frmCodeEditor::mnuFileOpen_Click);
-    mnuFile->insertSeparator(first);
-    connect(insert("mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
-            this, [this] { mnuFileSave_Click(); });
-    connect(insert("nnuFileSaveAs", QStringLiteral("Save &As")), &QAction::triggered, this,
-            [this] { nnuFileSaveAs_Click(); });
-    mnuFile->insertSeparator(first);
-    // "E&xit" does nothing in this window; closing it is the window's own.
-    item(mnuFile, "mnuFileExit", QStringLiteral("E&xit"));
+    if (profile_.sharedCommands) {
+        QAction* first = mnuFile->actions().value(0);
+        auto insert = [this, first](const char* name, const QString& caption, const QKeySequence& key = {}) {
+            auto* action = new QAction(caption, mnuFile);
+            action->setObjectName(QString::fromLatin1(name));
+            if (!key.isEmpty())
+                action->setShortcut(key);
+            mnuFile->insertAction(first, action);
+            return action;
+        };
+        connect(insert("mnuFileNew", QStringLiteral("&New")), &QAction::triggered, this, &frmCodeEditor::mnuFileNew_Click);
+        connect(insert("mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+                this, &frmCodeEditor::mnuFileOpen_Click);
+        mnuFile->insertSeparator(first);
+        connect(insert("mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
+                this, [this] { mnuFileSave_Click(); });
+        connect(insert("nnuFileSaveAs", QStringLiteral("Save &As")), &QAction::triggered, this,
+                [this] { nnuFileSaveAs_Click(); });
+        mnuFile->insertSeparator(first);
+        // "E&xit" does nothing in this window; closing it is the window's own.
+        item(mnuFile, "mnuFileExit", QStringLiteral("E&xit"));
+    }
 
     QAction* viewFirst = mnuViewMenu->actions().value(0);
     auto viewItem = [this, viewFirst](const char* name, const QString& caption, const QKeySequence& key = {}) {
@@ -124,8 +125,9 @@ void frmCodeEditor::createFileItems()
     if (profile_.hasSendToPad)
         connect(viewItem("SendToPad", QStringLiteral("Send to &Pad")), &QAction::triggered, this,
                 &frmCodeEditor::SendToPad_Click);
-    connect(viewItem("mnuLineBreak", QStringLiteral("Line &Break")), &QAction::triggered, this,
-            &frmCodeEditor::mnuLineBreak_Click);
+    if (profile_.hasLineBreak)
+        connect(viewItem("mnuLineBreak", QStringLiteral("Line &Break")), &QAction::triggered, this,
+                &frmCodeEditor::mnuLineBreak_Click);
     connect(viewItem("countall", QStringLiteral("Text &Stats"), QKeySequence(Qt::CTRL | Qt::Key_F5)),
             &QAction::triggered, this, &frmCodeEditor::countall_Click);
     mnuViewMenu->insertSeparator(viewFirst);
@@ -164,7 +166,7 @@ void frmCodeEditor::mnuFileOpen_Click()
     // leaves the text as it was.
     QString error;
     if (!CE1->LoadFromFile(choice->path, &error)) {
-        info(this, QGuiApplication::applicationDisplayName(), error);
+        reportError(QGuiApplication::applicationDisplayName(), error);
         return;
     }
     mnuViewFix->setChecked(false);
@@ -180,7 +182,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
 {
     QString error;
     if (!host_.writePlainTextAs(path, Declares::UnmaskMediaLinks(CE1->Text()), CE1->FileFormat().encoding, &error)) {
-        info(this, errorTitle, error);
+        reportError(errorTitle, error);
         return false;
     }
     return true;
@@ -224,69 +226,98 @@ void frmCodeEditor::SendToPad_Click()
     const QString title = QStringLiteral("Velmora : Snding to Pad v1.04 Vantix");
     QString error;
     if (!CE1->SaveToFile(path, &error)) {
-        info(this, title, error);
+        reportError(title, error);
         return;
     }
     const platform::LaunchResult started =
         platform::Launcher(services_.installFolder).start(QStringLiteral("Scrivane"), {path});
     if (!started)
-        info(this, title, started.error);
+        reportError(title, started.error);
 }
 
 // ---- Snippets ----
 
 void frmCodeEditor::createSnippetMenus()
 {
-    auto addSnippet = [this](QMenu* menu, const sn::Snippet& snippet) {
-        QAction* action = item(menu, snippet.name, QString::fromLatin1(snippet.caption));
+    // Captions and presence follow the program's differences.
+    auto caption = [this](const char* name, const QString& shared) {
+        return profile_.captions.value(QString::fromLatin1(name), shared);
+    };
+    auto present = [this](const char* name) { return !profile_.absentItems.contains(QString::fromLatin1(name)); };
+    auto add = [&](QMenu* menu, const char* name, const QString& shared) {
+        return item(menu, name, caption(name, shared));
+    };
+    auto addSnippet = [&](QMenu* menu, const sn::Snippet& snippet) {
+        if (!present(snippet.name))
+            return;
+        QAction* action = add(menu, snippet.name, QString::fromLatin1(snippet.caption));
         const QString name = QString::fromLatin1(snippet.name);
         connect(action, &QAction::triggered, this, [this, name] { insertSnippet(name); });
-        return action;
     };
-    // Items whose windows come with other parts of the suite stay disabled.
-    auto later = [](QMenu* menu, const char* name, const QString& caption) {
-        item(menu, name, caption)->setEnabled(false);
+    auto wizardItem = [&](QMenu* menu, const char* name, const QString& shared, codeview::SourceWizard which) {
+        QAction* action = add(menu, name, shared);
+        action->setEnabled(host_.hasWizard(which));
+        connect(action, &QAction::triggered, this, [this, which] { openWizard(which); });
     };
+    for (QMenu* menu : {mnuInsert, mnuTags, mnuCommands})
+        menu->setTitle(caption(menu->objectName().toLatin1().constData(), menu->title()));
 
     const auto insertPieces = sn::insertItems();
     addSnippet(mnuInsert, insertPieces[0]); // Picture
     addSnippet(mnuInsert, insertPieces[1]); // Video
-    addSnippet(mnuInsert, insertPieces[2]); // Music
-    connect(item(mnuInsert, "mnuInsTime", QStringLiteral("&Time and Date")), &QAction::triggered, this,
+    connect(add(mnuInsert, "Addbgmusic", QString::fromLatin1(insertPieces[2].caption)), &QAction::triggered, this,
+            &frmCodeEditor::Addbgmusic_Click);
+    connect(add(mnuInsert, "mnuInsTime", QStringLiteral("&Time and Date")), &QAction::triggered, this,
             &frmCodeEditor::mnuInsTime_Click);
-    connect(item(mnuInsert, "mnuInsSymbol", QStringLiteral("&Symbol")), &QAction::triggered, this,
+    connect(add(mnuInsert, "mnuInsSymbol", QStringLiteral("&Symbol")), &QAction::triggered, this,
             &frmCodeEditor::mnuInsSymbol_Click);
     addSnippet(mnuInsert, insertPieces[3]); // Hyperlink
     addSnippet(mnuInsert, insertPieces[4]); // Email Link
-    mnuInsert->addSeparator();
-    for (const sn::Snippet& object : sn::formObjects())
-        addSnippet(mnuInsert, object);
-    mnuInsert->addSeparator();
-    QMenu* scripts = mnuInsert->addMenu(QStringLiteral("&Wizards and Scripts"));
+
+    QMenu* scripts = new QMenu(caption("mnuInsObject", QStringLiteral("&Wizards and Scripts")), mnuInsert);
     scripts->setObjectName(QStringLiteral("mnuInsObject"));
-    later(scripts, "mnuFormAction", QStringLiteral("Wizard Form &Action"));
-    later(scripts, "AddTable", QStringLiteral("Wizard HTML Ta&ble"));
-    later(scripts, "Addmarquee", QStringLiteral("Wizard &Marquee"));
+    wizardItem(scripts, "mnuFormAction", QStringLiteral("Wizard Form &Action"), codeview::SourceWizard::FormAction);
+    wizardItem(scripts, "AddTable", QStringLiteral("Wizard HTML Ta&ble"), codeview::SourceWizard::Table);
+    wizardItem(scripts, "Addmarquee", QStringLiteral("Wizard &Marquee"), codeview::SourceWizard::Marquee);
     const auto scriptPieces = sn::scriptItems();
-    addSnippet(scripts, scriptPieces[0]); // File Control
-    addSnippet(scripts, scriptPieces[1]); // Javascript
-    connect(item(scripts, "mnuInsertColor", QStringLiteral("HTML &Color")), &QAction::triggered, this,
+    if (!profile_.fileControlIsFormObject)
+        addSnippet(scripts, scriptPieces[0]); // File Control
+    addSnippet(scripts, scriptPieces[1]);     // Javascript
+    connect(add(scripts, "mnuInsertColor", QStringLiteral("HTML &Color")), &QAction::triggered, this,
             &frmCodeEditor::mnuInsertColor_Click);
     addSnippet(scripts, scriptPieces[2]); // HTML Body
+
+    // The form objects stand after the wizards where File Control is one of them.
+    auto addObjects = [&] {
+        for (const sn::Snippet& object : sn::formObjects())
+            addSnippet(mnuInsert, object);
+        if (profile_.fileControlIsFormObject)
+            addSnippet(mnuInsert, scriptPieces[0]);
+    };
+    mnuInsert->addSeparator();
+    if (profile_.fileControlIsFormObject) {
+        mnuInsert->addMenu(scripts);
+        mnuInsert->addSeparator();
+        addObjects();
+    } else {
+        addObjects();
+        mnuInsert->addSeparator();
+        mnuInsert->addMenu(scripts);
+    }
 
     for (const sn::Snippet& tag : sn::tagItems())
         addSnippet(mnuTags, tag);
 
     for (const sn::KeywordMenu& keywords : sn::keywordMenus()) {
-        QMenu* sub = mnuCommands->addMenu(QString::fromLatin1(keywords.caption));
+        QMenu* sub = mnuCommands->addMenu(caption(keywords.name, QString::fromLatin1(keywords.caption)));
         sub->setObjectName(QString::fromLatin1(keywords.name));
         for (const sn::Snippet& word : keywords.items)
             addSnippet(sub, word);
         if (QLatin1String(keywords.name) == QLatin1String("mnuHraf")) {
             mnuHraf = sub;
-            connect(item(sub, "mnuHrafLinks", QStringLiteral("My &Links")), &QAction::triggered, this,
+            connect(add(sub, "mnuHrafLinks", QStringLiteral("My &Links")), &QAction::triggered, this,
                     &frmCodeEditor::mnuHrafLinks_Click);
-            connect(item(sub, "mnuHrafFavorites", QStringLiteral("&My Favorites")), &QAction::triggered, this,
+            connect(add(sub, "mnuHrafFavorites", QStringLiteral("&My Favorites")), &QAction::triggered, this,
                     &frmCodeEditor::mnuHrafFavorites_Click);
         } else if (QLatin1String(keywords.name) == QLatin1String("align")) {
             align = sub;
@@ -296,11 +327,32 @@ void frmCodeEditor::createSnippetMenus()
             mnuType = sub;
         }
     }
-    connect(item(mnuCommands, "mnuInsertColor2", QStringLiteral("&Color")), &QAction::triggered, this,
+    connect(add(mnuCommands, "mnuInsertColor2", QStringLiteral("&Color")), &QAction::triggered, this,
             &frmCodeEditor::mnuInsertColor2_Click);
 
     for (QMenu* menu : {mnuInsert, mnuTags, mnuCommands})
         menu->menuAction()->setVisible(true);
+}
+
+void frmCodeEditor::Addbgmusic_Click()
+{
+    insertSnippet(QStringLiteral("Addbgmusic"));
+}
+
+void frmCodeEditor::openWizard(codeview::SourceWizard which)
+{
+    if (host_.hasWizard(which))
+        host_.openWizard(which, this);
+}
+
+void frmCodeEditor::reportError(const QString& title, const QString& text)
+{
+    if (pendingError_) {
+        if (pendingError_->isEmpty())
+            *pendingError_ = text;
+        return;
+    }
+    info(this, title, text);
 }
 
 void frmCodeEditor::insertSnippet(const QString& name)
@@ -395,8 +447,6 @@ void frmCodeEditor::mnuLineBreak_Click()
 
 void frmCodeEditor::attributeHelp()
 {
-    if (!profile_.sharedCommands)
-        return;
     const QString word = CE1->CurrentWord().toLower();
     QMenu* menu = nullptr;
     if (word == QLatin1String("href") || word == QLatin1String("src"))
@@ -418,7 +468,7 @@ void frmCodeEditor::attributeHelp()
 
 void frmCodeEditor::ce1MouseUp(int /*button*/)
 {
-    if (!profile_.sharedCommands)
+    if (!profile_.takesColourFromSelection)
         return;
     const QString selection = CE1->SelectedText();
     if (!selection.startsWith(QLatin1Char('#')))
@@ -453,8 +503,9 @@ void frmCodeEditor::createMainToolbar()
         action->setObjectName(QStringLiteral("MainToolbar.") + key);
         action->setData(key);
         action->setToolTip(QString::fromLatin1(button.tip));
+        action->setIcon(codeview::toolbarIcon(key));
         if (key == QLatin1String("Table"))
-            action->setEnabled(false); // the table wizard comes with the wizards
+            action->setEnabled(host_.hasWizard(codeview::SourceWizard::Table));
         connect(action, &QAction::triggered, this, [this, key] { MainToolbar_ButtonClick(key); });
     }
     toolCut_ = MainToolbar->findChild<QAction*>(QStringLiteral("MainToolbar.Cut"));
@@ -464,6 +515,21 @@ void frmCodeEditor::createMainToolbar()
 }
 
 void frmCodeEditor::MainToolbar_ButtonClick(const QString& key)
+{
+    if (profile_.toolbarErrorTitle.isEmpty() || pendingError_) {
+        runToolbarCommand(key);
+        return;
+    }
+    // The command's failure is kept and shown once, under the tool bar's title.
+    QString error;
+    pendingError_ = &error;
+    runToolbarCommand(key);
+    pendingError_ = nullptr;
+    if (!error.isEmpty())
+        info(this, profile_.toolbarErrorTitle, error);
+}
+
+void frmCodeEditor::runToolbarCommand(const QString& key)
 {
     auto trigger = [this](const char* name) {
         if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
@@ -511,9 +577,10 @@ void frmCodeEditor::MainToolbar_ButtonClick(const QString& key)
         insertSnippet(QStringLiteral("AddPicture"));
     else if (key == QLatin1String("Hyperlink"))
         insertSnippet(QStringLiteral("Hyperlink"));
+    else if (key == QLatin1String("Table"))
+        openWizard(codeview::SourceWizard::Table);
     else if (key == QLatin1String("Find"))
         trigger("find");
-    // "Table" opens the table wizard, which is not part of this window yet.
 }
 
 void frmCodeEditor::createMemoControls()
@@ -544,12 +611,20 @@ void frmCodeEditor::createMemoControls()
         Toolbar2->addWidget(button);
         return button;
     };
+    // A memory's colour text is its Tag; the tool tip shows it once a colour is picked.
+    const QString black = QStringLiteral("#000000");
     cmdColor1 = colourButton("cmdColor1", QString());
-    cmdColor1->setToolTip(QStringLiteral("#000000"));
+    cmdColor1->setToolTip(black);
+    cmdColor1->setProperty("Tag", black);
     Command4 = colourButton("Command4", QStringLiteral("\u25BE"));
     cmdColor2 = colourButton("cmdColor2", QString());
-    cmdColor2->setToolTip(QStringLiteral("#000000"));
+    cmdColor2->setToolTip(profile_.backColourTip);
+    cmdColor2->setProperty("Tag", black);
     Command5 = colourButton("Command5", QStringLiteral("\u25BE"));
+    if (!profile_.paletteTip.isEmpty()) {
+        Command4->setToolTip(profile_.paletteTip);
+        Command5->setToolTip(profile_.paletteTip);
+    }
     connect(cmdColor1, &QToolButton::clicked, this, &frmCodeEditor::cmdColor1_Click);
     connect(cmdColor2, &QToolButton::clicked, this, &frmCodeEditor::cmdColor2_Click);
     connect(Command4, &QToolButton::clicked, this, &frmCodeEditor::Command4_Click);
@@ -559,7 +634,7 @@ void frmCodeEditor::createMemoControls()
 void frmCodeEditor::Command1_Click()
 {
     const QString selection = CE1->SelectedText();
-    if (selection.size() >= 3)
+    if (!selection.isEmpty() && selection.size() >= profile_.memoMinimumLength)
         TagCombo->addItem(selection);
 }
 
@@ -570,7 +645,8 @@ void frmCodeEditor::Command2_Click()
 
 void frmCodeEditor::TagCombo_Click()
 {
-    focusEditor();
+    if (profile_.memoChoiceFocusesEditor)
+        focusEditor();
 }
 
 void frmCodeEditor::Command3_Click()
@@ -582,19 +658,31 @@ void frmCodeEditor::setColourMemory(QToolButton* button, int colour)
 {
     const QString text = Declares::ColorToHtml(colour);
     button->setToolTip(text);
+    button->setProperty("Tag", text);
     const QColor shown(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     button->setStyleSheet(QStringLiteral("background-color: %1;").arg(shown.name()));
 }
 
+QString frmCodeEditor::colourMemory(int which) const
+{
+    const QToolButton* button = which == 2 ? cmdColor2 : cmdColor1;
+    return button ? button->property("Tag").toString() : QString();
+}
+
+QString frmCodeEditor::memoText() const
+{
+    return TagCombo->currentText();
+}
+
 void frmCodeEditor::cmdColor1_Click()
 {
-    CE1->SetSelectedText(cmdColor1->toolTip());
+    CE1->SetSelectedText(colourMemory(1));
     focusEditor();
 }
 
 void frmCodeEditor::cmdColor2_Click()
 {
-    WrapSelection(sn::backgroundStyle(cmdColor2->toolTip()), QString());
+    WrapSelection(sn::backgroundStyle(colourMemory(2)), QString());
     focusEditor();
 }
 

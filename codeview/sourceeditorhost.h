@@ -18,6 +18,10 @@ namespace codeview {
 // The menus of the main window that the source editor window lends.
 enum class LentMenu { Tools, Plugs, Help };
 
+// The code wizards the window opens ("&Wizards and Scripts" and the tool bar's
+// "Table"); they belong to the program and write their text at CE1's caret.
+enum class SourceWizard { FormAction, Table, Marquee };
+
 // What the source editor window needs of the program that holds it: the main
 // window's mode word and page, the hand-backs into the page, the writers, the
 // lent menus and the program's differences. The HTML editor's main window (or an
@@ -80,6 +84,11 @@ public:
     // The main window's menu of that role, popped up by the window as its own;
     // null when the program has none.
     [[nodiscard]] virtual QMenu* lentMenu(LentMenu which) = 0;
+
+    // Whether the program has that wizard; its items stay disabled otherwise.
+    [[nodiscard]] virtual bool hasWizard(SourceWizard /*which*/) const { return false; }
+    // Opens the wizard modeless, owned by `window` (the source editor window).
+    virtual void openWizard(SourceWizard /*which*/, QWidget* /*window*/) {}
 };
 
 } // namespace codeview

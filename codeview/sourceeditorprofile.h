@@ -2,6 +2,7 @@
 
 #include "htmleditor/declares.h"
 
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -48,10 +49,34 @@ struct SourceEditorProfile {
     // The View menu's "Send to &Pad" and the "&Plugs" menu.
     bool hasSendToPad = true;
     bool hasPlugs = true;
-    // The window's own file commands, Run, Insert, Tags and Keywords menus, "="
-    // attribute help, tool bar, colour memories and Text Stats; off for a program
-    // that brings its own.
+    // The window's own File items (New, Open, Save, Save As, Exit); off for a
+    // program that brings its own. The Run item, the snippet menus, the "="
+    // attribute help, the tool bar, the memo list, the colour memories and Text
+    // Stats are every program's.
     bool sharedCommands = true;
+    // The View menu's "Line &Break" (a program may bring its own line breaking).
+    bool hasLineBreak = true;
+
+    // Snippet and tool bar items by object name: captions that differ from the
+    // shared ones, and items the program lacks.
+    QHash<QString, QString> captions;
+    QStringList absentItems;
+    // "&File Control" stands as the last form object instead of under the
+    // wizards and scripts.
+    bool fileControlIsFormObject = false;
+
+    // The memo "Store" takes selections of at least this many characters.
+    int memoMinimumLength = 3;
+    // Choosing a memo item gives the editor the focus (otherwise it stays in the list).
+    bool memoChoiceFocusesEditor = true;
+    // A selected colour text ("#...") is taken into the text-colour memory.
+    bool takesColourFromSelection = true;
+    // Tool tips of the back-colour memory at start and of the two palette buttons.
+    QString backColourTip = QStringLiteral("#000000");
+    QString paletteTip;
+    // Title of the message that reports a failure of a command run from the main
+    // tool bar; empty: the command reports as it does from its menu.
+    QString toolbarErrorTitle;
 
     // At load: the HTML editor only checks the stored language's item (its
     // "&HTML" item is checked from the start); the source editor program checks

@@ -76,6 +76,16 @@ public:
         return menu.get();
     }
 
+    bool hasWizard(codeview::SourceWizard) const override { return wizards; }
+    void openWizard(codeview::SourceWizard which, QWidget* window) override
+    {
+        openedWizards << which;
+        wizardOwner = window;
+    }
+
+    bool wizards = false;
+    QList<codeview::SourceWizard> openedWizards;
+    QWidget* wizardOwner = nullptr;
     QString mode;
     QString html;
     QString path;

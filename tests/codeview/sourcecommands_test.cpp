@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -223,13 +225,30 @@ TEST_F(SourceCommandsTest, InsertAndTagItemsWithAndWithoutASelection)
     EXPECT_FALSE(QString::fromUtf16(codeview::snippets::find("InsObject(8)")->before).contains('\n'));
 }
 
-TEST_F(SourceCommandsTest, MenusAreShownAndTheirWindowsWaitDisabled)
+TEST_F(SourceCommandsTest, MenusAreShownAndWizardsWaitForAHostThatHasThem)
 {
     open();
     for (const char* menu : {"Insert", "mnuTags", "mnuCommands"})
         EXPECT_TRUE(window->findChild<QMenu*>(menu)->menuAction()->isVisible()) << menu;
-    for (const char* later : {"mnuFormAction", "AddTable", "Addmarquee"})
+    for (const char* later : {"mnuFormAction", "AddTable", "Addmarquee", "MainToolbar.Table"})
         EXPECT_FALSE(action(later)->isEnabled()) << later;
+    window->MainToolbar_ButtonClick("Table");
+    EXPECT_TRUE(host.openedWizards.isEmpty());
+}
+
+TEST_F(SourceCommandsTest, WizardItemsAndTheTableButtonOpenTheHostsWizards)
+{
+    using W = codeview::SourceWizard;
+    host.wizards = true;
+    open();
+    for (const char* name : {"mnuFormAction", "AddTable", "Addmarquee", "MainToolbar.Table"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    trigger("mnuFormAction");
+    trigger("AddTable");
+    trigger("Addmarquee");
+    window->MainToolbar_ButtonClick("Table");
+    EXPECT_EQ(host.openedWizards, (QList<W>{W::FormAction, W::Table, W::Marquee, W::Table}));
+    EXPECT_EQ(host.wizardOwner, window.data());
 }
 
 TEST_F(SourceCommandsTest, SymbolAndDateDialogsWriteIntoTheEditor)
@@ -428,6 +447,15 @@ TEST_F(SourceCommandsTest, ToolbarButtonsCarryTheirStoredTips)
     EXPECT_EQ(action("MainToolbar.Color")->toolTip(), "Insrt Picture");
     EXPECT_EQ(action("MainToolbar.Table")->toolTip(), "Font");
     EXPECT_EQ(action("MainToolbar.New")->toolTip(), "Open a new HTML Document ");
+    // Every button shows a picture of its own; the key stays the dispatch key.
+    QSet<QByteArray> pictures;
+    for (QAction* a : bar->actions()) {
+        ASSERT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
+        const QImage image = a->icon().pixmap(16, 16).toImage();
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(pictures.size(), bar->actions().size()) << "no two buttons share a picture";
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
 
     // Cut and Copy follow the selection, as "Store" covers "Go".
     window->CE1->SetText("abc");
@@ -698,18 +726,53 @@ TEST_F(SourceCommandsTest, NewStopsWhenTheSaveItAskedForIsCancelled)
 
 namespace {
 
-TEST(SourceCommandsProgramTest, AProgramWithItsOwnCommandsGetsNoneOfTheShared)
+TEST(SourceCommandsProgramTest, AProgramWithItsOwnFileCommandsGetsTheRestUnderItsOwnCaptions)
 {
     QDir().mkpath(platform::Folders::suiteRoot());
     FakeSourceEditorHost host(codeview::sourceEditorProgramProfile());
-    QPointer<frmCodeEditor> window = new frmCodeEditor(host);
-    EXPECT_EQ(window->findChild<QAction*>("mnuFileNew"), nullptr);
-    EXPECT_EQ(window->findChild<QToolBar*>("MainToolbar"), nullptr);
-    // The "=" help and the colour pick-up stay quiet rather than reach for missing parts.
-    QTest::keyClicks(window->CE1, "<font color=");
+    FakeColourPicker colours;
+    frmCodeEditor::Services services;
+    services.colourPicker = &colours;
+    QPointer<frmCodeEditor> window = new frmCodeEditor(host, std::move(services));
+    auto find = [&window](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
+    for (const char* absent : {"mnuFileNew", "nnuFileSaveAs", "SendToPad", "mnuLineBreak", "mnuTagsSpan", "InsObject(1)"})
+        EXPECT_EQ(find(absent), nullptr) << absent;
+    ASSERT_NE(window->findChild<QToolBar*>("MainToolbar"), nullptr);
+
+    const struct {
+        const char* name;
+        const char* caption;
+    } captions[] = {
+        {"Addbgmusic", "& Music"},     {"AddTable", "Wizard HTML &Table"}, {"mnuTagsBreak", "Line Break <BR>"},
+        {"mnuAlign(1)", "left"},       {"mnuValignBottom", "bottom"},      {"mnuHrafFavorites", "My Favorites"},
+        {"InsObject(2)", "Button"},    {"mnuInsertColor", "HTML Color"},   {"countall", "Text &Stats"},
+    };
+    for (const auto& c : captions) {
+        ASSERT_NE(find(c.name), nullptr) << c.name;
+        EXPECT_EQ(find(c.name)->text(), QString::fromLatin1(c.caption)) << c.name;
+    }
+    // File Control is the last form object, not a script item.
+    auto* insert = window->findChild<QMenu*>("Insert");
+    EXPECT_EQ(insert->title(), "Insert");
+    EXPECT_EQ(insert->actions().last()->objectName(), "Insfilecontrol");
+    EXPECT_EQ(window->findChild<QMenu*>("mnuInsObject")->findChild<QAction*>("Insfilecontrol"), nullptr);
+
+    // "Store" has no minimum length; a selected colour text stays out of the memory.
+    auto* memo = window->findChild<QComboBox*>("TagCombo");
+    const int items = memo->count();
+    window->CE1->SetText("#FF0000");
+    window->CE1->setSelection(0, 0, 0, 1);
+    window->Command1_Click();
+    EXPECT_EQ(memo->count(), items + 1);
     window->CE1->selectAll();
     emit window->CE1->MouseUp(1);
-    EXPECT_TRUE(window->pendingInsertion().isEmpty());
+    EXPECT_EQ(window->findChild<QToolButton*>("cmdColor1")->toolTip(), "#000000");
+
+    // The "=" help works here too.
+    window->CE1->SetText(QString());
+    colours.colour = QColor(Qt::red);
+    QTest::keyClicks(window->CE1, "<font color=");
+    EXPECT_EQ(window->pendingInsertion(), "#FF0000 ");
     delete window;
 }
 
