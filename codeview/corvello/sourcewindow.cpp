@@ -20,8 +20,13 @@
 #include "platform/widgets/messagebox.h"
 #include "shell/frmabout.h"
 
+#include "codeview/colourpicker.h"
+#include "codeview/printersetup.h"
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -116,6 +121,53 @@ private:
     SourceWindow& window_;
 };
 
+// The colour dialog of the window's dialogs as the shared colour memories and
+// colour items ask it.
+class DialogColourPicker : public codeview::ColourPicker {
+public:
+    std::optional<QColor> pick(QWidget* parent, const QColor& preset) override
+    {
+        const QColor colour = chooseColour(parent, preset);
+        if (!colour.isValid())
+            return std::nullopt;
+        return colour;
+    }
+};
+
+frmCodeEditor::Services windowServices()
+{
+    static DialogColourPicker picker;
+    frmCodeEditor::Services services;
+    services.colourPicker = &picker;
+    return services;
+}
+
+// The image list of the control: picture n marks the lines whose flag bit n is
+// set; bit 1 (value 2) is the breakpoint the F9 command toggles.
+QList<QPixmap> markerPictures()
+{
+    constexpr int side = 12;
+    auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        return pixmap;
+    };
+    const QPixmap step = picture([](QPainter& p) {
+        p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1));
+        p.setBrush(QColor(0xFF, 0xE0, 0x30));
+        p.drawPolygon(QPolygonF({{1, 3.5}, {6, 3.5}, {6, 0.5}, {11, 6}, {6, 11.5}, {6, 8.5}, {1, 8.5}}));
+    });
+    const QPixmap breakpoint = picture([](QPainter& p) {
+        p.setPen(QPen(QColor(0x80, 0x00, 0x00), 1));
+        p.setBrush(QColor(0xD0, 0x10, 0x10));
+        p.drawEllipse(QRectF(1, 1, side - 2, side - 2));
+    });
+    return {step, breakpoint};
+}
+
 } // namespace
 
 // The Tidy dialog's way into the window.
@@ -173,15 +225,12 @@ void SourceWindow::setToolFolder(const QString& folder)
 }
 
 SourceWindow::SourceWindow(frmDocument& document, CorvelloHost& host, QWidget* parent)
-    : frmCodeEditor(host, parent), document_(document), corvelloHost_(host)
+    : frmCodeEditor(host, windowServices(), parent), document_(document), corvelloHost_(host)
 {
     addFileItems();
     addToolsAndHelp();
-    addInsertItems();
     addViewItems();
-    addColourMemory();
-    if (auto* store = findChild<QPushButton*>(QStringLiteral("Command1")))
-        connect(store, &QPushButton::clicked, this, &SourceWindow::Command1_Click);
+    CE1->SetImageList(markerPictures());
 }
 
 SourceWindow::~SourceWindow()
@@ -249,39 +298,6 @@ void SourceWindow::addToolsAndHelp()
     }
 }
 
-void SourceWindow::addInsertItems()
-{
-    if (auto* insert = findChild<QMenu*>(QStringLiteral("Insert"))) {
-        insert->menuAction()->setVisible(true);
-        connect(item(insert, "Addbgmusic", QStringLiteral("& Music")), &QAction::triggered, this,
-                &SourceWindow::Addbgmusic_Click);
-        connect(item(insert, "mnuDate", QStringLiteral("&Time and Date")), &QAction::triggered, this,
-                &SourceWindow::dateTime_Click);
-        connect(item(insert, "mnuSymbol", QStringLiteral("&Symbol")), &QAction::triggered, this,
-                &SourceWindow::symbol_Click);
-        QMenu* wizards = insert->addMenu(QStringLiteral("Wizards and Scripts"));
-        wizards->setObjectName(QStringLiteral("mnuWizards"));
-        connect(item(wizards, "mnuWizardAction", QStringLiteral("Wizard Form Action")), &QAction::triggered, this,
-                &SourceWindow::formActionWizard_Click);
-        connect(item(wizards, "mnuWizardTable", QStringLiteral("Wizard HTML &Table")), &QAction::triggered, this,
-                &SourceWindow::tableWizard_Click);
-        connect(item(wizards, "mnuWizardMarquee", QStringLiteral("Wizard &Marquee")), &QAction::triggered, this,
-                &SourceWindow::marqueeWizard_Click);
-    }
-    if (auto* keywords = findChild<QMenu*>(QStringLiteral("mnuCommands"))) {
-        keywords->menuAction()->setVisible(true);
-        QMenu* href = keywords->findChild<QMenu*>(QStringLiteral("mnuHref"));
-        if (!href) {
-            href = keywords->addMenu(QStringLiteral("href"));
-            href->setObjectName(QStringLiteral("mnuHref"));
-        }
-        connect(item(href, "mnuHrafFavorites", QStringLiteral("My Favorites")), &QAction::triggered, this,
-                &SourceWindow::mnuHrafFavorites_Click);
-        connect(item(href, "mnuHrafLinks", QStringLiteral("My Links")), &QAction::triggered, this,
-                &SourceWindow::mnuHrafLinks_Click);
-    }
-}
-
 void SourceWindow::addViewItems()
 {
     auto* view = findChild<QMenu*>(QStringLiteral("view"));
@@ -292,41 +308,6 @@ void SourceWindow::addViewItems()
     braker->setObjectName(QStringLiteral("mnnLineBraker"));
     view->insertAction(options, braker);
     connect(braker, &QAction::triggered, this, &SourceWindow::mnnLineBraker_Click);
-    // The tick is the dialog's to set after a fix; a click only opens it.
-    connect(mnuViewFix, &QAction::triggered, this, [this](bool checked) {
-        mnuViewFix->setChecked(!checked);
-        mnuViewFix_Click();
-    });
-}
-
-void SourceWindow::addColourMemory()
-{
-    auto* bar = findChild<QToolBar*>(QStringLiteral("Toolbar2"));
-    if (!bar)
-        return;
-    const QString paletteTip = QStringLiteral("Text color Memory / Left click to view palete");
-    cmdColor1 = new QPushButton(bar);
-    cmdColor1->setObjectName(QStringLiteral("cmdColor1"));
-    cmdColor1->setToolTip(QStringLiteral("#000000"));
-    cmdColor1->setFixedWidth(24);
-    cmdColor1->setStyleSheet(QStringLiteral("background-color: #000000"));
-    bar->addWidget(cmdColor1);
-    connect(cmdColor1, &QPushButton::clicked, this, &SourceWindow::cmdColor1_Click);
-    auto* command4 = new QPushButton(QStringLiteral("..."), bar);
-    command4->setObjectName(QStringLiteral("Command4"));
-    command4->setToolTip(paletteTip);
-    bar->addWidget(command4);
-    connect(command4, &QPushButton::clicked, this, &SourceWindow::Command4_Click);
-
-    cmdColor2 = new QPushButton(bar);
-    cmdColor2->setObjectName(QStringLiteral("cmdColor2"));
-    cmdColor2->setToolTip(QStringLiteral("Back color memory \\ Left click to view palete"));
-    cmdColor2->setFixedWidth(24);
-    bar->addWidget(cmdColor2);
-    auto* command5 = new QPushButton(QStringLiteral("..."), bar);
-    command5->setObjectName(QStringLiteral("Command5"));
-    command5->setToolTip(paletteTip);
-    bar->addWidget(command5);
 }
 
 void SourceWindow::keep(QWidget* window)
@@ -390,7 +371,7 @@ void SourceWindow::mnuFileOpen_Click()
         // A file the control refuses leaves the text and its path as they were, so a
         // later Save cannot write an emptied text over the document's file.
         if (!CE1->LoadFromFile(chosen, &error)) {
-            information(this, kProgramTitle, error);
+            reportError(kProgramTitle, error);
         } else {
             mnuViewFix->setChecked(false);
             CE1->ResetEditState();
@@ -413,7 +394,7 @@ bool SourceWindow::mnuFileSave_Click()
         return nnuFileSaveAs_Click();
     QString error;
     if (!document_.writeText(path, CE1->Text(), &error)) {
-        information(this, kProgramTitle, error);
+        reportError(kProgramTitle, error);
         return false;
     }
     return true;
@@ -427,7 +408,7 @@ bool SourceWindow::nnuFileSaveAs_Click()
     lastFileName_ = chosen;
     QString error;
     if (!document_.writeText(chosen, CE1->Text(), &error)) {
-        information(this, QStringLiteral("Velmora: Saving as.."), error);
+        reportError(QStringLiteral("Velmora: Saving as.."), error);
         return false;
     }
     setPathPanel(chosen);
@@ -497,27 +478,8 @@ void SourceWindow::Addbgmusic_Click()
 
 void SourceWindow::cmdColor1_Click()
 {
-    CE1->SetSelectedText(colourMemoryText(cmdColor1->toolTip(), CE1->SelectedText()));
+    CE1->SetSelectedText(colourMemoryText(colourMemory(1), CE1->SelectedText()));
     CE1->SetFocus();
-}
-
-void SourceWindow::Command4_Click()
-{
-    QColor colour = chooseColour(this, Qt::black);
-    if (!colour.isValid())
-        colour = Qt::black; // a cancelled dialog gives black
-    const QString text = htmleditor::wizards::colourText(colour);
-    cmdColor1->setToolTip(text);
-    cmdColor1->setProperty("Tag", text);
-    cmdColor1->setStyleSheet(QStringLiteral("background-color: %1").arg(text));
-}
-
-void SourceWindow::Command1_Click()
-{
-    auto* memo = findChild<QComboBox*>(QStringLiteral("TagCombo"));
-    const QString selected = CE1->SelectedText();
-    if (memo && !selected.isEmpty())
-        memo->addItem(selected);
 }
 
 void SourceWindow::mnnLineBraker_Click()
@@ -546,6 +508,21 @@ void SourceWindow::mnuViewFix_Click()
     }
     tidy_->show();
     tidy_->raise();
+}
+
+void SourceWindow::openWizard(codeview::SourceWizard which)
+{
+    switch (which) {
+    case codeview::SourceWizard::FormAction:
+        formActionWizard_Click();
+        break;
+    case codeview::SourceWizard::Table:
+        tableWizard_Click();
+        break;
+    case codeview::SourceWizard::Marquee:
+        marqueeWizard_Click();
+        break;
+    }
 }
 
 void SourceWindow::tableWizard_Click()
@@ -585,7 +562,7 @@ void SourceWindow::formActionWizard_Click()
     wizard->show();
 }
 
-void SourceWindow::symbol_Click()
+void SourceWindow::mnuInsSymbol_Click()
 {
     auto* target = new EditorTarget(*this);
     auto* dialog = new frmSymbols(*target, frmSymbols::Style{}, this);
@@ -595,7 +572,7 @@ void SourceWindow::symbol_Click()
     dialog->show();
 }
 
-void SourceWindow::dateTime_Click()
+void SourceWindow::mnuInsTime_Click()
 {
     auto* target = new EditorTarget(*this);
     Form3::Style style;

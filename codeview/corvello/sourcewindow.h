@@ -51,6 +51,8 @@ public:
     void focusPage() override {}
     bool writePlainText(const QString&, const QString&, QString* error) override;
     [[nodiscard]] QMenu* lentMenu(codeview::LentMenu) override { return nullptr; }
+    // The window opens its wizards itself.
+    [[nodiscard]] bool hasWizard(codeview::SourceWizard) const override { return true; }
 
 private:
     platform::SettingsStore& settings_;
@@ -88,26 +90,25 @@ public:
     [[nodiscard]] bool documentChanged() const;
 
     // File commands. Save and Save As answer whether the text was written.
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    bool mnuFileSave_Click();
-    bool nnuFileSaveAs_Click();
+    void mnuFileNew_Click() override;
+    void mnuFileOpen_Click() override;
+    bool mnuFileSave_Click() override;
+    bool nnuFileSaveAs_Click() override;
 
     void mnuTools_Click(int index);
-    void mnuHrafFavorites_Click();
-    void mnuHrafLinks_Click();
-    void Addbgmusic_Click();
-    void cmdColor1_Click();
-    void Command4_Click();
-    void Command1_Click(); // Store
+    void mnuHrafFavorites_Click() override;
+    void mnuHrafLinks_Click() override;
+    void Addbgmusic_Click() override;
+    void cmdColor1_Click() override;
     void mnnLineBraker_Click();
     void mnuHelpAbout_Click();
-    void mnuViewFix_Click(); // the Tidy dialog
+    void mnuViewFix_Click() override; // the Tidy dialog
+    void openWizard(codeview::SourceWizard which) override;
     void tableWizard_Click();
     void marqueeWizard_Click();
     void formActionWizard_Click();
-    void symbol_Click();
-    void dateTime_Click();
+    void mnuInsSymbol_Click() override;
+    void mnuInsTime_Click() override;
 
     // The windows the editor opened, which close with it.
     [[nodiscard]] QList<QWidget*> ownWindows() const;
@@ -118,9 +119,7 @@ protected:
 private:
     void addFileItems();
     void addToolsAndHelp();
-    void addInsertItems();
     void addViewItems();
-    void addColourMemory();
     void insertLink(const QString& startFolder);
     void keep(QWidget* window);
     // The question before changes are lost: true to go on.
@@ -132,8 +131,6 @@ private:
     std::unique_ptr<platform::Launcher> tidyLauncher_;
     std::unique_ptr<htmleditor::TidyInputForm> tidy_;
     QString lastFileName_;
-    QPushButton* cmdColor1 = nullptr;
-    QPushButton* cmdColor2 = nullptr;
     QList<QPointer<QWidget>> windows_;
 };
 

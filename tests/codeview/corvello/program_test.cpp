@@ -19,6 +19,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -376,9 +379,9 @@ TEST_F(CorvelloProgram, MinimizedCloseKeepsPlacementAndWritesTheMemoList)
 TEST_F(CorvelloProgram, ClosingTheEditorClosesTheProgramsOtherWindows)
 {
     SourceWindow& w = start({});
-    trigger("mnuDate");
+    trigger("mnuInsTime");
     trigger("mnuHelpAbout");
-    trigger("mnuWizardTable");
+    trigger("AddTable");
     const QList<QWidget*> windows = w.ownWindows();
     ASSERT_EQ(windows.size(), 3);
     QList<QPointer<QWidget>> guards(windows.begin(), windows.end());
@@ -529,7 +532,7 @@ TEST_F(CorvelloProgram, WizardsAndDialogsWriteIntoTheEditor)
 {
     SourceWindow& w = start({});
 
-    trigger("mnuWizardMarquee");
+    trigger("Addmarquee");
     auto* marquee = w.findChild<htmleditor::frmwizMarquee*>();
     ASSERT_NE(marquee, nullptr);
     marquee->Command2_Click();
@@ -537,15 +540,15 @@ TEST_F(CorvelloProgram, WizardsAndDialogsWriteIntoTheEditor)
     EXPECT_TRUE(w.CE1->Text().contains(QStringLiteral("bgcolor=\"#FFFFFF\"")));
 
     w.CE1->SetText(QString());
-    trigger("mnuWizardTable");
+    trigger("AddTable");
     auto* table = w.findChild<corvello::frmTables*>();
     ASSERT_NE(table, nullptr);
     table->Command1_Click();
     EXPECT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<TABLE Align=\"center\"")));
 
     // The date dialog stands alone; the symbol dialog belongs to the window.
-    trigger("mnuDate");
-    trigger("mnuSymbol");
+    trigger("mnuInsTime");
+    trigger("mnuInsSymbol");
     QWidget* date = nullptr;
     for (QWidget* window : w.ownWindows()) {
         if (window->inherits("Form3"))
@@ -579,6 +582,97 @@ TEST_F(CorvelloProgram, YesInTheNewQuestionThenACancelledSaveKeepsTheText)
     EXPECT_EQ(saveDialogs, 1);
     EXPECT_EQ(w.CE1->Text(), QStringLiteral("typed"));
     EXPECT_EQ(w.HTMLString, QString());
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CorvelloProgram, TheSharedMenusAndToolbarRunTheProgramsCommands)
+{
+    SourceWindow& w = start({});
+    // The snippet menus stand under this program's captions, without its absent items.
+    auto caption = [&w](const char* name) {
+        QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        return a ? a->text() : QStringLiteral("<absent>");
+    };
+    EXPECT_EQ(caption("mnuTagsComment"), QStringLiteral("<!-- Comments !-->"));
+    EXPECT_EQ(caption("Insfilecontrol"), QStringLiteral("File Control"));
+    EXPECT_EQ(caption("mnuTagsSpan"), QStringLiteral("<absent>"));
+    EXPECT_EQ(caption("InsObject(1)"), QStringLiteral("<absent>"));
+    EXPECT_EQ(caption("SendToPad"), QStringLiteral("<absent>"));
+    EXPECT_EQ(w.findChild<QMenu*>(QStringLiteral("mnuCommands"))->title(), QStringLiteral("keywords"));
+    EXPECT_EQ(w.findChildren<QAction*>(QStringLiteral("mnuFileNew")).size(), 1) << "one New, the program's";
+
+    // Tool bar keys reach the program's own commands and its wizards.
+    w.CE1->SetText(QStringLiteral("abc"));
+    w.CE1->selectAll();
+    w.MainToolbar_ButtonClick(QStringLiteral("Bold"));
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("<STRONG>abc</STRONG>"));
+    w.MainToolbar_ButtonClick(QStringLiteral("Table"));
+    EXPECT_NE(w.findChild<corvello::frmTables*>(), nullptr);
+    w.CE1->SetText(QString());
+    w.MainToolbar_ButtonClick(QStringLiteral("New"));
+    EXPECT_EQ(w.HTMLString, QStringLiteral("0"));
+
+    // The breakpoint and step marks come from the program's image list.
+    EXPECT_EQ(w.CE1->ImageCount(), 2);
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, AFailedSaveFromTheToolbarIsReportedUnderTheToolbarsTitle)
+{
+    SourceWindow& w = start({});
+    // A folder that is a file: the write cannot succeed.
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("blocker")), "x"));
+    w.setPathPanel(path(QStringLiteral("blocker/page.htm")));
+    w.CE1->SetText(QStringLiteral("text"));
+    {
+        testenv::MessageRecorder messages;
+        w.MainToolbar_ButtonClick(QStringLiteral("Save"));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, QStringLiteral("Quarn : Toolbar Click v1.03.1"));
+        EXPECT_FALSE(messages.shown[0].text.isEmpty());
+    }
+    {
+        testenv::MessageRecorder messages;
+        trigger("mnuFileSave");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
+    }
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, TheBackColourMemoryWritesItsColourNotItsTip)
+{
+    SourceWindow& w = start({});
+    auto* memory = w.findChild<QToolButton*>(QStringLiteral("cmdColor2"));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->toolTip(), QStringLiteral("Back color memory \\ Left click to view palete"));
+    EXPECT_EQ(w.findChild<QToolButton*>(QStringLiteral("Command5"))->toolTip(),
+              QStringLiteral("Text color Memory / Left click to view palete"));
+    w.CE1->SetText(QStringLiteral("abc"));
+    w.CE1->selectAll();
+    memory->click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("style=\"BACKGROUND-COLOR:#000000\"\r\nabc"));
+
+    colour = QColor(Qt::red);
+    w.findChild<QToolButton*>(QStringLiteral("Command5"))->click();
+    EXPECT_EQ(memory->toolTip(), QStringLiteral("#FF0000"));
+    w.CE1->SetText(QStringLiteral("x"));
+    w.CE1->selectAll();
+    memory->click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("style=\"BACKGROUND-COLOR:#FF0000\"\r\nx"));
+
+    // A selected colour text stays out of the text-colour memory here.
+    w.CE1->SetText(QStringLiteral("#00FF00"));
+    w.CE1->selectAll();
+    emit w.CE1->MouseUp(1);
+    w.CE1->SetText(QStringLiteral("y"));
+    w.CE1->selectAll();
+    w.cmdColor1_Click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("color=#000000 y"));
     w.HTMLString = w.CE1->Text();
 }
 
