@@ -134,6 +134,29 @@ public:
         return form_.menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
     }
 
+    // The source editor window's own wizard items and its tool bar's "Table":
+    // the wizards stand owned by that window and write at its caret.
+    bool hasWizard(codeview::SourceWizard) const override { return true; }
+    void openWizard(codeview::SourceWizard which, QWidget* window) override
+    {
+        QDialog* wizard = nullptr;
+        switch (which) {
+        case codeview::SourceWizard::FormAction:
+            form_.Tag = QStringLiteral("Insert");
+            wizard = new htmleditor::frmAction(*this, htmleditor::wizards::Build::Lumbrae, window);
+            break;
+        case codeview::SourceWizard::Table:
+            wizard = new htmleditor::frmTables(*this, window);
+            break;
+        case codeview::SourceWizard::Marquee:
+            wizard = new htmleditor::frmwizMarquee(*this, form_.palette().color(QPalette::Window),
+                                                   htmleditor::wizards::Build::Lumbrae, window);
+            break;
+        }
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->show();
+    }
+
     // The code wizards' target: the source editor window.
     void showCodeEditor() override
     {
@@ -240,7 +263,13 @@ public:
         if (!error.isEmpty())
             form_.showError(QStringLiteral("Wizard Page Setup"), error);
     }
-    void showElementMap(int /*left*/) override { form_.Command6_Click(); }
+    void showElementMap(int left) override
+    {
+        form_.Command6_Click();
+        // The map stands where the wizard asks, beside it, at its own height.
+        if (form_.map_)
+            form_.map_->move(left, form_.map_->y());
+    }
     void startBackgroundPicture() override
     {
         form_.showError(QStringLiteral("Wizard Page Setup"),

@@ -14,6 +14,8 @@
 #include "platform/codeedit/codemax.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QAction>
@@ -200,6 +202,39 @@ TEST_F(MainFormDialogsTest, OpenersNeedingASavedPageStopWhenTheSaveIsCancelled)
     EXPECT_FALSE(form->codeEditor()->isVisible());
 }
 
+TEST_F(MainFormDialogsTest, SourceEditorsOwnWizardItemsWriteAtItsCaret)
+{
+    frmCodeEditor* editor = form->codeEditor();
+    editor->show();
+    for (const char* name : {"mnuFormAction", "AddTable", "Addmarquee", "MainToolbar.Table"})
+        EXPECT_TRUE(editor->findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
+
+    // The tool bar's Table: the wizard stands owned by the editor and writes at its caret.
+    editor->CE1->SetText(QStringLiteral("<p>before</p>"));
+    editor->CE1->setCursorPosition(0, 3);
+    editor->MainToolbar_ButtonClick(QStringLiteral("Table"));
+    auto* table = editor->findChild<htmleditor::frmTables*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    table->Command1_Click();
+    const QString inserted = table->TableHTML();
+    ASSERT_FALSE(inserted.isEmpty());
+    EXPECT_EQ(editorText(), QStringLiteral("<p>") + inserted + QStringLiteral("before</p>"));
+
+    // The menu's marquee wizard the same way; the form action wizard sets the mode word first.
+    editor->CE1->SetText(QString());
+    editor->findChild<QAction*>(QStringLiteral("Addmarquee"))->trigger();
+    auto* marquee = editor->findChild<htmleditor::frmwizMarquee*>();
+    ASSERT_NE(marquee, nullptr);
+    marquee->Command2_Click();
+    EXPECT_TRUE(editorText().startsWith(QStringLiteral("<Marquee"), Qt::CaseInsensitive)) << editorText().toStdString();
+
+    form->Tag = QStringLiteral("Edit");
+    editor->findChild<QAction*>(QStringLiteral("mnuFormAction"))->trigger();
+    EXPECT_EQ(form->Tag, QStringLiteral("Insert"));
+    EXPECT_NE(editor->findChild<htmleditor::frmAction*>(), nullptr);
+}
+
 TEST_F(MainFormDialogsTest, SourceViewShowsThePageAndInsertSourceEmptiesOrKeeps)
 {
     loadPage();
@@ -246,6 +281,23 @@ TEST_F(MainFormDialogsTest, PageSetupAndEmbedOpenOverASavedPage)
 
     form->mnuHyperEmbed_Click(2);
     EXPECT_NE(shown<htmleditor::FrmEmbed>(), nullptr);
+}
+
+TEST_F(MainFormDialogsTest, PageSetupOpensTheMapBesideItAtTheLeftItAsks)
+{
+    loadPage();
+    form->HTMLTags_Click();
+    auto* setup = shown<htmleditor::frmWizMeta>();
+    ASSERT_NE(setup, nullptr);
+    for (int left : {40, 300}) {
+        SCOPED_TRACE(left);
+        setup->move(left, 50);
+        setup->Command5_Click();
+        auto* map = shown<htmleditor::frmMap>();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->x(), setup->x() + platform::twipsToPixels(2800, platform::logicalDpi(setup)));
+    }
+    EXPECT_TRUE(setup->isVisible()) << "the wizard stays open";
 }
 
 TEST_F(MainFormDialogsTest, OneLineInsertsAndTheClipboard)
