@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringListModel>
 
 namespace htmleditor {
 
@@ -59,8 +61,12 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     place(MarkupOutput, "MarkupOutput", 30, 3390, 8325, 2055);
     auto* set = new QPushButton(QStringLiteral("Set"), this);
     place(set, "Command1", 6990, 4800, 1065, 345);
-    StatusInfo = new QPlainTextEdit(this);
-    StatusInfo->setReadOnly(true);
+    StatusInfo = new QListView(this);
+    statusLines_ = new QStringListModel(StatusInfo);
+    StatusInfo->setModel(statusLines_);
+    StatusInfo->setUniformItemSizes(true);
+    StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StatusInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(StatusInfo, "StatusInfo", 60, 5520, 8325, 765);
     auto* link = new QPushButton(QStringLiteral("www.w3.org"), this);
     link->setFlat(true);
@@ -83,13 +89,15 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
         host_.saveText(QDir(debugFolder_).filePath(QStringLiteral("Backup.html")));
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
-    MarkupInput->setPlainText(host_.sourceText());
+    const QString source = host_.sourceText();
+    MarkupInput->setPlainText(source);
     if (build_ == wizards::Build::Corvello) {
         const QRect editor = host_.editorGeometry();
         if (!editor.isNull())
             move(editor.topLeft());
     }
-    RunTidy();
+    // The first pass takes the text as handed over, not read back from the box.
+    RunTidy(source);
 }
 
 QString TidyInputForm::output() const
@@ -99,7 +107,7 @@ QString TidyInputForm::output() const
 
 QString TidyInputForm::statusText() const
 {
-    return StatusInfo->toPlainText();
+    return statusLines_->stringList().join(QLatin1Char('\n'));
 }
 
 QString TidyInputForm::label() const
@@ -109,12 +117,19 @@ QString TidyInputForm::label() const
 
 void TidyInputForm::RunTidy()
 {
-    const QString previous = StatusInfo->toPlainText();
-    const TidyPassResult pass = TidyPass::run(MarkupInput->toPlainText(), ConfigFile->text(), ErrorFile->text());
-    if (pass.hasOutput)
-        MarkupOutput->setPlainText(QString(pass.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    RunTidy(MarkupInput->toPlainText());
+}
+
+void TidyInputForm::RunTidy(const QString& input)
+{
+    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text());
+    if (pass.hasOutput) {
+        pass.output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        MarkupOutput->setPlainText(pass.output);
+    }
     // A pass without messages leaves the last pass's messages in view.
-    StatusInfo->setPlainText(pass.messages.isEmpty() ? previous : pass.messages.join(QLatin1Char('\n')));
+    if (!pass.messages.isEmpty())
+        statusLines_->setStringList(std::move(pass.messages));
 }
 
 void TidyInputForm::DoTidyStrings1_Click()

@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class QLabel;
+class QListView;
+class QStringListModel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,6 +57,7 @@ public:
 
 private:
     void RunTidy();
+    void RunTidy(const QString& input);
     void openInNotepad(const QString& path);
 
     TidyHost& host_;
@@ -66,7 +69,10 @@ private:
     QPlainTextEdit* MarkupInput;
     QLabel* Label3;
     QPlainTextEdit* MarkupOutput;
-    QPlainTextEdit* StatusInfo;
+    // One row per message: a messy page gives tens of thousands, which a list
+    // shows at once where a text box would lay each out as a paragraph.
+    QListView* StatusInfo;
+    QStringListModel* statusLines_;
 };
 
 } // namespace htmleditor

@@ -179,3 +179,22 @@ TEST(TidyDialog, SetWithoutOutputKeepsTheCode)
     EXPECT_EQ(host.text, "<p>one<p>two <b>bold");
     EXPECT_FALSE(host.mark);
 }
+
+TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    host.text.clear();
+    for (int i = 0; i < 300; ++i)
+        host.text += QStringLiteral("<p>x &bogus; <img src=a.gif></zz>\n");
+    const TidyPassResult pass = TidyPass::run(host.text, QDir(debug.path()).filePath("Config.cfg"),
+                                              QDir(debug.path()).filePath("Direct.txt"));
+    ASSERT_GT(pass.messages.size(), 300);
+
+    TidyInputForm form(host, launcher, debug.path());
+    EXPECT_EQ(form.statusText(), pass.messages.join('\n'));
+    EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
+}
