@@ -1,6 +1,7 @@
 #include "codeview/toolbaricons.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -40,7 +41,8 @@ void lines(QPainter& p, const QList<QLineF>& list, const QColor& colour = kInk)
 
 void letter(QPainter& p, const QString& text, bool bold, bool italic, bool underline)
 {
-    QFont font(QStringLiteral("Serif"));
+    // The application's font is loaded already; naming another would cost a font lookup.
+    QFont font = QGuiApplication::font();
     font.setPixelSize(13);
     font.setBold(bold);
     font.setItalic(italic);
@@ -141,7 +143,7 @@ Painter painterFor(const QString& key)
         };
     if (key == QLatin1String("Number"))
         return [](QPainter& p) {
-            QFont font;
+            QFont font = QGuiApplication::font();
             font.setPixelSize(6);
             p.setFont(font);
             p.setPen(kInk);
