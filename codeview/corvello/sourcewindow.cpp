@@ -308,6 +308,19 @@ void SourceWindow::addViewItems()
     braker->setObjectName(QStringLiteral("mnnLineBraker"));
     view->insertAction(options, braker);
     connect(braker, &QAction::triggered, this, &SourceWindow::mnnLineBraker_Click);
+    // This program's order: Text Stats last in View, My Favorites before My Links.
+    if (QAction* stats = view->findChild<QAction*>(QStringLiteral("countall"))) {
+        view->removeAction(stats);
+        view->addAction(stats);
+    }
+    if (auto* href = findChild<QMenu*>(QStringLiteral("mnuHraf"))) {
+        QAction* favorites = href->findChild<QAction*>(QStringLiteral("mnuHrafFavorites"));
+        QAction* links = href->findChild<QAction*>(QStringLiteral("mnuHrafLinks"));
+        if (favorites && links) {
+            href->removeAction(favorites);
+            href->insertAction(links, favorites);
+        }
+    }
 }
 
 void SourceWindow::keep(QWidget* window)

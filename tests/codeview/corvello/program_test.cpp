@@ -604,6 +604,15 @@ TEST_F(CorvelloProgram, TheSharedMenusAndToolbarRunTheProgramsCommands)
     EXPECT_EQ(caption("SendToPad"), QStringLiteral("<absent>"));
     EXPECT_EQ(w.findChild<QMenu*>(QStringLiteral("mnuCommands"))->title(), QStringLiteral("keywords"));
     EXPECT_EQ(w.findChildren<QAction*>(QStringLiteral("mnuFileNew")).size(), 1) << "one New, the program's";
+    auto order = [&w](const char* menu) {
+        QStringList names;
+        for (QAction* a : w.findChild<QMenu*>(QString::fromLatin1(menu))->actions())
+            if (!a->isSeparator())
+                names << a->objectName();
+        return names.join(u',');
+    };
+    EXPECT_EQ(order("view"), QStringLiteral("mnuView,mnuViewFix,mnuRestoreOld,mnnLineBraker,Options,whitespace,countall"));
+    EXPECT_EQ(order("mnuHraf"), QStringLiteral("mnuHrafHttp,mnuHrafmaito,mnuHrafFile,mnuHrafFavorites,mnuHrafLinks"));
 
     // Tool bar keys reach the program's own commands and its wizards.
     w.CE1->SetText(QStringLiteral("abc"));
