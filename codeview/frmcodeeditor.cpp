@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using codeview::EditorMode;
 
@@ -130,8 +131,24 @@ void frmCodeEditor::createControls()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    Picture1 = new QFrame(client);
+    // The cool bar: one strip above the editor whose bands are the tool bars.
+    CoolBar1 = new QFrame(client);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    CoolBar1->setFrameShape(QFrame::StyledPanel);
+    coolBands_ = new QVBoxLayout(CoolBar1);
+    coolBands_->setContentsMargins(0, 0, 0, 0);
+    coolBands_->setSpacing(0);
+    column->addWidget(CoolBar1);
+    // The editor's strip is placed by the window's own twips arithmetic.
+    auto* editorArea = new QWidget(client);
+    editorArea->setObjectName(QStringLiteral("editorArea"));
+    column->addWidget(editorArea, 1);
+
+    Picture1 = new QFrame(editorArea);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->installEventFilter(this);
     CE1 = new platform::CodeMax(Picture1);
@@ -177,9 +194,9 @@ void frmCodeEditor::createControls()
         CmdCancel->hide();
     }
 
-    Toolbar2 = new QToolBar(this);
+    Toolbar2 = new QToolBar(CoolBar1);
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
-    addToolBar(Toolbar2);
+    coolBands_->addWidget(Toolbar2);
     TagCombo = new QComboBox(Toolbar2);
     TagCombo->setObjectName(QStringLiteral("TagCombo"));
     TagCombo->setEditable(true);

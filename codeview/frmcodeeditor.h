@@ -22,6 +22,7 @@ class QPushButton;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 #include "platform/core/launcher.h"
 #include "platform/widgets/filedialogs.h"
@@ -207,6 +208,8 @@ private:
     Services services_;
     platform::TwipsGeometry placement_;
 
+    QFrame* CoolBar1 = nullptr; // holds the tool bars as its bands
+    QVBoxLayout* coolBands_ = nullptr;
     QFrame* Picture1 = nullptr;
     QLabel* pathPanel_ = nullptr;
     QPushButton* CmdOK = nullptr;

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace sn = codeview::snippets;
 
@@ -480,10 +481,9 @@ void frmCodeEditor::ce1MouseUp(int /*button*/)
 
 void frmCodeEditor::createMainToolbar()
 {
-    MainToolbar = new QToolBar(this);
+    MainToolbar = new QToolBar(CoolBar1);
     MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
-    insertToolBar(Toolbar2, MainToolbar);
-    insertToolBarBreak(Toolbar2);
+    coolBands_->insertWidget(0, MainToolbar); // the first band
 
     struct Button {
         const char* key;

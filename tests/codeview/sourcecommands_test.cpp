@@ -469,6 +469,23 @@ TEST_F(SourceCommandsTest, ToolbarButtonsCarryTheirStoredTips)
     EXPECT_TRUE(shownOnBar("Command2"));
 }
 
+TEST_F(SourceCommandsTest, TheCoolBarHoldsTheTwoBandsAboveTheEditor)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    auto* cool = window->findChild<QWidget*>("CoolBar1");
+    ASSERT_NE(cool, nullptr);
+    auto* first = window->findChild<QToolBar*>("MainToolbar");
+    auto* second = window->findChild<QToolBar*>("Toolbar2");
+    EXPECT_EQ(first->parentWidget(), cool);
+    EXPECT_EQ(second->parentWidget(), cool);
+    EXPECT_LT(first->geometry().bottom(), second->geometry().top() + 1) << "the main tool bar is the first band";
+    const QWidget* strip = window->findChild<QWidget*>("Picture1");
+    const int coolBottom = cool->mapTo(window.data(), QPoint(0, cool->height())).y();
+    EXPECT_LE(coolBottom, strip->mapTo(window.data(), QPoint(0, 0)).y()) << "the editor starts below the bands";
+}
+
 TEST_F(SourceCommandsTest, MemoListStoresAndWrites)
 {
     open();
