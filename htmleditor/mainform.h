@@ -192,9 +192,6 @@ public:
     void DHTMLEdit1_onclick();               // places the properties button
     void CopyHTML_Click();                   // "To &Clopboard"
     void AboutLumbrae_Click();
-    // The quick object source step: Edit Object when its item is shown, else Edit
-    // Source; with only a caret the normal layout.
-    void quickObjectSource();
     // `text` with a CR LF put between every two tags that meet directly or across
     // one blank ("><" and "> <"), in one pass.
     [[nodiscard]] static QString breakSource(const QString& text);

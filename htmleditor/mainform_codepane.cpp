@@ -252,20 +252,6 @@ void MainForm::nmuEditObj2_Click()
     form_resize2();
 }
 
-void MainForm::quickObjectSource()
-{
-    closeVisiblePageMap();
-    const EditControl::Result<QString> type = control_->SelectionType();
-    if (type.ok() && type.value == QLatin1String("None")) {
-        Form_Resize();
-        return;
-    }
-    if (nmuEditObj2->isVisible())
-        nmuEditObj2_Click();
-    else
-        mnuEditObj_Click();
-}
-
 // ---------------------------------------------------------------- the pane's buttons
 
 void MainForm::cmdHtmlCopy_MouseDown(int button)

@@ -597,7 +597,7 @@ void MainForm::EditTable_Click()
     // The selected object's source goes into the code pane first, so the source
     // editor window gets the table and "Update Code" writes the table back, not
     // whatever the pane held before.
-    quickObjectSource();
+    Command3_Click();
     frmCodeEditor* editor = codeEditor();
     editor->show();
     editor->CE1->SetText(codePaneText());
