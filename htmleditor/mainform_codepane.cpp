@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,23 +74,31 @@ void MainForm::wireCodePane()
     connect(Picture2, &htmleditor::SplitterBar::MouseMove, this, &MainForm::Picture2_MouseMove);
     connect(Picture2, &htmleditor::SplitterBar::MouseUp, this, &MainForm::Picture2_MouseUp);
 
-    const auto pressButton = [client](const char* name, const char* text, const char* tip) {
-        auto* button = new htmleditor::PressButton(client);
+    // The buttons stand 400 twips apart: small faces, a theme picture where there is one.
+    const double dpi = platform::logicalDpi(this);
+    const QSize face(toPixels(390, dpi), toPixels(300, dpi));
+    const auto dress = [face](QToolButton* button, const char* name, const char* icon, const char* text,
+                              const char* tip) {
         button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
         button->setText(QString::fromLatin1(text));
         button->setToolTip(QString::fromLatin1(tip));
-        return button;
+        button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        button->setFixedSize(face);
     };
-    cmdHtmlCopy = pressButton("cmdHtmlCopy", "Copy", "Copy all / Copy Line");
-    cmdHtmlPaste = pressButton("cmdHtmlPaste", "Paste", "Paste / Clear & paste");
-    CommanZoom = pressButton("CommanZoom", "Zoom", "Zomm Sourse / Break Source");
+    cmdHtmlCopy = new htmleditor::PressButton(client);
+    dress(cmdHtmlCopy, "cmdHtmlCopy", "edit-copy", "C", "Copy all / Copy Line");
+    cmdHtmlPaste = new htmleditor::PressButton(client);
+    dress(cmdHtmlPaste, "cmdHtmlPaste", "edit-paste", "P", "Paste / Clear & paste");
+    CommanZoom = new htmleditor::PressButton(client);
+    dress(CommanZoom, "CommanZoom", "zoom-in", "Z", "Zomm Sourse / Break Source");
     connect(cmdHtmlCopy, &htmleditor::PressButton::MouseDown, this, &MainForm::cmdHtmlCopy_MouseDown);
     connect(cmdHtmlPaste, &htmleditor::PressButton::MouseDown, this, &MainForm::cmdHtmlPaste_MouseDown);
     connect(CommanZoom, &htmleditor::PressButton::MouseDown, this, &MainForm::CommanZoom_MouseDown);
     CmdUpdate = new QToolButton(client);
-    CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
-    CmdUpdate->setText(QStringLiteral("Update"));
-    CmdUpdate->setToolTip(QStringLiteral("Paste Up code ( Overwrite any Selected Object in DHTML erea )"));
+    dress(CmdUpdate, "CmdUpdate", "go-up", "U", "Paste Up code ( Overwrite any Selected Object in DHTML erea )");
+    if (CommanSet)
+        CommanSet->setFixedSize(face);
     connect(CmdUpdate, &QToolButton::clicked, this, &MainForm::CmdUpdate_Click);
 
     // Front to back: the map's Set button, the design area, the code pane's
