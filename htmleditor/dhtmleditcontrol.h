@@ -52,6 +52,7 @@ public:
     // -- selection
 
     // -- code pane
+    [[nodiscard]] Result<QPoint> ClickPosition() override;
 
     // -- formatting and display aids
     [[nodiscard]] bool ShowBorders() const override;

@@ -119,6 +119,9 @@ public:
     // -- selection
 
     // -- code pane
+    // Where the last click in the page was (the one onclick reported), in the page
+    // view's pixels from its top left.
+    [[nodiscard]] virtual Result<QPoint> ClickPosition() { return {{}, unsupported()}; }
 
     // -- formatting and display aids
     // The display aids as they stand (drawn by the control, never part of the page).

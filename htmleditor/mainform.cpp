@@ -4,6 +4,7 @@
 #include "htmleditor/medialinks.h"
 #include "htmleditor/pagefile.h"
 
+#include "platform/codeedit/codemax.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -104,27 +104,21 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     buildToolbars();
 
     // The design area holds the page and the floating properties button; the
-    // code pane lies under it; the hidden frame holds the text buffer's stand-in.
+    // code pane, its buttons and the bar lie under it, placed by the two layouts;
+    // the hidden frame holds the text buffer's stand-in.
     auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* Picture1 = new QWidget(central);
+    Picture1 = new QWidget(central);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* design = new QVBoxLayout(Picture1);
-    design->setContentsMargins(0, 0, 0, 0);
     QWidget* page = control_->widget();
     page->setObjectName(QStringLiteral("DHTMLEdit1"));
-    design->addWidget(page);
+    page->setParent(Picture1);
     CommandProperties = new QToolButton(Picture1);
     CommandProperties->setObjectName(QStringLiteral("CommandProperties"));
     CommandProperties->setToolTip(QStringLiteral("Scan Object Properties"));
     CommandProperties->setEnabled(false);
     CommandProperties->hide();
-    column->addWidget(Picture1, 1);
-    RichTxtBox2 = new QPlainTextEdit(central);
+    RichTxtBox2 = new platform::CodeMax(central);
     RichTxtBox2->setObjectName(QStringLiteral("RichTxtBox2"));
-    RichTxtBox2->hide();
-    column->addWidget(RichTxtBox2);
     auto* Frame1 = new QFrame(central);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->hide();
@@ -140,6 +134,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // selection operations over the scratch page
 
     // the code pane
+    wireCodePane();
 
     // formatting; the Edit, View, Table, 2D and Format menus
     wireFormat();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "htmleditor/codepanelayout.h"
 #include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/editcontrol.h"
 #include "htmleditor/previewbrowser.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
@@ -33,6 +35,12 @@ class frmCodeEditor;
 
 namespace htmleditor {
 class frmMap;
+class PressButton;
+class SplitterBar;
+}
+
+namespace platform {
+class CodeMax;
 }
 
 // The hidden text buffer of the main window: a page file's text as read (its
@@ -167,6 +175,31 @@ public:
     // -- selection operations over the scratch page (mainform_selection.cpp)
 
     // -- the code pane (mainform_codepane.cpp)
+    // The two layouts: normal (the design area over the code pane) and code pane shown.
+    void Form_Resize();
+    void form_resize2();
+    // The bar between design area and code pane: button 1 left, 2 right, 4 middle;
+    // x, y in twips relative to the bar.
+    void Picture2_MouseDown(int button, int shift, float x, float y);
+    void Picture2_MouseMove(int button, int shift, float x, float y);
+    void Picture2_MouseUp(int button, int shift, float x, float y);
+    void mnuEditObj_Click();                 // "Edit &Source"
+    void nmuEditObj2_Click();                // "Edit &Object"
+    void cmdHtmlCopy_MouseDown(int button);  // copy all / copy the line
+    void cmdHtmlPaste_MouseDown(int button); // paste / clear and paste
+    void CommanZoom_MouseDown(int button);   // source editor window / break source
+    void CmdUpdate_Click();                  // the code pane's text into the page
+    void DHTMLEdit1_onclick();               // places the properties button
+    void CopyHTML_Click();                   // "To &Clopboard"
+    void AboutLumbrae_Click();
+    // `text` with a CR LF put between every two tags that meet directly or across
+    // one blank ("><" and "> <"), in one pass.
+    [[nodiscard]] static QString breakSource(const QString& text);
+    [[nodiscard]] platform::CodeMax* codePane() const { return RichTxtBox2; }
+    [[nodiscard]] const htmleditor::CodePaneLayout& codePaneLayout() const { return split_; }
+    [[nodiscard]] bool codePaneShown() const { return codePaneShown_; }
+    // Where the properties button was put, in twips within the design area.
+    [[nodiscard]] QPointF commandPropertiesTwips() const { return commandPropertiesTwips_; }
 
     // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
     // Edit menu.
@@ -207,6 +240,20 @@ private:
     // -- selection operations over the scratch page (mainform_selection.cpp)
 
     // -- the code pane (mainform_codepane.cpp)
+    void wireCodePane();
+    void measureWindow();
+    void applyCodePaneLayout();
+    void resizeEvent(QResizeEvent* event) override;
+    htmleditor::CodePaneLayout split_;
+    QWidget* Picture1 = nullptr;
+    htmleditor::SplitterBar* Picture2 = nullptr;
+    htmleditor::PressButton* cmdHtmlCopy = nullptr;
+    htmleditor::PressButton* cmdHtmlPaste = nullptr;
+    htmleditor::PressButton* CommanZoom = nullptr;
+    QToolButton* CmdUpdate = nullptr;
+    bool codePaneShown_ = false;
+    bool paneHoldsElement_ = false; // Edit Object filled it: Update replaces the element
+    QPointF commandPropertiesTwips_;
 
     // -- formatting; the Edit, View, Table, 2D and Format menus (mainform_format.cpp)
     void wireFormat();
@@ -291,7 +338,7 @@ private:
     QToolButton* cmdPreview = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
-    QPlainTextEdit* RichTxtBox2 = nullptr;
+    platform::CodeMax* RichTxtBox2 = nullptr;
 
     QMenu* undoStuck = nullptr;
     QAction* undoSub[RestorePoints::kItems + 1] = {};

@@ -379,13 +379,15 @@ frmCodeEditor* MainForm::codeEditor()
 
 QString MainForm::codePaneText() const
 {
-    return RichTxtBox2->toPlainText();
+    return RichTxtBox2->Text();
 }
 
 void MainForm::setCodePaneText(const QString& text)
 {
-    RichTxtBox2->setPlainText(text);
-    RichTxtBox2->show();
+    RichTxtBox2->SetText(text);
+    RichTxtBox2->ResetEditState();
+    paneHoldsElement_ = false;
+    form_resize2();
 }
 
 void MainForm::closePageMap()
@@ -587,15 +589,7 @@ void MainForm::CommanSet_Click()
 
 void MainForm::EditObject()
 {
-    const EditControl::Result<QString> type = control_->SelectionType();
-    if (!type.ok() || type.value == QLatin1String("None")) {
-        RichTxtBox2->hide();
-        return;
-    }
-    Tag = QStringLiteral("Insert2");
-    const EditControl::Result<QString> html = control_->ActiveElementHtml();
-    if (html.ok())
-        setCodePaneText(html.value);
+    nmuEditObj2_Click();
 }
 
 void MainForm::CommandProperties_Click()
@@ -629,7 +623,10 @@ void MainForm::EditTable_Click()
 {
     closeVisiblePageMap();
     Tag = QStringLiteral("Insert2");
-    EditObject();
+    // The selected object's source goes into the code pane first, so the source
+    // editor window gets the table and "Update Code" writes the table back, not
+    // whatever the pane held before.
+    Command3_Click();
     frmCodeEditor* editor = codeEditor();
     editor->show();
     editor->CE1->SetText(codePaneText());

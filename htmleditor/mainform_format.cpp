@@ -271,8 +271,8 @@ void MainForm::Command3_Click()
     closeVisiblePageMap();
     const EditControl::Result<QString> type = control_->SelectionType();
     if (type.ok() && type.value == QLatin1String("None")) {
-        // The ordinary layout: the design area alone.
-        RichTxtBox2->hide();
+        // The ordinary layout: the design area over the code pane.
+        Form_Resize();
         return;
     }
     // Edit Object where the Edit menu offers it, else Edit Source: the menu item's own

@@ -127,12 +127,14 @@ public slots:
                 edit->takeSnapshot(snapshot);
         });
     }
-    void clicked(int generation, const QVariantMap& snapshot)
+    void clicked(int generation, int x, int y, const QVariantMap& snapshot)
     {
         later([=](DhtmlEdit* edit) {
             if (!current(edit, generation))
                 return;
             edit->takeSnapshot(snapshot);
+            const qreal zoom = edit->page_->zoomFactor();
+            edit->clickPosition_ = QPoint(qRound(x * zoom), qRound(y * zoom));
             emit edit->onclick();
         });
     }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -228,6 +229,9 @@ public:
 
     QWebEngineView* view() const { return view_; }
 
+    // Where the last click in the page was, in the view's own pixels from its top left.
+    QPoint ClickPosition() const { return clickPosition_; }
+
 signals:
     void DocumentComplete();
     void DisplayChanged();
@@ -277,6 +281,7 @@ private:
     TextEncoding encoding_ = TextEncoding::Utf8;
     QString lineEnd_ = QStringLiteral("\n"); // the file's line end, put back on writing
     QVariantMap snapshot_;
+    QPoint clickPosition_;
 
     bool browseMode_ = false;
     bool showBorders_ = false;

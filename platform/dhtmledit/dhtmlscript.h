@@ -437,7 +437,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       controlEl = e.target;
       selectWhole(e.target);
     }
-    if (bridge) bridge.clicked(gen, snapshot());
+    if (bridge) bridge.clicked(gen, e.clientX, e.clientY, snapshot());
   }, true);
   document.addEventListener('contextmenu', function (e) {
     e.preventDefault();

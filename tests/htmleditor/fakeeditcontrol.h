@@ -278,6 +278,13 @@ public:
     // -- selection
 
     // -- code pane
+    QPoint clickPosition; // what ClickPosition answers
+    Result<QPoint> ClickPosition() override
+    {
+        if (dead)
+            return {{}, deadError()};
+        return {clickPosition, {}};
+    }
 
     // -- formatting and display aids
     bool snap = false;

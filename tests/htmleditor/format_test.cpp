@@ -357,7 +357,6 @@ TEST_F(FormatTest, QuickSourceRunsEditObjectOrEditSourceForASelection)
 {
     QAction* source = child("mnuEditObj");
     QAction* object = child("nmuEditObj2");
-    auto* pane = child<QPlainTextEdit>("RichTxtBox2");
     int sourceRuns = 0;
     int objectRuns = 0;
     QObject::connect(source, &QAction::triggered, form.get(), [&] { ++sourceRuns; });
@@ -376,7 +375,7 @@ TEST_F(FormatTest, QuickSourceRunsEditObjectOrEditSourceForASelection)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         sourceRuns = objectRuns = 0;
-        pane->show();
+        form->form_resize2();
         control->selectionType = QString::fromLatin1(row.type);
         object->setVisible(row.objectShown);
         child<QToolButton>("Command3")->click();
@@ -384,7 +383,7 @@ TEST_F(FormatTest, QuickSourceRunsEditObjectOrEditSourceForASelection)
         EXPECT_EQ(objectRuns, row.objectRuns);
         // With nothing selected only the ordinary layout comes back.
         if (row.sourceRuns + row.objectRuns == 0) {
-            EXPECT_TRUE(pane->isHidden());
+            EXPECT_FALSE(form->codePaneShown());
         }
     }
 }

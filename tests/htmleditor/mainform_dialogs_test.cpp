@@ -116,7 +116,7 @@ protected:
         return nullptr;
     }
     QString editorText() { return form->codeEditor()->CE1->Text(); }
-    QPlainTextEdit* codePane() const { return form->findChild<QPlainTextEdit*>(QStringLiteral("RichTxtBox2")); }
+    platform::CodeMax* codePane() const { return form->findChild<platform::CodeMax*>(QStringLiteral("RichTxtBox2")); }
 };
 
 } // namespace
@@ -350,12 +350,12 @@ TEST_F(MainFormDialogsTest, MapPutsAnElementInTheCodePaneAndSetWritesItBack)
     EXPECT_GT(map->tree()->topLevelItemCount(), 0);
 
     map->chooseIndex(2);
-    EXPECT_EQ(codePane()->toPlainText(), QStringLiteral("<p>Hi</p>"));
+    EXPECT_EQ(codePane()->Text(), QStringLiteral("<p>Hi</p>"));
     auto* set = form->findChild<QToolButton*>(QStringLiteral("CommanSet"));
     ASSERT_NE(set, nullptr);
     EXPECT_TRUE(set->isVisibleTo(form.get()));
 
-    codePane()->setPlainText(QStringLiteral("<p>Bye</p>"));
+    codePane()->SetText(QStringLiteral("<p>Bye</p>"));
     set->click();
     ASSERT_EQ(control->nodeEdits.size(), 1);
     EXPECT_EQ(control->nodeEdits[0], std::make_pair(2, QStringLiteral("<p>Bye</p>")));
@@ -429,7 +429,7 @@ TEST_F(MainFormDialogsTest, PropertiesButtonOpensTheInspectorOrTheLinkDialog)
 
     button->click();
     EXPECT_EQ(form->Tag, QStringLiteral("Insert2"));
-    EXPECT_EQ(codePane()->toPlainText(), control->activeHtml);
+    EXPECT_EQ(codePane()->Text(), control->activeHtml);
     auto* inspector = shown<htmleditor::frmProperties>();
     ASSERT_NE(inspector, nullptr);
     EXPECT_TRUE(inspector->windowTitle().startsWith(QStringLiteral("IMG")));

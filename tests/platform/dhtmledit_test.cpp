@@ -15,8 +15,11 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "tests/shell/waitfor.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using platform::DhtmlCmd::Bold;
@@ -478,6 +481,34 @@ TEST_F(DhtmlEditTest, ADeadRendererFailsEveryQueryUntilTheNextLoad)
     ASSERT_TRUE(edit->LoadDocument(path).ok());
     EXPECT_EQ(edit->DocumentTitle(&r), QStringLiteral("D"));
     EXPECT_TRUE(r.ok());
+}
+
+TEST_F(DhtmlEditTest, ClickPositionIsInTheViewsOwnPixelsAtAnyZoom)
+{
+    show();
+    loadAndWait(write(QStringLiteral("z.html"), "<html><head></head><body><p id=\"p\">text</p></body></html>"));
+    QWidget* target = edit->view()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    for (const qreal zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        edit->view()->page()->setZoomFactor(zoom);
+        // The page takes a new zoom on its own time: its width in its own pixels tells.
+        const int viewWidth = edit->view()->width();
+        ASSERT_TRUE(waitFor(
+            [&] { return std::abs(evaluate(QStringLiteral("window.innerWidth")).toDouble() * zoom - viewWidth) <= 2 * zoom; },
+            kWait));
+        const QPoint at(120, 90);
+        QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
+        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+            clicked.wait(200);
+        }
+        ASSERT_FALSE(clicked.isEmpty());
+        // The page counts in its own pixels; the answer is back in the view's, within a
+        // pixel of rounding.
+        EXPECT_NEAR(edit->ClickPosition().x(), at.x(), zoom);
+        EXPECT_NEAR(edit->ClickPosition().y(), at.y(), zoom);
+    }
 }
 
 } // namespace
