@@ -1,3 +1,4 @@
+#include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/lumbraepicturehost.h"
 #include "htmleditor/mainform.h"
 
@@ -11,6 +12,7 @@
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -608,4 +611,55 @@ TEST_F(PicturesTest, InspectorAndPageSetupEntries)
     EXPECT_EQ(child<QPushButton>("Command3")->toolTip(), QStringLiteral("Copy picture to project as page background"));
     EXPECT_FALSE(child<QPushButton>("CancelButton")->isEnabled());
     EXPECT_EQ(child<QComboBox>("Combo1")->currentIndex(), 0);
+}
+
+namespace {
+
+template <typename Condition>
+bool waitForPage(EditControl* control, Condition done)
+{
+    QSignalSpy completes(control, &EditControl::DocumentComplete);
+    for (int i = 0; i < 4 && !done(); ++i) {
+        if (!completes.wait(60000))
+            break;
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(PicturesRealPage, BackgroundActionSetsTheBodyBackground)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    testenv::isolate(home.path());
+    QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
+    const QString site = home.filePath(QStringLiteral("site")) + QLatin1Char('/');
+    QDir().mkpath(site);
+    const QString path = site + QStringLiteral("p.html");
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><head><title>T</title></head><body><p>One</p></body></html>"));
+    const QString photo = site + QStringLiteral("photo.bmp");
+    ASSERT_TRUE(solid(20, 10, qRgb(9, 9, 9)).save(photo));
+
+    auto* control = new DhtmlEditControl;
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(home.filePath(QStringLiteral("config")));
+    options.suiteRoot = platform::Folders::suiteRoot();
+    MainForm form(control, std::move(options));
+    control->widget()->resize(400, 300);
+    control->widget()->show();
+    ASSERT_FALSE(control->LoadDocument(path).failed());
+    ASSERT_TRUE(waitForPage(control, [&] { return control->CurrentDocumentPath().value == path; }));
+
+    htmleditor::LumbraePictureHost& host = form.pictureHost();
+    host.random = [] { return 0.0; };
+    EXPECT_EQ(form.openPictureEditor(photo), QString());
+    auto* editor = qobject_cast<picture::Form1*>(form.pictureEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->Combo1_Click(3);
+    editor->Command3_Click();
+    EXPECT_EQ(QImageReader(site + QStringLiteral("pho0.jpg")).format(), QByteArray("jpeg"));
+    EXPECT_EQ(control->BodyAttribute(QStringLiteral("background")).value, QStringLiteral("pho0.jpg"));
+    EXPECT_TRUE(control->DocumentHTML().value.contains(QStringLiteral("background=\"pho0.jpg\"")));
+    editor->close();
 }
