@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -590,6 +591,35 @@ TEST_F(PicturesTest, PlugsPreviewSendAndClose)
     editor()->close();
     EXPECT_EQ(sharedClosed, 2);
     EXPECT_EQ(shared.value("Quarn Web Edit", "Settings", "PaintWidth", QString()), QStringLiteral("9999"));
+}
+
+TEST_F(PicturesTest, ReadOutsLinkBoxAndProjectPics)
+{
+    picture::Form1& f = openOn(QString());
+    auto* readout = child<QLineEdit>("TextXY");
+    auto* box = child<QLineEdit>("Text3");
+    f.mnuLinkPrefix(QStringLiteral("mailto:"));
+    EXPECT_EQ(box->cursorPosition(), 7);
+    // A release on the canvas leaves the link box; a move over it hides it.
+    f.Picture1_MouseUp(1, Qt::NoModifier, {5, 6});
+    EXPECT_FALSE(box->isHidden());
+    f.Picture1_MouseMove(Qt::NoButton, Qt::NoModifier, {5, 6});
+    EXPECT_EQ(readout->text(), QStringLiteral("     X:5  Y:6"));
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_EQ(box->text(), QStringLiteral("mailto:"));
+
+    // The palette's read-out names the colour under the pointer: black in the grid's first cell.
+    auto* palette = child<QWidget>("mseColor");
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 120), palette->mapToGlobal(QPointF(3, 120)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(palette, &move);
+    EXPECT_EQ(readout->text(), QStringLiteral("     RGB: #000000"));
+
+    // Edit Project Pics opens in the page folder.
+    pictureDialogs.answers = {{QString(), 0}};
+    f.mnuFileEdit_Click();
+    ASSERT_EQ(pictureDialogs.asked.size(), 1);
+    EXPECT_EQ(pictureDialogs.asked[0].folder, pageFolder);
 }
 
 TEST_F(PicturesTest, InspectorAndPageSetupEntries)
