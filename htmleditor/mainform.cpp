@@ -144,6 +144,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // previews, printing, project files and the programs started
 
     // the picture editor bound to the page
+    wirePictures();
 }
 
 MainForm::~MainForm()

@@ -43,6 +43,10 @@ namespace platform {
 class CodeMax;
 }
 
+namespace htmleditor {
+class LumbraePictureHost;
+}
+
 // The hidden text buffer of the main window: a page file's text as read (its
 // bytes and encoding kept, so restore points hold the bytes as read), and the
 // path of the page the loader read last.
@@ -232,6 +236,23 @@ public:
     // -- previews, printing, project files and the programs started (mainform_preview.cpp)
 
     // -- the picture editor bound to the page (mainform_pictures.cpp)
+    // Shows the picture editor (made on first use) with the picture file loaded
+    // and focused: View Project Objects' entry for .GIF and .JPG files. Returns
+    // the error text when the file cannot be read (the window then is unchanged).
+    QString openPictureEditor(const QString& path);
+    // "&Internal Picture": once the page has a file, shows the picture editor with
+    // what it holds; also the toolbar's Picture, Tools "Quarn &Paint" and Setup
+    // "Page Background &Picture".
+    void mnuInsertPictureG_Click();
+    // The inspector's "View/Replace image" (an animated GIF gets the editor's
+    // refusal) and page setup's "Back Image" (the action button set for the
+    // page background, the Close button disabled).
+    QString inspectPicture(const QString& path, bool animated);
+    void backImagePicture();
+    // The picture editor window while it is open (a picture::Form1), else none.
+    [[nodiscard]] QMainWindow* pictureEditor() const;
+    // Lumbrae's host of the picture editor (made on first use).
+    [[nodiscard]] htmleditor::LumbraePictureHost& pictureHost();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -271,6 +292,9 @@ private:
     // -- previews, printing, project files and the programs started (mainform_preview.cpp)
 
     // -- the picture editor bound to the page (mainform_pictures.cpp)
+    void wirePictures();
+    void closePictureEditor();
+    htmleditor::LumbraePictureHost* pictureHost_ = nullptr; // a child of the window
 
     class TableTarget;
     void buildToolBar1();

@@ -195,10 +195,7 @@ public:
     QString tagWord() const override { return form_.statusBar()->toolTip(); }
     void replaceSelectionHtml(const QString& html) override { (void)form_.control_->ReplaceActiveElement(html); }
     void hyperlinkCommand() override { (void)form_.control_->ExecCommand(5016, EditControl::kPrompt); }
-    QString openPicture(const QString& path, bool /*animated*/) override
-    {
-        return QStringLiteral("The picture editor cannot open %1 from here yet.").arg(path);
-    }
+    QString openPicture(const QString& path, bool animated) override { return form_.inspectPicture(path, animated); }
     void focusPage() override { form_.control_->widget()->setFocus(Qt::OtherFocusReason); }
 
     // The page map.
@@ -272,8 +269,7 @@ public:
     }
     void startBackgroundPicture() override
     {
-        form_.showError(QStringLiteral("Wizard Page Setup"),
-                        QStringLiteral("The picture editor cannot be started from here yet."));
+        form_.backImagePicture();
     }
 
 private:
@@ -412,6 +408,7 @@ void MainForm::closeDialogs()
     for (QDialog* dialog : findChildren<QDialog*>())
         dialog->close();
     closePageMap();
+    closePictureEditor();
 }
 
 void MainForm::insertAtSelection(const QString& html)

@@ -6,6 +6,8 @@
 #include "picture/frmresize.h"
 #include "picture/gif.h"
 #include "picture/minteljpeglibrary.h"
+#include "picture/pagebinding.h"
+#include "picture/pagetexts.h"
 #include "picture/picturehost.h"
 
 #include "platform/core/folders.h"
@@ -225,7 +227,7 @@ private:
 } // namespace
 
 Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), host_(host), dialogs_(dialogs)
+    : QMainWindow(parent), host_(host), dialogs_(dialogs), page_(host.pageBinding())
 {
     setObjectName(QStringLiteral("Form1"));
     programFolder_ = platform::Folders::installFolder();
@@ -536,14 +538,24 @@ void Form1::buildMenus()
         const char* caption;
         const char* prefix;
     };
-    for (const Link& l : {Link{"mnuLinkHTTP", "http://www.", "http://www."}, Link{"mnuLinkmailto", "mailto:", "mailto:"},
-                          Link{"mnuLinkMy", "News:", "news:"}, Link{"mnuLinkFavorites", "ftp://", "ftp://"}}) {
+    if (page_) {
+        add(mnuLink_, "mnuLinkFile", QStringLiteral("File Link"), &Form1::mnuLinkFile_Click);
+        add(mnuLink_, "mnuLinkMy", QStringLiteral("My Links"), &Form1::mnuLinkMy_Click);
+        add(mnuLink_, "mnuLinkFavorites", QStringLiteral("My Favorites"), &Form1::mnuLinkFavorites_Click);
+    }
+    const Link prefixLinks[] = {{"mnuLinkHTTP", "http://www.", "http://www."}, {"mnuLinkmailto", "mailto:", "mailto:"},
+                                {"mnuLinkMy", "News:", "news:"}, {"mnuLinkFavorites", "ftp://", "ftp://"}};
+    for (const Link& l : prefixLinks) {
+        if (page_ && QLatin1String(l.name) != QLatin1String("mnuLinkHTTP") &&
+            QLatin1String(l.name) != QLatin1String("mnuLinkmailto"))
+            continue;
         QAction* action = mnuLink_->addAction(QString::fromLatin1(l.caption));
         action->setObjectName(QString::fromLatin1(l.name));
         const QString prefix = QString::fromLatin1(l.prefix);
         connect(action, &QAction::triggered, this, [this, prefix] { mnuLinkPrefix(prefix); });
     }
-    add(mnuLink_, "mnuLinkFile", QStringLiteral("File"), &Form1::mnuLinkFile_Click);
+    if (!page_)
+        add(mnuLink_, "mnuLinkFile", QStringLiteral("File"), &Form1::mnuLinkFile_Click);
 
     QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
@@ -574,16 +586,26 @@ void Form1::buildMenus()
 
     QMenu* send = bar->addMenu(QStringLiteral("S&end"));
     send->setObjectName(QStringLiteral("mnuSend"));
-    add(send, "mnuSend_PIC", QStringLiteral("To Document as Pictute"), &Form1::mnuSend_PIC_Click);
-    add(send, "mnuSend_OBJ", QStringLiteral("To Document as Object"), &Form1::mnuSend_OBJ_Click);
-    add(send, "mnuSend_BKG", QStringLiteral("Set as Background picture"), &Form1::mnuSend_BKG_Click);
-    add(send, "mnuSend_HTM", QStringLiteral("To Orvanex as Web Page"), &Form1::mnuSend_HTM_Click);
+    if (page_) {
+        // The page-bound build's four page items carry no command.
+        int item = 1;
+        for (const char* caption : {"To Page as JPG picture", "To Page as GIF picture", "To Page as GIF animation",
+                                    "To Page as Background"}) {
+            QAction* action = send->addAction(QString::fromLatin1(caption));
+            action->setObjectName(QStringLiteral("mnuSendToPage(%1)").arg(item++));
+        }
+    } else {
+        add(send, "mnuSend_PIC", QStringLiteral("To Document as Pictute"), &Form1::mnuSend_PIC_Click);
+        add(send, "mnuSend_OBJ", QStringLiteral("To Document as Object"), &Form1::mnuSend_OBJ_Click);
+        add(send, "mnuSend_BKG", QStringLiteral("Set as Background picture"), &Form1::mnuSend_BKG_Click);
+        add(send, "mnuSend_HTM", QStringLiteral("To Orvanex as Web Page"), &Form1::mnuSend_HTM_Click);
+    }
     send->addSeparator();
     add(send, "mnuSendClip", QStringLiteral("To Clipboard"), &Form1::mnuSendClip_Click);
     add(send, "mnuSendPaint", QStringLiteral("To MS Paint"), &Form1::mnuSendPaint_Click);
     add(send, "mnuSendWord", QStringLiteral("To Ms Word"), &Form1::mnuSendWord_Click);
 
-    QAction* plugs = bar->addAction(QStringLiteral("&Plugins"));
+    QAction* plugs = bar->addAction(page_ ? QStringLiteral("&Plugs") : QStringLiteral("&Plugins"));
     plugs->setObjectName(QStringLiteral("mnuPlugs"));
     connect(plugs, &QAction::triggered, this, &Form1::mnuPlugs_Click);
     QAction* help = bar->addAction(QStringLiteral("Help"));
@@ -625,11 +647,13 @@ void Form1::Form_Load()
         canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
     canvas_.commit();
     setWindowTitle(tempPath(QStringLiteral("default.bmp")));
-    combo1_->addItems(actionItems());
+    combo1_->addItems(page_ ? pageActionItems() : actionItems());
     combo1_->setCurrentIndex(-1);
     reference_ = canvas_.working().copy();
     loaded_ = true;
     Form_Resize();
+    if (page_)
+        pageFormLoad();
 }
 
 void Form1::Form_Unload()
@@ -667,6 +691,8 @@ void Form1::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
         reference_ = canvas_.working().copy();
         Form_Resize();
+        if (page_)
+            pageActivate();
     }
 }
 
@@ -958,7 +984,9 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
 {
     if (picture1_->toolTip() == QLatin1String("Copy ON"))
         return;
-    textXY_->setText(QStringLiteral(" X:%1  Y:%2").arg(at.x()).arg(at.y()));
+    textXY_->setText(readoutXY(at));
+    if (page_)
+        text3_->hide();
     if (buttons != Qt::LeftButton)
         return;
     QImage& image = canvas_.working();
@@ -1030,7 +1058,8 @@ void Form1::Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at)
 {
     Q_UNUSED(button);
     command4_->hide();
-    text3_->hide();
+    if (!page_)
+        text3_->hide();
     if (picture1_->toolTip() == QLatin1String("Copy ON")) {
         picture1_->setToolTip(QString());
         return;
@@ -1171,14 +1200,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         text3_->hide();
     } else if (watched == shape1_ && event->type() == QEvent::MouseMove) {
         text3_->hide();
-        textXY_->setText(QStringLiteral(" RGB: ") + colorToHtml(colourNumber(swatch_.red(), swatch_.green(), swatch_.blue())));
+        textXY_->setText(readoutRGB(swatch_));
     } else if (watched == mseColor_ && event->type() == QEvent::MouseMove) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QImage palette = mseColor_->pixmap().toImage();
         if (palette.rect().contains(at)) {
             const QColor c(palette.pixel(at));
             text3_->hide();
-            textXY_->setText(QStringLiteral(" RGB: ") + colorToHtml(colourNumber(c.red(), c.green(), c.blue())));
+            textXY_->setText(readoutRGB(c));
         }
     } else if (watched == line1_ && event->type() == QEvent::MouseMove) {
         textXY_->setText(QStringLiteral("     Line: %1").arg(lineWidth_));
@@ -1230,6 +1259,17 @@ void Form1::cmdSize_Click()
 
 void Form1::Combo1_Click(int index)
 {
+    if (page_) {
+        const PageAction action = pageActionFor(index, slider1_->value());
+        if (action.tag.isEmpty())
+            return;
+        command3_->setText(action.caption);
+        command3_->setProperty("Tag", action.tag);
+        command3_->setToolTip(action.tooltip);
+        if (action.disablesClose)
+            cancelButton_->setEnabled(false);
+        return;
+    }
     const ActionButton action = actionFor(index, slider1_->value());
     if (action.tag.isEmpty())
         return;
@@ -1240,6 +1280,10 @@ void Form1::Combo1_Click(int index)
 
 void Form1::Command3_Click()
 {
+    if (page_) {
+        (void)pageAction();
+        return;
+    }
     if (slider1_->value() == 100) {
         make_default_Image();
         canvas_.setStoredPicture(reference_);
@@ -1261,6 +1305,9 @@ void Form1::Command3_Click()
 
 void Form1::CancelButton_Click()
 {
+    // The page-bound build's Close button replaces the page's picture instead.
+    if (page_)
+        return pageReplace();
     close();
 }
 
@@ -1268,7 +1315,9 @@ void Form1::Command941_Click()
 {
     mnuLink_->exec(QCursor::pos());
     QCoreApplication::processEvents();
-    text3_->show();
+    // Bound to a page, each link item shows the box itself.
+    if (!page_)
+        text3_->show();
     text3_->setFocus();
 }
 
@@ -1290,9 +1339,16 @@ void Form1::Slider1_Change(int value)
     if (!written && !message.isEmpty())
         platform::showMessage(this, host_.programTitle(), message, platform::MsgButtons::Ok,
                               platform::MsgIcon::Warning);
-    command3_->setText(QStringLiteral("Save as JPG Picture quality %1%").arg(value));
-    command3_->setProperty("Tag", QStringLiteral("JPG"));
-    command3_->setToolTip(QStringLiteral("Save picture to project path as JPG Picture"));
+    if (page_) {
+        const PageAction action = pageSliderAction(value);
+        command3_->setText(action.caption);
+        command3_->setProperty("Tag", action.tag);
+        command3_->setToolTip(action.tooltip);
+    } else {
+        command3_->setText(QStringLiteral("Save as JPG Picture quality %1%").arg(value));
+        command3_->setProperty("Tag", QStringLiteral("JPG"));
+        command3_->setToolTip(QStringLiteral("Save picture to project path as JPG Picture"));
+    }
     slider1_->setToolTip(QStringLiteral("JPEG Compress Qality %1 %").arg(value));
     undo_.setMark(QStringLiteral("3"));
     if (written)
@@ -1345,7 +1401,7 @@ void Form1::mnuFileOpen_Click()
 
 void Form1::mnuFileEdit_Click()
 {
-    fileDialog_.folder = folderOf(windowTitle());
+    fileDialog_.folder = page_ ? folderOf(page_->pagePath()) : folderOf(windowTitle());
     mnuFileOpen_Click();
 }
 
@@ -1393,6 +1449,8 @@ bool Form1::saveAsGif(QString& path)
 
 void Form1::mnuFileSaveAs_Click()
 {
+    if (page_)
+        return pageSaveAs();
     // The JPEG is written from the picture before its preview, at the slider's quality.
     jpegQuality_ = slider1_->value();
     const QImage clean = jpegQuality_ < 100 ? reference_ : canvas_.working();
@@ -1444,7 +1502,8 @@ void Form1::mnuFileGallery_Click()
 {
     const QString folder = platform::Folders::suitePath(QStringLiteral("Database/Gallery/"));
     FileDialogSettings settings = fileDialog_;
-    settings.folder = folder;
+    if (!page_)
+        settings.folder = folder;
     settings.fileName = folder + fileNameOf(windowTitle());
     settings.cancelError = true;
     settings.filter = kGalleryFilter;
@@ -1563,7 +1622,7 @@ void Form1::PicCopy_MouseDown(int button, QPoint at)
 void Form1::PicCopy_MouseMove(Qt::MouseButtons buttons, QPoint at)
 {
     picture1_->setCursor(Qt::ArrowCursor);
-    textXY_->setText(QStringLiteral(" X:%1  Y:%2").arg(at.x()).arg(at.y()));
+    textXY_->setText(readoutXY(at));
     if (!(buttons & Qt::LeftButton))
         return;
     picture1_->setToolTip(QStringLiteral("Select ON"));
@@ -1863,6 +1922,8 @@ void Form1::mnuLinkPrefix(const QString& prefix)
 
 void Form1::mnuLinkFile_Click()
 {
+    if (page_)
+        return pageLinkFile();
     FileDialogSettings settings = fileDialog_;
     settings.cancelError = true;
     settings.flags = 8;
@@ -2026,6 +2087,8 @@ void Form1::mnuToolCapture_Click()
 void Form1::mnuPlugs_Click()
 {
     platform::SettingsStore store = platform::SettingsStore::user();
+    if (page_)
+        store.setValue(QStringLiteral("Velmora"), kSection, QStringLiteral("DHTMLDocumentPath"), page_->pagePath());
     store.setValue(QStringLiteral("Velmora"), kSection, QStringLiteral("LocationPicture"), windowTitle());
     host_.popupPlugs(QCursor::pos());
 }

@@ -30,6 +30,7 @@ class QWidget;
 
 namespace picture {
 
+class PageBinding;
 class PictureHost;
 class frmResize;
 
@@ -127,6 +128,9 @@ public slots:
 
     void mnuLinkPrefix(const QString& prefix);
     void mnuLinkFile_Click();
+    // The page-bound build's shortcut links.
+    void mnuLinkMy_Click();
+    void mnuLinkFavorites_Click();
     void mnuSend_PIC_Click();
     void mnuSend_OBJ_Click();
     void mnuSend_BKG_Click();
@@ -179,8 +183,22 @@ private:
     QString settingsApp() const;
     void showInfo(const QString& title, const QString& text);
 
+    // The page-bound build (form1_page.cpp).
+    void pageFormLoad();
+    void pageActivate();
+    bool pageAction();
+    void pageReplace();
+    void pageSaveAs();
+    void pageLinkFile();
+    void pageLinkShortcut(bool favorites);
+    [[nodiscard]] QString readoutXY(QPoint at) const;
+    [[nodiscard]] QString readoutRGB(const QColor& colour) const;
+
     PictureHost& host_;
     PictureDialogs& dialogs_;
+    PageBinding* page_ = nullptr;
+    // The second file dialog of the page-bound build (My Favorites).
+    FileDialogSettings favoritesDialog_;
     EditorCanvas canvas_;
     UndoPictures undo_;
     SelectionState selection_;

@@ -6,6 +6,8 @@
 
 namespace picture {
 
+class PageBinding;
+
 // What the picture editor window needs of the program that hosts it: the
 // program's title, its documents, background, browser windows and menus. Orbisk
 // implements it in its shell; tests give a fake.
@@ -38,6 +40,10 @@ public:
 
     // The window closed: the frame selects the tab of its active child.
     virtual void editorClosed() = 0;
+
+    // The web page the window is bound to, for a host that edits pages; none
+    // by default. The binding must outlive the window.
+    [[nodiscard]] virtual PageBinding* pageBinding() { return nullptr; }
 };
 
 } // namespace picture

@@ -219,7 +219,7 @@ public:
     // "alinkColor"; empty text when the page sets none.
     QString DocumentColor(const QString& name, DhtmlResult* result = nullptr);
     DhtmlResult SetDocumentColor(const QString& name, const QString& value);
-    // The body's page attributes: "bgProperties", "topMargin", "bottomMargin",
+    // The body's page attributes: "background", "bgProperties", "topMargin", "bottomMargin",
     // "leftMargin", "rightMargin"; an empty value removes the attribute.
     QString BodyAttribute(const QString& name, DhtmlResult* result = nullptr);
     DhtmlResult SetBodyAttribute(const QString& name, const QString& value);

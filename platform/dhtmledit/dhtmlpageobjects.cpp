@@ -48,7 +48,7 @@ function __replace(node, html) {
 
 const QStringList kDocumentColors = {QStringLiteral("bgColor"), QStringLiteral("fgColor"), QStringLiteral("linkColor"),
                                      QStringLiteral("vlinkColor"), QStringLiteral("alinkColor")};
-const QStringList kBodyAttributes = {QStringLiteral("bgProperties"), QStringLiteral("topMargin"),
+const QStringList kBodyAttributes = {QStringLiteral("background"), QStringLiteral("bgProperties"), QStringLiteral("topMargin"),
                                      QStringLiteral("bottomMargin"), QStringLiteral("leftMargin"),
                                      QStringLiteral("rightMargin")};
 
