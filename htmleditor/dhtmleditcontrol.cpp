@@ -61,6 +61,11 @@ EditControl::Error DhtmlEditControl::SaveDocument(const QString& path)
     return errorOf(edit_->SaveDocument(path));
 }
 
+EditControl::Error DhtmlEditControl::PrintDocument(QPrinter& printer, std::function<void(bool ok)> finished)
+{
+    return errorOf(edit_->PrintDocument(&printer, std::move(finished)));
+}
+
 EditControl::Error DhtmlEditControl::MarkClean()
 {
     // Putting the page's own source back leaves it as it is, clean, its path kept.

@@ -63,6 +63,7 @@ public:
     // -- insert and colours
 
     // -- previews and printing
+    Error PrintDocument(QPrinter& printer, std::function<void(bool ok)> finished) override;
 
     // -- pictures
 

@@ -9,7 +9,9 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
+class QPrinter;
 class QWidget;
 
 // The page editing control as the main window sees it. The window reaches the
@@ -134,6 +136,9 @@ public:
     // -- insert and colours
 
     // -- previews and printing
+    // Prints the page as it stands on `printer`, which the caller has set up; when
+    // the call succeeds `finished` runs once, with whether the page reached the printer.
+    virtual Error PrintDocument(QPrinter& /*printer*/, std::function<void(bool ok)> /*finished*/) { return unsupported(); }
 
     // -- pictures
 

@@ -142,6 +142,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // the HTML, Insert and Setup menus
 
     // previews, printing, project files and the programs started
+    wirePreview();
 
     // the picture editor bound to the page
     wirePictures();
@@ -613,6 +614,8 @@ void MainForm::closeEvent(QCloseEvent* event)
     }
     writeSettings();
     closeDialogs();
+    if (calc_)
+        calc_->close();
     event->accept();
 }
 
@@ -943,23 +946,26 @@ void MainForm::FileOpen_Click()
     DHTMLLoad2(path);
 }
 
-void MainForm::SaveTempCopy()
+bool MainForm::SaveTempCopy()
 {
     if (!AskIf_NOTSave())
-        return;
+        return false;
     const QString title = kAppName + QStringLiteral(": FileSave_Temp");
     if (refuseSourceOnlyPage(title))
-        return;
+        return false;
     TempCopyPath = PageFile::tempCopyPath(currentPath());
     const EditControl::Result<QString> html = control_->DocumentHTML();
     if (!html.ok()) {
         showError(title, html.error.description);
-        return;
+        return false;
     }
     QString error;
     const QByteArray bytes = PageFile::encode(Declares::UnmaskMediaLinks(html.value), control_->DocumentEncoding());
-    if (!platform::TextFile::writeBytes(TempCopyPath, bytes, &error))
+    if (!platform::TextFile::writeBytes(TempCopyPath, bytes, &error)) {
         showError(title, error);
+        return false;
+    }
+    return true;
 }
 
 void MainForm::File_Click()
@@ -998,6 +1004,11 @@ void MainForm::mnuEditPaste_Click()
 void MainForm::mnuViewDIV_Click()
 {
     control_->SetUseDivOnCarriageReturn(mnuViewDIV->isChecked());
+    // Switched on: the caret goes into a fresh DIV, and its properties are offered.
+    if (mnuViewDIV->isChecked()) {
+        insertAtSelection(QStringLiteral("<DIV> </DIV>"));
+        (void)control_->ExecCommand(5052, EditControl::kDefault);
+    }
 }
 
 // ---------------------------------------------------------------- status display

@@ -6,7 +6,10 @@
 #include "htmleditor/previewbrowser.h"
 #include "htmleditor/restorepoints.h"
 
+#include "calculator/scientific.h"
+
 #include "platform/core/launcher.h"
+#include "platform/core/officesuite.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/filedialogs.h"
@@ -17,6 +20,7 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <QPointer>
+#include <QPrinter>
 #include <QString>
 
 #include <array>
@@ -88,7 +92,8 @@ public:
     [[nodiscard]] bool AskIf_NOTSave();
     // 0 unchanged, 1 saved, 7 not saved, 2 cancelled (also when a chosen save did not write).
     int QuerySaveChanges();
-    void SaveTempCopy();
+    // True when the "~" copy was written.
+    bool SaveTempCopy();
 
     // File menu.
     void FileNew_Click();
@@ -234,6 +239,60 @@ public:
     // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
 
     // -- previews, printing, project files and the programs started (mainform_preview.cpp)
+    // Previews (View menu, File menu's print commands, the toolbar's Print and Preview).
+    void mnuViewBrowser_Click();          // " Pre&view in Default Browser"
+    void mnuViewQuarn_Click();            // " Preview in Q&uarn Browser"
+    void mnuViewWord_Click();             // " Preview in Microsoft  &Word"
+    void mnuViewOutlook_Click();          // " Preview in &Outlook express"
+    void mnuViewPrint_Click();            // " Preview in &Printer", "P&rint Preview"
+    void nnuFileWebPage_Click();          // "Sav&e As Web Page"
+    void nmuHelpOnline_Click();           // "Home Page"
+    void mnuFileDocs_Click();             // "&View Project Objects"
+    void mnuFilePrint_Click();            // "&Print"
+    void mnuFilePrintPreview_Click();
+    void mnuFileSetup_Click();            // "Printer Set&up"
+    void mnuFileSetupPage_Click();        // "Pa&ge Setup"
+    // Help pages in the preview browser.
+    void mnuHelpLumbrae_Click();
+    void mnuHelpSDK_Click();
+    void mnuHelpWDG_Click();
+    void mnuHelpCSS_Click();
+    // Programs started.
+    void mnutoolHEX_Click();
+    void mnutoolOCX_Click();
+    void mnutoolDATA_Click();
+    void mnuHTMPad_Click();               // "To &Notepad"
+    void mnuHTMScrivane_Click();          // "To Quarn &Pad"
+    void mnuPlug_Click(int index);        // 1 to 20
+    void mnuHelpLive_Click();             // "Updates"
+    void mnuTools_Click(int index);       // 1 capture, 3 notepad, 4 calculator (2 is the picture editor's)
+    void mnutoolFTP_Click();
+
+    // The one shared preview browser, made on first use; null when the program has none.
+    [[nodiscard]] htmleditor::PreviewBrowser* frmBrowser();
+    [[nodiscard]] htmleditor::PreviewBrowser* loadedBrowser() const { return browser_.get(); }
+    // Closes the shared preview browser ("unloads" it).
+    void unloadBrowser();
+    // The printer setting of this run: Printer Setup's, used by Print and handed to
+    // the preview browser's page setup and print preview.
+    [[nodiscard]] QPrinter& printerSetting();
+    // The calculator panel while it is open.
+    [[nodiscard]] scientific* calculatorPanel() const { return calc_; }
+
+    // What the commands hand to others; tests put recorders here.
+    // The desktop's "open" verb (default: platform::openWithDesktop).
+    std::function<platform::LaunchResult(const QString& path)> desktopOpen;
+    // The print dialogs over the printer setting: false when cancelled (default: the
+    // toolkit's print dialog with `title`).
+    std::function<bool(QPrinter& printer, const QString& title)> printDialog;
+    // Opens a picture of the page folder in the picture editor; empty while this
+    // window has no picture editor (View Project Objects then says so).
+    std::function<void(const QString& path)> pictureOpener;
+    // The word processor of the Word preview.
+    platform::OfficeSuite wordProcessor;
+    // The page asked for printing has been handed to the printer (or failed).
+    Q_SIGNAL void printFinished(bool ok);
+
 
     // -- the picture editor bound to the page (mainform_pictures.cpp)
     // Shows the picture editor (made on first use) with the picture file loaded
@@ -290,6 +349,24 @@ private:
     // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
 
     // -- previews, printing, project files and the programs started (mainform_preview.cpp)
+    class PanelHost;
+    void wirePreview();
+    // Writes the "~" copy of this page; false when none was written for it.
+    bool writePreviewCopy();
+    // Shows the shared browser at `page` the way the help items and previews do.
+    void showInBrowser(const QString& page, bool offline, bool captionFromPage);
+    void showHelpPage(const QString& relativePath, bool sdk);
+    // Starts a program of the install folder; the tool message on failure.
+    void startTool(const QString& program, const QStringList& arguments = {});
+    // Writes `text` as the plain-text hand-over file `path`; the error text or empty.
+    QString writeHandOver(const QString& path, const QString& text);
+    [[nodiscard]] QString suiteRootPath() const;
+    platform::LaunchResult openOnDesktop(const QString& path);
+    std::unique_ptr<htmleditor::PreviewBrowser> browser_;
+    QPointer<QWidget> browserWindow_;
+    std::unique_ptr<QPrinter> printer_;
+    QPointer<scientific> calc_;
+    platform::FileDialogRequest docsRequest_; // the shared file dialog keeps its settings
 
     // -- the picture editor bound to the page (mainform_pictures.cpp)
     void wirePictures();

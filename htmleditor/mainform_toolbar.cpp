@@ -189,6 +189,10 @@ void MainForm::Toolbar1_ButtonClick(const QString& key)
         mnuEditCopy_Click();
     } else if (key == QLatin1String("Paste")) {
         mnuEditPaste_Click();
+    } else if (key == QLatin1String("Print")) {
+        mnuFilePrint_Click();
+    } else if (key == QLatin1String("Preview")) {
+        mnuViewPrint_Click();
     } else if (key == QLatin1String("Table")) {
         showInsertTable(true);
     } else if (key == QLatin1String("Color")) {

@@ -29,6 +29,8 @@ public:
     virtual void PrintPrev_Click(QPrinter& printer) = 0;
     // Saves the page shown as a complete web page, asking for the file.
     virtual void Saveas_Click() = 0;
+    // Offline: the window refuses network requests (previews and the offline help).
+    virtual void setOffline(bool on) { (void)on; }
 };
 
 // Makes a new browser window owned by `owner`; the caller takes the object.

@@ -642,7 +642,36 @@ DhtmlResult DhtmlEdit::PrintDocument()
         delete printer;
         return {};
     }
-    connect(view_, &QWebEngineView::printFinished, this, [printer](bool) { delete printer; },
+    return PrintDocument(printer, [printer](bool) { delete printer; });
+}
+
+DhtmlResult DhtmlEdit::PrintDocument(QPrinter* printer, std::function<void(bool ok)> finished)
+{
+    DhtmlResult r;
+    if (!waitReady(&r))
+        return r;
+    // A PDF file is written by the engine itself, so its text stays text (the
+    // view's print sends the printer pictures of the pages).
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        const QString file = printer->outputFileName();
+        QWebEnginePage* page = view_->page();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+                              [connection, file, finished = std::move(finished)](const QString& path, bool ok) {
+                                  if (path != file)
+                                      return;
+                                  QObject::disconnect(*connection);
+                                  if (finished)
+                                      finished(ok);
+                              });
+        page->printToPdf(file, printer->pageLayout(), printer->pageRanges());
+        return {};
+    }
+    connect(view_, &QWebEngineView::printFinished, this,
+            [finished = std::move(finished)](bool ok) {
+                if (finished)
+                    finished(ok);
+            },
             Qt::SingleShotConnection);
     view_->print(printer);
     return {};

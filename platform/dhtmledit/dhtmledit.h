@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QPrinter;
 class QWebEngineView;
 class QWebEngineProfile;
 class QWebChannel;
@@ -189,6 +190,10 @@ public:
 
     void Refresh();
     DhtmlResult PrintDocument();
+    // Prints the page on `printer`, set up by the caller (no dialog; a PDF file
+    // printer gets the engine's own PDF, its text kept as text); when the call succeeds
+    // `finished` runs once, with whether it printed. The printer must live until then.
+    DhtmlResult PrintDocument(QPrinter* printer, std::function<void(bool ok)> finished);
 
     // `id` one of DhtmlCmd; `value` the command's argument. Get commands return their value
     // in the result.

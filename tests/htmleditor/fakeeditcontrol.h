@@ -296,6 +296,16 @@ public:
     // -- insert and colours
 
     // -- previews and printing
+    // Prints nothing: records the printer and finishes on the next pass of the loop.
+    QList<QPrinter*> printed;
+    Error PrintDocument(QPrinter& printer, std::function<void(bool ok)> finished) override
+    {
+        if (dead)
+            return deadError();
+        printed.append(&printer);
+        QTimer::singleShot(0, this, [finished = std::move(finished)] { finished(true); });
+        return {};
+    }
 
     // -- pictures
 

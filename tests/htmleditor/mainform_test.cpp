@@ -666,6 +666,8 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
     EXPECT_TRUE(control->borders);
     EXPECT_TRUE(control->useDiv);
     form->show();
+    // Switching DIV on put a DIV into the page: its save question is answered No.
+    testenv::MessageRecorder question(MsgAnswer::No);
     ASSERT_TRUE(form->close());
     const QString app = QStringLiteral("Quarn Web Edit");
     const QString section = QStringLiteral("Settings");
