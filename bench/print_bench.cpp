@@ -13,11 +13,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -62,18 +64,27 @@ Fixture& fixture()
     return f;
 }
 
-// Runs events until `signal` of `sender` fires (or two minutes pass); the
+template <typename T>
+bool succeeded(const T& argument)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return argument;
+    else
+        return true;
+}
+
+// Runs events until `signal` of `sender` fires (or 15 minutes pass); the
 // signal's first argument, when it is a bool, must be true.
 template <typename Sender, typename Signal>
 bool waitFor(Sender* sender, Signal signal)
 {
     QEventLoop loop;
     bool fired = false;
-    QObject::connect(sender, signal, &loop, [&](auto... ok) {
-        fired = (true && ... && bool(ok));
+    QObject::connect(sender, signal, &loop, [&](const auto&... arguments) {
+        fired = (true && ... && succeeded(arguments));
         loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(900000, &loop, &QEventLoop::quit);
     loop.exec();
     return fired;
 }
@@ -105,7 +116,7 @@ void BM_PrintFromLumbrae(benchmark::State& state)
             state.SkipWithError("the page was not printed");
     }
 }
-BENCHMARK(BM_PrintFromLumbrae)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PrintFromLumbrae)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_PrintBareView(benchmark::State& state)
 {
@@ -121,7 +132,24 @@ void BM_PrintBareView(benchmark::State& state)
             state.SkipWithError("the page was not printed");
     }
 }
-BENCHMARK(BM_PrintBareView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// The view's print draws every page as a picture: minutes for a page this size.
+BENCHMARK(BM_PrintBareView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The engine's own PDF writer on the same file, for what the control adds to it.
+void BM_PrintBarePdf(benchmark::State& state)
+{
+    QWebEngineView view;
+    view.load(QUrl::fromLocalFile(fixture().page));
+    if (!waitFor(&view, &QWebEngineView::loadFinished))
+        state.SkipWithError("the page did not load");
+    const QString file = fixture().dir.filePath(QStringLiteral("engine.pdf"));
+    for (auto _ : state) {
+        QTimer::singleShot(0, &view, [&] { view.page()->printToPdf(file); });
+        if (!waitFor(view.page(), &QWebEnginePage::pdfPrintingFinished))
+            state.SkipWithError("the page was not printed");
+    }
+}
+BENCHMARK(BM_PrintBarePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 
