@@ -124,13 +124,20 @@ void BM_PrintBareView(benchmark::State& state)
     view.load(QUrl::fromLocalFile(fixture().page));
     if (!waitFor(&view, &QWebEngineView::loadFinished))
         state.SkipWithError("the page did not load");
-    QPrinter printer(QPrinter::HighResolution);
-    toPdf(printer, QStringLiteral("bare.pdf"));
+    // The printer's default resolution; it goes only once the view is done with it
+    // (a print still running when the wait gives up keeps its printer).
+    auto* printer = new QPrinter;
+    toPdf(*printer, QStringLiteral("bare.pdf"));
+    bool printing = false;
+    QObject::connect(&view, &QWebEngineView::printFinished, &view, [&printing] { printing = false; });
     for (auto _ : state) {
-        QTimer::singleShot(0, &view, [&] { view.print(&printer); });
+        printing = true;
+        QTimer::singleShot(0, &view, [&] { view.print(printer); });
         if (!waitFor(&view, &QWebEngineView::printFinished))
             state.SkipWithError("the page was not printed");
     }
+    if (!printing)
+        delete printer;
 }
 // The view's print draws every page as a picture: minutes for a page this size.
 BENCHMARK(BM_PrintBareView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -129,10 +129,10 @@ protected:
         QDir().mkpath(bin);
         QDir().mkpath(site);
         qputenv("VELMORA_RECORD_FILE", record.toUtf8());
-        start(true);
+        start();
     }
 
-    void start(bool withBrowser)
+    void start()
     {
         form.reset();
         MainForm::Options options;
@@ -143,8 +143,7 @@ protected:
         options.suiteRoot = root;
         options.workingDirectory = site;
         options.launcher = platform::Launcher(bin);
-        if (withBrowser)
-            options.browsers = [this](QWidget* owner) { return new FakeBrowser(browsers, owner); };
+        options.browsers = [this](QWidget* owner) { return new FakeBrowser(browsers, owner); };
         control = new FakeEditControl;
         form = std::make_unique<MainForm>(control, std::move(options));
         form->desktopOpen = [this](const QString& path) {
@@ -226,7 +225,7 @@ TEST_F(PreviewTest, EveryProgramGetsItsArgumentsWhole)
     EXPECT_TRUE(browsers.navigated.isEmpty()) << "Renewick started: no download page";
 
     // A page without a file gives the FTP client no argument.
-    start(true);
+    start();
     onlyInstalled(QStringLiteral("Farrowlink"));
     form->mnutoolFTP_Click();
     const QList<QStringList> starts = testenv::waitForStarts(record, 1);
@@ -250,7 +249,7 @@ TEST_F(PreviewTest, PlugInsGetTheStoredCommandLineAndThePagePath)
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     // A missing plug-in still leaves the page path (empty for a page without a file).
-    start(true);
+    start();
     action(QStringLiteral("mnuPlug(4)"))->setData(QDir(bin).filePath(QStringLiteral("gone")));
     form->mnuPlug_Click(4);
     EXPECT_EQ(settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("DHTMLDocumentPath"),
@@ -489,7 +488,7 @@ TEST_F(PreviewTest, MailPreviewOpensAnUnsentMessageWithThePage)
     };
     for (const Row row : {Row{"saved page", true}, Row{"page without a file", false}}) {
         SCOPED_TRACE(row.name);
-        start(true);
+        start();
         opened.clear();
         QString sendFile = QDir(root).filePath(QStringLiteral("Temp/Send.html"));
         if (row.saved) {
@@ -576,7 +575,7 @@ TEST_F(PreviewTest, ProjectObjectsOpenByTheirLastFourCharacters)
     }
 
     // Cancelled: nothing; a page never saved starts the dialog at "*.*".
-    start(true);
+    start();
     dialogs->answers.append(std::nullopt);
     testenv::MessageRecorder boxes;
     form->mnuFileDocs_Click();
@@ -608,7 +607,7 @@ TEST_F(PreviewTest, HelpItemsReuseOneBrowserWindow)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
-        start(true);
+        start();
         browsers = BrowserLog();
         const QString page = QDir(root).filePath(QString::fromLatin1(row.page));
         QAction* item = action(QString::fromLatin1(row.item));
@@ -631,18 +630,20 @@ TEST_F(PreviewTest, HelpItemsReuseOneBrowserWindow)
     EXPECT_EQ(browsers.navigated.last(), QStringLiteral("https://velmora.example/"));
 }
 
-TEST_F(PreviewTest, WithoutAPreviewBrowserItsItemsStayDisabled)
+TEST_F(PreviewTest, ItemsAndToolbarButtonsAreWired)
 {
-    start(false);
     for (const char* name : {"mnuViewQuarn", "mnuViewPrint", "mnuFilePrintPreview", "mnuFilePageSetup", "nnuFileWebPage",
-                             "mnuHelpLumbrae", "mnuHelpSDK", "nmuHelpOnline"})
-        EXPECT_FALSE(action(QString::fromLatin1(name))->isEnabled()) << name;
-    EXPECT_FALSE(form->toolbarButton(QStringLiteral("Preview"))->isEnabled());
-    for (const char* name : {"mnuViewBrowser", "mnuViewWord", "mnuViewOutlook", "mnuFilePrint", "mnuFilePrinterSetup",
-                             "mnuViewObjects", "mnuTools(1)", "mnuTools(3)", "mnuTools(4)", "mnutoolFTP", "mnutoolHEX",
-                             "mnutoolOCX", "mnutoolDATA", "mnuHTMPad", "mnuHTMScrivane", "mnuHelpLive"})
-        EXPECT_TRUE(action(QString::fromLatin1(name))->isEnabled()) << name;
+                             "mnuHelpLumbrae", "mnuHelpSDK", "mnuHelpWDG", "mnuHelpCSS", "nmuHelpOnline", "mnuViewBrowser",
+                             "mnuViewWord", "mnuViewOutlook", "mnuFilePrint", "mnuFilePrinterSetup", "mnuViewObjects",
+                             "mnuTools(1)", "mnuTools(3)", "mnuTools(4)", "mnutoolFTP", "mnutoolHEX", "mnutoolOCX",
+                             "mnutoolDATA", "mnuHTMPad", "mnuHTMScrivane", "mnuHelpLive"}) {
+        QAction* item = action(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(item->isEnabled()) << name;
+    }
+    EXPECT_EQ(action(QStringLiteral("mnuTools(1)"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
     EXPECT_TRUE(form->toolbarButton(QStringLiteral("Print"))->isEnabled());
+    EXPECT_TRUE(form->toolbarButton(QStringLiteral("Preview"))->isEnabled());
 }
 
 // ---------------------------------------------------------------- calculator
@@ -655,7 +656,7 @@ TEST_F(PreviewTest, CalculatorTakesItsStartValueFromTheClipboardOnce)
     };
     for (const Row row : {Row{"12.5", "12.5"}, Row{"12.5 kg", "12.5"}, Row{"no number", "0."}, Row{"0", "0."}}) {
         SCOPED_TRACE(row.clipboard);
-        start(true);
+        start();
         QApplication::clipboard()->setText(QString::fromLatin1(row.clipboard));
         action(QStringLiteral("mnuEditCopy"))->setEnabled(false);
         control->commands.clear();
