@@ -285,8 +285,8 @@ public:
     // The print dialogs over the printer setting: false when cancelled (default: the
     // toolkit's print dialog with `title`).
     std::function<bool(QPrinter& printer, const QString& title)> printDialog;
-    // Opens a picture of the page folder in the picture editor; empty while this
-    // window has no picture editor (View Project Objects then says so).
+    // Opens a picture of the page folder for View Project Objects in place of the
+    // picture editor (empty: the window's own picture editor).
     std::function<void(const QString& path)> pictureOpener;
     // The word processor of the Word preview.
     platform::OfficeSuite wordProcessor;

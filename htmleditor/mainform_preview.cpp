@@ -416,11 +416,12 @@ void MainForm::mnuFileDocs_Click()
     const QString path = choice->path;
     const QString kind = path.right(4).toUpper();
     if (kind == QLatin1String(".GIF") || kind == QLatin1String(".JPG")) {
-        if (!pictureOpener) {
-            showError(title, QStringLiteral("The picture editor is not available in this window."));
+        if (pictureOpener) {
+            pictureOpener(path);
             return;
         }
-        pictureOpener(path);
+        if (const QString error = openPictureEditor(path); !error.isEmpty())
+            showError(title, error);
         return;
     }
     if (kind == QLatin1String(".HTM") || kind == QLatin1String("HTML")) {

@@ -583,11 +583,14 @@ TEST_F(PreviewTest, ProjectObjectsOpenByTheirLastFourCharacters)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(boxes.shown.isEmpty());
 
-    // Without a picture editor the picture says so.
-    dialogs->answers.append(platform::FileChoice{QDir(site).filePath(QStringLiteral("a.gif")), 1});
+    // The window's own picture editor: a file that is no picture is reported in the item's box.
+    const QString broken = QDir(site).filePath(QStringLiteral("broken.gif"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(broken, "not a picture"));
+    dialogs->answers.append(platform::FileChoice{broken, 1});
     form->mnuFileDocs_Click();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: mnuFileDocs_Click"));
+    EXPECT_FALSE(boxes.shown[0].text.isEmpty());
 }
 
 // ---------------------------------------------------------------- help pages
