@@ -3,6 +3,7 @@
 #include "htmleditor/mainform.h"
 
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
 #include "picture/editorcanvas.h"
@@ -648,12 +649,9 @@ namespace {
 template <typename Condition>
 bool waitForPage(EditControl* control, Condition done)
 {
-    QSignalSpy completes(control, &EditControl::DocumentComplete);
-    for (int i = 0; i < 4 && !done(); ++i) {
-        if (!completes.wait(60000))
-            break;
-    }
-    return done();
+    // The path is set a moment after the page reports complete, so wait on the
+    // condition itself rather than on one more report that may never come.
+    return waitFor(done, 60000);
 }
 
 } // namespace
