@@ -7,12 +7,12 @@
 #include "downloader/ftpconnection.h"
 #include "downloader/pagetext.h"
 
-#include "shell/browser/browserfactory.h"
-#include "shell/browser/navigationrules.h"
 #include "htmlcolouring/htmlcolouring.h"
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
+#include "platform/webview/navigationrules.h"
+#include "platform/webview/offlineinterceptor.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/dpi.h"
@@ -268,7 +268,7 @@ void frmMain::buildControls()
     WebBrowser1->setPage(new AnalyzerPage(this));
     WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Work Offline refuses this view's network requests.
-    offline_ = std::make_unique<shell::OfflineInterceptor>();
+    offline_ = std::make_unique<platform::OfflineInterceptor>();
     WebBrowser1->page()->setUrlRequestInterceptor(offline_.get());
     WebBrowser1->setGeometry(Picture1->rect());
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, &frmMain::DocumentComplete);
@@ -1181,7 +1181,7 @@ void frmMain::ProgressChange(qint64 progress, qint64 progressMax)
     if (progress > 1)
         Command1->hide();
     const bool complete = ProgressBar1->value() == ProgressBar1->maximum();
-    setBackColour(Command2, shell::NavigationRules::progressLight(progress, false, complete));
+    setBackColour(Command2, platform::NavigationRules::progressLight(progress, false, complete));
     if (complete)
         Command1->show();
     ProgressBar1->update();

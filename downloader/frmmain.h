@@ -32,10 +32,8 @@ class QTabBar;
 class QToolBar;
 class QWebEngineView;
 namespace platform {
-class RichTextBox;
-}
-namespace shell {
 class OfflineInterceptor;
+class RichTextBox;
 }
 
 namespace downloader {
@@ -239,7 +237,7 @@ private:
     QPointer<frmImageScan> Form1_;
     QPointer<QDialog> findBox_;
     std::unique_ptr<QPrinter> printer_;
-    std::unique_ptr<shell::OfflineInterceptor> offline_;
+    std::unique_ptr<platform::OfflineInterceptor> offline_;
     QAction* mnuViewTop = nullptr;
     QMenu* mnuSettings = nullptr;
     QAction* mnuSettingsProxy = nullptr;

@@ -10,7 +10,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/browser/browserfactory.h"
-#include "shell/browser/navigationrules.h"
+#include "platform/webview/navigationrules.h"
 #include "shell/module1.h"
 
 #include <QAction>
@@ -441,9 +441,9 @@ QUrl frmMain::homePage() const
 {
     const QString setting = setup_.user.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("HomePage"));
     if (!setting.trimmed().isEmpty()) {
-        if (shell::NavigationRules::namesRefusedScheme(setting))
+        if (platform::NavigationRules::namesRefusedScheme(setting))
             return {};
-        const QUrl url = shell::NavigationRules::toUrl(setting);
+        const QUrl url = platform::NavigationRules::toUrl(setting);
         if (url.isValid())
             return url;
     }

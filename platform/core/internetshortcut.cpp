@@ -32,4 +32,14 @@ ReadResult read(const QString& path)
     return result;
 }
 
+QByteArray bytes(const QString& address)
+{
+    QString oneLine = address;
+    oneLine.remove(QLatin1Char('\r'));
+    oneLine.remove(QLatin1Char('\n'));
+    const QString text = QStringLiteral(" [Default]\r\nBASEURL=") + oneLine +
+                         QStringLiteral("\r\n\r\n[InternetShortcut]\r\nURL=") + oneLine + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
 } // namespace platform::InternetShortcut

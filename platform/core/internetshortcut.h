@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,11 @@ struct ReadResult {
 
 // The same rule applied to the lines of a file already in memory.
 [[nodiscard]] QString addressFromLines(const QStringList& lines);
+
+// The suite's one writer of shortcut files: " [Default]", "BASEURL=", "",
+// "[InternetShortcut]", "URL=", every line ended by CR LF. Line breaks in the
+// address are dropped so it cannot add keys of its own.
+[[nodiscard]] QByteArray bytes(const QString& address);
 
 } // namespace InternetShortcut
 } // namespace platform

@@ -2,27 +2,11 @@
 
 #include "shell/childwindow.h"
 
-#include <QWebEngineUrlRequestInterceptor>
-
-#include <atomic>
+#include "platform/webview/offlineinterceptor.h"
 
 class QWebEngineProfile;
 
 namespace shell {
-
-// Refuses network requests while the suite works offline; local files, the
-// suite's own pages and blank pages still load. Runs on the engine's IO thread.
-class OfflineInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
-    void setOffline(bool offline) { offline_.store(offline); }
-    [[nodiscard]] bool offline() const { return offline_.load(); }
-    // Whether a request for this address needs the network.
-    [[nodiscard]] static bool needsNetwork(const QUrl& url);
-
-private:
-    std::atomic<bool> offline_{false};
-};
 
 // Makes Orbisk's child windows: browser windows showing pages through one web
 // profile. This program has no document window yet.
@@ -39,7 +23,7 @@ public:
 
 private:
     QWebEngineProfile* profile_;
-    OfflineInterceptor interceptor_;
+    platform::OfflineInterceptor interceptor_;
 };
 
 } // namespace shell

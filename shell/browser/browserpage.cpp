@@ -1,7 +1,7 @@
 #include "shell/browser/browserpage.h"
 
 #include "shell/browser/frmbrowser.h"
-#include "shell/browser/navigationrules.h"
+#include "platform/webview/navigationrules.h"
 
 namespace shell {
 
@@ -16,7 +16,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         return true;
     // What the window loads itself comes from outside the page: refused kinds of
     // address never get here through it, and do not get through here either.
-    if (type == NavigationTypeTyped && !shell::NavigationRules::isAllowedFromOutside(url))
+    if (type == NavigationTypeTyped && !platform::NavigationRules::isAllowedFromOutside(url))
         return false;
     const bool userStarted =
         type == NavigationTypeTyped ||

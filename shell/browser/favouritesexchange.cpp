@@ -185,7 +185,7 @@ ImportResult importInto(const QString& folder, const QList<Favourite>& favourite
         }
         const QString path = PageReports::freePath(dir.path(), name);
         QString error;
-        if (!platform::TextFile::writeBytes(path, PageReports::shortcutBytes(favourite.address), &error)) {
+        if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(favourite.address), &error)) {
             if (result.error.isEmpty())
                 result.error = error;
             continue;

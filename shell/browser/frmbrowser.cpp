@@ -7,6 +7,8 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
+#include "platform/webview/navigationrules.h"
+#include "platform/webview/pagecommands.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
 #include "shell/frmoptions.h"
@@ -29,7 +31,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -47,15 +48,11 @@
 
 #include <QClipboard>
 #include <QDialog>
-#include <QEventLoop>
-#include <QWebEngineDownloadRequest>
 #include <QDialogButtonBox>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QNetworkProxy>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -536,7 +533,7 @@ void frmBrowser::Exit_Click()
 
 void frmBrowser::Navigate(const QString& address)
 {
-    const QUrl url = shell::NavigationRules::toUrl(address);
+    const QUrl url = platform::NavigationRules::toUrl(address);
     if (!url.isValid()) {
         // What cannot be an address fails like a navigation that found nothing.
         showError(address);
@@ -547,16 +544,8 @@ void frmBrowser::Navigate(const QString& address)
 
 QUrl frmBrowser::homePage() const
 {
-    const QString setting = frame_.settings().value(kApp, kSection, QStringLiteral("HomePage"));
-    if (!setting.trimmed().isEmpty()) {
-        // A script or other refused address is no home page: no fallback hides it.
-        if (shell::NavigationRules::namesRefusedScheme(setting))
-            return QUrl();
-        const QUrl url = shell::NavigationRules::toUrl(setting);
-        if (url.isValid())
-            return url;
-    }
-    return QUrl::fromLocalFile(platform::Folders::suitePath(QStringLiteral("Help/start.htm")));
+    return platform::NavigationRules::homePage(frame_.settings().value(kApp, kSection, QStringLiteral("HomePage")),
+                                               platform::Folders::suitePath(QStringLiteral("Help/start.htm")));
 }
 
 void frmBrowser::GoHome()
@@ -829,25 +818,13 @@ bool frmBrowser::ExecWB(int command, int input)
         saveLocalPage();
         return true;
     case 4: { // save as
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Web Page"),
-                                                          Module1::UrlToTitle(windowTitle()).trimmed() +
-                                                              QStringLiteral(".htm"),
-                                                          QStringLiteral("Web Page, complete (*.htm *.html)"));
-        if (path.isEmpty())
-            return true; // cancelled: nothing to report
-        page_->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+        // A cancelled dialog is nothing to report.
+        platform::WebPageCommands::saveAs(*page_, this, Module1::UrlToTitle(windowTitle()).trimmed());
         return true;
     }
     case 7: { // print preview
         QPrinter printer;
-        QPrintPreviewDialog preview(&printer, this);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-            QEventLoop wait;
-            connect(view_, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
-            view_->print(target);
-            wait.exec();
-        });
-        preview.exec();
+        platform::WebPageCommands::printPreview(*view_, printer, this);
         return true;
     }
     case 12:
@@ -856,13 +833,8 @@ bool frmBrowser::ExecWB(int command, int input)
     case 13:
         page_->triggerAction(QWebEnginePage::Paste);
         return true;
-    case 19: {
-        static constexpr double factors[] = {0.6, 0.8, 1.0, 1.25, 1.5};
-        if (input < 0 || input > 4)
-            return false;
-        view_->setZoomFactor(factors[input]);
-        return true;
-    }
+    case 19:
+        return platform::WebPageCommands::setTextSize(*view_, input);
     default:
         return false;
     }
@@ -1099,11 +1071,7 @@ void frmBrowser::mnuFileNewEx_Click()
 
 void frmBrowser::ffind_Click()
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok && !text.isEmpty())
-        page_->findText(text);
+    platform::WebPageCommands::find(*page_, this, QStringLiteral("Find"));
 }
 
 void frmBrowser::mnuWindowArrangeIcons_Click()
@@ -1292,7 +1260,7 @@ void frmBrowser::ProgressChange(qint64 progress, qint64 progressMax)
     if (progress > 1)
         command2_->hide();
     const bool complete = progressBar1_->maximum() == progressBar1_->value();
-    setLight(shell::NavigationRules::progressLight(progress, frame_.worksOffline(), complete));
+    setLight(platform::NavigationRules::progressLight(progress, frame_.worksOffline(), complete));
     if (complete)
         command2_->show();
     progressBar1_->update();

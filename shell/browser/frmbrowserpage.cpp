@@ -1,6 +1,7 @@
 // The browser window's page commands: the page reports, web notes, favourites and
 // web links, sending the page to other programs, and open, save and print.
 #include "shell/browser/frmbrowser.h"
+#include "platform/core/internetshortcut.h"
 
 #include "htmleditor/auxiliary/mail/sendmail.h"
 #include "picture/form1.h"
@@ -12,7 +13,8 @@
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/browserpage.h"
 #include "shell/browser/favouritesexchange.h"
-#include "shell/browser/mailreader.h"
+#include "platform/core/mailreader.h"
+#include "platform/webview/pagecommands.h"
 #include "shell/browser/pagereports.h"
 #include "shell/frmmain.h"
 #include "shell/module1.h"
@@ -29,14 +31,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -418,12 +417,7 @@ void frmBrowser::SelectAll_Click()
 
 void frmBrowser::mnuEditFind_Click()
 {
-    // The web view has no find box of its own: ask for the text and let the page find it.
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Find Text"), QStringLiteral("Find what:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok && !text.isEmpty())
-        page_->findText(text);
+    platform::WebPageCommands::find(*page_, this, QStringLiteral("Find Text"));
 }
 
 // ---- Favourites and web links ----
@@ -434,7 +428,7 @@ void frmBrowser::addShortcut(const QString& chosen)
                              ? chosen + QStringLiteral(".url")
                              : Module1::ChangeExtension(chosen, QStringLiteral("url"));
     QString error;
-    if (!platform::TextFile::writeBytes(path, shell::PageReports::shortcutBytes(cboAddress_->currentText()), &error))
+    if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
         Module1::ShowError(frame_, error, QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix"));
 }
 
@@ -826,7 +820,7 @@ void frmBrowser::mnuFileWord_Click()
     const QString context = QStringLiteral(" This option Need Microsoft Word 9.0 or later !!!");
     const QString path = tempPath(QStringLiteral("SEND.URL"));
     QString error;
-    if (!platform::TextFile::writeBytes(path, shell::PageReports::shortcutBytes(cboAddress_->currentText()), &error)) {
+    if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error)) {
         Module1::ShowError(frame_, error, context);
         return;
     }
@@ -842,7 +836,7 @@ void frmBrowser::mnuFileWord_Click()
 void frmBrowser::ReadMail_Click()
 {
     const QString context = QStringLiteral("Velmora : ReadMail v1.04 Vantix   ");
-    const shell::MailReader::Command command = shell::MailReader::desktopMailProgram();
+    const platform::MailReader::Command command = platform::MailReader::desktopMailProgram();
     if (command.program.isEmpty()) {
         Module1::ShowError(frame_, command.error, context);
         return;
@@ -972,18 +966,11 @@ void frmBrowser::mnuFilePrint_Click()
 {
     if (!printer_)
         printer_ = std::make_shared<QPrinter>();
-    QPrintDialog dialog(printer_.get(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    std::shared_ptr<QPrinter> printer = printer_;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(view_, &QWebEngineView::printFinished, this, [this, printer, connection](bool ok) {
-        disconnect(*connection);
+    platform::WebPageCommands::print(*view_, printer_, this, [this](bool ok) {
         if (!ok)
             Module1::ShowError(frame_, QStringLiteral("The page could not be printed."),
                                QStringLiteral("Velmora print v1.04 Vantix"));
     });
-    view_->print(printer.get());
 }
 
 void frmBrowser::PrintPrev_Click()
@@ -995,12 +982,10 @@ void frmBrowser::PgSetup_Click()
 {
     if (!printer_)
         printer_ = std::make_shared<QPrinter>();
-    QPageSetupDialog dialog(printer_.get(), this);
-    dialog.exec();
+    platform::WebPageCommands::pageSetup(*printer_, this);
 }
 
 void frmBrowser::Props_Click()
 {
-    platform::showMessage(this, QStringLiteral("%1\r\n%2").arg(LocationName(), LocationURL()),
-                          QStringLiteral("P&roperties").remove(QLatin1Char('&')));
+    platform::WebPageCommands::showProperties(this, LocationName(), LocationURL());
 }

@@ -139,16 +139,6 @@ QString linksText(const QStringList& links)
     return text;
 }
 
-QByteArray shortcutBytes(const QString& address)
-{
-    QString oneLine = address;
-    oneLine.remove(QLatin1Char('\r'));
-    oneLine.remove(QLatin1Char('\n'));
-    const QString text = QStringLiteral(" [Default]\r\nBASEURL=") + oneLine +
-                         QStringLiteral("\r\n\r\n[InternetShortcut]\r\nURL=") + oneLine + kCrLf;
-    return text.toUtf8();
-}
-
 QString notesTemplate(const QString& date, const QString& time)
 {
     QString text = QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=unicode\">"

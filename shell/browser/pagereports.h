@@ -39,11 +39,6 @@ struct PageLinks {
 
 // ---- Internet shortcuts ----
 
-// The suite's shortcut file for an address: " [Default]", "BASEURL=", "",
-// "[InternetShortcut]", "URL=", every line ended by CR LF. Line breaks in the
-// address are dropped so it cannot add keys of its own.
-[[nodiscard]] QByteArray shortcutBytes(const QString& address);
-
 // ---- Web notes ----
 
 // The new empty note page for the date and time texts of its heading.

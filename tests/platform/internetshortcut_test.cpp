@@ -72,3 +72,13 @@ TEST_F(InternetShortcut, AFileThatCannotBeReadSaysWhy)
         EXPECT_TRUE(result.address.isEmpty());
     }
 }
+
+TEST(InternetShortcutWriter, ShortcutFileIsFiveLinesEndedByCrLf)
+{
+    EXPECT_EQ(platform::InternetShortcut::bytes(QStringLiteral("http://127.0.0.1:8080/b.html")),
+              QByteArray(" [Default]\r\nBASEURL=http://127.0.0.1:8080/b.html\r\n\r\n[InternetShortcut]\r\n"
+                         "URL=http://127.0.0.1:8080/b.html\r\n"));
+    EXPECT_EQ(platform::InternetShortcut::bytes(QStringLiteral("http://h/\r\nIconFile=x")),
+              QByteArray(" [Default]\r\nBASEURL=http://h/IconFile=x\r\n\r\n[InternetShortcut]\r\nURL=http://h/IconFile=x\r\n"))
+        << "a line break in the address adds no key";
+}

@@ -1,5 +1,6 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
+#include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/recording.h"
 
@@ -470,7 +471,7 @@ TEST_F(PageCommandsTest, WordOpensAShortcutToTheAddressBoxText)
     EXPECT_EQ(testenv::waitForStarts(record, 1), (QList<QStringList>{{shortcut}}));
     QFile file(shortcut);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), shell::PageReports::shortcutBytes(typed));
+    EXPECT_EQ(file.readAll(), platform::InternetShortcut::bytes(typed));
     qunsetenv("VELMORA_RECORD_FILE");
 
     browser->setOfficeSuite(platform::OfficeSuite(QString()));

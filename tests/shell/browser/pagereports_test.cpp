@@ -116,16 +116,6 @@ TEST(PageReports, LinksTextHasOneLinePerLink)
     EXPECT_EQ(linksText({}), QString());
 }
 
-TEST(PageReports, ShortcutFileIsFiveLinesEndedByCrLf)
-{
-    EXPECT_EQ(shortcutBytes(QStringLiteral("http://127.0.0.1:8080/b.html")),
-              QByteArray(" [Default]\r\nBASEURL=http://127.0.0.1:8080/b.html\r\n\r\n[InternetShortcut]\r\n"
-                         "URL=http://127.0.0.1:8080/b.html\r\n"));
-    EXPECT_EQ(shortcutBytes(QStringLiteral("http://h/\r\nIconFile=x")),
-              QByteArray(" [Default]\r\nBASEURL=http://h/IconFile=x\r\n\r\n[InternetShortcut]\r\nURL=http://h/IconFile=x\r\n"))
-        << "a line break in the address adds no key";
-}
-
 TEST(PageReports, NoteNamesUseHyphensLeadingZerosAndStayInTheirFolder)
 {
     const QDateTime when(QDate(2007, 3, 5), QTime(9, 5));

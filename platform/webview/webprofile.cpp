@@ -1,9 +1,9 @@
-#include "shell/browser/webprofile.h"
+#include "platform/webview/webprofile.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-namespace shell {
+namespace platform {
 
 void secureProfile(QWebEngineProfile& profile)
 {
@@ -13,4 +13,4 @@ void secureProfile(QWebEngineProfile& profile)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 }
 
-} // namespace shell
+} // namespace platform

@@ -1,10 +1,10 @@
-#include "shell/browser/mailreader.h"
+#include "platform/core/mailreader.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace shell::MailReader {
+namespace platform::MailReader {
 
 namespace {
 
@@ -118,4 +118,4 @@ Command desktopMailProgram()
     return commandOf(readText(entry));
 }
 
-} // namespace shell::MailReader
+} // namespace platform::MailReader

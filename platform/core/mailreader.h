@@ -7,7 +7,7 @@
 // default application for "mailto" addresses in the mimeapps.list files, and
 // the command of its desktop entry. The command is the user's own setting; no
 // text of a page or address goes into it.
-namespace shell::MailReader {
+namespace platform::MailReader {
 
 // The default handler's desktop entry id for `mimeType` in the mimeapps.list
 // file texts, most important first: the first "[Default Applications]" entry
@@ -33,4 +33,4 @@ struct Command {
 // The command of the desktop's mail program, or the reason there is none.
 [[nodiscard]] Command desktopMailProgram();
 
-} // namespace shell::MailReader
+} // namespace platform::MailReader

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <atomic>
+
+namespace platform {
+
+// Refuses network requests while the suite works offline; local files, the
+// suite's own pages and blank pages still load. Runs on the engine's IO thread.
+class OfflineInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+    void setOffline(bool offline) { offline_.store(offline); }
+    [[nodiscard]] bool offline() const { return offline_.load(); }
+    // Whether a request for this address needs the network.
+    [[nodiscard]] static bool needsNetwork(const QUrl& url);
+
+private:
+    std::atomic<bool> offline_{false};
+};
+
+} // namespace platform

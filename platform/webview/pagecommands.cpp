@@ -1,0 +1,94 @@
+#include "platform/webview/pagecommands.h"
+
+#include "platform/widgets/messagebox.h"
+
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace platform::WebPageCommands {
+
+double textSizeFactor(int level)
+{
+    static constexpr double factors[] = {0.6, 0.8, 1.0, 1.25, 1.5};
+    return level >= 0 && level <= 4 ? factors[level] : 0.0;
+}
+
+bool setTextSize(QWebEngineView& view, int level)
+{
+    const double factor = textSizeFactor(level);
+    if (factor <= 0.0)
+        return false;
+    view.setZoomFactor(factor);
+    return true;
+}
+
+void printPreview(QWebEngineView& view, QPrinter& printer, QWidget* parent)
+{
+    QPrintPreviewDialog preview(&printer, parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &view, [&view](QPrinter* target) {
+        // The preview paints while this slot runs: wait for the page to be printed.
+        QEventLoop wait;
+        QObject::connect(&view, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
+        view.print(target);
+        wait.exec();
+    });
+    preview.exec();
+}
+
+bool print(QWebEngineView& view, const std::shared_ptr<QPrinter>& printer, QWidget* parent,
+           std::function<void(bool ok)> finished)
+{
+    QPrintDialog dialog(printer.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&view, &QWebEngineView::printFinished, &view,
+                                   [printer, connection, finished = std::move(finished)](bool ok) {
+                                       QObject::disconnect(*connection);
+                                       if (finished)
+                                           finished(ok);
+                                   });
+    view.print(printer.get());
+    return true;
+}
+
+void pageSetup(QPrinter& printer, QWidget* parent)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
+}
+
+QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName)
+{
+    const QString path =
+        QFileDialog::getSaveFileName(parent, QStringLiteral("Save Web Page"), suggestedName + QStringLiteral(".htm"),
+                                     QStringLiteral("Web Page, complete (*.htm *.html)"));
+    if (!path.isEmpty())
+        page.save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    return path;
+}
+
+void showProperties(QWidget* parent, const QString& title, const QString& address)
+{
+    platform::showMessage(parent, QStringLiteral("Properties"), QStringLiteral("%1\r\n%2").arg(title, address));
+}
+
+void find(QWebEnginePage& page, QWidget* parent, const QString& caption)
+{
+    // The web view has no find box of its own: ask for the text and let the page find it.
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, QStringLiteral("Find what:"), QLineEdit::Normal, QString(), &ok);
+    if (ok && !text.isEmpty())
+        page.findText(text);
+}
+
+} // namespace platform::WebPageCommands

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWebEnginePage;
+class QWebEngineView;
+class QWidget;
+
+// The commands every browser window of the suite runs on the page it shows:
+// text size, printing through the toolkit's print dialogs, saving the page
+// whole, its properties box and finding a text in it.
+namespace platform::WebPageCommands {
+
+// The zoom factor of a text-size level, 0 smallest to 4 largest; 0 for any
+// other level.
+[[nodiscard]] double textSizeFactor(int level);
+// Sets the view's zoom to a text-size level; false for a level out of range.
+bool setTextSize(QWebEngineView& view, int level);
+
+// The print preview of the view's page on `printer`, modal over `parent`.
+void printPreview(QWebEngineView& view, QPrinter& printer, QWidget* parent);
+// The print dialog on `printer`; when it is accepted, prints the page and calls
+// `finished` with the outcome. Returns false when the dialog was cancelled.
+bool print(QWebEngineView& view, const std::shared_ptr<QPrinter>& printer, QWidget* parent,
+           std::function<void(bool ok)> finished);
+// The page setup dialog on `printer`.
+void pageSetup(QPrinter& printer, QWidget* parent);
+
+// Asks for a file (suggesting `suggestedName` with ".htm") and saves the page
+// there whole, with its pictures beside it. The chosen path, or empty when the
+// dialog was cancelled.
+QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName);
+
+// The properties box of the page: its title and its address.
+void showProperties(QWidget* parent, const QString& title, const QString& address);
+
+// Asks for a text (the box captioned `caption`) and finds it in the page.
+void find(QWebEnginePage& page, QWidget* parent, const QString& caption);
+
+} // namespace platform::WebPageCommands
