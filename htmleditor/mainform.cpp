@@ -1,4 +1,5 @@
 #include "htmleditor/mainform.h"
+#include "htmleditor/mainformbrowsers.h"
 
 #include "htmleditor/declares.h"
 #include "htmleditor/medialinks.h"
@@ -96,6 +97,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
         options_.clock = [] { return QDateTime::currentDateTime(); };
     if (options_.workingDirectory.isEmpty())
         options_.workingDirectory = QDir::currentPath();
+    if (!options_.browsers) options_.browsers = htmleditor::mainFormBrowsers(*this, options_.settings, options_.suiteRoot);
     openRequest_.title = QStringLiteral("Open Page");
     openRequest_.filter = kOpenFilter;
 

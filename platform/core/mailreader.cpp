@@ -115,7 +115,9 @@ Command desktopMailProgram()
     const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
     if (entry.isEmpty())
         return {QString(), {}, QStringLiteral("The desktop's mail program %1 is not installed.").arg(id)};
-    return commandOf(readText(entry));
+    Command command = commandOf(readText(entry));
+    command.entry = entry;
+    return command;
 }
 
 } // namespace platform::MailReader

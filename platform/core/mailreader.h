@@ -22,6 +22,7 @@ struct Command {
     QString program;
     QStringList arguments;
     QString error; // why there is no command, in words a user can read
+    QString entry; // the desktop entry file the command comes from, when known
 };
 
 // The program and arguments of a desktop entry's "Exec" key with its field

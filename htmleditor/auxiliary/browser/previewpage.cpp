@@ -1,0 +1,43 @@
+#include "htmleditor/auxiliary/browser/previewpage.h"
+
+#include "htmleditor/auxiliary/browser/frmbrowser.h"
+
+#include "platform/webview/navigationrules.h"
+
+namespace htmleditor {
+
+PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
+    : QWebEnginePage(profile, &window), window_(window)
+{
+}
+
+bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && type == NavigationTypeTyped)
+        return platform::NavigationRules::isAllowedFromOutside(url);
+    return true;
+}
+
+QWebEnginePage* PreviewPage::createWindow(WebWindowType)
+{
+    return window_.NewWindow2();
+}
+
+void PreviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    if (!window_.Silent())
+        QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool PreviewPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    return !window_.Silent() && QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool PreviewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                   QString* result)
+{
+    return !window_.Silent() && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+} // namespace htmleditor

@@ -1,0 +1,528 @@
+// Lumbrae's browser window offscreen, with pages from a loopback server.
+#include "htmleditor/auxiliary/browser/frmbrowser.h"
+
+#include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/waitfor.h"
+#include "tests/support/testenv.h"
+
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/filedialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using htmleditor::frmBrowser;
+
+const QString kApp = QStringLiteral("Quarn Web Edit");
+const QString kShared = QStringLiteral("Velmora");
+const QString kSection = QStringLiteral("Settings");
+
+// Answers the file dialogs with the paths queued; an empty queue cancels.
+class QueuedDialogs : public platform::FileDialogs {
+public:
+    std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest& request) override
+    {
+        return answer(request);
+    }
+    std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest& request) override
+    {
+        return answer(request);
+    }
+    QStringList answers;
+    QList<platform::FileDialogRequest> asked;
+
+private:
+    std::optional<platform::FileChoice> answer(const platform::FileDialogRequest& request)
+    {
+        asked.append(request);
+        if (answers.isEmpty())
+            return std::nullopt;
+        return platform::FileChoice{answers.takeFirst(), 1};
+    }
+};
+
+class RecordingHost : public htmleditor::BrowserHost {
+public:
+    QMenu* lentMenu(Menu which) override
+    {
+        lent.append(which);
+        return nullptr;
+    }
+    QString documentPath() override { return QStringLiteral("/pages/edited.htm"); }
+    void showPageSource(QWidget*, const QIcon&, const std::optional<QString>& markup) override
+    {
+        sources.append(markup);
+    }
+    QList<Menu> lent;
+    QList<std::optional<QString>> sources;
+};
+
+class BrowserWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening());
+        server.page(QStringLiteral("/a.html"), "<html><head><title>Page A</title></head><body>A</body></html>");
+        server.page(QStringLiteral("/b.html"), "<html><head><title>Page B</title></head><body>B</body></html>");
+        dialogs = std::make_shared<QueuedDialogs>();
+        host = std::make_shared<RecordingHost>();
+    }
+
+    void TearDown() override
+    {
+        for (frmBrowser* window : windows) {
+            for (frmBrowser* opened : window->openedWindows())
+                delete opened;
+            delete window;
+        }
+    }
+
+    platform::SettingsStore store() const { return platform::SettingsStore(settingsDir.path()); }
+
+    htmleditor::BrowserEnvironment environment()
+    {
+        htmleditor::BrowserEnvironment env;
+        env.settings = store();
+        env.suiteRoot = root.path();
+        env.dialogs = dialogs;
+        env.host = host;
+        env.isOnline = [this] { return online; };
+        env.start = [this](const QString& program, const QStringList& arguments) {
+            started.append(QStringList{program} + arguments);
+            return platform::LaunchResult{true, {}};
+        };
+        env.openUrl = [this](const QString& address) {
+            opened.append(address);
+            return platform::LaunchResult{true, {}};
+        };
+        env.findProgram = [this](const QString& name) { return programs.value(name); };
+        return env;
+    }
+
+    frmBrowser* makeWindow(const QString& startingAddress = QString())
+    {
+        auto* window = new frmBrowser(environment());
+        windows.append(window);
+        window->StartingAddress = startingAddress;
+        window->Form_Load();
+        return window;
+    }
+
+    // Navigates and waits for the page to be complete.
+    static bool show(frmBrowser* window, const QString& address)
+    {
+        bool complete = false;
+        bool called = false;
+        window->Navigate(address);
+        window->whenLoaded([&](bool ok) {
+            complete = ok;
+            called = true;
+        });
+        return waitFor([&] { return called; }) && complete;
+    }
+
+    static QStringList addressList(const frmBrowser* window)
+    {
+        QStringList items;
+        for (int i = 0; i < window->cboAddress()->count(); ++i)
+            items.append(window->cboAddress()->itemText(i));
+        return items;
+    }
+
+    static QByteArray bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    LoopbackServer server;
+    QTemporaryDir settingsDir;
+    QTemporaryDir root;
+    std::shared_ptr<QueuedDialogs> dialogs;
+    std::shared_ptr<RecordingHost> host;
+    bool online = true;
+    QList<QStringList> started;
+    QStringList opened;
+    QHash<QString, QString> programs;
+    QList<frmBrowser*> windows;
+};
+
+TEST_F(BrowserWindowTest, LoadPlacesTheWindowAndClosingStoresItUnlessMinimized)
+{
+    const double dpi = platform::logicalDpi();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int screenWidth = platform::pixelsToTwips(screen.width(), dpi);
+    store().setValue(kApp, kSection, QStringLiteral("frmBrowserLeft"), QString::number(screenWidth + 1));
+    store().setValue(kApp, kSection, QStringLiteral("frmBrowserTop"), QStringLiteral("300"));
+    store().setValue(kApp, kSection, QStringLiteral("frmBrowserWidth"), QStringLiteral("7200"));
+    frmBrowser* window = makeWindow();
+    EXPECT_TRUE(window->isVisible()) << "loading shows the window";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn Searching: "));
+    EXPECT_EQ(window->statusPanelPicture(), 2);
+    EXPECT_EQ(window->pos().x(), platform::twipsToPixels(screenWidth - 2000, dpi));
+    EXPECT_EQ(window->width(), platform::twipsToPixels(7200, dpi));
+    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("workofline"))->isChecked());
+
+    window->close();
+    EXPECT_EQ(store().value(kApp, kSection, QStringLiteral("frmBrowserTop")), QStringLiteral("300"));
+    EXPECT_EQ(store().value(kApp, kSection, QStringLiteral("frmBrowserWidth")), QStringLiteral("7200"));
+    EXPECT_EQ(store().value(kApp, kSection, QStringLiteral("frmBrowserHeight")), QStringLiteral("6000"));
+
+    store().setValue(kApp, kSection, QStringLiteral("frmBrowserTop"), QStringLiteral("50"));
+    frmBrowser* second = makeWindow();
+    second->move(second->pos() + QPoint(40, 40));
+    second->showMinimized();
+    second->close();
+    EXPECT_EQ(store().value(kApp, kSection, QStringLiteral("frmBrowserTop")), QStringLiteral("50"))
+        << "a minimized window stores nothing";
+
+    // Without a connection the window starts offline and refuses the network.
+    online = false;
+    frmBrowser* offline = makeWindow();
+    EXPECT_TRUE(offline->findChild<QAction*>(QStringLiteral("workofline"))->isChecked());
+    EXPECT_FALSE(show(offline, server.url(QStringLiteral("/a.html"))));
+    offline->findChild<QAction*>(QStringLiteral("workofline"))->trigger();
+    EXPECT_FALSE(offline->offline());
+    EXPECT_TRUE(show(offline, server.url(QStringLiteral("/a.html"))));
+}
+
+TEST_F(BrowserWindowTest, HistoryHoldsEachAddressOnceNewestFirst)
+{
+    const QString a = server.url(QStringLiteral("/a.html"));
+    const QString b = server.url(QStringLiteral("/b.html"));
+    frmBrowser* window = makeWindow(a);
+    EXPECT_EQ(window->cboAddress()->currentText(), a) << "the starting address fills the box";
+    bool loadedA = false;
+    window->whenLoaded([&](bool ok) { loadedA = ok; });
+    ASSERT_TRUE(waitFor([&] { return loadedA; }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Page A"));
+    ASSERT_TRUE(show(window, b));
+    ASSERT_TRUE(show(window, a));
+    EXPECT_EQ(addressList(window), (QStringList{a, b}));
+    EXPECT_EQ(window->cboAddress()->currentText(), a);
+
+    // Enter in the box goes to the typed address; the list's rewriting does not navigate.
+    window->cboAddress()->setEditText(b);
+    QSignalSpy finished(window->brwWebBrowser()->page(), &QWebEnginePage::loadFinished);
+    QTest::keyClick(window->cboAddress()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_EQ(window->LocationURL(), b);
+    EXPECT_EQ(addressList(window), (QStringList{b, a}));
+    EXPECT_EQ(server.requested.count(QStringLiteral("/b.html")), 2) << "one load per navigation";
+
+    // The Address button pre-fills the box.
+    window->Command2_MouseDown();
+    EXPECT_EQ(window->cboAddress()->currentText(), QStringLiteral("http://www."));
+    EXPECT_EQ(window->cboAddress()->lineEdit()->cursorPosition(), 11);
+
+    // A refused kind of address is no navigation: the wait ends at once, unfinished.
+    bool called = false;
+    bool complete = true;
+    window->Navigate(QStringLiteral("javascript:alert(1)"));
+    window->whenLoaded([&](bool ok) {
+        called = true;
+        complete = ok;
+    });
+    ASSERT_TRUE(waitFor([&] { return called; }));
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(window->LocationURL(), b);
+    EXPECT_EQ(window->statusPanelPicture(), 8);
+}
+
+TEST_F(BrowserWindowTest, LoadLightFollowsProgressAndTheAddressButtonHides)
+{
+    frmBrowser* window = makeWindow();
+    const struct {
+        qint64 received;
+        qint64 total;
+        QRgb colour;
+        bool addressShown;
+    } steps[] = {
+        {0, 600000, 0xff0000, true},        {5000, 600000, 0xff0000, false}, {5001, 600000, 0xff8080, false},
+        {550001, 600000, 0x00ff00, false},  {600000, 600000, 0x00c000, true}, {0, 0, 0x00c000, true},
+        {700000, 600000, 0x00ff00, false}, // beyond the bar: the bar keeps its value, the rest still runs
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.received);
+        window->ProgressChange(step.received, step.total);
+        EXPECT_EQ(window->lightColour().rgb() & 0xffffff, step.colour);
+        EXPECT_EQ(window->Command2()->isVisibleTo(window), step.addressShown);
+    }
+}
+
+TEST_F(BrowserWindowTest, StatusTextsSetThePanelTheTooltipAndTheIcon)
+{
+    frmBrowser* window = makeWindow();
+    window->StatusTextChange(QStringLiteral("https://h/setup.ZIP"));
+    EXPECT_EQ(window->statusPanelText(), QString()) << "https is no HTTP:";
+    EXPECT_EQ(window->statusBar()->toolTip(), QStringLiteral("URL Scan Memory  "));
+    EXPECT_EQ(window->windowIconPicture(), 3);
+    EXPECT_EQ(window->statusPanelPicture(), 3);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("https://h/setup.ZIP"));
+
+    window->StatusTextChange(QStringLiteral("http://h/page.htm"));
+    EXPECT_EQ(window->statusPanelText(), QStringLiteral("http://h/page.htm"));
+    EXPECT_EQ(window->statusBar()->toolTip(), QStringLiteral("URL Scan: http://h/page.htm"));
+    EXPECT_EQ(window->statusPanelPicture(), 2);
+    EXPECT_EQ(window->windowIconPicture(), 1);
+
+    window->StatusTextChange(QStringLiteral("mailto:someone@example.org"));
+    EXPECT_EQ(window->statusPanelText(), QStringLiteral("mailto:someone@example.org"));
+    EXPECT_EQ(window->windowIconPicture(), 7);
+    EXPECT_EQ(window->statusPanelPicture(), 7);
+
+    window->StatusTextChange(QStringLiteral("Done"));
+    EXPECT_EQ(window->windowIconPicture(), 1);
+    EXPECT_EQ(window->statusPanelPicture(), 7) << "the panel keeps its picture";
+}
+
+TEST_F(BrowserWindowTest, PopupsOfAHiddenWindowStayHidden)
+{
+    frmBrowser* window = makeWindow();
+    window->hide();
+    QWebEnginePage* page = window->NewWindow2();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(window->openedWindows().size(), 1);
+    frmBrowser* popup = window->openedWindows().first();
+    EXPECT_EQ(popup->brwWebBrowser()->page(), page);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->windowTitle(), QStringLiteral("New Popup Window"));
+
+    window->show();
+    (void)window->NewWindow2();
+    ASSERT_EQ(window->openedWindows().size(), 2);
+    EXPECT_TRUE(window->openedWindows().last()->isVisible());
+}
+
+TEST_F(BrowserWindowTest, ShortcutsHoldTheTypedAddressAndEndInUrl)
+{
+    server.page(QStringLiteral("/t.html"),
+                "<html><head><title>a\\b/c:d.e,f=g%h</title></head><body>T</body></html>");
+    frmBrowser* window = makeWindow();
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/t.html"))));
+    const QString typed = QStringLiteral("http://127.0.0.1:9/typed.html");
+    window->cboAddress()->setEditText(typed);
+
+    const QString links = QDir(root.path()).filePath(QStringLiteral("Links"));
+    QDir().mkpath(links);
+    dialogs->answers = {QDir(links).filePath(QStringLiteral("Mine"))};
+    window->AddSiteIE_Click(2);
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked.first().fileName, QDir(links).filePath(QStringLiteral("a bc d efg h")));
+    EXPECT_EQ(dialogs->asked.first().filter, QStringLiteral("URL Files|*.URL|Text Files|*.URL|URL Files|*.URL"));
+    EXPECT_EQ(bytes(QDir(links).filePath(QStringLiteral("Mine.URL"))),
+              QByteArray(" [Default]\r\nBASEURL=http://127.0.0.1:9/typed.html\r\n\r\n[InternetShortcut]\r\n"
+                         "URL=http://127.0.0.1:9/typed.html\r\n"));
+
+    // Favorites start in the registry store's folder; a cancelled dialog writes nothing.
+    window->AddSiteIE_Click(1);
+    EXPECT_TRUE(dialogs->asked.last().fileName.startsWith(QDir(root.path()).filePath(QStringLiteral("Favorites"))));
+    EXPECT_EQ(QDir(links).entryList(QDir::Files), QStringList{QStringLiteral("Mine.URL")});
+
+    // Open Links reads the address out of the chosen shortcut and goes there.
+    const QString target = server.url(QStringLiteral("/b.html"));
+    QFile shortcut(QDir(links).filePath(QStringLiteral("B.URL")));
+    ASSERT_TRUE(shortcut.open(QIODevice::WriteOnly));
+    shortcut.write("[InternetShortcut]\r\nURL=" + target.toUtf8() + "\r\n");
+    shortcut.close();
+    dialogs->answers = {shortcut.fileName()};
+    window->DA2VadoradurEvov_Click(2);
+    EXPECT_EQ(window->StartingAddress, target);
+    bool done = false;
+    window->whenLoaded([&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(window->LocationURL(), target);
+
+    // A cancelled Open Links ends there: nothing earlier is read again.
+    window->DA2VadoradurEvov_Click(2);
+    EXPECT_EQ(window->StartingAddress, target);
+    EXPECT_EQ(window->LocationURL(), target);
+}
+
+TEST_F(BrowserWindowTest, PageLinksGoToALocalListOpenedWithoutScripts)
+{
+    server.page(QStringLiteral("/links.html"),
+                "<html><body><a href='/a.html'>A</a><a href='javascript:f(\"<b>\")'>S</a>"
+                "<a href='http://x.example/?a=1&amp;b=2'>Q</a></body></html>");
+    server.page(QStringLiteral("/none.html"), "<html><body>no links</body></html>");
+    frmBrowser* window = makeWindow();
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/links.html"))));
+    QSignalSpy shown(window, &frmBrowser::pageLinksShown);
+    window->PageLinks_Click();
+    ASSERT_TRUE(shown.wait(15000));
+    const QString path = QDir(root.path()).filePath(QStringLiteral("Temp/test.htm"));
+    EXPECT_EQ(shown.first().at(0).toString(), path);
+    EXPECT_EQ(bytes(path), (QStringLiteral("<a href=\"%1\">%1</a><br>\r\n").arg(server.url(QStringLiteral("/a.html"))) +
+                            QStringLiteral("<a href=\"javascript:f(&quot;&lt;b&gt;&quot;)\">"
+                                           "javascript:f(&quot;&lt;b&gt;&quot;)</a><br>\r\n"
+                                           "<a href=\"http://x.example/?a=1&b=2\">http://x.example/?a=1&b=2</a><br>\r\n"))
+                               .toUtf8());
+    auto* list = shown.first().at(1).value<frmBrowser*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->brwWebBrowser()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    EXPECT_TRUE(list->isVisible());
+    bool done = false;
+    list->whenLoaded([&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(list->LocationURL(), QUrl::fromLocalFile(path).toString());
+
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/none.html"))));
+    window->PageLinks_Click();
+    ASSERT_TRUE(shown.wait(15000));
+    EXPECT_EQ(bytes(path), QByteArray()) << "a page without links gives an empty list";
+}
+
+TEST_F(BrowserWindowTest, PlugsWritesTheSharedKeysAndLendsTheHostMenus)
+{
+    frmBrowser* fresh = makeWindow();
+    store().setValue(kShared, kSection, QStringLiteral("ScanLineURL"), QStringLiteral("old"));
+    fresh->mnuPlugs_Click();
+    EXPECT_EQ(store().value(kShared, kSection, QStringLiteral("ScanLineURL")), QString())
+        << "no link shown yet: empty";
+
+    frmBrowser* window = makeWindow();
+    const QString a = server.url(QStringLiteral("/a.html"));
+    ASSERT_TRUE(show(window, a));
+    window->cboAddress()->setEditText(QStringLiteral("typed text"));
+    window->StatusTextChange(QStringLiteral("http://h/link.htm"));
+    window->mnuPlugs_Click();
+    const struct {
+        const char* key;
+        QString value;
+    } rows[] = {
+        {"LocationName", QStringLiteral("Page A")},
+        {"LocationURL", a},
+        {"CommandLineURL", QStringLiteral("typed text")},
+        {"ScanLineURL", QStringLiteral("http://h/link.htm")},
+        {"DHTMLDocumentPath", QStringLiteral("/pages/edited.htm")},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(store().value(kShared, kSection, QString::fromLatin1(row.key)), row.value) << row.key;
+    window->help_Click();
+    EXPECT_EQ(host->lent, (QList<htmleditor::BrowserHost::Menu>{htmleditor::BrowserHost::Menu::Plugs,
+                                                                htmleditor::BrowserHost::Menu::Plugs,
+                                                                htmleditor::BrowserHost::Menu::Help}));
+}
+
+TEST_F(BrowserWindowTest, PageSourceGoesToTheHostAndOtherContentIsReported)
+{
+    server.page(QStringLiteral("/src.html"), "<html><head><title>S</title></head><body><p>x</p></body></html>");
+    server.page(QStringLiteral("/plain.txt"), "just text", "text/plain");
+    frmBrowser* window = makeWindow();
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/src.html"))));
+    window->mnuSrce_Click();
+    ASSERT_TRUE(waitFor([&] { return host->sources.size() == 1; }));
+    ASSERT_TRUE(host->sources.first().has_value());
+    EXPECT_EQ(*host->sources.first(), QStringLiteral("<head><title>S</title></head><body><p>x</p></body>"));
+
+    testenv::MessageRecorder messages;
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/plain.txt"))));
+    window->mnuSrce_Click();
+    ASSERT_TRUE(waitFor([&] { return host->sources.size() == 2; }));
+    EXPECT_FALSE(host->sources.last().has_value()) << "the source window opens empty";
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().title, QStringLiteral(" : Source v1.04"));
+}
+
+TEST_F(BrowserWindowTest, OutsideProgramsAndTextSize)
+{
+    frmBrowser* window = makeWindow();
+    testenv::MessageRecorder messages;
+    window->IEsettings_Click();
+    ASSERT_EQ(messages.shown.size(), 1) << "no settings program: the box says why";
+    EXPECT_EQ(messages.shown.first().title, QStringLiteral(" : IEsettings v1.04"));
+    programs.insert(QStringLiteral("nm-connection-editor"), QStringLiteral("/usr/bin/nm-connection-editor"));
+    window->IEsettings_Click();
+    EXPECT_EQ(started, QList<QStringList>{QStringList{QStringLiteral("/usr/bin/nm-connection-editor")}});
+
+    // Read Mail and the address book: the desktop's mail program, through gio when it is there.
+    QTemporaryDir config, data;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    window->ReadMail_Click();
+    ASSERT_EQ(messages.shown.size(), 2) << "no mail program set";
+    EXPECT_EQ(messages.shown.last().title, QStringLiteral(" : ReadMail v1.04"));
+    QFile list(QDir(config.path()).filePath(QStringLiteral("mimeapps.list")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/mailto=velmora-test-mail.desktop\n");
+    list.close();
+    QDir(data.path()).mkpath(QStringLiteral("applications"));
+    const QString entry = QDir(data.path()).filePath(QStringLiteral("applications/velmora-test-mail.desktop"));
+    QFile entryFile(entry);
+    ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
+    entryFile.write("[Desktop Entry]\nType=Application\nExec=/usr/bin/test-mailer -mail %u\n");
+    entryFile.close();
+    window->AdreseBook_Click();
+    programs.insert(QStringLiteral("gio"), QStringLiteral("/usr/bin/gio"));
+    window->ReadMail_Click();
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("XDG_DATA_HOME", oldData);
+    EXPECT_EQ(started.mid(1), (QList<QStringList>{{QStringLiteral("/usr/bin/test-mailer"), QStringLiteral("-mail")},
+                                                  {QStringLiteral("/usr/bin/gio"), QStringLiteral("launch"), entry}}));
+
+    window->cboAddress()->setEditText(QStringLiteral("http://127.0.0.1:9/x.html"));
+    window->tbToolBar_ButtonClick(QStringLiteral("Ie"));
+    window->SendMail_Click();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("http://127.0.0.1:9/x.html"), QStringLiteral("mailto:")}));
+
+    window->findChild<QAction*>(QStringLiteral("Larger"))->trigger();
+    EXPECT_EQ(window->TextSizeLevel, 3);
+    EXPECT_DOUBLE_EQ(window->brwWebBrowser()->zoomFactor(), 1.25);
+    for (const char* name : {"Largest", "Medium", "Smaller", "Smallest"})
+        EXPECT_FALSE(window->findChild<QAction*>(QString::fromLatin1(name))->isChecked()) << name;
+    EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("Larger"))->isChecked());
+    window->Smallest_Click();
+    EXPECT_DOUBLE_EQ(window->brwWebBrowser()->zoomFactor(), 0.6);
+
+    window->findChild<QAction*>(QStringLiteral("fullscreen"))->trigger();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    window->tbToolBar_ButtonClick(QStringLiteral("UP"));
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    EXPECT_EQ(messages.shown.size(), 2);
+}
+
+TEST_F(BrowserWindowTest, TheFactoryMakesLoadedWindowsThatOpenWhatTheEditorAsks)
+{
+    const htmleditor::PreviewBrowserFactory factory = htmleditor::browserFactory(environment());
+    std::unique_ptr<htmleditor::PreviewBrowser> browser(factory(nullptr));
+    ASSERT_NE(browser->window(), nullptr);
+    EXPECT_TRUE(browser->window()->isVisible());
+    browser->window()->hide();
+    bool complete = false;
+    bool called = false;
+    browser->Navigate(server.url(QStringLiteral("/a.html")));
+    browser->whenLoaded([&](bool ok) {
+        called = true;
+        complete = ok;
+    });
+    ASSERT_TRUE(waitFor([&] { return called; }));
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(browser->window()->windowTitle(), QStringLiteral("Page A"));
+}
+
+} // namespace
