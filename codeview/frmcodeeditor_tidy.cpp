@@ -1,5 +1,6 @@
 // "&Debug Code": the source editor window opens the Tidy dialog over its text.
 #include "codeview/frmcodeeditor.h"
+#include "codeview/sourceeditorhost.h"
 
 #include "htmleditor/dialogs/tidyinputform.h"
 
@@ -15,18 +16,26 @@ namespace {
 // The dialog's view of the editor window; it lives as long as the dialog.
 class EditorTidyHost : public QObject, public htmleditor::TidyHost {
 public:
-    EditorTidyHost(frmCodeEditor& editor, QObject* parent) : QObject(parent), editor_(editor) {}
+    EditorTidyHost(frmCodeEditor& editor, codeview::SourceEditorHost& host, QObject* parent)
+        : QObject(parent), editor_(editor), host_(host)
+    {
+    }
 
     QString sourceText() const override { return editor_.CE1->Text(); }
     void setSourceText(const QString& text) override { editor_.CE1->SetText(text); }
     bool fixMark() const override { return editor_.mnuViewFix->isChecked(); }
     void setFixMark(bool on) override { editor_.mnuViewFix->setChecked(on); }
     void saveText(const QString& path) override { editor_.CE1->SaveToFile(path); }
-    void showAddress(const QString& url) override { (void)platform::openWithDesktop(url); }
+    void showAddress(const QString& url) override
+    {
+        if (!host_.showAddress(url))
+            (void)platform::openWithDesktop(url);
+    }
     QRect editorGeometry() const override { return editor_.isMinimized() ? QRect() : editor_.geometry(); }
 
 private:
     frmCodeEditor& editor_;
+    codeview::SourceEditorHost& host_;
 };
 
 } // namespace
@@ -37,7 +46,7 @@ void frmCodeEditor::mnuViewFix_Click()
     const bool corvello = !profile_.handsBack;
     // The dialog stands on its own, but goes with the editor window it works on.
     auto* holder = new QObject;
-    auto* host = new EditorTidyHost(*this, holder);
+    auto* host = new EditorTidyHost(*this, host_, holder);
     auto* dialog = new htmleditor::TidyInputForm(*host, launcher, platform::Folders::suitePath(QStringLiteral("Debug")),
                                                  corvello ? htmleditor::wizards::Build::Corvello
                                                           : htmleditor::wizards::Build::Lumbrae);

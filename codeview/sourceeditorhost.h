@@ -89,6 +89,10 @@ public:
     [[nodiscard]] virtual bool hasWizard(SourceWizard /*which*/) const { return false; }
     // Opens the wizard modeless, owned by `window` (the source editor window).
     virtual void openWizard(SourceWizard /*which*/, QWidget* /*window*/) {}
+
+    // Shows an address in the program's own browser window; false when the
+    // program has none (the desktop's browser opens it then).
+    virtual bool showAddress(const QString& url) { return false; }
 };
 
 } // namespace codeview

@@ -126,6 +126,21 @@ public:
     {
         return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
     }
+    // Lumbrae's own browser window shows the addresses of the source editor's dialogs.
+    bool showAddress(const QString& url) override
+    {
+        if (!browser_) {
+            if (!form_.options_.browsers)
+                return false;
+            browser_.reset(form_.options_.browsers(&form_));
+            if (!browser_)
+                return false;
+        }
+        browser_->Navigate(url);
+        browser_->window()->show();
+        browser_->window()->raise();
+        return true;
+    }
     QMenu* lentMenu(codeview::LentMenu which) override
     {
         const char* name = which == codeview::LentMenu::Tools ? "mnutool"
@@ -174,6 +189,7 @@ public:
 
 private:
     MainForm& form_;
+    std::unique_ptr<htmleditor::PreviewBrowser> browser_;
 };
 
 // ------------------------------------------------------------------ page host
