@@ -316,6 +316,7 @@ void frmBrowser::Form_Load()
     resize(px.size());
 
     setStatusPicture(2);
+    Tag = QStringLiteral("Browser");
     setWindowTitle(QStringLiteral("Quarn Searching: "));
     show();
     Form_Resize();

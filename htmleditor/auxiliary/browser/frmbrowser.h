@@ -50,6 +50,8 @@ public:
     std::optional<int> TextSizeLevel;
     // True while the window itself rewrites the address list.
     bool AddressListUpdating = false;
+    // The window's word for callers: "Browser" once it is loaded.
+    QString Tag;
 
     // Placement, caption, shown, offline test, then the starting address.
     void Form_Load();

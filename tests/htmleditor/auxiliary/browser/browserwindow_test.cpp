@@ -179,6 +179,7 @@ TEST_F(BrowserWindowTest, LoadPlacesTheWindowAndClosingStoresItUnlessMinimized)
     frmBrowser* window = makeWindow();
     EXPECT_TRUE(window->isVisible()) << "loading shows the window";
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn Searching: "));
+    EXPECT_EQ(window->Tag, QStringLiteral("Browser"));
     EXPECT_EQ(window->statusPanelPicture(), 2);
     EXPECT_EQ(window->pos().x(), platform::twipsToPixels(screenWidth - 2000, dpi));
     EXPECT_EQ(window->width(), platform::twipsToPixels(7200, dpi));
@@ -358,6 +359,30 @@ TEST_F(BrowserWindowTest, ShortcutsHoldTheTypedAddressAndEndInUrl)
     window->DA2VadoradurEvov_Click(2);
     EXPECT_EQ(window->StartingAddress, target);
     EXPECT_EQ(window->LocationURL(), target);
+}
+
+TEST_F(BrowserWindowTest, OpenShowsTheChosenFileAndRemembersIt)
+{
+    const QString page = QDir(root.path()).filePath(QStringLiteral("local page.htm"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Local</title></head><body>L</body></html>");
+    file.close();
+    frmBrowser* window = makeWindow();
+    window->Open_Click();
+    EXPECT_EQ(store().value(kShared, kSection, QStringLiteral("LastOpenedPage")), QString()) << "cancelled";
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked.first().filter,
+              QStringLiteral("Internet Files(*.html,*.htm)|*.htm*|(*.xml)|*.xml|Picture Files (*.jpg)|*.jpg*|"
+                             "Picture Files (*.gif)|*.gif|Picture Files(*.bmp)|*.bmp"));
+    dialogs->answers = {page};
+    window->Open_Click();
+    bool done = false;
+    window->whenLoaded([&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(window->LocationURL(), QUrl::fromLocalFile(page).toString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Local"));
+    EXPECT_EQ(store().value(kShared, kSection, QStringLiteral("LastOpenedPage")), page);
 }
 
 TEST_F(BrowserWindowTest, PageLinksGoToALocalListOpenedWithoutScripts)
