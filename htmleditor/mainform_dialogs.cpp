@@ -126,19 +126,15 @@ public:
     {
         return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
     }
-    // Lumbrae's own browser window shows the addresses of the source editor's dialogs.
+    // The shared browser window shows the addresses of the source editor's dialogs.
     bool showAddress(const QString& url) override
     {
-        if (!browser_) {
-            if (!form_.options_.browsers)
-                return false;
-            browser_.reset(form_.options_.browsers(&form_));
-            if (!browser_)
-                return false;
-        }
-        browser_->Navigate(url);
-        browser_->window()->show();
-        browser_->window()->raise();
+        htmleditor::PreviewBrowser* browser = form_.frmBrowser();
+        if (!browser)
+            return false;
+        browser->Navigate(url);
+        browser->window()->show();
+        browser->window()->raise();
         return true;
     }
     QMenu* lentMenu(codeview::LentMenu which) override
@@ -189,7 +185,6 @@ public:
 
 private:
     MainForm& form_;
-    std::unique_ptr<htmleditor::PreviewBrowser> browser_;
 };
 
 // ------------------------------------------------------------------ page host

@@ -65,7 +65,7 @@ TEST(BrowserLink, TheTidyDialogsW3cLinkOpensInLumbraesBrowser)
     tidy->Command3_Click();
     tidy->Command3_Click();
     EXPECT_EQ(navigations, (QStringList{QStringLiteral("https://www.w3.org/"), QStringLiteral("https://www.w3.org/")}));
-    EXPECT_EQ(made, 1) << "one browser window serves the link";
+    EXPECT_EQ(made, 1) << "the shared browser window serves the link";
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->window()->isVisible());
     tidy->close();
