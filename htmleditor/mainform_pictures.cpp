@@ -20,6 +20,11 @@ htmleditor::LumbraePictureHost& MainForm::pictureHost()
             *this, root, [this](QWidget* owner) -> htmleditor::PreviewBrowser* {
                 return options_.browsers ? options_.browsers(owner) : nullptr;
             });
+        // Closing the picture editor closes the shared help and preview browser too.
+        pictureHost_->closeSharedBrowser = [this] {
+            if (browserWindow_)
+                browserWindow_->close();
+        };
     }
     return *pictureHost_;
 }

@@ -704,7 +704,11 @@ void frmBrowser::fullscreen_Click()
 
 void frmBrowser::workofline_Click()
 {
-    const bool on = !workOffline_->isChecked();
+    setOffline(!workOffline_->isChecked());
+}
+
+void frmBrowser::setOffline(bool on)
+{
     workOffline_->setChecked(on);
     interceptor_->setOffline(on);
 }

@@ -66,6 +66,7 @@ public:
     void PgSetup_Click(QPrinter& printer) override;
     void PrintPrev_Click(QPrinter& printer) override;
     void Saveas_Click() override;
+    void setOffline(bool on) override;
 
     // ---- Controls ----
     [[nodiscard]] QWebEngineView* brwWebBrowser() const { return view_; }
