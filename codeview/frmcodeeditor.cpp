@@ -664,6 +664,15 @@ void frmCodeEditor::Form_Activate()
 
 void frmCodeEditor::CmdOK_Click()
 {
+    if (holdsOtherPage_) {
+        // Another page's text never replaces the edited page: it is saved as a
+        // file of its own, and the window stays open when no file was written.
+        if (nnuFileSaveAs_Click()) {
+            clearAndHide();
+            host_.focusMainWindow();
+        }
+        return;
+    }
     const QString text = CE1->Text();
     if (!mnuViewFix->isChecked()) {
         QDir().mkpath(debugFolder());
@@ -731,6 +740,7 @@ void frmCodeEditor::CmdCancel_Click()
 
 void frmCodeEditor::clearAndHide()
 {
+    holdsOtherPage_ = false;
     CE1->SetText(QString());
     CE1->ResetEditState();
     hide();

@@ -120,6 +120,11 @@ public slots:
     virtual void mnuFileOpen_Click();
     virtual bool mnuFileSave_Click(); // false when nothing was written
     virtual bool nnuFileSaveAs_Click();
+    // The text shown is another page's source (a browser's page): Save Code then
+    // asks for a file of its own instead of writing it over the edited page.
+    // Cleared when the window is emptied and hidden.
+    void setHoldsOtherPage(bool on) { holdsOtherPage_ = on; }
+    [[nodiscard]] bool holdsOtherPage() const { return holdsOtherPage_; }
     void mnuView_Click(); // Run
     void SendToPad_Click();
 
@@ -163,6 +168,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool holdsOtherPage_ = false;
     void createControls();
     void createMenus();
     void createEditMenu();

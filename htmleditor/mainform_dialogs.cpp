@@ -433,6 +433,7 @@ void MainForm::prepareEmptySourceEditor()
 {
     frmCodeEditor* editor = codeEditor();
     editor->show();
+    editor->setHoldsOtherPage(false);
     editor->CE1->SetText(QString());
     editor->hide();
 }
@@ -447,6 +448,7 @@ void MainForm::HTMLSource_Click()
     if (editor->isMinimized())
         editor->showNormal();
     Tag = QStringLiteral("Edit");
+    editor->setHoldsOtherPage(false);
     editor->CE1->SetText(QString());
     editor->CE1->ResetEditState();
     editor->lang_Click(options_.settings.intValue(codeview::htmlEditorProfile().settingsApplication, kSettingsSection,
@@ -472,6 +474,7 @@ void MainForm::HTMLInsert_Click()
     if (editor->isMinimized())
         editor->showNormal();
     Tag = QStringLiteral("Insert");
+    editor->setHoldsOtherPage(false);
     editor->CE1->SetText(QString());
     editor->show();
 }

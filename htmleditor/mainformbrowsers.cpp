@@ -47,6 +47,7 @@ public:
         editor->raise();
         if (markup)
             editor->CE1->SetText(*markup);
+        editor->setHoldsOtherPage(true);
         editor->setWindowTitle(QStringLiteral("Source.html"));
         editor->setWindowIcon(icon);
     }

@@ -794,3 +794,33 @@ TEST(SourceCommandsProgramTest, AProgramWithItsOwnFileCommandsGetsTheRestUnderIt
 }
 
 } // namespace
+
+// A browser's page source in the window: Save Code asks for a file of its own
+// and never writes over the edited page; a cancelled dialog keeps everything.
+TEST_F(SourceCommandsTest, SaveCodeOfAnotherPagesSourceAsksForItsOwnFile)
+{
+    QTemporaryDir folder;
+    host.mode = "Edit";
+    host.path = folder.filePath("edited.html");
+    writeFile(host.path, "<p>edited page</p>");
+    frmCodeEditor& w = open();
+    w.show();
+    w.CE1->SetText("<p>other page</p>");
+    w.setHoldsOtherPage(true);
+    auto* saveCode = w.findChild<QPushButton*>("CmdOK");
+    ASSERT_NE(saveCode, nullptr);
+
+    saveCode->click(); // the dialog is cancelled
+    EXPECT_EQ(files.asked, QStringList({"save"}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.CE1->Text(), "<p>other page</p>");
+
+    const QString own = folder.filePath("source.html");
+    files.choose(own);
+    saveCode->click();
+    EXPECT_EQ(readFile(own), "<p>other page</p>");
+    EXPECT_EQ(readFile(host.path), "<p>edited page</p>");
+    EXPECT_FALSE(host.calls.join(',').contains("writePage"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.holdsOtherPage());
+}
