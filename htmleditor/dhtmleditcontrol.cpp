@@ -157,7 +157,7 @@ EditControl::Result<QString> DhtmlEditControl::ActiveElementTag()
 {
     platform::DhtmlResult result;
     Result<QString> answer;
-    answer.value = edit_->ActiveElement(&result).tagName;
+    answer.value = edit_->ActiveTag(&result);
     answer.error = errorOf(result);
     return answer;
 }
@@ -180,7 +180,7 @@ EditControl::Result<QString> DhtmlEditControl::ActiveElementHref()
 {
     platform::DhtmlResult result;
     Result<QString> answer;
-    answer.value = edit_->ActiveElement(&result).href;
+    answer.value = edit_->ActiveHref(&result);
     answer.error = errorOf(result);
     return answer;
 }

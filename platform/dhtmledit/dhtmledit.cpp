@@ -5,6 +5,14 @@
 #include "platform/dhtmledit/pagetext.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -372,6 +380,15 @@ void DhtmlEdit::takeSnapshot(const QVariantMap& snapshot)
     emit DisplayChanged();
 }
 
+void DhtmlEdit::takeAnswer(const QVariantMap& snapshot)
+{
+    // The state one of our calls brings back reports a display change only when it differs:
+    // a DisplayChanged handler that asks for a value must not call itself up again.
+    if (snapshot == snapshot_)
+        return;
+    takeSnapshot(snapshot);
+}
+
 bool DhtmlEdit::waitReady(DhtmlResult* result)
 {
     if (state_ == State::Loading) {
@@ -555,7 +572,7 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
     path_ = info.absoluteFilePath();
     const QVariant snap = runScript(QStringLiteral("window.__dhtml.clean()"), &r);
     if (r.ok())
-        takeSnapshot(snap.toMap());
+        takeAnswer(snap.toMap());
     return {};
 }
 
@@ -682,6 +699,21 @@ DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
     DhtmlResult r;
     if (id == DhtmlCmd::Find)
         return runFind(option, value);
+    if (id == DhtmlCmd::Copy || id == DhtmlCmd::Cut)
+        return copyToClipboard(id == DhtmlCmd::Cut);
+    if (id == DhtmlCmd::Paste)
+        return pasteFromClipboard();
+    if (id == DhtmlCmd::GetBlockFmt || id == DhtmlCmd::GetFontName || id == DhtmlCmd::GetFontSize) {
+        // Answered from the state the page reported with its last change.
+        if (!waitReady(&r))
+            return r;
+        const QVariantMap values = snapshot_.value(QStringLiteral("values")).toMap();
+        const QString key = QString::number(id);
+        if (values.contains(key)) {
+            r.value = values.value(key);
+            return r;
+        }
+    }
     if (option == DhtmlExecOpt::PromptUser) {
         // The commands that ask first: our own small dialogs; a cancel is error 32755.
         QVariant asked;
@@ -710,7 +742,7 @@ DhtmlResult DhtmlEdit::ExecCommand(int id, int option, const QVariant& value)
     const QVariantMap answer = runScript(call, &r).toMap();
     if (!r.ok())
         return r;
-    takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
+    takeAnswer(answer.value(QStringLiteral("snap")).toMap());
     if (!answer.contains(QStringLiteral("value")) && !answer.value(QStringLiteral("ok")).toBool()) {
         return failure(DhtmlError::NotSupported,
                        QStringLiteral("the command %1 is not available here").arg(id));
@@ -744,8 +776,102 @@ DhtmlResult DhtmlEdit::runFind(int option, const QVariant& value)
     return r;
 }
 
+DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
+{
+    DhtmlResult r;
+    const QVariantMap answer =
+        runScript(QStringLiteral("window.__dhtml.copySelection(%1)").arg(cut ? QStringLiteral("true") : QStringLiteral("false")), &r)
+            .toMap();
+    if (!r.ok())
+        return r;
+    takeAnswer(answer.value(QStringLiteral("snap")).toMap());
+    const QString html = answer.value(QStringLiteral("html")).toString();
+    // Nothing selected: nothing to take, and the clipboard keeps what it holds.
+    if (!html.isEmpty()) {
+        auto* data = new QMimeData;
+        data->setHtml(html);
+        data->setText(answer.value(QStringLiteral("text")).toString());
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        return failure(DhtmlError::NotSupported, QStringLiteral("the selection cannot be cut here"));
+    return r;
+}
+
+DhtmlResult DhtmlEdit::pasteFromClipboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString html = data && data->hasHtml() ? data->html() : QString();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    DhtmlResult r;
+    const QVariantMap answer =
+        runScript(QStringLiteral("window.__dhtml.pasteClip(%1, %2)").arg(jsString(html), jsString(text)), &r).toMap();
+    if (!r.ok())
+        return r;
+    takeAnswer(answer.value(QStringLiteral("snap")).toMap());
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        return failure(DhtmlError::NotSupported, QStringLiteral("the clipboard cannot be pasted here"));
+    return r;
+}
+
+namespace {
+
+// The small properties dialog: the element's attributes as name and value rows; a row
+// with an empty name is left out. False is a cancel.
+bool askProperties(QWidget* parent, const QString& tag, QVariantMap* attributes)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dhtmlPropertiesDialog"));
+    dialog.setWindowTitle(QStringLiteral("Properties <%1>").arg(tag));
+    auto* table = new QTableWidget(attributes->size() + 1, 2, &dialog);
+    table->setObjectName(QStringLiteral("attributes"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Attribute"), QStringLiteral("Value")});
+    table->horizontalHeader()->setStretchLastSection(true);
+    int row = 0;
+    for (auto it = attributes->cbegin(); it != attributes->cend(); ++it, ++row) {
+        table->setItem(row, 0, new QTableWidgetItem(it.key()));
+        table->setItem(row, 1, new QTableWidgetItem(it.value().toString()));
+    }
+    auto* add = new QPushButton(QStringLiteral("&Add"), &dialog);
+    QObject::connect(add, &QPushButton::clicked, table, [table] { table->insertRow(table->rowCount()); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->addButton(add, QDialogButtonBox::ActionRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    attributes->clear();
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const QTableWidgetItem* name = table->item(i, 0);
+        const QTableWidgetItem* value = table->item(i, 1);
+        if (name && !name->text().trimmed().isEmpty())
+            attributes->insert(name->text().trimmed(), value ? value->text() : QString());
+    }
+    return true;
+}
+
+} // namespace
+
 bool DhtmlEdit::promptFor(int id, QVariant* answer)
 {
+    if (id == DhtmlCmd::Properties) {
+        DhtmlResult r;
+        const QVariantMap current = runScript(QStringLiteral("window.__dhtml.attributes()"), &r).toMap();
+        if (!r.ok() || current.isEmpty())
+            return true; // nothing to ask about: the command itself refuses
+        QVariantMap attributes = current.value(QStringLiteral("attributes")).toMap();
+        // The hook gets the element's attributes to change.
+        *answer = attributes;
+        if (prompt_)
+            return prompt_(id, answer);
+        if (!askProperties(this, current.value(QStringLiteral("tag")).toString(), &attributes))
+            return false;
+        *answer = attributes;
+        return true;
+    }
     if (id != DhtmlCmd::Font && id != DhtmlCmd::Hyperlink)
         return true; // nothing to ask: the command runs as it is
     if (prompt_)
@@ -802,6 +928,22 @@ QString DhtmlEdit::fileHref(const QString& href) const
     return url.toString(QUrl::FullyEncoded);
 }
 
+QString DhtmlEdit::ActiveTag(DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return {};
+    setResult(result, {});
+    return snapshot_.value(QStringLiteral("tag")).toString();
+}
+
+QString DhtmlEdit::ActiveHref(DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return {};
+    setResult(result, {});
+    return fileHref(snapshot_.value(QStringLiteral("href")).toString());
+}
+
 DhtmlElement DhtmlEdit::ActiveElement(DhtmlResult* result)
 {
     DhtmlElement element;
@@ -833,7 +975,7 @@ DhtmlResult DhtmlEdit::PasteHTML(const QString& html)
     const QVariantMap answer = runScript(QStringLiteral("window.__dhtml.pasteHTML(%1)").arg(jsString(html)), &r).toMap();
     if (!r.ok())
         return r;
-    takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
+    takeAnswer(answer.value(QStringLiteral("snap")).toMap());
     if (!answer.value(QStringLiteral("ok")).toBool())
         return failure(DhtmlError::NotSupported, QStringLiteral("the selection cannot take HTML"));
     return r;

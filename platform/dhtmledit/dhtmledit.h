@@ -200,14 +200,19 @@ public:
     DhtmlResult ExecCommand(int id, int option = DhtmlExecOpt::Default, const QVariant& value = {});
     int QueryStatus(int id, DhtmlResult* result = nullptr);
 
-    // What option 1 asks the user: the font (a map of "name" and "size" 1-7) or the link
-    // address. False is a cancel. The default shows our own small dialogs; tests answer here.
+    // What option 1 asks the user: the font (a map of "name" and "size" 1-7), the link
+    // address, or the selected element's attributes (Properties: a map by name, handed in
+    // filled with the element's own and set whole). False is a cancel. The default shows our own small dialogs; tests answer here.
     using Prompt = std::function<bool(int id, QVariant* answer)>;
     void setPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
 
     // "None", "Text" or "Control" (a clicked picture, form control, embed or frame).
     QString SelectionType(DhtmlResult* result = nullptr);
     DhtmlElement ActiveElement(DhtmlResult* result = nullptr);
+    // The active element's tag name and address alone, from the state the page last
+    // reported: no round trip to the page, for handlers that run on every change.
+    QString ActiveTag(DhtmlResult* result = nullptr);
+    QString ActiveHref(DhtmlResult* result = nullptr);
     QString SelectionText(DhtmlResult* result = nullptr);
     QString SelectionHTML(DhtmlResult* result = nullptr);
     // Replaces the selection with `html`.
@@ -256,6 +261,7 @@ private:
     bool waitReady(DhtmlResult* result);
     QVariant runScript(const QString& code, DhtmlResult* result);
     void takeSnapshot(const QVariantMap& snapshot);
+    void takeAnswer(const QVariantMap& snapshot);
     void pageReady(int generation, const QVariantMap& snapshot);
     void applyModes();
     QString modeFlags() const;
@@ -265,6 +271,10 @@ private:
     DhtmlResult runFind(int option, const QVariant& value);
 
     Prompt prompt_;
+    // Copy, cut and paste over the application's clipboard: the selection's own markup goes
+    // there, and the clipboard's HTML comes back as given.
+    DhtmlResult copyToClipboard(bool cut);
+    DhtmlResult pasteFromClipboard();
     DhtmlResult runPageEdit(const QString& code);
 
     QWebEngineProfile* profile_ = nullptr;

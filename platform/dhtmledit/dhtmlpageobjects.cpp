@@ -92,7 +92,7 @@ DhtmlResult DhtmlEdit::runPageEdit(const QString& code)
     const QVariantMap answer = runScript(code, &r).toMap();
     if (!r.ok())
         return r;
-    takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
+    takeAnswer(answer.value(QStringLiteral("snap")).toMap());
     if (!answer.value(QStringLiteral("ok")).toBool())
         return refused(QStringLiteral("the element cannot be replaced in place"));
     return r;

@@ -17,7 +17,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     5013: ['fontName', 'g'], 5014: ['fontSize', 'g'], 5016: ['createLink', 'a'],
     5018: ['indent', 'a'], 5023: ['italic', 's'], 5024: ['justifyCenter', 's'],
     5025: ['justifyLeft', 's'], 5026: ['justifyRight', 's'], 5030: ['insertOrderedList', 's'],
-    5031: ['outdent', 'a'], 5032: ['paste', 'a'], 5033: ['redo', 'a'], 5034: ['removeFormat', 'a'],
+    5031: ['outdent', 'a'], 5033: ['redo', 'a'], 5034: ['removeFormat', 'a'],
     5035: ['selectAll', 'a'], 5042: ['backColor', 'a'], 5043: ['formatBlock', 'a'],
     5044: ['fontName', 'a'], 5045: ['fontSize', 'a'], 5046: ['foreColor', 'a'],
     5048: ['underline', 's'], 5049: ['undo', 'a'], 5050: ['unlink', 'a'],
@@ -315,6 +315,31 @@ inline constexpr char kDhtmlScript[] = R"JS(
       else c.setAttribute('data-locked', '');
     });
   }];
+  // Paste is ours (the clipboard is read by the program): asking the engine whether it could
+  // paste would read the clipboard on every change.
+  own[5032] = [function () { return document.designMode === 'on' && range() ? 3 : 1; }, function () { return false; }];
+  // Properties: the attributes of the element at the selection, set whole (a name left out
+  // is removed). Changed in place, like position and lock, so the element keeps its place.
+  function propertiesTarget() {
+    if (document.designMode !== 'on') return null;
+    var el = activeElement();
+    return el && el !== document.documentElement ? el : null;
+  }
+  own[5052] = [function () { return propertiesTarget() ? 3 : 1; }, function (value) {
+    var el = propertiesTarget();
+    if (!el || !value || typeof value !== 'object') return false;
+    var names = Object.keys(value), keep = {};
+    // Every name is checked before anything changes, so a bad one changes nothing.
+    var probe = document.createElement('span');
+    for (var i = 0; i < names.length; i++) {
+      probe.setAttribute(names[i], '');
+      keep[names[i].toLowerCase()] = 1;
+    }
+    for (var k = el.attributes.length - 1; k >= 0; k--)
+      if (!keep[el.attributes[k].name]) el.removeAttribute(el.attributes[k].name);
+    for (var j = 0; j < names.length; j++) el.setAttribute(names[j], String(value[names[j]]));
+    return true;
+  }];
   function blockName(tag) {
     var i = blockTags.indexOf(String(tag || '').toLowerCase());
     return i >= 0 ? blockNames[i] : '';
@@ -363,7 +388,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
     }
     st[5012] = 3;
     st[5008] = document.body ? 3 : 1;
-    return { g: gen, title: document.title, dirty: dirty, selType: selectionType(),
+    // The get commands' values go with the state, so that a handler of every change
+    // needs no round trip to the page.
+    var values = {};
+    if (s && s.rangeCount) {
+      try {
+        values[5011] = blockName(document.queryCommandValue('formatBlock'));
+        values[5013] = document.queryCommandValue('fontName');
+        values[5014] = document.queryCommandValue('fontSize');
+      } catch (e) { values = {}; }
+    }
+    return { g: gen, title: document.title, dirty: dirty, selType: selectionType(), values: values,
              tag: el ? el.tagName : '', id: el ? el.id : '',
              href: el && typeof el.href === 'string' ? el.href : '', status: st };
   }
@@ -374,6 +409,56 @@ inline constexpr char kDhtmlScript[] = R"JS(
       pushPending = false;
       if (bridge) bridge.changed(gen, snapshot());
     });
+  }
+  // Inline elements a selection may cover whole: its markup then takes them along.
+  var inlineTags = { A: 1, ABBR: 1, B: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1,
+                     I: 1, INS: 1, KBD: 1, MARK: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1,
+                     STRIKE: 1, STRONG: 1, SUB: 1, SUP: 1, TT: 1, U: 1, VAR: 1 };
+  // The selection's own markup and text as the page holds them, without the styles the
+  // engine's copy computes. A selected control is taken whole; inline elements whose whole
+  // text is selected come with it, and the selection grows to hold them, so that replacing
+  // the selection replaces what was copied.
+  function ownSelection() {
+    var c = currentControl();
+    if (c) { selectWhole(c); return { html: c.outerHTML, text: '' }; }
+    var r = range();
+    if (!r || r.collapsed) return { html: '', text: '' };
+    var text = r.toString(), n = r.commonAncestorContainer, outer = null;
+    if (n.nodeType !== 1) n = n.parentNode;
+    while (text && n && n.nodeType === 1 && inlineTags[n.tagName] === 1 && n.textContent === text) {
+      outer = n;
+      n = n.parentNode;
+    }
+    if (outer) { selectWhole(outer); r = range(); }
+    var box = document.createElement('div');
+    box.appendChild(r.cloneContents());
+    return { html: box.innerHTML, text: text };
+  }
+  // What another program put on the clipboard may carry a charset line and fragment marks.
+  function fragmentOf(html) {
+    html = String(html || '');
+    var a = html.indexOf('<!--StartFragment-->'), b = html.lastIndexOf('<!--EndFragment-->');
+    if (a >= 0 && b > a) return html.substring(a + 20, b);
+    return html.replace(/^\s*<meta\b[^>]*>/i, '');
+  }
+  // Puts clipboard content at the selection: its HTML as given, else its text as text. A
+  // page nobody has put a selection in (a scratch page) takes it at the end of its body as
+  // it is, without the engine's merging into the paragraph there.
+  function insertClip(html, text) {
+    if (!range() && document.body) {
+      var holder = document.createElement('template');
+      if (html) holder.innerHTML = html;
+      else holder.content.appendChild(document.createTextNode(text));
+      document.body.appendChild(holder.content);
+      return true;
+    }
+    var c = currentControl();
+    if (c) selectWhole(c);
+    controlEl = null;
+    useSeparator();
+    if (html) return document.execCommand('insertHTML', false, html);
+    if (text) return document.execCommand('insertText', false, text);
+    return true;
   }
   function selectWhole(n) {
     var r = document.createRange();
@@ -480,6 +565,31 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (drag && drag.moved) push();
     drag = null;
   }, true);
+  // The keyboard's clipboard keys carry the page's own markup, as the commands do.
+  document.addEventListener('copy', function (e) {
+    var m = ownSelection();
+    if (!m.html) return;
+    e.preventDefault();
+    e.clipboardData.setData('text/html', m.html);
+    e.clipboardData.setData('text/plain', m.text);
+  }, true);
+  document.addEventListener('cut', function (e) {
+    if (document.designMode !== 'on') return;
+    var m = ownSelection();
+    if (!m.html) return;
+    e.preventDefault();
+    e.clipboardData.setData('text/html', m.html);
+    e.clipboardData.setData('text/plain', m.text);
+    controlEl = null;
+    document.execCommand('delete');
+  }, true);
+  document.addEventListener('paste', function (e) {
+    if (document.designMode !== 'on') return;
+    var html = fragmentOf(e.clipboardData.getData('text/html')), text = e.clipboardData.getData('text/plain');
+    if (!html && !text) return;
+    e.preventDefault();
+    insertClip(html, text);
+  }, true);
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);
   var observer = new MutationObserver(function () { dirty = true; push(); });
@@ -515,6 +625,27 @@ inline constexpr char kDhtmlScript[] = R"JS(
       useSeparator();
       var ok = document.execCommand(c[0], false, hasValue ? String(value) : undefined);
       return { ok: ok, snap: snapshot() };
+    },
+    // The clipboard commands: the page's side of copy and cut (the markup, then the
+    // selection deleted for a cut) and of paste.
+    copySelection: function (cut) {
+      var m = ownSelection(), ok = true;
+      if (cut && m.html) {
+        if (document.designMode !== 'on') ok = false;
+        else { controlEl = null; useSeparator(); ok = document.execCommand('delete'); }
+      }
+      return { html: m.html, text: m.text, ok: ok, snap: snapshot() };
+    },
+    pasteClip: function (html, text) {
+      var ok = document.designMode === 'on' && insertClip(fragmentOf(html), text);
+      return { ok: ok, snap: snapshot() };
+    },
+    // The attributes of the element Properties works on, by name.
+    attributes: function () {
+      var el = propertiesTarget(), out = {};
+      if (!el) return null;
+      for (var i = 0; i < el.attributes.length; i++) out[el.attributes[i].name] = el.attributes[i].value;
+      return { tag: el.tagName, attributes: out };
     },
     active: function () {
       var el = activeElement();
