@@ -134,6 +134,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     wireDialogs();
 
     // selection operations over the scratch page
+    wireSelection();
 
     // the code pane
     wireCodePane();
@@ -592,7 +593,7 @@ void MainForm::onDocumentComplete()
             control_->widget()->setFocus();
             const QString text = QApplication::clipboard()->text();
             if (!text.isEmpty())
-                (void)control_->PasteHTML(text);
+                InsertHTMLAtSelection(text);
         } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
             Tag.clear();
             QString path = DHTMLEdit1Tag;
@@ -604,8 +605,7 @@ void MainForm::onDocumentComplete()
 
 void MainForm::onDisplayChanged()
 {
-    UpdateFontCombos();
-    UpdateSelectionStatus();
+    DHTMLEdit1_DisplayChanged();
 }
 
 void MainForm::closeEvent(QCloseEvent* event)

@@ -182,6 +182,30 @@ public:
 
 public:
     // -- selection operations over the scratch page (mainform_selection.cpp)
+    // HTML at the page's selection. Inserting puts the HTML in front of the selected content,
+    // which stays; replacing puts it in place of that content. Either way the clipboard ends
+    // holding the selected content (its earlier content is lost) and the page changes in one
+    // undoable step; empty HTML does nothing. A failure is shown once, at the end.
+    void InsertHTMLAtSelection(const QString& html);
+    void ReplaceSelectionHTML(const QString& html);
+    // The selection's HTML as the scratch page takes it from the clipboard (which keeps the
+    // copied selection); empty for a caret.
+    [[nodiscard]] QString GetSelectionHTML();
+    // Makes the selection a link to the file's bare name (or the whole web address) and copies
+    // a local file into `destination` (the page's folder) unless it lies there already;
+    // refuses, with a message, the elements a link cannot take.
+    void InsertFileHyperlink(const QString& path, const QString& destination);
+    // The hidden scratch page, made on first use by the factory (default: the program's own
+    // editing control).
+    [[nodiscard]] EditControl* DHTMLEdit2();
+    void setScratchFactory(std::function<EditControl*()> factory) { scratchFactory_ = std::move(factory); }
+    // The page's display-change and context-menu handlers, and the context menu's picks.
+    void DHTMLEdit1_DisplayChanged();
+    void DHTMLEdit1_ShowContextMenu();
+    void mnuPopup_Click(int index);
+    [[nodiscard]] QMenu* popupMenu() const { return POP; }
+    // Shows the context menu in place of popping it up (tests).
+    void setPopupHook(std::function<void(QMenu*, const QPoint&)> hook) { popupHook_ = std::move(hook); }
 
     // -- the code pane (mainform_codepane.cpp)
     // The two layouts: normal (the design area over the code pane) and code pane shown.
@@ -318,6 +342,19 @@ protected:
 
 private:
     // -- selection operations over the scratch page (mainform_selection.cpp)
+    void wireSelection();
+    // `report`: show a failure here; else the caller reports what is returned.
+    EditControl::Error putAtSelection(const QString& html, bool keepSelected, bool report);
+    QString selectionThroughScratch(EditControl::Error* failure);
+    void editSelectionSource();
+    void displayChangedOnce();
+    bool displayChanging_ = false;
+    bool displayChangePending_ = false;
+    EditControl* scratch_ = nullptr;
+    std::function<EditControl*()> scratchFactory_;
+    QMenu* POP = nullptr;
+    QAction* mnuPopup[25] = {};
+    std::function<void(QMenu*, const QPoint&)> popupHook_;
 
     // -- the code pane (mainform_codepane.cpp)
     void wireCodePane();

@@ -102,7 +102,7 @@ public:
     }
     QString insertHtmlAtSelection(const QString& text) override
     {
-        return form_.control_->PasteHTML(text).description;
+        return form_.putAtSelection(text, true, false).description;
     }
     QString replaceSelectionHtml(const QString& text) override
     {
@@ -198,7 +198,7 @@ public:
 
     // The inline-frame wizard.
     QString currentDocumentPath() const override { return form_.currentPath(); }
-    void insertHtmlAtSelection(const QString& html) override { (void)form_.control_->PasteHTML(html); }
+    void insertHtmlAtSelection(const QString& html) override { form_.InsertHTMLAtSelection(html); }
     void focusMainWindow() override { form_.activateWindow(); }
 
     // The inspector.
@@ -424,7 +424,7 @@ void MainForm::closeDialogs()
 
 void MainForm::insertAtSelection(const QString& html)
 {
-    (void)control_->PasteHTML(html);
+    InsertHTMLAtSelection(html);
 }
 
 // The source editor window loaded and empty, then hidden again: the wizards

@@ -292,12 +292,13 @@ QString MainForm::WrapSelection(const QString& kind)
     for (const auto& [name, tag] : kTags) {
         if (word != QLatin1String(name))
             continue;
-        const EditControl::Result<QString> selection = control_->SelectionHTML();
-        if (!selection.ok())
+        // A page that cannot be read is left alone.
+        EditControl::Error failure;
+        const QString selection = selectionThroughScratch(&failure);
+        if (failure.failed())
             return {};
-        const QString wrapped = QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), selection.value);
-        if (control_->PasteHTML(wrapped).failed())
-            return {};
+        const QString wrapped = QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), selection);
+        ReplaceSelectionHTML(wrapped);
         return wrapped;
     }
     return {};

@@ -5,7 +5,11 @@
 
 #include "platform/core/textfile.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QHash>
 #include <QList>
 #include <QTimer>
@@ -153,10 +157,12 @@ public:
             return {{}, deadError()};
         if (failures.contains(id))
             return {{}, failures.value(id)};
+        clipboardCommand(id);
         return {values.value(id), {}};
     }
     Result<int> QueryStatus(int id) override
     {
+        queries.append(id);
         if (dead)
             return {0, deadError()};
         return {statuses.value(id, kNotSupported), {}};
@@ -183,7 +189,12 @@ public:
     {
         if (dead)
             return deadError();
-        pasted.append(html);
+        if (failures.contains(kPasteHtmlFailure))
+            return failures.value(kPasteHtmlFailure);
+        // As the control: a leading body tag and its line end are framing, not content.
+        static const QRegularExpression frame(QStringLiteral("^<body>(\\r\\n|\\n|\\r)?"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        pasted.append(QString(html).remove(frame));
         dirty = true;
         return {};
     }
@@ -276,6 +287,28 @@ public:
     }
 
     // -- selection
+    // Key of `failures` that makes PasteHTML fail.
+    static constexpr int kPasteHtmlFailure = -1;
+    QList<int> queries; // QueryStatus's identifiers, in order
+
+    // Copy and cut put `selectionHtml` on the application's clipboard (a cut takes it from
+    // the selection); paste puts the clipboard's HTML before the end of a page's body (the
+    // scratch page's part).
+    void clipboardCommand(int id)
+    {
+        if ((id == 5002 || id == 5003) && !selectionHtml.isEmpty()) {
+            auto* data = new QMimeData;
+            data->setHtml(selectionHtml);
+            QGuiApplication::clipboard()->setMimeData(data);
+            if (id == 5003)
+                selectionHtml.clear();
+        } else if (id == 5032) {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            const qsizetype end = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+            if (data && data->hasHtml() && end >= 0)
+                html.insert(end, data->html());
+        }
+    }
 
     // -- code pane
     QPoint clickPosition; // what ClickPosition answers

@@ -230,6 +230,8 @@ TEST_F(ToolbarTest, HtmlClipboardStartInsertsTheClipboardTextOnce)
 
 TEST_F(ToolbarTest, WrapSelectionSurroundsTheSelectionByKind)
 {
+    // The selection is read through a scratch page of its own.
+    form->setScratchFactory([] { return new FakeEditControl; });
     control->selectionHtml = QStringLiteral("a <b>word</b>");
     const std::pair<const char*, const char*> cases[] = {{"supscript", "<SUP>a <b>word</b></SUP>"},
                                                          {"STRIKE", "<STRIKE>a <b>word</b></STRIKE>"},
