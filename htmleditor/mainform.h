@@ -346,7 +346,6 @@ private:
     // `report`: show a failure here; else the caller reports what is returned.
     EditControl::Error putAtSelection(const QString& html, bool keepSelected, bool report);
     QString selectionThroughScratch(EditControl::Error* failure);
-    void editSelectionSource();
     void displayChangedOnce();
     bool displayChanging_ = false;
     bool displayChangePending_ = false;

@@ -233,11 +233,8 @@ void MainForm::mnuEditObj_Click()
     RichTxtBox2->SetText(QString());
     RichTxtBox2->ResetEditState();
     Tag = QStringLiteral("Insert2");
-    const EditControl::Result<QString> html = control_->SelectionHTML();
-    if (html.ok()) {
-        RichTxtBox2->SetText(html.value);
-        RichTxtBox2->ResetEditState();
-    }
+    RichTxtBox2->SetText(GetSelectionHTML());
+    RichTxtBox2->ResetEditState();
     paneHoldsElement_ = false;
     form_resize2();
 }
@@ -339,7 +336,7 @@ void MainForm::CmdUpdate_Click()
     // What Edit Object put in the pane is the element's whole markup: it replaces
     // that element. Anything else replaces the selection.
     const EditControl::Error error =
-        paneHoldsElement_ ? control_->ReplaceActiveElement(text) : control_->PasteHTML(text);
+        paneHoldsElement_ ? control_->ReplaceActiveElement(text) : putAtSelection(text, false, false);
     if (error.failed())
         showError(kAppName + QStringLiteral(": CmdUpdate_Click"), error.description);
 }

@@ -305,8 +305,8 @@ void MainForm::mnuPopup_Click(int index)
     case 5: run(kPaste); break;
     case 7: run(5035); break;
     case 9: run(5009, EditControl::kPrompt); break;
-    case 11: editSelectionSource(); break;
-    case 12: EditObject(); break;
+    case 11: mnuEditObj_Click(); break;
+    case 12: nmuEditObj2_Click(); break;
     case 14:
     case 15: run(5028); break;
     case 17: run(5021); break;
@@ -317,12 +317,4 @@ void MainForm::mnuPopup_Click(int index)
     case 24: showInspector(); break;
     default: break;
     }
-}
-
-// Edit Source: the selection's HTML, read through the scratch page, in the code pane.
-void MainForm::editSelectionSource()
-{
-    setCodePaneText(QString());
-    Tag = QStringLiteral("Insert2");
-    setCodePaneText(GetSelectionHTML());
 }

@@ -660,7 +660,8 @@ TEST_F(CodePanePageTest, UpdateWithBrokenMarkupReplacesOnlyTheSelection)
         open("<html><head></head><body><p id=\"a\">one <b id=\"w\">two</b> three</p><p id=\"z\">after</p></body></html>");
         selectNode(QStringLiteral("#w"), true);
         form->mnuEditObj_Click();
-        EXPECT_EQ(form->codePane()->Text(), QStringLiteral("two"));
+        // The selected element's whole text brings the element along.
+        EXPECT_EQ(form->codePane()->Text(), QStringLiteral("<b id=\"w\">two</b>"));
         form->codePane()->SetText(QString::fromLatin1(markup));
         form->CmdUpdate_Click();
         const QString page = control->DocumentHTML().value;

@@ -608,8 +608,9 @@ TEST_F(FormatTest, FormatItemsCloseAShownMapAndChangeTheSelection)
         {1, "<STRIKE>word</STRIKE>", 0},
         {2, "<SUP>word</SUP>", 0},
         {3, "<SUB>word</SUB>", 0},
-        {4, "<p style=\"page-break-before:always;\">&nbsp;</p>", 0},
-        {5, "<BR>", 0},
+        // Inserted in front of the selection, which stays.
+        {4, "<p style=\"page-break-before:always;\">&nbsp;</p>word", 0},
+        {5, "<BR>word", 0},
         {9, nullptr, 5034},
     };
     for (const Row& row : rows) {

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -229,24 +228,23 @@ TEST_F(SelectionFakeTest, ContextMenuPicksRunTheirCommands)
 
     // Edit Object puts the selected element into the code pane; Edit Source the selection's
     // HTML read through the scratch page; Properties opens the inspector as well.
-    auto* pane = form->findChild<QPlainTextEdit*>(QStringLiteral("RichTxtBox2"));
     control->selectionType = QStringLiteral("Control");
     control->activeHtml = QStringLiteral("<img src=\"a.png\">");
     form->mnuPopup_Click(12);
-    EXPECT_EQ(pane->toPlainText(), control->activeHtml);
+    EXPECT_EQ(form->codePaneText(), control->activeHtml);
     EXPECT_EQ(form->Tag, QStringLiteral("Insert2"));
 
     form->Tag.clear();
     control->selectionHtml = QStringLiteral("some <b>bold</b> text");
     form->mnuPopup_Click(11);
-    EXPECT_EQ(pane->toPlainText(), control->selectionHtml);
+    EXPECT_EQ(form->codePaneText(), control->selectionHtml);
     EXPECT_EQ(form->Tag, QStringLiteral("Insert2"));
     EXPECT_EQ(clipboardHtml(), control->selectionHtml) << "the clipboard keeps the copied selection";
 
     form->Tag.clear();
     form->mnuPopup_Click(24);
     EXPECT_EQ(form->Tag, QStringLiteral("Insert2"));
-    EXPECT_EQ(pane->toPlainText(), control->activeHtml);
+    EXPECT_EQ(form->codePaneText(), control->activeHtml);
     auto* inspector = form->findChild<htmleditor::frmProperties*>();
     ASSERT_NE(inspector, nullptr);
     EXPECT_TRUE(inspector->isVisible());
