@@ -735,10 +735,11 @@ TEST_F(PreviewTest, DivOnReturnInsertsADivOnlyWhenSwitchedOn)
     item->trigger();
     EXPECT_TRUE(control->useDiv);
     EXPECT_EQ(control->pasted, QList<QString>{QStringLiteral("<DIV> </DIV>")});
-    EXPECT_EQ(control->commandIds(), QList<int>{5052});
+    // The insertion copies the selection first (it stays behind the inserted HTML).
+    EXPECT_EQ(control->commandIds(), (QList<int>{5002, 5052}));
 
     item->trigger();
     EXPECT_FALSE(control->useDiv);
     EXPECT_EQ(control->pasted.size(), 1);
-    EXPECT_EQ(control->commandIds().size(), 1);
+    EXPECT_EQ(control->commandIds().size(), 2);
 }
