@@ -65,6 +65,9 @@ protected:
         control->queries.clear();
     }
 
+    // What the tests put on the clipboard does not outlive them.
+    void TearDown() override { QApplication::clipboard()->clear(); }
+
     QAction* popup(int index) const { return form->findChild<QAction*>(QStringLiteral("mnuPopup(%1)").arg(index)); }
     QLabel* panel2() const { return form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2")); }
 
@@ -392,6 +395,8 @@ protected:
         form->setPopupHook([this](QMenu* menu, const QPoint&) { popped.append(menu); });
         form->resize(640, 480);
     }
+
+    void TearDown() override { QApplication::clipboard()->clear(); }
 
     void load(const QString& body)
     {
