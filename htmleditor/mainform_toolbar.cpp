@@ -171,6 +171,8 @@ void MainForm::buildToolBar1()
 
 void MainForm::Toolbar1_ButtonClick(const QString& key)
 {
+    // A shown page map describes the page as it was: any button closes it first.
+    closeVisiblePageMap();
     const ButtonRow* row = rowFor(key);
     if (!row)
         return;

@@ -379,6 +379,7 @@ TEST_F(MainFormDialogsTest, MenusAndPageClicksCloseTheMap)
         {"edit menu", [](MainForm& f, FakeEditControl&) { f.edit_Click(); }},
         {"insert menu", [](MainForm& f, FakeEditControl&) { f.Insert_Click(); }},
         {"page click", [](MainForm&, FakeEditControl& c) { emit c.onclick(); }},
+        {"toolbar button", [](MainForm& f, FakeEditControl&) { f.Toolbar1_ButtonClick(QStringLiteral("Bold")); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
