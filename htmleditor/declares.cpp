@@ -142,4 +142,9 @@ QString ReadUrlFromShortcut(const QString& path, const QString& title, QWidget* 
     return shortcut.address;
 }
 
+QString ReadUrlFromShortcutBytes(const QByteArray& bytes)
+{
+    return platform::InternetShortcut::addressFromBytes(bytes);
+}
+
 } // namespace Declares

@@ -69,5 +69,7 @@ void LoadComboFromFile(QComboBox* combo, const QString& path, ListRules rules = 
 // empty) and gives empty text.
 [[nodiscard]] QString ReadUrlFromShortcut(const QString& path, const QString& title = QString(),
                                           QWidget* parent = nullptr);
+// The same address read from a shortcut file's bytes.
+[[nodiscard]] QString ReadUrlFromShortcutBytes(const QByteArray& bytes);
 
 } // namespace Declares

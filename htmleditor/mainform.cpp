@@ -143,6 +143,7 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     wireFormat();
 
     // the HTML, Insert and Setup menus
+    wireInsert();
 
     // previews, printing, project files and the programs started
     wirePreview();

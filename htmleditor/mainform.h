@@ -24,8 +24,10 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -261,6 +263,49 @@ public:
     void setupMYPage(const QString& text);
 
     // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
+    // Insert menu: applets, examples, borders, media and script snippets.
+    void mnuInsApplet_Click();
+    void mnuInsAX1_Click(int index);          // 1 .. 6
+    void mnuDropDown_Click();
+    void mnuJavaCalculator_Click();
+    void mnuJavaBookmark_Click();
+    void mnuJavaEmail_Click();
+    void mnuJavaSearch_Click();
+    void mnuInsframes_Click(int index);       // 0 .. 7 borders, 8 the layer
+    void mnuInsSounds_Click(int index);       // 1 back, 2 embedded
+    void mnuInsVideos_Click(int index);       // 1 back, 2 embedded
+    // Form controls, web models, hyperlinks, pictures, date and symbols.
+    void mnuInsButton_Click();
+    void mnuInsCheck_Click();
+    void mnuInsOption_Click();
+    void mnuInsText_Click();
+    void mnuInsList1_Click();
+    void mnuInsList2_Click();
+    void mnuInsFile_Click();
+    void mnuInsertFeadback_Click();
+    void mnuInsertDatadase_Click();
+    void mnuInserAnvor_Click(int index);
+    void mnuInserLink_Click();
+    void mnuInsertMy_Click();
+    void mnuInsertFavorites_Click();
+    void mnuInsClear_Click();
+    void mnuInsertPicture_Click();
+    void mnuInsDate_Click();
+    void mnuInsSymbol_Click();
+    // Setup menu: text and page colours, the background picture.
+    void mnuFormatColor_Click();
+    void mnuFormatBack_Click();
+    void mnuFormatBackground_Click();
+    void mnuFormatForground_Click();
+    void mnuFormatLinks_Click();
+    void mnuFormatVLinks_Click();
+    void mnuFormatALinks_Click();
+    void mnuFormatPicture_Click();
+    void mnuFormatPictureFix_Click();
+    // The main window's open dialog as its commands left it.
+    [[nodiscard]] const platform::FileDialogRequest& commonDialog1() const { return CommonDialog1_; }
+    // Closes the date and symbol windows opened for the page.
+    void closeInsertWindows();
 
     // -- previews, printing, project files and the programs started (mainform_preview.cpp)
     // Previews (View menu, File menu's print commands, the toolbar's Print and Preview).
@@ -383,6 +428,25 @@ private:
     platform::FileDialogRequest cssRequest_; // keeps the last name chosen
 
     // -- the HTML, Insert and Setup menus (mainform_insert.cpp)
+    class PageInsertTarget;
+    enum class Picked { Applet, BackSound, EmbedSound, BackVideo, EmbedVideo };
+    void wireInsert();
+    void insertPickedFile(Picked kind);
+    void insertExample(const QString& file, bool needsTwoCharacters);
+    void insertPageColour(const char* property, std::int32_t initial);
+    std::optional<std::int32_t> pickColour(std::int32_t initial);
+    void setColourButton(QToolButton* button, std::int32_t colour);
+    void linkToFile(const QString& target, const QString& copyFolder);
+    void insertShortcutLink(platform::FileDialogRequest& dialog, const QString& folder, const QString& title);
+    void refuseInsert(const QString& description);
+    [[nodiscard]] QString suiteRootPath() const;
+    platform::FileDialogRequest CommonDialog1_;
+    platform::FileDialogRequest CommonDialog2_;
+    platform::ColorDialogRequest aboutColour_; // the about box's shared dialog
+    PageInsertTarget* insertTarget_ = nullptr; // a child of the window
+    QPointer<QWidget> symbols_;
+    QPointer<QWidget> dateTime_;
+    QAction* mnuFormatPictureFix = nullptr;
 
     // -- previews, printing, project files and the programs started (mainform_preview.cpp)
     class PanelHost;

@@ -3,6 +3,7 @@
 #include "htmleditor/mainform.h"
 
 #include "htmleditor/declares.h"
+#include "htmleditor/insertsnippets.h"
 #include "htmleditor/dialogs/frmmap.h"
 #include "htmleditor/dialogs/frmproperties.h"
 #include "htmleditor/dialogs/frmwizmeta.h"
@@ -418,6 +419,7 @@ void MainForm::closeDialogs()
         codeEditor_->close();
     for (QDialog* dialog : findChildren<QDialog*>())
         dialog->close();
+    closeInsertWindows();
     closePageMap();
     closePictureEditor();
 }
@@ -490,8 +492,14 @@ void MainForm::InsertHTML_Click()
 void MainForm::HTMLInsertCLIP_Click()
 {
     const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        insertAtSelection(text);
+    if (text.isEmpty())
+        return;
+    // A clipboard that holds no text, or too much of it, never reaches the page.
+    if (const QString refusal = InsertSnippets::refusalOf(text); !refusal.isEmpty()) {
+        refuseInsert(refusal);
+        return;
+    }
+    insertAtSelection(text);
 }
 
 // ---------------------------------------------------------------- wizards

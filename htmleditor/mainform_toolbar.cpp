@@ -163,8 +163,8 @@ void MainForm::buildToolBar1()
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
-    // Printing, the printer preview, the colour commands and the picture editor are not
-    // part of this window yet.
+    // Printing, the printer preview and the picture editor are not part of this window
+    // yet; the colour commands enable Color when they are wired.
     for (const char* key : {"Print", "Preview", "Color", "Picture"})
         toolButtons_.value(QString::fromLatin1(key))->setEnabled(false);
 }
@@ -213,9 +213,13 @@ void MainForm::reportToolbarError(const EditControl::Error& error)
 
 void MainForm::Toolbar1_ButtonMenuClick(const QString& key)
 {
-    // Color1 to Color3 run the Setup menu's colour commands, which this window does not
-    // have yet: the entries do nothing until then.
-    Q_UNUSED(key);
+    // The Color button's drop-down runs the Setup menu's colour commands.
+    if (key == QLatin1String("Color1"))
+        mnuFormatColor_Click();
+    else if (key == QLatin1String("Color2"))
+        mnuFormatBack_Click();
+    else if (key == QLatin1String("Color3"))
+        mnuFormatLinks_Click();
 }
 
 void MainForm::showInsertTable(bool modal)

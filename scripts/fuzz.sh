@@ -45,6 +45,8 @@ targets=(
   "loadsave_fuzz 10 -max_len=65536 fuzz/corpus/loadsave"
   # Page checks and byte-faithful writing: cheap runs, over 10,000 a second.
   "dhtml_pagetext_fuzz 5 -max_len=65536"
+  # Lumbrae's shortcut address reader: a cheap line scan.
+  "shortcut_url_fuzz 5 -max_len=8192"
 )
 
 names=()

@@ -18,17 +18,32 @@ QString addressFromLines(const QStringList& lines)
     return {};
 }
 
+namespace {
+
+QString addressFromText(QString text)
+{
+    text = TextFile::convertLineEnds(text, LineEnds::Lf);
+    return addressFromLines(text.split(QLatin1Char('\n')));
+}
+
+} // namespace
+
+QString addressFromBytes(const QByteArray& bytes)
+{
+    return addressFromText(TextFile::decode(bytes));
+}
+
 ReadResult read(const QString& path)
 {
     ReadResult result;
-    QStringList lines;
+    QString text;
     QString error;
-    if (!TextFile::readLines(path, lines, &error)) {
+    if (!TextFile::read(path, text, &error)) {
         result.error = error;
         return result;
     }
     result.readable = true;
-    result.address = addressFromLines(lines);
+    result.address = addressFromText(text);
     return result;
 }
 

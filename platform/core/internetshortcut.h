@@ -31,5 +31,9 @@ struct ReadResult {
 // address are dropped so it cannot add keys of its own.
 [[nodiscard]] QByteArray bytes(const QString& address);
 
+// The same rule applied to a file's bytes, decoded and split into lines as
+// `read` does with a file.
+[[nodiscard]] QString addressFromBytes(const QByteArray& bytes);
+
 } // namespace InternetShortcut
 } // namespace platform

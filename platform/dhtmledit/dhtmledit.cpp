@@ -2,6 +2,7 @@
 
 #include "platform/dhtmledit/dhtmlfind.h"
 #include "platform/dhtmledit/dhtmlscript.h"
+#include "platform/dhtmledit/imagedialog.h"
 #include "platform/dhtmledit/pagetext.h"
 
 #include <QBuffer>
@@ -872,10 +873,19 @@ bool DhtmlEdit::promptFor(int id, QVariant* answer)
         *answer = attributes;
         return true;
     }
-    if (id != DhtmlCmd::Font && id != DhtmlCmd::Hyperlink)
+    if (id != DhtmlCmd::Font && id != DhtmlCmd::Hyperlink && id != DhtmlCmd::Image)
         return true; // nothing to ask: the command runs as it is
     if (prompt_)
         return prompt_(id, answer);
+    if (id == DhtmlCmd::Image) {
+        ImageDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted || dialog.source().isEmpty())
+            return false;
+        const QString folder = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
+        *answer = QVariantMap{{QStringLiteral("src"), ImageDialog::sourceFor(dialog.source(), folder)},
+                              {QStringLiteral("alt"), dialog.alternativeText()}};
+        return true;
+    }
     if (id == DhtmlCmd::Hyperlink) {
         bool ok = false;
         const QString href = QInputDialog::getText(this, QStringLiteral("Hyperlink"), QStringLiteral("URL:"),

@@ -65,6 +65,7 @@ inline constexpr int GetBlockFmtNames = 5012;
 inline constexpr int GetFontName = 5013;
 inline constexpr int GetFontSize = 5014;
 inline constexpr int Hyperlink = 5016;
+inline constexpr int Image = 5017;
 inline constexpr int Indent = 5018;
 inline constexpr int InsertCell = 5019;
 inline constexpr int InsertCol = 5020;
@@ -201,8 +202,9 @@ public:
     int QueryStatus(int id, DhtmlResult* result = nullptr);
 
     // What option 1 asks the user: the font (a map of "name" and "size" 1-7), the link
-    // address, or the selected element's attributes (Properties: a map by name, handed in
-    // filled with the element's own and set whole). False is a cancel. The default shows our own small dialogs; tests answer here.
+    // address, the picture (a map of "src" and "alt"), or the selected element's attributes
+    // (Properties: a map by name, handed in filled with the element's own and set whole).
+    // False is a cancel. The default shows our own small dialogs; tests answer here.
     using Prompt = std::function<bool(int id, QVariant* answer)>;
     void setPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
 

@@ -142,7 +142,12 @@ DhtmlResult DhtmlEdit::SetDocumentColor(const QString& name, const QString& valu
     if (!kDocumentColors.contains(name))
         return refused(QStringLiteral("unknown document colour"));
     DhtmlResult r;
-    runScript(QStringLiteral("(function () { document.%1 = %2; return true; })()").arg(name, jsString(value)), &r);
+    // The answer is the page's state after the change, so the change counts at once.
+    const QVariant state = runScript(
+        QStringLiteral("(function () { document.%1 = %2; return window.__dhtml.snapshot(); })()").arg(name, jsString(value)),
+        &r);
+    if (r.ok())
+        takeSnapshot(state.toMap());
     return r;
 }
 
@@ -166,11 +171,13 @@ DhtmlResult DhtmlEdit::SetBodyAttribute(const QString& name, const QString& valu
     DhtmlResult r;
     const QVariant done = runScript(QStringLiteral("(function () { var b = document.body; if (!b) return false;"
                                                    " var v = %2; if (v === '') b.removeAttribute(%1); else b.setAttribute(%1, v);"
-                                                   " return true; })()")
+                                                   " return window.__dhtml.snapshot(); })()")
                                         .arg(jsString(name.toLower()), jsString(value)),
                                     &r);
-    if (r.ok() && !done.toBool())
+    if (r.ok() && done.typeId() != QMetaType::QVariantMap)
         return refused(QStringLiteral("the page has no body"));
+    if (r.ok())
+        takeSnapshot(done.toMap());
     return r;
 }
 

@@ -246,6 +246,18 @@ inline constexpr char kDhtmlScript[] = R"JS(
     useSeparator();
     return document.execCommand('insertHTML', false, made.outerHTML);
   }];
+  // A picture at the selection: its address and alternative text become attributes of
+  // an element made here, so neither can add markup of its own.
+  own[5017] = [function () { return document.designMode === 'on' && range() ? 3 : 1; }, function (value) {
+    var p = value || {};
+    var src = String(p.src || '');
+    if (!src) return false;
+    var img = document.createElement('img');
+    img.setAttribute('src', src);
+    if (p.alt) img.setAttribute('alt', String(p.alt));
+    useSeparator();
+    return document.execCommand('insertHTML', false, img.outerHTML);
+  }];
   // Positioned elements: the selected control, else the element the caret is in.
   function positionTarget() {
     if (document.designMode !== 'on') return null;

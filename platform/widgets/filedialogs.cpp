@@ -1,5 +1,7 @@
 #include "platform/widgets/filedialogs.h"
 
+#include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 
 namespace platform {
@@ -15,6 +17,10 @@ std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    // Patterns match names in any letter case: "*.url" lists "Link.URL" too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (!request.initialFolder.isEmpty())
+        dialog.setDirectory(request.initialFolder);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -63,6 +69,19 @@ std::optional<FileChoice> QtFileDialogs::openFile(QWidget* parent, const FileDia
 std::optional<FileChoice> QtFileDialogs::saveFile(QWidget* parent, const FileDialogRequest& request)
 {
     return save(parent, request);
+}
+
+std::optional<std::int32_t> QtFileDialogs::chooseColor(QWidget* parent, const ColorDialogRequest& request)
+{
+    const std::int32_t n = request.colour;
+    QColorDialog dialog(QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF), parent);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    // The toolkit's dialog always shows its custom colour part: fullOpen needs nothing more.
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QColor c = dialog.selectedColor();
+    return std::int32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -16,6 +17,15 @@ struct FileDialogRequest {
     QString filter;
     int filterIndex = 1;
     QString fileName;
+    QString initialFolder; // the folder shown first when the name gives none (empty: the dialog's own)
+};
+
+// A colour dialog as a window sets it up: the colour it starts with (a colour
+// number, red in the low byte) and whether its custom colour part opens at once.
+struct ColorDialogRequest {
+    QString title;
+    std::int32_t colour = 0;
+    bool fullOpen = false;
 };
 
 // What the user chose: the file name and the filter (1-based) left in the dialog.
@@ -37,6 +47,14 @@ public:
     // Empty when cancelled.
     [[nodiscard]] virtual std::optional<FileChoice> openFile(QWidget* parent, const FileDialogRequest& request) = 0;
     [[nodiscard]] virtual std::optional<FileChoice> saveFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    // The chosen colour number; empty when cancelled. Dialogs that offer no colours
+    // answer as cancelled.
+    [[nodiscard]] virtual std::optional<std::int32_t> chooseColor(QWidget* parent, const ColorDialogRequest& request)
+    {
+        (void)parent;
+        (void)request;
+        return std::nullopt;
+    }
 };
 
 // The toolkit's own file dialogs.
@@ -44,6 +62,7 @@ class QtFileDialogs : public FileDialogs {
 public:
     [[nodiscard]] std::optional<FileChoice> openFile(QWidget* parent, const FileDialogRequest& request) override;
     [[nodiscard]] std::optional<FileChoice> saveFile(QWidget* parent, const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<std::int32_t> chooseColor(QWidget* parent, const ColorDialogRequest& request) override;
 
     // The dialogs themselves, for classes that offer more than files.
     [[nodiscard]] static std::optional<FileChoice> open(QWidget* parent, const FileDialogRequest& request);

@@ -248,6 +248,7 @@ public:
         if (dead)
             return deadError();
         colours.insert(name, value);
+        dirty = true; // a page colour changes the page, as on the real control
         return {};
     }
     Result<QString> BodyAttribute(const QString& name) override
@@ -264,6 +265,7 @@ public:
             body.remove(name);
         else
             body.insert(name, value);
+        dirty = true;
         return {};
     }
 

@@ -1,0 +1,74 @@
+#include "platform/dhtmledit/imagedialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+namespace platform {
+
+ImageDialog::ImageDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmImage"));
+    setWindowTitle(QStringLiteral("Picture"));
+    auto* form = new QFormLayout(this);
+    auto* row = new QHBoxLayout;
+    txtSource_ = new QLineEdit(this);
+    txtSource_->setObjectName(QStringLiteral("txtSource"));
+    txtSource_->setPlaceholderText(QStringLiteral("picture file or address"));
+    auto* browseButton = new QPushButton(QStringLiteral("&Browse..."), this);
+    browseButton->setObjectName(QStringLiteral("cmdBrowse"));
+    row->addWidget(txtSource_, 1);
+    row->addWidget(browseButton);
+    form->addRow(QStringLiteral("&Picture source:"), row);
+    txtAlt_ = new QLineEdit(this);
+    txtAlt_->setObjectName(QStringLiteral("txtAlt"));
+    form->addRow(QStringLiteral("&Alternate text:"), txtAlt_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    cmdOK_ = buttons->button(QDialogButtonBox::Ok);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setEnabled(false);
+    form->addRow(buttons);
+    connect(browseButton, &QPushButton::clicked, this, &ImageDialog::browse);
+    connect(txtSource_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { cmdOK_->setEnabled(!text.trimmed().isEmpty()); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QString ImageDialog::source() const
+{
+    return txtSource_->text().trimmed();
+}
+
+QString ImageDialog::alternativeText() const
+{
+    return txtAlt_->text();
+}
+
+void ImageDialog::browse()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Picture"), QString(),
+        QStringLiteral("Pictures (*.gif *.jpg *.jpeg *.png *.bmp *.svg *.webp);;All files (*)"));
+    if (!path.isEmpty())
+        txtSource_->setText(path);
+}
+
+QString ImageDialog::sourceFor(const QString& typed, const QString& pageFolder)
+{
+    const QString text = typed.trimmed();
+    const QFileInfo file(text);
+    if (text.isEmpty() || !QDir::isAbsolutePath(text) || !file.isFile())
+        return text;
+    if (!pageFolder.isEmpty() && QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(pageFolder))
+        return file.fileName();
+    return QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+} // namespace platform
