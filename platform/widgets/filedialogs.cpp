@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace platform {
 namespace {
@@ -19,8 +20,11 @@ std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     // Patterns match names in any letter case: "*.url" lists "Link.URL" too.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    if (!request.initialFolder.isEmpty())
-        dialog.setDirectory(request.initialFolder);
+    if (!request.initialFolder.isEmpty()) {
+        // A starting text that is no folder ("Links/*.URL") starts in its folder part.
+        const QFileInfo start(request.initialFolder);
+        dialog.setDirectory(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
