@@ -39,6 +39,13 @@ QByteArray paragraphs(const QByteArray& word, qsizetype size)
     return html;
 }
 
+// Both texts are 1 MB; VELMORA_INSERT_KB sets another size (for a quick look).
+qsizetype benchSize()
+{
+    const int kb = qEnvironmentVariableIntValue("VELMORA_INSERT_KB");
+    return qsizetype(kb > 0 ? kb : 1024) * 1024;
+}
+
 struct Fixture {
     QTemporaryDir dir;
     QString page;
@@ -48,11 +55,11 @@ struct Fixture {
     {
         page = dir.filePath(QStringLiteral("page.html"));
         model = dir.filePath(QStringLiteral("model.htm"));
-        modelBytes = paragraphs("model", 1024 * 1024);
+        modelBytes = paragraphs("model", benchSize());
         QFile p(page);
         QFile m(model);
         if (!p.open(QIODevice::WriteOnly) || p.write("<html><head><title>Bench</title></head><body>\n" +
-                                                     paragraphs("page", 1024 * 1024) + "</body></html>") < 0 ||
+                                                     paragraphs("page", benchSize()) + "</body></html>") < 0 ||
             !m.open(QIODevice::WriteOnly) || m.write(modelBytes) < 0)
             std::abort();
     }
@@ -116,8 +123,9 @@ void BM_InsertWebModel(benchmark::State& state)
     options.suiteRoot = config.filePath(QStringLiteral("root"));
     auto* control = new DhtmlEditControl;
     MainForm form(control, std::move(options));
+    form.Form_Load(QString());
+    waitFor(control, &EditControl::DocumentComplete);
     form.resize(800, 600);
-    form.show();
     int boxes = 0;
     platform::setMessageHook([&](const platform::MessageRequest&) {
         ++boxes;
@@ -125,10 +133,12 @@ void BM_InsertWebModel(benchmark::State& state)
     });
     for (auto _ : state) {
         state.PauseTiming();
-        if (control->LoadDocument(fixture().page).failed() || !waitFor(control, &EditControl::DocumentComplete) ||
-            run(control->edit()->view()->page(), kCaretInMiddle).toInt() < 100)
+        const QString pagePath = fixture().page;
+        const bool asked = !control->LoadDocument(pagePath).failed();
+        const bool complete = asked && waitFor(control, &EditControl::DocumentComplete);
+        const int placed = complete ? run(control->edit()->view()->page(), kCaretInMiddle).toInt() : 0;
+        if (placed < 100)
             state.SkipWithError("the control did not open the page");
-        (void)control->ExecCommand(5012, EditControl::kDontPrompt); // takes the caret
         state.ResumeTiming();
         form.mnuInsertDatadase_Click();
     }
@@ -144,7 +154,6 @@ void BM_BareInsertHtml(benchmark::State& state)
     auto* page = new QWebEnginePage(&profile, &view);
     view.setPage(page);
     view.resize(800, 600);
-    view.show();
     const QString text = QString::fromUtf8(fixture().modelBytes);
     // The text travels as a script string, as the control's own insert sends it.
     QString literal = text;
@@ -173,6 +182,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::DhtmlEdit::registerUrlScheme();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
