@@ -439,7 +439,6 @@ private:
     void linkToFile(const QString& target, const QString& copyFolder);
     void insertShortcutLink(platform::FileDialogRequest& dialog, const QString& folder, const QString& title);
     void refuseInsert(const QString& description);
-    [[nodiscard]] QString suiteRootPath() const;
     platform::FileDialogRequest CommonDialog1_;
     platform::FileDialogRequest CommonDialog2_;
     platform::ColorDialogRequest aboutColour_; // the about box's shared dialog

@@ -183,11 +183,6 @@ void MainForm::wireInsert()
         colour->setEnabled(true);
 }
 
-QString MainForm::suiteRootPath() const
-{
-    return options_.suiteRoot.isEmpty() ? platform::Folders::suiteRoot() : options_.suiteRoot;
-}
-
 void MainForm::refuseInsert(const QString& description)
 {
     platform::showMessage(this, QStringLiteral("DeActivate UI Objrct error ") + QString::number(kRefusedText),
