@@ -436,7 +436,6 @@ private:
     void insertPageColour(const char* property, std::int32_t initial);
     std::optional<std::int32_t> pickColour(std::int32_t initial);
     void setColourButton(QToolButton* button, std::int32_t colour);
-    void linkToFile(const QString& target, const QString& copyFolder);
     void insertShortcutLink(platform::FileDialogRequest& dialog, const QString& folder, const QString& title);
     void refuseInsert(const QString& description);
     platform::FileDialogRequest CommonDialog1_;

@@ -391,39 +391,6 @@ void MainForm::mnuInsertFeadback_Click()
 
 // ---------------------------------------------------------------- hyperlinks and pictures
 
-// The selection becomes a link to the file's bare name (or to the whole address);
-// a file from another folder is copied into `copyFolder` when one is given.
-void MainForm::linkToFile(const QString& target, const QString& copyFolder)
-{
-    // A web address has no folder: it is linked whole.
-    const bool address = !QDir::isAbsolutePath(target) && QUrl(target).scheme().size() > 1;
-    const QString folder = address ? QString() : Declares::FolderOf(target);
-    const QString name = address ? target : Declares::FileNameOf(target);
-    const EditControl::Result<int> status = control_->QueryStatus(kHyperlink);
-    if (status.ok() && status.value == EditControl::kEnabled) {
-        (void)control_->ExecCommand(kHyperlink, EditControl::kDontPrompt, name);
-    } else {
-        const QString tag = statusBar()->toolTip();
-        QString refusal;
-        if (tag == QLatin1String("TABLE"))
-            refusal = QStringLiteral("You cant Put Hyperlink on this Table, mark a object in the table. ");
-        else if (tag == QLatin1String("BUTTON"))
-            refusal = QStringLiteral("You cant Put Hyperlink on this Button , Use code to do that ");
-        else if (QStringList{QStringLiteral("EMBED"), QStringLiteral("INPUT"), QStringLiteral("SELECT"),
-                             QStringLiteral("HR"), QStringLiteral("DIV")}
-                     .contains(tag))
-            refusal = QStringLiteral("You cant Put Hyperlink on this <") + tag + QStringLiteral("> Object Unmark object. ");
-        if (!refusal.isEmpty()) {
-            platform::showMessage(this, kAppName, refusal, platform::MsgButtons::Ok, platform::MsgIcon::Information);
-            return;
-        }
-        insertAtSelection(InsertSnippets::linkParagraph(name));
-    }
-    // A failed copy leaves the link; the copy never goes onto the file itself.
-    if (copyFolder.size() > 1 && copyFolder != folder)
-        (void)platform::copyIntoFolder(target, copyFolder);
-}
-
 void MainForm::mnuInserAnvor_Click(int /*index*/)
 {
     (void)control_->ExecCommand(kHyperlink, EditControl::kPrompt);
@@ -442,7 +409,7 @@ void MainForm::mnuInserLink_Click()
     if (!choice || choice->path.isEmpty())
         return;
     CommonDialog1_.fileName = choice->path;
-    linkToFile(choice->path, pageFolder);
+    InsertFileHyperlink(choice->path, pageFolder);
 }
 
 void MainForm::insertShortcutLink(platform::FileDialogRequest& dialog, const QString& folder, const QString& title)
@@ -456,7 +423,7 @@ void MainForm::insertShortcutLink(platform::FileDialogRequest& dialog, const QSt
         return;
     dialog.fileName = choice->path;
     const QString address = Declares::ReadUrlFromShortcut(choice->path, title, this);
-    linkToFile(address, QString());
+    InsertFileHyperlink(address, QString());
 }
 
 void MainForm::mnuInsertMy_Click()

@@ -3,6 +3,7 @@
 #include "htmleditor/declares.h"
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
+#include "htmleditor/insertsnippets.h"
 
 #include "platform/core/foldercopy.h"
 #include "platform/widgets/messagebox.h"
@@ -191,9 +192,7 @@ void MainForm::InsertFileHyperlink(const QString& path, const QString& destinati
             return;
         }
         // The name goes into the markup as text: a quote or bracket in it builds nothing.
-        const QString escaped = name.toHtmlEscaped();
-        InsertHTMLAtSelection(QStringLiteral("<p><a href=\"") + escaped + QStringLiteral("\"> ") + escaped +
-                              QStringLiteral("</a></p>"));
+        InsertHTMLAtSelection(InsertSnippets::linkParagraph(name));
     }
     // A failed copy is not reported; the copy never lands on the file itself.
     if (destination.size() > 1 && destination != folder)
