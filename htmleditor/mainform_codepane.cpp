@@ -2,6 +2,7 @@
 // Source and Edit Object, the properties button's place, Send Source to the
 // clipboard and About.
 #include "htmleditor/mainform.h"
+#include "htmleditor/menuitems.h"
 
 #include "htmleditor/codepanewidgets.h"
 
@@ -29,19 +30,6 @@
 #include <cmath>
 
 namespace {
-
-QAction* findItem(QMenu* menu, const QString& caption)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == caption)
-            return action;
-        if (QAction* inner = findItem(action->menu(), caption))
-            return inner;
-    }
-    return nullptr;
-}
 
 int toPixels(float twips, double dpi)
 {
@@ -117,12 +105,12 @@ void MainForm::wireCodePane()
     connect(mnuEditObj, &QAction::triggered, this, &MainForm::mnuEditObj_Click);
     nmuEditObj2->setEnabled(true);
     connect(nmuEditObj2, &QAction::triggered, this, &MainForm::nmuEditObj2_Click);
-    if (QAction* item = findItem(bar->findChild<QMenu*>(QStringLiteral("ViewWindows")), QStringLiteral("To &Clopboard"))) {
+    if (QAction* item = htmleditor::menuItemCaptioned(bar->findChild<QMenu*>(QStringLiteral("ViewWindows")), QStringLiteral("To &Clopboard"))) {
         item->setObjectName(QStringLiteral("CopyHTML"));
         item->setEnabled(true);
         connect(item, &QAction::triggered, this, &MainForm::CopyHTML_Click);
     }
-    if (QAction* item = findItem(bar->findChild<QMenu*>(QStringLiteral("Help")), QStringLiteral("&About "))) {
+    if (QAction* item = htmleditor::menuItemCaptioned(bar->findChild<QMenu*>(QStringLiteral("Help")), QStringLiteral("&About "))) {
         item->setObjectName(QStringLiteral("AboutLumbrae"));
         item->setEnabled(true);
         connect(item, &QAction::triggered, this, &MainForm::AboutLumbrae_Click);

@@ -1,6 +1,7 @@
 // The main window's openers of the source editor window, the code wizards and
 // the dialogs over the page, and the adapters those windows reach the page through.
 #include "htmleditor/mainform.h"
+#include "htmleditor/menuitems.h"
 
 #include "htmleditor/declares.h"
 #include "htmleditor/insertsnippets.h"
@@ -35,33 +36,6 @@
 namespace {
 
 const QString kSettingsSection = QStringLiteral("Settings");
-
-QAction* itemIn(QMenu* menu, const QString& caption)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == caption)
-            return action;
-        if (QAction* inner = itemIn(action->menu(), caption))
-            return inner;
-    }
-    return nullptr;
-}
-
-// The number a size text starts with, 0 when it starts with none.
-int leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    while (end < t.size() && t[end].isDigit())
-        ++end;
-    bool ok = false;
-    const int value = t.left(end).toInt(&ok);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -309,7 +283,7 @@ void MainForm::wireDialogs()
     QMenuBar* bar = menuBar();
     auto menu = [bar](const char* name) { return bar->findChild<QMenu*>(QString::fromLatin1(name)); };
     auto wire = [this](QMenu* in, const QString& caption, const QString& name, auto handler) {
-        QAction* item = itemIn(in, caption);
+        QAction* item = htmleditor::menuItemCaptioned(in, caption);
         if (!item)
             return;
         item->setObjectName(name);
@@ -571,8 +545,7 @@ void MainForm::InsertEmail_Click()
 
 void MainForm::InsertLine_Click()
 {
-    const QString sizeText = FontSizeCombo->currentText();
-    const QString size = leadingNumber(sizeText) != 0 ? sizeText : QStringLiteral("1");
+    const QString size = InsertSnippets::sizeOrOne(FontSizeCombo->currentText());
     insertAtSelection(QStringLiteral("<HR color=") + cmdColor1->property("Tag").toString() +
                       QStringLiteral(" style=\"WIDTH: 688px; HEIGHT: 2px\" SIZE=") + size + QStringLiteral(">"));
 }

@@ -2,6 +2,7 @@
 // selection, files picked into the page folder, links to files and shortcuts,
 // the date and symbol windows, and the text and page colours.
 #include "htmleditor/mainform.h"
+#include "htmleditor/menuitems.h"
 
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
 #include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
@@ -38,19 +39,6 @@ constexpr int kUnlink = 5050;
 
 const QString kShortcutFilter = QStringLiteral("URL Files|*.URL|Text Files|*.URL|URL Files|*.URL");
 
-QAction* findItem(QMenu* menu, const QString& caption)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == caption)
-            return action;
-        if (QAction* inner = findItem(action->menu(), caption))
-            return inner;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The page as the date and symbol windows see it: their text goes in at the
@@ -84,7 +72,7 @@ void MainForm::wireInsert()
     auto menu = [bar](const char* name) { return bar->findChild<QMenu*>(QString::fromLatin1(name)); };
     auto wire = [this](QMenu* in, const QString& caption, const QString& name, auto handler,
                        const QKeySequence& shortcut = {}) -> QAction* {
-        QAction* item = findItem(in, caption);
+        QAction* item = htmleditor::menuItemCaptioned(in, caption);
         if (!item)
             return nullptr;
         item->setObjectName(name);
@@ -137,7 +125,7 @@ void MainForm::wireInsert()
     wire(insert, QStringLiteral("Time and &Date"), QStringLiteral("mnuInsDate"), [this] { mnuInsDate_Click(); });
     wire(insert, QStringLiteral("S&ymbols"), QStringLiteral("mnuInsSymbol"), [this] { mnuInsSymbol_Click(); });
     // "Insert &Source code     " (wired with the source editor's openers) takes its key here.
-    if (QAction* source = findItem(insert, QStringLiteral("Insert &Source code     ")))
+    if (QAction* source = htmleditor::menuItemCaptioned(insert, QStringLiteral("Insert &Source code     ")))
         source->setShortcut(QKeySequence(Qt::Key_F7));
 
     // Setup menu.
@@ -159,7 +147,7 @@ void MainForm::wireInsert()
     if (mnuFormatPictureFix)
         mnuFormatPictureFix->setCheckable(true);
     // "Page Background &Picture" runs the picture editor's opener; it is offered once that exists.
-    if (QAction* picture = findItem(setup, QStringLiteral("Page Background &Picture"))) {
+    if (QAction* picture = htmleditor::menuItemCaptioned(setup, QStringLiteral("Page Background &Picture"))) {
         picture->setObjectName(QStringLiteral("mnuFormatPicture"));
         connect(picture, &QAction::triggered, this, &MainForm::mnuFormatPicture_Click);
         connect(setup, &QMenu::aboutToShow, this, [this, picture] {

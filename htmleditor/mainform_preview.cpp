@@ -1,6 +1,7 @@
 // The main window's previews, printing, project files, help pages and the
 // programs it starts.
 #include "htmleditor/mainform.h"
+#include "htmleditor/menuitems.h"
 
 #include "htmleditor/auxiliary/mail/sendmail.h"
 #include "htmleditor/declares.h"
@@ -29,20 +30,6 @@ const QString kPlugTitle = QStringLiteral("Locate Your Application from Velmora 
 const QString kHomePage = QStringLiteral("https://velmora.example/");
 const QString kDownloadPage = QStringLiteral("https://velmora.example/Download.html");
 const QString kSendFile = QStringLiteral("Send.html");
-
-// The item with `caption` in `menu` or one of its submenus.
-QAction* itemCaptioned(QMenu* menu, const QString& caption)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == caption)
-            return action;
-        if (QAction* inner = itemCaptioned(action->menu(), caption))
-            return inner;
-    }
-    return nullptr;
-}
 
 // Runs `closed` when the watched window takes a close event: a closed panel is
 // on its way out (it deletes itself) and must not be shown again.
@@ -111,7 +98,7 @@ void MainForm::wirePreview()
     // Items whose window this program does not have stay disabled.
     const bool browser = static_cast<bool>(options_.browsers);
     auto wire = [this](QMenu* in, const QString& caption, const QString& name, auto handler, bool enabled = true) {
-        QAction* item = itemCaptioned(in, caption);
+        QAction* item = htmleditor::menuItemCaptioned(in, caption);
         if (!item)
             return;
         item->setObjectName(name);
