@@ -87,6 +87,10 @@ TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELMORA_HOME"), root);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    // Tests before this one may have left HOME on a folder that is gone; the
+    // program's web engine keeps its data there.
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/Lumbrae"), {QLatin1Char('"') + path + QLatin1Char('"')});
     ASSERT_TRUE(program.waitForStarted());
