@@ -494,6 +494,7 @@ TEST_F(CodePaneTest, SendSourceKeepsTheMediaMarkerAndAboutShowsLumbraesBox)
 
 class CodePanePageTest : public ::testing::Test {
 protected:
+    void updateWithBrokenMarkup(const char* markup, const char* kept);
     QTemporaryDir dir;
     DhtmlEditControl* control = nullptr;
     std::unique_ptr<MainForm> form;
@@ -649,31 +650,35 @@ TEST_F(CodePanePageTest, BreakSourceOnAParagraphsSource)
     EXPECT_TRUE(form->codePane()->Text().contains(QStringLiteral(">\r\n<b>bold</b>")));
 }
 
-TEST_F(CodePanePageTest, UpdateWithBrokenMarkupReplacesOnlyTheSelection)
+// One page per process: the write-back leaves the clipboard changed from outside
+// the page, and a second page in the same process can then wait on it.
+void CodePanePageTest::updateWithBrokenMarkup(const char* markup, const char* kept)
 {
-    const std::pair<const char*, const char*> rows[] = {
-        {"<table><tr><td>x", "<td>x</td>"},
-        {"</div>stray", "stray"},
-    };
-    for (const auto& [markup, kept] : rows) {
-        SCOPED_TRACE(markup);
-        open("<html><head></head><body><p id=\"a\">one <b id=\"w\">two</b> three</p><p id=\"z\">after</p></body></html>");
-        selectNode(QStringLiteral("#w"), true);
-        form->mnuEditObj_Click();
-        // The selected element's whole text brings the element along.
-        EXPECT_EQ(form->codePane()->Text(), QStringLiteral("<b id=\"w\">two</b>"));
-        form->codePane()->SetText(QString::fromLatin1(markup));
-        form->CmdUpdate_Click();
-        const QString page = control->DocumentHTML().value;
-        EXPECT_TRUE(page.contains(QString::fromLatin1(kept))) << page.toStdString();
-        EXPECT_FALSE(page.contains(QStringLiteral(">two<"))) << page.toStdString();
-        // A table cannot stand in a paragraph: the engine closes it before the table
-        // and carries the rest on after it; nothing beyond the paragraph changes.
-        EXPECT_TRUE(page.contains(QStringLiteral("three</p><p id=\"z\">after</p></body>"))) << page.toStdString();
-        EXPECT_FALSE(page.contains(QStringLiteral("</div>"))) << page.toStdString();
-        EXPECT_LE(page.count(QStringLiteral("<table")), 1);
-        form.reset();
-    }
+    open("<html><head></head><body><p id=\"a\">one <b id=\"w\">two</b> three</p><p id=\"z\">after</p></body></html>");
+    selectNode(QStringLiteral("#w"), true);
+    form->mnuEditObj_Click();
+    // The selected element's whole text brings the element along.
+    EXPECT_EQ(form->codePane()->Text(), QStringLiteral("<b id=\"w\">two</b>"));
+    form->codePane()->SetText(QString::fromLatin1(markup));
+    form->CmdUpdate_Click();
+    const QString page = control->DocumentHTML().value;
+    EXPECT_TRUE(page.contains(QString::fromLatin1(kept))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral(">two<"))) << page.toStdString();
+    // A table cannot stand in a paragraph: the engine closes it before the table
+    // and carries the rest on after it; nothing beyond the paragraph changes.
+    EXPECT_TRUE(page.contains(QStringLiteral("three</p><p id=\"z\">after</p></body>"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("</div>"))) << page.toStdString();
+    EXPECT_LE(page.count(QStringLiteral("<table")), 1);
+}
+
+TEST_F(CodePanePageTest, UpdateWithAnUnclosedTableReplacesOnlyTheSelection)
+{
+    updateWithBrokenMarkup("<table><tr><td>x", "<td>x</td>");
+}
+
+TEST_F(CodePanePageTest, UpdateWithAStrayEndTagReplacesOnlyTheSelection)
+{
+    updateWithBrokenMarkup("</div>stray", "stray");
 }
 
 } // namespace
