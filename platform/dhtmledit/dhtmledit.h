@@ -232,9 +232,10 @@ public:
     QString DocumentColor(const QString& name, DhtmlResult* result = nullptr);
     DhtmlResult SetDocumentColor(const QString& name, const QString& value);
     // The body's page attributes: "background", "bgProperties", "topMargin", "bottomMargin",
-    // "leftMargin", "rightMargin"; an empty value removes the attribute.
+    // "leftMargin", "rightMargin"; an empty value removes the attribute. With `undoStep` the
+    // change is one step of the undo history, ordered among the other edits.
     QString BodyAttribute(const QString& name, DhtmlResult* result = nullptr);
-    DhtmlResult SetBodyAttribute(const QString& name, const QString& value);
+    DhtmlResult SetBodyAttribute(const QString& name, const QString& value, bool undoStep = false);
 
     // The encoding the page is written in: its file's, UTF-8 for a new page.
     TextEncoding documentEncoding() const { return encoding_; }

@@ -164,10 +164,23 @@ QString DhtmlEdit::BodyAttribute(const QString& name, DhtmlResult* result)
         .toString();
 }
 
-DhtmlResult DhtmlEdit::SetBodyAttribute(const QString& name, const QString& value)
+DhtmlResult DhtmlEdit::SetBodyAttribute(const QString& name, const QString& value, bool undoStep)
 {
     if (!kBodyAttributes.contains(name))
         return refused(QStringLiteral("unknown body attribute"));
+    if (undoStep) {
+        const QString v = value.isEmpty() ? QStringLiteral("null") : jsString(value);
+        DhtmlResult r;
+        const QVariantMap answer =
+            runScript(QStringLiteral("window.__dhtml.bodyAttributeStep(%1, %2)").arg(jsString(name.toLower()), v), &r)
+                .toMap();
+        if (!r.ok())
+            return r;
+        takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
+        if (!answer.value(QStringLiteral("ok")).toBool())
+            return refused(QStringLiteral("the page has no body to change"));
+        return r;
+    }
     DhtmlResult r;
     const QVariant done = runScript(QStringLiteral("(function () { var b = document.body; if (!b) return false;"
                                                    " var v = %2; if (v === '') b.removeAttribute(%1); else b.setAttribute(%1, v);"

@@ -78,6 +78,125 @@ inline constexpr char kDhtmlScript[] = R"JS(
     controlEl = null;
     return document.execCommand('insertHTML', false, html);
   }
+  // Attribute changes as undo steps. The engine's history records only its own edits, so an
+  // attribute change is paired with a one-letter edit in a holder kept off the page: the
+  // engine orders that edit among the others, and undoing or redoing it turns the change
+  // back or forth. The holder is in the document only while the engine works on it, so
+  // saving, the page map and the user never see it.
+  var holder = null, attrUndo = [], attrRedo = [], HISTORY_DEPTH = 1000;
+  function holderEl() {
+    if (!holder) {
+      holder = document.createElement('div');
+      holder.setAttribute('style', 'position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;' +
+                                   'opacity:0;pointer-events:none;white-space:pre;display:block');
+      holder.appendChild(document.createTextNode('[]'));
+    }
+    return holder;
+  }
+  function isHolderRecord(m) {
+    if (!holder) return false;
+    if (m.target === holder || holder.contains(m.target)) return true;
+    var nodes = [].concat(Array.prototype.slice.call(m.addedNodes || []),
+                          Array.prototype.slice.call(m.removedNodes || []));
+    return nodes.length === 1 && nodes[0] === holder;
+  }
+  function withHolder(work) {
+    var h = holderEl();
+    document.documentElement.appendChild(h);
+    try { return work(h); } finally { h.remove(); }
+  }
+  function saveSelection() {
+    var r = range();
+    return { range: r ? r.cloneRange() : null, control: controlEl };
+  }
+  function restoreSelection(saved) {
+    var s = document.getSelection();
+    s.removeAllRanges();
+    if (saved.range && saved.range.startContainer.isConnected) s.addRange(saved.range);
+    controlEl = saved.control && saved.control.isConnected ? saved.control : null;
+  }
+  function attributesOf(el) {
+    var m = {};
+    for (var i = 0; i < el.attributes.length; i++) m[el.attributes[i].name] = el.attributes[i].value;
+    return m;
+  }
+  function sameAttributes(a, b) {
+    var ka = Object.keys(a), kb = Object.keys(b);
+    if (ka.length !== kb.length) return false;
+    for (var i = 0; i < ka.length; i++) if (b[ka[i]] !== a[ka[i]]) return false;
+    return true;
+  }
+  function setAttributes(el, m) {
+    for (var k = el.attributes.length - 1; k >= 0; k--)
+      if (!(el.attributes[k].name in m)) el.removeAttribute(el.attributes[k].name);
+    Object.keys(m).forEach(function (name) {
+      if (el.getAttribute(name) !== m[name]) el.setAttribute(name, m[name]);
+    });
+  }
+  // Records the change of `el`'s attributes from `before` to what they are now as one
+  // step of the undo history; the selection goes back to where it is now.
+  function recordAttributes(el, before) {
+    var after = attributesOf(el);
+    if (sameAttributes(before, after)) return;
+    var saved = saveSelection();
+    var marked = withHolder(function (h) {
+      var text = h.firstChild, length = h.textContent.length;
+      if (!text || text.nodeType !== 3) return false;
+      var s = document.getSelection();
+      s.removeAllRanges();
+      s.collapse(text, 1);
+      document.execCommand('insertHTML', false, 'x');
+      return h.textContent.length === length + 1;
+    });
+    restoreSelection(saved);
+    if (!marked) return;
+    attrUndo.push({ el: el, before: before, after: after, selection: saved });
+    if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
+    attrRedo = [];
+  }
+  // Runs `work` on `el` (it changes attributes only) as one undoable step.
+  function attributeStep(el, work) {
+    var before = attributesOf(el);
+    var ok = work(el);
+    if (ok) recordAttributes(el, before);
+    return ok;
+  }
+  // The engine's undo or redo; when the step it takes back or forth is an attribute
+  // change, the change follows it.
+  function history(redo) {
+    var grew = 0, ok = withHolder(function (h) {
+      var before = h.textContent.length;
+      var done = document.execCommand(redo ? 'redo' : 'undo');
+      grew = h.textContent.length - before;
+      return done;
+    });
+    var step = null;
+    if (!redo && grew < 0 && attrUndo.length) {
+      step = attrUndo.pop();
+      setAttributes(step.el, step.before);
+      attrRedo.push(step);
+    } else if (redo && grew > 0 && attrRedo.length) {
+      step = attrRedo.pop();
+      setAttributes(step.el, step.after);
+      attrUndo.push(step);
+    }
+    if (step) restoreSelection(step.selection);
+    return ok;
+  }
+  // The keyboard's undo and redo go the same way as the commands.
+  document.addEventListener('keydown', function (e) {
+    if (document.designMode !== 'on' || !(e.ctrlKey || e.metaKey) || e.altKey) return;
+    var k = e.key.toLowerCase();
+    if (k !== 'z' && k !== 'y') return;
+    e.preventDefault();
+    history(k === 'y' || e.shiftKey);
+  }, true);
+  document.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'historyUndo' && e.inputType !== 'historyRedo') return;
+    e.preventDefault();
+    var redo = e.inputType === 'historyRedo';
+    Promise.resolve().then(function () { history(redo); push(); });
+  }, true);
   function startElement() {
     var r = range();
     if (!r) return null;
@@ -272,9 +391,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // Position, stack order and lock change the element itself: the engine's insertion would
   // merge a replaced block with the one after it.
   function restyle(el, change) {
-    change(el);
-    if (el.getAttribute('style') === '') el.removeAttribute('style');
-    return true;
+    return attributeStep(el, function (c) {
+      change(c);
+      if (c.getAttribute('style') === '') c.removeAttribute('style');
+      return true;
+    });
   }
   own[5028] = [function () {
     var el = positionTarget();
@@ -347,10 +468,12 @@ inline constexpr char kDhtmlScript[] = R"JS(
       probe.setAttribute(names[i], '');
       keep[names[i].toLowerCase()] = 1;
     }
-    for (var k = el.attributes.length - 1; k >= 0; k--)
-      if (!keep[el.attributes[k].name]) el.removeAttribute(el.attributes[k].name);
-    for (var j = 0; j < names.length; j++) el.setAttribute(names[j], String(value[names[j]]));
-    return true;
+    return attributeStep(el, function () {
+      for (var k = el.attributes.length - 1; k >= 0; k--)
+        if (!keep[el.attributes[k].name]) el.removeAttribute(el.attributes[k].name);
+      for (var j = 0; j < names.length; j++) el.setAttribute(names[j], String(value[names[j]]));
+      return true;
+    });
   }];
   function blockName(tag) {
     var i = blockTags.indexOf(String(tag || '').toLowerCase());
@@ -561,7 +684,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var el = positionedAt(e.target);
     if (!el || el.hasAttribute('data-locked')) return;
     if (!isControl(e.target) && !onEdge(el, e.clientX, e.clientY)) return;
-    drag = { el: el, x: e.clientX, y: e.clientY, left: el.offsetLeft, top: el.offsetTop, moved: false };
+    drag = { el: el, x: e.clientX, y: e.clientY, left: el.offsetLeft, top: el.offsetTop, moved: false,
+             before: attributesOf(el) };
     e.preventDefault();
   }, true);
   document.addEventListener('mousemove', function (e) {
@@ -574,7 +698,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
     e.preventDefault();
   }, true);
   document.addEventListener('mouseup', function () {
-    if (drag && drag.moved) push();
+    if (drag && drag.moved) {
+      recordAttributes(drag.el, drag.before);
+      push();
+    }
     drag = null;
   }, true);
   // The keyboard's clipboard keys carry the page's own markup, as the commands do.
@@ -604,7 +731,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
   }, true);
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);
-  var observer = new MutationObserver(function () { dirty = true; push(); });
+  var observer = new MutationObserver(function (records) {
+    if (records.every(isHolderRecord)) return;
+    dirty = true;
+    push();
+  });
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 
   window.__dhtml = {
@@ -614,6 +745,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     clean: function () { observer.takeRecords(); dirty = false; return snapshot(); },
     exec: function (id, value, hasValue) {
       if (id === 5012) return { ok: true, value: blockNames.slice(), snap: snapshot() };
+      if (id === 5049 || id === 5033) return { ok: history(id === 5033), snap: snapshot() };
       if (id === 5011)
         return { ok: true, value: blockName(document.queryCommandValue('formatBlock')), snap: snapshot() };
       var o = own[id];
@@ -650,6 +782,15 @@ inline constexpr char kDhtmlScript[] = R"JS(
     },
     pasteClip: function (html, text) {
       var ok = document.designMode === 'on' && insertClip(fragmentOf(html), text);
+      return { ok: ok, snap: snapshot() };
+    },
+    // Sets one of the body's attributes (null removes it) as one step of the undo history.
+    bodyAttributeStep: function (name, value) {
+      var b = document.body;
+      var ok = !!b && document.designMode === 'on' && attributeStep(b, function () {
+        if (value === null) b.removeAttribute(name); else b.setAttribute(name, value);
+        return true;
+      });
       return { ok: ok, snap: snapshot() };
     },
     // The attributes of the element Properties works on, by name.

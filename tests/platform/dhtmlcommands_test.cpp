@@ -214,6 +214,36 @@ TEST_F(DhtmlCommandsTest, PositionStackOrderAndLockWorkOnPositionedElements)
     EXPECT_EQ(evaluate(QStringLiteral("document.body.firstElementChild.getAttribute('style')")), QVariant());
 }
 
+TEST_F(DhtmlCommandsTest, PositionStackOrderAndPropertiesAreUndoSteps)
+{
+    load("<div id=\"d\" class=\"c\">box</div>");
+    const auto attributes = [&] {
+        return evaluate(QStringLiteral("(function(){var d=document.body.firstElementChild;return Array.prototype.map.call("
+                                       "d.attributes,function(a){return a.name+'='+a.value;}).join(' ');})()"))
+            .toString();
+    };
+    const QString start = attributes();
+    select(QStringLiteral("#d"));
+    ASSERT_TRUE(edit->ExecCommand(Cmd::MakeAbsolute).ok());
+    const QString placed = attributes();
+    select(QStringLiteral("#d"));
+    ASSERT_TRUE(edit->ExecCommand(Cmd::BringForward).ok());
+    const QString raised = attributes();
+    select(QStringLiteral("#d"));
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Properties, Opt::DontPromptUser, QVariantMap{{QStringLiteral("id"), QStringLiteral("e")}}).ok());
+    EXPECT_EQ(attributes(), QStringLiteral("id=e"));
+    for (const QString& expected : {raised, placed, start}) {
+        ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+        EXPECT_EQ(attributes(), expected);
+    }
+    EXPECT_NE(placed, start);
+    EXPECT_NE(raised, placed);
+    for (const QString& expected : {placed, raised, QStringLiteral("id=e")}) {
+        ASSERT_TRUE(edit->ExecCommand(Cmd::Redo).ok());
+        EXPECT_EQ(attributes(), expected);
+    }
+}
+
 TEST_F(DhtmlCommandsTest, BoldOnAWordLatchesAndUndoes)
 {
     load("<p id=\"p\">word</p>");
@@ -262,6 +292,65 @@ TEST_F(DhtmlCommandsTest, PastedHtmlLosesItsBodyFrameAndUndoes)
         ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
         EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">x</p>"));
     }
+}
+
+TEST_F(DhtmlCommandsTest, BodyAttributeStepsTakeTheirPlaceInTheUndoHistory)
+{
+    load("<p id=\"p\">x</p>");
+    const auto background = [&] { return edit->BodyAttribute(QStringLiteral("background")); };
+    select(QStringLiteral("#p"), QStringLiteral("#p"));
+    ASSERT_TRUE(edit->SetBodyAttribute(QStringLiteral("background"), QStringLiteral("a.jpg"), true).ok());
+    // The user's selection stays where it was.
+    EXPECT_EQ(edit->SelectionText(), QStringLiteral("x"));
+    ASSERT_TRUE(edit->PasteHTML(QStringLiteral("<i>in</i>")).ok());
+    ASSERT_TRUE(edit->SetBodyAttribute(QStringLiteral("background"), QStringLiteral("b.jpg"), true).ok());
+    ASSERT_TRUE(edit->SetBodyAttribute(QStringLiteral("background"), QStringLiteral("c.jpg"), true).ok());
+    // Nothing of the history's bookkeeping reaches the page.
+    EXPECT_FALSE(edit->DocumentHTML().contains(QStringLiteral("position:fixed")));
+    EXPECT_EQ(edit->PageNodes().size(), 5); // html, head, body, p, i
+
+    // Each step back takes exactly one change back, in the order they were made.
+    struct Step {
+        int command;
+        const char* background;
+        const char* body;
+    };
+    const Step steps[] = {
+        {Cmd::Undo, "b.jpg", "<p id=\"p\"><i>in</i></p>"},
+        {Cmd::Undo, "a.jpg", "<p id=\"p\"><i>in</i></p>"},
+        {Cmd::Undo, "a.jpg", "<p id=\"p\">x</p>"},
+        {Cmd::Undo, "", "<p id=\"p\">x</p>"},
+        {Cmd::Redo, "a.jpg", "<p id=\"p\">x</p>"},
+        {Cmd::Redo, "a.jpg", "<p id=\"p\"><i>in</i></p>"},
+        {Cmd::Redo, "b.jpg", "<p id=\"p\"><i>in</i></p>"},
+    };
+    int at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(at++);
+        ASSERT_TRUE(edit->ExecCommand(step.command).ok());
+        EXPECT_EQ(background(), QString::fromLatin1(step.background));
+        EXPECT_EQ(body(), QString::fromLatin1(step.body));
+    }
+    EXPECT_FALSE(edit->DocumentHTML().contains(QStringLiteral("position:fixed")));
+
+    // A new edit after an undo ends the way forward, as for any edit.
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+    ASSERT_TRUE(edit->SetBodyAttribute(QStringLiteral("background"), QString(), true).ok());
+    EXPECT_EQ(background(), QString());
+    EXPECT_FALSE(edit->ExecCommand(Cmd::Redo).ok());
+    EXPECT_EQ(background(), QString());
+    ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+    EXPECT_EQ(background(), QStringLiteral("a.jpg"));
+}
+
+TEST_F(DhtmlCommandsTest, TheUndoKeyTakesBackABodyAttributeStep)
+{
+    load("<p id=\"p\">x</p>");
+    ASSERT_TRUE(edit->SetBodyAttribute(QStringLiteral("background"), QStringLiteral("a.jpg"), true).ok());
+    evaluate(QStringLiteral("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true, bubbles: true}))"));
+    EXPECT_EQ(edit->BodyAttribute(QStringLiteral("background")), QString());
+    evaluate(QStringLiteral("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'y', ctrlKey: true, bubbles: true}))"));
+    EXPECT_EQ(edit->BodyAttribute(QStringLiteral("background")), QStringLiteral("a.jpg"));
 }
 
 TEST_F(DhtmlCommandsTest, PromptingCommandsAskAndACancelIsReported)

@@ -182,6 +182,12 @@ TEST_F(DhtmlFormatTest, DraggedPositionedElementsLandOnTheGridWhenSnapping)
         EXPECT_EQ(at[0].toInt(), row.left);
         EXPECT_EQ(at[1].toInt(), row.top);
         EXPECT_EQ(dirtyNow(), !row.locked);
+        if (!row.locked) {
+            // The move is one step of the undo history.
+            ASSERT_TRUE(edit->ExecCommand(DhtmlCmd::Undo).ok());
+            EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('d').offsetLeft")).toInt(), 13);
+            EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('d').offsetTop")).toInt(), 21);
+        }
     }
     // Inside the element, away from its edge, the mouse selects text and moves nothing.
     edit->setSnapToGrid(true);
