@@ -47,7 +47,7 @@ public:
     [[nodiscard]] Result<QString> DocumentColor(const QString& name) override;
     Error SetDocumentColor(const QString& name, const QString& value) override;
     [[nodiscard]] Result<QString> BodyAttribute(const QString& name) override;
-    Error SetBodyAttribute(const QString& name, const QString& value) override;
+    Error SetBodyAttribute(const QString& name, const QString& value, bool undoStep = false) override;
 
     // -- selection
 

@@ -66,7 +66,7 @@ EditControl::Result<QString> DhtmlEditControl::BodyAttribute(const QString& name
     return answerOf(value, result);
 }
 
-EditControl::Error DhtmlEditControl::SetBodyAttribute(const QString& name, const QString& value)
+EditControl::Error DhtmlEditControl::SetBodyAttribute(const QString& name, const QString& value, bool undoStep)
 {
-    return failureOf(edit_->SetBodyAttribute(name, value));
+    return failureOf(edit_->SetBodyAttribute(name, value, undoStep));
 }

@@ -112,11 +112,15 @@ public:
     virtual Error ReplaceActiveElement(const QString& /*html*/) { return unsupported(); }
     // The document's colours ("bgColor", "linkColor", "vlinkColor", "alinkColor")
     // and the body's page attributes ("bgProperties", "topMargin", ...): empty
-    // text when unset; an empty value clears a body attribute.
+    // text when unset; an empty value clears a body attribute. With `undoStep` the body
+    // attribute's change is one step of the page's undo history.
     [[nodiscard]] virtual Result<QString> DocumentColor(const QString& /*name*/) { return {{}, unsupported()}; }
     virtual Error SetDocumentColor(const QString& /*name*/, const QString& /*value*/) { return unsupported(); }
     [[nodiscard]] virtual Result<QString> BodyAttribute(const QString& /*name*/) { return {{}, unsupported()}; }
-    virtual Error SetBodyAttribute(const QString& /*name*/, const QString& /*value*/) { return unsupported(); }
+    virtual Error SetBodyAttribute(const QString& /*name*/, const QString& /*value*/, bool /*undoStep*/ = false)
+    {
+        return unsupported();
+    }
 
     // -- selection
 

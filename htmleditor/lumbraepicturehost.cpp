@@ -134,7 +134,7 @@ bool LumbraePictureHost::replaceSelectionHtml(const QString& html)
 
 bool LumbraePictureHost::setPageBackground(const QString& name)
 {
-    return !form_.DHTMLEdit1()->SetBodyAttribute(QStringLiteral("background"), name).failed();
+    return !form_.DHTMLEdit1()->SetBodyAttribute(QStringLiteral("background"), name, true).failed();
 }
 
 QString LumbraePictureHost::favoritesFolder() const

@@ -51,6 +51,7 @@ public:
     QString activeHtml;                // the selected element's outer HTML
     QHash<QString, QString> colours;   // document colours by name
     QHash<QString, QString> body;      // body attributes by name
+    QStringList bodyUndoSteps;         // body attributes changed as undo steps, in order
 
     // What happened.
     QList<QString> replacements;       // ReplaceActiveElement's texts
@@ -257,10 +258,12 @@ public:
             return {{}, deadError()};
         return {body.value(name), {}};
     }
-    Error SetBodyAttribute(const QString& name, const QString& value) override
+    Error SetBodyAttribute(const QString& name, const QString& value, bool undoStep = false) override
     {
         if (dead)
             return deadError();
+        if (undoStep)
+            bodyUndoSteps.append(name);
         if (value.isEmpty())
             body.remove(name);
         else

@@ -317,6 +317,7 @@ TEST_F(PicturesTest, ActionsWriteBesideThePageAndPutTheTagIn)
             QFile::remove(row.written);
         control->pasted.clear();
         control->body.clear();
+        control->bodyUndoSteps.clear();
         picture::Form1& f = openOn(row.picture);
         choose(row.entry);
         randoms = {0.0, kSeven};
@@ -330,6 +331,8 @@ TEST_F(PicturesTest, ActionsWriteBesideThePageAndPutTheTagIn)
         EXPECT_EQ(f.windowTitle(), row.caption);
         EXPECT_EQ(control->pasted, row.html.isEmpty() ? QList<QString>{} : QList<QString>{row.html});
         EXPECT_EQ(control->body.value(QStringLiteral("background")), row.background);
+        EXPECT_EQ(control->bodyUndoSteps,
+                  row.background.isEmpty() ? QStringList() : QStringList{QStringLiteral("background")});
         if (row.message.isEmpty()) {
             EXPECT_TRUE(messages.shown.isEmpty());
         } else {
@@ -689,5 +692,8 @@ TEST(PicturesRealPage, BackgroundActionSetsTheBodyBackground)
     EXPECT_EQ(QImageReader(site + QStringLiteral("pho0.jpg")).format(), QByteArray("jpeg"));
     EXPECT_EQ(control->BodyAttribute(QStringLiteral("background")).value, QStringLiteral("pho0.jpg"));
     EXPECT_TRUE(control->DocumentHTML().value.contains(QStringLiteral("background=\"pho0.jpg\"")));
+    // Setting the background is one step of the page's history.
+    EXPECT_TRUE(control->ExecCommand(5049, 0).ok());
+    EXPECT_EQ(control->BodyAttribute(QStringLiteral("background")).value, QString());
     editor->close();
 }
