@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -31,18 +32,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStackedLayout>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <QToolButton>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 namespace htmleditor {
 
@@ -53,6 +55,28 @@ const QString kSection = QStringLiteral("Settings");
 
 // How long whenLoaded waits for a page.
 constexpr int kLoadWaitMs = 30000;
+
+// The window's places, in twips. The toolbar's children are placed from its
+// left edge; the page frame from the top of the area below the menu bar.
+constexpr int kToolBarHeight = 360;
+constexpr int kStatusBarHeight = 300;
+constexpr int kButtonCell = 384;      // ten buttons end at the Address button
+constexpr int kAddressButtonLeft = 3840;
+constexpr int kAddressButtonWidth = 720;
+constexpr int kProgressWidth = 680;
+constexpr int kProgressTop = 30;
+constexpr int kProgressHeight = 300;
+constexpr int kAddressLeft = 4590;
+constexpr int kAddressStartWidth = 870; // as wide as the layout makes it in the narrowest window it widens
+constexpr int kAddressWideFrom = 6000;  // a window this wide or narrower keeps the box's width
+constexpr int kAddressMargin = 5130;
+constexpr int kLightWidth = 400;
+constexpr int kLightFromRight = 515;
+constexpr int kPageFrameRightGap = 20;
+constexpr int kPageFrameBelow = 670; // the toolbar, the status bar and a small gap
+constexpr int kStatusPanelRightGap = 200;
+constexpr int kClockPanelPadding = 120;
+constexpr int kNudge = 100;
 
 QWebEngineProfile* sharedProfile()
 {
@@ -96,7 +120,10 @@ QIcon picture(int number)
 } // namespace
 
 frmBrowser::frmBrowser(BrowserEnvironment environment, QWidget* owner)
-    : QMainWindow(owner, Qt::Window), env_(std::move(environment))
+    // A tool window stays out of the desktop's task bar, keeping its title and buttons.
+    : QMainWindow(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                             Qt::WindowCloseButtonHint),
+      env_(std::move(environment))
 {
     setObjectName(QStringLiteral("frmBrowser"));
     if (env_.suiteRoot.isEmpty())
@@ -114,21 +141,18 @@ frmBrowser::frmBrowser(BrowserEnvironment environment, QWidget* owner)
     if (!env_.profile)
         env_.profile = sharedProfile();
 
-    // The window is never shown in the task bar of its own.
+    // Closing a browser window never ends the program that opened it.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    // The page frame is placed by Form_Resize, not by the window's own layout.
     picture1_ = new QWidget(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));
-    auto* frame = new QVBoxLayout(picture1_);
-    frame->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(picture1_);
     view_->setObjectName(QStringLiteral("brwWebBrowser"));
     page_ = new PreviewPage(env_.profile, *this);
     interceptor_ = std::make_unique<platform::OfflineInterceptor>();
     page_->setUrlRequestInterceptor(interceptor_.get());
     view_->setPage(page_);
-    frame->addWidget(view_);
-    setCentralWidget(picture1_);
 
     loadTimeout_ = new QTimer(this);
     loadTimeout_->setSingleShot(true);
@@ -193,9 +217,11 @@ void frmBrowser::buildToolbar()
         {"Ie", QStyle::SP_DesktopIcon, "Send this page to Microsoft Internet Explore"},
         {"UP", QStyle::SP_TitleBarMaxButton, "Full Screen style "},
     };
+    // The toolbar's children are placed in twips by Form_Resize, each button in
+    // a cell of its own, so none of them is left to the toolbar's own layout.
     for (const Button& b : buttons) {
         const QString key = QString::fromLatin1(b.key);
-        QAction* action = tbToolBar_->addAction(style()->standardIcon(b.icon), key);
+        auto* action = new QAction(style()->standardIcon(b.icon), key, tbToolBar_);
         action->setObjectName(QStringLiteral("tb") + key);
         action->setToolTip(QString::fromLatin1(b.tip).isEmpty() ? key : QString::fromLatin1(b.tip));
         connect(action, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
@@ -203,38 +229,32 @@ void frmBrowser::buildToolbar()
             action->setCheckable(true);
             upButton_ = action;
         }
+        auto* button = new QToolButton(tbToolBar_);
+        button->setObjectName(QStringLiteral("tbButton") + key);
+        button->setAutoRaise(true);
+        button->setDefaultAction(action);
+        buttons_.append(button);
     }
 
     // The Address button lies over the progress bar and hides while a page loads.
-    auto* stack = new QWidget(tbToolBar_);
-    auto* layers = new QStackedLayout(stack);
-    layers->setStackingMode(QStackedLayout::StackAll);
-    command2_ = new QPushButton(QStringLiteral("Address"), stack);
-    command2_->setObjectName(QStringLiteral("Command2"));
-    progressBar1_ = new QProgressBar(stack);
+    progressBar1_ = new QProgressBar(tbToolBar_);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
     progressBar1_->setTextVisible(false);
-    layers->addWidget(command2_);
-    layers->addWidget(progressBar1_);
-    command2_->raise();
-    stack->setFixedWidth(pixels(720));
-    tbToolBar_->addWidget(stack);
+    command2_ = new QPushButton(QStringLiteral("Address"), tbToolBar_);
+    command2_->setObjectName(QStringLiteral("Command2"));
     connect(command2_, &QPushButton::pressed, this, &frmBrowser::Command2_MouseDown);
 
     cboAddress_ = new QComboBox(tbToolBar_);
     cboAddress_->setObjectName(QStringLiteral("cboAddress"));
     cboAddress_->setEditable(true);
     cboAddress_->setInsertPolicy(QComboBox::NoInsert);
-    cboAddress_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    tbToolBar_->addWidget(cboAddress_);
+    cboAddress_->resize(pixels(kAddressStartWidth), cboAddress_->sizeHint().height());
     connect(cboAddress_, &QComboBox::activated, this, [this](int) { cboAddress_Click(); });
     connect(cboAddress_->lineEdit(), &QLineEdit::returnPressed, this, [this] { cboAddress_KeyPress(13); });
 
     command1_ = new QPushButton(tbToolBar_);
     command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setFixedWidth(pixels(400));
     command1_->setAutoFillBackground(true);
-    tbToolBar_->addWidget(command1_);
     connect(command1_, &QPushButton::clicked, this, &frmBrowser::Command1_Click);
 }
 
@@ -243,18 +263,22 @@ void frmBrowser::buildStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("sbStatusBar"));
     bar->setToolTip(QStringLiteral("URL Scan Memory  "));
-    panel1Picture_ = new QLabel(bar);
+    // The panels are placed by Form_Resize: panel 1 (picture and text) takes
+    // nearly the whole width, the date and the time follow it.
+    panel1_ = new QWidget(bar);
+    panel1_->setObjectName(QStringLiteral("sbPanel1Box"));
+    auto* panel1Layout = new QHBoxLayout(panel1_);
+    panel1Layout->setContentsMargins(2, 0, 2, 0);
+    panel1Picture_ = new QLabel(panel1_);
     panel1Picture_->setObjectName(QStringLiteral("sbPanel1Picture"));
-    panel1Text_ = new QLabel(bar);
+    panel1Text_ = new QLabel(panel1_);
     panel1Text_->setObjectName(QStringLiteral("sbPanel1"));
+    panel1Layout->addWidget(panel1Picture_);
+    panel1Layout->addWidget(panel1Text_, 1);
     panelDate_ = new QLabel(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), bar);
     panelDate_->setObjectName(QStringLiteral("sbPanel2"));
     panelTime_ = new QLabel(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), bar);
     panelTime_->setObjectName(QStringLiteral("sbPanel3"));
-    bar->addWidget(panel1Picture_);
-    bar->addWidget(panel1Text_, 1);
-    bar->addPermanentWidget(panelDate_);
-    bar->addPermanentWidget(panelTime_);
     // The clock panels keep the time.
     auto* clock = new QTimer(this);
     connect(clock, &QTimer::timeout, this, [this] {
@@ -337,9 +361,45 @@ void frmBrowser::Form_Resize()
 {
     if (isMinimized())
         return;
+    // The bars keep their heights; the window's own layout then puts the menu
+    // bar and the toolbar at the top and the status bar at the bottom.
+    tbToolBar_->setFixedHeight(pixels(kToolBarHeight));
+    statusBar()->setFixedHeight(pixels(kStatusBarHeight));
+    if (layout())
+        layout()->activate();
+    const QWidget* menu = menuWidget();
+    const int clientTop = menu && !menu->isHidden() ? menu->geometry().bottom() + 1 : 0;
     const int innerWidth = twips(width());
-    if (twips(frameGeometry().width()) > 6000)
-        cboAddress_->setFixedWidth(pixels(innerWidth - 5130));
+    const int innerHeight = twips(height() - clientTop);
+    const int outerWidth = twips(frameGeometry().width());
+
+    const int barHeight = pixels(kToolBarHeight);
+    for (int i = 0; i < buttons_.size(); ++i) {
+        const int left = pixels(i * kButtonCell);
+        buttons_.at(i)->setGeometry(left, 0, pixels((i + 1) * kButtonCell) - left, barHeight);
+    }
+    command2_->setGeometry(pixels(kAddressButtonLeft), 0, pixels(kAddressButtonWidth), barHeight);
+    progressBar1_->setGeometry(pixels(kAddressButtonLeft), pixels(kProgressTop), pixels(kProgressWidth),
+                               pixels(kProgressHeight));
+    progressBar1_->lower();
+    const int addressWidth =
+        outerWidth > kAddressWideFrom ? std::max(0, pixels(innerWidth - kAddressMargin)) : cboAddress_->width();
+    const int addressHeight = std::min(cboAddress_->sizeHint().height(), barHeight);
+    cboAddress_->setGeometry(pixels(kAddressLeft), (barHeight - addressHeight) / 2, addressWidth, addressHeight);
+    command1_->setGeometry(pixels(innerWidth - kLightFromRight), 0, pixels(kLightWidth), barHeight);
+
+    picture1_->setGeometry(0, clientTop + pixels(kToolBarHeight), std::max(0, pixels(innerWidth - kPageFrameRightGap)),
+                           std::max(0, pixels(innerHeight - kPageFrameBelow)));
+    view_->setGeometry(0, 0, picture1_->width(), picture1_->height());
+
+    const int panelHeight = pixels(kStatusBarHeight);
+    panel1_->setGeometry(0, 0, std::max(0, pixels(outerWidth - kStatusPanelRightGap)), panelHeight);
+    int x = panel1_->x() + panel1_->width();
+    for (QLabel* panel : {panelDate_, panelTime_}) {
+        const int panelWidth = panel->sizeHint().width() + pixels(kClockPanelPadding);
+        panel->setGeometry(x, 0, panelWidth, panelHeight);
+        x += panelWidth;
+    }
 }
 
 void frmBrowser::storePlacement()
@@ -375,6 +435,9 @@ void frmBrowser::showEvent(QShowEvent* event)
 void frmBrowser::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Coming back from minimized lays the window out again, whether or not its size changed.
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
         view_->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -550,6 +613,12 @@ void frmBrowser::DocumentComplete(const QUrl& url)
     cboAddress_->setEditText(url.toString());
     AddressListUpdating = false;
     Form_Resize();
+    if (windowState() == Qt::WindowNoState) {
+        // Taller by a little and back: the page is laid out again, the window ends as it was.
+        resize(width(), height() + pixels(kNudge));
+        resize(width(), height() - pixels(kNudge));
+        view_->move(0, 0);
+    }
 }
 
 void frmBrowser::NavigateError(const QUrl& url)

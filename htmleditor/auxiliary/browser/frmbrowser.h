@@ -23,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolBar;
+class QToolButton;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -191,10 +192,12 @@ private:
     QWebEngineView* view_ = nullptr;
     QWidget* picture1_ = nullptr;
     QToolBar* tbToolBar_ = nullptr;
+    QList<QToolButton*> buttons_; // left to right
     QComboBox* cboAddress_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
+    QWidget* panel1_ = nullptr; // status panel 1: its picture and its text
     QLabel* panel1Picture_ = nullptr;
     QLabel* panel1Text_ = nullptr;
     QLabel* panelDate_ = nullptr;

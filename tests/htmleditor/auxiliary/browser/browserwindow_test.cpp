@@ -15,18 +15,25 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +84,31 @@ public:
     QList<Menu> lent;
     QList<std::optional<QString>> sources;
 };
+
+// Records the sizes a watched window is given.
+class ResizeRecorder : public QObject {
+public:
+    explicit ResizeRecorder(QWidget* watched) { watched->installEventFilter(this); }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes.append(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+};
+
+// Pixels of a laid-out control compared with the twips the layout asks for:
+// rounding to whole pixels may leave one pixel either way.
+::testing::AssertionResult nearTwips(int pixels, int twips, double dpi)
+{
+    const int expected = platform::twipsToPixels(twips, dpi);
+    if (std::abs(pixels - expected) <= 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << pixels << " px, expected " << expected << " px (" << twips << " twips)";
+}
 
 class BrowserWindowTest : public ::testing::Test {
 protected:
@@ -140,6 +172,16 @@ protected:
             called = true;
         });
         return waitFor([&] { return called; }) && complete;
+    }
+
+    // Maximizing reaches the platform window later: waits until it fills the screen.
+    static bool maximize(frmBrowser* window)
+    {
+        window->showMaximized();
+        return waitFor([window] {
+            return window->isMaximized() &&
+                   window->frameGeometry().size() == window->screen()->availableGeometry().size();
+        });
     }
 
     static QStringList addressList(const frmBrowser* window)
@@ -529,6 +571,161 @@ TEST_F(BrowserWindowTest, OutsideProgramsAndTextSize)
     EXPECT_FALSE(window->isMaximized());
     EXPECT_TRUE(window->statusBar()->isVisible());
     EXPECT_EQ(messages.shown.size(), 2);
+}
+
+TEST_F(BrowserWindowTest, TheToolbarHoldsItsControlsAtFixedPlaces)
+{
+    frmBrowser* window = makeWindow();
+    const double dpi = platform::logicalDpi(window);
+    const QWidget* menu = window->menuBar();
+    QToolBar* bar = window->tbToolBar();
+    EXPECT_EQ(bar->geometry().topLeft(), QPoint(0, menu->geometry().bottom() + 1)) << "right under the menu bar";
+    EXPECT_TRUE(nearTwips(bar->height(), 360, dpi));
+    EXPECT_TRUE(nearTwips(window->statusBar()->height(), 300, dpi));
+    EXPECT_EQ(window->statusBar()->geometry().bottom(), window->height() - 1);
+
+    // The ten buttons, left to right, each dispatching its key and ending before the Address button.
+    int left = -1;
+    for (const char* key : {"Back", "Forward", "Stop", "Refresh", "Home", "Search", "Myfavorites", "Favorites", "Ie",
+                            "UP"}) {
+        auto* button = bar->findChild<QToolButton*>(QStringLiteral("tbButton") + QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_EQ(button->defaultAction(), window->findChild<QAction*>(QStringLiteral("tb") + QString::fromLatin1(key)));
+        EXPECT_TRUE(button->isVisible()) << key;
+        EXPECT_GT(button->x(), left) << key;
+        EXPECT_LE(button->geometry().right() + 1, platform::twipsToPixels(3840, dpi)) << key;
+        left = button->x();
+    }
+    EXPECT_EQ(bar->findChild<QToolButton*>(QStringLiteral("tbButtonFavorites"))->toolTip(),
+              QStringLiteral("Open Microoft Explorer Favorites"));
+    bar->findChild<QToolButton*>(QStringLiteral("tbButtonUP"))->click();
+    EXPECT_TRUE(window->isMaximized()) << "UP is the full-screen toggle";
+    window->tbToolBar_ButtonClick(QStringLiteral("UP"));
+
+    EXPECT_TRUE(nearTwips(window->Command2()->x(), 3840, dpi));
+    EXPECT_TRUE(nearTwips(window->Command2()->width(), 720, dpi));
+    EXPECT_TRUE(nearTwips(window->ProgressBar1()->x(), 3840, dpi));
+    EXPECT_TRUE(nearTwips(window->ProgressBar1()->width(), 680, dpi));
+    const QObjectList stacking = bar->children();
+    EXPECT_LT(stacking.indexOf(window->ProgressBar1()), stacking.indexOf(window->Command2()))
+        << "the Address button lies over the progress bar";
+    EXPECT_TRUE(nearTwips(window->cboAddress()->x(), 4590, dpi));
+    EXPECT_TRUE(nearTwips(window->Command1()->width(), 400, dpi));
+}
+
+TEST_F(BrowserWindowTest, LayoutFollowsTheWindowSizeInTwips)
+{
+    frmBrowser* window = makeWindow();
+    const double dpi = platform::logicalDpi(window);
+    const auto twips = [dpi](int pixels) { return platform::pixelsToTwips(pixels, dpi); };
+    const QWidget* picture = window->findChild<QWidget*>(QStringLiteral("Picture1"));
+    const QWidget* panel = window->findChild<QWidget*>(QStringLiteral("sbPanel1Box"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(panel, nullptr);
+
+    // Checks every place that follows the window's size; `address` is the
+    // address box width expected, in pixels.
+    const auto expectLaidOut = [&](int address, const std::string& where) {
+        SCOPED_TRACE(where);
+        const int clientTop = window->menuBar()->geometry().bottom() + 1;
+        const int inner = twips(window->width());
+        const int innerHeight = twips(window->height() - clientTop);
+        EXPECT_EQ(window->cboAddress()->width(), address);
+        EXPECT_TRUE(nearTwips(window->Command1()->x(), inner - 515, dpi));
+        EXPECT_EQ(picture->x(), 0);
+        EXPECT_TRUE(nearTwips(picture->y() - clientTop, 360, dpi));
+        EXPECT_TRUE(nearTwips(picture->width(), inner - 20, dpi));
+        EXPECT_TRUE(nearTwips(picture->height(), innerHeight - 670, dpi));
+        EXPECT_EQ(window->brwWebBrowser()->geometry(), QRect(QPoint(0, 0), picture->size()));
+        EXPECT_TRUE(nearTwips(panel->width(), twips(window->frameGeometry().width()) - 200, dpi));
+    };
+
+    struct Size {
+        int width;
+        int height;
+        bool widensAddress;
+    };
+    const Size sizes[] = {
+        {11520, 6000, true}, {8000, 4000, true}, {6000, 5000, false}, {4500, 3000, false},
+        {6030, 7000, true},  {5200, 8000, false},
+    };
+    // The table gives the outer width, frame included.
+    const int frame = window->frameGeometry().width() - window->width();
+    for (const Size& size : sizes) {
+        const int before = window->cboAddress()->width();
+        window->resize(platform::twipsToPixels(size.width, dpi) - frame, platform::twipsToPixels(size.height, dpi));
+        const int outer = twips(window->frameGeometry().width());
+        ASSERT_EQ(outer > 6000, size.widensAddress) << size.width;
+        const int address = size.widensAddress ? platform::twipsToPixels(twips(window->width()) - 5130, dpi) : before;
+        expectLaidOut(address, std::to_string(size.width) + " x " + std::to_string(size.height));
+    }
+
+    // Full screen hides the status bar; the page frame keeps its rule.
+    const QSize normal = window->size();
+    window->fullscreen_Click();
+    ASSERT_TRUE(waitFor([&] {
+        return window->frameGeometry().size() == window->screen()->availableGeometry().size();
+    }));
+    ASSERT_TRUE(window->isMaximized());
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    expectLaidOut(platform::twipsToPixels(twips(window->width()) - 5130, dpi), "full screen");
+    window->fullscreen_Click();
+    ASSERT_TRUE(waitFor([&] { return !window->isMaximized() && window->size() == normal; }));
+
+    // A minimized window is left as it is, and laid out again when it comes back.
+    const int light = window->Command1()->x();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    window->resize(platform::twipsToPixels(9000, dpi), window->height());
+    EXPECT_EQ(window->Command1()->x(), light);
+    window->showNormal();
+    ASSERT_TRUE(waitFor([&] { return !window->isMinimized(); }));
+    expectLaidOut(platform::twipsToPixels(twips(window->width()) - 5130, dpi), "shown again");
+}
+
+TEST_F(BrowserWindowTest, DocumentCompleteNudgesOnlyANormalWindow)
+{
+    const QString b = server.url(QStringLiteral("/b.html"));
+    frmBrowser* window = makeWindow();
+    const double dpi = platform::logicalDpi(window);
+    const QSize size = window->size();
+    ResizeRecorder normal(window);
+    ASSERT_TRUE(show(window, b));
+    EXPECT_TRUE(normal.sizes.contains(QSize(size.width(), size.height() + platform::twipsToPixels(100, dpi))))
+        << "the window grows by 100 twips for a moment";
+    EXPECT_EQ(window->size(), size) << "and ends as it was";
+    EXPECT_EQ(window->brwWebBrowser()->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Page B"));
+    EXPECT_EQ(window->cboAddress()->currentText(), b);
+
+    ASSERT_TRUE(maximize(window));
+    const QRect maximized = window->geometry();
+    ResizeRecorder big(window);
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/a.html"))));
+    EXPECT_EQ(big.sizes, QList<QSize>()) << "a maximized window is not resized";
+    EXPECT_EQ(window->geometry(), maximized);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Page A"));
+}
+
+TEST_F(BrowserWindowTest, TheWindowIsAToolWindowKeptOutOfTheTaskBar)
+{
+    frmBrowser* window = makeWindow();
+    window->New_Click();
+    ASSERT_EQ(window->openedWindows().size(), 1);
+    for (frmBrowser* each : {window, window->openedWindows().first()}) {
+        const Qt::WindowFlags flags = each->windowFlags();
+        EXPECT_EQ(Qt::WindowType(int(flags & Qt::WindowType_Mask)), Qt::Tool);
+        for (const Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                          Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+            EXPECT_TRUE(flags.testFlag(hint)) << hint;
+        ASSERT_NE(each->windowHandle(), nullptr);
+        EXPECT_EQ(each->windowHandle()->type(), Qt::Tool) << "the desktop is told so";
+        EXPECT_FALSE(each->testAttribute(Qt::WA_QuitOnClose));
+    }
+    window->showMinimized();
+    EXPECT_TRUE(window->isMinimized());
+    window->showNormal();
+    EXPECT_TRUE(waitFor([&] { return !window->isMinimized() && window->isVisible(); }));
 }
 
 TEST_F(BrowserWindowTest, TheFactoryMakesLoadedWindowsThatOpenWhatTheEditorAsks)
