@@ -75,6 +75,10 @@ MDIForm1::MDIForm1(CaptureContext context, QWidget* parent) : QMainWindow(parent
     setWindowTitle(QStringLiteral("Quarn Screen Capture"));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    // The picture window takes the picture's size, often the whole screen's: the
+    // frame scrolls to the parts that lie beyond its edges.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
     createToolbar();
     createStatusBar();

@@ -17,11 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -478,6 +480,21 @@ TEST_F(CaptureWindow, CaptureScreenTakesTheGrabAndPutsTheFrameBack)
     ASSERT_EQ(answers.shown.size(), 1);
     EXPECT_EQ(window().picture(), patternPicture(320, 200));
     EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(CaptureWindow, APictureLargerThanTheFrameCanBeScrolledTo)
+{
+    screen = patternPicture(1200, 900);
+    MDIForm1& f = start();
+    f.Text2->setText("0");
+    f.resize(400, 300);
+    f.Toolbar1_ButtonClick("Capture2");
+    QCoreApplication::processEvents();
+    ASSERT_LT(f.mdiArea->viewport()->width(), 1200);
+    for (QScrollBar* bar : {f.mdiArea->horizontalScrollBar(), f.mdiArea->verticalScrollBar()}) {
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->maximum(), 0);
+    }
 }
 
 class CaptureHandOver : public CaptureWindow {
