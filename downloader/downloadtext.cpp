@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -222,8 +223,14 @@ std::optional<HttpAddress> splitHttp(const QString& url)
         return std::nullopt;
     const QString rest = url.mid(sep + 3);
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-    QString authority = slash < 0 ? rest : rest.left(slash);
-    const QString path = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
+    // The host part ends at the first "/", "?" or "#": an "@" after any of them belongs to
+    // the path, query or fragment, and must not pick the host that is connected to.
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    const qsizetype end = rest.indexOf(authorityEnd);
+    QString authority = end < 0 ? rest : rest.left(end);
+    QString path = end < 0 ? QStringLiteral("/") : rest.mid(end);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
     const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
     const QString userInfo = at < 0 ? QString() : authority.left(at + 1);
     a.hostText = authority.mid(at + 1);

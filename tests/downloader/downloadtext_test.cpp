@@ -92,6 +92,10 @@ TEST(DownloadAddress, HttpAddressesSplitIntoHostPortPathAndName)
         {"http://s/a b/\xc3\xa9t\xc3\xa9.zip", "s", "s", 80, "/a%20b/%C3%A9t%C3%A9.zip", "\xc3\xa9t\xc3\xa9.zip"},
         {"http://s/a%20b?q=1", "s", "s", 80, "/a%20b?q=1", "a%20b?q=1"},
         {"http://s/100%", "s", "s", 80, "/100%25", "100%"},
+        // An "@" after the host's end is no user part: the host stays the one written first.
+        {"http://good.test?@evil.test/a.zip", "good.test", "good.test", 80, "/?@evil.test/a.zip", "a.zip"},
+        {"http://good.test#@evil.test/a.zip", "good.test", "good.test", 80, "/#@evil.test/a.zip", "a.zip"},
+        {"http://u:p@good.test/a@b.zip", "good.test", "good.test", 80, "/a@b.zip", "a@b.zip"},
     };
     for (const auto& c : cases) {
         const auto a = DownloadAddress::splitHttp(QString::fromUtf8(c.url));
