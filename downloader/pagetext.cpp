@@ -197,7 +197,10 @@ std::optional<QString> shortcutAddress(const QByteArray& file, int fallbackSkip)
 
 QString maskPassword(const QString& text)
 {
-    static const QRegularExpression login(QStringLiteral("(ftp://[^:/@\\s]*:)[^@/\\s]*@"),
+    // The address is taken apart at the last "@" before the path, so a user name in
+    // e-mail form and a password holding "@" are both part of the login: all of the
+    // password up to that "@" is masked.
+    static const QRegularExpression login(QStringLiteral("(ftp://[^:/\\s]*:)[^/\\s]*@"),
                                           QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(login, QStringLiteral("\\1****@"));

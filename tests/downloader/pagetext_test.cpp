@@ -123,6 +123,9 @@ TEST(PageTextDrops, DroppedTextsShortcutsAndMaskedPasswords)
 
     EXPECT_EQ(PageText::maskPassword("Scan Download: ftp://me:secret@h/a.zip"), "Scan Download: ftp://me:****@h/a.zip");
     EXPECT_EQ(PageText::maskPassword("ftp://h/a.zip and http://u:p@h/"), "ftp://h/a.zip and http://u:p@h/");
+    // A user name in e-mail form, and a password that holds "@" itself.
+    EXPECT_EQ(PageText::maskPassword("ftp://me@mail.test:secret@h/a.zip"), "ftp://me@mail.test:****@h/a.zip");
+    EXPECT_EQ(PageText::maskPassword("ftp://me:se@cret@h/a.zip ftp://h:21/b.zip"), "ftp://me:****@h/a.zip ftp://h:21/b.zip");
 }
 
 TEST(PageTextImages, SourcesAreNumberedAndListedByTheirEnding)
