@@ -204,8 +204,13 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     if (finished_)
         return;
     finished_ = true;
-    if (file_.isOpen())
-        file_.flush();
+    QString text = message;
+    // The last bytes reach the disk only with this flush: when it fails (a full disk),
+    // the file is short and the download has not completed.
+    if (file_.isOpen() && !file_.flush() && outcome == Outcome::Completed) {
+        outcome = Outcome::Aborted;
+        text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_.errorString());
+    }
     close();
-    emit finished(outcome, message);
+    emit finished(outcome, text);
 }

@@ -173,6 +173,23 @@ TEST_F(HttpEngine, DropsKeepThePartialFileAndUnknownLengthsEndOnAClose)
     }
 }
 
+TEST_F(HttpEngine, AWriteThatFailsAtTheEndIsNoCompletion)
+{
+    // The body is small enough to wait in the file's buffer until the end, where it no longer fits.
+    const QByteArray body = peers::patternBytes(3000);
+    peers::ScriptedServer server([&](const QByteArray&) { return okReply(body); });
+    HttpDownload d;
+    Result r;
+    {
+        peers::FileSizeLimit full(1000);
+        ASSERT_TRUE(full.active());
+        r = runDownload(d, {server.url("/a.zip"), target()});
+    }
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::Aborted);
+    EXPECT_TRUE(r.message.contains(target())) << r.message.toStdString();
+}
+
 TEST_F(HttpEngine, SilenceTimesOut)
 {
     peers::ScriptedServer server([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nabc"); },
