@@ -701,13 +701,20 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     {
         CFTPFiles files;
         if (EnumFiles(files)) {
+            // The name as asked for wins over one that differs only in case: a server with
+            // both would otherwise give the other file's size, and a whole transfer would
+            // count as short.
+            const CFTPFile* match = nullptr;
             for (const CFTPFile& f : files) {
-                if (f.FileName.compare(fileName, Qt::CaseInsensitive) == 0) {
-                    if (f.FileSize)
-                        listedSize_ = *f.FileSize;
+                if (f.FileName == fileName) {
+                    match = &f;
                     break;
                 }
+                if (!match && f.FileName.compare(fileName, Qt::CaseInsensitive) == 0)
+                    match = &f;
             }
+            if (match && match->FileSize)
+                listedSize_ = *match->FileSize;
         }
     }
     if (broken_ || cancelled_)

@@ -183,6 +183,31 @@ TEST_F(FtpEngine, ScriptedLoginTakesMultiLineRepliesWholeAndDownloads)
     EXPECT_TRUE(server.commands.contains("RETR a.bin"));
 }
 
+TEST_F(FtpEngine, TheListedSizeIsThatOfTheExactNameWhenCasesDiffer)
+{
+    // A case-sensitive server holding A.BIN and a.bin: the size of a.bin is the one that counts.
+    const QByteArray body = "0123456789";
+    auto base = standardAnswers(body, body.size());
+    ScriptedFtp server("220 ok\r\n", [base](ScriptedFtp& f, const QByteArray& c) {
+        if (c != "LIST")
+            return base(f, c);
+        f.sendData("-rw-r--r-- 1 o g 99999 Jan 1 2020 A.BIN\r\n-rw-r--r-- 1 o g 10 Jan 1 2020 a.bin\r\n", "226 done\r\n");
+        return QByteArray("150 listing\r\n");
+    });
+    bool downloaded = false;
+    qint64 listed = -1;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        c.setTimeout(5);
+        c.setPassiveMode(true);
+        downloaded = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("a.bin", target(), 1, 0);
+        listed = c.listedSize();
+    }));
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(listed, 10);
+    EXPECT_EQ(peers::readFile(target()), body);
+}
+
 TEST_F(FtpEngine, HostileOrBrokenServers)
 {
     struct Case {
