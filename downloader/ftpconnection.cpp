@@ -745,6 +745,13 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
+    // The last bytes reach the disk only with this flush: when it fails (a full disk),
+    // the file is short and the download has not succeeded.
+    if (fileOpen_ && !file_.flush()) {
+        failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, file_.errorString()));
+        resetTransfer();
+        return false;
+    }
     emit StateChanged(10);
     resetTransfer();
     if (lastReply_.startsWith(QLatin1String("426"))) {

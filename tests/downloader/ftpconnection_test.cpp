@@ -208,6 +208,28 @@ TEST_F(FtpEngine, TheListedSizeIsThatOfTheExactNameWhenCasesDiffer)
     EXPECT_EQ(peers::readFile(target()), body);
 }
 
+TEST_F(FtpEngine, AWriteThatFailsAtTheEndIsNoSuccess)
+{
+    // The listing names no size for b.bin, so only the write itself can tell the file is short.
+    const QByteArray body = peers::patternBytes(3000);
+    ScriptedFtp server("220 ok\r\n", standardAnswers(body, body.size()));
+    bool downloaded = true;
+    int error = 0;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        c.setTimeout(5);
+        c.setPassiveMode(true);
+        if (!c.Connect("127.0.0.1", QString::number(server.port())))
+            return;
+        peers::FileSizeLimit full(1000);
+        EXPECT_TRUE(full.active());
+        downloaded = c.DownloadFile("b.bin", target(), 1, 0);
+        error = c.FtpGetLastError();
+    }));
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(error, 45);
+}
+
 TEST_F(FtpEngine, HostileOrBrokenServers)
 {
     struct Case {
