@@ -134,6 +134,9 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std
     chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
         QFileDialog dialog(this, QString(), folder, QStringLiteral("All Files (*)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // An existing file is the file-exists dialog's question (overwrite, resume or cancel);
+        // a "replace it?" here first would ask about replacing a file the user may mean to resume.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(name);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;

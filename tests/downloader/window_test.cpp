@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -236,6 +238,40 @@ TEST_F(DownloaderWindow, FileExistsDialogEscapeCancelsAndOverwriteDeletes)
     dialog.exec();
     EXPECT_EQ(dialog.eResumeFile, 0);
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(DownloaderWindow, AnExistingTargetIsAskedAboutOnceByTheFileExistsDialog)
+{
+    frmMain* w = open({});
+    const QString target = files.filePath("a.bin");
+    ASSERT_TRUE(peers::writeFile(target, "partial"));
+    setMachine("SavePath", files.path());
+    int askedExisting = 0;
+    w->askExisting = [&](const QString&) {
+        ++askedExisting;
+        return -2;
+    };
+    // The save dialog takes the existing file; any further question box is answered Yes and counted.
+    int otherQuestions = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                ++otherQuestions;
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                dialog->selectFile(target);
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            }
+        }
+    });
+    answer.start(10);
+    child<QLineEdit>(w, "txtURL")->setText(QStringLiteral("http://127.0.0.1:1/d/a.bin"));
+    child<QPushButton>(w, "cmdDownload")->click();
+    answer.stop();
+    EXPECT_EQ(otherQuestions, 0);
+    EXPECT_EQ(askedExisting, 1);
+    EXPECT_EQ(peers::readFile(target), "partial");
 }
 
 TEST_F(DownloaderWindow, HttpDownloadCompletesAndOpenIsOffered)
