@@ -102,7 +102,9 @@ void FtpDownloadJob::run()
                     break;
                 }
                 const QString reply = connection.GetLastServerResponse();
-                if (reply.startsWith(QLatin1String("504"))) {
+                // 504 refuses the restart only where one was asked for: from byte 0 the same
+                // answer would come back at once, and the download would start over without end.
+                if (start > 0 && reply.startsWith(QLatin1String("504"))) {
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
                     QFile::remove(setup_.targetFile);
                     start = 0;

@@ -429,6 +429,34 @@ TEST_F(FtpEngine, JobPausesAndResumesAgainstPyftpdlib)
     EXPECT_EQ(peers::readFile(target()), data);
 }
 
+TEST_F(FtpEngine, JobTakes504AsARefusedRestartOnlyWhenItRestarted)
+{
+    // A server that answers 504 to RETR itself: without a restart there is nothing to fall back
+    // to, so the user is asked, and Cancel ends the job.
+    ScriptedFtp server("220 ok\r\n", [base = standardAnswers("x", 1)](ScriptedFtp& f, const QByteArray& c) {
+        return c.startsWith("RETR") ? QByteArray("504 not for that parameter\r\n") : base(f, c);
+    });
+    const auto address = DownloadAddress::splitFtp(QStringLiteral("ftp://127.0.0.1:%1/pub/a.bin").arg(server.port()),
+                                                   CFTPConnection::placeholderPassword());
+    ASSERT_TRUE(address);
+    FtpDownloadJob job({*address, target(), 0, 5, true});
+    QList<FtpDownloadJob::PromptKind> prompts;
+    std::optional<FtpDownloadJob::Outcome> outcome;
+    QObject::connect(&job, &FtpDownloadJob::promptRequested, &job, [&](FtpDownloadJob::PromptKind kind, const QString&) {
+        prompts << kind;
+        if (kind == FtpDownloadJob::PromptKind::NoResume)
+            job.stop(); // the endless start-over: end it here
+        else
+            job.answerPrompt(false);
+    });
+    QObject::connect(&job, &FtpDownloadJob::finishedWith, &job,
+                     [&](FtpDownloadJob::Outcome o, const QString&) { outcome = o; });
+    job.start();
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(prompts, QList<FtpDownloadJob::PromptKind>{FtpDownloadJob::PromptKind::Download});
+    EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::GaveUp);
+}
+
 // Login, then STOR answered by `stor` (the default collects the data and confirms it).
 ScriptedFtp::Answer uploadAnswers(std::function<QByteArray(ScriptedFtp&)> stor = {})
 {
