@@ -501,6 +501,16 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
             return false;
         tagPath_ = target;
     }
+    // The file goes back in the encoding it was read in; switching it to UTF-8 is the user's call.
+    if (!model_.encodingHoldsText()) {
+        if (platform::showMessage(this, Mtitle,
+                                  QStringLiteral("The style sheet holds characters that its file's encoding cannot "
+                                                 "hold. Save it as UTF-8?"),
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+            != platform::MsgAnswer::Yes)
+            return false;
+        model_.encoding = platform::TextEncoding::Utf8;
+    }
     QString error;
     if (!model_.writeTo(target, &error)) {
         platform::showMessage(this, Mtitle,
@@ -522,6 +532,7 @@ void frmStylumenor::mnuNew_Click()
     refillList();
     setPagesEnabled(false);
     model_.Mfilename.clear();
+    model_.encoding = platform::TextEncoding::Utf8;
     tagPath_.clear();
     setWindowTitle(NewCaption);
 }

@@ -1,7 +1,5 @@
 #include "stylesheet/stylesheetmodel.h"
 
-#include "platform/core/textfile.h"
-
 #include <QSet>
 
 QString trimBlanks(const QString& text)
@@ -160,7 +158,8 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     clearEntries();
     QString text;
     ReadResult result;
-    if (platform::TextFile::read(path, text))
+    encoding = platform::TextEncoding::Utf8;
+    if (platform::TextFile::read(path, text, nullptr, platform::TextFile::kSmallFileLimit, &encoding))
         result = parse(text);
     entries_ = result.entries;
     reindex();
@@ -182,9 +181,20 @@ QString StyleSheetModel::sheetText() const
     return out;
 }
 
+bool StyleSheetModel::encodingHoldsText() const
+{
+    return platform::TextFile::encodeAs(sheetText(), encoding).has_value();
+}
+
 bool StyleSheetModel::writeTo(const QString& path, QString* error)
 {
-    if (!platform::TextFile::write(path, sheetText(), platform::LineEnds::AsIs, error))
+    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(sheetText(), encoding);
+    if (!bytes) {
+        if (error)
+            *error = QStringLiteral("The style sheet holds characters that its file's encoding cannot hold.");
+        return false;
+    }
+    if (!platform::TextFile::writeBytes(path, *bytes, error))
         return false;
     ruleChanged = false;
     fileChanged = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/textfile.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -52,6 +54,8 @@ public:
     bool ruleChanged = false;
     bool fileChanged = false;
     QString Mfilename;    // the path Save writes to
+    // How the sheet's file was read; a save writes it back the same way (a new sheet: UTF-8).
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
 
     // Reading: what a text gives, and the selectors left out because their key was already read.
     struct ReadResult {
@@ -61,15 +65,18 @@ public:
     [[nodiscard]] static ReadResult parse(const QString& text);
 
     // Replaces the class list with the classes of the file (any bytes read;
-    // a file that cannot be read gives an empty list) and sets Mfilename. The
+    // a file that cannot be read gives an empty list), notes its encoding and sets Mfilename. The
     // first entry becomes the current rule and its body is spread over `fields`.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
     // The whole file as written: each entry's name, TAB "{", TAB TAB body,
     // TAB "}", each line ending in CR LF, then one more CR LF.
     [[nodiscard]] QString sheetText() const;
-    // Writes the sheet as UTF-8, whole or not at all; on success both flags are
-    // cleared, on failure they stay and `error` says why.
+    // Whether `encoding` can hold every character of the sheet.
+    [[nodiscard]] bool encodingHoldsText() const;
+    // Writes the sheet in `encoding`, whole or not at all; on success both flags
+    // are cleared, on failure (a character the encoding cannot hold included)
+    // they stay and `error` says why.
     bool writeTo(const QString& path, QString* error = nullptr);
 
     // Empties all 62 fields.

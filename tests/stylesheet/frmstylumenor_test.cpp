@@ -260,6 +260,25 @@ TEST_F(Editor, FailedSaveSaysSoAndKeepsTheFlags)
     EXPECT_TRUE(window->model().fileChanged);
 }
 
+TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
+{
+    openAnswer = writeSheet("cp.css", "p.caf\xe9 { color: red }");
+    trigger("mnuOpen");
+    window->setFieldText(QStringLiteral("color"), QStringLiteral("\u2192"));
+    window->model().ruleChanged = true;
+    {
+        testenv::MessageRecorder no(MsgAnswer::No);
+        EXPECT_FALSE(window->mnuSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_EQ(no.shown[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(readAll(openAnswer), QByteArray("p.caf\xe9 { color: red }"));
+        EXPECT_TRUE(window->model().fileChanged);
+    }
+    testenv::MessageRecorder yes(MsgAnswer::Yes);
+    EXPECT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), QStringLiteral("p.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
+}
+
 TEST_F(Editor, ColoursAndTheChangedMark)
 {
     const QColor face = QApplication::palette().color(QPalette::Button);

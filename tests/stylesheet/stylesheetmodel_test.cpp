@@ -208,6 +208,48 @@ TEST_F(Sheet, EncodingsAndBinaryBytesLoad)
     EXPECT_EQ(model.entries()[0].body, QStringLiteral("content: \u20ac;"));
 }
 
+TEST_F(Sheet, AFileIsWrittenBackInTheEncodingItWasReadIn)
+{
+    // Text in the writer's own layout, so that reading and writing it back gives the same bytes.
+    const QString text = QStringLiteral(".caf\u00e9\r\n\t{\r\n\t\tcontent: \"\u20ac\";\r\n\t}\r\n\r\n");
+    const struct {
+        const char* name;
+        platform::TextEncoding encoding;
+    } rows[] = {{"windows-1252", platform::TextEncoding::Windows1252},
+                {"utf-8 with bom", platform::TextEncoding::Utf8Bom},
+                {"utf-16 le", platform::TextEncoding::Utf16Le},
+                {"utf-16 be", platform::TextEncoding::Utf16Be}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = *platform::TextFile::encodeAs(text, row.encoding);
+        QFile f(path("in.css"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        StyleSheetModel sheet;
+        sheet.LoadStylesheet(path("in.css"), fields);
+        ASSERT_EQ(sheet.entries().size(), 1);
+        EXPECT_EQ(sheet.entries()[0].name, QStringLiteral(".caf\u00e9"));
+        ASSERT_TRUE(sheet.writeTo(path("out.css")));
+        EXPECT_EQ(readAll(path("out.css")), bytes);
+    }
+
+    // A character the file's encoding lacks is not written in another one unasked.
+    QFile f(path("cp.css"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("p.caf\xe9 { color: red }");
+    f.close();
+    model.LoadStylesheet(path("cp.css"), fields);
+    ASSERT_TRUE(model.addEntry(QStringLiteral(".\u4e2d"), QStringLiteral(".\u4e2d"), QString()));
+    model.fileChanged = true;
+    EXPECT_FALSE(model.encodingHoldsText());
+    QString error;
+    EXPECT_FALSE(model.writeTo(path("cp.css"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(model.fileChanged);
+    EXPECT_EQ(readAll(path("cp.css")), QByteArray("p.caf\xe9 { color: red }"));
+}
+
 TEST_F(Sheet, FiftyThousandRulesLoadAtOnce)
 {
     QByteArray text;
