@@ -600,8 +600,10 @@ void frmStylumenor::mnuFilePreview_Click()
 
 void frmStylumenor::mnuAdd_Click()
 {
-    if (QListWidgetItem* selected = lsvClasses->currentItem())
-        model_.StoreRule(keyOf(selected), fields());
+    // The fields hold the rule of the current key: the list's current line may be
+    // another one (moved by the keyboard, or the neighbour of a removed class).
+    if (lsvClasses->currentItem())
+        model_.StoreRule(model_.currentKey, fields());
     ClearProperties();
     model_.ruleChanged = true;
     setPagesEnabled(true);

@@ -163,6 +163,35 @@ TEST_F(Editor, RemovingTheLastClassDisablesThePages)
     EXPECT_FALSE(window->model().ruleChanged);
 }
 
+TEST_F(Editor, AddStoresTheFieldsIntoTheRuleTheyShowOnly)
+{
+    openAnswer = writeSheet("two.css", "a { color: red }\r\nb { color: blue; margin: 0 }\r\n");
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    const auto typeSize = [&] {
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("12px"));
+    };
+    // The list's current line moved by the keyboard: the fields still show "a".
+    trigger("mnuOpen");
+    list()->setCurrentRow(1);
+    typeSize();
+    trigger("mnuAdd");
+    EXPECT_EQ(window->model().entry("a")->body, QStringLiteral("font-size: 12px; color: red; "));
+    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("color: blue; margin: 0"));
+
+    // After a Remove the fields still show the removed rule, and no other class takes them.
+    window->model().ruleChanged = window->model().fileChanged = false;
+    trigger("mnuOpen");
+    {
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        trigger("mnuRemove");
+    }
+    EXPECT_EQ(keys(), QStringList{"b"});
+    typeSize();
+    trigger("mnuAdd");
+    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("color: blue; margin: 0"));
+}
+
 TEST_F(Editor, ClosingAChangedNewSheetWithEachAnswer)
 {
     window->show();
