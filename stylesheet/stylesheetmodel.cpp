@@ -13,6 +13,53 @@ QString trimBlanks(const QString& text)
     return text.mid(start, end - start);
 }
 
+namespace {
+
+// The declarations of a rule body, cut at each ";" that ends one: a ";" inside
+// parentheses (a url(data:...;base64,...) value), a quoted string or a comment
+// belongs to the declaration, so that storing the rule neither cuts such a
+// value in two nor leaves a comment open.
+QStringList declarationsOf(const QString& body)
+{
+    QStringList out;
+    qsizetype start = 0;
+    int depth = 0;
+    QChar quote;
+    bool comment = false;
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = body[i];
+        if (comment) {
+            if (c == QLatin1Char('*') && i + 1 < n && body[i + 1] == QLatin1Char('/')) {
+                comment = false;
+                ++i;
+            }
+        } else if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('/') && i + 1 < n && body[i + 1] == QLatin1Char('*')) {
+            comment = true;
+            ++i;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth > 0)
+                --depth;
+        } else if (c == QLatin1Char(';') && depth == 0) {
+            out.append(body.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.append(body.mid(start));
+    return out;
+}
+
+} // namespace
+
 const QStringList& StyleSheetModel::propertyNames()
 {
     static const QStringList names = {
@@ -210,7 +257,7 @@ void StyleSheetModel::ClearProperties(PropertyFields& fields)
 void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
 {
     ClearProperties(fields);
-    for (const QString& declaration : body.split(QLatin1Char(';'))) {
+    for (const QString& declaration : declarationsOf(body)) {
         const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
@@ -227,7 +274,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         return;
     const int i = indexOf(key);
     if (i >= 0) {
-        const QStringList declarations = entries_[i].body.split(QLatin1Char(';'));
+        const QStringList declarations = declarationsOf(entries_[i].body);
         QSet<int> declared;
         for (const QString& declaration : declarations) {
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));

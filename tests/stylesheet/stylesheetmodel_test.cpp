@@ -108,6 +108,12 @@ TEST_F(Sheet, StoreRuleTable)
          "cursor: hand; color: red; list-style-type: disc", {{"fontsize", "9pt"}},
          "font-size: 9pt; cursor: hand; color: red; list-style-type: disc; "},
         {"declarations without a colon are dropped", "junk; color: red", {}, "color: red; "},
+        {"a semicolon inside parentheses stays in its value",
+         "background-image: url(data:image/png;base64,iVBORw0KGgo=); width: 16px", {{"width", "20px"}},
+         "background-image: url(data:image/png;base64,iVBORw0KGgo=); width: 20px; "},
+        {"a semicolon inside a comment or a string stays there",
+         "color: blue; /* was; red */ margin: 0; content: \"a;b\"", {},
+         "color: blue; /* was; red */ margin: 0; content: \"a;b\"; "},
         {"new properties in table order", "", {{"zindex", "3"}, {"fontfamily", "Arial"}, {"linestyle", "x"}},
          "font-family: Arial; z-index: 3; line-style: x; "},
     };
