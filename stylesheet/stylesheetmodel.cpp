@@ -15,22 +15,23 @@ QString trimBlanks(const QString& text)
 
 namespace {
 
-// The declarations of a rule body, cut at each ";" that ends one: a ";" inside
-// parentheses (a url(data:...;base64,...) value), a quoted string or a comment
-// belongs to the declaration, so that storing the rule neither cuts such a
-// value in two nor leaves a comment open.
-QStringList declarationsOf(const QString& body)
+// `text` cut at each `separator` outside parentheses, quoted strings and
+// comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
+// to its declaration, so that storing a rule neither cuts such a value in two
+// nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs to
+// its selector, so that reading a sheet does not break such a rule in two.
+QStringList splitOutside(const QString& text, QChar separator)
 {
     QStringList out;
     qsizetype start = 0;
     int depth = 0;
     QChar quote;
     bool comment = false;
-    const qsizetype n = body.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = body[i];
+        const QChar c = text[i];
         if (comment) {
-            if (c == QLatin1Char('*') && i + 1 < n && body[i + 1] == QLatin1Char('/')) {
+            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
                 comment = false;
                 ++i;
             }
@@ -39,7 +40,7 @@ QStringList declarationsOf(const QString& body)
                 ++i;
             else if (c == quote)
                 quote = QChar();
-        } else if (c == QLatin1Char('/') && i + 1 < n && body[i + 1] == QLatin1Char('*')) {
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
             comment = true;
             ++i;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -49,12 +50,12 @@ QStringList declarationsOf(const QString& body)
         } else if (c == QLatin1Char(')')) {
             if (depth > 0)
                 --depth;
-        } else if (c == QLatin1Char(';') && depth == 0) {
-            out.append(body.mid(start, i - start));
+        } else if (c == separator && depth == 0) {
+            out.append(text.mid(start, i - start));
             start = i + 1;
         }
     }
-    out.append(body.mid(start));
+    out.append(text.mid(start));
     return out;
 }
 
@@ -193,7 +194,7 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         if (!selector.contains(QLatin1Char(','))) {
             add(selector, body);
         } else {
-            for (const QString& piece : selector.split(QLatin1Char(',')))
+            for (const QString& piece : splitOutside(selector, QLatin1Char(',')))
                 add(piece, body);
         }
     }
@@ -257,7 +258,7 @@ void StyleSheetModel::ClearProperties(PropertyFields& fields)
 void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
 {
     ClearProperties(fields);
-    for (const QString& declaration : declarationsOf(body)) {
+    for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
         const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
@@ -274,7 +275,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         return;
     const int i = indexOf(key);
     if (i >= 0) {
-        const QStringList declarations = declarationsOf(entries_[i].body);
+        const QStringList declarations = splitOutside(entries_[i].body, QLatin1Char(';'));
         QSet<int> declared;
         for (const QString& declaration : declarations) {
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));

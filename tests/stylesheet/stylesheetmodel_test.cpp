@@ -48,6 +48,8 @@ TEST(StyleSheetReader, Table)
         {"bare LF stays", "p\n{\ncolor: red\n}", {{"p\n", "p\n", "\ncolor: red\n"}}, {}},
         {"a class with an empty name is listed", "{ color: red }", {{"", "", "color: red"}}, {}},
         {"an empty piece of a list", "a,,b {x:1}", {{"a", "a", "x:1"}, {"", "", "x:1"}, {"b", "b", "x:1"}}, {}},
+        {"a comma inside parentheses or a string stays in its selector", "p:not(.x, .y), a[title=\"1,2\"] {x:1}",
+         {{"p:not(.x, .y)", "p:not(.x, .y)", "x:1"}, {"a[title=\"1,2\"]", "a[title=\"1,2\"]", "x:1"}}, {}},
         {"further braces stay in the body", "p { a { b }", {{"p", "p", "a { b"}}, {}},
         {"keys compare case-sensitively", ".A {x:1} .a {x:2}", {{".A", ".A", "x:1"}, {".a", ".a", "x:2"}}, {}},
         {"nothing", "", {}, {}},
