@@ -661,7 +661,10 @@ void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
     filling_ = true;
     item->setData(Qt::UserRole, newName);
     filling_ = false;
-    model_.currentKey = newName;
+    // The fields stay with the rule they show: a line renamed after the keyboard
+    // moved to it is not the shown rule.
+    if (model_.currentKey == key)
+        model_.currentKey = newName;
 }
 
 void frmStylumenor::mnuRemove_Click()

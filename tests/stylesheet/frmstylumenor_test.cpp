@@ -163,7 +163,7 @@ TEST_F(Editor, RemovingTheLastClassDisablesThePages)
     EXPECT_FALSE(window->model().ruleChanged);
 }
 
-TEST_F(Editor, AddStoresTheFieldsIntoTheRuleTheyShowOnly)
+TEST_F(Editor, TheFieldsAreStoredOnlyIntoTheRuleTheyShow)
 {
     openAnswer = writeSheet("two.css", "a { color: red }\r\nb { color: blue; margin: 0 }\r\n");
     auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
@@ -178,6 +178,16 @@ TEST_F(Editor, AddStoresTheFieldsIntoTheRuleTheyShowOnly)
     trigger("mnuAdd");
     EXPECT_EQ(window->model().entry("a")->body, QStringLiteral("font-size: 12px; color: red; "));
     EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("color: blue; margin: 0"));
+
+    // Renaming a line the keyboard moved to leaves the fields with the rule they show.
+    window->model().ruleChanged = window->model().fileChanged = false;
+    trigger("mnuOpen");
+    list()->setCurrentRow(1);
+    list()->item(1)->setText(QStringLiteral("b2"));
+    typeSize();
+    emit list()->itemClicked(list()->item(1));
+    EXPECT_EQ(window->model().entry("a")->body, QStringLiteral("font-size: 12px; color: red; "));
+    EXPECT_EQ(window->model().entry("b2")->body, QStringLiteral("color: blue; margin: 0"));
 
     // After a Remove the fields still show the removed rule, and no other class takes them.
     window->model().ruleChanged = window->model().fileChanged = false;
