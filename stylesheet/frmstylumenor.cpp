@@ -566,10 +566,15 @@ void frmStylumenor::mnuOpen_Click()
     const QString path = openDialog ? openDialog(this) : QString();
     if (path.isEmpty())
         return;
-    newClassCounter_ = 1;
-    setPagesEnabled(false);
     PropertyFields values = fields();
     const StyleSheetModel::ReadResult result = model_.LoadStylesheet(path, values);
+    if (!result.read) {
+        // The sheet shown stays as it was, its own file still the one Save writes.
+        platform::showMessage(this, Mtitle, result.error, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+        return;
+    }
+    newClassCounter_ = 1;
+    setPagesEnabled(false);
     if (!model_.entries().isEmpty())
         setFields(values);
     showLoaded(result);

@@ -59,6 +59,55 @@ QStringList splitOutside(const QString& text, QChar separator)
     return out;
 }
 
+// The rule texts of a sheet, each without its closing "}": a rule ends at the
+// "}" that closes every brace opened since the last rule ended, braces inside
+// strings and comments not counting. So a block such as @media keeps the rules
+// inside it, and a "}" in a string or comment does not cut its rule in two.
+// Text whose braces never close again is cut at every "}" from the last rule on.
+QStringList ruleChunks(const QString& text)
+{
+    QStringList out;
+    qsizetype start = 0;
+    int depth = 0;
+    QChar quote;
+    bool comment = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (comment) {
+            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
+                comment = false;
+                ++i;
+            }
+        } else if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            comment = true;
+            ++i;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            if (depth > 0)
+                --depth;
+            if (depth == 0) {
+                out.append(text.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    const QString rest = text.mid(start);
+    if (depth > 0 || comment || !quote.isNull())
+        out.append(rest.split(QLatin1Char('}')));
+    else
+        out.append(rest);
+    return out;
+}
+
 } // namespace
 
 const QStringList& StyleSheetModel::propertyNames()
@@ -174,7 +223,7 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         seen.insert(key);
         result.entries.append(ClassEntry{key, key, body});
     };
-    for (const QString& raw : joined.split(QLatin1Char('}'))) {
+    for (const QString& raw : ruleChunks(joined)) {
         const QString chunk = trimBlanks(raw);
         if (chunk.isEmpty())
             continue;
@@ -191,7 +240,8 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         body.remove(QLatin1Char('\t'));
         body.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         body = trimBlanks(body);
-        if (!selector.contains(QLatin1Char(','))) {
+        // An at-rule's commas ("@media screen, print") are part of its one condition.
+        if (!selector.contains(QLatin1Char(',')) || trimBlanks(selector).startsWith(QLatin1Char('@'))) {
             add(selector, body);
         } else {
             for (const QString& piece : splitOutside(selector, QLatin1Char(',')))
@@ -203,12 +253,18 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
 
 StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path, PropertyFields& fields)
 {
-    clearEntries();
     QString text;
-    ReadResult result;
-    encoding = platform::TextEncoding::Utf8;
-    if (platform::TextFile::read(path, text, nullptr, platform::TextFile::kSmallFileLimit, &encoding))
-        result = parse(text);
+    QString error;
+    platform::TextEncoding read = platform::TextEncoding::Utf8;
+    if (!platform::TextFile::read(path, text, &error, platform::TextFile::kSmallFileLimit, &read)) {
+        ReadResult failed;
+        failed.read = false;
+        failed.error = error;
+        return failed;
+    }
+    clearEntries();
+    encoding = read;
+    const ReadResult result = parse(text);
     entries_ = result.entries;
     reindex();
     if (!entries_.isEmpty())

@@ -61,12 +61,16 @@ public:
     struct ReadResult {
         QList<ClassEntry> entries;
         QStringList repeated;
+        bool read = true; // false: the file could not be read and nothing changed
+        QString error;    // why it could not be read
     };
     [[nodiscard]] static ReadResult parse(const QString& text);
 
-    // Replaces the class list with the classes of the file (any bytes read;
-    // a file that cannot be read gives an empty list), notes its encoding and sets Mfilename. The
-    // first entry becomes the current rule and its body is spread over `fields`.
+    // Replaces the class list with the classes of the file (any bytes read),
+    // notes its encoding and sets Mfilename. The first entry becomes the current
+    // rule and its body is spread over `fields`. A file that cannot be read (missing,
+    // unreadable, too large) changes nothing, so that a later Save cannot write an
+    // empty sheet over it; the result says why.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
     // The whole file as written: each entry's name, TAB "{", TAB TAB body,

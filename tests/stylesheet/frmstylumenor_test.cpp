@@ -247,6 +247,21 @@ TEST_F(Editor, OpenAsksWhenFieldEditsArePending)
     EXPECT_EQ(keys(), (QStringList{"class 1"}));
 }
 
+TEST_F(Editor, OpeningAFileThatCannotBeReadKeepsTheSheet)
+{
+    openAnswer = writeSheet("a.css", "p { color: blue }");
+    trigger("mnuOpen");
+    openAnswer = dir.filePath(QStringLiteral("gone.css"));
+    testenv::MessageRecorder boxes;
+    trigger("mnuOpen");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("gone.css")));
+    EXPECT_EQ(keys(), (QStringList{"p"}));
+    EXPECT_EQ(window->model().Mfilename, dir.filePath(QStringLiteral("a.css")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("blue"));
+    EXPECT_TRUE(pagesEnabled());
+}
+
 TEST_F(Editor, OpenNamesRepeatedSelectors)
 {
     openAnswer = writeSheet("rep.css", "a { color: red } a { color: blue } b {} b {}");

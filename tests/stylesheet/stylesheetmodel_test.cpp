@@ -51,6 +51,12 @@ TEST(StyleSheetReader, Table)
         {"a comma inside parentheses or a string stays in its selector", "p:not(.x, .y), a[title=\"1,2\"] {x:1}",
          {{"p:not(.x, .y)", "p:not(.x, .y)", "x:1"}, {"a[title=\"1,2\"]", "a[title=\"1,2\"]", "x:1"}}, {}},
         {"further braces stay in the body", "p { a { b }", {{"p", "p", "a { b"}}, {}},
+        {"a block keeps the rules inside it", "@media print { p { x: 1 } } b { y: 2 }",
+         {{"@media print", "@media print", "p { x: 1 }"}, {"b", "b", "y: 2"}}, {}},
+        {"a brace in a string or comment", "p { content: '}' } /* } */ a { x: 1 }",
+         {{"p", "p", "content: '}'"}, {"/* } */ a", "/* } */ a", "x: 1"}}, {}},
+        {"braces that never close again are cut at every brace", "a { x: 1 } p { q { r } s",
+         {{"a", "a", "x: 1"}, {"p", "p", "q { r"}, {"s", "s", ""}}, {}},
         {"keys compare case-sensitively", ".A {x:1} .a {x:2}", {{".A", ".A", "x:1"}, {".a", ".a", "x:2"}}, {}},
         {"nothing", "", {}, {}},
     };
@@ -194,14 +200,39 @@ TEST_F(Sheet, FailedWriteKeepsTheFlagsAndSaysWhy)
     EXPECT_TRUE(model.fileChanged);
 }
 
-TEST_F(Sheet, UnreadableFileGivesAnEmptyListAndKeepsThePath)
+TEST_F(Sheet, AFileThatCannotBeReadChangesNothing)
 {
+    // A later Save would otherwise write an empty sheet over the file it could not read.
     model.addEntry("x", "x", "");
+    model.Mfilename = path("mine.css");
     fields.insert("color", "kept");
-    model.LoadStylesheet(path("missing.css"), fields);
-    EXPECT_TRUE(model.entries().isEmpty());
-    EXPECT_EQ(model.Mfilename, path("missing.css"));
+    const auto result = model.LoadStylesheet(path("missing.css"), fields);
+    EXPECT_FALSE(result.read);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("missing.css"))) << result.error.toStdString();
+    ASSERT_EQ(model.entries().size(), 1);
+    EXPECT_EQ(model.Mfilename, path("mine.css"));
     EXPECT_EQ(fields.value("color"), QStringLiteral("kept"));
+}
+
+TEST_F(Sheet, AtRuleBlocksSurviveAReadAndAWrite)
+{
+    const QByteArray text = "@media screen, print { p { color: red } a:hover { x: 1 } }\r\n"
+                            "b { content: \"}\"; /* } */ y: 2 }";
+    QFile file(path("m.css"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    ASSERT_TRUE(model.LoadStylesheet(path("m.css"), fields).read);
+    ASSERT_TRUE(model.writeTo(path("again.css")));
+    StyleSheetModel again;
+    ASSERT_TRUE(again.LoadStylesheet(path("again.css"), fields).read);
+    for (const StyleSheetModel* m : {&model, &again}) {
+        ASSERT_EQ(m->entries().size(), 2);
+        EXPECT_EQ(m->entries()[0].name, QStringLiteral("@media screen, print"));
+        EXPECT_EQ(m->entries()[0].body, QStringLiteral("p { color: red } a:hover { x: 1 }"));
+        EXPECT_EQ(m->entries()[1].name, QStringLiteral("b"));
+        EXPECT_EQ(m->entries()[1].body, QStringLiteral("content: \"}\"; /* } */ y: 2"));
+    }
 }
 
 TEST_F(Sheet, EncodingsAndBinaryBytesLoad)
