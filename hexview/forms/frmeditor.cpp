@@ -745,6 +745,9 @@ bool frmEditor::saveInto(const QString& target)
     setWaitCursor(false);
     Picture1_->hide();
     saveFailed_ = !status.ok;
+    // A close asked for while the save ran comes once the save is done.
+    if (closeAfterCopy_)
+        QTimer::singleShot(0, this, &QWidget::close);
     if (!status.ok) {
         platform::showMessage(this, QStringLiteral("Hex Editor"),
                               QString::number(status.number) + QChar(10) + status.description);
@@ -795,6 +798,7 @@ void frmEditor::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    closeAfterCopy_ = false; // this is the close that was waiting, if any
     if (!askToSaveBeforeLeaving()) {
         e->ignore();
         return;

@@ -278,6 +278,37 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     EXPECT_EQ(f.readAll().at(0), 'Q');
 }
 
+// Closing while a save runs: the save finishes, then the window closes; it does not
+// stay open only to close itself after some later open.
+TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
+{
+    const QString path = file(QStringLiteral("s.bin"), counting(64));
+    open(path);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    const QString working = w->WorkingPath();
+    bool closedDuringSave = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        closedDuringSave = w->isCopying();
+        w->close();
+    });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        w->SaveToSource();
+        EXPECT_EQ(answers.shown.size(), 1); // Save's own question only
+    }
+    ASSERT_TRUE(closedDuringSave);
+    EXPECT_FALSE(w->Modified());
+    {
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 5000));
+        EXPECT_TRUE(answers.shown.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(working));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().at(0), 'Q');
+}
+
 TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
