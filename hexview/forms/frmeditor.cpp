@@ -1040,6 +1040,9 @@ void frmEditor::DoUndos()
     const auto u = UndoList_.newest();
     if (!u)
         return;
+    // Dropped first: moving the selection below may complete a half-typed byte, and
+    // that write's own record must stay on the list.
+    UndoList_.pop();
     const char old = char(u->OldByte);
     file_.write(u->position(), &old, 1);
     if (PageStart_ == u->PageStart) {
@@ -1050,7 +1053,6 @@ void frmEditor::DoUndos()
         FillGrid();
     }
     (ActivePane_ == 1 ? grid1() : grid2()).SelectCell(u->Row, u->Col);
-    UndoList_.pop();
     // An undo changes the working copy: after a save it would otherwise be lost unasked.
     Modified_ = true;
 }

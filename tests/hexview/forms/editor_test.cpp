@@ -390,6 +390,24 @@ TEST_F(Editor, UndoRestoresBytesAndMarksTheFileChanged)
     EXPECT_EQ(byteAt(3), 2);
 }
 
+// An undo that moves off a half-typed byte completes that byte; the completion is
+// itself a write the next undo takes back, and the record undone is the one dropped.
+TEST_F(Editor, UndoOffAHalfTypedByteKeepsItsRecord)
+{
+    open(file(QStringLiteral("h.bin"), counting(100)));
+    type(QStringLiteral("HexPane"), QStringLiteral("41"));
+    QTest::keyClick(child(QStringLiteral("HexPane")), Qt::Key_Right);
+    type(QStringLiteral("HexPane"), QStringLiteral("7"));
+    EXPECT_EQ(byteAt(2), 1); // not written yet
+    QAction* undo = action(QStringLiteral("Sm2(0)"));
+    undo->trigger();
+    EXPECT_EQ(byteAt(1), 0);
+    EXPECT_EQ(byteAt(2), 7); // completed as the selection left it
+    undo->trigger();
+    EXPECT_EQ(byteAt(2), 1);
+    EXPECT_EQ(byteAt(1), 0);
+}
+
 TEST_F(Editor, CopyAndPasteOneByte)
 {
     open(file(QStringLiteral("c.bin"), QByteArray("A\nxyz")));
