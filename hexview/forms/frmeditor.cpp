@@ -652,6 +652,10 @@ bool frmEditor::OpenSequence(const QString& path)
     if (!OpenFile(path))
         return false; // cancelled: everything as before
     UndoList_.clear();
+    // A replace dialog's armed hit lies in the file before; written into this one it
+    // would overwrite bytes that are no occurrence.
+    search_.LastHitReplaceHex = 0;
+    search_.LastHitReplaceTxt = 0;
     SourcePath_ = path;
     Modified_ = false;
     FillGrid();

@@ -499,6 +499,30 @@ TEST_F(Editor, ReplaceHexAndReplaceText)
     EXPECT_EQ(w->grid1().Col(), 8);
 }
 
+// A replace dialog left open while another file is opened: its armed hit belongs to
+// the file before, so Replace writes nothing into the new one.
+TEST_F(Editor, AReplaceArmedInOneFileWritesNothingIntoTheNext)
+{
+    open(file(QStringLiteral("one.bin"), QByteArray("xxABxxxx")));
+    auto* d = new frmFindReplaceHex(w.get());
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->show();
+    d->searchField()->setText(QStringLiteral("41 42"));
+    d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("43 44"));
+    d->Command1_Click();
+    ASSERT_TRUE(d->armed());
+    // The same pattern at the same place, but not found in this file yet.
+    const QByteArray next("zzABzzzz");
+    ASSERT_TRUE(w->OpenSequence(file(QStringLiteral("two.bin"), next)));
+    d->Command5_Click(); // only finds it
+    EXPECT_EQ(w->grid1().Col(), 2);
+    QByteArray now(int(w->FileSize()), '\0');
+    w->workingCopy().read(1, now.data(), now.size());
+    EXPECT_EQ(now, next);
+    EXPECT_FALSE(w->Modified());
+    d->Command2_Click();
+}
+
 TEST_F(Editor, GoToLineAndPageAndBookmarks)
 {
     open(file(QStringLiteral("g.bin"), counting(1000)));
