@@ -523,6 +523,36 @@ TEST_F(Editor, AReplaceArmedInOneFileWritesNothingIntoTheNext)
     d->Command2_Click();
 }
 
+// A longer pattern pasted into the search field after a hit: Replace writes only over
+// an occurrence of the pattern it is given, never over the bytes after the old hit.
+TEST_F(Editor, ReplaceWritesOnlyOverAnOccurrenceOfTheCurrentPattern)
+{
+    const QByteArray bytes("ABxxxxxx");
+    open(file(QStringLiteral("p.bin"), bytes));
+    w->grid1().SelectCell(0, 1);
+    onDialog<frmFindReplaceHex>([](frmFindReplaceHex* d) {
+        QLineEdit* search = d->searchField();
+        search->setText(QStringLiteral("41 42"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->click(); // up
+        d->Command1_Click();
+        ASSERT_TRUE(d->armed());
+        QApplication::clipboard()->setText(QStringLiteral("41 42 43 44 "));
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(search->text(), QStringLiteral("41 42 43 44 "));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("11 22 33 44 "));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            d->Command5_Click();
+        }
+        d->Command2_Click();
+    });
+    action(QStringLiteral("Sm2(5)"))->trigger();
+    QByteArray now(int(w->FileSize()), '\0');
+    w->workingCopy().read(1, now.data(), now.size());
+    EXPECT_EQ(now, bytes);
+}
+
 TEST_F(Editor, GoToLineAndPageAndBookmarks)
 {
     open(file(QStringLiteral("g.bin"), counting(1000)));
