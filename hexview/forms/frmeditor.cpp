@@ -1442,8 +1442,12 @@ void frmEditor::CopyBlock()
             Modified_ = true; // a fill is a change to save like any other
         else
             failure = QString::fromLocal8Bit(strerror(errno));
+    } else if (range.length() > std::numeric_limits<int>::max() / 8) {
+        // Its text would need gigabytes; copying only the start of it would pass for all of it.
+        errno = EFBIG;
+        failure = QStringLiteral("The block is too large to copy to the clipboard.");
     } else {
-        QByteArray block(int(std::min<qint64>(range.length(), std::numeric_limits<int>::max() / 8)), '\0');
+        QByteArray block(int(range.length()), '\0');
         if (file_.read(range.first, block.data(), block.size()) != block.size())
             failure = QString::fromLocal8Bit(strerror(errno));
         else

@@ -635,6 +635,30 @@ TEST_F(Editor, BlockCopiesTextAndFills)
     EXPECT_EQ(w->grid1().Value(0, 4), QStringLiteral("7F"));
 }
 
+// A block too large to become clipboard text is reported, not cut short in silence.
+TEST_F(Editor, ABlockTooLargeToCopyIsReported)
+{
+    const QString path = dir.filePath(QStringLiteral("sparse.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(300000000)); // holes: nothing is written
+    }
+    open(path);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    onDialog<frmBlock>([](frmBlock* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("299999999"));
+        d->Command1_Click();
+    });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("Sm2(1)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].title.startsWith(QLatin1String("Error ")));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
 TEST_F(Editor, ToolsPassTheShownPathAsOneArgument)
 {
     QTemporaryDir install;
