@@ -396,7 +396,8 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     }
     struct stat st {};
     const QByteArray native = QFile::encodeName(target);
-    if (::stat(native.constData(), &st) == 0) {
+    const bool existed = ::stat(native.constData(), &st) == 0;
+    if (existed) {
         if (!S_ISREG(st.st_mode))
             return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
                                        : FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
@@ -411,6 +412,11 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     // The target is flushed to disk when it replaces the old file; writing back as the
     // copy goes makes that flush shorter.
     FileStatus status = copyWhole(fd_, out, size_, progress, true);
+    // The new file replaces the old one: it keeps the old one's owner and group where
+    // this user may give them (an administrator saving someone else's file), before
+    // the mode, since a change of owner clears the set-id bits.
+    if (status && existed)
+        (void)::fchown(out, st.st_uid, st.st_gid);
     if (status && ::fchmod(out, mode) != 0)
         status = FileStatus::fromErrno(errno);
     if (!status) {

@@ -158,6 +158,19 @@ qint64 findBackFrom(const ByteStore& data, const Pattern& pattern, qint64 last, 
     return -1;
 }
 
+bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position)
+{
+    const qint64 L = pattern.length();
+    if (L == 0 || !pattern.matchable || position < 1 || position - 1 + L > data.size())
+        return false;
+    QByteArray here(int(L), '\0');
+    if (data.read(position, here.data(), L) != L)
+        return false;
+    if (pattern.fold)
+        foldInPlace(here.data(), L);
+    return here == pattern.bytes;
+}
+
 qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement, qint64 window)
 {
     const qint64 L = pattern.length();

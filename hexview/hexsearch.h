@@ -41,6 +41,8 @@ struct Pattern {
 // The last occurrence starting at or before `last`, or -1.
 [[nodiscard]] qint64 findBackFrom(const ByteStore& data, const Pattern& pattern, qint64 last,
                                   qint64 window = kWindow);
+// Whether an occurrence starts at `position`.
+[[nodiscard]] bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position);
 // Overwrites every occurrence in the data as it was before the call (overlapping
 // ones included, in ascending order) with `replacement` (cut to the pattern's
 // length) and returns how many there were.

@@ -110,12 +110,14 @@ std::optional<quint64> lineValue(const QString& text)
         const int exponent = m.captured(2).toInt(&ok);
         if (!ok)
             return std::nullopt;
-        for (int i = 0; i < exponent; ++i) {
+        // Zero stays zero whatever the exponent, so the loops stop there (an
+        // exponent may have ten digits).
+        for (int i = 0; i < exponent && v != 0; ++i) {
             if (v > std::numeric_limits<quint64>::max() / 10)
                 return std::nullopt;
             v *= 10;
         }
-        for (int i = 0; i > exponent; --i)
+        for (int i = 0; i > exponent && v != 0; --i)
             v /= 10;
     }
     return v;

@@ -652,6 +652,10 @@ bool frmEditor::OpenSequence(const QString& path)
     if (!OpenFile(path))
         return false; // cancelled: everything as before
     UndoList_.clear();
+    // A replace dialog's armed hit lies in the file before; written into this one it
+    // would overwrite bytes that are no occurrence.
+    search_.LastHitReplaceHex = 0;
+    search_.LastHitReplaceTxt = 0;
     SourcePath_ = path;
     Modified_ = false;
     FillGrid();
@@ -745,6 +749,9 @@ bool frmEditor::saveInto(const QString& target)
     setWaitCursor(false);
     Picture1_->hide();
     saveFailed_ = !status.ok;
+    // A close asked for while the save ran comes once the save is done.
+    if (closeAfterCopy_)
+        QTimer::singleShot(0, this, &QWidget::close);
     if (!status.ok) {
         platform::showMessage(this, QStringLiteral("Hex Editor"),
                               QString::number(status.number) + QChar(10) + status.description);
@@ -795,6 +802,7 @@ void frmEditor::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    closeAfterCopy_ = false; // this is the close that was waiting, if any
     if (!askToSaveBeforeLeaving()) {
         e->ignore();
         return;
@@ -1036,6 +1044,9 @@ void frmEditor::DoUndos()
     const auto u = UndoList_.newest();
     if (!u)
         return;
+    // Dropped first: moving the selection below may complete a half-typed byte, and
+    // that write's own record must stay on the list.
+    UndoList_.pop();
     const char old = char(u->OldByte);
     file_.write(u->position(), &old, 1);
     if (PageStart_ == u->PageStart) {
@@ -1046,7 +1057,6 @@ void frmEditor::DoUndos()
         FillGrid();
     }
     (ActivePane_ == 1 ? grid1() : grid2()).SelectCell(u->Row, u->Col);
-    UndoList_.pop();
     // An undo changes the working copy: after a save it would otherwise be lost unasked.
     Modified_ = true;
 }
@@ -1432,8 +1442,12 @@ void frmEditor::CopyBlock()
             Modified_ = true; // a fill is a change to save like any other
         else
             failure = QString::fromLocal8Bit(strerror(errno));
+    } else if (range.length() > std::numeric_limits<int>::max() / 8) {
+        // Its text would need gigabytes; copying only the start of it would pass for all of it.
+        errno = EFBIG;
+        failure = QStringLiteral("The block is too large to copy to the clipboard.");
     } else {
-        QByteArray block(int(std::min<qint64>(range.length(), std::numeric_limits<int>::max() / 8)), '\0');
+        QByteArray block(int(range.length()), '\0');
         if (file_.read(range.first, block.data(), block.size()) != block.size())
             failure = QString::fromLocal8Bit(strerror(errno));
         else

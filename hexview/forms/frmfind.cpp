@@ -304,8 +304,13 @@ void frmFindReplaceHex::Command5_Click()
     if (!prepare())
         return;
     waitCursor(true);
-    if (armed())
-        editor_->ReplaceBytes(Text2->text(), editor_->search().LastHitReplaceHex);
+    // The field may have changed since the hit (a paste disarms nothing): write only
+    // over an occurrence of the pattern now given, never past the one found.
+    const qint64 lastHit = editor_->search().LastHitReplaceHex;
+    if (armed()
+        && hexview::HexSearch::occursAt(editor_->workingCopy(), hexview::HexSearch::makePattern(Text1->text(), 0),
+                                        lastHit))
+        editor_->ReplaceBytes(Text2->text(), lastHit);
     const qint64 hit = down_->isChecked() ? editor_->FindDown(Text1->text(), 0) : editor_->FindUp(Text1->text(), 0);
     waitCursor(false);
     outcome(hit, editor_->search().LastHitReplaceHex, true);
@@ -509,8 +514,10 @@ void frmFindReplaceTxt::cmdReplace_Click()
     const int kind = insensitive_->isChecked() ? 1 : 2;
     qint64& lastHit = editor_->search().LastHitReplaceTxt;
     waitCursor(true);
-    // The armed hit is written whichever way the search then goes.
-    if (armed())
+    // The armed hit is written whichever way the search then goes, as long as the
+    // search text still occurs there.
+    if (armed() && hexview::HexSearch::occursAt(editor_->workingCopy(),
+                                                hexview::HexSearch::makePattern(Text1->text(), kind), lastHit))
         editor_->ReplaceBytes(replacement, lastHit);
     const qint64 hit = down_->isChecked() ? editor_->FindDown(Text1->text(), kind) : editor_->FindUp(Text1->text(), kind);
     waitCursor(false);

@@ -261,6 +261,26 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3); // no leftovers
 }
 
+TEST(HexFile, SaveKeepsTheOwnerWhereItMay)
+{
+    QTemporaryDir dir;
+    const QString target = writeFile(dir, QStringLiteral("theirs"), pattern(1000));
+    const QByteArray native = QFile::encodeName(target);
+    if (::geteuid() != 0 || ::chown(native.constData(), 4321, 4322) != 0)
+        GTEST_SKIP() << "giving a file to another user needs the administrator";
+    ASSERT_EQ(::chmod(native.constData(), 0664), 0);
+    HexFile file;
+    ASSERT_TRUE(file.open(target));
+    ASSERT_TRUE(file.write(1, "Z", 1));
+    ASSERT_TRUE(file.saveTo(target));
+    struct stat st {};
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(readAll(target).left(2), QByteArray("Z\x07"));
+}
+
 TEST(HexFile, PositionsPast4GiB)
 {
     QTemporaryDir dir;

@@ -85,6 +85,13 @@ TEST(HexSearch, TextKindsAndTheCharacterTable)
     // A character the table lacks can occur nowhere.
     EXPECT_EQ(findFrom(store, makePattern(QString::fromUtf8("x\u03A9"), TextExact), 1), -1);
     EXPECT_EQ(replaceAll(store, makePattern(QString::fromUtf8("\u03A9"), TextExact), "Z"), 0);
+    // An occurrence at one place, as Replace checks it before writing there.
+    EXPECT_TRUE(occursAt(store, makePattern(QStringLiteral("abc"), TextInsensitive), 2));
+    EXPECT_FALSE(occursAt(store, makePattern(QStringLiteral("abc"), TextExact), 2));
+    EXPECT_TRUE(occursAt(store, makePattern(QStringLiteral("41 42 "), HexBytes), 2));
+    EXPECT_FALSE(occursAt(store, makePattern(QStringLiteral("41 42 44 "), HexBytes), 2));
+    EXPECT_FALSE(occursAt(store, makePattern(QStringLiteral("41 "), HexBytes), 0));
+    EXPECT_FALSE(occursAt(store, makePattern(QString::fromUtf8("t\u00E9x"), TextExact), 8)); // past the end
 }
 
 TEST(HexSearch, PatternsLongerThanTheWindow)

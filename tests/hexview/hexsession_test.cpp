@@ -1,5 +1,7 @@
 #include "hexview/hexsession.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace hexview;
@@ -66,16 +68,21 @@ TEST(GoTo, LineValues)
         {"&HFFFFFFFF", qint64(5) << 30, qint64(0xFFFFFFFF) + 1}, // past 4 GiB
         {"3000000000", qint64(5) << 30, 3000000001},
         {"1E3", 4096, 1001},
+        {"0E2147483647", 4096, 1}, // a long exponent reads at once
+        {"5E-2147483647", 4096, 1},
         {"0", 10, 1},
         {"0", 0, 1},
         {"99999999999999999999999", 4096, std::nullopt}, // too large: the page stays
         {"1F", 4096, std::nullopt},
         {"", 4096, std::nullopt},
     };
+    QElapsedTimer timer;
+    timer.start();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(GoTo::lineStart(QString::fromLatin1(r.text), r.size), r.start);
     }
+    EXPECT_LT(timer.elapsed(), 1000); // no loop over the exponent's value
     EXPECT_TRUE(GoTo::readsAsNumber(QStringLiteral("&H1F")));
     EXPECT_TRUE(GoTo::readsAsNumber(QStringLiteral("1E5")));
     EXPECT_FALSE(GoTo::readsAsNumber(QStringLiteral("1F")));

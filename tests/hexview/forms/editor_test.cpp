@@ -278,6 +278,37 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     EXPECT_EQ(f.readAll().at(0), 'Q');
 }
 
+// Closing while a save runs: the save finishes, then the window closes; it does not
+// stay open only to close itself after some later open.
+TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
+{
+    const QString path = file(QStringLiteral("s.bin"), counting(64));
+    open(path);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    const QString working = w->WorkingPath();
+    bool closedDuringSave = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        closedDuringSave = w->isCopying();
+        w->close();
+    });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        w->SaveToSource();
+        EXPECT_EQ(answers.shown.size(), 1); // Save's own question only
+    }
+    ASSERT_TRUE(closedDuringSave);
+    EXPECT_FALSE(w->Modified());
+    {
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 5000));
+        EXPECT_TRUE(answers.shown.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(working));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().at(0), 'Q');
+}
+
 TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
@@ -357,6 +388,24 @@ TEST_F(Editor, UndoRestoresBytesAndMarksTheFileChanged)
     EXPECT_EQ(byteAt(1), 'A');
     EXPECT_EQ(byteAt(2), 0x80);
     EXPECT_EQ(byteAt(3), 2);
+}
+
+// An undo that moves off a half-typed byte completes that byte; the completion is
+// itself a write the next undo takes back, and the record undone is the one dropped.
+TEST_F(Editor, UndoOffAHalfTypedByteKeepsItsRecord)
+{
+    open(file(QStringLiteral("h.bin"), counting(100)));
+    type(QStringLiteral("HexPane"), QStringLiteral("41"));
+    QTest::keyClick(child(QStringLiteral("HexPane")), Qt::Key_Right);
+    type(QStringLiteral("HexPane"), QStringLiteral("7"));
+    EXPECT_EQ(byteAt(2), 1); // not written yet
+    QAction* undo = action(QStringLiteral("Sm2(0)"));
+    undo->trigger();
+    EXPECT_EQ(byteAt(1), 0);
+    EXPECT_EQ(byteAt(2), 7); // completed as the selection left it
+    undo->trigger();
+    EXPECT_EQ(byteAt(2), 1);
+    EXPECT_EQ(byteAt(1), 0);
 }
 
 TEST_F(Editor, CopyAndPasteOneByte)
@@ -450,6 +499,60 @@ TEST_F(Editor, ReplaceHexAndReplaceText)
     EXPECT_EQ(w->grid1().Col(), 8);
 }
 
+// A replace dialog left open while another file is opened: its armed hit belongs to
+// the file before, so Replace writes nothing into the new one.
+TEST_F(Editor, AReplaceArmedInOneFileWritesNothingIntoTheNext)
+{
+    open(file(QStringLiteral("one.bin"), QByteArray("xxABxxxx")));
+    auto* d = new frmFindReplaceHex(w.get());
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->show();
+    d->searchField()->setText(QStringLiteral("41 42"));
+    d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("43 44"));
+    d->Command1_Click();
+    ASSERT_TRUE(d->armed());
+    // The same pattern at the same place, but not found in this file yet.
+    const QByteArray next("zzABzzzz");
+    ASSERT_TRUE(w->OpenSequence(file(QStringLiteral("two.bin"), next)));
+    d->Command5_Click(); // only finds it
+    EXPECT_EQ(w->grid1().Col(), 2);
+    QByteArray now(int(w->FileSize()), '\0');
+    w->workingCopy().read(1, now.data(), now.size());
+    EXPECT_EQ(now, next);
+    EXPECT_FALSE(w->Modified());
+    d->Command2_Click();
+}
+
+// A longer pattern pasted into the search field after a hit: Replace writes only over
+// an occurrence of the pattern it is given, never over the bytes after the old hit.
+TEST_F(Editor, ReplaceWritesOnlyOverAnOccurrenceOfTheCurrentPattern)
+{
+    const QByteArray bytes("ABxxxxxx");
+    open(file(QStringLiteral("p.bin"), bytes));
+    w->grid1().SelectCell(0, 1);
+    onDialog<frmFindReplaceHex>([](frmFindReplaceHex* d) {
+        QLineEdit* search = d->searchField();
+        search->setText(QStringLiteral("41 42"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option1(0)"))->click(); // up
+        d->Command1_Click();
+        ASSERT_TRUE(d->armed());
+        QApplication::clipboard()->setText(QStringLiteral("41 42 43 44 "));
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(search->text(), QStringLiteral("41 42 43 44 "));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("11 22 33 44 "));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            d->Command5_Click();
+        }
+        d->Command2_Click();
+    });
+    action(QStringLiteral("Sm2(5)"))->trigger();
+    QByteArray now(int(w->FileSize()), '\0');
+    w->workingCopy().read(1, now.data(), now.size());
+    EXPECT_EQ(now, bytes);
+}
+
 TEST_F(Editor, GoToLineAndPageAndBookmarks)
 {
     open(file(QStringLiteral("g.bin"), counting(1000)));
@@ -530,6 +633,30 @@ TEST_F(Editor, BlockCopiesTextAndFills)
     EXPECT_EQ(w->FileSize(), 5);
     EXPECT_TRUE(w->Modified()); // a fill is a change to save
     EXPECT_EQ(w->grid1().Value(0, 4), QStringLiteral("7F"));
+}
+
+// A block too large to become clipboard text is reported, not cut short in silence.
+TEST_F(Editor, ABlockTooLargeToCopyIsReported)
+{
+    const QString path = dir.filePath(QStringLiteral("sparse.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(300000000)); // holes: nothing is written
+    }
+    open(path);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    onDialog<frmBlock>([](frmBlock* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("299999999"));
+        d->Command1_Click();
+    });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("Sm2(1)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].title.startsWith(QLatin1String("Error ")));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 TEST_F(Editor, ToolsPassTheShownPathAsOneArgument)
