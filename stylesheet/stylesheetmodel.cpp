@@ -60,38 +60,20 @@ QStringList splitOutside(const QString& text, QChar separator)
 }
 
 // The rule texts of a sheet, each without its closing "}": a rule ends at the
-// "}" that closes every brace opened since the last rule ended, braces inside
-// strings and comments not counting. So a block such as @media keeps the rules
-// inside it, and a "}" in a string or comment does not cut its rule in two.
-// Text whose braces never close again is cut at every "}" from the last rule on.
+// "}" that closes every brace opened since the last rule ended, so a block such
+// as @media keeps the rules inside it. Text whose braces never close again is
+// cut at every "}" from the last rule on. Quotes and comments are not looked
+// into: a quote left open in one rule would otherwise swallow the rules after it
+// once the sheet is written back.
 QStringList ruleChunks(const QString& text)
 {
     QStringList out;
     qsizetype start = 0;
     int depth = 0;
-    QChar quote;
-    bool comment = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (comment) {
-            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
-                comment = false;
-                ++i;
-            }
-        } else if (!quote.isNull()) {
-            if (c == QLatin1Char('\\'))
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            comment = true;
-            ++i;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('{')) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('{')) {
             ++depth;
-        } else if (c == QLatin1Char('}')) {
+        } else if (text[i] == QLatin1Char('}')) {
             if (depth > 0)
                 --depth;
             if (depth == 0) {
@@ -101,7 +83,7 @@ QStringList ruleChunks(const QString& text)
         }
     }
     const QString rest = text.mid(start);
-    if (depth > 0 || comment || !quote.isNull())
+    if (depth > 0)
         out.append(rest.split(QLatin1Char('}')));
     else
         out.append(rest);
