@@ -29,6 +29,11 @@ StartPath startPathFromArguments(const QStringList& arguments, const QString& wo
         result.problem = QStringLiteral("%1 is a folder, not a file.").arg(QDir::toNativeSeparators(path));
         return result;
     }
+    // A device or a pipe has no end to read to (or no writer to wait for).
+    if (info.exists() && !info.isFile()) {
+        result.problem = QStringLiteral("%1 is not a file.").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
     result.path = Declares::LongPathName(path);
     if (!result.path.isEmpty() && !info.isReadable()) {
         result.problem = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(result.path));

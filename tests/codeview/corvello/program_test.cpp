@@ -189,6 +189,16 @@ TEST_F(CorvelloProgram, StartUpFilesTheEditorCannotHoldAsReadAreNeverWrittenOver
         delete document;
         document = nullptr;
     }
+    // A device: no end to read to.
+    {
+        testenv::MessageRecorder messages;
+        SourceWindow& w = start({QStringLiteral("/dev/zero")});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(w.pathPanel().isEmpty());
+        EXPECT_TRUE(w.CE1->Text().isEmpty());
+        delete document;
+        document = nullptr;
+    }
     // A UTF-8 byte-order mark before bytes that are not UTF-8: every byte comes back.
     const QString marked = path("marked.htm");
     const QByteArray markedBytes("\xEF\xBB\xBF<p>caf\xE9</p>\r\n");
