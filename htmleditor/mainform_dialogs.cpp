@@ -19,6 +19,7 @@
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -420,6 +421,17 @@ void MainForm::HTMLSource_Click()
 {
     if (!AskIf_NOTSave())
         return;
+    // The source of a page the design view refuses is its file's text as read: the
+    // view holds the browser's reading of it (server script in comments, a picture
+    // in a page of its own), which Save Code would write over the file.
+    const QString fileText = sourceOnlyPage_ ? platform::PageText::decode(richTxtBox.bytes, nullptr) : QString();
+    // A file that is not text has no source to edit: the editor would end its text
+    // at the first NUL.
+    if (fileText.contains(QChar(0))) {
+        showError(kAppName + QStringLiteral(": View HTML Source"),
+                  QStringLiteral("This file is not a text page: it has no HTML source to edit."));
+        return;
+    }
     frmCodeEditor* editor = codeEditor();
     if (editor->isMinimized())
         editor->showNormal();
@@ -433,7 +445,7 @@ void MainForm::HTMLSource_Click()
     editor->setPathPanel(path);
     const EditControl::Result<QString> page = control_->DocumentHTML();
     // A page the control cannot give is shown from the text of its file.
-    const QString text = page.ok() ? page.value : richTxtBox.Text;
+    const QString text = sourceOnlyPage_ ? fileText : page.ok() ? page.value : richTxtBox.Text;
     editor->HTMLString = text;
     editor->CE1->SetText(text);
     editor->CE1->ResetEditState();
