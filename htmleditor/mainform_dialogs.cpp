@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -101,6 +102,17 @@ public:
     bool writePlainText(const QString& path, const QString& text, QString* error) override
     {
         return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
+    }
+    // The window's own Save of the page's file writes it back in the encoding the
+    // page was read in, so its declared charset stays true; a character that
+    // encoding cannot hold becomes a character reference.
+    bool writePlainTextAs(const QString& path, const QString& text, platform::TextEncoding encoding,
+                          QString* error) override
+    {
+        const QString page = form_.currentPath();
+        if (!page.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(page).absoluteFilePath())
+            return writePage(path, text, error);
+        return SourceEditorHost::writePlainTextAs(path, text, encoding, error);
     }
     // The shared browser window shows the addresses of the source editor's dialogs.
     bool showAddress(const QString& url) override

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -267,6 +268,21 @@ TEST_F(MainFormDialogsTest, SourceViewFallsBackToThePageFileTextWhenTheControlFa
     EXPECT_TRUE(form->codeEditor()->isVisible());
     EXPECT_EQ(editorText(), QStringLiteral("<p>from the file</p>"));
     EXPECT_EQ(form->codeEditor()->HTMLString, QStringLiteral("<p>from the file</p>"));
+}
+
+TEST_F(MainFormDialogsTest, SourceViewSavesThePageInTheEncodingItWasReadIn)
+{
+    // A Windows-1252 page: the source window's own Save keeps its bytes' encoding,
+    // so the page's declared charset stays true.
+    ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, "<html><body><p>Caf\xE9</p></body></html>"));
+    loadPage();
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->SetText(editorText().replace(QStringLiteral("<p>"), QStringLiteral("<p>Le ")));
+    ASSERT_TRUE(editor->mnuFileSave_Click());
+    QFile file(pagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<html><body><p>Le Caf\xE9</p></body></html>"));
 }
 
 TEST_F(MainFormDialogsTest, PageSetupAndEmbedOpenOverASavedPage)
