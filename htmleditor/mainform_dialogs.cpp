@@ -250,15 +250,9 @@ public:
     {
         (void)form_.control_->SetBodyAttribute(name, value);
     }
-    void setupMYPage(const QString& headText) override
-    {
-        QString page = pageText();
-        const int head = page.indexOf(QStringLiteral("</head"), 0, Qt::CaseInsensitive);
-        page.insert(head < 0 ? 0 : head, headText);
-        const QString error = writePageAndReload(page);
-        if (!error.isEmpty())
-            form_.showError(QStringLiteral("Wizard Page Setup"), error);
-    }
+    // The head text goes before the page's one closing head tag, as the window's
+    // own operation puts it (a page without one, or with two, is refused).
+    void setupMYPage(const QString& headText) override { form_.setupMYPage(headText); }
     void showElementMap(int left) override
     {
         form_.Command6_Click();

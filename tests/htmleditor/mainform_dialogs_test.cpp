@@ -10,6 +10,7 @@
 #include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/dialogs/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/testenv.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/settingsstore.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -297,6 +299,49 @@ TEST_F(MainFormDialogsTest, PageSetupAndEmbedOpenOverASavedPage)
 
     form->mnuHyperEmbed_Click(2);
     EXPECT_NE(shown<htmleditor::FrmEmbed>(), nullptr);
+}
+
+TEST_F(MainFormDialogsTest, PageSetupMetaTagsGoBeforeTheOnlyClosingHead)
+{
+    struct Row {
+        const char* name;
+        QByteArray page;
+        const char* refusal; // nullptr: written
+    };
+    const Row rows[] = {
+        {"one closing head", kPage, nullptr},
+        {"no head", "<!DOCTYPE html><html><body><p>Hi</p></body></html>",
+         "Scan No </head> error you must debug this error."},
+        {"two closing heads", "<html><head></head><head></head><body></body></html>",
+         "Scan Bouble </head> error you must debug this error."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, row.page));
+        loadPage();
+        form->HTMLTags_Click();
+        auto* setup = shown<htmleditor::frmWizMeta>();
+        ASSERT_NE(setup, nullptr);
+        auto* keywords = setup->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        ASSERT_NE(keywords, nullptr);
+        keywords->setText(QStringLiteral("pages, web"));
+        testenv::MessageRecorder boxes;
+        setup->Command1_Click();
+        control->drain();
+        QFile file(pagePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        if (row.refusal) {
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1(row.refusal));
+            EXPECT_EQ(written, row.page);
+        } else {
+            EXPECT_TRUE(boxes.shown.isEmpty());
+            const qsizetype meta = written.indexOf("pages, web");
+            EXPECT_GT(meta, written.indexOf("<title>"));
+            EXPECT_LT(meta, written.indexOf("</head>"));
+        }
+    }
 }
 
 TEST_F(MainFormDialogsTest, PageSetupOpensTheMapBesideItAtTheLeftItAsks)
