@@ -909,6 +909,15 @@ bool MainForm::saveAsHtml()
     if (!choice || choice->path.isEmpty())
         return false;
     QString path = PageFile::withHtmlExtension(choice->path);
+    // The dialog asked before replacing the name as given; the name completed with
+    // ".html" may be another file that is there already.
+    if (path != choice->path && QFileInfo::exists(path)) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, request.title, Declares::FileNameOf(path) + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        if (answer != platform::MsgAnswer::Yes)
+            return false;
+    }
     if (!writePage(path, title))
         return false;
     DHTMLLoad2(path);

@@ -350,6 +350,26 @@ TEST_F(MainFormTest, SaveAsNamesAndWritesOnce)
     }
 }
 
+TEST_F(MainFormTest, SaveAsAsksBeforeReplacingTheFileItsCompletedNameNames)
+{
+    const QString existing = page(QStringLiteral("mypage.html"), kPage);
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        SCOPED_TRACE(answer == MsgAnswer::Yes ? "replace" : "keep");
+        start();
+        control->html = QStringLiteral("<p>new</p>");
+        control->dirty = true;
+        // The dialog saw "mypage", which is not there, so it asked nothing.
+        dialogs.answers.append(platform::FileChoice{QDir(site).filePath(QStringLiteral("mypage")), 1});
+        testenv::MessageRecorder boxes(answer);
+        form->FileSaveAs_Click();
+        control->drain();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(bytesOf(existing), answer == MsgAnswer::Yes ? QByteArray("<p>new</p>") : kPage);
+        EXPECT_EQ(control->dirty, answer != MsgAnswer::Yes);
+    }
+}
+
 TEST_F(MainFormTest, SaveRefusalsWriteNothing)
 {
     struct Row {
