@@ -402,6 +402,10 @@ void MainForm::mnutoolCSS_Click()
 
 void MainForm::setupMYPage(const QString& text)
 {
+    // The view of a page the design view refuses is the browser's reading of it,
+    // not its source: it is never written over the file.
+    if (refuseSourceOnlyPage(kAppName))
+        return;
     control_->SetBrowseMode(false);
     QString page = control_->DocumentHTML().value;
     const QString head = QStringLiteral("</head>");

@@ -502,6 +502,23 @@ TEST_F(MainFormTest, SourceViewOfARefusedPageIsItsFileAndSaveCodeKeepsIt)
     EXPECT_EQ(bytesOf(photo), jpeg);
 }
 
+TEST_F(MainFormTest, HeadTextIsNeverWrittenIntoAPageTheDesignViewRefuses)
+{
+    start();
+    const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
+    const QString php = page(QStringLiteral("shop.html"), script);
+    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    {
+        testenv::MessageRecorder boxes;
+        load(php);
+    }
+    testenv::MessageRecorder boxes;
+    form->setupMYPage(QStringLiteral("<meta name=\"a\">"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("This page can only be edited in the HTML source code mode."));
+    EXPECT_EQ(bytesOf(php), script);
+}
+
 TEST_F(MainFormTest, SaveQuestionAnswers)
 {
     struct Row {
