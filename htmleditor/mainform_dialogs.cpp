@@ -219,6 +219,10 @@ public:
         QString path = form_.currentPath();
         if (path.isEmpty())
             return QStringLiteral("The page has no file.");
+        // The view of a page the design view refuses is the browser's reading of
+        // it, not its source: it is never written over the file.
+        if (form_.sourceOnlyPage_)
+            return QStringLiteral("This page can only be edited in the HTML source code mode.");
         QString error;
         if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;

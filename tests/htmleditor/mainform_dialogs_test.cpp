@@ -427,6 +427,32 @@ TEST_F(MainFormDialogsTest, MapPutsAnElementInTheCodePaneAndSetWritesItBack)
     EXPECT_EQ(form->findChildren<htmleditor::frmMap*>().size(), 1);
 }
 
+TEST_F(MainFormDialogsTest, MapNeverWritesAPageTheDesignViewRefuses)
+{
+    const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
+    ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, script));
+    // The browse view's reading of the page, which is not its source.
+    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    {
+        testenv::MessageRecorder boxes; // the design view refuses it
+        QString path = pagePath;
+        form->DHTMLLoad2(path);
+        control->drain();
+    }
+    ASSERT_EQ(control->path, pagePath);
+    control->nodes = {{QStringLiteral("HTML"), -1, QStringLiteral("<html>…</html>")},
+                      {QStringLiteral("BODY"), 0, QStringLiteral("<body><!--?php echo 1; ?--></body>")}};
+    form->Command6_Click();
+    htmleditor::frmMap* map = form->pageMap();
+    ASSERT_NE(map, nullptr);
+    map->chooseIndex(1);
+    codePane()->SetText(QStringLiteral("<body><p>new</p></body>"));
+    form->findChild<QToolButton*>(QStringLiteral("CommanSet"))->click();
+    QFile file(pagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), script);
+}
+
 TEST_F(MainFormDialogsTest, MenusAndPageClicksCloseTheMap)
 {
     loadPage();
