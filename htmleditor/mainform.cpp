@@ -775,9 +775,18 @@ void MainForm::undoSub_Click(int index)
     // Shown again as it now stands on disk, in the view it was in.
     PageFile::Page page;
     PageFile::Failure failure;
-    if (PageFile::read(restored.pagePath, page, failure))
-        sourceOnlyPage_ = page.refusal.failed();
-    (void)control_->LoadDocument(restored.pagePath);
+    const bool read = PageFile::read(restored.pagePath, page, failure);
+    // A view that refuses the page keeps the one it shows, and what is known of it.
+    if (control_->LoadDocument(restored.pagePath).failed())
+        return;
+    // The text buffer holds the restored text: the source view of a page the
+    // design view refuses shows it.
+    sourceOnlyPage_ = read && page.refusal.failed();
+    if (read) {
+        richTxtBox.Text = page.text;
+        richTxtBox.bytes = page.bytes;
+        richTxtBox.encoding = page.encoding;
+    }
 }
 
 // ---------------------------------------------------------------- page file commands
@@ -900,6 +909,15 @@ bool MainForm::saveAsHtml()
     if (!choice || choice->path.isEmpty())
         return false;
     QString path = PageFile::withHtmlExtension(choice->path);
+    // The dialog asked before replacing the name as given; the name completed with
+    // ".html" may be another file that is there already.
+    if (path != choice->path && QFileInfo::exists(path)) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, request.title, Declares::FileNameOf(path) + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        if (answer != platform::MsgAnswer::Yes)
+            return false;
+    }
     if (!writePage(path, title))
         return false;
     DHTMLLoad2(path);

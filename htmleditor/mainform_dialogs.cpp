@@ -19,6 +19,7 @@
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -100,6 +102,17 @@ public:
     bool writePlainText(const QString& path, const QString& text, QString* error) override
     {
         return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
+    }
+    // The window's own Save of the page's file writes it back in the encoding the
+    // page was read in, so its declared charset stays true; a character that
+    // encoding cannot hold becomes a character reference.
+    bool writePlainTextAs(const QString& path, const QString& text, platform::TextEncoding encoding,
+                          QString* error) override
+    {
+        const QString page = form_.currentPath();
+        if (!page.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(page).absoluteFilePath())
+            return writePage(path, text, error);
+        return SourceEditorHost::writePlainTextAs(path, text, encoding, error);
     }
     // The shared browser window shows the addresses of the source editor's dialogs.
     bool showAddress(const QString& url) override
@@ -206,6 +219,10 @@ public:
         QString path = form_.currentPath();
         if (path.isEmpty())
             return QStringLiteral("The page has no file.");
+        // The view of a page the design view refuses is the browser's reading of
+        // it, not its source: it is never written over the file.
+        if (form_.sourceOnlyPage_)
+            return QStringLiteral("This page can only be edited in the HTML source code mode.");
         QString error;
         if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
@@ -237,15 +254,9 @@ public:
     {
         (void)form_.control_->SetBodyAttribute(name, value);
     }
-    void setupMYPage(const QString& headText) override
-    {
-        QString page = pageText();
-        const int head = page.indexOf(QStringLiteral("</head"), 0, Qt::CaseInsensitive);
-        page.insert(head < 0 ? 0 : head, headText);
-        const QString error = writePageAndReload(page);
-        if (!error.isEmpty())
-            form_.showError(QStringLiteral("Wizard Page Setup"), error);
-    }
+    // The head text goes before the page's one closing head tag, as the window's
+    // own operation puts it (a page without one, or with two, is refused).
+    void setupMYPage(const QString& headText) override { form_.setupMYPage(headText); }
     void showElementMap(int left) override
     {
         form_.Command6_Click();
@@ -420,6 +431,17 @@ void MainForm::HTMLSource_Click()
 {
     if (!AskIf_NOTSave())
         return;
+    // The source of a page the design view refuses is its file's text as read: the
+    // view holds the browser's reading of it (server script in comments, a picture
+    // in a page of its own), which Save Code would write over the file.
+    const QString fileText = sourceOnlyPage_ ? platform::PageText::decode(richTxtBox.bytes, nullptr) : QString();
+    // A file that is not text has no source to edit: the editor would end its text
+    // at the first NUL.
+    if (fileText.contains(QChar(0))) {
+        showError(kAppName + QStringLiteral(": View HTML Source"),
+                  QStringLiteral("This file is not a text page: it has no HTML source to edit."));
+        return;
+    }
     frmCodeEditor* editor = codeEditor();
     if (editor->isMinimized())
         editor->showNormal();
@@ -433,7 +455,7 @@ void MainForm::HTMLSource_Click()
     editor->setPathPanel(path);
     const EditControl::Result<QString> page = control_->DocumentHTML();
     // A page the control cannot give is shown from the text of its file.
-    const QString text = page.ok() ? page.value : richTxtBox.Text;
+    const QString text = sourceOnlyPage_ ? fileText : page.ok() ? page.value : richTxtBox.Text;
     editor->HTMLString = text;
     editor->CE1->SetText(text);
     editor->CE1->ResetEditState();

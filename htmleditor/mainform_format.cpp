@@ -402,6 +402,10 @@ void MainForm::mnutoolCSS_Click()
 
 void MainForm::setupMYPage(const QString& text)
 {
+    // The view of a page the design view refuses is the browser's reading of it,
+    // not its source: it is never written over the file.
+    if (refuseSourceOnlyPage(kAppName))
+        return;
     control_->SetBrowseMode(false);
     QString page = control_->DocumentHTML().value;
     const QString head = QStringLiteral("</head>");
@@ -417,12 +421,17 @@ void MainForm::setupMYPage(const QString& text)
         return;
     }
     page.insert(at, text + QStringLiteral("\r\n"));
-    (void)control_->SetDocumentHTML(page);
     QString path = currentPath();
     // The file is written once, in the page's encoding, whole or not at all; a page
-    // without a file changes in the editor only.
-    if (!path.isEmpty())
-        (void)platform::TextFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()));
+    // without a file changes in the editor only. A file that cannot be written is
+    // reported and the page stays as it is, unsaved: reloading the old file would
+    // drop the changes not yet saved.
+    QString error;
+    if (!path.isEmpty() && !platform::TextFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()), &error)) {
+        showError(kAppName, error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error);
+        return;
+    }
+    (void)control_->SetDocumentHTML(page);
     richTxtBox.Text = page;
     QCoreApplication::processEvents();
     DHTMLLoad2(path);

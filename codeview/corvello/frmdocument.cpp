@@ -29,6 +29,11 @@ StartPath startPathFromArguments(const QStringList& arguments, const QString& wo
         result.problem = QStringLiteral("%1 is a folder, not a file.").arg(QDir::toNativeSeparators(path));
         return result;
     }
+    // A device or a pipe has no end to read to (or no writer to wait for).
+    if (info.exists() && !info.isFile()) {
+        result.problem = QStringLiteral("%1 is not a file.").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
     result.path = Declares::LongPathName(path);
     if (!result.path.isEmpty() && !info.isReadable()) {
         result.problem = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(result.path));
@@ -82,6 +87,21 @@ bool readStartFile(const QString& path, platform::RichTextBox& buffer, QString& 
     // A plain file goes straight through: laying out megabytes in the rich-text
     // buffer only to take the same characters out again would double the wait.
     text = platform::TextFile::decode(bytes, &encoding);
+    // As the editor's own Open reads: bytes that would not come back the same (a
+    // byte-order mark before bytes not in its encoding, a lone UTF-16 half, which
+    // the editor cannot hold) are read as Windows-1252, which keeps every byte.
+    if (encoding != platform::TextEncoding::Windows1252 && encoding != platform::TextEncoding::Utf8
+        && (QString::fromUtf8(text.toUtf8()) != text
+            || platform::TextFile::encodeAs(text, encoding) != std::optional<QByteArray>(bytes))) {
+        encoding = platform::TextEncoding::Windows1252;
+        text = platform::TextFile::fromWindows1252(bytes);
+    }
+    // The editor ends its text at a NUL: a Save would lose all that follows it.
+    if (text.contains(QChar(0))) {
+        error = QStringLiteral("%1 holds a NUL character, which the editor cannot keep.")
+                    .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     return true;
 }
 

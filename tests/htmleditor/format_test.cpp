@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -730,6 +731,24 @@ TEST_F(FormatTest, HeadTextNeedsExactlyOneClosingHead)
             EXPECT_EQ(control->loads, QList<QString>{path});
         }
     }
+}
+
+TEST_F(FormatTest, HeadTextThatCannotBeWrittenKeepsTheUnsavedPage)
+{
+    const QString path = loadPage("<html><head></head><body></body></html>");
+    control->html = QStringLiteral("<html><head></head><body><p>not saved yet</p></body></html>");
+    control->dirty = true;
+    // Something that is no file stands where the page was: it cannot be written.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    testenv::MessageRecorder messages;
+    form->setupMYPage(QStringLiteral("<meta name=\"a\">"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Quarn Web Edit"));
+    EXPECT_TRUE(control->loads.isEmpty()) << "nothing reloaded over the page";
+    EXPECT_TRUE(control->html.contains(QStringLiteral("not saved yet")));
+    EXPECT_TRUE(control->IsDirty().value) << "closing still asks";
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/dialogs/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/testenv.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/settingsstore.h"
@@ -23,6 +24,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -269,6 +272,21 @@ TEST_F(MainFormDialogsTest, SourceViewFallsBackToThePageFileTextWhenTheControlFa
     EXPECT_EQ(form->codeEditor()->HTMLString, QStringLiteral("<p>from the file</p>"));
 }
 
+TEST_F(MainFormDialogsTest, SourceViewSavesThePageInTheEncodingItWasReadIn)
+{
+    // A Windows-1252 page: the source window's own Save keeps its bytes' encoding,
+    // so the page's declared charset stays true.
+    ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, "<html><body><p>Caf\xE9</p></body></html>"));
+    loadPage();
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->SetText(editorText().replace(QStringLiteral("<p>"), QStringLiteral("<p>Le ")));
+    ASSERT_TRUE(editor->mnuFileSave_Click());
+    QFile file(pagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<html><body><p>Le Caf\xE9</p></body></html>"));
+}
+
 TEST_F(MainFormDialogsTest, PageSetupAndEmbedOpenOverASavedPage)
 {
     loadPage();
@@ -281,6 +299,49 @@ TEST_F(MainFormDialogsTest, PageSetupAndEmbedOpenOverASavedPage)
 
     form->mnuHyperEmbed_Click(2);
     EXPECT_NE(shown<htmleditor::FrmEmbed>(), nullptr);
+}
+
+TEST_F(MainFormDialogsTest, PageSetupMetaTagsGoBeforeTheOnlyClosingHead)
+{
+    struct Row {
+        const char* name;
+        QByteArray page;
+        const char* refusal; // nullptr: written
+    };
+    const Row rows[] = {
+        {"one closing head", kPage, nullptr},
+        {"no head", "<!DOCTYPE html><html><body><p>Hi</p></body></html>",
+         "Scan No </head> error you must debug this error."},
+        {"two closing heads", "<html><head></head><head></head><body></body></html>",
+         "Scan Bouble </head> error you must debug this error."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, row.page));
+        loadPage();
+        form->HTMLTags_Click();
+        auto* setup = shown<htmleditor::frmWizMeta>();
+        ASSERT_NE(setup, nullptr);
+        auto* keywords = setup->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        ASSERT_NE(keywords, nullptr);
+        keywords->setText(QStringLiteral("pages, web"));
+        testenv::MessageRecorder boxes;
+        setup->Command1_Click();
+        control->drain();
+        QFile file(pagePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        if (row.refusal) {
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1(row.refusal));
+            EXPECT_EQ(written, row.page);
+        } else {
+            EXPECT_TRUE(boxes.shown.isEmpty());
+            const qsizetype meta = written.indexOf("pages, web");
+            EXPECT_GT(meta, written.indexOf("<title>"));
+            EXPECT_LT(meta, written.indexOf("</head>"));
+        }
+    }
 }
 
 TEST_F(MainFormDialogsTest, PageSetupOpensTheMapBesideItAtTheLeftItAsks)
@@ -364,6 +425,32 @@ TEST_F(MainFormDialogsTest, MapPutsAnElementInTheCodePaneAndSetWritesItBack)
     form->Command6_Click();
     EXPECT_NE(form->pageMap(), nullptr);
     EXPECT_EQ(form->findChildren<htmleditor::frmMap*>().size(), 1);
+}
+
+TEST_F(MainFormDialogsTest, MapNeverWritesAPageTheDesignViewRefuses)
+{
+    const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
+    ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, script));
+    // The browse view's reading of the page, which is not its source.
+    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    {
+        testenv::MessageRecorder boxes; // the design view refuses it
+        QString path = pagePath;
+        form->DHTMLLoad2(path);
+        control->drain();
+    }
+    ASSERT_EQ(control->path, pagePath);
+    control->nodes = {{QStringLiteral("HTML"), -1, QStringLiteral("<html>…</html>")},
+                      {QStringLiteral("BODY"), 0, QStringLiteral("<body><!--?php echo 1; ?--></body>")}};
+    form->Command6_Click();
+    htmleditor::frmMap* map = form->pageMap();
+    ASSERT_NE(map, nullptr);
+    map->chooseIndex(1);
+    codePane()->SetText(QStringLiteral("<body><p>new</p></body>"));
+    form->findChild<QToolButton*>(QStringLiteral("CommanSet"))->click();
+    QFile file(pagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), script);
 }
 
 TEST_F(MainFormDialogsTest, MenusAndPageClicksCloseTheMap)

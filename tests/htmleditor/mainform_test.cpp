@@ -4,6 +4,9 @@
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/testenv.h"
 
+#include "codeview/frmcodeeditor.h"
+#include "platform/codeedit/codemax.h"
+
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 
@@ -347,6 +350,26 @@ TEST_F(MainFormTest, SaveAsNamesAndWritesOnce)
     }
 }
 
+TEST_F(MainFormTest, SaveAsAsksBeforeReplacingTheFileItsCompletedNameNames)
+{
+    const QString existing = page(QStringLiteral("mypage.html"), kPage);
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        SCOPED_TRACE(answer == MsgAnswer::Yes ? "replace" : "keep");
+        start();
+        control->html = QStringLiteral("<p>new</p>");
+        control->dirty = true;
+        // The dialog saw "mypage", which is not there, so it asked nothing.
+        dialogs.answers.append(platform::FileChoice{QDir(site).filePath(QStringLiteral("mypage")), 1});
+        testenv::MessageRecorder boxes(answer);
+        form->FileSaveAs_Click();
+        control->drain();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(bytesOf(existing), answer == MsgAnswer::Yes ? QByteArray("<p>new</p>") : kPage);
+        EXPECT_EQ(control->dirty, answer != MsgAnswer::Yes);
+    }
+}
+
 TEST_F(MainFormTest, SaveRefusalsWriteNothing)
 {
     struct Row {
@@ -410,6 +433,90 @@ TEST_F(MainFormTest, SourceOnlyPagesAreNeverWrittenBySavesOrTheCopy)
     EXPECT_TRUE(dialogs.requests.isEmpty());
     EXPECT_EQ(bytesOf(path), script);
     EXPECT_FALSE(QFileInfo::exists(QDir(site).filePath(QStringLiteral("~shop.html"))));
+}
+
+TEST_F(MainFormTest, SourceViewOfARefusedPageIsItsFileAndSaveCodeKeepsIt)
+{
+    start();
+    const QByteArray script = "<html><?php echo 1; ?></html>";
+    const QString php = page(QStringLiteral("shop.html"), script);
+    const QString other = page(QStringLiteral("other.html"), kPage);
+    // The browse view's reading of the script page, which is not its source.
+    const QString reading = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    frmCodeEditor* editor = form->codeEditor();
+    const auto saveCodeKeepsTheScript = [&] {
+        ASSERT_EQ(control->path, php);
+        form->HTMLSource_Click();
+        EXPECT_EQ(editor->CE1->Text(), QString::fromLatin1(script));
+        testenv::MessageRecorder boxes; // the reload refuses the design view again
+        editor->CmdOK_Click();
+        EXPECT_EQ(bytesOf(php), script);
+    };
+    {
+        SCOPED_TRACE("loaded");
+        control->keptHtml = reading;
+        {
+            testenv::MessageRecorder boxes;
+            load(php);
+        }
+        saveCodeKeepsTheScript();
+    }
+    {
+        SCOPED_TRACE("after the preview was switched off");
+        form->Preview_Click();
+        ASSERT_FALSE(control->browse);
+        saveCodeKeepsTheScript();
+    }
+    {
+        SCOPED_TRACE("restored in design view, which refuses it: the other page stays");
+        control->keptHtml.reset();
+        load(other);
+        form->undoSub_Click(1); // the script page's first restore point
+        control->drain();
+        ASSERT_EQ(control->path, other);
+        form->HTMLSource_Click();
+        EXPECT_EQ(editor->CE1->Text(), QString::fromLatin1(kPage));
+        editor->CmdCancel_Click();
+    }
+    {
+        SCOPED_TRACE("restored in browse view");
+        control->keptHtml = reading;
+        control->SetBrowseMode(true);
+        form->undoSub_Click(1);
+        control->drain();
+        saveCodeKeepsTheScript();
+    }
+
+    // A picture has no source: nothing opens, nothing is written.
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+    const QString photo = page(QStringLiteral("photo.jpg"), jpeg);
+    {
+        testenv::MessageRecorder boxes;
+        load(photo);
+    }
+    ASSERT_EQ(control->path, photo);
+    testenv::MessageRecorder boxes;
+    form->HTMLSource_Click();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(bytesOf(photo), jpeg);
+}
+
+TEST_F(MainFormTest, HeadTextIsNeverWrittenIntoAPageTheDesignViewRefuses)
+{
+    start();
+    const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
+    const QString php = page(QStringLiteral("shop.html"), script);
+    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    {
+        testenv::MessageRecorder boxes;
+        load(php);
+    }
+    testenv::MessageRecorder boxes;
+    form->setupMYPage(QStringLiteral("<meta name=\"a\">"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("This page can only be edited in the HTML source code mode."));
+    EXPECT_EQ(bytesOf(php), script);
 }
 
 TEST_F(MainFormTest, SaveQuestionAnswers)

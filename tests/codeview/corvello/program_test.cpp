@@ -171,6 +171,44 @@ TEST_F(CorvelloProgram, AFolderOnTheCommandLineGivesAnUnnamedDocumentAndAMessage
     EXPECT_EQ(saveDialogs, 1);
 }
 
+TEST_F(CorvelloProgram, StartUpFilesTheEditorCannotHoldAsReadAreNeverWrittenOver)
+{
+    // A NUL: the editor would end the text there, and Save would cut the file.
+    const QString nul = path("nul.htm");
+    const QByteArray nulBytes("<p>a\0b</p>\r\n", 12);
+    ASSERT_TRUE(writeBytes(nul, nulBytes));
+    {
+        testenv::MessageRecorder messages;
+        SourceWindow& w = start({nul});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("NUL")));
+        EXPECT_TRUE(w.pathPanel().isEmpty());
+        EXPECT_FALSE(w.mnuFileSave_Click()); // asks for a name, which is not given
+        EXPECT_EQ(saveDialogs, 1);
+        EXPECT_EQ(readBytes(nul), nulBytes);
+        delete document;
+        document = nullptr;
+    }
+    // A device: no end to read to.
+    {
+        testenv::MessageRecorder messages;
+        SourceWindow& w = start({QStringLiteral("/dev/zero")});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(w.pathPanel().isEmpty());
+        EXPECT_TRUE(w.CE1->Text().isEmpty());
+        delete document;
+        document = nullptr;
+    }
+    // A UTF-8 byte-order mark before bytes that are not UTF-8: every byte comes back.
+    const QString marked = path("marked.htm");
+    const QByteArray markedBytes("\xEF\xBB\xBF<p>caf\xE9</p>\r\n");
+    ASSERT_TRUE(writeBytes(marked, markedBytes));
+    SourceWindow& w = start({marked});
+    EXPECT_EQ(w.pathPanel(), marked);
+    ASSERT_TRUE(w.mnuFileSave_Click());
+    EXPECT_EQ(readBytes(marked), markedBytes);
+}
+
 TEST_F(CorvelloProgram, MissingFileSaveAsksForANameAndWritesThere)
 {
     SourceWindow& w = start({path("missing.htm")});
