@@ -25,6 +25,30 @@ bool isRichText(const QString& text)
     return text.startsWith(QLatin1String("{\\rtf"));
 }
 
+// Rich text drops control characters (a form feed, an escape) and the object
+// placeholder; a text holding one would not come back whole from it.
+bool richTextCarries(QStringView text)
+{
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == QChar::ObjectReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+// What undo puts back for the selection, read as it reads it: the selection's
+// rich text (with its formatting) or, where that would lose characters, its
+// plain text; plain text that would be taken for rich text goes as rich text.
+QString undoTextOf(const platform::RichTextBox& box, bool preferPlain)
+{
+    const QString plain = box.SelText();
+    if (plain.isEmpty())
+        return plain;
+    if (preferPlain ? isRichText(plain) : richTextCarries(plain))
+        return box.SelRTF();
+    return plain;
+}
+
 // The clipboard's plain text; "" when it holds none.
 QString clipboardText()
 {
@@ -88,11 +112,11 @@ void clsUndo::push(clsUndoElement element)
 }
 
 // Selects `length` characters at `start`, puts `text` there (rich text when it is
-// rich text) and, when `caret` is not -1, moves the caret there.
-void clsUndo::apply(int start, int length, const QString& text, int caret)
+// rich text and `rich`) and, when `caret` is not -1, moves the caret there.
+void clsUndo::apply(int start, int length, const QString& text, bool rich, int caret)
 {
     box_->select(start, length);
-    if (isRichText(text))
+    if (rich && isRichText(text))
         box_->setSelRTF(text);
     else
         box_->setSelText(text);
@@ -108,7 +132,7 @@ void clsUndo::Undo()
     const bool wasRecording = recording_;
     recording_ = false;
     const clsUndoElement e = undo_.back();
-    apply(e.SelStart, e.Action ? 0 : e.SelUndoLength, e.SelUndoText, e.UndoTabPosition);
+    apply(e.SelStart, e.Action ? 0 : e.SelUndoLength, e.SelUndoText, true, e.UndoTabPosition);
     redo_.push_back(e);
     undo_.pop_back();
     recording_ = wasRecording;
@@ -124,7 +148,8 @@ void clsUndo::Redo()
     const bool wasRecording = recording_;
     recording_ = false;
     const clsUndoElement e = redo_.back();
-    apply(e.SelStart, e.SelRedoLength, e.SelRedoText, e.RedoTabPosition);
+    // The redo text is what was typed or pasted: plain text, whatever it looks like.
+    apply(e.SelStart, e.SelRedoLength, e.SelRedoText, false, e.RedoTabPosition);
     undo_.push_back(e);
     redo_.pop_back();
     recording_ = wasRecording;
@@ -140,7 +165,7 @@ void clsUndo::deleteRange(int start, int length, int recordedLength)
     e.SelStart = start;
     e.SelUndoLength = recordedLength;
     e.SelRedoLength = recordedLength;
-    e.SelUndoText = box_->SelRTF();
+    e.SelUndoText = undoTextOf(*box_, false);
     e.Action = true;
     box_->setSelText(QString());
     push(std::move(e));
@@ -216,7 +241,7 @@ void clsUndo::InsertText(const QString& text, bool update)
     clsUndoElement e;
     e.SelStart = box_->SelStart();
     e.SelRedoLength = box_->SelLength();
-    e.SelUndoText = box_->SelText();
+    e.SelUndoText = undoTextOf(*box_, true);
     e.SelRedoText = text;
     box_->setSelText(text);
     // The length as the box holds it: a lone LF or CR of the text became CR LF.
@@ -231,7 +256,7 @@ void clsUndo::recordTyped(const QString& typed, int typedLength, bool tab)
     clsUndoElement e;
     e.SelStart = box_->SelStart();
     e.SelRedoLength = box_->SelLength();
-    e.SelUndoText = e.SelRedoLength > 0 ? box_->SelRTF() : QString();
+    e.SelUndoText = e.SelRedoLength > 0 ? undoTextOf(*box_, false) : QString();
     e.SelUndoLength = typedLength;
     e.SelRedoText = typed;
     if (tab) {

@@ -91,7 +91,7 @@ private:
     void push(clsUndoElement element);
     void recordTyped(const QString& typed, int typedLength, bool tab);
     void deleteRange(int start, int length, int recordedLength);
-    void apply(int start, int length, const QString& text, int caret);
+    void apply(int start, int length, const QString& text, bool rich, int caret);
     void lock(bool on);
 
     platform::RichTextBox* box_ = nullptr;

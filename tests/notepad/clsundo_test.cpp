@@ -120,6 +120,45 @@ TEST_F(UndoTest, TypingOverASelectionIsOneStepThatPutsTheFormattedTextBack)
     EXPECT_EQ(box.Text(), "hXo");
 }
 
+// Whatever the taken text holds, undo puts exactly it back and redo takes
+// exactly it again: a form feed or an escape of a text file, an object
+// placeholder, a text that looks like rich text.
+TEST_F(UndoTest, UndoAndRedoGiveBackExactlyTheTextTheChangeTook)
+{
+    const QString taken[] = {QStringLiteral("x\fy"), QStringLiteral("\x1B[1m"), QString(QChar(0xFFFC)),
+                             QStringLiteral("{\\rtf1 hi}")};
+    enum Change { Delete, Cut, TypeOver, Insert };
+    for (const QString& text : taken) {
+        for (const Change change : {Delete, Cut, TypeOver, Insert}) {
+            SCOPED_TRACE(text.toStdString() + " " + std::to_string(int(change)));
+            box.setText("A" + text + "Z");
+            undo.Reset();
+            box.select(1, int(text.size()));
+            switch (change) {
+            case Delete: undo.Delete(); break;
+            case Cut: undo.Cut(); break;
+            case TypeOver: type("q"); break;
+            case Insert: undo.InsertText("q", true); break;
+            }
+            const QString changed = box.Text();
+            undo.Undo();
+            EXPECT_EQ(box.Text(), "A" + text + "Z");
+            undo.Redo();
+            EXPECT_EQ(box.Text(), changed);
+        }
+    }
+
+    // Pasted text that looks like rich text is typed again as it was.
+    QApplication::clipboard()->setText("{\\rtf1 hi}");
+    box.setText("AZ");
+    undo.Reset();
+    box.setSelStart(1);
+    undo.Paste();
+    undo.Undo();
+    undo.Redo();
+    EXPECT_EQ(box.Text(), "A{\\rtf1 hi}Z");
+}
+
 TEST_F(UndoTest, DeleteAndBackspaceTakeALineEndWhole)
 {
     box.setText("ab\r\ncd");
