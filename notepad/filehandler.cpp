@@ -62,6 +62,7 @@ bool ReadTextFile(const QString& path, QString& text, TextForm* form, QString* e
     if (form) {
         form->encoding = encoding;
         form->lfOnly = read.contains(u'\n') && !read.contains(u'\r');
+        form->crOnly = read.contains(u'\r') && !read.contains(u'\n');
     }
     text = std::move(read);
     return true;
@@ -69,8 +70,10 @@ bool ReadTextFile(const QString& path, QString& text, TextForm* form, QString* e
 
 bool WriteTextFile(const QString& text, const QString& path, const TextForm& form, QString* error)
 {
-    const QString lines = platform::TextFile::convertLineEnds(text, form.lfOnly ? platform::LineEnds::Lf
-                                                                                 : platform::LineEnds::AsIs);
+    QString lines = platform::TextFile::convertLineEnds(
+        text, form.lfOnly || form.crOnly ? platform::LineEnds::Lf : platform::LineEnds::AsIs);
+    if (form.crOnly)
+        lines.replace(u'\n', u'\r');
     const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(lines, form.encoding);
     if (!bytes) {
         if (error)

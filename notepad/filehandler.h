@@ -21,6 +21,8 @@ struct TextForm {
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
     // The file's line ends were LF alone (no CR LF, no lone CR).
     bool lfOnly = false;
+    // The file's line ends were CR alone (no CR LF, no lone LF).
+    bool crOnly = false;
     friend bool operator==(const TextForm&, const TextForm&) = default;
 };
 
@@ -45,8 +47,8 @@ struct TextForm {
 bool ReadTextFile(const QString& path, QString& text, TextForm* form = nullptr, QString* error = nullptr);
 // Writes the text (CR LF line ends, as the editor gives them) whole or not at
 // all, in the form it was read in: its encoding, its byte-order mark and, for a
-// file read with LF alone, LF line ends. A character that the encoding cannot
-// hold makes it fail with `error`, the file untouched.
+// file read with LF alone or CR alone, those line ends. A character that the
+// encoding cannot hold makes it fail with `error`, the file untouched.
 bool WriteTextFile(const QString& text, const QString& path, const TextForm& form = {}, QString* error = nullptr);
 
 // True when the encoding holds every character of the text.

@@ -139,6 +139,7 @@ TEST(FileHandlerText, WritesBackInTheFormItWasRead)
     } rows[] = {
         {"lf", "one\ntwo\n", QByteArray("caf\xC3\xA9\nline two")},
         {"crlf", "one\r\ntwo", QByteArray("caf\xC3\xA9\r\nline two")},
+        {"cr", "one\rtwo\r", QByteArray("caf\xC3\xA9\rline two")},
         {"cp1252", "caf\xE9\r\n", QByteArray("caf\xE9\r\nline two")},
         {"utf16", QByteArray("\xFF\xFE" "a\0", 4), QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0l\0i\0n\0e\0 \0t\0w\0o\0", 30)},
     };
