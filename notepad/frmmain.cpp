@@ -901,26 +901,43 @@ bool frmMain::saveAs()
     saveFilterIndex_ = choice->filterIndex;
     QString path = choice->path;
     const bool hasExtension = FileHandler::FileNameOf(path).contains(u'.');
-    QString error;
-    bool ok = false;
     switch (choice->filterIndex) {
     case 2:
         path = FileHandler::ChangeExtension(path, QStringLiteral("rtf"));
-        ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
         break;
     case 3:
         path = FileHandler::ChangeExtension(path, QStringLiteral("doc"));
-        if (!SaveWordDocument(path))
-            return false;
-        ok = true;
         break;
     case 4:
         if (!hasExtension)
             path += QStringLiteral(".txt");
-        ok = writePlainText(path, &error);
         break;
     default:
         path = FileHandler::ChangeExtension(path, QStringLiteral("txt"));
+        break;
+    }
+    // The dialog asked before replacing the file it was given; the file that
+    // name became with its extension is not replaced unasked either.
+    if (path != choice->path && QFileInfo::exists(path)) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, kTitle,
+            QDir::toNativeSeparators(path) + QStringLiteral(" already exists.\r\nDo you want to replace it ?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        if (answer != platform::MsgAnswer::Yes)
+            return false; // as a cancelled dialog: nothing written
+    }
+    QString error;
+    bool ok = false;
+    switch (choice->filterIndex) {
+    case 2:
+        ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
+        break;
+    case 3:
+        if (!SaveWordDocument(path))
+            return false;
+        ok = true;
+        break;
+    default:
         ok = writePlainText(path, &error);
         break;
     }

@@ -507,6 +507,8 @@ TEST_F(NotepadTest, SaveAsByFilter)
     };
     auto w = start();
     QTest::keyClicks(w->RTF(), "hi");
+    // "notes" becomes the notes.txt the first row wrote: replacing it is asked.
+    testenv::MessageRecorder replace(MsgAnswer::Yes);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.chosen);
         dialogs->saveAnswer = shell::FileChoice{dir.filePath(r.chosen), r.filter};
@@ -524,6 +526,42 @@ TEST_F(NotepadTest, SaveAsByFilter)
     }
     EXPECT_EQ(dialogs->saved.back().filter,
               "Plain text (*.txt)|*.txt|Rich text (*.rtf)|*.rtf|Word Document (*.doc)|*.doc|All files (*.*)|*.*");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// The dialog asked about the name the user gave; a different file that the
+// name becomes (its extension added or replaced) is not replaced unasked.
+TEST_F(NotepadTest, SaveAsAsksBeforeReplacingTheFileTheNameBecomes)
+{
+    const QString existing = dir.filePath("notes.txt");
+    writeBytes(existing, "keep");
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "hi");
+    for (const char* chosen : {"notes", "notes.rtf"}) {
+        SCOPED_TRACE(chosen);
+        dialogs->saveAnswer = shell::FileChoice{dir.filePath(chosen), 1};
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(existing)));
+        EXPECT_EQ(readBytes(existing), "keep");
+        EXPECT_TRUE(w->DocumentChanged);
+        EXPECT_EQ(w->RTF()->Tag(), "");
+    }
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_EQ(readBytes(existing), "hi");
+    EXPECT_EQ(w->RTF()->Tag(), existing);
+
+    // The name the dialog itself asked about is not asked about again.
+    w->RTF()->setSelStart(0);
+    QTest::keyClicks(w->RTF(), "!");
+    dialogs->saveAnswer = shell::FileChoice{existing, 1};
+    w->mnuFileSaveAs_Click();
+    EXPECT_EQ(readBytes(existing), "!hi");
     closeAnswering(*w, MsgAnswer::No);
 }
 
