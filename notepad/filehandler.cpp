@@ -3,6 +3,7 @@
 #include "platform/core/pathtext.h"
 #include "platform/widgets/richtextbox.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -59,6 +60,17 @@ bool ReadTextFile(const QString& path, QString& text, TextForm* form, QString* e
     QString read;
     if (!platform::TextFile::read(path, read, error, kMaxTextFileBytes, &encoding))
         return false;
+    if (encoding == platform::TextEncoding::Utf8Bom && read.contains(QChar::ReplacementCharacter)) {
+        // A UTF-8 mark before bytes that are not UTF-8 would lose those bytes:
+        // such a file is read as Windows-1252, which keeps every byte.
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kMaxTextFileBytes + 1) : QByteArray();
+        if (!bytes.isEmpty() && bytes.size() <= kMaxTextFileBytes
+            && platform::TextFile::encodeAs(read, encoding) != std::optional<QByteArray>(bytes)) {
+            encoding = platform::TextEncoding::Windows1252;
+            read = platform::TextFile::fromWindows1252(bytes);
+        }
+    }
     if (form) {
         form->encoding = encoding;
         form->lfOnly = read.contains(u'\n') && !read.contains(u'\r');

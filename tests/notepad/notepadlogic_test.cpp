@@ -105,6 +105,9 @@ TEST(FileHandlerText, ReadsByByteOrderMarkAndKeepsEveryByte)
         {"empty", QByteArray(), "", platform::TextEncoding::Utf8},
         {"cp1252", QByteArray("caf\xE9"), QString::fromUtf8("caf\xC3\xA9"), platform::TextEncoding::Windows1252},
         {"euro", QByteArray("\x80"), QString(QChar(0x20AC)), platform::TextEncoding::Windows1252},
+        // A UTF-8 mark before bytes that are not UTF-8: every byte kept, mark included.
+        {"mark, not utf8", QByteArray("\xEF\xBB\xBF" "caf\xE9"),
+         QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF" "caf\xC3\xA9"), platform::TextEncoding::Windows1252},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
