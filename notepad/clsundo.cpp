@@ -57,15 +57,15 @@ QString clipboardText()
 }
 
 // The text a key types, as the box would put it in: Enter gives a line end;
-// control characters (Escape, Backspace and the like) type nothing.
+// control characters (Escape, Backspace and the like) type nothing, but a tab
+// (Shift+Tab) and a format character (a zero-width joiner or non-joiner) do.
 QString typedText(const QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         return QStringLiteral("\r\n");
     QString text = key->text();
     for (const QChar c : text)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-            || c == QChar(0x7F))
+        if ((c.category() == QChar::Other_Control && c != u'\t') || c == QChar(0x7F))
             return {};
     return text;
 }
@@ -372,8 +372,11 @@ bool clsUndo::handleKey(QKeyEvent* key)
         }
         return false;
     }
-    if (shift == 4)
-        return false; // Alt reaches the menus
+    if (shift == 4) {
+        // Alt reaches the menus: their mnemonics come as shortcuts, before the
+        // key. A key that would type its text with Alt types nothing.
+        return !key->text().isEmpty();
+    }
     // Ctrl combinations other than the ones above (and Shift+Ctrl, Alt with Ctrl
     // or Shift) do nothing.
     // Text that an AltGr combination types is typed and recorded like any key.

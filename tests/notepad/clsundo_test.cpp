@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -89,6 +90,35 @@ TEST_F(UndoTest, KeysThatTypeNothingRecordNothing)
     // Ctrl with Shift, and Ctrl+Z with Shift, do nothing.
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(box.Text(), "ab");
+}
+
+// A key the box would type is recorded, or it types nothing: no text goes in
+// unrecorded, so the undo steps keep their places.
+TEST_F(UndoTest, NoKeyTypesUnrecorded)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QString typed; // "" when the key types nothing
+    } rows[] = {
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", "\t"},
+        {"zero-width non-joiner", Qt::Key_Space, Qt::ShiftModifier, QString(QChar(0x200C)), QString(QChar(0x200C))},
+        {"Alt with a letter", Qt::Key_X, Qt::AltModifier, "x", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.setText("abc");
+        undo.Reset();
+        box.setSelStart(1);
+        QKeyEvent press(QEvent::KeyPress, r.key, r.modifiers, r.text);
+        QApplication::sendEvent(&box, &press);
+        EXPECT_EQ(box.Text(), "a" + r.typed + "bc");
+        EXPECT_EQ(undo.UndoCount(), r.typed.isEmpty() ? 0 : 1);
+        undo.Undo();
+        EXPECT_EQ(box.Text(), "abc");
+    }
 }
 
 TEST_F(UndoTest, EnterIsALineEndOfTwoCharacters)
