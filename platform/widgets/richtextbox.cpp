@@ -128,6 +128,7 @@ struct RichTextBox::Private {
     QString text;
 
     QString tag;
+    TextEncoding loadedEncoding = TextEncoding::Utf8;
     WrapMode wrap = WrapMode::WindowWidth;
     int lineWidthTwips = 0;
     int lastAnchor = 0;
@@ -1133,6 +1134,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
                 *error = r.error;
             return false;
         }
+        d->loadedEncoding = TextEncoding::Utf8;
         caretToStart();
         return true;
     }
@@ -1142,9 +1144,11 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     QTextCursor t(doc);
     t.beginEditBlock();
     doc->clear();
-    t.insertText(normaliseLineEnds(TextFile::decode(bytes)), QTextCharFormat());
+    TextEncoding encoding = TextEncoding::Utf8;
+    t.insertText(normaliseLineEnds(TextFile::decode(bytes, &encoding)), QTextCharFormat());
     t.endEditBlock();
     doc->setUndoRedoEnabled(true);
+    d->loadedEncoding = encoding;
     caretToStart();
     return true;
 }
@@ -1157,6 +1161,16 @@ bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) c
         return TextFile::write(path, text, LineEnds::AsIs, error);
     }
     return TextFile::writeBytes(path, RtfWriter::write(*document()), error);
+}
+
+TextEncoding RichTextBox::loadedEncoding() const
+{
+    return d->loadedEncoding;
+}
+
+void RichTextBox::setLoadedEncoding(TextEncoding encoding)
+{
+    d->loadedEncoding = encoding;
 }
 
 // ---- Searching ----

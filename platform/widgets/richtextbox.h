@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/textfile.h"
+
 #include <QTextEdit>
 
 #include <cstdint>
@@ -170,6 +172,11 @@ public:
     // the plain text Text() as UTF-8 with CR LF line ends, pictures left out.
     bool SaveFile(const QString& path, FileType type = FileType::Rtf,
                   QString* error = nullptr) const;
+    // The encoding of the text file the control last loaded (UTF-8 after a
+    // rich-text file, and before any file), so that an owner writing the text back
+    // to that file can keep the encoding its bytes were read in.
+    [[nodiscard]] TextEncoding loadedEncoding() const;
+    void setLoadedEncoding(TextEncoding encoding);
 
     // ---- Searching ----
     // Looks for `text` from `start` up to `end` (-1: the end of the text). Returns

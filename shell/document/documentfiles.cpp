@@ -92,6 +92,31 @@ SaveTarget saveAsTarget(const QString& chosen, int filterIndex)
     return target;
 }
 
+std::optional<QByteArray> encodeText(const QString& text, platform::TextEncoding encoding, const QString& path)
+{
+    if (std::optional<QByteArray> whole = platform::TextFile::encodeAs(text, encoding))
+        return whole;
+    if (openActionFor(path) != OpenAction::Html)
+        return std::nullopt;
+    QString escaped;
+    escaped.reserve(text.size() + 64);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype width = 1;
+        char32_t code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        const QString piece = text.mid(i, width);
+        if (code < 0x80 || platform::TextFile::encodeAs(piece, encoding))
+            escaped += piece;
+        else
+            escaped += QStringLiteral("&#%1;").arg(quint32(code));
+        i += width - 1;
+    }
+    return platform::TextFile::encodeAs(escaped, encoding);
+}
+
 QStringList dialogFilters(const QString& filter)
 {
     return platform::fileDialogFilters(filter);

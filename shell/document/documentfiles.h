@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/core/textfile.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace shell::DocumentFiles {
 
@@ -74,6 +78,13 @@ struct SaveTarget {
     bool richText = false;
 };
 [[nodiscard]] SaveTarget saveAsTarget(const QString& chosen, int filterIndex);
+
+// The plain text of a document as the bytes of `encoding` (the encoding its file
+// was read in), its byte-order mark included. In a page (a name of the HTML kinds)
+// a character the encoding cannot hold becomes a decimal character reference;
+// in any other file such a character leaves nothing to write (empty optional).
+[[nodiscard]] std::optional<QByteArray> encodeText(const QString& text, platform::TextEncoding encoding,
+                                                   const QString& path);
 
 // "Description|patterns|..." made into the dialog's filters "Description (patterns)",
 // patterns separated by blanks.

@@ -1433,7 +1433,9 @@ bool frmDocument::mnuFileSave_Click()
     const auto type = shell::DocumentFiles::savesAsRichText(caption) ? platform::RichTextBox::FileType::Rtf
                                                                      : platform::RichTextBox::FileType::Text;
     QString error;
-    if (!rtfText_->SaveFile(caption, type, &error)) {
+    const bool saved = type == platform::RichTextBox::FileType::Text ? writePlainText(caption, &error)
+                                                                     : rtfText_->SaveFile(caption, type, &error);
+    if (!saved) {
         reportError(error, kSaveContext);
         return false;
     }
@@ -1461,13 +1463,35 @@ bool frmDocument::mnuFileSaveAs_Click()
         return false;
     QString error;
     const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;
-    if (!rtfText_->SaveFile(target.path, type, &error)) {
+    const bool saved = target.richText ? rtfText_->SaveFile(target.path, type, &error)
+                                       : writePlainText(target.path, &error);
+    if (!saved) {
         reportError(error, kSaveAsContext);
         return false;
     }
     setWindowTitle(target.path);
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     return true;
+}
+
+bool frmDocument::writePlainText(const QString& path, QString* error)
+{
+    QString text = rtfText_->Text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    std::optional<QByteArray> bytes = shell::DocumentFiles::encodeText(text, rtfText_->loadedEncoding(), path);
+    if (!bytes) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, host_.frameCaption(),
+            QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+        if (answer != platform::MsgAnswer::Yes) {
+            *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
+        bytes = text.toUtf8();
+    }
+    return platform::TextFile::writeBytes(path, *bytes, error);
 }
 
 bool frmDocument::confirmReplace(const QString& chosen, const QString& target)

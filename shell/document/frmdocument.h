@@ -292,6 +292,10 @@ private:
     // A PNG, JPEG, BMP or GIF file as a picture at the selection.
     bool insertPicture(const QString& path, QString* error);
     bool confirmReplace(const QString& chosen, const QString& target);
+    // Writes the plain text to `path` in the encoding its file was read in; when
+    // that encoding cannot hold the text of a file other than a page, asks before
+    // writing it as UTF-8. False (with `error`) when nothing was written.
+    bool writePlainText(const QString& path, QString* error);
 
     void setWrapChecks(shell::DocumentLayout::WrapMode mode);
     void applyPrinterLineWidth();

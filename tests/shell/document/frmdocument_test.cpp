@@ -669,6 +669,48 @@ TEST_F(DocumentWindow, SaveAsAsksBeforeReplacingTheFileTheExtensionLeadsTo)
     }
 }
 
+TEST_F(DocumentWindow, SaveWritesTextBackInTheEncodingItWasReadIn)
+{
+    struct Row {
+        const char* file;
+        QByteArray before;
+        const char* typed;
+        QByteArray after;
+    };
+    const Row rows[] = {
+        {"western.txt", "caf\xE9\r\nend", "x", "xcaf\xE9\r\nend"},
+        {"bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9", "x", "\xEF\xBB\xBF" "xcaf\xC3\xA9"},
+        {"wide.txt", QByteArray("\xFF\xFE" "a\0\xE9\0", 6), "x", QByteArray("\xFF\xFE" "x\0a\0\xE9\0", 8)},
+        // A page keeps its declared charset true: what it cannot hold becomes a reference.
+        {"western.htm", "<p>caf\xE9</p>", "\u03A9", "&#937;<p>caf\xE9</p>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString file = path(QString::fromLatin1(r.file));
+        writeBytes(file, r.before);
+        auto w = make();
+        open(*w, file);
+        typeText(w->rtfText(), QString::fromUtf8(r.typed));
+        ASSERT_EQ(w->rtfText()->Tag(), F::kChanged);
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        EXPECT_EQ(readBytes(file), r.after);
+    }
+
+    // A text file that cannot hold a typed character is switched to UTF-8 only when the user agrees.
+    const QString file = path(QStringLiteral("western.txt"));
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        writeBytes(file, "caf\xE9");
+        auto w = make();
+        open(*w, file);
+        typeText(w->rtfText(), QStringLiteral("\u03A9"));
+        testenv::MessageRecorder boxes(answer);
+        EXPECT_EQ(w->mnuFileSave_Click(), answer == MsgAnswer::Yes);
+        EXPECT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(readBytes(file), answer == MsgAnswer::Yes ? QByteArray("\xCE\xA9" "caf\xC3\xA9") : QByteArray("caf\xE9"));
+        EXPECT_EQ(w->rtfText()->Tag(), answer == MsgAnswer::Yes ? F::kNotChanged : F::kChanged);
+    }
+}
+
 // ---- Close ----
 
 TEST_F(DocumentWindow, CloseWritesTheHandOverFileAndAsksAboutChanges)
