@@ -701,16 +701,20 @@ void frmMain::MDIForm_MouseDown(Qt::MouseButton button, const QPoint& globalPos)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Every child closes first; one that refuses keeps the whole program open.
+    // Every child closes first, one after the other; the first that refuses keeps
+    // the whole program open, and the children after it are not asked.
     closingChildren_ = true;
-    mdiArea_->closeAllSubWindows();
+    bool refused = false;
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        children.append(sub);
+    for (const QPointer<QMdiSubWindow>& sub : children) {
+        if (sub && !sub->close()) {
+            refused = true;
+            break;
+        }
+    }
     closingChildren_ = false;
-    const QList<QMdiSubWindow*> left = mdiArea_->subWindowList();
-    // A closed sub-window is hidden; one still shown (also in a frame not yet on
-    // the screen) refused to close.
-    const bool refused = std::any_of(left.cbegin(), left.cend(), [](const QMdiSubWindow* sub) {
-        return !sub->isHidden();
-    });
     if (refused) {
         event->ignore();
         return;

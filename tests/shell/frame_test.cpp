@@ -253,9 +253,13 @@ TEST_F(FrameTest, AChildThatRefusesToCloseKeepsTheProgramOpen)
     auto frame = makeFrame();
     frame->MDIForm_Load(QString());
     frame->show();
+    Module1::OpenBrowserWindow(*frame, QStringLiteral("http://www.later.example/"), 2);
+    ASSERT_EQ(factory->browsers.size(), 2);
     factory->browsers.first()->refuseClose = true;
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(factory->browsers.at(1));
+    EXPECT_TRUE(factory->browsers.at(1)->isVisible()) << "the shut-down ends at the window that refused";
     EXPECT_FALSE(store().contains(app, section, QStringLiteral("MainLeft")));
     EXPECT_FALSE(store().contains(app, section, QStringLiteral("Wizard")));
 
