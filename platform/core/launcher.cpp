@@ -86,6 +86,23 @@ LaunchResult Launcher::startCommandLine(const QString& commandLine, const QStrin
     QStringList parts = QProcess::splitCommand(commandLine);
     if (parts.isEmpty())
         return failed(QStringLiteral("No program was given."));
+    // An unquoted program path may hold blanks (a path chosen with a browse
+    // button is stored as it is): when the first word names no file, the
+    // shortest run of words that names an existing file is the program, and
+    // what follows it are the arguments.
+    const QString line = commandLine.trimmed();
+    const auto isFile = [this](const QString& program) {
+        return QFileInfo(QFileInfo(program).isRelative() ? QDir(installFolder_).filePath(program) : program).isFile();
+    };
+    if (!line.startsWith(QLatin1Char('"')) && !isFile(parts.first())) {
+        for (qsizetype blank = line.indexOf(QLatin1Char(' ')); blank > 0;
+             blank = line.indexOf(QLatin1Char(' '), blank + 1)) {
+            if (isFile(line.left(blank)))
+                return start(line.left(blank), QProcess::splitCommand(line.mid(blank + 1)) + extraArguments);
+        }
+        if (isFile(line))
+            return start(line, extraArguments);
+    }
     const QString program = parts.takeFirst();
     return start(program, parts + extraArguments);
 }

@@ -24,7 +24,7 @@ public:
     [[nodiscard]] LaunchResult start(const QString& program, const QStringList& arguments = {}) const;
 
     // A command line the user stored (a Plugs entry): split with QProcess::splitCommand,
-    // `extraArguments` appended whole.
+    // `extraArguments` appended whole. A program path with blanks may be quoted or not.
     [[nodiscard]] LaunchResult startCommandLine(const QString& commandLine,
                                                 const QStringList& extraArguments = {}) const;
 

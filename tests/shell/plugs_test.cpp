@@ -81,13 +81,23 @@ TEST_F(PlugsTest, AStoredCommandLineStartsItsProgramWithItsArguments)
     ASSERT_TRUE(testenv::installRecorder(folder, QStringLiteral("t")));
     const QString record = QDir(tools.path()).filePath(QStringLiteral("starts.txt"));
     qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+    // Quoted or not (the browse button stores the path as chosen), a path with blanks starts.
     setEntry(3, QStringLiteral("Tool"), QStringLiteral("\"%1/t\" --flag").arg(folder));
+    setEntry(5, QStringLiteral("Unquoted"), QStringLiteral("%1/t --other").arg(folder));
+    setEntry(6, QStringLiteral("Chosen"), QStringLiteral("%1/t").arg(folder));
     auto frame = makeFrame();
-    frame->mnuPlug(3)->trigger();
-    const QList<QStringList> starts = testenv::waitForStarts(record, 1);
+    const std::pair<int, QStringList> rows[] = {
+        {3, {QStringLiteral("--flag")}}, {5, {QStringLiteral("--other")}}, {6, {}}};
+    for (const auto& [n, arguments] : rows) {
+        SCOPED_TRACE(n);
+        frame->mnuPlug(n)->trigger();
+        const QList<QStringList> starts = testenv::waitForStarts(record, 1);
+        QFile::remove(record);
+        ASSERT_EQ(starts.size(), 1) << frame->statusText().toStdString();
+        EXPECT_EQ(starts.first(), arguments);
+    }
     qunsetenv("VELMORA_RECORD_FILE");
-    ASSERT_EQ(starts.size(), 1);
-    EXPECT_EQ(starts.first(), QStringList{QStringLiteral("--flag")});
+    closeOptions();
 }
 
 TEST_F(PlugsTest, AMissingProgramIsReportedByNameAndOpensTheOptions)
