@@ -87,9 +87,15 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     if (!document)
         return;
     platform::RichTextBox* text = document->rtfText();
-    if (text && path != kEmpty)
-        text->LoadFile(path);
-    if (text && saveAs != kEmpty)
+    const bool loaded = !text || path == kEmpty || text->LoadFile(path);
+    QString shownCaption = caption;
+    if (!loaded && QFileInfo::exists(path)) {
+        // A file that is there but could not be read (too large, no rights) must
+        // not be overwritten by a Save of the empty window: it stays untitled.
+        shownCaption = QStringLiteral("Document");
+        document->form()->setWindowTitle(shownCaption);
+    }
+    if (text && saveAs != kEmpty && loaded)
         text->SaveFile(saveAs, platform::RichTextBox::FileType::Text);
     // The limits look at the file's size in bytes.
     const qint64 size = path != kEmpty ? QFileInfo(path).size() : 0;
@@ -100,7 +106,7 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
         document->mode4_Click();
         document->HTMLLink();
     }
-    AddChildTab(frame, caption, frame.handleText(document), PictureDocument);
+    AddChildTab(frame, shownCaption, frame.handleText(document), PictureDocument);
     document->ReserUndoCounter();
 }
 

@@ -554,6 +554,18 @@ TEST_F(FrameTest, DocumentWindowsLoadSaveAndWrapThroughTheirTextControl)
     Module1::OpenBrowserWindow(*frame, QStringLiteral("Home Page"), 2);
     Module1::SetDocumentWordWrap(*frame, 0);
     EXPECT_EQ(text->wrapMode(), platform::RichTextBox::WrapMode::WindowWidth);
+
+    // A file that is there but cannot be read (here: too large) leaves an untitled
+    // window and is not written over, neither now nor by a Save of that window.
+    const QString huge = QDir(files.path()).filePath(QStringLiteral("huge.txt"));
+    const qint64 hugeSize = qint64(300) * 1024 * 1024; // sparse: it takes no disk
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(hugeSize));
+    big.close();
+    Module1::NewDocumentWindow(*frame, huge, huge, 2, huge);
+    ASSERT_EQ(factory->documents.size(), 3);
+    EXPECT_EQ(factory->documents.last()->windowTitle(), QStringLiteral("Document"));
+    EXPECT_EQ(QFileInfo(huge).size(), hugeSize);
 }
 
 TEST_F(FrameTest, InternetShortcutGoesToTheActiveBrowserWindow)
