@@ -541,8 +541,11 @@ bool isLocalAddress(const QString& address)
 
 namespace {
 // The page as it now stands: its doctype and root element with everything in it.
+// A document that is no web page (a picture, a style sheet, a text shown by the
+// view) gives false: what the view built around it is not the file.
 const QString kSerializedPage = QStringLiteral(
     "(function(){var d=document;if(!d.documentElement)return null;"
+    "if(d.contentType!=='text/html'&&d.contentType!=='application/xhtml+xml')return false;"
     "var t=d.doctype?new XMLSerializer().serializeToString(d.doctype)+'\\r\\n':'';"
     "return t+d.documentElement.outerHTML;})()");
 
@@ -600,6 +603,12 @@ void frmBrowser::saveLocalPage()
     const QString path = url.toLocalFile();
     page_->runJavaScript(kSerializedPage, QWebEngineScript::ApplicationWorld,
                          [path, finish](const QVariant& html) {
+                             if (html.typeId() == QMetaType::Bool) {
+                                 finish(path, false,
+                                        QStringLiteral("Only web pages are saved in place: %1 is left as it was.")
+                                            .arg(QDir::toNativeSeparators(path)));
+                                 return;
+                             }
                              if (html.typeId() != QMetaType::QString) {
                                  finish(path, false, QStringLiteral("The page could not be read."));
                                  return;

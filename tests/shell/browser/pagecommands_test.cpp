@@ -415,6 +415,41 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     EXPECT_TRUE(read(lastPath).contains(QStringLiteral("kept at the end")));
 }
 
+TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
+{
+    // A style sheet or a picture the window shows is a file of its own: Save leaves it as it was.
+    QTemporaryDir folder;
+    const QString sheet = QDir(folder.path()).filePath(QStringLiteral("site.css"));
+    QImage(4, 4, QImage::Format_RGB32).save(QDir(folder.path()).filePath(QStringLiteral("dot.png")));
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("body { color: red; }\n");
+    file.close();
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    for (const QString& name : {QStringLiteral("site.css"), QStringLiteral("dot.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        browser->Navigate(QUrl::fromLocalFile(path).toString());
+        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_FALSE(*saved);
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+    }
+}
+
 TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
