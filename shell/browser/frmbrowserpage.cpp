@@ -540,23 +540,30 @@ bool isLocalAddress(const QString& address)
 } // namespace
 
 namespace {
-// The page as it now stands: its doctype and root element with everything in it.
+// The page as it now stands: the character set the view read it in, a line
+// break, then its doctype and root element with everything in it.
 // A document that is no web page (a picture, a style sheet, a text shown by the
 // view) gives false: what the view built around it is not the file.
 const QString kSerializedPage = QStringLiteral(
     "(function(){var d=document;if(!d.documentElement)return null;"
     "if(d.contentType!=='text/html'&&d.contentType!=='application/xhtml+xml')return false;"
     "var t=d.doctype?new XMLSerializer().serializeToString(d.doctype)+'\\r\\n':'';"
-    "return t+d.documentElement.outerHTML;})()");
+    "return d.characterSet+'\\n'+t+d.documentElement.outerHTML;})()");
 
 // The page in the encoding its file had (a page read as Windows-1252 stays so,
-// with characters that encoding lacks written as character references).
-QByteArray pageBytes(const QString& path, const QString& html)
+// with characters that encoding lacks written as character references). The
+// view's character set decides where the bytes cannot: a file of plain ASCII
+// that declares a Western character set and writes "&eacute;" is read in
+// Windows-1252, and the "é" of its page goes back in it, not as UTF-8.
+QByteArray pageBytes(const QString& path, const QString& html, const QString& characterSet)
 {
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
     QString old;
     if (!platform::TextFile::read(path, old, nullptr, platform::TextFile::kSmallFileLimit, &encoding))
         encoding = platform::TextEncoding::Utf8;
+    if (encoding == platform::TextEncoding::Utf8 && characterSet.compare(QLatin1String("windows-1252"),
+                                                                          Qt::CaseInsensitive) == 0)
+        encoding = platform::TextEncoding::Windows1252;
     if (const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(html, encoding))
         return *bytes;
     QString referenced;
@@ -613,9 +620,12 @@ void frmBrowser::saveLocalPage()
                                  finish(path, false, QStringLiteral("The page could not be read."));
                                  return;
                              }
+                             const QString text = html.toString();
+                             const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
                              QString error;
-                             const bool ok =
-                                 platform::TextFile::writeBytes(path, pageBytes(path, html.toString()), &error);
+                             const bool ok = platform::TextFile::writeBytes(
+                                 path, pageBytes(path, text.mid(lineEnd + 1), text.left(std::max<qsizetype>(lineEnd, 0))),
+                                 &error);
                              finish(path, ok, error);
                          });
 }

@@ -448,6 +448,26 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), bytes);
     }
+
+    // A web page is written back in the character set it was read in: a page of
+    // plain ASCII declaring a Western one keeps its "é" a Western byte.
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("western.html"));
+    QFile western(page);
+    ASSERT_TRUE(western.open(QIODevice::WriteOnly));
+    western.write("<html><head><meta charset=\"iso-8859-1\"><title>W</title></head><body><p>caf&eacute;</p></body></html>");
+    western.close();
+    browser->openFile(page);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    std::optional<bool> saved;
+    const auto connection =
+        QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+    browser->mnuFileSave_Click();
+    ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+    QObject::disconnect(connection);
+    EXPECT_TRUE(*saved);
+    ASSERT_TRUE(western.open(QIODevice::ReadOnly));
+    const QByteArray written = western.readAll();
+    EXPECT_TRUE(written.contains("caf\xE9</p>")) << written.toStdString();
 }
 
 TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)
