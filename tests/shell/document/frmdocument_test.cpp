@@ -681,6 +681,8 @@ TEST_F(DocumentWindow, SaveWritesTextBackInTheEncodingItWasReadIn)
         {"western.txt", "caf\xE9\r\nend", "x", "xcaf\xE9\r\nend"},
         {"bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9", "x", "\xEF\xBB\xBF" "xcaf\xC3\xA9"},
         {"wide.txt", QByteArray("\xFF\xFE" "a\0\xE9\0", 6), "x", QByteArray("\xFF\xFE" "x\0a\0\xE9\0", 8)},
+        // A UTF-8 mark before bytes that are not UTF-8 keeps every byte.
+        {"marked.txt", "\xEF\xBB\xBF" "caf\xE9", "x", "x\xEF\xBB\xBF" "caf\xE9"},
         // A page keeps its declared charset true: what it cannot hold becomes a reference.
         {"western.htm", "<p>caf\xE9</p>", "\u03A9", "&#937;<p>caf\xE9</p>"},
     };
