@@ -19,6 +19,8 @@
 
 #include "shell/frmabout.h"
 
+#include "tests/support/pagescript.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -530,19 +532,10 @@ protected:
 
     QVariant evaluate(const QString& code)
     {
-        QVariant result;
-        bool done = false;
-        QEventLoop loop;
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        control->edit()->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            result = v;
-            done = true;
-            loop.quit();
-        });
-        if (!done)
-            loop.exec();
-        EXPECT_TRUE(done) << code.toStdString();
-        return result;
+        const std::optional<QVariant> answer =
+            testenv::runPageScript(control->edit()->view()->page(), code, QWebEngineScript::ApplicationWorld, 60000);
+        EXPECT_TRUE(answer.has_value()) << code.toStdString();
+        return answer.value_or(QVariant());
     }
 
     // Clicks at `at` in the view until the page has reported the click.

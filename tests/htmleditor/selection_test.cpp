@@ -5,6 +5,7 @@
 
 #include "htmleditor/dialogs/frmproperties.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
 #include "platform/core/settingsstore.h"
@@ -409,19 +410,10 @@ protected:
 
     QVariant evaluate(const QString& code)
     {
-        QVariant result;
-        bool done = false;
-        QEventLoop loop;
-        QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
-        control->edit()->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            result = v;
-            done = true;
-            loop.quit();
-        });
-        if (!done)
-            loop.exec();
-        EXPECT_TRUE(done) << code.toStdString();
-        return result;
+        const std::optional<QVariant> answer =
+            testenv::runPageScript(control->edit()->view()->page(), code, QWebEngineScript::ApplicationWorld, kWait);
+        EXPECT_TRUE(answer.has_value()) << code.toStdString();
+        return answer.value_or(QVariant());
     }
 
     // Selects the text `from`..`to` of the first text node under `selector` (a caret when

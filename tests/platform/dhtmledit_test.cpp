@@ -1,5 +1,6 @@
 #include "platform/dhtmledit/dhtmledit.h"
 
+#include "tests/support/pagescript.h"
 #include "tests/support/slowdown.h"
 
 #include <QDir>
@@ -69,19 +70,10 @@ protected:
     // Runs a script of the test's own in the control's script world and waits for its answer.
     QVariant evaluate(const QString& code)
     {
-        QVariant result;
-        bool done = false;
-        QEventLoop loop;
-        QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
-        edit->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            result = v;
-            done = true;
-            loop.quit();
-        });
-        if (!done)
-            loop.exec();
-        EXPECT_TRUE(done) << code.toStdString();
-        return result;
+        const std::optional<QVariant> answer =
+            testenv::runPageScript(edit->view()->page(), code, QWebEngineScript::ApplicationWorld, kWait);
+        EXPECT_TRUE(answer.has_value()) << code.toStdString();
+        return answer.value_or(QVariant());
     }
 
     // Clicks the element `selector` at its centre until the page has taken the click: a

@@ -3,6 +3,7 @@
 #include "platform/dhtmledit/dhtmledit.h"
 #include "platform/dhtmledit/dhtmlfind.h"
 
+#include "tests/support/pagescript.h"
 #include "tests/support/slowdown.h"
 
 #include <QCheckBox>
@@ -56,19 +57,10 @@ protected:
 
     QVariant evaluate(const QString& code)
     {
-        QVariant result;
-        bool done = false;
-        QEventLoop loop;
-        QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
-        edit->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            result = v;
-            done = true;
-            loop.quit();
-        });
-        if (!done)
-            loop.exec();
-        EXPECT_TRUE(done) << code.toStdString();
-        return result;
+        const std::optional<QVariant> answer =
+            testenv::runPageScript(edit->view()->page(), code, QWebEngineScript::ApplicationWorld, kWait);
+        EXPECT_TRUE(answer.has_value()) << code.toStdString();
+        return answer.value_or(QVariant());
     }
 
     // The mouse goes down at (x, y) of the page, moves by (dx, dy) and comes up.
