@@ -238,10 +238,13 @@ void frmScreenCapture::mnuSave_Click()
         if (answer != platform::MsgAnswer::Ok)
             return;
         path = CaptureLogic::savePath(choice->path, QStringLiteral("gif"));
-        cGif = std::make_unique<imaging::GIF>();
+        // The writer lets window messages through while it works; a second Save As
+        // started meanwhile must not free it, so it becomes the window's once done.
+        auto writer = std::make_unique<imaging::GIF>();
         const QImage current = picture();
-        saved = cGif->SaveGIF(current, path, true, current.pixel(0, 0));
-        error = cGif->errorString();
+        saved = writer->SaveGIF(current, path, true, current.pixel(0, 0));
+        error = writer->errorString();
+        cGif = std::move(writer);
     } else {
         path = CaptureLogic::savePath(choice->path, QStringLiteral("bmp"));
         saved = writeBmp(path, &error);
