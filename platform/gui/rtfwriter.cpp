@@ -115,6 +115,16 @@ QString itemText(QTextListFormat::Style style, int n)
     return t + u'.';
 }
 
+// A brush that paints: a transparent one (pasted HTML's "transparent") has no
+// RTF colour and is left out rather than written as black.
+bool paints(const QTextCharFormat& f, QTextFormat::Property property)
+{
+    if (!f.hasProperty(property))
+        return false;
+    const QBrush brush = f.brushProperty(property);
+    return brush.style() != Qt::NoBrush && brush.color().alpha() > 0;
+}
+
 void appendHex(QByteArray& out, unsigned char b)
 {
     static const char digits[] = "0123456789abcdef";
@@ -163,11 +173,11 @@ Written Writer::stateOf(const QTextCharFormat& f) const
     w.strike = f.fontStrikeOut();
     w.caps = f.fontCapitalization() == QFont::AllUppercase;
     w.smallCaps = f.fontCapitalization() == QFont::SmallCaps;
-    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+    if (paints(f, QTextFormat::ForegroundBrush)) {
         const auto ci = colourIndex_.find(f.foreground().color().rgb() & 0xFFFFFF);
         w.colour = ci == colourIndex_.end() ? 0 : ci->second;
     }
-    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush) {
+    if (paints(f, QTextFormat::BackgroundBrush)) {
         const auto ci = colourIndex_.find(f.background().color().rgb() & 0xFFFFFF);
         w.highlight = ci == colourIndex_.end() ? 0 : ci->second;
     }
@@ -192,9 +202,9 @@ void Writer::collect()
     colours_.push_back(QColor());
     auto take = [this](const QTextCharFormat& f) {
         fontIndex(fontFamily(f));
-        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        if (paints(f, QTextFormat::ForegroundBrush))
             colourIndex(f.foreground().color());
-        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        if (paints(f, QTextFormat::BackgroundBrush))
             colourIndex(f.background().color());
     };
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {

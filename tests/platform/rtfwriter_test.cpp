@@ -175,6 +175,27 @@ TEST(RtfWriterTest, TextEncoding)
     EXPECT_TRUE(rtf.contains("a\\{b\\}c\\\\ \\'e9\\'80 \\u945? \\u-10179?\\u-8704?")) << rtf.toStdString();
 }
 
+// Pasted HTML often carries a transparent background: it has no RTF colour and
+// must not come back as black (text on black).
+TEST(RtfWriterTest, TransparentColoursAreLeftOut)
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertHtml("<span style=\"background-color:transparent\">x</span>"
+                                 "<span style=\"background-color:#ff0000\">y</span>");
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &back).ok);
+    const QTextBlock b = back.begin();
+    ASSERT_EQ(b.text(), "xy");
+    auto background = [&](int at) {
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().contains(b.position() + at))
+                return it.fragment().charFormat().background();
+        return QBrush();
+    };
+    EXPECT_EQ(background(0).style(), Qt::NoBrush);
+    EXPECT_EQ(background(1).color(), QColor(255, 0, 0));
+}
+
 TEST(RtfWriterTest, RangeOfADocument)
 {
     QTextDocument doc;
