@@ -804,6 +804,12 @@ void Parser::controlSymbol(QChar c)
         addByte(static_cast<unsigned char>(v));
         return;
     }
+    if ((c == u'\\' || c == u'{' || c == u'}') && awaitsTrailByte() && ucSkip_ == 0) {
+        // The trail byte of a double-byte character that is "\\", "{" or "}"
+        // comes escaped ("\'95\\" is one character of code page 932).
+        addByte(static_cast<unsigned char>(c.unicode()));
+        return;
+    }
     flushBytes();
     if (stack_.empty())
         return;

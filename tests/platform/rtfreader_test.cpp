@@ -61,6 +61,8 @@ TEST(RtfReaderTest, TextAndCharacters)
          u(u"\u65E5")},
         {"double-byte character with a plain trail byte",
          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'81Ax}", u(u"\u3001x")},
+        {"double-byte characters with escaped trail bytes",
+         "{\\rtf1\\ansi\\ansicpg932 \\'95\\\\x\\'83\\\\ \\'8e\\}\\'8e\\{}", u(u"\u8868x\u30BD \u679D\u65BD")},
         {"unicode with one fallback", "{\\rtf1 \\u8364?x}", u(u"\u20ACx")},
         {"unicode with two fallbacks", "{\\rtf1\\uc2 \\u8364\\'80\\'80x}", u(u"\u20ACx")},
         {"unicode without fallback", "{\\rtf1\\uc0 \\u8364 x}", u(u"\u20ACx")},
