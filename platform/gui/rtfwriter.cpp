@@ -163,10 +163,22 @@ Written Writer::stateOf(const QTextCharFormat& f) const
     Written w;
     const auto fi = fontIndex_.find(fontFamily(f).isEmpty() ? defaultFamily_ : fontFamily(f));
     w.font = fi == fontIndex_.end() ? 0 : fi->second;
-    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0)
+    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) {
         w.sizeHalfPoints = int(std::lround(f.fontPointSize() * 2));
-    else
+    } else if (f.hasProperty(QTextFormat::FontPixelSize)
+               || f.hasProperty(QTextFormat::FontSizeAdjustment)) {
+        // Sizes of pasted HTML: pixels (the layout unit, 96 per inch) or a step
+        // from the document's size (headings); the format's font is the size shown.
+        const QFont font = f.font();
+        if (font.pointSizeF() > 0)
+            w.sizeHalfPoints = int(std::lround(font.pointSizeF() * 2));
+        else if (font.pixelSize() > 0)
+            w.sizeHalfPoints = int(std::lround(font.pixelSize() * 1.5));
+        else
+            w.sizeHalfPoints = defaultHalfPoints_;
+    } else {
         w.sizeHalfPoints = defaultHalfPoints_;
+    }
     w.bold = f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold;
     w.italic = f.fontItalic();
     w.underline = f.fontUnderline();

@@ -196,6 +196,22 @@ TEST(RtfWriterTest, TransparentColoursAreLeftOut)
     EXPECT_EQ(background(1).color(), QColor(255, 0, 0));
 }
 
+// Pasted HTML gives sizes in pixels and headings a step from the document's
+// size; both keep the size they are shown in.
+TEST(RtfWriterTest, PixelAndHeadingSizesKeepTheirSize)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(QFont("Arial", 10));
+    QTextCursor(&doc).insertHtml("<p><span style=\"font-size:20px\">px</span></p><h1>head</h1>");
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &back).ok);
+    ASSERT_EQ(plain(back), "px|head");
+    EXPECT_EQ(back.begin().begin().fragment().charFormat().fontPointSize(), 15);
+    EXPECT_EQ(back.begin().next().begin().fragment().charFormat().fontPointSize(),
+              doc.begin().next().begin().fragment().charFormat().font().pointSizeF());
+    EXPECT_GT(back.begin().next().begin().fragment().charFormat().fontPointSize(), 10);
+}
+
 TEST(RtfWriterTest, RangeOfADocument)
 {
     QTextDocument doc;
