@@ -184,8 +184,9 @@ bool isNameChar(QChar c)
 // ( \w[\w\d\s:_\-\.]* *= *)("[^"]+"|'[^']+'|\d+): the end of the name with its
 // "=" and blanks, and the end of the value; nothing when none starts there.
 // The name's class holds neither "=" nor quotes, so its greedy run is the only
-// one that can lead to a match.
-std::optional<std::pair<qsizetype, qsizetype>> attributeAt(QStringView t, qsizetype start)
+// one that can lead to a match. `nameEnd` is where the name's run ended, when it
+// was scanned: a blank inside that run reaches the same end and fares alike.
+std::optional<std::pair<qsizetype, qsizetype>> attributeAt(QStringView t, qsizetype start, qsizetype& nameEnd)
 {
     const qsizetype n = t.size();
     if (t[start] != u' ' || start + 1 >= n || !isAsciiWord(t[start + 1]))
@@ -193,6 +194,7 @@ std::optional<std::pair<qsizetype, qsizetype>> attributeAt(QStringView t, qsizet
     qsizetype k = start + 2;
     while (k < n && isNameChar(t[k]))
         ++k;
+    nameEnd = k;
     if (k >= n || t[k] != u'=')
         return std::nullopt;
     ++k;
@@ -269,9 +271,12 @@ QString markup(const QString& plain)
     copied = 0;
     const QStringView view(tagged);
     for (qsizetype i = view.indexOf(u' '); i >= 0;) {
-        const auto match = attributeAt(view, i);
+        qsizetype nameEnd = i + 1;
+        const auto match = attributeAt(view, i, nameEnd);
         if (!match) {
-            i = view.indexOf(u' ', i + 1);
+            // No blank up to the end of the failed name starts an attribute either,
+            // so a long run of words and blanks is read once, not once per blank.
+            i = view.indexOf(u' ', std::max(i + 1, nameEnd));
             continue;
         }
         const auto [valueStart, valueEnd] = *match;

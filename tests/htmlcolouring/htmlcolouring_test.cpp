@@ -1,5 +1,7 @@
 #include "htmlcolouring/htmlcolouring.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +72,18 @@ TEST(HtmlColouring, MarkupEscapesAndColoursTagsAndAttributes)
         SCOPED_TRACE(r.plain);
         EXPECT_EQ(HC::markup(QString::fromUtf8(r.plain)), QString::fromUtf8(r.expected));
     }
+}
+
+TEST(HtmlColouring, MarkupReadsALongRunOfWordsAndBlanksOnce)
+{
+    // A listing of numbers in a page: every blank starts a would-be attribute name
+    // that runs to the end of the listing, where no "=" follows.
+    const QString listing = QStringLiteral("12 ").repeated(100000);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(HC::markup(listing + QStringLiteral(", x=1")),
+              listing + QStringLiteral(R"(,\plain\f2\fs17\cf2  x=\plain\f2\fs17\cf3 1\plain\f2\fs17\cf1 )"));
+    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST(HtmlColouring, RichTextIsOneDocumentAroundTheMarkup)
