@@ -176,10 +176,22 @@ ImportResult importInto(const QString& folder, const QList<Favourite>& favourite
         for (const QString& sub : favourite.folders)
             dir.setPath(dir.filePath(PageReports::safeFileName(sub)));
         QString title = favourite.title.isEmpty() ? favourite.address : favourite.title;
-        const QString name = PageReports::safeFileName(title) + QStringLiteral(".url");
-        const QString existing = dir.filePath(name);
-        if (QFileInfo::exists(existing) &&
-            platform::InternetShortcut::read(existing).address == favourite.address) {
+        const QString stem = PageReports::safeFileName(title);
+        const QString name = stem + QStringLiteral(".url");
+        // The favourite may be there under its name or, when another of the same
+        // name came first, under a numbered name an earlier import gave it.
+        bool there = false;
+        for (int n = 1;; ++n) {
+            const QString existing =
+                dir.filePath(n == 1 ? name : stem + QStringLiteral(" (%1).url").arg(n));
+            if (!QFileInfo::exists(existing))
+                break;
+            if (platform::InternetShortcut::read(existing).address == favourite.address) {
+                there = true;
+                break;
+            }
+        }
+        if (there) {
             ++result.skipped;
             continue;
         }

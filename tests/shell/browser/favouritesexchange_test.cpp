@@ -109,6 +109,10 @@ TEST(FavouritesExchange, ABrowsersBookmarkFileImportsWithoutLeavingTheFolderOrOv
     EXPECT_TRUE(written.contains(QStringLiteral("Same (2).url"))) << "a second favourite of the same name keeps the first";
     EXPECT_TRUE(bytes(QDir(folder).filePath(QStringLiteral("Same.url"))).contains("URL=https://c.example/\r\n"));
     EXPECT_TRUE(bytes(QDir(folder).filePath(QStringLiteral("Same (2).url"))).contains("URL=https://d.example/\r\n"));
+
+    const FE::ImportResult again = FE::importInto(folder, parsed);
+    EXPECT_EQ(again.written, 0) << "a favourite under a numbered name is found there too";
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Same (3).url"))));
 }
 
 } // namespace
