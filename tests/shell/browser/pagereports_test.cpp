@@ -122,6 +122,20 @@ TEST(PageReports, NoteNamesUseHyphensLeadingZerosAndStayInTheirFolder)
     EXPECT_EQ(newNoteName(when), QStringLiteral("Day05-03-07_09-05.html"));
     EXPECT_EQ(keptNoteName(when, QStringLiteral("My Page")), QStringLiteral("Day05-03-07_09-05 My Page.html"));
     EXPECT_EQ(keptNoteName(when, QStringLiteral("../../etc/x")), QStringLiteral("Day05-03-07_09-05   etc x.html"));
+    // A long title still gives a name the file system takes, twice in the same minute.
+    const QString longTitle = QString(300, QChar(0x4E2D)) + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(50);
+    const QString kept = keptNoteName(when, longTitle);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Day05-03-07_09-05 ") + QChar(0x4E2D))) << kept.toStdString();
+    EXPECT_TRUE(kept.endsWith(QStringLiteral(".html"))) << kept.toStdString();
+    QTemporaryDir notes;
+    for (int i = 0; i < 2; ++i) {
+        QFile file(freePath(notes.path(), kept));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    }
+    EXPECT_EQ(QDir(notes.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(safeFileName(QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100)).toUtf8(),
+              QString::fromUtf8("\xF0\x9F\x98\x80").repeated(50).toUtf8())
+        << "a character is never cut in half";
     EXPECT_EQ(headingDate(when, QLatin1Char('.')), QStringLiteral("05.03.07"));
     EXPECT_EQ(headingTime(when, QLatin1Char(':')), QStringLiteral("09:05"));
     for (const char* raw : {"..", "a/../b", "..\\..\\x", "\n..", "/"}) {
