@@ -248,6 +248,15 @@ ImageScan HTMLLink(const QString& html)
             source.replace(QLatin1String("file:///"), QLatin1String("/"));
             source.replace(QLatin1String("%20"), QLatin1String(" "));
         }
+        // "src=" also turns up in a page's text and scripts, with anything after it:
+        // the picture page gets it as one quoted value, never as markup of its own.
+        QString value = source.mid(4);
+        if (value.size() >= 2 && value.front() == QLatin1Char('"') && value.back() == QLatin1Char('"'))
+            value = value.mid(1, value.size() - 2);
+        value.replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+        source = source.left(4) + QLatin1Char('"') + value + QLatin1Char('"');
         scan.imageLines += QStringLiteral("<IMG alt=\"%1\" hspace=0 ").arg(n) + source
             + QStringLiteral(" align=baseline border=1>&nbsp;\r\n");
         QString listed = attribute;

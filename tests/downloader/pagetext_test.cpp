@@ -152,6 +152,12 @@ TEST(PageTextImages, SourcesAreNumberedAndListedByTheirEnding)
         {"local file in a folder with a blank", "<img src=\"file:///home/u/my%20pics/p.ico\" alt=x>",
          "Image 1  file:///home/u/my%20pics/p.ico\r\n",
          "<IMG alt=\"1\" hspace=0 src=\"/home/u/my pics/p.ico\" align=baseline border=1>&nbsp;\r\n", 1},
+        // Text of a script: what follows "src=" stays one value of the picture's tag.
+        {"a script's text", "<script>a='src=\"x\"/onerror=\"alert(1)//.gif\" ';b='src=x><svg/onload=alert(1)>.jpg\" '</script>",
+         "Image 1  x/onerror=alert(1)//.gif\r\nImage 2  x><svg/onload=alert(1)>.jpg\r\n",
+         "<IMG alt=\"1\" hspace=0 src=\"x&quot;/onerror=&quot;alert(1)//.gif\" align=baseline border=1>&nbsp;\r\n"
+         "<IMG alt=\"2\" hspace=0 src=\"x&gt;&lt;svg/onload=alert(1)&gt;.jpg&quot;\" align=baseline border=1>&nbsp;\r\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
