@@ -120,6 +120,64 @@ QString numberText(qint64 number, int style)
     }
 }
 
+// Matches of `needle` lying wholly in [from, to), found without regard to case.
+// The editor folds only ASCII letters when it ignores case, so a needle holding
+// other letters ("ä" should also find "Ä") is looked for in the text here; each
+// hit is then checked by the editor itself for the whole-word rule.
+QList<std::pair<long, long>> foldedMatches(const QsciScintillaBase& editor, const QByteArray& needle, int flags,
+                                           long from, long to)
+{
+    QList<std::pair<long, long>> found;
+    if (to <= from)
+        return found;
+    QByteArray bytes(to - from, '\0');
+    editor.SendScintilla(B::SCI_GETTEXTRANGE, from, to, bytes.data());
+    const QString text = QString::fromUtf8(bytes);
+    const QString pattern = QString::fromUtf8(needle);
+    // Byte offset of every UTF-16 position, for positions in the editor.
+    QList<long> offset(text.size() + 1, 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const long size = c < 0x80 ? 1 : c < 0x800 ? 2 : QChar::isHighSurrogate(c) ? 4 : QChar::isLowSurrogate(c) ? 0 : 3;
+        offset[i + 1] = offset[i] + size;
+    }
+    for (qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(pattern, at + 1, Qt::CaseInsensitive)) {
+        const long start = from + offset[at];
+        const long end = from + offset[at + pattern.size()];
+        const QByteArray hit = bytes.mid(offset[at], end - start);
+        editor.SendScintilla(B::SCI_SETSEARCHFLAGS, (flags & B::SCFIND_WHOLEWORD) | B::SCFIND_MATCHCASE);
+        editor.SendScintilla(B::SCI_SETTARGETRANGE, start, end);
+        if (editor.SendScintilla(B::SCI_SEARCHINTARGET, static_cast<unsigned long>(hit.size()), hit.constData()) == start)
+            found.append({start, end});
+    }
+    editor.SendScintilla(B::SCI_SETSEARCHFLAGS, flags);
+    return found;
+}
+
+bool needsFolding(const QByteArray& needle, int flags)
+{
+    return !(flags & B::SCFIND_MATCHCASE)
+        && std::any_of(needle.begin(), needle.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The editor's search in its target, from `from` towards `to` (backwards when
+// to < from): the match's start with the target set on it, or -1.
+long searchTarget(QsciScintillaBase& editor, const QByteArray& needle, int flags, long from, long to)
+{
+    if (!needsFolding(needle, flags)) {
+        editor.SendScintilla(B::SCI_SETSEARCHFLAGS, flags);
+        editor.SendScintilla(B::SCI_SETTARGETRANGE, from, to);
+        return editor.SendScintilla(B::SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData());
+    }
+    const auto found = foldedMatches(editor, needle, flags, std::min(from, to), std::max(from, to));
+    if (found.isEmpty())
+        return -1;
+    const auto [start, end] = to < from ? found.last() : found.first();
+    editor.SendScintilla(B::SCI_SETTARGETRANGE, start, end);
+    return start;
+}
+
 CodeMaxStandardDialogs& standardDialogs()
 {
     static CodeMaxStandardDialogs dialogs;
@@ -872,14 +930,10 @@ bool CodeMax::doFind(bool forward, bool askFirst)
         flags |= SCFIND_MATCHCASE;
     if (request.wholeWord)
         flags |= SCFIND_WHOLEWORD;
-    SendScintilla(SCI_SETSEARCHFLAGS, flags);
     const long length = SendScintilla(SCI_GETLENGTH);
     const long selStart = SendScintilla(SCI_GETSELECTIONSTART);
     const long selEnd = SendScintilla(SCI_GETSELECTIONEND);
-    const auto search = [&](long from, long to) {
-        SendScintilla(SCI_SETTARGETRANGE, from, to);
-        return SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData());
-    };
+    const auto search = [&](long from, long to) { return searchTarget(*this, needle, flags, from, to); };
     long found = forward ? search(selEnd, length) : search(selStart, 0);
     if (found < 0) // wrap round
         found = forward ? search(0, selEnd) : search(length, selStart);
@@ -911,6 +965,24 @@ bool CodeMax::doReplace()
         SendScintilla(SCI_SETSEARCHFLAGS, flags);
         if (last.action == CodeMaxReplace::Action::ReplaceAll) {
             beginUndoAction();
+            if (needsFolding(needle, flags)) {
+                // Every match first, then replaced from the last, so the places stay true.
+                long end = -1;
+                QList<std::pair<long, long>> apart;
+                for (const auto& match : foldedMatches(*this, needle, flags, 0, SendScintilla(SCI_GETLENGTH))) {
+                    if (match.first >= end) {
+                        apart.append(match);
+                        end = match.second;
+                    }
+                }
+                for (auto it = apart.crbegin(); it != apart.crend(); ++it) {
+                    SendScintilla(SCI_SETTARGETRANGE, it->first, it->second);
+                    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
+                    any = true;
+                }
+                endUndoAction();
+                return any;
+            }
             long from = 0;
             while (true) {
                 SendScintilla(SCI_SETTARGETRANGE, from, SendScintilla(SCI_GETLENGTH));
@@ -927,8 +999,7 @@ bool CodeMax::doReplace()
         const long selStart = SendScintilla(SCI_GETSELECTIONSTART);
         const long selEnd = SendScintilla(SCI_GETSELECTIONEND);
         if (selEnd > selStart) {
-            SendScintilla(SCI_SETTARGETRANGE, selStart, selEnd);
-            if (SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData()) == selStart
+            if (searchTarget(*this, needle, flags, selStart, selEnd) == selStart
                 && SendScintilla(SCI_GETTARGETEND) == selEnd) {
                 SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
                 SendScintilla(SCI_SETSEL, selStart, SendScintilla(SCI_GETTARGETEND));

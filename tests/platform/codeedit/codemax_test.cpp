@@ -391,6 +391,33 @@ TEST_F(CodeMaxTest, ReplaceStepByStepAndAll)
     EXPECT_EQ(editor.Text(), "a-a-a") << "one undo step";
 }
 
+TEST_F(CodeMaxTest, IgnoringCaseFindsAndReplacesLettersBeyondAscii)
+{
+    const auto selStart = [&] { return editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART); };
+    editor.SetText("Ärger ärgern ÄRGER");
+    caretTo(0);
+    dialogs.finds = {CodeMaxFind{"ärger", false, true, false}};
+    EXPECT_TRUE(editor.RunCommand(C::Find));
+    EXPECT_EQ(editor.SelectedText(), "Ärger");
+    EXPECT_TRUE(editor.RunCommand(C::FindNext));
+    EXPECT_EQ(editor.SelectedText(), "ÄRGER") << "whole word skips ärgern";
+    EXPECT_TRUE(editor.RunCommand(C::FindPrev));
+    EXPECT_EQ(selStart(), 0);
+
+    // Replace step by step, then all; the replacement holds the text it replaces.
+    dialogs.replaces = {CodeMaxReplace{{"ärger", false, false, false}, "x", CodeMaxReplace::Action::ReplaceNext}};
+    EXPECT_TRUE(editor.RunCommand(C::Replace)) << "the selected Ärger is a match";
+    EXPECT_EQ(editor.Text(), "x ärgern ÄRGER");
+    dialogs.replaces = {CodeMaxReplace{{"ÄRGER", false, false, false}, "[ärger]", CodeMaxReplace::Action::ReplaceAll}};
+    EXPECT_TRUE(editor.RunCommand(C::Replace));
+    EXPECT_EQ(editor.Text(), "x [ärger]n [ärger]");
+    editor.Undo();
+    EXPECT_EQ(editor.Text(), "x ärgern ÄRGER") << "one undo step";
+    dialogs.replaces = {CodeMaxReplace{{"ärger", true, false, false}, "y", CodeMaxReplace::Action::ReplaceAll}};
+    EXPECT_TRUE(editor.RunCommand(C::Replace));
+    EXPECT_EQ(editor.Text(), "x yn ÄRGER") << "match case still holds";
+}
+
 TEST_F(CodeMaxTest, BookmarksToggleMoveAndClear)
 {
     editor.SetText("0\n1\n2\n3\n4");
