@@ -486,9 +486,14 @@ void frmCodeEditor::loadMemoList()
             platform::showMessage(this, QGuiApplication::applicationDisplayName(), file.errorString());
         return;
     }
-    const QByteArray head = file.read(kMemoHeadBytes);
-    const QString text = platform::TextFile::decode(head);
+    QByteArray head = file.read(kMemoHeadBytes);
     const bool cutShort = !file.atEnd();
+    // The head may end inside a character, which would make the whole head read
+    // as Windows-1252 (and every accented memo saved back garbled); the line
+    // running past it is left out anyway, so it goes before the head is decoded.
+    if (cutShort && !head.startsWith("\xFF\xFE") && !head.startsWith("\xFE\xFF"))
+        head.truncate(std::max(head.lastIndexOf('\n'), head.lastIndexOf('\r')) + 1);
+    const QString text = platform::TextFile::decode(head);
     QStringList lines;
     qsizetype start = 0;
     while (lines.size() < kMaxMemoItems && start < text.size()) {

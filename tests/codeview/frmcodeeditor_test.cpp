@@ -746,6 +746,18 @@ TEST_F(FrmCodeEditorTest, CloseStoresPlacementMemosAndOptions)
     EXPECT_EQ(readFile(suiteFile("Temp/TagCombo.tmp")), "<b>, <i>\r\n<table>\r\n");
 }
 
+TEST_F(FrmCodeEditorTest, AHugeMemoFileKeepsItsAccentedMemos)
+{
+    // The second memo runs past what is read, with a character cut at that point.
+    QByteArray bytes = "Änderung\r\n";
+    bytes += QByteArray(4 * 1024 * 1024 - bytes.size() - 1, 'x') + "é\r\n";
+    writeFile(suiteFile("Temp/TagCombo.tmp"), bytes);
+    frmCodeEditor& w = open();
+    auto* memo = w.findChild<QComboBox*>("TagCombo");
+    ASSERT_EQ(memo->count(), 1);
+    EXPECT_EQ(memo->itemText(0), QString::fromUtf8("Änderung"));
+}
+
 TEST_F(FrmCodeEditorTest, MinimizedCloseKeepsTheLastPlacement)
 {
     host.settings().setInt("Quarn Web Edit", "Settings", "MainWidth", 7000);
