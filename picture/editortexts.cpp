@@ -6,6 +6,30 @@
 
 namespace picture {
 
+namespace {
+
+// A file path as a picture address in a page. The browser reads src as an
+// address, so the characters that would cut the path short ("#", "?") or start
+// an escape ("%") are written as escapes; then the whole is HTML-escaped.
+QString pictureAddress(const QString& path)
+{
+    QString address;
+    address.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == QLatin1Char('%'))
+            address += QStringLiteral("%25");
+        else if (c == QLatin1Char('#'))
+            address += QStringLiteral("%23");
+        else if (c == QLatin1Char('?'))
+            address += QStringLiteral("%3F");
+        else
+            address += c;
+    }
+    return address.toHtmlEscaped();
+}
+
+} // namespace
+
 QString colorToHtml(unsigned int colourNumber)
 {
     QString hex = QString::number(colourNumber, 16).toUpper();
@@ -100,7 +124,7 @@ QByteArray previewPage(const QString& picturePath)
         QStringLiteral("<TITLE>Untitled</TITLE>"),
         QStringLiteral("</HEAD>"),
         QStringLiteral("<BODY>"),
-        QStringLiteral("<P align=center><IMG  hspace=0 src=\"") + picturePath.toHtmlEscaped() +
+        QStringLiteral("<P align=center><IMG  hspace=0 src=\"") + pictureAddress(picturePath) +
             QStringLiteral("\" align=baseline"),
         QStringLiteral("border=0></P>"),
         QStringLiteral("</BODY></HTML>"),
@@ -116,7 +140,7 @@ QByteArray webPage(const QString& picturePath, const QString& link, const QStrin
     QString page = QStringLiteral("<HTML><HEAD></HEAD>\r\n<BODY>\r\n<P align=center>");
     if (!link.isEmpty())
         page += QStringLiteral("<a href=\"") + link.toHtmlEscaped() + QStringLiteral("\">");
-    page += QStringLiteral("<img alt=\"\" hspace=0 src=\"") + picturePath.toHtmlEscaped() +
+    page += QStringLiteral("<img alt=\"\" hspace=0 src=\"") + pictureAddress(picturePath) +
             QStringLiteral("\"align=baseline border=") + border.toHtmlEscaped() + QStringLiteral(" >");
     if (!link.isEmpty())
         page += QStringLiteral("</a>\r\n");

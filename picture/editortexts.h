@@ -40,7 +40,8 @@ struct ActionButton {
 
 // The preview page (lines ending CR LF) and the web page of the Send menu
 // (followed by CR LF). The picture path, link text and border text are
-// HTML-escaped; an ordinary path stays as it is.
+// HTML-escaped, and "#", "?" and "%" in the path are written as URL escapes so
+// the browser finds the file; an ordinary path stays as it is.
 [[nodiscard]] QByteArray previewPage(const QString& picturePath);
 [[nodiscard]] QByteArray webPage(const QString& picturePath, const QString& link, const QString& border);
 

@@ -8,7 +8,9 @@
 
 #include "tests/picture/picture_testutil.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,24 @@ TEST(EditorTexts, PagesByteForByte)
     EXPECT_FALSE(hostile.contains("<script>"));
     EXPECT_TRUE(hostile.contains("&quot;&gt;&lt;script&gt;"));
     EXPECT_TRUE(previewPage("/p/a&b.gif").contains("a&amp;b.gif"));
+}
+
+TEST(EditorTexts, PagesFindPicturesWhoseNamesHoldUrlCharacters)
+{
+    // The browser reads src as an address: "#", "?" and "%" in a file name must
+    // not turn into a fragment, a query or an escape.
+    const QUrl pageUrl = QUrl::fromLocalFile(QStringLiteral("/suite/Temp/Preview.html"));
+    for (const QString& path : {QStringLiteral("/pics/a.gif"), QStringLiteral("/pics/photo #1.gif"),
+                               QStringLiteral("/pics/why?.bmp"), QStringLiteral("/pics/100%25 & more.jpg")}) {
+        for (const QByteArray& page : {previewPage(path), webPage(path, QString(), QStringLiteral("0"))}) {
+            const QRegularExpressionMatch src = QRegularExpression(QStringLiteral("src=\"([^\"]*)\""))
+                                                    .match(QString::fromUtf8(page));
+            ASSERT_TRUE(src.hasMatch()) << page.constData();
+            QString address = src.captured(1);
+            address.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            EXPECT_EQ(pageUrl.resolved(QUrl(address)).toLocalFile(), path) << address.toStdString();
+        }
+    }
 }
 
 TEST(SelectionState, CommitPaintsOnlyPlacedSelectionsOfTenPixels)
