@@ -53,8 +53,17 @@ QImage EditorCanvas::readPicture(const QString& path, QString* error)
             *error = QStringLiteral("The picture is too large.");
         return {};
     }
+    // The reader's process-wide default allows far fewer pixels than the cap
+    // above and would refuse photos of a few dozen megapixels; this read gets
+    // the cap's room, and the default is put back.
+    const int previousLimit = QImageReader::allocationLimit();
+    constexpr int kLimitMb = int(kMaxPixels * 4 / (1024 * 1024));
+    if (previousLimit != 0 && previousLimit < kLimitMb)
+        QImageReader::setAllocationLimit(kLimitMb);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    const bool read = reader.read(&image);
+    QImageReader::setAllocationLimit(previousLimit);
+    if (!read || image.isNull()) {
         if (error)
             *error = reader.errorString();
         return {};

@@ -143,6 +143,22 @@ TEST(EditorCanvas, UnreadablePicturesChangeNothing)
     EXPECT_TRUE(EditorCanvas::blank(100000, 100000).isNull());
 }
 
+TEST(EditorCanvas, PicturesOfTensOfMegapixelsRead)
+{
+    // 6000 x 6000 (a camera photo or a capture of large screens) takes more
+    // memory than the image reader allows by default, yet stays under the
+    // editor's own cap.
+    QTemporaryDir dir;
+    QImage large(6000, 6000, QImage::Format_RGB32);
+    ASSERT_FALSE(large.isNull());
+    large.fill(qRgb(0, 128, 255));
+    ASSERT_TRUE(large.save(dir.filePath("large.png")));
+    large = QImage();
+    const QImage read = EditorCanvas::readPicture(dir.filePath("large.png"));
+    ASSERT_EQ(read.size(), QSize(6000, 6000));
+    EXPECT_EQ(read.pixel(5999, 5999), qRgb(0, 128, 255));
+}
+
 TEST(EditorCanvas, TransparencyLandsOnWhite)
 {
     QTemporaryDir dir;
