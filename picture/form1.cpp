@@ -85,6 +85,22 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+// A picture from the clipboard or a drop as the canvas keeps it: what is
+// transparent shows white, as in an opened file, not the colour hidden under it.
+QImage flatOnWhite(const QImage& picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_RGB32);
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return flat;
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return flat;
+}
+
 // The palette picture: a hue field over a grid of 25 fixed colours.
 QImage paletteImage()
 {
@@ -1694,8 +1710,8 @@ bool Form1::pictureFromClipboard(QImage* picture) const
     *picture = qvariant_cast<QImage>(data->imageData());
     if (picture->isNull())
         return false;
-    *picture = picture->convertToFormat(QImage::Format_RGB32);
-    return true;
+    *picture = flatOnWhite(*picture);
+    return !picture->isNull();
 }
 
 void Form1::putOnClipboard(const QImage& picture)
@@ -1743,7 +1759,7 @@ void Form1::pasteImage(const QImage& picture)
 {
     setModeChecks(SelectionState::Mode::Copy);
     hideSelection();
-    selectionPicture_ = picture.convertToFormat(QImage::Format_RGB32);
+    selectionPicture_ = flatOnWhite(picture);
     selection_.placement = QStringLiteral("Select ON");
     picture1_->setToolTip(QStringLiteral("Select ON"));
     command4_->setProperty("Tag", QStringLiteral("COPY"));

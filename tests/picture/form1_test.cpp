@@ -451,6 +451,24 @@ TEST_F(EditorWindow, ADroppedPicturePastesThatPicture)
     EXPECT_EQ(f.selection().box.topLeft(), QPoint(2, 2));
 }
 
+TEST_F(EditorWindow, PastedTransparencyLandsOnWhite)
+{
+    // A logo copied from a web page: clear all round, red in the middle.
+    QImage logo(20, 20, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::transparent);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x)
+            logo.setPixel(x, y, qRgb(255, 0, 0));
+    Form1& f = open();
+    QGuiApplication::clipboard()->setImage(logo);
+    f.mnuEditPaste_Click();
+    ASSERT_EQ(f.selectionPicture().size(), QSize(20, 20));
+    EXPECT_EQ(f.selectionPicture().pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(f.selectionPicture().pixel(10, 10), qRgb(255, 0, 0));
+    f.Picture1_OLEDragDrop(logo);
+    EXPECT_EQ(f.selectionPicture().pixel(1, 1), qRgb(255, 255, 255));
+}
+
 TEST_F(EditorWindow, GlyphoraStartsOrIsReportedMissing)
 {
     QTemporaryDir programs;
