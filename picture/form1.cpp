@@ -674,6 +674,11 @@ void Form1::Form_Load()
 
 void Form1::Form_Unload()
 {
+    // A dragged or pasted selection lives only in its box; closing would drop it
+    // (and leave a white hole where a moved one was lifted), so it is put down
+    // as the next press on the canvas would.
+    if (selection_.floating)
+        CommitSelection();
     undo_.resetCounter();
     canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
     if (!isMinimized()) {

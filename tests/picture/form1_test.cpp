@@ -517,3 +517,25 @@ TEST_F(EditorWindow, ClosingWritesTheHandOverFileAndThePlacement)
     again.close();
     EXPECT_EQ(platform::SettingsStore::user().value("Velmora", "Settings", "PaintLeft"), "777");
 }
+
+TEST_F(EditorWindow, ClosingKeepsAMovedSelectionInTheHandOverFile)
+{
+    Form1& f = open();
+    f.canvas().working().fill(qRgb(0, 0, 255));
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 50; ++x)
+            f.canvas().working().setPixel(x, y, qRgb(255, 0, 0));
+    f.canvas().commit();
+    trigger("mnupopMove");
+    f.Toolbar1_ButtonClick("k0");
+    f.Picture1_MouseDown(1, Qt::NoModifier, {10, 10});
+    f.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {50, 40});
+    f.Picture1_MouseUp(1, Qt::NoModifier, {50, 40});
+    f.PicCopy_MouseDown(1, {5, 5});
+    f.PicCopy_MouseMove(Qt::LeftButton, {105, 5}); // 100 pixels to the right
+    f.PicCopy_MouseUp();
+    f.close();
+    const QImage written = EditorCanvas::readPicture(temp("default.bmp"));
+    EXPECT_EQ(written.pixel(20, 20), qRgb(255, 255, 255)); // where it was lifted from
+    EXPECT_EQ(written.pixel(120, 20), qRgb(255, 0, 0));    // where it was put
+}
