@@ -488,7 +488,19 @@ bool MDIForm1::cmdPaste(QString* error)
         *error = QStringLiteral("The picture on the clipboard is too large (%1 x %2).").arg(image.width()).arg(image.height());
         return false;
     }
-    canvas_->canvas().setPicture(image);
+    // Clear parts show white, not the colour hidden under them.
+    QImage picture = image;
+    if (image.hasAlphaChannel()) {
+        picture = QImage(image.size(), QImage::Format_RGB32);
+        if (picture.isNull()) {
+            *error = QStringLiteral("The picture on the clipboard is too large (%1 x %2).").arg(image.width()).arg(image.height());
+            return false;
+        }
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, image);
+    }
+    canvas_->canvas().setPicture(picture);
     canvas_->pictureChanged();
     return true;
 }

@@ -186,6 +186,16 @@ TEST_F(GlyphoraFrame, PasteTakesPicturesOnly)
     trigger("Paste");
     EXPECT_EQ(canvas().picture(), pasted);
     EXPECT_EQ(frame->canvasWindow()->size(), QSize(122, 81));
+
+    // Clear parts of a picture (a logo copied from a web page) land on white.
+    QImage logo(40, 30, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::transparent);
+    logo.setPixel(20, 15, qRgb(255, 0, 0));
+    QGuiApplication::clipboard()->setImage(logo);
+    trigger("Paste");
+    ASSERT_EQ(canvas().picture().size(), QSize(40, 30));
+    EXPECT_EQ(canvas().picture().pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas().picture().pixel(20, 15), qRgb(255, 0, 0));
 }
 
 TEST_F(GlyphoraFrame, SaveAndCopyWriteTheLayerWithoutTheFrameAndSaveStartsCapture)
