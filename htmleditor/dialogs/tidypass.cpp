@@ -83,6 +83,14 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
     if (status >= 0)
         status = tidyLoadConfig(doc.get(), configFile.toLocal8Bit().constData());
     if (status >= 0) {
+        // The pass reads and returns text in memory as UTF-8, whatever character
+        // encoding the configuration names for files; plain ASCII output (every
+        // other character as a reference) reads back the same and may stay.
+        tidySetInCharEncoding(doc.get(), "utf8");
+        if (tidyOptGetInt(doc.get(), TidyOutCharEncoding) != TidyEncAscii)
+            tidySetOutCharEncoding(doc.get(), "utf8");
+    }
+    if (status >= 0) {
         const QByteArray bytes = markup.toUtf8();
         status = tidyParseString(doc.get(), bytes.constData());
     }

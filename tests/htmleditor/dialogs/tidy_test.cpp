@@ -102,6 +102,29 @@ TEST(TidyPass, CleansReportsAndStopsOnFailure)
     EXPECT_LT(noReport.status, 0);
 }
 
+TEST(TidyPass, TextOutsideAsciiSurvivesAnyEncodingTheConfigurationNames)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("Config.cfg");
+    const QString text = QString::fromUtf8("caf\u00e9 \u20ac \u4e2d \U0001F600");
+    for (const char* encoding : {"utf8", "latin1", "win1252", "ascii", "raw"}) {
+        for (const char* option : {"char-encoding", "input-encoding", "output-encoding"}) {
+            QFile file(config);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("output-html: yes\n") + option + ": " + encoding + "\n");
+            file.close();
+            const TidyPassResult pass = TidyPass::run("<p>" + text + "</p>", config, {});
+            ASSERT_TRUE(pass.hasOutput) << option << ": " << encoding;
+            QString shown = pass.output;
+            for (const auto& [entity, character] :
+                 {std::pair{"&eacute;", "\u00e9"}, {"&euro;", "\u20ac"}, {"&#20013;", "\u4e2d"},
+                  {"&#128512;", "\U0001F600"}})
+                shown.replace(QString::fromLatin1(entity), QString::fromUtf8(character));
+            EXPECT_TRUE(shown.contains(text)) << option << ": " << encoding << "\n" << qPrintable(pass.output);
+        }
+    }
+}
+
 TEST(TidyPass, HugeBrokenPageEndsWithMessages)
 {
     DebugFolder debug;
