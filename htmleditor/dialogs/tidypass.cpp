@@ -91,8 +91,13 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
             tidySetOutCharEncoding(doc.get(), "utf8");
     }
     if (status >= 0) {
-        const QByteArray bytes = markup.toUtf8();
-        status = tidyParseString(doc.get(), bytes.constData());
+        // By length, not as a C string: a NUL in the text must not end the input there.
+        QByteArray bytes = markup.toUtf8();
+        TidyBuffer input;
+        tidyBufInit(&input);
+        tidyBufAttach(&input, reinterpret_cast<byte*>(bytes.data()), static_cast<uint>(bytes.size()));
+        status = tidyParseBuffer(doc.get(), &input);
+        tidyBufDetach(&input);
     }
     if (status >= 0)
         status = tidyCleanAndRepair(doc.get());

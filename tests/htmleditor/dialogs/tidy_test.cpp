@@ -125,6 +125,18 @@ TEST(TidyPass, TextOutsideAsciiSurvivesAnyEncodingTheConfigurationNames)
     }
 }
 
+TEST(TidyPass, TextAfterANulCharacterIsKept)
+{
+    DebugFolder debug;
+    QString page = QStringLiteral("<p>before");
+    page += QChar(0);
+    page += QStringLiteral(" after</p><p>tail</p>");
+    const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"), {});
+    ASSERT_TRUE(pass.hasOutput);
+    EXPECT_TRUE(pass.output.contains(" after")) << qPrintable(pass.output);
+    EXPECT_TRUE(pass.output.contains("<p>tail</p>")) << qPrintable(pass.output);
+}
+
 TEST(TidyPass, HugeBrokenPageEndsWithMessages)
 {
     DebugFolder debug;
