@@ -7,6 +7,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <utility>
 
 namespace htmleditor {
 
@@ -131,8 +133,17 @@ frmProperties::frmProperties(InspectorHost& host, QWidget* owner)
 
 bool frmProperties::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        Form_Activate();
+    // Its own colour dialog and message boxes are no other window of the
+    // program: coming back from one keeps the edit in progress.
+    if (event->type() == QEvent::WindowDeactivate) {
+        const QWidget* owner = QApplication::activeWindow();
+        while (owner && owner != this)
+            owner = owner->parentWidget();
+        inOwnDialog_ = owner == this;
+    } else if (event->type() == QEvent::WindowActivate) {
+        if (!std::exchange(inOwnDialog_, false))
+            Form_Activate();
+    }
     return QDialog::event(event);
 }
 

@@ -83,6 +83,8 @@ private:
     int pendingIndex_ = -1;
     QString pendingText_;
     bool loading_ = false;
+    // The window last lost the activation to a dialog of its own (colour, message).
+    bool inOwnDialog_ = false;
     QListWidget* List1;
     QLineEdit* Text1;
     QPushButton* Command1;

@@ -2,6 +2,8 @@
 
 #include "platform/widgets/messagebox.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -107,4 +109,35 @@ TEST(Inspector, PicturesHyperlinksAndNothingSelected)
     EXPECT_EQ(none.valueText(), "");
     none.Command1_Click();
     EXPECT_TRUE(empty.written.isEmpty()) << "no selection: nothing is written back";
+}
+
+TEST(Inspector, AColourPickedInItsOwnDialogSurvivesTheReturnToTheInspector)
+{
+    FakeHost host;
+    host.tag = "TABLE";
+    host.html = "<table bgcolor=\"#ff0000\" border=\"1\"><tr><td>x</td></tr></table>";
+    frmProperties inspector(host);
+    inspector.show();
+    QApplication::setActiveWindow(&inspector); // the window system's activation, as a desktop sends it
+    ASSERT_EQ(inspector.items(), (QStringList{"border=1", "bgcolor=#ff0000"}));
+    inspector.List1_Click(1);
+    inspector.setColourChooser([](QWidget* parent, const QColor&) {
+        QDialog chooser(parent);
+        chooser.show();
+        QApplication::setActiveWindow(&chooser);
+        chooser.hide();
+        QApplication::setActiveWindow(parent); // focus goes back to the inspector
+        return QColor(0, 0x80, 0xFF);
+    });
+    inspector.Command3_Click();
+    EXPECT_EQ(inspector.valueText(), "bgColor=#0080FF");
+    EXPECT_TRUE(inspector.setVisible());
+
+    // Coming back from another window still reads the page anew.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    host.html = "<table border=\"2\"></table>";
+    QApplication::setActiveWindow(&inspector);
+    EXPECT_EQ(inspector.items(), (QStringList{"border=2"}));
 }
