@@ -271,7 +271,8 @@ TEST_F(KnownScreen, ViewAt200PercentIsTheAreaScaledTwice)
     const QPoint cursor(200, 150);
     w.ZoomAt(cursor);
     const auto* picZoom = w.findChild<ZoomPicture*>(QStringLiteral("picZoom"));
-    const QImage& view = picZoom->image();
+    // A copy: the window's refresh may replace its picture while the clipboard is read below.
+    const QImage view = picZoom->image();
     ASSERT_EQ(view.size(), picZoom->contentsRect().size());
     const ZoomMath::ViewGeometry g = ZoomMath::ZoomAt(view.size(), cursor, 2.0);
     for (int y = 0; y < view.height(); ++y)
