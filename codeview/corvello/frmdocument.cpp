@@ -86,13 +86,11 @@ bool readStartFile(const QString& path, platform::RichTextBox& buffer, QString& 
     }
     // A plain file goes straight through: laying out megabytes in the rich-text
     // buffer only to take the same characters out again would double the wait.
-    text = platform::TextFile::decode(bytes, &encoding);
-    // As the editor's own Open reads: bytes that would not come back the same (a
-    // byte-order mark before bytes not in its encoding, a lone UTF-16 half, which
-    // the editor cannot hold) are read as Windows-1252, which keeps every byte.
+    text = platform::TextFile::decodeKeepingBytes(bytes, &encoding);
+    // As the editor's own Open reads: a lone UTF-16 half, which the editor cannot
+    // hold, is read as Windows-1252 too, which keeps every byte.
     if (encoding != platform::TextEncoding::Windows1252 && encoding != platform::TextEncoding::Utf8
-        && (QString::fromUtf8(text.toUtf8()) != text
-            || platform::TextFile::encodeAs(text, encoding) != std::optional<QByteArray>(bytes))) {
+        && QString::fromUtf8(text.toUtf8()) != text) {
         encoding = platform::TextEncoding::Windows1252;
         text = platform::TextFile::fromWindows1252(bytes);
     }

@@ -114,6 +114,20 @@ QString decode(const QByteArray& bytes, TextEncoding* detected)
     return fromWindows1252(bytes);
 }
 
+QString decodeKeepingBytes(const QByteArray& bytes, TextEncoding* detected)
+{
+    TextEncoding found = TextEncoding::Utf8;
+    QString text = decode(bytes, &found);
+    if (found != TextEncoding::Windows1252 && found != TextEncoding::Utf8 &&
+        encodeAs(text, found) != std::optional<QByteArray>(bytes)) {
+        found = TextEncoding::Windows1252;
+        text = fromWindows1252(bytes);
+    }
+    if (detected)
+        *detected = found;
+    return text;
+}
+
 QString convertLineEnds(const QString& text, LineEnds ends)
 {
     if (ends == LineEnds::AsIs)

@@ -24,6 +24,10 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 
 [[nodiscard]] QString decode(const QByteArray& bytes, TextEncoding* detected = nullptr);
 [[nodiscard]] QString fromWindows1252(const QByteArray& bytes);
+// As decode, for text that is written back: a byte-order mark that promises more
+// than the bytes keep (broken UTF-8 or UTF-16) would lose those bytes, so such
+// bytes are read as Windows-1252, which gives every byte back on writing.
+[[nodiscard]] QString decodeKeepingBytes(const QByteArray& bytes, TextEncoding* detected = nullptr);
 // Empty optional when a character has no Windows-1252 byte.
 [[nodiscard]] std::optional<QByteArray> toWindows1252(const QString& text);
 // The text in `encoding`, with its byte-order mark where it has one; empty

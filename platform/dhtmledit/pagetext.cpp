@@ -26,16 +26,7 @@ Verdict check(const QByteArray& bytes)
 
 QString decode(const QByteArray& bytes, TextEncoding* encoding)
 {
-    TextEncoding found = TextEncoding::Utf8;
-    QString text = TextFile::decode(bytes, &found);
-    if (found != TextEncoding::Windows1252 && found != TextEncoding::Utf8 &&
-        TextFile::encodeAs(text, found) != std::optional<QByteArray>(bytes)) {
-        found = TextEncoding::Windows1252;
-        text = TextFile::fromWindows1252(bytes);
-    }
-    if (encoding)
-        *encoding = found;
-    return text;
+    return TextFile::decodeKeepingBytes(bytes, encoding);
 }
 
 QString lineEndOf(const QString& text)

@@ -1145,15 +1145,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     t.beginEditBlock();
     doc->clear();
     TextEncoding encoding = TextEncoding::Utf8;
-    QString text = TextFile::decode(bytes, &encoding);
-    // A byte-order mark that promises more than the bytes keep (broken UTF-8 or
-    // UTF-16) would lose those bytes: such a file is read as Windows-1252, like
-    // any other that is not UTF-8, so that writing it back gives the same bytes.
-    if (encoding != TextEncoding::Windows1252 && encoding != TextEncoding::Utf8 &&
-        TextFile::encodeAs(text, encoding) != std::optional<QByteArray>(bytes)) {
-        encoding = TextEncoding::Windows1252;
-        text = TextFile::fromWindows1252(bytes);
-    }
+    const QString text = TextFile::decodeKeepingBytes(bytes, &encoding);
     t.insertText(normaliseLineEnds(text), QTextCharFormat());
     t.endEditBlock();
     doc->setUndoRedoEnabled(true);
