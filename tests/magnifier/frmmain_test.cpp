@@ -8,6 +8,7 @@
 #include "platform/widgets/windowplacement.h"
 #include "tests/shell/waitfor.h"
 
+#include <QCursor>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -269,6 +270,10 @@ TEST_F(KnownScreen, ViewAt200PercentIsTheAreaScaledTwice)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_FLOAT_EQ(w.zoomFactor(), 2.0f);
     const QPoint cursor(200, 150);
+    // The window's own refresh follows the mouse: with the mouse on the same point it
+    // shows the same area, whenever it comes.
+    QCursor::setPos(cursor);
+    ASSERT_TRUE(waitFor([&] { return QCursor::pos() == cursor; }));
     w.ZoomAt(cursor);
     const auto* picZoom = w.findChild<ZoomPicture*>(QStringLiteral("picZoom"));
     // A copy: the window's refresh may replace its picture while the clipboard is read below.
