@@ -171,8 +171,11 @@ bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position)
     return here == pattern.bytes;
 }
 
-qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement, qint64 window)
+qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement, qint64 window,
+                  bool* refused)
 {
+    if (refused)
+        *refused = false;
     const qint64 L = pattern.length();
     const qint64 size = data.size();
     if (L == 0 || !pattern.matchable || size < L)
@@ -210,8 +213,13 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
         const qint64 n = want;
         const char* b = buffer.data();
         const auto hitAt = [&](qint64 index) {
+            if (!data.write(s + index, repl.constData(), repl.size())) {
+                if (refused)
+                    *refused = true;
+                return false;
+            }
             ++count;
-            data.write(s + index, repl.constData(), repl.size());
+            return true;
         };
         qint64 pos = 0;
         while (pos + L <= n) {
@@ -219,7 +227,8 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
             if (!hit)
                 break;
             qint64 i = hit - b;
-            hitAt(i);
+            if (!hitAt(i))
+                return count;
             // Walk on byte by byte while a further, overlapping occurrence may be under way.
             int state = pi[size_t(L - 1)];
             i += L;
@@ -230,7 +239,8 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
                     ++state;
                 ++i;
                 if (state == L) {
-                    hitAt(i - L);
+                    if (!hitAt(i - L))
+                        return count;
                     state = pi[size_t(L - 1)];
                 }
             }

@@ -45,9 +45,10 @@ struct Pattern {
 [[nodiscard]] bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position);
 // Overwrites every occurrence in the data as it was before the call (overlapping
 // ones included, in ascending order) with `replacement` (cut to the pattern's
-// length) and returns how many there were.
+// length) and returns how many there were. A write the data refuses ends the run:
+// `refused` is set and the count is of the occurrences written before it.
 qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement,
-                  qint64 window = kWindow);
+                  qint64 window = kWindow, bool* refused = nullptr);
 
 // An in-memory store (tests, fuzzing, small data).
 class MemoryStore final : public ByteStore {

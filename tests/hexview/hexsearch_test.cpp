@@ -168,3 +168,30 @@ TEST(HexSearch, HolesAreSkippedOnlyWhenThePatternCannotLieInThem)
         EXPECT_EQ(store.bytes().mid(100, 3), QByteArray("BCD"));
     }
 }
+
+// Replace All over data that refuses a write stops there and says so; the count is of
+// the occurrences actually written.
+TEST(HexSearch, ReplaceAllStopsAtAWriteTheDataRefuses)
+{
+    class RefusingStore final : public ByteStore {
+    public:
+        explicit RefusingStore(QByteArray b, int allowed) : inner_(std::move(b)), allowed_(allowed) {}
+        qint64 size() const override { return inner_.size(); }
+        qint64 read(qint64 p, char* b, qint64 n) const override { return inner_.read(p, b, n); }
+        bool write(qint64 p, const char* d, qint64 n) override { return allowed_-- > 0 && inner_.write(p, d, n); }
+        const QByteArray& bytes() const { return inner_.bytes(); }
+
+    private:
+        MemoryStore inner_;
+        int allowed_;
+    };
+    for (const int allowed : {0, 2, 5}) {
+        SCOPED_TRACE(allowed);
+        RefusingStore store(QByteArray("aXbXcXdX"), allowed);
+        bool refused = false;
+        const qint64 count = replaceAll(store, makePattern(QStringLiteral("58 "), HexBytes), "Y", kWindow, &refused);
+        EXPECT_EQ(count, std::min(allowed, 4));
+        EXPECT_EQ(refused, allowed < 4);
+        EXPECT_EQ(store.bytes().count('Y'), std::min(allowed, 4));
+    }
+}
