@@ -9,14 +9,16 @@
 // The hex editor's search and replace engine. The data is read window by window
 // (memory stays bounded whatever the file's size); consecutive windows share the
 // last L − 1 bytes, so an occurrence across a seam lies whole in one window and is
-// seen once. Inside a window the search is memmem (on a folded copy for the
-// case-insensitive kind), so the time is linear in the bytes read.
+// seen once. Inside a window the search tests sixteen places at a time on the
+// pattern's first and last bytes (on a folded copy for the case-insensitive kind),
+// so the time is linear in the bytes read and close to the speed of reading them.
 namespace hexview::HexSearch {
 
 // How a pattern is compared.
 enum Kind : int { HexBytes = 0, TextInsensitive = 1, TextExact = 2 };
 
-inline constexpr qint64 kWindow = 32000;
+// Large reads: few system calls for a big file, still a bounded buffer.
+inline constexpr qint64 kWindow = qint64(1) << 20;
 
 // Hex pair text ("4D 5A 90 "): read in groups of three characters, each trimmed
 // and taken as a hexadecimal byte, 00 when it is not one.
