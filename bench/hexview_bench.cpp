@@ -10,6 +10,11 @@
 // not part of the test command)
 #include "hexview/hexfile.h"
 #include "hexview/hexsearch.h"
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+#include "hexview/forms/frmeditor.h"
+
+#include <QApplication>
+#endif
 
 #include <QByteArray>
 #include <QDir>
@@ -117,6 +122,11 @@ void warm(const QString& path)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+    QApplication app(argc, argv);
+#endif
     QStringList cases;
     for (int i = 1; i < argc; ++i)
         cases << QString::fromLocal8Bit(argv[i]);
@@ -144,6 +154,18 @@ int main(int argc, char** argv)
         std::printf("| Open, 4 GiB sparse (64 MiB data) | cp --sparse=always | %.3f s | %.3f s | %.2fx cp's time "
                     "| <= 1.25x |\n",
                     cp, open, open / cp);
+        file.close();
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+        // Through the window, as the user opens it: page, labels and window messages
+        // included, and the file open before it let go inside the clock.
+        frmEditor window;
+        window.show();
+        (void)window.OpenSequence(sparse);
+        const double windowOpen = best(3, {}, [&] { (void)window.OpenSequence(sparse); });
+        std::printf("| Open through the window, 4 GiB sparse (another file open before) | cp --sparse=always | %.3f s "
+                    "| %.3f s | %.2fx cp's time | <= 1.25x |\n",
+                    cp, windowOpen, windowOpen / cp);
+#endif
         QFile::remove(sparse);
     }
     if (!wanted("save") && !wanted("search"))

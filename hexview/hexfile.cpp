@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -295,6 +296,12 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
             close();
             return status;
         }
+    }
+    // The copy before goes in the background: freeing a big file's blocks can take
+    // longer than the whole copy of a sparse one.
+    if (fd_ >= 0) {
+        std::thread([fd = fd_] { ::close(fd); }).detach();
+        fd_ = -1;
     }
     close();
     fd_ = out;

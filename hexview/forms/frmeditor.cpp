@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -129,6 +130,24 @@ protected:
         if (release)
             release(e);
     }
+};
+
+// Lets window messages through while a copy runs: at its first chunk, then every
+// few milliseconds; a big sparse file has thousands of chunks that take no time.
+class MessagePump {
+public:
+    void operator()()
+    {
+        if (started_ && timer_.elapsed() < 10)
+            return;
+        started_ = true;
+        QCoreApplication::processEvents();
+        timer_.start();
+    }
+
+private:
+    QElapsedTimer timer_;
+    bool started_ = false;
 };
 
 } // namespace
@@ -680,8 +699,9 @@ bool frmEditor::OpenFile(const QString& path)
     Label8_->setText(QStringLiteral(" Find Text "));
     Picture1_->show();
     cancelCopy_ = false;
-    const FileStatus status = file_.open(path, [this](int) {
-        QCoreApplication::processEvents();
+    MessagePump pump;
+    const FileStatus status = file_.open(path, [this, &pump](int) {
+        pump();
         return !cancelCopy_;
     });
     Picture1_->hide();
@@ -747,8 +767,9 @@ bool frmEditor::saveInto(const QString& target)
     Picture1_->show();
     setWaitCursor(true);
     cancelCopy_ = false;
-    const FileStatus status = file_.saveTo(target, [](int) {
-        QCoreApplication::processEvents();
+    MessagePump pump;
+    const FileStatus status = file_.saveTo(target, [&pump](int) {
+        pump();
         return true; // a save runs to its end; the target is replaced only when whole
     });
     setWaitCursor(false);

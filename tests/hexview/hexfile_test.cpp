@@ -3,9 +3,11 @@
 #include "tests/hexview/sizelimit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -144,8 +146,13 @@ TEST(HexFile, WorkingCopyIsPrivateAndHasNoName)
             EXPECT_EQ(st.st_nlink, 0u);
             EXPECT_EQ(st.st_size, 5);
         }
-        // Opening again replaces the working copy: still two, not three.
+        // Opening again replaces the working copy (the old one is let go in the
+        // background): two again, not three.
         ASSERT_TRUE(a.open(path));
+        QElapsedTimer waited;
+        waited.start();
+        while (temp.openFiles().size() != 2 && waited.elapsed() < 10000)
+            QThread::yieldCurrentThread();
         EXPECT_EQ(temp.openFiles().size(), 2);
     }
     EXPECT_TRUE(temp.openFiles().isEmpty());
