@@ -1,8 +1,9 @@
 // Tamboret's working copy and search set against the system's own tools in one run,
 // on big files made for the run in a temporary folder under /tmp (removed afterwards):
 //   - Open of a 4 GiB sparse file (64 MiB of data) against cp --sparse=always;
-//   - a one-byte Save of a dense 2 GiB file against cp (and cp followed by a flush
-//     of the copy, which is what a save that survives a power cut costs);
+//   - a one-byte Save of a dense 2 GiB file against cp, and a Save As of it to a new
+//     file against cp and against cp followed by a flush of the copy (a save that
+//     survives a power cut flushes what it wrote);
 //   - a 4-byte pattern at the end of the dense 2 GiB file against LC_ALL=C grep -c -F.
 // Each figure is the best of three runs (the machine is shared), with the page cache
 // warm for both sides.
@@ -183,16 +184,25 @@ int main(int argc, char** argv)
             run(QStringLiteral("sync"), {QStringLiteral("--data"), target});
         });
         clear();
+        // Save: the one byte goes back into the file that was opened.
         bool saved = true;
-        const double save = best(3, clear, [&] {
+        const double save = best(3, {}, [&] {
             (void)file.write(size / 2, "!", 1);
+            saved = saved && file.saveTo(dense).ok;
+        });
+        // Save As: the whole file written anew and flushed under another name.
+        const double saveAs = best(3, clear, [&] {
+            (void)file.write(size / 2, "?", 1);
             saved = saved && file.saveTo(target).ok;
         });
         clear();
         std::printf("| one-byte Save, 2 GiB dense%s | cp | %.3f s | %.3f s | %.2fx cp's speed | >= 0.8x |\n",
                     saved ? "" : " (A SAVE FAILED)", cp, save, cp / save);
-        std::printf("| one-byte Save, 2 GiB dense | cp + sync --data | %.3f s | %.3f s | %.2fx its speed | |\n",
-                    cpSync, save, cpSync / save);
+        std::printf("| one-byte Save As to a new file, 2 GiB dense | cp | %.3f s | %.3f s | %.2fx cp's speed | |\n",
+                    cp, saveAs, cp / saveAs);
+        std::printf("| one-byte Save As to a new file, 2 GiB dense | cp + sync --data | %.3f s | %.3f s | %.2fx its "
+                    "speed | |\n",
+                    cpSync, saveAs, cpSync / saveAs);
     }
     if (wanted("search")) {
         QByteArray grepSaid;

@@ -281,8 +281,12 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     struct stat st {};
     const int in = openRegular(sourcePath, st, status);
     qint64 newSize = 0;
+    bool unchanged = false;
     if (in >= 0) {
         status = copyWhole(in, out, st.st_size, progress, false);
+        // The bytes copied are the file's as it is now only when nothing changed it meanwhile.
+        struct stat after {};
+        unchanged = ::fstat(in, &after) == 0 && Identity::of(st).sameAs(after);
         ::close(in);
         if (status.cancelled) {
             ::close(out);
@@ -306,6 +310,7 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     close();
     fd_ = out;
     size_ = newSize;
+    markSynced(in >= 0 && status && unchanged ? Identity::of(st) : Identity{});
     struct stat copied {};
     sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
     return status;
@@ -339,6 +344,13 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
             final = real;
             std::free(real);
         }
+    }
+
+    if (existed) {
+        bool done = false;
+        const FileStatus inPlace = saveInPlace(final, progress, done);
+        if (done)
+            return inPlace;
     }
 
     // The file is written whole beside the target under a temporary name and takes the
@@ -375,7 +387,95 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         (void)::fsync(folder);
         ::close(folder);
     }
+    struct stat saved {};
+    markSynced(::stat(final.constData(), &saved) == 0 ? Identity::of(saved) : Identity{});
     return {};
+}
+
+FileStatus HexFile::saveInPlace(const QByteArray& path, const CopyProgress& progress, bool& done)
+{
+    done = false;
+    const bool nothingWritten = writtenFirst_ > writtenLast_;
+    if (!base_.known || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
+        return {};
+    const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (out < 0)
+        return {}; // not writable as it is (read-only, say): the whole file is replaced instead
+    struct stat st {};
+    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !base_.sameAs(st)
+        || st.st_size != size_) {
+        ::close(out);
+        return {};
+    }
+    done = true;
+    FileStatus status;
+    if (!nothingWritten) {
+        char block[kBlock];
+        const qint64 count = writtenLast_ - writtenFirst_ + 1;
+        if (read(writtenFirst_ + 1, block, count) != count)
+            status = FileStatus::fromErrno(errno ? errno : EIO);
+        else {
+            const ssize_t n = ::pwrite(out, block, size_t(count), off_t(writtenFirst_));
+            if (n < 0)
+                status = FileStatus::fromErrno(errno);
+            else if (n != count)
+                status = FileStatus::fromErrno(ENOSPC);
+        }
+    }
+    if (status && ::fdatasync(out) != 0)
+        status = FileStatus::fromErrno(errno);
+    struct stat after {};
+    if (status && ::fstat(out, &after) == 0)
+        markSynced(Identity::of(after));
+    else if (status)
+        markSynced(Identity{});
+    if (::close(out) != 0 && status)
+        status = FileStatus::fromErrno(errno);
+    // One block is one chunk: its percentage is the last.
+    if (status && progress)
+        progress(100);
+    return status;
+}
+
+void HexFile::markWritten(qint64 position, qint64 count)
+{
+    if (count <= 0)
+        return;
+    const qint64 first = position - 1;
+    const qint64 last = position - 1 + count - 1;
+    if (writtenFirst_ > writtenLast_) {
+        writtenFirst_ = first;
+        writtenLast_ = last;
+    } else {
+        writtenFirst_ = std::min(writtenFirst_, first);
+        writtenLast_ = std::max(writtenLast_, last);
+    }
+}
+
+void HexFile::markSynced(const Identity& identity)
+{
+    base_ = identity;
+    writtenFirst_ = 0;
+    writtenLast_ = -1;
+}
+
+bool HexFile::Identity::sameAs(const struct stat& st) const
+{
+    return known && device == st.st_dev && inode == st.st_ino && size == st.st_size
+           && modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec
+           && changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+HexFile::Identity HexFile::Identity::of(const struct stat& st)
+{
+    Identity id;
+    id.known = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
 }
 
 void HexFile::close()
@@ -385,6 +485,7 @@ void HexFile::close()
     fd_ = -1;
     size_ = 0;
     sparse_ = false;
+    markSynced(Identity{});
 }
 
 qint64 HexFile::read(qint64 position, char* buffer, qint64 count) const
@@ -430,6 +531,8 @@ bool HexFile::write(qint64 position, const char* data, qint64 count)
         lastError_ = EINVAL;
         return false;
     }
+    // Marked before the write: a write that fails part way may still have changed bytes.
+    markWritten(position, count);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(fd_, data + done, size_t(count - done), off_t(position - 1 + done));

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace hexview {
 
 // The outcome of an open or a save: the file layer's own error number and words.
@@ -64,7 +66,13 @@ public:
 
     // Writes the working copy whole into `target` (a symlink is followed to its file,
     // an existing file keeps its mode). On failure the target is left untouched.
+    // When the target is the very file the working copy last matched (opened or saved
+    // there, not changed since, one link) and every byte written since lies in one
+    // block of kBlock bytes, that block alone is written over in place: one write of
+    // at most one block either happens whole or not at all, as a replace does.
     FileStatus saveTo(const QString& target, const CopyProgress& progress = {});
+
+    static constexpr qint64 kBlock = 4096;
 
     // Lets the working copy go.
     void close();
@@ -90,6 +98,25 @@ public:
 private:
     int fd_ = -1;
     qint64 size_ = 0;
+    // The file the working copy last held the same bytes as, and what was written
+    // since (0-based, inclusive; first > last when nothing).
+    struct Identity {
+        bool known = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        [[nodiscard]] bool sameAs(const struct stat& st) const;
+        static Identity of(const struct stat& st);
+    };
+    FileStatus saveInPlace(const QByteArray& path, const CopyProgress& progress, bool& done);
+    void markWritten(qint64 position, qint64 count);
+    void markSynced(const Identity& identity);
+
+    Identity base_;
+    qint64 writtenFirst_ = 0;
+    qint64 writtenLast_ = -1;
     int lastError_ = 0;
     bool copying_ = false;
     bool sparse_ = false; // the working copy has holes: reads inside one need no read

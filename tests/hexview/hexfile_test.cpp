@@ -288,9 +288,11 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    // A save that fails half way leaves the target as it was.
+    // A save that fails half way leaves the target as it was (changes far apart
+    // replace the whole file).
     const QByteArray before = readAll(target);
     ASSERT_TRUE(file.write(1, "Q", 1));
+    ASSERT_TRUE(file.write(650000, "Q", 1));
     {
         SizeLimit limit(600000);
         const FileStatus s = file.saveTo(target);
@@ -358,4 +360,64 @@ TEST(HexFile, PositionsPast4GiB)
     ASSERT_TRUE(file.fill(size - 10, size + 50, 0x7F));
     EXPECT_EQ(file.byteAt(size), 0x7F);
     EXPECT_EQ(file.size(), size);
+}
+
+// Changes that lie in one block, saved into the unchanged file they came from, are
+// written there in place (the file keeps its inode); anything else replaces the file
+// whole. Either way the file ends holding exactly the working copy.
+TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom)
+{
+    struct Row {
+        const char* what;
+        QList<qint64> positions;
+        bool changedElsewhere;
+        bool secondLink;
+        bool inPlace;
+    };
+    const Row rows[] = {
+        {"one byte", {5000}, false, false, true},
+        {"two bytes in one block", {4097, 8192}, false, false, true},
+        {"bytes in two blocks", {4096, 4097}, false, false, false},
+        {"the file changed since it was opened", {5000}, true, false, false},
+        {"a second link to the file", {5000}, false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("f"), pattern(3 * 4096 + 100));
+        const QByteArray native = QFile::encodeName(path);
+        HexFile file;
+        ASSERT_TRUE(file.open(path));
+        for (const qint64 p : r.positions) {
+            ASSERT_TRUE(file.write(p, "Z", 1));
+        }
+        if (r.changedElsewhere) {
+            // Another program writes the file; its time stamp moves.
+            const int fd = ::open(native.constData(), O_WRONLY);
+            ASSERT_EQ(::pwrite(fd, "E", 1, 9), 1);
+            const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+        }
+        if (r.secondLink) {
+            ASSERT_EQ(::link(native.constData(), QFile::encodeName(dir.filePath(QStringLiteral("g"))).constData()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        ASSERT_TRUE(file.saveTo(path));
+        struct stat after {};
+        ASSERT_EQ(::stat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, r.inPlace);
+        EXPECT_EQ(readAll(path), workingBytes(file));
+        if (r.secondLink) {
+            EXPECT_EQ(readAll(dir.filePath(QStringLiteral("g"))), pattern(3 * 4096 + 100)); // the other name keeps its bytes
+        }
+        // The next small change goes in place again into the file just written.
+        ASSERT_TRUE(file.write(7, "Y", 1));
+        ASSERT_TRUE(file.saveTo(path));
+        struct stat again {};
+        ASSERT_EQ(::stat(native.constData(), &again), 0);
+        EXPECT_EQ(again.st_ino, after.st_ino);
+        EXPECT_EQ(readAll(path), workingBytes(file));
+    }
 }
