@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -304,8 +305,12 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     // The copy before goes in the background: freeing a big file's blocks can take
     // longer than the whole copy of a sparse one.
     if (fd_ >= 0) {
-        std::thread([fd = fd_] { ::close(fd); }).detach();
-        fd_ = -1;
+        try {
+            std::thread([fd = fd_] { ::close(fd); }).detach();
+            fd_ = -1;
+        } catch (const std::system_error&) {
+            // no thread to spare: close() below lets it go here
+        }
     }
     close();
     fd_ = out;
