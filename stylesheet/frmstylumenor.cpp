@@ -436,6 +436,9 @@ void frmStylumenor::ShowRule(const QString& body)
     setFields(values);
     refreshPaletteF();
     refreshPaletteB();
+    // A block of rules (@media and the like) has nothing to edit in the fields,
+    // and nothing typed there would be stored into it.
+    setPagesEnabled(!StyleSheetModel::holdsRules(body));
 }
 
 void frmStylumenor::setPagesEnabled(bool enabled)

@@ -14,6 +14,10 @@ struct ClassEntry {
     QString key;  // unique; the name when read, "class N" for an added class until renamed
     QString name;
     QString body;
+    // Classes read from one rule with a selector list ("h1, h2") share a number
+    // (0: none); while they stay next to each other with the same body they are
+    // written back as that one rule.
+    int group = 0;
 };
 
 // The property fields' texts by field key (a property name without its dashes,
@@ -27,6 +31,9 @@ using PropertyFields = QMap<QString, QString>;
 class StyleSheetModel {
 public:
     static constexpr int PropertyCount = 62;
+    // The largest file Open reads, and so the largest file Save writes: a sheet
+    // the editor saved always opens again.
+    static constexpr qint64 ReadLimit = platform::TextFile::kSmallFileLimit;
 
     // The property table in its order (the list properties keep their
     // "line-style-*" names: files rely on them).
@@ -44,7 +51,7 @@ public:
     [[nodiscard]] bool contains(const QString& key) const { return index_.contains(key); }
     [[nodiscard]] const ClassEntry* entry(const QString& key) const;
     // False, adding nothing, when the key is taken.
-    bool addEntry(const QString& key, const QString& name, const QString& body);
+    bool addEntry(const QString& key, const QString& name, const QString& body, int group = 0);
     bool removeEntry(const QString& key);
     // The entry's key and name become `name`; false when another entry has that key.
     bool renameEntry(const QString& key, const QString& name);
@@ -74,17 +81,22 @@ public:
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
     // The whole file as written: each entry's name, TAB "{", TAB TAB body,
-    // TAB "}", each line ending in CR LF, then one more CR LF.
+    // TAB "}", each line ending in CR LF, then one more CR LF. Neighbours of one
+    // group with the same body share one rule, their names joined by ", ".
     [[nodiscard]] QString sheetText() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
     // Writes the sheet in `encoding`, whole or not at all; on success both flags
-    // are cleared, on failure (a character the encoding cannot hold included)
-    // they stay and `error` says why.
+    // are cleared, on failure (a character the encoding cannot hold, or a file
+    // larger than ReadLimit, included) they stay and `error` says why.
     bool writeTo(const QString& path, QString* error = nullptr);
 
     // Empties all 62 fields.
     static void ClearProperties(PropertyFields& fields);
+    // Whether a body holds rules of its own (an at-rule block such as @media or
+    // @supports) rather than declarations: such a body is kept as written, never
+    // spread over the fields nor rebuilt from them.
+    [[nodiscard]] static bool holdsRules(const QString& body);
     // Empties the fields and spreads `body` over them; later declarations win.
     static void ShowRule(const QString& body, PropertyFields& fields);
     // When the rule changed: rebuilds the body of the entry with `key` from the

@@ -7,10 +7,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QLabel>
+#include <QLayout>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
@@ -399,6 +404,99 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
     window->imgFont_Click();
     EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Arial, Helvetica, Sans-serif"));
     EXPECT_TRUE(window->model().ruleChanged);
+}
+
+TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
+{
+    // No message box: nothing is read as a repeated selector.
+    openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{"/* { */ b", "/* { */ c", "d"}));
+    emit list()->itemClicked(list()->item(1));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("green"));
+    EXPECT_EQ(window->model().entry(QStringLiteral("/* { */ c"))->body, QStringLiteral("color: green; content: \"}\""));
+}
+
+TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
+{
+    openAnswer = writeSheet("m.css", ".container { width: 100% }\r\n"
+                                     "@media (min-width: 576px) {\r\n"
+                                     "  .col-sm-1 { flex: 0 0 8.33%; width: 8.33%; }\r\n"
+                                     "  .col-sm-2 { flex: 0 0 16.66%; width: 16.66%; }\r\n"
+                                     "}\r\n"
+                                     ".row { display: flex }\r\n");
+    trigger("mnuOpen");
+    const QString media = QStringLiteral("@media (min-width: 576px)");
+    const QString body = window->model().entry(media)->body;
+    EXPECT_EQ(body, QStringLiteral(".col-sm-1 { flex: 0 0 8.33%; width: 8.33%; }   "
+                                   ".col-sm-2 { flex: 0 0 16.66%; width: 16.66%; }"));
+    emit list()->itemClicked(list()->item(1));
+    for (int i = 0; i < StyleSheetModel::PropertyCount; ++i)
+        EXPECT_EQ(window->fieldText(StyleSheetModel::propertyNames()[i]), QString()) << i;
+    EXPECT_FALSE(pagesEnabled()); // there is no rule to edit in the fields
+    // A key pressed in a field, or a value put there, is not stored into the block.
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cFontSize")), Qt::Key_Right);
+    emit list()->itemClicked(list()->item(2));
+    EXPECT_TRUE(pagesEnabled());
+    emit list()->itemClicked(list()->item(1));
+    window->setFieldText(QStringLiteral("fontsize"), QStringLiteral("14px"));
+    window->model().ruleChanged = true;
+    emit list()->itemClicked(list()->item(0));
+    EXPECT_EQ(window->model().entry(media)->body, body);
+
+    saveAnswer = dir.filePath(QStringLiteral("out.css"));
+    ASSERT_TRUE(window->mnuSaveAs_Click());
+    openAnswer = saveAnswer;
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{".container", media, ".row"}));
+    EXPECT_EQ(window->model().entry(media)->body, body);
+}
+
+TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
+{
+    openAnswer = writeSheet("root.css", ":root { --width: 10px; width: 50%; --color: #123456; color: red }");
+    trigger("mnuOpen");
+    EXPECT_EQ(window->fieldText(QStringLiteral("width")), QStringLiteral("50%"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("red"));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    size->setFocus();
+    QTest::keyClicks(size, QStringLiteral("12px"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer),
+              QByteArray(":root\r\n\t{\r\n\t\tfont-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red; "
+                         "\r\n\t}\r\n\r\n"));
+}
+
+TEST_F(Editor, WhatIsSavedOpensAgain)
+{
+    // About 9 MB of rules with two selectors each: written back as they were
+    // grouped, the sheet stays well within what Open reads.
+    const QByteArray body = "color: #123456; background-image: url(data:image/png;base64," + QByteArray(900, 'A') + ")";
+    QByteArray grouped;
+    for (int i = 0; grouped.size() < 9'000'000; ++i)
+        grouped += ".a" + QByteArray::number(i) + ", .b" + QByteArray::number(i) + " { " + body + " }\r\n";
+    openAnswer = writeSheet("grouped.css", grouped);
+    trigger("mnuOpen");
+    const qsizetype classes = window->model().entries().size();
+    saveAnswer = dir.filePath(QStringLiteral("grouped-saved.css"));
+    ASSERT_TRUE(window->mnuSaveAs_Click());
+    EXPECT_LE(QFileInfo(saveAnswer).size(), StyleSheetModel::ReadLimit);
+    openAnswer = saveAnswer;
+    trigger("mnuOpen"); // a refusal would show a message box and fail the test
+    EXPECT_EQ(window->model().entries().size(), classes);
+    EXPECT_EQ(window->model().entries().last().body, QString::fromLatin1(body));
+
+    // The writer's own line ends make a sheet just under the limit larger than
+    // it: such a sheet is not written, and the user is told why.
+    const QByteArray full = "p{--x: " + QByteArray(StyleSheetModel::ReadLimit - 10, 'x') + "}";
+    openAnswer = writeSheet("full.css", full);
+    trigger("mnuOpen");
+    saveAnswer = dir.filePath(QStringLiteral("full-saved.css"));
+    testenv::MessageRecorder boxes;
+    EXPECT_FALSE(window->mnuSaveAs_Click());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
 }
 
 TEST(FontLists, TheDialogsExamples)
