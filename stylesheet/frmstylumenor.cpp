@@ -167,7 +167,11 @@ frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({px(2970), px(5970)});
     setCentralWidget(splitter);
-    setFixedSize(px(9060), px(5910));
+    // All six page tabs show side by side and no label is cut off: where this
+    // font needs more room than the window's usual size gives, the window grows.
+    tabMain->setUsesScrollButtons(false);
+    tabMain->setElideMode(Qt::ElideNone);
+    setFixedSize(QSize(px(9060), px(5910)).expandedTo(minimumSizeHint()));
 
     tmr = new QTimer(this);
     tmr->setObjectName(QStringLiteral("tmr"));

@@ -499,6 +499,39 @@ TEST_F(Editor, WhatIsSavedOpensAgain)
     EXPECT_FALSE(QFileInfo::exists(saveAnswer));
 }
 
+TEST_F(Editor, EveryTabAndLabelIsVisibleAtTheDefaultSize)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabMain"));
+    QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 6);
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << "the tab lies beyond the bar";
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)));
+    }
+    for (const QToolButton* scroll : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(scroll->isVisible()) << "the tabs need scroll arrows";
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QWidget* page = tabs->widget(i);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isVisible(); }, 5000));
+        page->layout()->activate();
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the label is cut off";
+            EXPECT_TRUE(page->rect().contains(label->geometry()));
+        }
+        for (int f = 0; f < StyleSheetModel::PropertyCount; ++f) {
+            const QWidget* field = window->findChild<QWidget*>(StyleSheetModel::fieldName(f));
+            if (field->parentWidget() == page) {
+                EXPECT_TRUE(page->rect().contains(field->geometry())) << StyleSheetModel::fieldName(f).toStdString();
+            }
+        }
+    }
+}
+
 TEST(FontLists, TheDialogsExamples)
 {
     const QStringList installed = QFontDatabase::families();
