@@ -31,6 +31,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 const QString NewCaption = QStringLiteral("Quarn Web CSS Editor v1.04.6");
@@ -271,10 +273,15 @@ QWidget* frmStylumenor::makeField(int index, QWidget* page)
         combo->addItems(spec.entries);
         combo->setCurrentIndex(-1);
         combo->lineEdit()->installEventFilter(this);
+        combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         connect(combo, &QComboBox::activated, this, [this] { model_.ruleChanged = true; });
         w = combo;
     } else {
-        w = new QLineEdit(page);
+        auto* edit = new QLineEdit(page);
+        // A value is shown and stored whole: a picture written into the sheet as
+        // data easily runs past a line field's usual 32767 characters.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        w = edit;
     }
     w->setObjectName(StyleSheetModel::fieldName(index));
     w->installEventFilter(this);

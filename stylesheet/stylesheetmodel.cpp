@@ -63,13 +63,6 @@ ScanState scanOpenText(const QString& text, Visit visit)
     return s;
 }
 
-// Whether a backslash at the end of `text` waits for a character: the "; "
-// or ", " written after it would then be taken as part of the text.
-bool endsInEscape(const QString& text)
-{
-    return scanOpenText(text, [](qsizetype) { return true; }).escaped;
-}
-
 // `text` cut at each `separator` outside parentheses, quoted strings and
 // comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
 // to its declaration, so that storing a rule neither cuts such a value in two
@@ -186,11 +179,23 @@ QString closeOpenEnds(const QString& text)
     return out;
 }
 
-// A value or declaration as written before its "; ": a backslash at its end is
-// kept from taking the ";".
-QString beforeSeparator(const QString& text)
+// A declaration as written into a rebuilt body, followed by "; ": a backslash at
+// its end is kept from taking the ";". A declaration that leaves a parenthesis
+// open ("url(x") can only be the last one and gets no ";", which would read
+// back as part of its value.
+QString withSeparator(const QString& text)
 {
-    return endsInEscape(text) ? text + QLatin1Char(' ') : text;
+    int depth = 0;
+    const ScanState end = scanOpenText(text, [&](qsizetype i) {
+        if (text[i] == QLatin1Char('('))
+            ++depth;
+        else if (text[i] == QLatin1Char(')') && depth > 0)
+            --depth;
+        return true;
+    });
+    if (depth > 0)
+        return text;
+    return text + (end.escaped ? QStringLiteral(" ; ") : QStringLiteral("; "));
 }
 
 } // namespace
@@ -442,6 +447,17 @@ void StyleSheetModel::ClearProperties(PropertyFields& fields)
         fields.insert(fieldKey(name), QString());
 }
 
+QList<StyleSheetModel::Declaration> StyleSheetModel::declarations(const QString& body)
+{
+    QList<Declaration> out;
+    for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            out.append({declaration.left(colon).trimmed().toLower(), declaration.mid(colon + 1).trimmed()});
+    }
+    return out;
+}
+
 bool StyleSheetModel::holdsRules(const QString& body)
 {
     return firstOpenBrace(body) >= 0;
@@ -489,21 +505,21 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         QString body;
         for (int index = 0; index < PropertyCount; ++index) {
             if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
-                body += propertyNames()[index] + QStringLiteral(": ") + beforeSeparator(field(index)) + QStringLiteral("; ");
+                body += withSeparator(propertyNames()[index] + QStringLiteral(": ") + field(index));
         }
         for (const QString& declaration : declarations) {
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
             if (colon < 0) {
                 // A comment between the declarations stays among them.
                 if (onlyComments(declaration))
-                    body += beforeSeparator(trimBlanks(declaration)) + QStringLiteral("; ");
+                    body += withSeparator(trimBlanks(declaration));
                 continue;
             }
             const QString name = trimBlanks(declaration.left(colon));
             const int index = propertyIndex(name);
             if (index < 0) {
                 // A property without a field keeps its declaration as it was.
-                body += beforeSeparator(trimBlanks(declaration)) + QStringLiteral("; ");
+                body += withSeparator(trimBlanks(declaration));
                 continue;
             }
             const QString now = field(index);
@@ -511,7 +527,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 ? trimBlanks(declaration.mid(colon + 1))
                 : now;
             if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
-                body += name.toLower() + QStringLiteral(": ") + beforeSeparator(value) + QStringLiteral("; ");
+                body += withSeparator(name.toLower() + QStringLiteral(": ") + value);
         }
         entries_[i].body = body;
     }

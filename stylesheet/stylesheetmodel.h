@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // One rule of the sheet: the selector as shown and written, and its body (the
 // declarations without the braces).
 struct ClassEntry {
@@ -90,6 +92,12 @@ public:
     // are cleared, on failure (a character the encoding cannot hold, or a file
     // larger than ReadLimit, included) they stay and `error` says why.
     bool writeTo(const QString& path, QString* error = nullptr);
+
+    // A body's declarations in order: cut at each ";" outside parentheses,
+    // strings and comments, the name before the first ":" in lower case and the
+    // value after it, both trimmed of white space; pieces without ":" left out.
+    using Declaration = std::pair<QString, QString>;
+    [[nodiscard]] static QList<Declaration> declarations(const QString& body);
 
     // Empties all 62 fields.
     static void ClearProperties(PropertyFields& fields);

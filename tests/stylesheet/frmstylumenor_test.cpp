@@ -532,6 +532,67 @@ TEST_F(Editor, EveryTabAndLabelIsVisibleAtTheDefaultSize)
     }
 }
 
+TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
+{
+    // Sheets in the style of today's frameworks. Every class is shown and stored
+    // without an edit (an arrow key marks it changed), then the sheet is saved:
+    // it reads back to the same classes in the same order, each block of rules
+    // as it was and each rule with the same declarations.
+    const struct {
+        const char* file;
+        const char* lineEnd;
+    } rows[] = {{"grid.css", "\r\n"}, {"utility.css", "\n"}, {"typography.css", "\r\n"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        QFile fixture(QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(row.file));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        openAnswer = writeSheet(row.file, fixture.readAll().replace("\r\n", "\n").replace("\n", row.lineEnd));
+        trigger("mnuOpen"); // a selector read twice would show a message box and fail the test
+        const QList<ClassEntry> read = window->model().entries();
+        ASSERT_GE(read.size(), 20);
+        auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+        int stored = 0;
+        int blocks = 0;
+        for (int i = 0; i < list()->count(); ++i) {
+            emit list()->itemClicked(list()->item(i));
+            if (!size->isEnabled()) {
+                ++blocks;
+                continue;
+            }
+            QTest::keyClick(size, Qt::Key_Right);
+            ASSERT_TRUE(window->model().ruleChanged);
+            ++stored;
+        }
+        EXPECT_GE(stored, 15);
+        EXPECT_GE(blocks, 3);
+        ASSERT_TRUE(window->mnuSave_Click());
+
+        const StyleSheetModel::ReadResult saved = StyleSheetModel::parse(QString::fromUtf8(readAll(openAnswer)));
+        EXPECT_TRUE(saved.repeated.isEmpty());
+        ASSERT_EQ(saved.entries.size(), read.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE(read[i].name.toStdString());
+            EXPECT_EQ(saved.entries[i].name, read[i].name);
+            if (StyleSheetModel::holdsRules(read[i].body))
+                EXPECT_EQ(saved.entries[i].body, read[i].body);
+            else
+                EXPECT_EQ(StyleSheetModel::declarations(saved.entries[i].body), StyleSheetModel::declarations(read[i].body));
+        }
+    }
+}
+
+TEST_F(Editor, ALongValueIsShownAndStoredWhole)
+{
+    // Pictures written into the sheet as data often run past a line field's usual 32767 characters.
+    const QByteArray picture = "url(data:image/png;base64," + QByteArray(40000, 'A') + ")";
+    openAnswer = writeSheet("long.css", "p { background-image: " + picture + " }");
+    trigger("mnuOpen");
+    EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), QString::fromLatin1(picture));
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cFontSize")), Qt::Key_Right);
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + picture + "; \r\n\t}\r\n\r\n");
+}
+
 TEST(FontLists, TheDialogsExamples)
 {
     const QStringList installed = QFontDatabase::families();

@@ -140,6 +140,8 @@ TEST_F(Sheet, StoreRuleTable)
         {"a semicolon inside a comment or a string stays there",
          "color: blue; /* was; red */ margin: 0; content: \"a;b\"", {},
          "color: blue; /* was; red */ margin: 0; content: \"a;b\"; "},
+        {"a last declaration that leaves a parenthesis open gets no semicolon, which would join its value",
+         "color: red; background: url(x", {{"color", "blue"}}, "color: blue; background: url(x"},
         {"new properties in table order", "", {{"zindex", "3"}, {"fontfamily", "Arial"}, {"linestyle", "x"}},
          "font-family: Arial; z-index: 3; line-style: x; "},
     };
