@@ -1,8 +1,9 @@
 // libFuzzer target of Stylumen's style-sheet reader and rule editing: any bytes
 // must read without a crash, a sanitizer report or a hang; reading what the
-// writer wrote must give the same entries back; and showing and storing every
-// class without an edit, then writing and reading again, must leave every rule
-// with its own declarations (and every block of rules as it was).
+// writer wrote must give the same entries back; showing and storing every class
+// without an edit, then writing and reading again, must leave every rule with its
+// own declarations (and every block of rules as it was); and text typed into the
+// fields of some classes must leave the others as they were.
 #include "platform/core/textfile.h"
 #include "stylesheet/stylesheetmodel.h"
 
@@ -60,6 +61,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qsizetype i = 0; i < first.entries.size(); ++i) {
         const ClassEntry& a = first.entries[i];
         const ClassEntry& b = edited.entries[i];
+        if (a.name != b.name)
+            std::abort();
+        if (StyleSheetModel::holdsRules(a.body) ? a.body != b.body : kept(a.body) != kept(b.body))
+            std::abort();
+    }
+
+    // Text typed into a field of every other class (here a piece of the input)
+    // may change that class only: the classes between keep their declarations.
+    const QString typed = platform::TextFile::decode(input.left(64));
+    StyleSheetModel typing;
+    for (const ClassEntry& e : first.entries)
+        typing.addEntry(e.key, e.name, e.body, e.group);
+    for (qsizetype i = 1; i < first.entries.size(); i += 2) {
+        StyleSheetModel::ShowRule(first.entries[i].body, fields);
+        fields.insert(QStringLiteral("fontsize"), typed);
+        typing.ruleChanged = true;
+        typing.StoreRule(first.entries[i].key, fields);
+    }
+    const StyleSheetModel::ReadResult typedBack = StyleSheetModel::parse(typing.sheetText());
+    if (typedBack.entries.size() != first.entries.size())
+        std::abort();
+    for (qsizetype i = 0; i < first.entries.size(); i += 2) {
+        const ClassEntry& a = first.entries[i];
+        const ClassEntry& b = typedBack.entries[i];
         if (a.name != b.name)
             std::abort();
         if (StyleSheetModel::holdsRules(a.body) ? a.body != b.body : kept(a.body) != kept(b.body))

@@ -664,8 +664,10 @@ void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
         item->setText(oldName);
         filling_ = false;
     };
-    // A name that could not be read back from the file is refused; the old name stays.
-    if (trimBlanks(newName).isEmpty() || newName.contains(QLatin1Char('{')) || newName.contains(QLatin1Char('}'))) {
+    // A name that could not be read back from the file, or would take the rules
+    // after it along, is refused; the old name stays.
+    if (trimBlanks(newName).isEmpty() || newName.contains(QLatin1Char('{')) || newName.contains(QLatin1Char('}'))
+        || StyleSheetModel::standingAlone(newName) != newName) {
         restore();
         return;
     }

@@ -447,6 +447,36 @@ void StyleSheetModel::ClearProperties(PropertyFields& fields)
         fields.insert(fieldKey(name), QString());
 }
 
+QString StyleSheetModel::standingAlone(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0;
+    int depth = 0;
+    const ScanState end = scanOpenText(text, [&](qsizetype i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth > 0)
+                --depth;
+        } else if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
+            out += QStringView(text).mid(copied, i - copied);
+            out += QLatin1Char('\\');
+            copied = i;
+        }
+        return true;
+    });
+    out += QStringView(text).mid(copied);
+    if (end.escaped && (!end.quote.isNull() || depth > 0))
+        out += QLatin1Char(' ');
+    if (!end.quote.isNull())
+        out += end.quote;
+    else if (end.comment)
+        out += QStringLiteral(" */");
+    out += QString(depth, QLatin1Char(')'));
+    return out;
+}
+
 QList<StyleSheetModel::Declaration> StyleSheetModel::declarations(const QString& body)
 {
     QList<Declaration> out;
@@ -505,7 +535,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         QString body;
         for (int index = 0; index < PropertyCount; ++index) {
             if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
-                body += withSeparator(propertyNames()[index] + QStringLiteral(": ") + field(index));
+                body += withSeparator(propertyNames()[index] + QStringLiteral(": ") + standingAlone(field(index)));
         }
         for (const QString& declaration : declarations) {
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
@@ -525,7 +555,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
             const QString now = field(index);
             const QString value = now == shown.value(fieldKey(propertyNames()[index]))
                 ? trimBlanks(declaration.mid(colon + 1))
-                : now;
+                : standingAlone(now);
             if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
                 body += withSeparator(name.toLower() + QStringLiteral(": ") + value);
         }

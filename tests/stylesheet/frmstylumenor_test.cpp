@@ -593,6 +593,40 @@ TEST_F(Editor, ALongValueIsShownAndStoredWhole)
     EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + picture + "; \r\n\t}\r\n\r\n");
 }
 
+TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
+{
+    openAnswer = writeSheet("t.css", "a { color: red }\r\nb { margin: 0 }\r\n");
+    trigger("mnuOpen");
+    // A quote, a comment or a parenthesis left open, or a brace, would take the
+    // rules after it into this one when the sheet is opened again.
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* stored;
+    } rows[] = {{"cFontFamily", "\"Segoe UI", "\"Segoe UI\""},
+                {"cColor", "blue } b { x", "blue \\} b \\{ x"},
+                {"cBackgroundImage", "url(a.gif", "url(a.gif)"},
+                {"cFontSize", "12px /* big", "12px /* big */"}};
+    for (const auto& row : rows) {
+        auto* edit = window->findChild<QLineEdit*>(QLatin1String(row.field));
+        edit->clear();
+        QTest::keyClicks(edit, QLatin1String(row.typed));
+    }
+    emit list()->itemClicked(list()->item(1));
+    ASSERT_TRUE(window->mnuSave_Click());
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{"a", "b"}));
+    EXPECT_EQ(window->model().entry(QStringLiteral("b"))->body, QStringLiteral("margin: 0"));
+    for (const auto& row : rows)
+        EXPECT_EQ(window->findChild<QLineEdit*>(QLatin1String(row.field))->text(), QLatin1String(row.stored)) << row.field;
+
+    // A name that would do the same is refused; the old name stays.
+    for (const char* refused : {"b[title=\"x", "b /* x", "b:not(.c"}) {
+        list()->item(1)->setText(QLatin1String(refused));
+        EXPECT_EQ(list()->item(1)->text(), QStringLiteral("b")) << refused;
+    }
+}
+
 TEST(FontLists, TheDialogsExamples)
 {
     const QStringList installed = QFontDatabase::families();
