@@ -10,6 +10,8 @@ QString trimBlanks(const QString& text)
         ++start;
     while (end > start && text[end - 1] == QLatin1Char(' '))
         --end;
+    if (start == 0 && end == text.size())
+        return text; // shared, not copied: bodies of large sheets run to megabytes
     return text.mid(start, end - start);
 }
 
@@ -391,6 +393,10 @@ QString StyleSheetModel::sheetText() const
     };
     QString out;
     const qsizetype n = entries_.size();
+    qsizetype length = 2;
+    for (const ClassEntry& e : entries_)
+        length += e.name.size() + e.body.size() + 13;
+    out.reserve(length);
     for (qsizetype i = 0; i < n;) {
         const ClassEntry& e = entries_[i];
         QString selector = e.name;
@@ -406,7 +412,10 @@ QString StyleSheetModel::sheetText() const
                 next = j;
             }
         }
-        out += selector + QStringLiteral("\r\n\t{\r\n\t\t") + e.body + QStringLiteral("\r\n\t}\r\n");
+        out += selector;
+        out += QLatin1String("\r\n\t{\r\n\t\t");
+        out += e.body;
+        out += QLatin1String("\r\n\t}\r\n");
         i = next;
     }
     out += QStringLiteral("\r\n");
@@ -503,8 +512,10 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
         if (colon < 0)
             continue;
         const int index = propertyIndex(trimBlanks(declaration.left(colon)));
+        if (index < 0)
+            continue;
         const QString value = trimBlanks(declaration.mid(colon + 1));
-        if (index >= 0 && !value.isEmpty())
+        if (!value.isEmpty())
             fields.insert(fieldKey(propertyNames()[index]), value);
     }
 }
