@@ -424,7 +424,9 @@ TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
                                      "  .col-sm-1 { flex: 0 0 8.33%; width: 8.33%; }\r\n"
                                      "  .col-sm-2 { flex: 0 0 16.66%; width: 16.66%; }\r\n"
                                      "}\r\n"
-                                     ".row { display: flex }\r\n");
+                                     ".row { display: flex }\r\n"
+                                     "@font-face { font-family: \"Folio\"; src: url(f.woff2) format(\"woff2\") }\r\n"
+                                     "@page { margin: 2cm }\r\n");
     trigger("mnuOpen");
     const QString media = QStringLiteral("@media (min-width: 576px)");
     const QString body = window->model().entry(media)->body;
@@ -448,8 +450,15 @@ TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
     ASSERT_TRUE(window->mnuSaveAs_Click());
     openAnswer = saveAnswer;
     trigger("mnuOpen");
-    EXPECT_EQ(keys(), (QStringList{".container", media, ".row"}));
+    EXPECT_EQ(keys(), (QStringList{".container", media, ".row", "@font-face", "@page"}));
     EXPECT_EQ(window->model().entry(media)->body, body);
+
+    // @font-face and @page hold declarations: they are rules like any other.
+    emit list()->itemClicked(list()->item(3));
+    EXPECT_TRUE(pagesEnabled());
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("\"Folio\""));
+    emit list()->itemClicked(list()->item(4));
+    EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("2cm"));
 }
 
 TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
