@@ -456,8 +456,12 @@ void StyleSheetModel::ClearProperties(PropertyFields& fields)
         fields.insert(fieldKey(name), QString());
 }
 
-QString StyleSheetModel::standingAlone(const QString& text)
+QString StyleSheetModel::standingAlone(const QString& typed)
 {
+    // Seen as the reader will see it: a TAB that keeps "/" from "*" is gone then.
+    QString text = typed;
+    text.remove(QLatin1Char('\t'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     QString out;
     qsizetype copied = 0;
     int depth = 0;

@@ -94,9 +94,10 @@ public:
     bool writeTo(const QString& path, QString* error = nullptr);
 
     // `text` as it can stand in a rule without taking the rules after it when
-    // read again: a string, comment or parenthesis it leaves open is closed and a
-    // brace outside strings and comments gets a backslash. Typed values are
-    // stored so; a name that is not already so is refused.
+    // read again: TABs removed and CR LF made a blank as the reader does, a
+    // string, comment or parenthesis it leaves open closed, and a brace outside
+    // strings and comments given a backslash. Typed values are stored so; a name
+    // that is not already so is refused.
     [[nodiscard]] static QString standingAlone(const QString& text);
     // A body's declarations in order: cut at each ";" outside parentheses,
     // strings and comments, the name before the first ":" in lower case and the

@@ -615,11 +615,15 @@ TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
     } rows[] = {{"cFontFamily", "\"Segoe UI", "\"Segoe UI\""},
                 {"cColor", "blue } b { x", "blue \\} b \\{ x"},
                 {"cBackgroundImage", "url(a.gif", "url(a.gif)"},
-                {"cFontSize", "12px /* big", "12px /* big */"}};
+                {"cFontSize", "12px /* big", "12px /* big */"},
+                {"cMargin", "0 /\t* 1", "0 /* 1 */"}}; // pasted: the TAB goes when read, and "/*" is left
     for (const auto& row : rows) {
         auto* edit = window->findChild<QLineEdit*>(QLatin1String(row.field));
         edit->clear();
-        QTest::keyClicks(edit, QLatin1String(row.typed));
+        if (QByteArray(row.typed).contains('\t'))
+            edit->insert(QLatin1String(row.typed));
+        else
+            QTest::keyClicks(edit, QLatin1String(row.typed));
     }
     emit list()->itemClicked(list()->item(1));
     ASSERT_TRUE(window->mnuSave_Click());
