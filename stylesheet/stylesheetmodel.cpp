@@ -450,10 +450,36 @@ bool StyleSheetModel::writeTo(const QString& path, QString* error)
     return true;
 }
 
+namespace {
+
+// The field keys in table order, made once: every rule shown or stored looks
+// its fields up by them.
+const QStringList& fieldKeys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const QString& name : StyleSheetModel::propertyNames())
+            out.append(StyleSheetModel::fieldKey(name));
+        return out;
+    }();
+    return keys;
+}
+
+} // namespace
+
 void StyleSheetModel::ClearProperties(PropertyFields& fields)
 {
-    for (const QString& name : propertyNames())
-        fields.insert(fieldKey(name), QString());
+    static const PropertyFields empty = [] {
+        PropertyFields out;
+        for (const QString& key : fieldKeys())
+            out.insert(key, QString());
+        return out;
+    }();
+    if (fields.isEmpty())
+        fields = empty;
+    else
+        for (const QString& key : fieldKeys())
+            fields.insert(key, QString());
 }
 
 QString StyleSheetModel::standingAlone(const QString& typed)
@@ -520,7 +546,7 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
             continue;
         const QString value = trimBlanks(declaration.mid(colon + 1));
         if (!value.isEmpty())
-            fields.insert(fieldKey(propertyNames()[index]), value);
+            fields.insert(fieldKeys()[index], value);
     }
 }
 
@@ -546,7 +572,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 if (const int index = propertyIndex(trimBlanks(declaration.left(colon))); index >= 0)
                     declared.insert(index);
         }
-        const auto field = [&fields](int index) { return fields.value(fieldKey(propertyNames()[index])); };
+        const auto field = [&fields](int index) { return fields.value(fieldKeys()[index]); };
         QString body;
         for (int index = 0; index < PropertyCount; ++index) {
             if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
@@ -568,7 +594,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 continue;
             }
             const QString now = field(index);
-            const QString value = now == shown.value(fieldKey(propertyNames()[index]))
+            const QString value = now == shown.value(fieldKeys()[index])
                 ? trimBlanks(declaration.mid(colon + 1))
                 : standingAlone(now);
             if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
