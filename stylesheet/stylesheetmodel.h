@@ -112,12 +112,16 @@ public:
     // spread over the fields nor rebuilt from them.
     [[nodiscard]] static bool holdsRules(const QString& body);
     // Empties the fields and spreads `body` over them; later declarations win.
+    // A custom property ("--width") reaches no field; a body that holds rules
+    // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);
     // When the rule changed: rebuilds the body of the entry with `key` from the
     // fields (properties new to the rule first in table order, then the old
-    // declarations in their order with the fields' values; a blank field drops
-    // its property; properties outside the table keep their old text), sets
-    // file-changed and clears rule-changed.
+    // declarations in their order: a field still as shown keeps each of its
+    // declarations as written, a changed one gives them all its value made to
+    // stand alone; a blank field drops its property; properties outside the
+    // table and comments keep their old text), sets file-changed and clears
+    // rule-changed. A body that holds rules is never rebuilt.
     void StoreRule(const QString& key, const PropertyFields& fields);
 
 private:
