@@ -178,6 +178,31 @@ long searchTarget(QsciScintillaBase& editor, const QByteArray& needle, int flags
     return start;
 }
 
+// The line end most lines of `bytes` have, counted as the text-file record counts
+// them (of ends used equally often, the one that got there first); CR LF for none.
+QString mostCommonLineEnd(QByteArrayView bytes)
+{
+    std::array<qsizetype, 3> count{}; // LF, CR, CR LF
+    int most = -1;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        int kind = 0; // LF
+        if (bytes[i] == '\r') {
+            kind = 1;
+            if (i + 1 < n && bytes[i + 1] == '\n') {
+                kind = 2;
+                ++i;
+            }
+        } else if (bytes[i] != '\n') {
+            continue;
+        }
+        if (++count[size_t(kind)] > (most < 0 ? 0 : count[size_t(most)]))
+            most = kind;
+    }
+    static const char* const kEnds[] = {"\n", "\r", "\r\n"};
+    return QString::fromLatin1(kEnds[most < 0 ? 2 : most]);
+}
+
 // Line ends in `bytes` as the editor counts them: CR LF, lone CR and lone LF each one.
 long lineEndsIn(QByteArrayView bytes)
 {
@@ -381,16 +406,23 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         return fail(tr("\"%1\" is broken UTF-16: it starts with a UTF-16 byte-order mark, but its bytes are not "
                        "whole UTF-16 characters. It is not opened, so that saving cannot damage it.")
                         .arg(path));
-    TextFileRecord record = TextFileRecord::fromBytes(bytes);
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
-    if (record.encoding() == TextEncoding::Utf8 || record.encoding() == TextEncoding::Utf8Bom) {
+    CodeMaxFileFormat format;
+    if (isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
         // UTF-8 is what the editor holds: the file's bytes go in as they are, line
-        // ends and all, without a detour through UTF-16.
+        // ends and all, without a detour through UTF-16. How the file was read is
+        // worked out from the bytes when it is first needed (a save), so opening a
+        // file of megabytes costs no more than putting its bytes in.
         if (body.contains('\0'))
             return fail(nulRefused);
         SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
+        record_.reset();
+        fileBytes_ = bytes;
+        format.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        format.lineEnd = mostCommonLineEnd(body);
     } else {
+        TextFileRecord record = TextFileRecord::fromBytes(bytes);
         const QString& content = record.text();
         if (content.contains(QChar(0)))
             return fail(nulRefused);
@@ -400,29 +432,39 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
                            "opened, so that saving cannot damage it.")
                             .arg(path));
         setText(content);
+        format.encoding = record.encoding();
+        format.lineEnd = record.dominantLineEnd();
+        record_ = std::move(record);
+        fileBytes_.clear();
     }
-    CodeMaxFileFormat format;
-    format.encoding = record.encoding();
-    format.lineEnd = record.dominantLineEnd();
-    record_ = std::move(record);
     format_ = format;
     applyLineEnd();
     ResetEditState();
     return true;
 }
 
+TextFileRecord* CodeMax::fileRecord()
+{
+    if (!record_ && !fileBytes_.isNull()) {
+        record_ = TextFileRecord::fromBytes(fileBytes_);
+        fileBytes_ = QByteArray();
+    }
+    return record_ ? &*record_ : nullptr;
+}
+
 bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
 {
-    if (!record_) {
+    TextFileRecord* record = fileRecord();
+    if (!record) {
         // Text of no file: UTF-8 without BOM, its line ends as they stand.
         return TextFile::writeBytes(path, text.toUtf8(), error);
     }
-    if (!record_->canHold(text)) {
+    if (!record->canHold(text)) {
         if (error)
             *error = tr("The text holds characters that the file's encoding (Windows-1252) cannot hold.");
         return false;
     }
-    return record_->write(path, text, error);
+    return record->write(path, text, error);
 }
 
 bool CodeMax::SaveToFile(const QString& path, QString* error)
@@ -435,20 +477,23 @@ bool CodeMax::SaveToFile(const QString& path, QString* error)
 
 bool CodeMax::CanHold(const QString& text) const
 {
+    // A file read as UTF-8 whose record is not made yet holds every character.
     return !record_ || record_->canHold(text);
 }
 
 void CodeMax::SetNoFile()
 {
     record_.reset();
+    fileBytes_ = QByteArray();
     format_ = {};
     applyLineEnd();
 }
 
 void CodeMax::SetFileFormat(const CodeMaxFileFormat& format)
 {
-    if (record_ && record_->encoding() != format.encoding)
-        record_->setEncoding(format.encoding);
+    TextFileRecord* record = format.encoding != format_.encoding ? fileRecord() : nullptr;
+    if (record)
+        record->setEncoding(format.encoding);
     format_ = format;
     if (record_)
         format_.encoding = record_->encoding();

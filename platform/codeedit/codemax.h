@@ -187,7 +187,7 @@ public:
     // line ends as they stand, and Enter types CR LF.
     void SetNoFile();
     // Whether the text came from a file (and is written back the way it was read).
-    [[nodiscard]] bool HasFile() const { return record_.has_value(); }
+    [[nodiscard]] bool HasFile() const { return record_.has_value() || !fileBytes_.isNull(); }
 
     // False for an unknown number or a command that found nothing to do.
     // A number registered with EditorGlobals raises RegisteredCommand.
@@ -301,8 +301,11 @@ private:
 
     CodeMaxOptions options_;
     CodeMaxFileFormat format_;
-    // How the file was read, while the text came from one.
+    // How the file was read, while the text came from one; for a UTF-8 file made
+    // from its bytes (kept until then) when first needed.
     std::optional<TextFileRecord> record_;
+    QByteArray fileBytes_;
+    TextFileRecord* fileRecord();
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;
     int highlightedLine_ = -1;
