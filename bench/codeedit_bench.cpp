@@ -1,8 +1,11 @@
 // The code editor control at scale: a 10 MB HTML page with scripts and styles,
 // loaded as "html" and coloured to its end, against a bare QsciScintilla with
-// QsciLexerHTML doing the same and against pygmentize reading the page. Prints
-// one line per yardstick with both figures and their ratio.
+// QsciLexerHTML doing the same and against pygmentize reading the page; and
+// Replace All with its Undo on 1 MB and 20 MB pages in Corvello's window against
+// sed doing the same replacement. Prints one line per yardstick with both figures
+// and their ratio.
 #include "platform/codeedit/codemax.h"
+#include "platform/codeedit/codemaxdialogs.h"
 
 #ifdef VELMORA_HAVE_CORVELLO
 #include "codeview/corvello/frmdocument.h"
@@ -18,9 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QAction>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +68,36 @@ void report(const char* yardstick, double oursMs, double theirsMs, const char* g
                 "10 MB HTML page loaded and coloured to the end", oursMs, yardstick, theirsMs,
                 theirsMs > 0 ? oursMs / theirsMs : 0.0, goal);
     std::fflush(stdout);
+}
+
+// Answers the replace dialog once with Replace All, then as cancelled.
+class ReplaceAllOnce : public platform::CodeMaxStandardDialogs {
+public:
+    ReplaceAllOnce(QString find, QString with) : find_(std::move(find)), with_(std::move(with)) {}
+    std::optional<platform::CodeMaxReplace> askReplace(QWidget*, const platform::CodeMaxReplace&) override
+    {
+        if (std::exchange(asked_, true))
+            return std::nullopt;
+        return platform::CodeMaxReplace{{find_, true, false, false}, with_, platform::CodeMaxReplace::Action::ReplaceAll};
+    }
+
+private:
+    QString find_;
+    QString with_;
+    bool asked_ = false;
+};
+
+// sed's time for the same replacement over the file, written to a file; -1 without sed.
+double sedMs(const QString& path, const QString& script, const QString& out)
+{
+    QProcess p;
+    p.setStandardOutputFile(out);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("sed"), {script, path});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(600000) || p.exitCode() != 0)
+        return -1.0;
+    return msSince(t);
 }
 
 } // namespace
@@ -161,6 +197,67 @@ int main(int argc, char** argv)
                     "Corvello start-up on the 10 MB page, shown and coloured", corvelloMs,
                     "bare QsciScintilla+HTML lexer", bareAgain, corvelloMs / bareAgain, "goal: ratio <= 1.5");
         std::fflush(stdout);
+    }
+#endif
+
+#ifdef VELMORA_HAVE_CORVELLO
+    {
+        // Replace All through Corvello's window (Edit, Replace, Replace All) and its
+        // Undo, on pages of 1 MB and 20 MB, against sed replacing the same text.
+        for (const qsizetype size : {qsizetype(1000 * 1000), qsizetype(20 * 1000 * 1000)}) {
+            const QString page = dir.filePath(QStringLiteral("replace%1.html").arg(size));
+            {
+                QFile f(page);
+                if (!f.open(QIODevice::WriteOnly) || f.write(htmlPage(size)) < 0)
+                    return EXIT_FAILURE;
+            }
+            const QString find = QStringLiteral("<b>");
+            const QString with = QStringLiteral("<strong>");
+            double replaceMs = -1;
+            double undoMs = -1;
+            double sed = -1;
+            qsizetype matches = 0;
+            for (int round = 0; round < 3; ++round) {
+                platform::SettingsStore settings = platform::SettingsStore::user();
+                corvello::frmDocument document(settings);
+                document.Form_Load({page}, dir.path());
+                corvello::SourceWindow* editor = document.editor();
+                if (!editor)
+                    return EXIT_FAILURE;
+                const QString before = editor->CE1->Text();
+                matches = before.count(find);
+                ReplaceAllOnce dialogs(find, with);
+                editor->CE1->setDialogs(&dialogs);
+                QAction* replace = editor->findChild<QAction*>(QStringLiteral("mnuReplace"));
+                if (!replace)
+                    return EXIT_FAILURE;
+                QElapsedTimer t;
+                t.start();
+                replace->trigger();
+                const double r = msSince(t);
+                if (editor->CE1->Text().count(with) != matches)
+                    return EXIT_FAILURE;
+                t.restart();
+                editor->CE1->Undo();
+                const double u = msSince(t);
+                if (editor->CE1->Text() != before)
+                    return EXIT_FAILURE;
+                editor->CE1->setDialogs(nullptr);
+                editor->HTMLString = editor->CE1->Text(); // no question on the way out
+                const double s = sedMs(page, QStringLiteral("s/<b>/<strong>/g"), dir.filePath(QStringLiteral("sed.out")));
+                replaceMs = replaceMs < 0 ? r : std::min(replaceMs, r);
+                undoMs = undoMs < 0 ? u : std::min(undoMs, u);
+                if (s >= 0)
+                    sed = sed < 0 ? s : std::min(sed, s);
+            }
+            const QByteArray label = QStringLiteral("Replace All, %1 MB page, %2 matches, in Corvello")
+                                         .arg(size / (1000 * 1000))
+                                         .arg(matches)
+                                         .toUtf8();
+            std::printf("%-58s Replace %9.1f ms   Undo %9.1f ms   sed %9.1f ms   ratio %6.2f   (goal: ratio <= 20)\n",
+                        label.constData(), replaceMs, undoMs, sed, sed > 0 ? replaceMs / sed : 0.0);
+            std::fflush(stdout);
+        }
     }
 #endif
 

@@ -35,10 +35,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using codeview::EditorMode;
 
@@ -122,6 +127,7 @@ frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, Services services
     wireControl();
     load();
     createSourceCommands();
+    menuOrder_ = menuBar()->actions();
 }
 
 frmCodeEditor::~frmCodeEditor() = default;
@@ -457,8 +463,14 @@ void frmCodeEditor::load()
     CE1->ResetEditState();
 
     ReadOption();
-    platform::LanguageFile::LoadLanguages(platform::LanguageFile::languageFolder(),
-                                          [this](const QString& name) { addLanguageItem(name); });
+    QStringList refusedLanguages;
+    platform::LanguageFile::LoadLanguages(
+        platform::LanguageFile::languageFolder(), [this](const QString& name) { addLanguageItem(name); },
+        [&refusedLanguages](const QString& problem) { refusedLanguages << problem; });
+    if (!refusedLanguages.isEmpty())
+        startupMessages_.append({profile_.settingsApplication,
+                                 QStringLiteral("These language files were not loaded:\n") +
+                                     refusedLanguages.join(QLatin1Char('\n'))});
 
     platform::EditorGlobals globals;
     codeview::MacroFiles::loadMacros(debugFolder(), [&globals](int slot, const QByteArray& data) {
@@ -483,7 +495,7 @@ void frmCodeEditor::loadMemoList()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (profile_.memoRules == Declares::ListRules::HtmlEditor)
-            platform::showMessage(this, QGuiApplication::applicationDisplayName(), file.errorString());
+            startupMessages_.append({QGuiApplication::applicationDisplayName(), file.errorString()});
         return;
     }
     QByteArray head = file.read(kMemoHeadBytes);
@@ -649,6 +661,15 @@ bool frmCodeEditor::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         Form_Activate();
+    if (event->type() == QEvent::Show && !startupMessages_.isEmpty()) {
+        // What the load found wrong is said once the window stands on the screen,
+        // over it, rather than from a window that does not exist yet.
+        QTimer::singleShot(0, this, [this] {
+            const QList<std::pair<QString, QString>> messages = std::exchange(startupMessages_, {});
+            for (const auto& [title, text] : messages)
+                platform::showMessage(this, title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        });
+    }
     return QMainWindow::event(event);
 }
 
@@ -798,7 +819,73 @@ void frmCodeEditor::closeEvent(QCloseEvent* event)
 void frmCodeEditor::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    layoutMenuRows();
     layoutControls();
+}
+
+namespace {
+
+// A menu bar that tells how wide one of its items is, as it lays them out.
+class MenuRow : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+    [[nodiscard]] int itemWidth(QAction* item) const
+    {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, item);
+        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, item->text());
+        return style()->sizeFromContents(QStyle::CT_MenuBarItem, &option, text, this).width()
+            + style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
+    }
+    [[nodiscard]] int room(int width) const
+    {
+        const int margin = style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this)
+            + style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this);
+        return width - 2 * margin - style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
+    }
+};
+
+} // namespace
+
+void frmCodeEditor::layoutMenuRows()
+{
+    if (menuOrder_.isEmpty())
+        return;
+    QMenuBar* bar = menuBar();
+    MenuRow measure;
+    measure.setFont(bar->font());
+    const int room = measure.room(width());
+    // The items in order, row after row, each row as full as it goes.
+    QList<QList<QAction*>> rows(1);
+    int used = 0;
+    for (QAction* item : std::as_const(menuOrder_)) {
+        const int wide = item->isVisible() ? measure.itemWidth(item) : 0;
+        if (used > 0 && used + wide > room) {
+            rows.append(QList<QAction*>());
+            used = 0;
+        }
+        rows.last().append(item);
+        used += wide;
+    }
+    while (menuRows_.size() < rows.size() - 1) {
+        auto* row = new QMenuBar(CoolBar1);
+        row->setObjectName(QStringLiteral("menuRow%1").arg(menuRows_.size() + 2));
+        coolBands_->insertWidget(menuRows_.size(), row);
+        menuRows_.append(row);
+    }
+    QList<QMenuBar*> bars{bar};
+    bars.append(menuRows_);
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const QList<QAction*> wanted = rows.value(i);
+        if (bars[i]->actions() != wanted) {
+            // Taken off one by one: clearing a bar would delete the items it made.
+            for (QAction* item : bars[i]->actions())
+                bars[i]->removeAction(item);
+            bars[i]->addActions(wanted);
+        }
+        if (i > 0)
+            bars[i]->setVisible(!wanted.isEmpty());
+    }
 }
 
 void frmCodeEditor::layoutControls()

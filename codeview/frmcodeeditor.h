@@ -18,6 +18,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
@@ -169,6 +170,8 @@ protected:
 
 private:
     bool holdsOtherPage_ = false;
+    // Messages of the load (title, text), shown once the window is on the screen.
+    QList<std::pair<QString, QString>> startupMessages_;
     void createControls();
     void createMenus();
     void createEditMenu();
@@ -178,6 +181,9 @@ private:
     void wireControl();
     void load();
     void layoutControls();
+    // Puts the menu bar's items on as many rows as the window's width needs, so that
+    // none hides behind an overflow button.
+    void layoutMenuRows();
     void placeFromSettings();
     // The memo list from its file: the first 1,000 lines.
     void loadMemoList();
@@ -215,6 +221,8 @@ private:
     platform::TwipsGeometry placement_;
 
     QFrame* CoolBar1 = nullptr; // holds the tool bars as its bands
+    QList<QMenuBar*> menuRows_;  // rows of the menu bar's items below the window's own bar
+    QList<QAction*> menuOrder_;  // the menu bar's items in their order
     QVBoxLayout* coolBands_ = nullptr;
     QFrame* Picture1 = nullptr;
     QLabel* pathPanel_ = nullptr;

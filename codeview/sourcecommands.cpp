@@ -26,6 +26,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -138,8 +139,9 @@ void frmCodeEditor::mnuFileNew_Click()
 {
     if (profile_.handsBack && codeview::modeFromWord(host_.modeWord()) == codeview::EditorMode::Edit &&
         HTMLString != CE1->Text()) {
+        // The question goes under the program's title, which is its settings' name.
         const platform::MsgAnswer answer = platform::showMessage(
-            this, QGuiApplication::applicationDisplayName(),
+            this, profile_.settingsApplication,
             QStringLiteral("Do you want to apply the changes on this Document?"), platform::MsgButtons::YesNoCancel,
             platform::MsgIcon::Question);
         if (answer == platform::MsgAnswer::Cancel)
@@ -150,7 +152,7 @@ void frmCodeEditor::mnuFileNew_Click()
     }
     HTMLString = QStringLiteral("0");
     CE1->SetText(QString());
-    CE1->SetFileFormat({});
+    CE1->SetNoFile();
     mnuViewFix->setChecked(false);
     // New text has no file: the next Save asks for one instead of writing over the old.
     setPathPanel(kNoFile);
@@ -181,12 +183,31 @@ void frmCodeEditor::mnuFileOpen_Click()
 
 bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle)
 {
+    const QString text = Declares::UnmaskMediaLinks(CE1->Text());
     QString error;
-    if (!host_.writePlainTextAs(path, Declares::UnmaskMediaLinks(CE1->Text()), CE1->FileFormat().encoding, &error)) {
+    if (host_.keepsFileItself(path)) {
+        if (host_.writePage(path, text, &error))
+            return true;
         reportError(errorTitle, error);
         return false;
     }
-    return true;
+    // The file's encoding has no byte for a character of the text (an arrow typed into
+    // a Windows-1252 file): asked, the file keeps every character as UTF-8.
+    if (!CE1->CanHold(text)) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            this, profile_.settingsApplication,
+            QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+        if (answer != platform::MsgAnswer::Yes)
+            return false;
+        platform::CodeMaxFileFormat format = CE1->FileFormat();
+        format.encoding = platform::TextEncoding::Utf8;
+        CE1->SetFileFormat(format);
+    }
+    if (CE1->WriteTextFile(path, text, &error))
+        return true;
+    reportError(errorTitle, error);
+    return false;
 }
 
 bool frmCodeEditor::mnuFileSave_Click()
@@ -591,6 +612,8 @@ void frmCodeEditor::createMemoControls()
     TagCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     TagCombo->setMinimumContentsLength(20);
     TagCombo->setEditText(kMemoStart);
+    // Shown from its start: the end of a memo says little of what it holds.
+    TagCombo->lineEdit()->setCursorPosition(0);
     TagCombo->setToolTip(QStringLiteral("Personal Memo combo Box"));
     connect(TagCombo, &QComboBox::activated, this, &frmCodeEditor::TagCombo_Click);
     connect(Command1, &QPushButton::clicked, this, &frmCodeEditor::Command1_Click);

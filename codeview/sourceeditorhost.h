@@ -74,13 +74,11 @@ public:
 
     // Writes text as a plain-text file through the main window's writer.
     virtual bool writePlainText(const QString& path, const QString& text, QString* error) = 0;
-    // The same in a given encoding (the encoding of the file the text came from),
-    // whole or nothing. False with `error` set when the file cannot be written or
-    // the encoding cannot hold a character of the text. The default writes the
-    // file itself; a host with its own writer overrides it.
-    virtual bool writePlainTextAs(const QString& path, const QString& text, platform::TextEncoding encoding,
-                                  QString* error);
-
+    // Whether the window's Save and Save As of `path` go to writePage: the main
+    // window's page file is written the page's way (its encoding, a character it
+    // cannot hold as a character reference). Any other file is written back as it
+    // was read, by the window.
+    [[nodiscard]] virtual bool keepsFileItself(const QString& /*path*/) const { return false; }
     // The main window's menu of that role, popped up by the window as its own;
     // null when the program has none.
     [[nodiscard]] virtual QMenu* lentMenu(LentMenu which) = 0;

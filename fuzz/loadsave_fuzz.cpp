@@ -1,6 +1,7 @@
 // libFuzzer target of the code editor's file reading and writing: any bytes
-// without a NUL load into a real editor and save back byte for byte; whatever
-// loads saves back byte for byte; a refused file leaves the text as it was.
+// without a NUL (and not broken UTF-16) load into a real editor and save back byte
+// for byte; whatever loads saves back byte for byte; a refused file leaves the text
+// as it was.
 #include "platform/codeedit/codemax.h"
 
 #include <QApplication>
@@ -47,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::CodeMax& e = editor();
     e.SetText(QStringLiteral("before"));
     if (!e.LoadFromFile(in)) {
-        // Only a NUL character is refused (a UTF-16 file has NUL bytes and loads).
-        if (!input.contains('\0') || e.Text() != QLatin1String("before"))
+        // Only a NUL character and broken UTF-16 behind a UTF-16 byte-order mark are
+        // refused (a whole UTF-16 file has NUL bytes and loads).
+        const bool utf16 = input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF");
+        if ((!input.contains('\0') && !utf16) || e.Text() != QLatin1String("before"))
             std::abort();
         return 0;
     }

@@ -44,6 +44,7 @@ public:
     Error SetNodeOuterHtml(int index, const QString& html) override;
     [[nodiscard]] Result<QString> ActiveElementHtml() override;
     Error ReplaceActiveElement(const QString& html) override;
+    Error ReplaceSelectionRange(const QString& html) override;
     [[nodiscard]] Result<QString> DocumentColor(const QString& name) override;
     Error SetDocumentColor(const QString& name, const QString& value) override;
     [[nodiscard]] Result<QString> BodyAttribute(const QString& name) override;

@@ -47,6 +47,11 @@ EditControl::Error DhtmlEditControl::ReplaceActiveElement(const QString& html)
     return failureOf(edit_->ReplaceActiveElement(html));
 }
 
+EditControl::Error DhtmlEditControl::ReplaceSelectionRange(const QString& html)
+{
+    return failureOf(edit_->ReplaceSelectionRange(html));
+}
+
 EditControl::Result<QString> DhtmlEditControl::DocumentColor(const QString& name)
 {
     platform::DhtmlResult result;

@@ -110,6 +110,9 @@ public:
     // undo step; for a text selection the element holding its start).
     [[nodiscard]] virtual Result<QString> ActiveElementHtml() { return {{}, unsupported()}; }
     virtual Error ReplaceActiveElement(const QString& /*html*/) { return unsupported(); }
+    // Replaces exactly the selected range by `html`, splitting and joining back the
+    // blocks it starts and ends in, as one undoable edit.
+    virtual Error ReplaceSelectionRange(const QString& /*html*/) { return unsupported(); }
     // The document's colours ("bgColor", "linkColor", "vlinkColor", "alinkColor")
     // and the body's page attributes ("bgProperties", "topMargin", ...): empty
     // text when unset; an empty value clears a body attribute. With `undoStep` the body

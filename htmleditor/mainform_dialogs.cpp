@@ -35,6 +35,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 const QString kSettingsSection = QStringLiteral("Settings");
@@ -71,19 +74,39 @@ public:
     {
         form_.richTxtBox.Text = text;
         (void)form_.control_->SetDocumentHTML(text);
+        pageLoading_ = true;
     }
     void setMainStatusText(const QString& text) override { form_.panel1_->setText(text); }
     void setMainCaption(const QString& caption) override
     {
-        form_.setWindowTitle(form_.currentPath().isEmpty() ? caption : MainForm::kAppName + QStringLiteral(": ") + caption);
+        const QString title =
+            form_.currentPath().isEmpty() ? caption : MainForm::kAppName + QStringLiteral(": ") + caption;
+        form_.setWindowTitle(title);
+        if (!std::exchange(pageLoading_, false))
+            return;
+        // The page just put in reports its completion later, and the main window then
+        // titles a page without a file its own way: the hand-back's title is put back
+        // after that, once.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(
+            form_.control_, &EditControl::DocumentComplete, &form_,
+            [this, title, once] {
+                QObject::disconnect(*once);
+                form_.setWindowTitle(title);
+            },
+            Qt::QueuedConnection);
     }
     QString insertHtmlAtSelection(const QString& text) override
     {
         return form_.putAtSelection(text, true, false).description;
     }
+    // What Edit Object put in the code pane is an element's whole markup: it replaces that
+    // element. Anything else came from the selected range and replaces exactly that range.
     QString replaceSelectionHtml(const QString& text) override
     {
-        return form_.control_->ReplaceActiveElement(text).description;
+        const EditControl::Error error = form_.paneHoldsElement_ ? form_.control_->ReplaceActiveElement(text)
+                                                                 : form_.control_->ReplaceSelectionRange(text);
+        return error.description;
     }
     QString setMapObject(const QString& text) override
     {
@@ -103,16 +126,13 @@ public:
     {
         return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
     }
-    // The window's own Save of the page's file writes it back in the encoding the
-    // page was read in, so its declared charset stays true; a character that
-    // encoding cannot hold becomes a character reference.
-    bool writePlainTextAs(const QString& path, const QString& text, platform::TextEncoding encoding,
-                          QString* error) override
+    // The window's own Save of the page's file writes it back in the encoding the page
+    // was read in, so its declared charset stays true; a character that encoding
+    // cannot hold becomes a character reference.
+    bool keepsFileItself(const QString& path) const override
     {
         const QString page = form_.currentPath();
-        if (!page.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(page).absoluteFilePath())
-            return writePage(path, text, error);
-        return SourceEditorHost::writePlainTextAs(path, text, encoding, error);
+        return !page.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(page).absoluteFilePath();
     }
     // The shared browser window shows the addresses of the source editor's dialogs.
     bool showAddress(const QString& url) override
@@ -173,6 +193,7 @@ public:
 
 private:
     MainForm& form_;
+    bool pageLoading_ = false; // Save Code put text into a page without file
 };
 
 // ------------------------------------------------------------------ page host

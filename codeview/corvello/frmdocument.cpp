@@ -62,10 +62,10 @@ frmDocument::~frmDocument()
 
 namespace {
 
-// The file's text as the start-up reads it: rich text yields its plain text,
-// anything else is taken as plain text in the encoding its bytes show.
-bool readStartFile(const QString& path, platform::RichTextBox& buffer, QString& text,
-                   platform::TextEncoding& encoding, QString& error)
+// The start-up file into the editor: rich text gives its plain text (a new text
+// without file format); any other file is read by the editor as it reads every file,
+// remembering how, so that Save writes it back the same way.
+bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error)
 {
     QFile file(path);
     if (file.size() >= platform::CodeMax::kMaxFileBytes) {
@@ -76,31 +76,15 @@ bool readStartFile(const QString& path, platform::RichTextBox& buffer, QString& 
         error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.startsWith("{\\rtf")) {
+    if (file.peek(5).startsWith("{\\rtf")) {
         if (!buffer.LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error))
             return false;
-        text = buffer.Text();
-        encoding = platform::TextEncoding::Utf8;
+        editor.SetText(buffer.Text());
+        editor.SetNoFile();
         return true;
     }
-    // A plain file goes straight through: laying out megabytes in the rich-text
-    // buffer only to take the same characters out again would double the wait.
-    text = platform::TextFile::decodeKeepingBytes(bytes, &encoding);
-    // As the editor's own Open reads: a lone UTF-16 half, which the editor cannot
-    // hold, is read as Windows-1252 too, which keeps every byte.
-    if (encoding != platform::TextEncoding::Windows1252 && encoding != platform::TextEncoding::Utf8
-        && QString::fromUtf8(text.toUtf8()) != text) {
-        encoding = platform::TextEncoding::Windows1252;
-        text = platform::TextFile::fromWindows1252(bytes);
-    }
-    // The editor ends its text at a NUL: a Save would lose all that follows it.
-    if (text.contains(QChar(0))) {
-        error = QStringLiteral("%1 holds a NUL character, which the editor cannot keep.")
-                    .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    return true;
+    file.close();
+    return editor.LoadFromFile(path, &error);
 }
 
 } // namespace
@@ -116,37 +100,40 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
     editor_->ReadOptions();
     QCoreApplication::processEvents();
 
+    QString startProblem;
     if (!Declares::StripQuotes(platform::Launcher::joinArguments(arguments)).isEmpty()) {
         const StartPath start = startPathFromArguments(arguments, workingFolder);
-        QString text;
         QString problem = start.problem;
         QString path = start.path;
-        if (!path.isEmpty() && !readStartFile(path, *rtfText, text, encoding_, problem)) {
-            path.clear(); // nothing read: Save must not write an empty text over the file
-            text.clear();
-        }
         QCoreApplication::processEvents();
-        editor_->CE1->ResetEditState();
-        editor_->CE1->SetText(QString());
+        platform::CodeMax* text = editor_->CE1;
+        text->ResetEditState();
+        text->SetText(QString());
+        text->SetNoFile();
+        if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem)) {
+            path.clear(); // nothing read: Save must not write an empty text over the file
+            text->SetText(QString());
+            text->SetNoFile();
+        }
         editor_->setPathPanel(path);
         editor_->ReadOptions();
-        editor_->CE1->SetText(text);
-        editor_->CE1->ResetEditState();
-        editor_->HTMLString = text;
+        text->ResetEditState();
+        editor_->HTMLString = text->Text();
         QCoreApplication::processEvents();
-        if (!problem.isEmpty())
-            platform::showMessage(editor_, kProgramTitle, problem, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Information);
+        startProblem = problem;
     }
     hide();
     editor_->show();
+    // Said by the editor window once it stands on the screen.
+    if (!startProblem.isEmpty())
+        platform::showMessage(editor_, kProgramTitle, startProblem, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Information);
 }
 
 bool frmDocument::writeText(const QString& path, const QString& text, QString* error)
 {
-    const QString crlf = platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf);
-    std::optional<QByteArray> bytes = platform::TextFile::encodeAs(crlf, encoding_);
-    if (!bytes) {
+    platform::CodeMax* editor = editor_->CE1;
+    if (!editor->CanHold(text)) {
         const platform::MsgAnswer answer = platform::showMessage(
             editor_, kProgramTitle,
             QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
@@ -156,10 +143,14 @@ bool frmDocument::writeText(const QString& path, const QString& text, QString* e
                 *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
             return false;
         }
-        encoding_ = platform::TextEncoding::Utf8;
-        bytes = platform::TextFile::encodeAs(crlf, encoding_);
+        platform::CodeMaxFileFormat format = editor->FileFormat();
+        format.encoding = platform::TextEncoding::Utf8;
+        editor->SetFileFormat(format);
     }
-    return platform::TextFile::writeBytes(path, *bytes, error);
+    // A text of no file is written as the program writes new files: CR LF line ends.
+    if (!editor->HasFile())
+        return editor->WriteTextFile(path, platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf), error);
+    return editor->WriteTextFile(path, text, error);
 }
 
 } // namespace corvello

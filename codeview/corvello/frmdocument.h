@@ -54,13 +54,11 @@ public:
 
     [[nodiscard]] SourceWindow* editor() const { return editor_; }
 
-    // Puts the text into `rtfText` and writes that as plain text with CR LF line
-    // ends, whole or nothing, in the encoding the document was read in (asking
-    // before switching to UTF-8 when that encoding cannot hold the text).
+    // Writes the editor's text whole or nothing as the file it was read from: its
+    // encoding, byte-order mark and each line's own end, new lines ending as most of
+    // the file's lines do (asking before switching to UTF-8 when the encoding cannot
+    // hold the text).
     bool writeText(const QString& path, const QString& text, QString* error);
-
-    void setEncoding(platform::TextEncoding encoding) { encoding_ = encoding; }
-    [[nodiscard]] platform::TextEncoding encoding() const { return encoding_; }
 
 signals:
     // The editor window has closed: the program ends.
@@ -70,7 +68,6 @@ private:
     platform::SettingsStore& settings_;
     std::unique_ptr<CorvelloHost> host_;
     QPointer<SourceWindow> editor_;
-    platform::TextEncoding encoding_ = platform::TextEncoding::Utf8;
 };
 
 } // namespace corvello

@@ -371,7 +371,7 @@ void SourceWindow::mnuFileNew_Click()
     HTMLString = QStringLiteral("0");
     CE1->SetText(QString());
     CE1->ResetEditState();
-    CE1->SetFileFormat({});
+    CE1->SetNoFile();
     mnuViewFix->setChecked(false);
 }
 
@@ -388,7 +388,6 @@ void SourceWindow::mnuFileOpen_Click()
         } else {
             mnuViewFix->setChecked(false);
             CE1->ResetEditState();
-            document_.setEncoding(CE1->FileFormat().encoding);
             lang_Click(corvelloHost_.settings().intValue(kProgramTitle, QStringLiteral("Settings"),
                                                          QStringLiteral("Language"), 6));
             setPathPanel(chosen);

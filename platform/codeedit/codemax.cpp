@@ -178,6 +178,42 @@ long searchTarget(QsciScintillaBase& editor, const QByteArray& needle, int flags
     return start;
 }
 
+// The line end most lines of `bytes` have, counted as the text-file record counts
+// them (of ends used equally often, the one that got there first); CR LF for none.
+QString mostCommonLineEnd(QByteArrayView bytes)
+{
+    std::array<qsizetype, 3> count{}; // LF, CR, CR LF
+    int most = -1;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        int kind = 0; // LF
+        if (bytes[i] == '\r') {
+            kind = 1;
+            if (i + 1 < n && bytes[i + 1] == '\n') {
+                kind = 2;
+                ++i;
+            }
+        } else if (bytes[i] != '\n') {
+            continue;
+        }
+        if (++count[size_t(kind)] > (most < 0 ? 0 : count[size_t(most)]))
+            most = kind;
+    }
+    static const char* const kEnds[] = {"\n", "\r", "\r\n"};
+    return QString::fromLatin1(kEnds[most < 0 ? 2 : most]);
+}
+
+// Line ends in `bytes` as the editor counts them: CR LF, lone CR and lone LF each one.
+long lineEndsIn(QByteArrayView bytes)
+{
+    long count = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++count;
+    }
+    return count;
+}
+
 CodeMaxStandardDialogs& standardDialogs()
 {
     static CodeMaxStandardDialogs dialogs;
@@ -365,69 +401,110 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
 
     const QString nulRefused = tr("\"%1\" holds a NUL character, which the editor cannot keep: "
                                   "the file is not opened, so that saving cannot lose what follows it.").arg(path);
-    // UTF-8 (with or without its BOM) is what the editor holds: its bytes go in as
-    // they are, without a detour through UTF-16.
+    const bool utf16Mark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (utf16Mark && bytes.size() % 2 != 0)
+        return fail(tr("\"%1\" is broken UTF-16: it starts with a UTF-16 byte-order mark, but its bytes are not "
+                       "whole UTF-16 characters. It is not opened, so that saving cannot damage it.")
+                        .arg(path));
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
-    TextEncoding encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
-    QString lineEnd;
+    CodeMaxFileFormat format;
     if (isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
+        // UTF-8 is what the editor holds: the file's bytes go in as they are, line
+        // ends and all, without a detour through UTF-16. How the file was read is
+        // worked out from the bytes when it is first needed (a save), so opening a
+        // file of megabytes costs no more than putting its bytes in.
         if (body.contains('\0'))
             return fail(nulRefused);
         SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
-        lineEnd = firstLineEnd(body);
+        record_.reset();
+        fileBytes_ = bytes;
+        format.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        format.lineEnd = mostCommonLineEnd(body);
     } else {
-        QString content = TextFile::decode(bytes, &encoding);
-        // The editor holds UTF-8, so a lone UTF-16 surrogate would not survive in it.
-        const bool keptByEditor = QString::fromUtf8(content.toUtf8()) == content;
-        if (!keptByEditor || TextFile::encodeAs(content, encoding) != std::optional<QByteArray>(bytes)) {
-            // Bytes that do not come back the same (a broken UTF-16 file, a BOM before
-            // bytes that are not UTF-8) are read as Windows-1252, which keeps every byte.
-            encoding = TextEncoding::Windows1252;
-            content = TextFile::fromWindows1252(bytes);
-        }
+        TextFileRecord record = TextFileRecord::fromBytes(bytes);
+        const QString& content = record.text();
         if (content.contains(QChar(0)))
             return fail(nulRefused);
+        // The editor holds UTF-8, so a lone UTF-16 surrogate would not survive in it.
+        if (QString::fromUtf8(content.toUtf8()) != content)
+            return fail(tr("\"%1\" is broken UTF-16: it holds half of a UTF-16 character pair. It is not "
+                           "opened, so that saving cannot damage it.")
+                            .arg(path));
         setText(content);
-        lineEnd = firstLineEnd(content);
+        format.encoding = record.encoding();
+        format.lineEnd = record.dominantLineEnd();
+        record_ = std::move(record);
+        fileBytes_.clear();
     }
-    CodeMaxFileFormat format;
-    format.encoding = encoding;
-    format.lineEnd = lineEnd;
-    SetFileFormat(format);
+    format_ = format;
+    applyLineEnd();
     ResetEditState();
     return true;
 }
 
-bool CodeMax::SaveToFile(const QString& path, QString* error)
+TextFileRecord* CodeMax::fileRecord()
 {
-    std::optional<QByteArray> bytes;
-    if (format_.encoding == TextEncoding::Utf8 || format_.encoding == TextEncoding::Utf8Bom) {
-        // The editor's own bytes are the file's.
-        QByteArray raw(SendScintilla(SCI_GETLENGTH), Qt::Uninitialized);
-        if (!raw.isEmpty()) // the editor also writes the terminating NUL, which QByteArray has room for
-            SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(raw.size() + 1), raw.data());
-        bytes = format_.encoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") + raw : raw;
-    } else {
-        bytes = TextFile::encodeAs(text(), format_.encoding);
+    if (!record_ && !fileBytes_.isNull()) {
+        record_ = TextFileRecord::fromBytes(fileBytes_);
+        fileBytes_ = QByteArray();
     }
-    if (!bytes) {
+    return record_ ? &*record_ : nullptr;
+}
+
+bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
+{
+    TextFileRecord* record = fileRecord();
+    if (!record) {
+        // Text of no file: UTF-8 without BOM, its line ends as they stand.
+        return TextFile::writeBytes(path, text.toUtf8(), error);
+    }
+    if (!record->canHold(text)) {
         if (error)
             *error = tr("The text holds characters that the file's encoding (Windows-1252) cannot hold.");
         return false;
     }
-    if (!TextFile::writeBytes(path, *bytes, error))
+    return record->write(path, text, error);
+}
+
+bool CodeMax::SaveToFile(const QString& path, QString* error)
+{
+    if (!WriteTextFile(path, text(), error))
         return false;
     SendScintilla(SCI_SETSAVEPOINT);
     return true;
 }
 
+bool CodeMax::CanHold(const QString& text) const
+{
+    // A file read as UTF-8 whose record is not made yet holds every character.
+    return !record_ || record_->canHold(text);
+}
+
+void CodeMax::SetNoFile()
+{
+    record_.reset();
+    fileBytes_ = QByteArray();
+    format_ = {};
+    applyLineEnd();
+}
+
 void CodeMax::SetFileFormat(const CodeMaxFileFormat& format)
 {
+    TextFileRecord* record = format.encoding != format_.encoding ? fileRecord() : nullptr;
+    if (record)
+        record->setEncoding(format.encoding);
     format_ = format;
-    if (format.lineEnd == QLatin1String("\n"))
+    if (record_)
+        format_.encoding = record_->encoding();
+    applyLineEnd();
+}
+
+void CodeMax::applyLineEnd()
+{
+    if (format_.lineEnd == QLatin1String("\n"))
         setEolMode(EolUnix);
-    else if (format.lineEnd == QLatin1String("\r"))
+    else if (format_.lineEnd == QLatin1String("\r"))
         setEolMode(EolMac);
     else
         setEolMode(EolWindows);
@@ -964,35 +1041,8 @@ bool CodeMax::doReplace()
             flags |= SCFIND_WHOLEWORD;
         SendScintilla(SCI_SETSEARCHFLAGS, flags);
         if (last.action == CodeMaxReplace::Action::ReplaceAll) {
-            beginUndoAction();
-            if (needsFolding(needle, flags)) {
-                // Every match first, then replaced from the last, so the places stay true.
-                long end = -1;
-                QList<std::pair<long, long>> apart;
-                for (const auto& match : foldedMatches(*this, needle, flags, 0, SendScintilla(SCI_GETLENGTH))) {
-                    if (match.first >= end) {
-                        apart.append(match);
-                        end = match.second;
-                    }
-                }
-                for (auto it = apart.crbegin(); it != apart.crend(); ++it) {
-                    SendScintilla(SCI_SETTARGETRANGE, it->first, it->second);
-                    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
-                    any = true;
-                }
-                endUndoAction();
-                return any;
-            }
-            long from = 0;
-            while (true) {
-                SendScintilla(SCI_SETTARGETRANGE, from, SendScintilla(SCI_GETLENGTH));
-                if (SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData()) < 0)
-                    break;
-                SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()), replacement.constData());
-                from = SendScintilla(SCI_GETTARGETEND);
+            if (replaceAll(needle, replacement, flags))
                 any = true;
-            }
-            endUndoAction();
             return any;
         }
         // Replace the selection when it is a match, then select the next match.
@@ -1012,6 +1062,90 @@ bool CodeMax::doReplace()
         find_->last = saved;
     }
     return any;
+}
+
+bool CodeMax::replaceAll(const QByteArray& needle, const QByteArray& replacement, int flags)
+{
+    // Every match first, left to right and never overlapping.
+    QList<std::pair<long, long>> matches;
+    if (needsFolding(needle, flags)) {
+        long end = -1;
+        for (const auto& match : foldedMatches(*this, needle, flags, 0, SendScintilla(SCI_GETLENGTH))) {
+            if (match.first >= end) {
+                matches.append(match);
+                end = match.second;
+            }
+        }
+    } else {
+        SendScintilla(SCI_SETSEARCHFLAGS, flags);
+        const long length = SendScintilla(SCI_GETLENGTH);
+        for (long from = 0; from < length;) {
+            SendScintilla(SCI_SETTARGETRANGE, from, length);
+            const long start = SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(needle.size()), needle.constData());
+            if (start < 0)
+                break;
+            const long end = SendScintilla(SCI_GETTARGETEND);
+            matches.append({start, end});
+            from = std::max(end, start + 1);
+        }
+    }
+    if (matches.isEmpty())
+        return false;
+
+    // The replaced text is built once and put in over the span from the first match to
+    // the end of the last in one edit: one undo step, and a file of megabytes with
+    // thousands of matches costs about one copy of it, where replacing match by match
+    // made the editor move its text and its line index once per match.
+    const long spanStart = matches.first().first;
+    const long spanEnd = matches.last().second;
+    QByteArray span(spanEnd - spanStart, Qt::Uninitialized);
+    SendScintilla(SCI_GETTEXTRANGE, spanStart, spanEnd, span.data());
+    QByteArray out;
+    out.reserve(span.size() + matches.size() * (replacement.size() - needle.size()) + 16);
+    long copied = spanStart;
+    for (const auto& [start, end] : matches) {
+        out.append(span.constData() + (copied - spanStart), start - copied);
+        out.append(replacement);
+        copied = end;
+    }
+
+    // The marks of the lines in the span (bookmarks, line flags, the highlighted line)
+    // stay on their lines: one edit over many lines would gather them on its first.
+    const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, spanStart);
+    const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, spanEnd);
+    const long addedPerMatch = lineEndsIn(replacement);
+    QList<std::pair<long, long>> marks; // new line, markers
+    long delta = 0;
+    qsizetype m = 0;
+    for (long line = SendScintilla(SCI_MARKERNEXT, firstLine, -1L); line >= 0 && line <= lastLine;
+         line = SendScintilla(SCI_MARKERNEXT, line + 1, -1L)) {
+        const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+        long target = -1;
+        for (; m < matches.size(); ++m) {
+            const auto [start, end] = matches[m];
+            const long startLine = SendScintilla(SCI_LINEFROMPOSITION, start);
+            if (end > lineStart) {
+                if (start < lineStart) // the line begins inside this match: it goes where the match began
+                    target = startLine + delta;
+                break;
+            }
+            delta += addedPerMatch - (SendScintilla(SCI_LINEFROMPOSITION, end) - startLine);
+        }
+        marks.append({target >= 0 ? target : line + delta, SendScintilla(SCI_MARKERGET, line)});
+    }
+
+    beginUndoAction();
+    SendScintilla(SCI_SETTARGETRANGE, spanStart, spanEnd);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(out.size()), out.constData());
+    endUndoAction();
+    if (!marks.isEmpty()) {
+        const long newLast = SendScintilla(SCI_LINEFROMPOSITION, spanStart + static_cast<long>(out.size()));
+        for (long line = firstLine; line <= newLast; ++line)
+            SendScintilla(SCI_MARKERDELETE, line, -1L);
+        for (const auto& [line, markers] : marks)
+            SendScintilla(SCI_MARKERADDSET, line, markers);
+    }
+    return true;
 }
 
 bool CodeMax::gotoLine(int data)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QsciLexer;
 
@@ -128,14 +129,15 @@ inline constexpr int Count = 31;
 // NumberStyle: 0 octal, 1 decimal, 2 hexadecimal, 3 binary; FirstLineNumber is
 // the number shown beside the first line.
 //
-// Files: LoadFromFile reads as the suite reads text (a byte-order mark decides;
-// otherwise valid UTF-8, otherwise Windows-1252) and keeps the encoding, BOM and
-// line ends, so SaveToFile writes the same bytes back for an unchanged text.
-// Bytes that do not decode to the same bytes again (a broken UTF-16 file) are
-// read as Windows-1252, which keeps every byte. A file holding a NUL character,
-// or of kMaxFileBytes or more, is refused with a reason and the text stays as it
-// was. Text that came from no file is written UTF-8 without BOM with its line
-// ends as they stand; Enter types the file's line end (CR LF in new text).
+// Files: LoadFromFile reads through the suite's text-file record (a byte-order
+// mark decides; otherwise valid UTF-8, otherwise Windows-1252) and keeps it, so
+// SaveToFile writes an unchanged text back byte for byte and an edited one with
+// only its edited lines changed: each line keeps its own end, a new line takes
+// the end most lines of the file have, which is also what Enter types. A file
+// holding a NUL character, UTF-16 that is not whole UTF-16 characters, or a file
+// of kMaxFileBytes or more is refused with a reason and the text stays as it was.
+// Text that came from no file is written UTF-8 without BOM with its line ends as
+// they stand; Enter types CR LF in it.
 class CodeMax : public QsciScintilla {
     Q_OBJECT
 public:
@@ -146,7 +148,7 @@ public:
     ~CodeMax() override;
 
     // Text: put replaces all (undoable; call ResetEditState to drop the history). The
-    // file format stays as the last load left it: SetFileFormat({}) for new text.
+    // file format stays as the last load left it: SetNoFile for new text.
     [[nodiscard]] QString Text() const;
     void SetText(const QString& text);
     // The selection, empty if none; putting replaces the selection or inserts at the caret.
@@ -173,8 +175,19 @@ public:
     // file's encoding cannot hold a character of the text (Windows-1252); the
     // caller may then SetFileFormat to UTF-8 and save again.
     bool SaveToFile(const QString& path, QString* error = nullptr);
+    // The same for `text` instead of the control's own (a text taken from it and
+    // changed on its way out).
+    bool WriteTextFile(const QString& path, const QString& text, QString* error = nullptr);
+    // Whether the file's encoding holds every character of `text`.
+    [[nodiscard]] bool CanHold(const QString& text) const;
     [[nodiscard]] CodeMaxFileFormat FileFormat() const { return format_; }
+    // The encoding the next save writes in (each line keeping its end) and what Enter types.
     void SetFileFormat(const CodeMaxFileFormat& format);
+    // The text belongs to no file (new text): it is written UTF-8 without BOM with its
+    // line ends as they stand, and Enter types CR LF.
+    void SetNoFile();
+    // Whether the text came from a file (and is written back the way it was read).
+    [[nodiscard]] bool HasFile() const { return record_.has_value() || !fileBytes_.isNull(); }
 
     // False for an unknown number or a command that found nothing to do.
     // A number registered with EditorGlobals raises RegisteredCommand.
@@ -273,6 +286,7 @@ private:
     class Recorder;
 
     void applyLexerColours();
+    void applyLineEnd();
     void applyMargins();
     void applyFont();
     void updateLineNumberTexts();
@@ -281,11 +295,17 @@ private:
     bool playMacro(int slot);
     bool doFind(bool forward, bool askFirst);
     bool doReplace();
+    bool replaceAll(const QByteArray& needle, const QByteArray& replacement, int flags);
     bool gotoLine(int data);
     bool moveToBookmark(bool forward);
 
     CodeMaxOptions options_;
     CodeMaxFileFormat format_;
+    // How the file was read, while the text came from one; for a UTF-8 file made
+    // from its bytes (kept until then) when first needed.
+    std::optional<TextFileRecord> record_;
+    QByteArray fileBytes_;
+    TextFileRecord* fileRecord();
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;
     int highlightedLine_ = -1;

@@ -104,30 +104,41 @@ QByteArray write(const LanguageFileRecord& r)
 }
 
 bool LoadLanguageFile(const QString& folder, const QString& name,
-                      const std::function<void(const QString&)>& addMenuItem)
+                      const std::function<void(const QString&)>& addMenuItem, QString* problem)
 {
+    const auto refuse = [&](const QString& why) {
+        if (problem)
+            *problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(QDir(folder).filePath(name)), why);
+        return false;
+    };
     QFile file(QDir(folder).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return refuse(QStringLiteral("it cannot be read (%1).").arg(file.errorString()));
     const std::optional<LanguageFileRecord> record = read(file.read(kMaxRecordBytes));
     if (!record)
-        return false;
+        return refuse(QStringLiteral("the file ends before its language record does."));
+    if (record->name.isEmpty())
+        return refuse(QStringLiteral("the language has no name."));
     if (!EditorGlobals().AddLanguage(record->name, record->language))
-        return false;
+        return refuse(QStringLiteral("\"%1\" is the name of a built-in language.").arg(record->name));
     if (addMenuItem)
         addMenuItem(record->name);
     return true;
 }
 
-int LoadLanguages(const QString& folder, const std::function<void(const QString&)>& addMenuItem)
+int LoadLanguages(const QString& folder, const std::function<void(const QString&)>& addMenuItem,
+                  const std::function<void(const QString& problem)>& refused)
 {
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     int loaded = 0;
     for (const QString& name : names) {
         if (name.size() < 3 || name.right(3).toLower() != QLatin1String("lng"))
             continue;
-        if (LoadLanguageFile(folder, name, addMenuItem))
+        QString problem;
+        if (LoadLanguageFile(folder, name, addMenuItem, &problem))
             ++loaded;
+        else if (refused)
+            refused(problem);
     }
     return loaded;
 }

@@ -45,14 +45,16 @@ inline constexpr qsizetype kMaxRecordBytes = 15 * (2 + 65535) + 2 * 2;
 
 // Reads the file `name` of `folder` and registers its language with
 // EditorGlobals; on success calls `addMenuItem` with the name. A file cut short,
-// an empty name or a built-in name registers nothing and adds no item. True when
-// the language was registered.
+// an empty name or a built-in name registers nothing and adds no item, and says
+// why in `problem` (a sentence naming the file). True when the language was registered.
 bool LoadLanguageFile(const QString& folder, const QString& name,
-                      const std::function<void(const QString&)>& addMenuItem = {});
+                      const std::function<void(const QString&)>& addMenuItem = {}, QString* problem = nullptr);
 
 // Every ordinary, not hidden file of `folder` whose name ends in "lng" in any
-// case (no dot needed), in name order; returns how many registered.
-int LoadLanguages(const QString& folder, const std::function<void(const QString&)>& addMenuItem = {});
+// case (no dot needed), in name order; returns how many registered. Each file
+// that registers nothing is passed to `refused` with its reason.
+int LoadLanguages(const QString& folder, const std::function<void(const QString&)>& addMenuItem = {},
+                  const std::function<void(const QString& problem)>& refused = {});
 
 // <suite root>/Debug
 [[nodiscard]] QString languageFolder();

@@ -7,7 +7,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace platform::TextFile {
@@ -33,6 +36,39 @@ QString describe(const QFileDevice& file, const QString& path, const char* actio
 {
     return QStringLiteral("%1 \"%2\": %3").arg(QString::fromLatin1(action), QDir::toNativeSeparators(path),
                                                file.errorString());
+}
+
+// The file's bytes; empty optional with `error` when it cannot be read or holds
+// more than `maxBytes`.
+std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = describe(file, path, "Cannot open");
+        return std::nullopt;
+    }
+    const auto tooLarge = [&](qint64 size) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" is too large to read (%2 bytes; the limit is %3 bytes).")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(size)
+                         .arg(maxBytes);
+        return std::nullopt;
+    };
+    // The size is asked first, and no more than the limit is read, so a huge or
+    // endless file (a sparse file, a device) is refused without being read.
+    if (file.size() > maxBytes)
+        return tooLarge(file.size());
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = describe(file, path, "Cannot read");
+        return std::nullopt;
+    }
+    if (bytes.size() > maxBytes)
+        return tooLarge(bytes.size());
+    return bytes;
 }
 
 } // namespace
@@ -157,33 +193,10 @@ QByteArray encode(const QString& text, LineEnds ends)
 
 bool read(const QString& path, QString& text, QString* error, qint64 maxBytes, TextEncoding* encoding)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = describe(file, path, "Cannot open");
+    const std::optional<QByteArray> bytes = readAtMost(path, error, maxBytes);
+    if (!bytes)
         return false;
-    }
-    const auto tooLarge = [&](qint64 size) {
-        if (error)
-            *error = QStringLiteral("The file \"%1\" is too large to read (%2 bytes; the limit is %3 bytes).")
-                         .arg(QDir::toNativeSeparators(path))
-                         .arg(size)
-                         .arg(maxBytes);
-        return false;
-    };
-    // The size is asked first, and no more than the limit is read, so a huge or
-    // endless file (a sparse file, a device) is refused without being read.
-    if (file.size() > maxBytes)
-        return tooLarge(file.size());
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = describe(file, path, "Cannot read");
-        return false;
-    }
-    if (bytes.size() > maxBytes)
-        return tooLarge(bytes.size());
-    text = decode(bytes, encoding);
+    text = decode(*bytes, encoding);
     return true;
 }
 
@@ -253,3 +266,356 @@ bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QS
 }
 
 } // namespace platform::TextFile
+
+namespace platform {
+namespace {
+
+constexpr qsizetype kMaxDiffSteps = 1024;
+
+QString endText(int end)
+{
+    switch (end) {
+    case 1: return QStringLiteral("\n");
+    case 2: return QStringLiteral("\r");
+    case 3: return QStringLiteral("\r\n");
+    case 4: return QString(QChar::LineSeparator);
+    case 5: return QString(QChar::ParagraphSeparator);
+    default: return QString();
+    }
+}
+
+// How many characters the line end at `at` takes: 2 for CR LF, 0 at the end.
+qsizetype endWidth(const QString& text, qsizetype at)
+{
+    if (at >= text.size())
+        return 0;
+    return text.at(at) == u'\r' && at + 1 < text.size() && text.at(at + 1) == u'\n' ? 2 : 1;
+}
+
+} // namespace
+
+TextFileRecord::End TextFileRecord::endOf(const QString& end)
+{
+    if (end == QLatin1String("\n"))
+        return End::Lf;
+    if (end == QLatin1String("\r"))
+        return End::Cr;
+    return End::CrLf;
+}
+
+TextFileRecord::TextFileRecord(LineBreaks breaks, const QString& newLineEnd) : breaks_(breaks)
+{
+    fallbackEnd_ = endText(int(endOf(newLineEnd)));
+    lines_ = split(QStringView(), &text_);
+}
+
+TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd)
+{
+    TextFileRecord record(breaks, newLineEnd);
+    QString decoded;
+    const auto asWindows1252 = [&](const QByteArray& body) {
+        record.codec_ = Codec::Windows1252;
+        record.trailing_.clear();
+        decoded = TextFile::fromWindows1252(body);
+    };
+    const bool utf16Le = bytes.startsWith("\xFF\xFE");
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        record.mark_ = bytes.left(3);
+        const QByteArray body = bytes.mid(3);
+        if (TextFile::isValidUtf8(body))
+            decoded = QString::fromUtf8(body);
+        else
+            asWindows1252(body);
+    } else if (utf16Le || bytes.startsWith("\xFE\xFF")) {
+        record.mark_ = bytes.left(2);
+        record.codec_ = utf16Le ? Codec::Utf16Le : Codec::Utf16Be;
+        const QByteArray body = bytes.mid(2);
+        // A last byte without its pair is no character: it is kept aside and
+        // written back after the text.
+        const qsizetype even = body.size() & ~qsizetype(1);
+        record.trailing_ = body.mid(even);
+        QStringDecoder decoder(utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        decoded = decoder.decode(QByteArrayView(body).first(even));
+        if (record.encodeBody(decoded) != std::optional<QByteArray>(body.left(even)))
+            asWindows1252(body);
+    } else if (TextFile::isValidUtf8(bytes)) {
+        decoded = QString::fromUtf8(bytes);
+    } else {
+        asWindows1252(bytes);
+    }
+    record.lines_ = record.split(decoded, &record.text_);
+    record.dominant_ = dominantOf(record.lines_);
+    return record;
+}
+
+std::optional<TextFileRecord> TextFileRecord::read(const QString& path, QString* error, qint64 maxBytes,
+                                                   LineBreaks breaks, const QString& newLineEnd)
+{
+    const std::optional<QByteArray> bytes = TextFile::readAtMost(path, error, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return fromBytes(*bytes, breaks, newLineEnd);
+}
+
+TextEncoding TextFileRecord::encoding() const
+{
+    switch (codec_) {
+    case Codec::Utf8: return mark_.isEmpty() ? TextEncoding::Utf8 : TextEncoding::Utf8Bom;
+    case Codec::Utf16Le: return TextEncoding::Utf16Le;
+    case Codec::Utf16Be: return TextEncoding::Utf16Be;
+    case Codec::Windows1252: return TextEncoding::Windows1252;
+    }
+    return TextEncoding::Utf8;
+}
+
+QString TextFileRecord::dominantLineEnd() const
+{
+    return dominant_ == End::None ? fallbackEnd_ : endText(int(dominant_));
+}
+
+QString TextFileRecord::lineEnd(qsizetype index) const
+{
+    return index >= 0 && index < lineCount() ? endText(int(lines_[size_t(index)].end)) : QString();
+}
+
+bool TextFileRecord::canHold(const QString& text) const
+{
+    return encodeBody(text).has_value();
+}
+
+void TextFileRecord::setEncoding(TextEncoding encoding)
+{
+    trailing_.clear();
+    mark_.clear();
+    switch (encoding) {
+    case TextEncoding::Utf8: codec_ = Codec::Utf8; break;
+    case TextEncoding::Utf8Bom: codec_ = Codec::Utf8; mark_ = QByteArray("\xEF\xBB\xBF"); break;
+    case TextEncoding::Utf16Le: codec_ = Codec::Utf16Le; mark_ = QByteArray("\xFF\xFE"); break;
+    case TextEncoding::Utf16Be: codec_ = Codec::Utf16Be; mark_ = QByteArray("\xFE\xFF"); break;
+    case TextEncoding::Windows1252: codec_ = Codec::Windows1252; break;
+    }
+}
+
+std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const
+{
+    switch (codec_) {
+    case Codec::Utf8: return text.toUtf8();
+    case Codec::Utf16Le:
+    case Codec::Utf16Be: {
+        QStringEncoder encoder(codec_ == Codec::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                               QStringEncoder::Flag::Stateless);
+        return QByteArray(encoder.encode(text));
+    }
+    case Codec::Windows1252: return TextFile::toWindows1252(text);
+    }
+    return std::nullopt;
+}
+
+std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QString* lf) const
+{
+    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    std::vector<Line> lines;
+    if (lf) {
+        lf->clear();
+        lf->reserve(text.size());
+    }
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    const QChar* data = text.data();
+    const auto addLine = [&](qsizetype end, End kind) {
+        const QStringView content = text.mid(start, end - start);
+        lines.push_back({qHash(content), content.size(), kind});
+        if (lf) {
+            lf->append(content);
+            if (kind != End::None)
+                lf->append(QLatin1Char('\n'));
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c > u'\r' && (!unicode || (c != 0x2028 && c != 0x2029)))
+            continue;
+        End kind = End::None;
+        qsizetype width = 1;
+        if (c == u'\n') {
+            kind = End::Lf;
+        } else if (c == u'\r') {
+            kind = End::Cr;
+            if (i + 1 < n && data[i + 1] == u'\n') {
+                kind = End::CrLf;
+                width = 2;
+            }
+        } else if (c == 0x2028) {
+            kind = End::LineSeparator;
+        } else if (c == 0x2029) {
+            kind = End::ParagraphSeparator;
+        } else {
+            continue;
+        }
+        addLine(i, kind);
+        i += width - 1;
+        start = i + 1;
+    }
+    addLine(n, End::None);
+    return lines;
+}
+
+TextFileRecord::End TextFileRecord::dominantOf(const std::vector<Line>& lines)
+{
+    // The separators of a rich-text view are no end that a new line should get.
+    std::array<qsizetype, 6> count{};
+    End dominant = End::None;
+    for (const Line& line : lines) {
+        if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
+            continue;
+        // Of ends used equally often, the one used first wins.
+        if (++count[size_t(line.end)] > count[size_t(dominant)])
+            dominant = line.end;
+    }
+    return dominant;
+}
+
+std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now) const
+{
+    const std::vector<Line>& was = lines_;
+    std::vector<qsizetype> source(now.size(), -1);
+    // Lines alike at both ends are the same lines; only the middle is compared.
+    qsizetype head = 0;
+    const qsizetype oldCount = qsizetype(was.size());
+    const qsizetype newCount = qsizetype(now.size());
+    while (head < oldCount && head < newCount && was[size_t(head)] == now[size_t(head)]) {
+        source[size_t(head)] = head;
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && was[size_t(oldCount - 1 - tail)] == now[size_t(newCount - 1 - tail)]) {
+        source[size_t(newCount - 1 - tail)] = oldCount - 1 - tail;
+        ++tail;
+    }
+    const qsizetype n = oldCount - head - tail;
+    const qsizetype m = newCount - head - tail;
+    const auto a = [&](qsizetype i) -> const Line& { return was[size_t(head + i)]; };
+    const auto b = [&](qsizetype j) -> const Line& { return now[size_t(head + j)]; };
+
+    // Lines of the middle found unchanged (shortest edit script, bounded so that
+    // a text rewritten throughout costs no more than a bounded search); pairs of
+    // indexes into the middle, in order.
+    std::vector<std::pair<qsizetype, qsizetype>> same;
+    if (n > 0 && m > 0) {
+        const qsizetype limit = std::min(n + m, kMaxDiffSteps);
+        const qsizetype offset = limit + 1;
+        std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
+        std::vector<std::vector<qsizetype>> trace;
+        bool found = false;
+        for (qsizetype d = 0; d <= limit && !found; ++d) {
+            // What the furthest reaches were before this step, for k in -d-1 .. d+1.
+            trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
+            for (qsizetype k = -d; k <= d; k += 2) {
+                qsizetype x = k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)])
+                                  ? v[size_t(offset + k + 1)]
+                                  : v[size_t(offset + k - 1)] + 1;
+                qsizetype y = x - k;
+                while (x < n && y < m && a(x) == b(y)) {
+                    ++x;
+                    ++y;
+                }
+                v[size_t(offset + k)] = x;
+                if (x >= n && y >= m) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found) {
+            qsizetype x = n;
+            qsizetype y = m;
+            for (qsizetype d = qsizetype(trace.size()) - 1; d >= 0; --d) {
+                const std::vector<qsizetype>& before = trace[size_t(d)];
+                const auto at = [&](qsizetype k) { return before[size_t(k + d + 1)]; };
+                const qsizetype k = x - y;
+                const qsizetype prevK = k == -d || (k != d && at(k - 1) < at(k + 1)) ? k + 1 : k - 1;
+                const qsizetype prevX = at(prevK);
+                const qsizetype prevY = prevX - prevK;
+                while (x > prevX && y > prevY) {
+                    --x;
+                    --y;
+                    same.emplace_back(x, y);
+                }
+                if (d > 0) {
+                    x = prevX;
+                    y = prevY;
+                }
+            }
+            std::reverse(same.begin(), same.end());
+        }
+    }
+    // Between unchanged lines, the removed and the added lines pair up in order:
+    // such a line was edited and keeps its end; added lines beyond are new.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    same.emplace_back(n, m);
+    for (const auto& [si, sj] : same) {
+        for (; i < si && j < sj; ++i, ++j)
+            source[size_t(head + j)] = head + i;
+        i = si;
+        j = sj;
+        if (si < n) {
+            source[size_t(head + sj)] = head + si;
+            ++i;
+            ++j;
+        }
+    }
+    return source;
+}
+
+TextFileRecord::Written TextFileRecord::plan(const QString& text) const
+{
+    Written out;
+    out.lines = split(text, nullptr);
+    const std::vector<qsizetype> source = match(out.lines);
+    const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
+    out.body.reserve(text.size() + qsizetype(out.lines.size()));
+    qsizetype start = 0;
+    for (size_t j = 0; j < out.lines.size(); ++j) {
+        Line& line = out.lines[j];
+        // Where the line ended in the text given; its content runs up to there.
+        out.body.append(QStringView(text).mid(start, line.length));
+        start += line.length + endWidth(text, start + line.length);
+        if (j + 1 == out.lines.size()) {
+            line.end = End::None;
+            break;
+        }
+        const qsizetype from = source[j];
+        line.end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
+        out.body.append(endText(int(line.end)));
+    }
+    return out;
+}
+
+std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
+{
+    const std::optional<QByteArray> body = encodeBody(plan(text).body);
+    if (!body)
+        return std::nullopt;
+    return mark_ + *body + trailing_;
+}
+
+bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
+{
+    const Written written = plan(text);
+    const std::optional<QByteArray> body = encodeBody(written.body);
+    if (!body) {
+        if (error)
+            *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
+        return false;
+    }
+    if (!TextFile::writeBytes(path, mark_ + *body + trailing_, error))
+        return false;
+    lines_ = split(written.body, &text_);
+    dominant_ = dominantOf(lines_);
+    return true;
+}
+
+} // namespace platform

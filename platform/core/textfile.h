@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -62,4 +63,97 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = n
 bool makeOwnerOnly(const QString& path);
 
 } // namespace TextFile
+
+// A text file as it was read, so that it goes back to disk as it came. It keeps
+// the encoding and byte-order mark, each line's own end, the bytes that the
+// encoding could not decode (a file that is not UTF-8 is read as Windows-1252,
+// which maps every byte to a character; a UTF-16 file of odd length keeps its
+// last byte aside) and writes:
+//  - a text equal to the one read as exactly the bytes read;
+//  - an edited text with only the edited lines changed: a line found unchanged
+//    keeps its own end, a new or changed line ends as most lines of the file do
+//    (`newLineEnd` when the file had no line end at all), and the last line of
+//    the text ends the file as the text does.
+// Lines are compared as a whole: a line's content always comes from the text
+// given, only its end from the file.
+class TextFileRecord {
+public:
+    // Which characters end a line. CR, LF and CR LF always; a rich-text view also
+    // breaks lines at U+2028 (line separator) and U+2029 (paragraph separator),
+    // and hands them back as line ends, so for it they are line ends too.
+    enum class LineBreaks { CrLf, CrLfAndUnicodeSeparators };
+
+    // A text that has no file yet: UTF-8 without a mark.
+    explicit TextFileRecord(LineBreaks breaks = LineBreaks::CrLf, const QString& newLineEnd = QStringLiteral("\r\n"));
+
+    // Reads `bytes` as TextFile::decode would and remembers how.
+    [[nodiscard]] static TextFileRecord fromBytes(const QByteArray& bytes, LineBreaks breaks = LineBreaks::CrLf,
+                                                  const QString& newLineEnd = QStringLiteral("\r\n"));
+    // Empty optional with `error` set (a readable sentence) when the file cannot be
+    // read or is larger than `maxBytes`.
+    [[nodiscard]] static std::optional<TextFileRecord> read(const QString& path, QString* error = nullptr,
+                                                            qint64 maxBytes = TextFile::kSmallFileLimit,
+                                                            LineBreaks breaks = LineBreaks::CrLf,
+                                                            const QString& newLineEnd = QStringLiteral("\r\n"));
+
+    // The text read (or last written), every line end written as LF.
+    [[nodiscard]] const QString& text() const { return text_; }
+    // UTF-8 with or without mark, UTF-16 LE/BE (with their mark) or Windows-1252.
+    [[nodiscard]] TextEncoding encoding() const;
+    [[nodiscard]] bool hasByteOrderMark() const { return !mark_.isEmpty(); }
+    // The end that new lines take.
+    [[nodiscard]] QString dominantLineEnd() const;
+    [[nodiscard]] qsizetype lineCount() const { return qsizetype(lines_.size()); }
+    // Line `index`'s own end ("" for the last line).
+    [[nodiscard]] QString lineEnd(qsizetype index) const;
+
+    // True when the encoding holds every character of `text`.
+    [[nodiscard]] bool canHold(const QString& text) const;
+    // Later writes use `encoding` (with its own mark), each line keeping its end.
+    void setEncoding(TextEncoding encoding);
+
+    // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
+    // when the encoding cannot hold one of its characters.
+    [[nodiscard]] std::optional<QByteArray> bytesFor(const QString& text) const;
+    // Writes the bytes of `text` whole or not at all; on success the record
+    // describes the file as written, so the next save compares with it.
+    bool write(const QString& path, const QString& text, QString* error = nullptr);
+
+private:
+    enum class End : quint8 { None, Lf, Cr, CrLf, LineSeparator, ParagraphSeparator };
+    struct Line {
+        size_t hash = 0;
+        qsizetype length = 0;
+        End end = End::None;
+        friend bool operator==(const Line& a, const Line& b) { return a.hash == b.hash && a.length == b.length; }
+    };
+    enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252 };
+    // A text as it would be written: its lines with the ends they get, and the
+    // text with those ends.
+    struct Written {
+        std::vector<Line> lines;
+        QString body;
+    };
+
+    // Splits `text` into lines (their content hashed) and, when `lf` is given,
+    // writes the text with LF line ends into it.
+    [[nodiscard]] std::vector<Line> split(QStringView text, QString* lf) const;
+    [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
+    // For each new line, the old line it is unchanged from, or -1.
+    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now) const;
+    [[nodiscard]] Written plan(const QString& text) const;
+    [[nodiscard]] static End dominantOf(const std::vector<Line>& lines);
+    // CR LF unless "\n" or "\r".
+    [[nodiscard]] static End endOf(const QString& end);
+
+    LineBreaks breaks_ = LineBreaks::CrLf;
+    QString fallbackEnd_;
+    Codec codec_ = Codec::Utf8;
+    QByteArray mark_;
+    QByteArray trailing_;
+    std::vector<Line> lines_;
+    End dominant_ = End::None;
+    QString text_;
+};
+
 } // namespace platform

@@ -227,6 +227,11 @@ public:
     DhtmlResult SetNodeOuterHTML(int index, const QString& html);
     // Replaces the active element by `html` as one undoable edit.
     DhtmlResult ReplaceActiveElement(const QString& html);
+    // Replaces exactly the selected range by `html` as one undoable edit: the blocks the
+    // range starts and ends inside are split, and `html`'s first and last elements are
+    // joined back onto them when they are the same elements, so that the markup a copy of
+    // the selection gave puts back the same page. A caret inserts; a control is replaced.
+    DhtmlResult ReplaceSelectionRange(const QString& html);
     // The document's colours: "bgColor", "fgColor", "linkColor", "vlinkColor",
     // "alinkColor"; empty text when the page sets none.
     QString DocumentColor(const QString& name, DhtmlResult* result = nullptr);

@@ -135,9 +135,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
   }
   // Records the change of `el`'s attributes from `before` to what they are now as one
   // step of the undo history; the selection goes back to where it is now.
-  function recordAttributes(el, before) {
-    var after = attributesOf(el);
-    if (sameAttributes(before, after)) return;
+  // One edit in the holder, for the engine to order among the others; the selection
+  // stays where it is. False when the engine took no edit there.
+  function markStep() {
     var saved = saveSelection();
     var marked = withHolder(function (h) {
       var text = h.firstChild, length = h.textContent.length;
@@ -149,10 +149,26 @@ inline constexpr char kDhtmlScript[] = R"JS(
       return h.textContent.length === length + 1;
     });
     restoreSelection(saved);
-    if (!marked) return;
+    return marked;
+  }
+  function recordAttributes(el, before) {
+    var after = attributesOf(el);
+    if (sameAttributes(before, after)) return;
+    var saved = saveSelection();
+    if (!markStep()) return;
     attrUndo.push({ el: el, before: before, after: after, selection: saved });
     if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
     attrRedo = [];
+  }
+  // Records a change our own script made to the page's nodes as one step of the undo
+  // history: `undo` and `redo` turn it back and forth; `saved` is the selection from
+  // before the change, which undoing it gives back.
+  function recordChange(undo, redo, saved) {
+    if (!markStep()) return false;
+    attrUndo.push({ undo: undo, redo: redo, selection: saved });
+    if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
+    attrRedo = [];
+    return true;
   }
   // Runs `work` on `el` (it changes attributes only) as one undoable step.
   function attributeStep(el, work) {
@@ -173,11 +189,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var step = null;
     if (!redo && grew < 0 && attrUndo.length) {
       step = attrUndo.pop();
-      setAttributes(step.el, step.before);
+      if (step.undo) step.undo(); else setAttributes(step.el, step.before);
       attrRedo.push(step);
     } else if (redo && grew > 0 && attrRedo.length) {
       step = attrRedo.pop();
-      setAttributes(step.el, step.after);
+      if (step.redo) step.redo(); else setAttributes(step.el, step.after);
       attrUndo.push(step);
     }
     if (step) restoreSelection(step.selection);
@@ -742,6 +758,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
     setModes: function (m) { setModes(m); return snapshot(); },
     snapshot: snapshot,
     serialize: serialize,
+    saveSelection: saveSelection,
+    recordChange: recordChange,
     clean: function () { observer.takeRecords(); dirty = false; return snapshot(); },
     exec: function (id, value, hasValue) {
       if (id === 5012) return { ok: true, value: blockNames.slice(), snap: snapshot() };

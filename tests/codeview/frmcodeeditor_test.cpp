@@ -2,6 +2,7 @@
 
 #include "codeview/macrofiles.h"
 #include "codeview/printersetup.h"
+#include "codeview/sourceeditorprofile.h"
 #include "fakesourceeditorhost.h"
 #include "htmleditor/dialogs/tidyinputform.h"
 
@@ -17,9 +18,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -132,7 +136,7 @@ protected:
     QPointer<frmCodeEditor> window;
 };
 
-TEST_F(FrmCodeEditorTest, StartsWithPartsCaptionsAndNoFile)
+TEST_F(FrmCodeEditorTest, StartsWithNoFileTheSaveCodeButtonAndTheFontLists)
 {
     frmCodeEditor& w = open();
     EXPECT_EQ(w.windowTitle(), "Quarn Source Edit 1.04.6");
@@ -144,6 +148,42 @@ TEST_F(FrmCodeEditorTest, StartsWithPartsCaptionsAndNoFile)
     EXPECT_FALSE(shown("CmdUpdate"));
     EXPECT_EQ(w.findChild<QComboBox*>("FontCombo")->currentText(), "Tahoma");
     EXPECT_EQ(w.findChild<QComboBox*>("FontSizeCombo")->count(), 7);
+}
+
+// At the window's stored default size (6500 twips wide) every menu of the bar can be
+// seen and reached, none behind an overflow button, and the memo list shows the start
+// of its entry.
+TEST_F(FrmCodeEditorTest, DefaultWidthShowsEveryMenuAndTheMemosStart)
+{
+    for (const codeview::SourceEditorProfile& profile :
+         {codeview::htmlEditorProfile(), codeview::sourceEditorProgramProfile()}) {
+        SCOPED_TRACE(profile.settingsApplication.toStdString());
+        host = FakeSourceEditorHost(profile);
+        delete window;
+        frmCodeEditor& w = open();
+        showActive();
+        QStringList seen;
+        for (QMenuBar* bar : w.findChildren<QMenuBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QAction* item : bar->actions()) {
+                if (!item->isVisible())
+                    continue;
+                const QRect place = bar->actionGeometry(item);
+                EXPECT_TRUE(!place.isEmpty() && bar->rect().contains(place)) << item->text().toStdString();
+                seen << item->text();
+            }
+            for (QToolButton* extension : bar->findChildren<QToolButton*>())
+                EXPECT_FALSE(extension->isVisible()) << "an overflow button";
+        }
+        for (const char* caption : {"&File", "&Edit", "&Language", "&View", "&Tools", "&Macros", "&Help "})
+            EXPECT_TRUE(seen.contains(QString::fromLatin1(caption))) << caption;
+        auto* memo = w.findChild<QComboBox*>("TagCombo");
+        ASSERT_NE(memo, nullptr);
+        ASSERT_NE(memo->lineEdit(), nullptr);
+        EXPECT_FALSE(memo->currentText().isEmpty());
+        EXPECT_EQ(memo->lineEdit()->cursorPosition(), 0) << "the entry is shown from its start";
+    }
 }
 
 TEST_F(FrmCodeEditorTest, ActivationFollowsTheModeWord)
@@ -438,6 +478,33 @@ TEST_F(FrmCodeEditorTest, StoredLanguageIsCheckedAtLoadBesideHtml)
     w.lang_Click(8);
     EXPECT_EQ(w.CE1->LanguageName(), "Lingo");
     EXPECT_TRUE(w.findChild<QAction*>("lang(8)")->isChecked());
+}
+
+// Language files the window cannot use are named with their reason, in one message
+// the shown window owns; the good ones still come.
+TEST_F(FrmCodeEditorTest, MalformedLanguageFilesAreNamedOnceWithTheirReason)
+{
+    platform::LanguageFileRecord good;
+    good.name = "Lingo";
+    writeFile(suiteFile("Debug/good.lng"), platform::LanguageFile::write(good));
+    writeFile(suiteFile("Debug/short.lng"), platform::LanguageFile::write(good).left(7));
+    platform::LanguageFileRecord builtIn;
+    builtIn.name = "html";
+    writeFile(suiteFile("Debug/builtin.lng"), platform::LanguageFile::write(builtIn));
+    testenv::MessageRecorder recorder;
+    frmCodeEditor& w = open();
+    EXPECT_TRUE(recorder.shown.isEmpty()) << "nothing shows before the window";
+    w.show();
+    QDeadlineTimer deadline(5000);
+    while (recorder.shown.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    const QList<platform::MessageRequest>& messages = recorder.shown;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains("short.lng")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains("builtin.lng")) << messages[0].text.toStdString();
+    EXPECT_FALSE(messages[0].text.contains("good.lng")) << messages[0].text.toStdString();
+    EXPECT_EQ(w.findChild<QAction*>("lang(8)")->text(), "Lingo");
 }
 
 TEST_F(FrmCodeEditorTest, SourceEditorProgramAppliesItsLanguageAtLoad)

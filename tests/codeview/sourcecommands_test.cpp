@@ -672,6 +672,46 @@ TEST_F(SourceCommandsTest, OpenAndSaveKeepTheFilesEncoding)
     }
 }
 
+// A Windows-1252 file given a character that encoding has no byte for: Save and Save
+// As ask, and Yes writes the file as UTF-8; No writes nothing.
+TEST_F(SourceCommandsTest, ACharacterTheFilesEncodingCannotHoldAsksToSaveAsUtf8)
+{
+    const struct {
+        const char* name;
+        const char* command;
+        platform::MsgAnswer reply;
+    } rows[] = {
+        {"save, yes", "mnuFileSave", platform::MsgAnswer::Yes},
+        {"save, no", "mnuFileSave", platform::MsgAnswer::No},
+        {"save as, yes", "nnuFileSaveAs", platform::MsgAnswer::Yes},
+    };
+    open();
+    const QByteArray latin("caf\xE9\r\n", 6);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QDir(install.path()).filePath("latin.htm");
+        writeFile(path, latin);
+        files.choose(path);
+        trigger("mnuFileOpen");
+        ASSERT_EQ(window->CE1->FileFormat().encoding, platform::TextEncoding::Windows1252);
+        window->CE1->SetText(window->CE1->Text() + QStringLiteral("\u20AC\u2192"));
+        messages.clear();
+        answer = row.reply;
+        if (QLatin1String(row.command) == QLatin1String("nnuFileSaveAs"))
+            files.choose(path);
+        trigger(row.command);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("UTF-8")));
+        if (row.reply == platform::MsgAnswer::Yes) {
+            EXPECT_EQ(readFile(path), QByteArray("caf\xC3\xA9\r\n\xE2\x82\xAC\xE2\x86\x92"));
+            EXPECT_EQ(window->CE1->FileFormat().encoding, platform::TextEncoding::Utf8);
+        } else {
+            EXPECT_EQ(readFile(path), latin);
+        }
+    }
+}
+
 TEST_F(SourceCommandsTest, OpenOfAnUnreadableFileChangesNothing)
 {
     open();
@@ -717,8 +757,10 @@ TEST_F(SourceCommandsTest, NewAsksOnlyForARealChangeInEditMode)
         answer = c.answer;
         trigger("mnuFileNew");
         EXPECT_EQ(messages.size(), c.asks ? 1 : 0);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(messages[0].text, "Do you want to apply the changes on this Document?");
+            EXPECT_EQ(messages[0].title, "Quarn Web Edit") << "the program's title";
+        }
         EXPECT_EQ(window->CE1->Text().isEmpty(), c.emptied);
         if (c.emptied) {
             EXPECT_EQ(window->pathPanel(), "None");

@@ -10,12 +10,14 @@
 #include "htmleditor/dialogs/inserttabledlg.h"
 #include "htmleditor/dialogs/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
+#include "platform/dhtmledit/dhtmledit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
@@ -33,6 +35,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +177,22 @@ TEST_F(MainFormDialogsTest, TableWizardHandsItsTableToTheSourceEditorAndInsertCo
     form->codeEditor()->CmdUpdate_Click();
     EXPECT_EQ(control->pasted, QStringList{table});
     EXPECT_FALSE(form->codeEditor()->isVisible());
+}
+
+// Save Code on a page that has no file: the page takes the text, and once it has
+// loaded the main window reads "Quarn Web Edit v1.04".
+TEST_F(MainFormDialogsTest, SaveCodeOnAPageWithoutFileLeavesTheUntitledCaption)
+{
+    // The page has never been saved: the window is open in "Edit" on it.
+    form->Tag = QStringLiteral("Edit");
+    frmCodeEditor* editor = form->codeEditor();
+    editor->show();
+    editor->CE1->SetText(QStringLiteral("<p>new</p>"));
+    editor->CmdOK_Click();
+    control->drain();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control->html.contains(QStringLiteral("<p>new</p>"))) << control->html.toStdString();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quarn Web Edit v1.04"));
 }
 
 TEST_F(MainFormDialogsTest, OpenersNeedingASavedPageStopWhenTheSaveIsCancelled)
@@ -671,6 +692,80 @@ TEST(DhtmlPageObjects, NodesColoursAndBodyAttributesRoundTrip)
     EXPECT_FALSE(control.SetBodyAttribute(QStringLiteral("topMargin"), QString()).failed());
     EXPECT_FALSE(control.DocumentHTML().value.contains(QStringLiteral("topmargin")));
     EXPECT_TRUE(control.BodyAttribute(QStringLiteral("onload")).error.failed());
+}
+
+// Edit Source on a selection of the page, the source editor window in "Insert2" and
+// its Update Code, against the web-engine control: exactly the range goes and the
+// code comes in its place.
+TEST(SourceHandBackPage, UpdateCodeReplacesExactlyTheSelectedRange)
+{
+    QTemporaryDir dir;
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    options.workingDirectory = dir.path();
+    auto* control = new DhtmlEditControl;
+    MainForm form(control, std::move(options));
+    form.resize(640, 480);
+    const auto evaluate = [control](const QString& code) {
+        return testenv::runPageScript(control->edit()->view()->page(), code, QWebEngineScript::ApplicationWorld, 60000)
+            .value_or(QVariant());
+    };
+    const auto body = [&] { return evaluate(QStringLiteral("document.body.innerHTML")).toString(); };
+
+    struct Row {
+        const char* name;
+        const char* page;
+        const char* from; // element id and offset in its first text
+        int fromOffset;
+        const char* to;
+        int toOffset;
+        const char* code;  // what the editor's text becomes; null leaves it as handed over
+        const char* after; // the page's body afterwards; null: as it was
+    };
+    const Row rows[] = {
+        {"a word in a paragraph", "<p id=\"p\">a-word-b</p>", "p", 2, "p", 6, "WORD", "<p id=\"p\">a-WORD-b</p>"},
+        {"from one cell into the next, unchanged",
+         "<table><tbody><tr><td id=\"a\">cell one</td><td id=\"b\">cell two</td></tr></tbody></table>", "a", 5, "b", 4,
+         nullptr, nullptr},
+        {"across two list items, unchanged", "<ul><li id=\"a\">one</li><li id=\"b\">two</li></ul><p>after</p>", "a", 1,
+         "b", 2, nullptr, nullptr},
+        {"across two paragraphs, edited", "<p id=\"a\">first para</p><p id=\"b\">second para</p>", "a", 6, "b", 6,
+         "<p id=\"a\">FIRST</p><p id=\"b\">SECOND</p>", "<p id=\"a\">first FIRST</p><p id=\"b\">SECOND para</p>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString page = QString::fromUtf8(row.page);
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        ASSERT_FALSE(control->SetDocumentHTML(QStringLiteral("<html><head></head><body>") + page +
+                                              QStringLiteral("</body></html>"))
+                         .failed());
+        ASSERT_TRUE(complete.wait(60000));
+        evaluate(QStringLiteral("(function(){function t(id){return document.createTreeWalker("
+                                "document.getElementById(id),4).nextNode();}var r=document.createRange();"
+                                "r.setStart(t('%1'),%2);r.setEnd(t('%3'),%4);"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                     .arg(QString::fromLatin1(row.from))
+                     .arg(row.fromOffset)
+                     .arg(QString::fromLatin1(row.to))
+                     .arg(row.toOffset));
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+
+        form.mnuEditObj_Click();   // Edit Source: the selection's markup into the code pane
+        form.CommanZoom_MouseDown(1); // the pane's code into the source editor window
+        frmCodeEditor* editor = form.codeEditor();
+        ASSERT_EQ(form.Tag, QStringLiteral("Insert2"));
+        ASSERT_FALSE(editor->CE1->Text().isEmpty());
+        if (row.code)
+            editor->CE1->SetText(QString::fromUtf8(row.code));
+        const QString code = editor->CE1->Text();
+        editor->CmdUpdate_Click();
+        EXPECT_EQ(body(), row.after ? QString::fromUtf8(row.after) : page) << "code: " << code.toStdString();
+        // One step of the page's undo gives the page back.
+        ASSERT_FALSE(control->ExecCommand(5049, EditControl::kDefault).error.failed());
+        EXPECT_EQ(body(), page);
+    }
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(MainFormDialogsTest, LinkErrorOpensTheSourceViewOfASavedPage)

@@ -171,6 +171,19 @@ TEST_F(CorvelloProgram, AFolderOnTheCommandLineGivesAnUnnamedDocumentAndAMessage
     EXPECT_EQ(saveDialogs, 1);
 }
 
+// A start-up message comes from the editor window, once it stands on the screen.
+TEST_F(CorvelloProgram, StartUpMessagesComeFromTheShownEditorWindow)
+{
+    testenv::MessageRecorder failOnOthers;
+    QList<bool> editorShown;
+    platform::setMessageHook([&](const platform::MessageRequest&) {
+        editorShown << (document && document->editor() && document->editor()->isVisible());
+        return MsgAnswer::Ok;
+    });
+    start({dir.path()});
+    EXPECT_EQ(editorShown, QList<bool>{true});
+}
+
 TEST_F(CorvelloProgram, StartUpFilesTheEditorCannotHoldAsReadAreNeverWrittenOver)
 {
     // A NUL: the editor would end the text there, and Save would cut the file.
@@ -377,12 +390,11 @@ TEST_F(CorvelloProgram, OpenSetsCaptionLanguageAndReference)
 TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
 {
     const QString file = path("latin.htm");
-    ASSERT_TRUE(writeBytes(file, "caf\xe9\r\n"));
+    ASSERT_TRUE(writeBytes(file, "caf\xe9\n"));
     SourceWindow& w = start({file});
-    EXPECT_EQ(w.CE1->Text(), QStringLiteral("caf\u00e9\r\n"));
     w.CE1->SetText(QStringLiteral("caf\u00e9!\n"));
     ASSERT_TRUE(w.mnuFileSave_Click());
-    EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\r\n"));
+    EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\n")) << "its encoding and its line end";
 
     // A character the encoding cannot hold: asked before switching to UTF-8.
     w.CE1->SetText(QStringLiteral("\u20ac\u4e2d"));
@@ -391,13 +403,55 @@ TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
         EXPECT_FALSE(w.mnuFileSave_Click());
         EXPECT_EQ(messages.shown.size(), 2); // the question, then the failed save
     }
-    EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\r\n"));
+    EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\n"));
     {
         testenv::MessageRecorder messages(MsgAnswer::Yes);
         EXPECT_TRUE(w.mnuFileSave_Click());
     }
     EXPECT_EQ(readBytes(file), QString(QStringLiteral("\u20ac\u4e2d")).toUtf8());
     w.HTMLString = w.CE1->Text();
+}
+
+// Files opened, edited by one character and saved come back as they were apart from
+// that character: encoding, byte-order mark and each line's own end; a line typed
+// takes the end most lines of the file have.
+TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
+{
+    struct Row {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+        bool newLine; // a line end typed after the second line's first character, not an "X" at the start
+    };
+    const Row rows[] = {
+        {"shell script, LF", "#!/bin/sh\necho hi\n", "X#!/bin/sh\necho hi\n", false},
+        {"lone CR", "a\rb\r", "Xa\rb\r", false},
+        {"CR LF", "a\r\nb\r\n", "Xa\r\nb\r\n", false},
+        {"mixed", "a\r\nb\nc\rd", "Xa\r\nb\nc\rd", false},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" "a\nb\n", "\xEF\xBB\xBF" "Xa\nb\n", false},
+        {"UTF-16 LE, LF", QByteArray("\xFF\xFE" "a\0\n\0b\0\n\0", 10), QByteArray("\xFF\xFE" "X\0a\0\n\0b\0\n\0", 12), false},
+        {"UTF-16 BE, LF", QByteArray("\xFE\xFF\0a\0\n", 6), QByteArray("\xFE\xFF\0X\0a\0\n", 8), false},
+        {"Windows-1252", "caf\xE9\r\n\x80\n", "Xcaf\xE9\r\n\x80\n", false},
+        {"a typed line end takes the most common end", "a\r\nbc\nd\ne\n", "a\r\nb\nc\nd\ne\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("file.txt"));
+        ASSERT_TRUE(writeBytes(file, row.before));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        if (row.newLine) {
+            w.CE1->setCursorPosition(1, 1);
+            w.CE1->SendScintilla(QsciScintillaBase::SCI_NEWLINE);
+        } else {
+            w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "X");
+        }
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' '));
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
 }
 
 TEST_F(CorvelloProgram, MinimizedCloseKeepsPlacementAndWritesTheMemoList)

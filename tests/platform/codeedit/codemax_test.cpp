@@ -391,6 +391,56 @@ TEST_F(CodeMaxTest, ReplaceStepByStepAndAll)
     EXPECT_EQ(editor.Text(), "a-a-a") << "one undo step";
 }
 
+// Replace All builds the replaced text once and puts it in with one edit, however many
+// matches; the marks of the lines stay on their lines.
+TEST_F(CodeMaxTest, ReplaceAllIsOneEditAndTheMarksStayOnTheirLines)
+{
+    struct Row {
+        const char* name;
+        CodeMaxFind find;
+        QString replaceWith;
+        int linesPerMatch; // line ends the replacement adds per match
+    };
+    const Row rows[] = {
+        {"same line count", {"two", true, false, false}, QStringLiteral("2"), 0},
+        {"a line end added", {"two", true, false, false}, QStringLiteral("t\nwo"), 1},
+        {"a line end taken", {"two\n", true, false, false}, QStringLiteral("2 "), -1},
+        {"case beyond ASCII", {"ÄRGER", false, false, false}, QStringLiteral("x"), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("one %1 ärger two\n").arg(i);
+        editor.SetText(text);
+        editor.ResetEditState();
+        for (int line : {0, 1, 1500, 2999})
+            editor.SetLineFlags(line, 2);
+        int edits = 0;
+        const auto counter = QObject::connect(&editor, &QsciScintillaBase::SCN_MODIFIED, &editor,
+                                              [&edits](int, int type, const char*, int, int, int, int, int, int, int) {
+                                                  if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                                              QsciScintillaBase::SC_MOD_DELETETEXT))
+                                                      ++edits;
+                                              });
+        dialogs.replaces = {CodeMaxReplace{row.find, row.replaceWith, CodeMaxReplace::Action::ReplaceAll}};
+        EXPECT_TRUE(editor.RunCommand(C::Replace));
+        QObject::disconnect(counter);
+        EXPECT_LE(edits, 2) << "the text is taken out and put in once";
+        QString expected = text;
+        expected.replace(row.find.text, row.replaceWith, row.find.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        EXPECT_EQ(editor.Text(), expected);
+        // Line n moves by n times the lines each match above it adds.
+        for (int line : {0, 1, 1500, 2999}) {
+            const int moved = line * (1 + row.linesPerMatch);
+            EXPECT_EQ(editor.GetLineFlags(moved), 2) << line;
+        }
+        EXPECT_EQ(editor.GetLineFlags(1 + row.linesPerMatch + 1), 0);
+        editor.Undo();
+        EXPECT_EQ(editor.Text(), text) << "one undo step";
+    }
+}
+
 TEST_F(CodeMaxTest, IgnoringCaseFindsAndReplacesLettersBeyondAscii)
 {
     const auto selStart = [&] { return editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART); };
@@ -629,8 +679,6 @@ TEST_F(CodeMaxTest, FilesComeBackByteForByte)
         {"Windows-1252", "caf\xE9 \x80\x81\r\n", TextEncoding::Windows1252, "\r\n"},
         {"UTF-16 LE BOM", QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10), TextEncoding::Utf16Le, "\r\n"},
         {"UTF-16 BE BOM", QByteArray("\xFE\xFF\0h\0\n", 6), TextEncoding::Utf16Be, "\n"},
-        {"UTF-16 BOM with an odd byte", "\xFF\xFEhi!", TextEncoding::Windows1252, "\r\n"},
-        {"UTF-16 with a lone surrogate", "\xFF\xFE\x41\xD8", TextEncoding::Windows1252, "\r\n"},
         {"BOM before bytes that are not UTF-8", "\xEF\xBB\xBF\xFF", TextEncoding::Windows1252, "\r\n"},
         {"mixed line ends", "a\r\nb\nc\rd", TextEncoding::Utf8, "\r\n"},
         {"empty", "", TextEncoding::Utf8, "\r\n"},
@@ -688,6 +736,19 @@ TEST_F(CodeMaxTest, RefusedFilesLeaveTheTextAndSay)
         QString error;
         EXPECT_FALSE(editor.LoadFromFile(path, &error));
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(editor.Text(), "keep me");
+    }
+    // UTF-16 cut short by a byte, or holding half of a character pair, is said to be
+    // broken UTF-16, not a file holding NULs; the editor could not give it back whole.
+    for (const QByteArray& broken : {QByteArray("\xFF\xFE" "a\0b", 5), QByteArray("\xFF\xFEhi!"),
+                                     QByteArray("\xFF\xFE\x41\xD8")}) {
+        SCOPED_TRACE(broken.toHex().toStdString());
+        const QString odd = dir.filePath("odd16.txt");
+        writeFile(odd, broken);
+        QString error;
+        EXPECT_FALSE(editor.LoadFromFile(odd, &error));
+        EXPECT_TRUE(error.contains("broken UTF-16")) << error.toStdString();
+        EXPECT_FALSE(error.contains("NUL")) << error.toStdString();
         EXPECT_EQ(editor.Text(), "keep me");
     }
 }
