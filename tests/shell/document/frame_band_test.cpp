@@ -1,6 +1,7 @@
 // The frame's document band: each toolbar key acts on the active document, the
 // style buttons show the selection's state, the font boxes and the colour button
 // format it, and the symbol and date dialogs insert into it.
+#include "tests/shell/childgeometry.h"
 #include "tests/shell/document/framewithdocuments.h"
 #include "tests/shell/fakechildren.h"
 #include "tests/support/testenv.h"
@@ -15,6 +16,9 @@
 #include "shell/frmmain.h"
 
 #include <QAction>
+#include <QTest>
+#include <QTableView>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QComboBox>
@@ -231,6 +235,25 @@ TEST_F(DocumentBand, SymbolAndDateDialogsInsertIntoTheActiveDocument)
     dates->lstDates_DblClick();
     EXPECT_EQ(text->Text(), time + QString("a") + QChar(0xA9) + "c");
     EXPECT_TRUE(dates->isVisible());
+}
+
+TEST_F(DocumentBand, DateDialogShowsEveryControlWholeAlsoWithItsCustomPane)
+{
+    (void)newDocument("abc");
+    frame->tbToolBar_ButtonClick("clock");
+    Form3* dates = frame->dateDialog();
+    ASSERT_TRUE(dates);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dates));
+    EXPECT_TRUE(childgeometry::contentFits(*dates));
+    // The calendar shows all seven day columns: Saturday's is as wide as Sunday's.
+    auto* calendar = dates->findChild<QCalendarWidget*>(QStringLiteral("MonthView1"));
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_TRUE(days);
+    const int saturday = days->model()->columnCount() - 1;
+    EXPECT_GE(days->viewport()->width(), days->columnViewportPosition(saturday) + days->columnWidth(saturday));
+    dates->findChild<QPushButton*>(QStringLiteral("cmdCustom"))->click();
+    EXPECT_TRUE(childgeometry::contentFits(*dates));
+    dates->close();
 }
 
 } // namespace
