@@ -4,6 +4,7 @@
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/document/framewithdocuments.h"
 #include "tests/shell/fakechildren.h"
+#include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
@@ -16,6 +17,7 @@
 #include "shell/frmmain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QTest>
 #include <QTableView>
 #include <QCalendarWidget>
@@ -254,6 +256,26 @@ TEST_F(DocumentBand, DateDialogShowsEveryControlWholeAlsoWithItsCustomPane)
     dates->findChild<QPushButton*>(QStringLiteral("cmdCustom"))->click();
     EXPECT_TRUE(childgeometry::contentFits(*dates));
     dates->close();
+}
+
+TEST_F(DocumentBand, SymbolAndFindDialogsShowEveryControlWhole)
+{
+    (void)newDocument("abc");
+    frame->tbToolBar_ButtonClick("preview");
+    frmSymbols* symbols = frame->symbolDialog();
+    ASSERT_TRUE(symbols);
+    EXPECT_TRUE(childgeometry::contentFits(*symbols));
+    symbols->close();
+    frame->tbToolBar_ButtonClick("Find");
+    QDialog* find = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("frmFind") && w->isVisible())
+                find = qobject_cast<QDialog*>(w);
+        return find != nullptr;
+    }));
+    EXPECT_TRUE(childgeometry::contentFits(*find));
+    find->close();
 }
 
 } // namespace
