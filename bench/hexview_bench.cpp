@@ -1,13 +1,21 @@
-// Tamboret's working copy and search against the system's own tools, on big files
-// made for the run in a temporary folder under /tmp (removed afterwards):
-//   a 4 GiB sparse file holding 64 MiB of data, a dense 512 MiB file and a dense
-//   1 GiB file. Open, Last Page, 10,000 page reads and a one-byte Save are set
-//   against cp into the same folder (dd bs=512000 reported); a 4-byte pattern at the
-//   end against LC_ALL=C grep -c -F (grep -obUaP reported).
-// Run: build/bench/hexview_bench   (not part of the test command)
+// Tamboret's working copy and search set against the system's own tools in one run,
+// on big files made for the run in a temporary folder under /tmp (removed afterwards):
+//   - Open of a 4 GiB sparse file (64 MiB of data) against cp --sparse=always;
+//   - a one-byte Save of a dense 2 GiB file against cp, and a Save As of it to a new
+//     file against cp and against cp followed by a flush of the copy (a save that
+//     survives a power cut flushes what it wrote);
+//   - a 4-byte pattern at the end of the dense 2 GiB file against LC_ALL=C grep -c -F.
+// Each figure is the best of three runs (the machine is shared), with the page cache
+// warm for both sides.
+// Run: build/bench/hexview_bench [open] [save] [search]   (all three by default;
+// not part of the test command)
 #include "hexview/hexfile.h"
 #include "hexview/hexsearch.h"
-#include "hexview/pagemath.h"
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+#include "hexview/forms/frmeditor.h"
+
+#include <QApplication>
+#endif
 
 #include <QByteArray>
 #include <QDir>
@@ -18,8 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -39,7 +47,6 @@ double seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The fastest of `runs` runs: the machine is shared, the best run is the fairest.
 double best(int runs, const std::function<void()>& setup, const std::function<void()>& work)
 {
     double b = 1e30;
@@ -93,120 +100,125 @@ void makeDense(const QString& path, qint64 size)
 void makeSparse(const QString& path, qint64 size, qint64 dataBytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ::ftruncate(fd, size);
+    (void)::ftruncate(fd, size);
     const qint64 chunk = 1 << 20;
     const qint64 chunks = dataBytes / chunk;
     std::vector<char> block(static_cast<size_t>(chunk));
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     for (qint64 i = 0; i < chunks; ++i) {
         fillData(block.data(), block.size(), state);
-        // spread evenly; the last chunk ends the file with the pattern
+        // spread evenly; the last chunk ends the file
         const qint64 at = i == chunks - 1 ? size - chunk : i * (size / chunks);
-        if (i == chunks - 1)
-            std::memcpy(block.data() + chunk - 4, kPattern, 4);
-        ::pwrite(fd, block.data(), size_t(chunk), at);
+        (void)::pwrite(fd, block.data(), size_t(chunk), at);
     }
     ::close(fd);
 }
 
-struct Row {
-    QString name;
-    double cp = 0, cpSync = 0, dd = 0, open = 0, browse = 0, save = 0;
-};
-
-Row copyBench(const QString& name, const QString& src, const QString& folder, bool ddOnce)
+void warm(const QString& path)
 {
-    Row r;
-    r.name = name;
-    const QString target = QDir(folder).filePath(QStringLiteral("copy.bin"));
-    const auto clear = [&] { QFile::remove(target); };
-    r.cp = best(3, clear, [&] { run(QStringLiteral("cp"), {src, target}); });
-    // cp followed by a flush of the copy: what a save that survives a power cut costs.
-    r.cpSync = best(3, clear, [&] {
-        run(QStringLiteral("cp"), {src, target});
-        run(QStringLiteral("sync"), {QStringLiteral("--data"), target});
-    });
-    // HEXVIEW_BENCH_QUICK=1 leaves dd out (it writes the sparse file's holes in full).
-    if (qEnvironmentVariableIsEmpty("HEXVIEW_BENCH_QUICK"))
-        r.dd = best(ddOnce ? 1 : 3, clear, [&] {
-        run(QStringLiteral("dd"), {QStringLiteral("if=") + src, QStringLiteral("of=") + target,
-                                   QStringLiteral("bs=512000"), QStringLiteral("status=none")});
-    });
-    clear();
-    HexFile file;
-    // The working copy before is removed outside the clock, as cp's target is.
-    r.open = best(3, [&] { file.close(); }, [&] { file.open(src); });
-    const qint64 size = file.size();
-    char page[320];
-    r.browse = seconds([&] {
-        file.read(PageMath::lastPage(size), page, sizeof page);
-        for (int i = 0; i < 10000; ++i)
-            file.read(1 + qint64(i) * (size - 320) / 9999, page, sizeof page);
-    });
-    r.save = best(3, clear, [&] {
-        file.write(size / 2, "!", 1);
-        file.saveTo(target);
-    });
-    clear();
-    return r;
-}
-
-struct SearchRow {
-    QString name;
-    double grepCount = 0, grepOffsets = 0, ours = 0;
-    qint64 hit = 0;
-    QByteArray grepSaid;
-};
-
-SearchRow searchBench(const QString& name, const QString& src)
-{
-    SearchRow r;
-    r.name = name;
-    r.grepCount = best(3, {}, [&] {
-        run(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-F"), QString::fromLatin1(kPattern), src},
-            &r.grepSaid);
-    });
-    r.grepOffsets = best(1, {}, [&] {
-        run(QStringLiteral("grep"), {QStringLiteral("-obUaP"), QString::fromLatin1(kPattern), src});
-    });
-    HexFile file;
-    file.open(src);
-    const HexSearch::Pattern pattern = HexSearch::makePattern(HexSearch::toHexPairs(kPattern), HexSearch::HexBytes);
-    r.ours = best(3, {}, [&] { r.hit = HexSearch::findFrom(file, pattern, 1); });
-    return r;
+    run(QStringLiteral("cat"), {path}); // the output goes nowhere; the file is in the page cache
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+    QApplication app(argc, argv);
+#endif
+    QStringList cases;
+    for (int i = 1; i < argc; ++i)
+        cases << QString::fromLocal8Bit(argv[i]);
+    const auto wanted = [&](const char* name) { return cases.isEmpty() || cases.contains(QLatin1String(name)); };
     QTemporaryDir folder(QStringLiteral("/tmp/hexview-bench-XXXXXX"));
     if (!folder.isValid())
         return 1;
     const QString sparse = folder.filePath(QStringLiteral("sparse4g.bin"));
-    const QString dense512 = folder.filePath(QStringLiteral("dense512m.bin"));
-    const QString dense1g = folder.filePath(QStringLiteral("dense1g.bin"));
-    std::printf("making files in %s ...\n", qPrintable(folder.path()));
-    makeSparse(sparse, qint64(4) << 30, qint64(64) << 20);
-    makeDense(dense512, qint64(512) << 20);
+    const QString dense = folder.filePath(QStringLiteral("dense2g.bin"));
+    const QString target = folder.filePath(QStringLiteral("copy.bin"));
+    const auto clear = [&] { QFile::remove(target); };
+    std::printf("files in %s\n\n", qPrintable(folder.path()));
+    std::printf("| case | tool | tool time | Tamboret | ratio | goal |\n|---|---|---|---|---|---|\n");
 
-    std::printf("\n| file | cp | cp + sync | dd bs=512000 | Open | Last Page + 10,000 pages | one-byte Save | Open vs cp "
-                "| Open + browse vs cp | Save vs cp | Save vs cp + sync |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const Row& r : {copyBench(QStringLiteral("4 GiB sparse (64 MiB data)"), sparse, folder.path(), true),
-                         copyBench(QStringLiteral("512 MiB dense"), dense512, folder.path(), false)}) {
-        std::printf("| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.4f s | %.3f s | %.2fx | %.2fx | %.2fx | %.2fx |\n",
-                    qPrintable(r.name), r.cp, r.cpSync, r.dd, r.open, r.browse, r.save, r.cp / r.open,
-                    r.cp / (r.open + r.browse), r.cp / r.save, r.cpSync / r.save);
+    if (wanted("open")) {
+        makeSparse(sparse, qint64(4) << 30, qint64(64) << 20);
+        warm(sparse);
+        const double cp = best(3, clear, [&] {
+            run(QStringLiteral("cp"), {QStringLiteral("--sparse=always"), sparse, target});
+        });
+        clear();
+        HexFile file;
+        // The working copy before goes outside the clock, as cp's target does.
+        const double open = best(3, [&] { file.close(); }, [&] { (void)file.open(sparse); });
+        std::printf("| Open, 4 GiB sparse (64 MiB data) | cp --sparse=always | %.3f s | %.3f s | %.2fx cp's time "
+                    "| <= 1.25x |\n",
+                    cp, open, open / cp);
+        file.close();
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+        // Through the window, as the user opens it: page, labels and window messages
+        // included, and the file open before it let go inside the clock.
+        frmEditor window;
+        window.show();
+        (void)window.OpenSequence(sparse);
+        const double windowOpen = best(3, {}, [&] { (void)window.OpenSequence(sparse); });
+        std::printf("| Open through the window, 4 GiB sparse (another file open before) | cp --sparse=always | %.3f s "
+                    "| %.3f s | %.2fx cp's time | <= 1.25x |\n",
+                    cp, windowOpen, windowOpen / cp);
+#endif
+        QFile::remove(sparse);
     }
-    QFile::remove(dense512);
-    makeDense(dense1g, qint64(1) << 30);
-    std::printf("\n| file | grep -c -F | grep -obUaP | FindDown (4 bytes at the end) | vs grep -c -F | found at |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (const SearchRow& r : {searchBench(QStringLiteral("1 GiB dense"), dense1g),
-                               searchBench(QStringLiteral("4 GiB sparse"), sparse)}) {
-        std::printf("| %s | %.3f s | %.3f s | %.3f s | %.2fx | %lld (grep: %s) |\n", qPrintable(r.name), r.grepCount,
-                    r.grepOffsets, r.ours, r.grepCount / r.ours, static_cast<long long>(r.hit), r.grepSaid.constData());
+    if (!wanted("save") && !wanted("search"))
+        return 0;
+
+    makeDense(dense, qint64(2) << 30);
+    warm(dense);
+    HexFile file;
+    (void)file.open(dense);
+    const qint64 size = file.size();
+    if (wanted("save")) {
+        const double cp = best(3, clear, [&] { run(QStringLiteral("cp"), {dense, target}); });
+        const double cpSync = best(3, clear, [&] {
+            run(QStringLiteral("cp"), {dense, target});
+            run(QStringLiteral("sync"), {QStringLiteral("--data"), target});
+        });
+        clear();
+        // Save: the one byte goes back into the file that was opened.
+        bool saved = true;
+        const double save = best(3, {}, [&] {
+            (void)file.write(size / 2, "!", 1);
+            saved = saved && file.saveTo(dense).ok;
+        });
+        // Save As: the whole file written anew and flushed under another name.
+        const double saveAs = best(3, clear, [&] {
+            (void)file.write(size / 2, "?", 1);
+            saved = saved && file.saveTo(target).ok;
+        });
+        clear();
+        std::printf("| one-byte Save, 2 GiB dense%s | cp | %.3f s | %.3f s | %.2fx cp's speed | >= 0.8x |\n",
+                    saved ? "" : " (A SAVE FAILED)", cp, save, cp / save);
+        std::printf("| one-byte Save As to a new file, 2 GiB dense | cp | %.3f s | %.3f s | %.2fx cp's speed | |\n",
+                    cp, saveAs, cp / saveAs);
+        std::printf("| one-byte Save As to a new file, 2 GiB dense | cp + sync --data | %.3f s | %.3f s | %.2fx its "
+                    "speed | |\n",
+                    cpSync, saveAs, cpSync / saveAs);
     }
+    if (wanted("search")) {
+        QByteArray grepSaid;
+        const double grep = best(3, {}, [&] {
+            run(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-F"), QString::fromLatin1(kPattern),
+                                         dense},
+                &grepSaid);
+        });
+        const HexSearch::Pattern pattern = HexSearch::makePattern(HexSearch::toHexPairs(kPattern), HexSearch::HexBytes);
+        qint64 hit = 0;
+        const double ours = best(3, {}, [&] { hit = HexSearch::findFrom(file, pattern, 1); });
+        std::printf("| 4-byte search to the end, 2 GiB dense (found at %lld of %lld; grep counted %s) | grep -c -F "
+                    "| %.3f s | %.3f s | %.2fx grep's speed | >= 0.5x |\n",
+                    static_cast<long long>(hit), static_cast<long long>(size), grepSaid.constData(), grep, ours,
+                    grep / ours);
+    }
+    QFile::remove(dense);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "calculator/scientific.h"
 
 #include "platform/core/settingsstore.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Calc"));
     // Arguments are ignored.
     auto* window = new scientific(std::make_unique<calculator::ProgramHost>(), platform::SettingsStore::user());

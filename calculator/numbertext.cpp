@@ -19,6 +19,22 @@ std::string generalText(double value, int digits)
     return std::string(buffer, result.ptr);
 }
 
+// The entry's text of `value`: 15 significant digits, unless rounding to 15
+// digits carries the value past the largest double (1.79769313486232E+308 reads
+// back as an overflow); then the shortest text that reads back as the value.
+std::string entryText(double value)
+{
+    std::string text = generalText(value, 15);
+    double back = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (result.ec == std::errc::result_out_of_range || !std::isfinite(back)) {
+        char buffer[64];
+        const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+        text.assign(buffer, shortest.ptr);
+    }
+    return text;
+}
+
 std::string generalText(float value, int digits)
 {
     char buffer[64];
@@ -90,7 +106,7 @@ Reading wholeNumber(QStringView text, qsizetype at, int base)
 
 QString signedForm(double value)
 {
-    return signedFrom(generalText(value, 15));
+    return signedFrom(entryText(value));
 }
 
 QString signedFormSingle(float value)
@@ -100,7 +116,7 @@ QString signedFormSingle(float value)
 
 QString plainForm(double value, QChar decimalPoint)
 {
-    std::string text = generalText(value, 15);
+    std::string text = entryText(value);
     if (text == "-0")
         text = "0";
     QString out = QString::fromLatin1(text.data(), qsizetype(text.size()));

@@ -4,6 +4,7 @@
 #include "calculator/combodatalist.h"
 
 #include "platform/core/twips.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -211,6 +212,10 @@ void scientific::buildWindow()
         label->setForegroundRole(QPalette::Text);
         labels_[entry.number] = label;
     }
+    // "Rate" and "Tax" in the machine's serif font need more than their twips; the
+    // value beside each starts after them.
+    platform::fitCaption(labels_[8], labels_[9]);
+    platform::fitCaption(labels_[12], labels_[11]);
     QPalette green = labels_[13]->palette();
     green.setColor(QPalette::Text, kGreen);
     labels_[13]->setPalette(green);

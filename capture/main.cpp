@@ -2,6 +2,7 @@
 // and hand-overs. It reads no command line.
 #include "capture/capturecontext.h"
 #include "capture/mdiform1.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("capture"));
     // Opened pictures that would need more memory than this are refused.
     QImageReader::setAllocationLimit(256);

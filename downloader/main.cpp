@@ -2,12 +2,14 @@
 #include "downloader/frmmain.h"
 
 #include "platform/core/folders.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     app.setApplicationName(QStringLiteral("Downloader"));
     downloader::frmMain::Setup setup{CRegister(), platform::SettingsStore::user(), app.arguments().mid(1),
                          platform::Folders::installFolder()};

@@ -4,16 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,72 +22,6 @@
 
 namespace hexview {
 namespace {
-
-// Working copies still on disk, kept where a signal handler can reach them
-// without allocating: a fixed table of NUL-terminated paths.
-constexpr int kSlots = 16;
-constexpr int kPathMax = 4096;
-char g_paths[kSlots][kPathMax];
-std::atomic<bool> g_used[kSlots];
-std::once_flag g_installOnce;
-struct sigaction g_previous[NSIG];
-
-void removeAll()
-{
-    for (int i = 0; i < kSlots; ++i) {
-        if (g_used[i].load())
-            ::unlink(g_paths[i]);
-    }
-}
-
-void onFatalSignal(int sig)
-{
-    removeAll();
-    ::sigaction(sig, &g_previous[sig], nullptr);
-    ::raise(sig);
-}
-
-void installCleanup()
-{
-    std::call_once(g_installOnce, [] {
-        std::atexit(removeAll);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                              SIGPIPE, SIGXCPU, SIGXFSZ}) {
-            struct sigaction old {};
-            ::sigaction(sig, nullptr, &old);
-            if (old.sa_handler == SIG_IGN)
-                continue; // an ignored signal ends nothing
-            struct sigaction act {};
-            act.sa_handler = onFatalSignal;
-            sigemptyset(&act.sa_mask);
-            act.sa_flags = SA_RESETHAND;
-            ::sigaction(sig, &act, &g_previous[sig]);
-        }
-    });
-}
-
-int registerPath(const QByteArray& path)
-{
-    installCleanup();
-    if (path.size() >= kPathMax)
-        return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (!g_used[i].load()) {
-            std::memcpy(g_paths[i], path.constData(), size_t(path.size()) + 1);
-            g_used[i].store(true);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void unregisterPath(const QByteArray& path)
-{
-    for (int i = 0; i < kSlots; ++i) {
-        if (g_used[i].load() && path == g_paths[i])
-            g_used[i].store(false);
-    }
-}
 
 QString describeErrno(int number)
 {
@@ -260,32 +192,29 @@ int openRegular(const QString& path, struct stat& st, FileStatus& status)
     return fd;
 }
 
-// A new owner-only file in the temporary folder, its name unique to this process.
-int createWorkingCopy(QString& path, FileStatus& status)
+// A new owner-only working copy in the temporary folder that has no name there: it
+// belongs to this process alone and goes with its last descriptor, however the
+// process ends (a kill included), so nothing is ever left to clean up.
+int createWorkingCopy(FileStatus& status)
 {
-    const QString pattern = QDir(QDir::tempPath())
-                                .filePath(QStringLiteral("hexfiletemp-%1-XXXXXX.tmp").arg(::getpid()));
-    QByteArray name = QFile::encodeName(pattern);
-    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        status = FileStatus::fromErrno(errno);
+        return -1;
+    }
+    // A file system without unnamed files: a named one, its name removed at once.
+    QByteArray name = folder + "/hexfiletemp-XXXXXX.tmp";
+    fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         status = FileStatus::fromErrno(errno);
         return -1;
     }
+    ::unlink(name.constData());
     ::fchmod(fd, S_IRUSR | S_IWUSR);
-    registerPath(name);
-    path = QFile::decodeName(name);
     return fd;
-}
-
-void removeWorkingCopy(int fd, const QString& path)
-{
-    if (fd >= 0)
-        ::close(fd);
-    if (!path.isEmpty()) {
-        const QByteArray name = QFile::encodeName(path);
-        ::unlink(name.constData());
-        unregisterPath(name);
-    }
 }
 
 struct CopyingFlag {
@@ -342,9 +271,8 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
         return FileStatus::failure(EBUSY, QStringLiteral("A copy is already running."));
     CopyingFlag busy(copying_);
 
-    QString newPath;
     FileStatus status;
-    const int out = createWorkingCopy(newPath, status);
+    const int out = createWorkingCopy(status);
     if (out < 0) {
         // No new working copy: the old one must not stand in for the new file.
         close();
@@ -354,26 +282,40 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     struct stat st {};
     const int in = openRegular(sourcePath, st, status);
     qint64 newSize = 0;
+    bool unchanged = false;
     if (in >= 0) {
         status = copyWhole(in, out, st.st_size, progress, false);
+        // The bytes copied are the file's as it is now only when nothing changed it meanwhile.
+        struct stat after {};
+        unchanged = ::fstat(in, &after) == 0 && Identity::of(st).sameAs(after);
         ::close(in);
         if (status.cancelled) {
-            removeWorkingCopy(out, newPath);
+            ::close(out);
             return status;
         }
         if (status)
             newSize = st.st_size;
         else if (::ftruncate(out, 0) != 0) {
             // An emptied copy is the only safe one; without it there is none.
-            removeWorkingCopy(out, newPath);
+            ::close(out);
             close();
             return status;
         }
     }
+    // The copy before goes in the background: freeing a big file's blocks can take
+    // longer than the whole copy of a sparse one.
+    if (fd_ >= 0) {
+        try {
+            std::thread([fd = fd_] { ::close(fd); }).detach();
+            fd_ = -1;
+        } catch (const std::system_error&) {
+            // no thread to spare: close() below lets it go here
+        }
+    }
     close();
     fd_ = out;
-    workingPath_ = newPath;
     size_ = newSize;
+    markSynced(in >= 0 && status && unchanged ? Identity::of(st) : Identity{});
     struct stat copied {};
     sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
     return status;
@@ -395,22 +337,37 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         mode &= ~mask;
     }
     struct stat st {};
-    const QByteArray native = QFile::encodeName(target);
-    const bool existed = ::stat(native.constData(), &st) == 0;
+    QByteArray final = QFile::encodeName(target);
+    const bool existed = ::stat(final.constData(), &st) == 0;
     if (existed) {
         if (!S_ISREG(st.st_mode))
             return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
                                        : FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
         mode = st.st_mode & 07777;
+        // A symlink stays a symlink: the file it names is the one replaced.
+        if (char* real = ::realpath(final.constData(), nullptr)) {
+            final = real;
+            std::free(real);
+        }
     }
 
-    QSaveFile file(target);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return FileStatus::failure(int(file.error()), file.errorString());
-    const int out = file.handle();
-    // The target is flushed to disk when it replaces the old file; writing back as the
-    // copy goes makes that flush shorter.
+    if (existed) {
+        bool done = false;
+        const FileStatus inPlace = saveInPlace(final, progress, done);
+        if (done)
+            return inPlace;
+    }
+
+    // The file is written whole beside the target under a temporary name and takes the
+    // target's name only once it is complete and on the disk, so a failure, a kill or
+    // a power cut leaves either the old file or the new one, never a mix. Each step
+    // reports the system's own error number.
+    const QFileInfo finalInfo(QFile::decodeName(final));
+    QByteArray temporary = QFile::encodeName(finalInfo.absolutePath()) + "/." + QFile::encodeName(finalInfo.fileName())
+                           + ".XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0)
+        return FileStatus::fromErrno(errno);
     FileStatus status = copyWhole(fd_, out, size_, progress, true);
     // The new file replaces the old one: it keeps the old one's owner and group where
     // this user may give them (an administrator saving someone else's file), before
@@ -419,22 +376,121 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         (void)::fchown(out, st.st_uid, st.st_gid);
     if (status && ::fchmod(out, mode) != 0)
         status = FileStatus::fromErrno(errno);
+    if (status && ::fdatasync(out) != 0)
+        status = FileStatus::fromErrno(errno);
+    if (::close(out) != 0 && status)
+        status = FileStatus::fromErrno(errno);
+    if (status && ::rename(temporary.constData(), final.constData()) != 0)
+        status = FileStatus::fromErrno(errno);
     if (!status) {
-        file.cancelWriting();
+        ::unlink(temporary.constData());
         return status;
     }
-    if (!file.commit())
-        return FileStatus::failure(int(file.error()), file.errorString());
+    // The new name itself is made durable with its folder.
+    const int folder = ::open(QFile::encodeName(finalInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    struct stat saved {};
+    markSynced(::stat(final.constData(), &saved) == 0 ? Identity::of(saved) : Identity{});
     return {};
+}
+
+FileStatus HexFile::saveInPlace(const QByteArray& path, const CopyProgress& progress, bool& done)
+{
+    done = false;
+    const bool nothingWritten = writtenFirst_ > writtenLast_;
+    if (!base_.known || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
+        return {};
+    const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (out < 0)
+        return {}; // not writable as it is (read-only, say): the whole file is replaced instead
+    struct stat st {};
+    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !base_.sameAs(st)
+        || st.st_size != size_) {
+        ::close(out);
+        return {};
+    }
+    done = true;
+    FileStatus status;
+    if (!nothingWritten) {
+        char block[kBlock];
+        const qint64 count = writtenLast_ - writtenFirst_ + 1;
+        if (read(writtenFirst_ + 1, block, count) != count)
+            status = FileStatus::fromErrno(errno ? errno : EIO);
+        else {
+            const ssize_t n = ::pwrite(out, block, size_t(count), off_t(writtenFirst_));
+            if (n < 0)
+                status = FileStatus::fromErrno(errno);
+            else if (n != count)
+                status = FileStatus::fromErrno(ENOSPC);
+        }
+    }
+    if (status && ::fdatasync(out) != 0)
+        status = FileStatus::fromErrno(errno);
+    struct stat after {};
+    if (status && ::fstat(out, &after) == 0)
+        markSynced(Identity::of(after));
+    else if (status)
+        markSynced(Identity{});
+    if (::close(out) != 0 && status)
+        status = FileStatus::fromErrno(errno);
+    // One block is one chunk: its percentage is the last.
+    if (status && progress)
+        progress(100);
+    return status;
+}
+
+void HexFile::markWritten(qint64 position, qint64 count)
+{
+    if (count <= 0)
+        return;
+    const qint64 first = position - 1;
+    const qint64 last = position - 1 + count - 1;
+    if (writtenFirst_ > writtenLast_) {
+        writtenFirst_ = first;
+        writtenLast_ = last;
+    } else {
+        writtenFirst_ = std::min(writtenFirst_, first);
+        writtenLast_ = std::max(writtenLast_, last);
+    }
+}
+
+void HexFile::markSynced(const Identity& identity)
+{
+    base_ = identity;
+    writtenFirst_ = 0;
+    writtenLast_ = -1;
+}
+
+bool HexFile::Identity::sameAs(const struct stat& st) const
+{
+    return known && device == st.st_dev && inode == st.st_ino && size == st.st_size
+           && modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec
+           && changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+HexFile::Identity HexFile::Identity::of(const struct stat& st)
+{
+    Identity id;
+    id.known = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
 }
 
 void HexFile::close()
 {
-    removeWorkingCopy(fd_, workingPath_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
     size_ = 0;
     sparse_ = false;
-    workingPath_.clear();
+    markSynced(Identity{});
 }
 
 qint64 HexFile::read(qint64 position, char* buffer, qint64 count) const
@@ -468,15 +524,29 @@ qint64 HexFile::read(qint64 position, char* buffer, qint64 count) const
 
 bool HexFile::write(qint64 position, const char* data, qint64 count)
 {
-    if (fd_ < 0 || copying_ || position < 1 || count < 0 || position - 1 + count > size_)
+    if (fd_ < 0) {
+        lastError_ = EBADF;
         return false;
+    }
+    if (copying_) {
+        lastError_ = EBUSY;
+        return false;
+    }
+    if (position < 1 || count < 0 || position - 1 + count > size_) {
+        lastError_ = EINVAL;
+        return false;
+    }
+    // Marked before the write: a write that fails part way may still have changed bytes.
+    markWritten(position, count);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(fd_, data + done, size_t(count - done), off_t(position - 1 + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            lastError_ = n < 0 ? errno : ENOSPC;
             return false;
+        }
         done += n;
     }
     return true;

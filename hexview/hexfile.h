@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace hexview {
 
 // The outcome of an open or a save: the file layer's own error number and words.
@@ -40,12 +42,13 @@ public:
 };
 
 // The hex editor's working copy: opening copies the whole file into a private file
-// in the temporary folder (owner-only, unique per process, removed when the object
-// goes, when the program exits and when it is killed by a signal); every view and
-// edit reads and writes that copy by position, never the whole file; saving copies
-// it back into the target through a temporary file that replaces the target only
-// once it is complete. Copies keep holes (clone, else extent-wise copy_file_range)
-// and go in chunks of `kChunk` bytes so the caller can report progress.
+// in the temporary folder that has no name there (owner-only, this process's alone,
+// gone with its descriptor however the program ends, a kill included); every view
+// and edit reads and writes that copy by position, never the whole file; saving
+// copies it back into the target through a temporary file that replaces the target
+// only once it is complete and flushed. Copies keep holes (clone, else extent-wise
+// copy_file_range) and go in chunks of `kChunk` bytes so the caller can report
+// progress.
 class HexFile final : public ByteStore {
 public:
     static constexpr qint64 kChunk = 512000;
@@ -63,18 +66,26 @@ public:
 
     // Writes the working copy whole into `target` (a symlink is followed to its file,
     // an existing file keeps its mode). On failure the target is left untouched.
+    // When the target is the very file the working copy last matched (opened or saved
+    // there, not changed since, one link) and every byte written since lies in one
+    // block of kBlock bytes, that block alone is written over in place: one write of
+    // at most one block either happens whole or not at all, as a replace does.
     FileStatus saveTo(const QString& target, const CopyProgress& progress = {});
 
-    // Removes the working copy.
+    static constexpr qint64 kBlock = 4096;
+
+    // Lets the working copy go.
     void close();
 
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     [[nodiscard]] bool isCopying() const { return copying_; }
-    [[nodiscard]] QString workingPath() const { return workingPath_; }
     [[nodiscard]] qint64 size() const override { return size_; }
 
     qint64 read(qint64 position, char* buffer, qint64 count) const override;
+    // A refused write leaves its reason in lastError().
     bool write(qint64 position, const char* data, qint64 count) override;
+    // The system's error number of the last write that failed.
+    [[nodiscard]] int lastError() const { return lastError_; }
     [[nodiscard]] qint64 dataFrom(qint64 position) const override;
     // The byte at `position`, or -1.
     [[nodiscard]] int byteAt(qint64 position) const;
@@ -87,7 +98,26 @@ public:
 private:
     int fd_ = -1;
     qint64 size_ = 0;
-    QString workingPath_;
+    // The file the working copy last held the same bytes as, and what was written
+    // since (0-based, inclusive; first > last when nothing).
+    struct Identity {
+        bool known = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        [[nodiscard]] bool sameAs(const struct stat& st) const;
+        static Identity of(const struct stat& st);
+    };
+    FileStatus saveInPlace(const QByteArray& path, const CopyProgress& progress, bool& done);
+    void markWritten(qint64 position, qint64 count);
+    void markSynced(const Identity& identity);
+
+    Identity base_;
+    qint64 writtenFirst_ = 0;
+    qint64 writtenLast_ = -1;
+    int lastError_ = 0;
     bool copying_ = false;
     bool sparse_ = false; // the working copy has holes: reads inside one need no read
 };

@@ -8,6 +8,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hexview::HexSearch {
 namespace {
 
@@ -25,9 +29,38 @@ void foldInPlace(char* data, qint64 n)
         data[i] = char(table[static_cast<unsigned char>(data[i])]);
 }
 
+// The first occurrence of `needle` in hay[0, n). Sixteen start positions at a time
+// are tested on the pattern's first and last bytes at once, and only those that
+// match both are compared in full: real data seldom matches both, so most of it
+// passes at the speed of the vector compare, whatever the bytes are (a scan for one
+// rare byte is as fast only when the byte is rare in that data).
 const char* search(const char* hay, qint64 n, const QByteArray& needle)
 {
-    return static_cast<const char*>(::memmem(hay, size_t(n), needle.constData(), size_t(needle.size())));
+    const qint64 L = needle.size();
+    const char* p = needle.constData();
+    if (L == 1)
+        return static_cast<const char*>(std::memchr(hay, static_cast<unsigned char>(p[0]), size_t(n)));
+    qint64 i = 0;
+#if defined(__SSE2__)
+    if (L >= 2) {
+        const __m128i first = _mm_set1_epi8(p[0]);
+        const __m128i last = _mm_set1_epi8(p[L - 1]);
+        for (; i + 16 + L - 1 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + L - 1));
+            auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            while (mask != 0) {
+                const int bit = __builtin_ctz(mask);
+                if (std::memcmp(hay + i + bit + 1, p + 1, size_t(L - 2)) == 0)
+                    return hay + i + bit;
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
+    if (n - i < L)
+        return nullptr;
+    return static_cast<const char*>(::memmem(hay + i, size_t(n - i), p, size_t(L)));
 }
 
 // A pattern with a byte other than 0 cannot lie wholly in a hole, so holes are
@@ -171,8 +204,11 @@ bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position)
     return here == pattern.bytes;
 }
 
-qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement, qint64 window)
+qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement, qint64 window,
+                  bool* refused)
 {
+    if (refused)
+        *refused = false;
     const qint64 L = pattern.length();
     const qint64 size = data.size();
     if (L == 0 || !pattern.matchable || size < L)
@@ -210,8 +246,13 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
         const qint64 n = want;
         const char* b = buffer.data();
         const auto hitAt = [&](qint64 index) {
+            if (!data.write(s + index, repl.constData(), repl.size())) {
+                if (refused)
+                    *refused = true;
+                return false;
+            }
             ++count;
-            data.write(s + index, repl.constData(), repl.size());
+            return true;
         };
         qint64 pos = 0;
         while (pos + L <= n) {
@@ -219,7 +260,8 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
             if (!hit)
                 break;
             qint64 i = hit - b;
-            hitAt(i);
+            if (!hitAt(i))
+                return count;
             // Walk on byte by byte while a further, overlapping occurrence may be under way.
             int state = pi[size_t(L - 1)];
             i += L;
@@ -230,7 +272,8 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
                     ++state;
                 ++i;
                 if (state == L) {
-                    hitAt(i - L);
+                    if (!hitAt(i - L))
+                        return count;
                     state = pi[size_t(L - 1)];
                 }
             }

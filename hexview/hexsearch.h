@@ -9,14 +9,16 @@
 // The hex editor's search and replace engine. The data is read window by window
 // (memory stays bounded whatever the file's size); consecutive windows share the
 // last L − 1 bytes, so an occurrence across a seam lies whole in one window and is
-// seen once. Inside a window the search is memmem (on a folded copy for the
-// case-insensitive kind), so the time is linear in the bytes read.
+// seen once. Inside a window the search tests sixteen places at a time on the
+// pattern's first and last bytes (on a folded copy for the case-insensitive kind),
+// so the time is linear in the bytes read and close to the speed of reading them.
 namespace hexview::HexSearch {
 
 // How a pattern is compared.
 enum Kind : int { HexBytes = 0, TextInsensitive = 1, TextExact = 2 };
 
-inline constexpr qint64 kWindow = 32000;
+// Large reads: few system calls for a big file, still a bounded buffer.
+inline constexpr qint64 kWindow = qint64(1) << 20;
 
 // Hex pair text ("4D 5A 90 "): read in groups of three characters, each trimmed
 // and taken as a hexadecimal byte, 00 when it is not one.
@@ -45,9 +47,10 @@ struct Pattern {
 [[nodiscard]] bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position);
 // Overwrites every occurrence in the data as it was before the call (overlapping
 // ones included, in ascending order) with `replacement` (cut to the pattern's
-// length) and returns how many there were.
+// length) and returns how many there were. A write the data refuses ends the run:
+// `refused` is set and the count is of the occurrences written before it.
 qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement,
-                  qint64 window = kWindow);
+                  qint64 window = kWindow, bool* refused = nullptr);
 
 // An in-memory store (tests, fuzzing, small data).
 class MemoryStore final : public ByteStore {

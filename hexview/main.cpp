@@ -2,12 +2,14 @@
 #include "hexview/forms/frmeditor.h"
 
 #include "hexview/commandline.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Tamboret"));
     frmEditor window(hexview::CommandLine::join(QApplication::arguments().mid(1)));
     window.show();

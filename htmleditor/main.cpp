@@ -5,6 +5,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/dhtmledit/dhtmledit.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::DhtmlEdit::registerUrlScheme();
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Lumbrae"));
 
     MainForm::Options options;

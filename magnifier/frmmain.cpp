@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstring>
+
 namespace {
 
 constexpr int TickMs = 50;
@@ -218,12 +220,27 @@ void frmMain::ZoomAt(QPoint point)
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const ZoomRender::Grab grab = ZoomRender::grabScreen(screen, geometry.source);
+    const ZoomRender::Grab grab = ZoomRender::grabScreen(grabber_, screen, geometry.source);
+    const bool grid = b1->isChecked();
+    const QRect area(grab.origin, grab.image.size());
     QImage& view = picZoom->image();
-    if (view.size() != inner || view.format() != QImage::Format_RGB32)
-        view = QImage(inner, QImage::Format_RGB32);
-    ZoomRender::drawView(view, grab, geometry, zoom_, b1->isChecked());
-    picZoom->update();
+    // A resting refresh of an unchanged screen would draw the same picture again.
+    const bool same = !view.isNull() && view.size() == inner && shown_.area == area && shown_.view == inner
+        && shown_.zoom == zoom_ && shown_.grid == grid && !grab.image.isNull() && shown_.source == grab.image;
+    if (!same) {
+        if (view.size() != inner || view.format() != QImage::Format_RGB32)
+            view = QImage(inner, QImage::Format_RGB32);
+        ZoomRender::drawView(view, grab, geometry, zoom_, grid);
+        picZoom->update();
+        if (shown_.source.size() != grab.image.size() || shown_.source.format() != QImage::Format_RGB32)
+            shown_.source = QImage(grab.image.size(), QImage::Format_RGB32);
+        for (int y = 0; y < grab.image.height(); ++y)
+            std::memcpy(shown_.source.scanLine(y), grab.image.constScanLine(y), size_t(grab.image.width()) * 4);
+        shown_.area = area;
+        shown_.view = inner;
+        shown_.zoom = zoom_;
+        shown_.grid = grid;
+    }
     emit viewDrawn();
 }
 

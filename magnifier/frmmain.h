@@ -3,6 +3,8 @@
 #include "platform/core/twips.h"
 
 #include <QFrame>
+#include "platform/screengrab/screengrabber.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -85,6 +87,16 @@ private:
     QToolButton* chkGrid = nullptr;
     QToolButton* chkOnTop = nullptr;
     QTimer* tmrZoom = nullptr;
+
+    platform::ScreenGrabber grabber_;
+    // What the view shows now, so a refresh that would draw the same picture is skipped.
+    struct Shown {
+        QImage source; // a copy of the grabbed screen area
+        QRect area;
+        QSize view;
+        float zoom = 0;
+        bool grid = false;
+    } shown_;
 
     float zoom_ = 0.25f;
     QPoint last_;

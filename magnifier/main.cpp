@@ -1,11 +1,13 @@
 // Zoom: the screen magnifier. It takes no command line.
 #include "magnifier/frmmain.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Zoom"));
     magnifier::frmMain window;
     window.show();

@@ -1,13 +1,14 @@
 #include "magnifier/zoomrender.h"
 
-#include <QPixmap>
+#include "platform/screengrab/screengrabber.h"
+
 #include <QScreen>
 
 #include <vector>
 
 namespace ZoomRender {
 
-Grab grabScreen(QScreen* screen, const QRect& source)
+Grab grabScreen(platform::ScreenGrabber& grabber, QScreen* screen, const QRect& source)
 {
     if (!screen)
         return {};
@@ -15,13 +16,8 @@ Grab grabScreen(QScreen* screen, const QRect& source)
     const QRect part = source.intersected(geometry);
     if (part.isEmpty())
         return {};
-    // Window 0 grabs the screen itself; its coordinates count from the screen's corner.
-    const QPixmap pixmap =
-        screen->grabWindow(0, part.x() - geometry.x(), part.y() - geometry.y(), part.width(), part.height());
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-    if (!image.isNull() && image.size() != part.size())
-        image = image.scaled(part.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return Grab{image, part.topLeft()};
+    // The grabber counts from the screen's corner.
+    return Grab{grabber.grab(screen, part.translated(-geometry.topLeft())), part.topLeft()};
 }
 
 void drawView(QImage& view, const Grab& grab, const ZoomMath::ViewGeometry& geometry, double zoom, bool grid)

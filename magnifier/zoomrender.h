@@ -8,6 +8,10 @@
 
 class QScreen;
 
+namespace platform {
+class ScreenGrabber;
+}
+
 // Drawing the magnified view into an off-screen image that the window shows.
 namespace ZoomRender {
 
@@ -19,8 +23,8 @@ struct Grab {
 };
 
 // Grabs the part of `source` (screen coordinates) that lies on `screen`; an
-// empty grab when none of it does.
-[[nodiscard]] Grab grabScreen(QScreen* screen, const QRect& source);
+// empty grab when none of it does. The grab may share `grabber`'s buffer.
+[[nodiscard]] Grab grabScreen(platform::ScreenGrabber& grabber, QScreen* screen, const QRect& source);
 
 // Clears `view` to black and stretches the grabbed source into (0, 0,
 // destination), nearest pixel both ways; what lies off the screen stays black.

@@ -2,12 +2,14 @@
 #include "notepad/frmmain.h"
 
 #include "platform/core/launcher.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Scrivane"));
     // A path may arrive split over several arguments: they are joined with blanks.
     notepad::frmMain window(platform::Launcher::joinArguments(QApplication::arguments().mid(1)));

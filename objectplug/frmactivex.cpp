@@ -2,6 +2,7 @@
 
 #include "objectplug/objecttag.h"
 #include "platform/core/twips.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 
 #include <QClipboard>
@@ -10,8 +11,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+// A list that says, while it is empty, why it is and what to do instead: no
+// control libraries are registered on this system, so the fields are typed.
+class HintList : public QListWidget {
+public:
+    HintList(const QString& hint, QWidget* parent) : QListWidget(parent), hint_(hint) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListWidget::paintEvent(event);
+        if (count() > 0)
+            return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, hint_);
+    }
+
+private:
+    QString hint_;
+};
+
+} // namespace
 
 frmActiveX::frmActiveX(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -27,11 +56,11 @@ frmActiveX::frmActiveX(QWidget* parent)
     move(px(2985), px(2550));
 
     label("Label2", QStringLiteral("System Library:"), 60, 60, 4005, 255);
-    List2 = new QListWidget(this);
+    List2 = new HintList(QStringLiteral("No control libraries: type the Control ID."), this);
     List2->setObjectName(QStringLiteral("List2"));
     List2->setGeometry(px(30), px(300), px(4065), px(2595));
     label("Label3", QStringLiteral("Libary enable Controls:"), 4170, 60, 2835, 225);
-    List1 = new QListWidget(this);
+    List1 = new HintList(QStringLiteral("None: type the Control Name."), this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(px(4140), px(300), px(2865), px(2595));
 
@@ -74,6 +103,15 @@ frmActiveX::frmActiveX(QWidget* parent)
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setGeometry(px(120), px(5280), px(6795), px(1575));
+
+    // Captions the dialog font makes wider than their twips push the box beside them along.
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"Label11", TextName}, {"Label12", Label6}, {"Label13", Label5}, {"Label14", TextID}, {"Label4", TextBase},
+        {"Label7", nullptr},   {"Label8", TextFile}, {"Label9", nullptr}, {"Label1", ComboAlignment},
+        {"Label2", nullptr},   {"Label3", nullptr},
+    };
+    for (const auto& [name, right] : rows)
+        platform::fitCaption(findChild<QLabel*>(QLatin1String(name)), right);
 
     // The labels beside the size boxes are created first, so the boxes cover their blanks.
     TextW->raise();

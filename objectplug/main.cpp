@@ -1,11 +1,13 @@
 // Cobbleton: builds an HTML object tag and puts it on the clipboard. It takes no command line.
 #include "objectplug/frmactivex.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Cobbleton"));
     frmActiveX window;
     window.show();

@@ -1693,9 +1693,16 @@ void Form1::Command4_MouseDown(int button)
         return;
     }
     if (command4_->property("Tag").toString() == QLatin1String("CROP")) {
+        // The tool puts its result on the clipboard and into the hand-over file; the
+        // clipboard may have ended with the tool, the file is always there.
         QImage picture;
-        if (pictureFromClipboard(&picture))
+        if (pictureFromClipboard(&picture)) {
             canvas_.setStoredPicture(picture);
+        } else {
+            picture = EditorCanvas::readPicture(tempPath(QStringLiteral("default.bmp")));
+            if (!picture.isNull())
+                canvas_.setStoredPicture(picture);
+        }
     } else if (selection_.placement == QLatin1String("Select ON")) {
         selection_.placement = QStringLiteral("Copy ON");
         picture1_->setToolTip(QStringLiteral("Copy ON"));

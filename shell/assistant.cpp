@@ -34,7 +34,9 @@ QPointF polar(QPointF from, double degrees, double length)
 } // namespace
 
 Assistant::Assistant(AssistantCharacter character, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    // A tool window of its parent: the desktop keeps it above the parent's windows,
+    // not above other programs.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       character_(std::move(character)), poseTimer_(new QTimer(this)), speechTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("AssistantCharacter"));

@@ -817,7 +817,7 @@ void frmMain::StartAssistant()
     if (!assistant_) {
         const auto character = shell::AssistantCharacter::load(QStringLiteral("Merlin"), characterFile());
         if (character) {
-            assistant_ = new shell::Assistant(*character);
+            assistant_ = new shell::Assistant(*character, this);
             connect(assistant_, &shell::Assistant::Click, this, &frmMain::assistantClicked);
         } else {
             failed = true;

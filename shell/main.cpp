@@ -8,6 +8,7 @@
 #include "shell/frmsplash.h"
 #include "shell/startupcommand.h"
 #include "shell/version.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Orbisk"));
     QApplication::setApplicationVersion(shell::Version::text());
 

@@ -31,6 +31,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 const QString NewCaption = QStringLiteral("Quarn Web CSS Editor v1.04.6");
@@ -167,7 +169,11 @@ frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({px(2970), px(5970)});
     setCentralWidget(splitter);
-    setFixedSize(px(9060), px(5910));
+    // All six page tabs show side by side and no label is cut off: where this
+    // font needs more room than the window's usual size gives, the window grows.
+    tabMain->setUsesScrollButtons(false);
+    tabMain->setElideMode(Qt::ElideNone);
+    setFixedSize(QSize(px(9060), px(5910)).expandedTo(minimumSizeHint()));
 
     tmr = new QTimer(this);
     tmr->setObjectName(QStringLiteral("tmr"));
@@ -267,10 +273,15 @@ QWidget* frmStylumenor::makeField(int index, QWidget* page)
         combo->addItems(spec.entries);
         combo->setCurrentIndex(-1);
         combo->lineEdit()->installEventFilter(this);
+        combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         connect(combo, &QComboBox::activated, this, [this] { model_.ruleChanged = true; });
         w = combo;
     } else {
-        w = new QLineEdit(page);
+        auto* edit = new QLineEdit(page);
+        // A value is shown and stored whole: a picture written into the sheet as
+        // data easily runs past a line field's usual 32767 characters.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        w = edit;
     }
     w->setObjectName(StyleSheetModel::fieldName(index));
     w->installEventFilter(this);
@@ -436,6 +447,9 @@ void frmStylumenor::ShowRule(const QString& body)
     setFields(values);
     refreshPaletteF();
     refreshPaletteB();
+    // A block of rules (@media and the like) has nothing to edit in the fields,
+    // and nothing typed there would be stored into it.
+    setPagesEnabled(!StyleSheetModel::holdsRules(body));
 }
 
 void frmStylumenor::setPagesEnabled(bool enabled)
@@ -650,8 +664,10 @@ void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
         item->setText(oldName);
         filling_ = false;
     };
-    // A name that could not be read back from the file is refused; the old name stays.
-    if (trimBlanks(newName).isEmpty() || newName.contains(QLatin1Char('{')) || newName.contains(QLatin1Char('}'))) {
+    // A name that could not be read back from the file, or would take the rules
+    // after it along, is refused; the old name stays.
+    if (trimBlanks(newName).isEmpty() || newName.contains(QLatin1Char('{')) || newName.contains(QLatin1Char('}'))
+        || StyleSheetModel::standingAlone(newName) != newName) {
         restore();
         return;
     }

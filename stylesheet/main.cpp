@@ -1,11 +1,13 @@
 // Stylumen: the CSS editor. It takes no command line.
 #include "stylesheet/frmstylumenor.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Stylumen"));
     frmStylumenor window;
     window.show();

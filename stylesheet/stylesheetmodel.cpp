@@ -10,10 +10,60 @@ QString trimBlanks(const QString& text)
         ++start;
     while (end > start && text[end - 1] == QLatin1Char(' '))
         --end;
+    if (start == 0 && end == text.size())
+        return text; // shared, not copied: bodies of large sheets run to megabytes
     return text.mid(start, end - start);
 }
 
 namespace {
+
+// Where the reading of a sheet stands: inside a comment, inside a quoted string,
+// or in the open text where braces, semicolons and commas count; `escaped` after
+// a backslash, whose next character stands for itself (".w-1\/2", "\"").
+struct ScanState {
+    QChar quote;
+    bool comment = false;
+    bool escaped = false;
+    [[nodiscard]] bool open() const { return quote.isNull() && !comment; }
+};
+
+// Calls `visit(i)` for each character of `text` that stands in the open text
+// (the quote that opens a string and a backslash included; the string's other
+// characters, comments and escaped characters not); `visit` returns false to
+// stop there. Returns where the text leaves off.
+template <typename Visit>
+ScanState scanOpenText(const QString& text, Visit visit)
+{
+    ScanState s;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (s.escaped) {
+            s.escaped = false;
+        } else if (s.comment) {
+            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
+                s.comment = false;
+                ++i;
+            }
+        } else if (!s.quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                s.escaped = true;
+            else if (c == s.quote)
+                s.quote = QChar();
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            s.comment = true;
+            ++i;
+        } else {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+                s.quote = c;
+            else if (c == QLatin1Char('\\'))
+                s.escaped = true;
+            if (!visit(i))
+                break;
+        }
+    }
+    return s;
+}
 
 // `text` cut at each `separator` outside parentheses, quoted strings and
 // comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
@@ -25,27 +75,9 @@ QStringList splitOutside(const QString& text, QChar separator)
     QStringList out;
     qsizetype start = 0;
     int depth = 0;
-    QChar quote;
-    bool comment = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    scanOpenText(text, [&](qsizetype i) {
         const QChar c = text[i];
-        if (comment) {
-            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
-                comment = false;
-                ++i;
-            }
-        } else if (!quote.isNull()) {
-            if (c == QLatin1Char('\\'))
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            comment = true;
-            ++i;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
+        if (c == QLatin1Char('(')) {
             ++depth;
         } else if (c == QLatin1Char(')')) {
             if (depth > 0)
@@ -54,40 +86,118 @@ QStringList splitOutside(const QString& text, QChar separator)
             out.append(text.mid(start, i - start));
             start = i + 1;
         }
-    }
+        return true;
+    });
     out.append(text.mid(start));
     return out;
 }
 
-// The rule texts of a sheet, each without its closing "}": a rule ends at the
-// "}" that closes every brace opened since the last rule ended, so a block such
-// as @media keeps the rules inside it. Text whose braces never close again is
-// cut at every "}" from the last rule on. Quotes and comments are not looked
-// into: a quote left open in one rule would otherwise swallow the rules after it
-// once the sheet is written back.
-QStringList ruleChunks(const QString& text)
+// The position of the first brace of `text` that counts (outside comments and
+// strings), or -1.
+qsizetype firstOpenBrace(const QString& text)
 {
-    QStringList out;
+    qsizetype found = -1;
+    scanOpenText(text, [&](qsizetype i) {
+        if (text[i] == QLatin1Char('{') || text[i] == QLatin1Char('}')) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// The rule texts of a sheet, each without its closing "}": a rule ends at the
+// "}" that closes every brace opened since the last rule ended, braces inside
+// comments and strings not counting. So a block such as @media keeps the rules
+// inside it, and "/* { */" or content: "}" leaves its rule whole. Where the
+// text leaves a brace, a comment or a string open, the rest from the last rule
+// on is cut at every "}"; those pieces are `loose` and are closed when read.
+struct Chunks {
+    QStringList rules;
+    qsizetype firstLoose = 0;
+};
+
+Chunks ruleChunks(const QString& text)
+{
+    Chunks out;
     qsizetype start = 0;
     int depth = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const ScanState end = scanOpenText(text, [&](qsizetype i) {
         if (text[i] == QLatin1Char('{')) {
             ++depth;
         } else if (text[i] == QLatin1Char('}')) {
             if (depth > 0)
                 --depth;
             if (depth == 0) {
-                out.append(text.mid(start, i - start));
+                out.rules.append(text.mid(start, i - start));
                 start = i + 1;
             }
         }
-    }
+        return true;
+    });
+    out.firstLoose = out.rules.size();
     const QString rest = text.mid(start);
-    if (depth > 0)
-        out.append(rest.split(QLatin1Char('}')));
+    if (depth > 0 || !end.open())
+        out.rules.append(rest.split(QLatin1Char('}')));
     else
-        out.append(rest);
+        out.rules.append(rest);
     return out;
+}
+
+// Whether `text` holds a comment and nothing else but white space.
+bool onlyComments(const QString& text)
+{
+    bool other = false;
+    scanOpenText(text, [&](qsizetype i) {
+        other = !text[i].isSpace();
+        return !other;
+    });
+    return !other && text.contains(QStringLiteral("/*"));
+}
+
+// A piece of text that leaves a string, a comment or braces open would swallow
+// the rules written after it when the sheet is read again; it is closed here,
+// so that everything the editor writes reads back the same.
+QString closeOpenEnds(const QString& text)
+{
+    int depth = 0;
+    const ScanState end = scanOpenText(text, [&](qsizetype i) {
+        if (text[i] == QLatin1Char('{'))
+            ++depth;
+        return true;
+    });
+    QString out = text;
+    if (end.quote.isNull() && !end.comment && depth == 0)
+        return out;
+    if (end.escaped)
+        out += QLatin1Char(' ');
+    if (!end.quote.isNull())
+        out += end.quote;
+    else if (end.comment)
+        out += QStringLiteral(" */");
+    if (depth > 0)
+        out += QLatin1Char(' ') + QString(depth, QLatin1Char('}'));
+    return out;
+}
+
+// A declaration as written into a rebuilt body, followed by "; ": a backslash at
+// its end is kept from taking the ";". A declaration that leaves a parenthesis
+// open ("url(x") can only be the last one and gets no ";", which would read
+// back as part of its value.
+QString withSeparator(const QString& text)
+{
+    int depth = 0;
+    const ScanState end = scanOpenText(text, [&](qsizetype i) {
+        if (text[i] == QLatin1Char('('))
+            ++depth;
+        else if (text[i] == QLatin1Char(')') && depth > 0)
+            --depth;
+        return true;
+    });
+    if (depth > 0)
+        return text;
+    return text + (end.escaped ? QStringLiteral(" ; ") : QStringLiteral("; "));
 }
 
 } // namespace
@@ -118,6 +228,10 @@ QString StyleSheetModel::fieldKey(const QString& property)
 
 int StyleSheetModel::propertyIndex(const QString& property)
 {
+    // A custom property ("--width") is the author's own name: taking its dashes
+    // away must not make it a field's property.
+    if (property.startsWith(QStringLiteral("--")))
+        return -1;
     static const QHash<QString, int> byKey = [] {
         QHash<QString, int> map;
         const QStringList& names = propertyNames();
@@ -142,12 +256,12 @@ const ClassEntry* StyleSheetModel::entry(const QString& key) const
     return i < 0 ? nullptr : &entries_[i];
 }
 
-bool StyleSheetModel::addEntry(const QString& key, const QString& name, const QString& body)
+bool StyleSheetModel::addEntry(const QString& key, const QString& name, const QString& body, int group)
 {
     if (index_.contains(key))
         return false;
     index_.insert(key, static_cast<int>(entries_.size()));
-    entries_.append(ClassEntry{key, name, body});
+    entries_.append(ClassEntry{key, name, body, group});
     return true;
 }
 
@@ -194,40 +308,45 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
 {
     ReadResult result;
     QSet<QString> seen;
+    // TABs go and CR LF pairs become blanks before the rules are told apart, so
+    // that a comment mark or a CR LF that only a TAB kept apart reads the same
+    // now as when the editor's own file is read again.
     QString joined = text;
+    joined.remove(QLatin1Char('\t'));
     joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    const auto add = [&](const QString& selector, const QString& body) {
+    int groups = 0;
+    const auto add = [&](const QString& selector, const QString& body, int group) {
         const QString key = trimBlanks(selector);
         if (seen.contains(key)) {
             result.repeated.append(key);
             return;
         }
         seen.insert(key);
-        result.entries.append(ClassEntry{key, key, body});
+        result.entries.append(ClassEntry{key, key, body, group});
     };
-    for (const QString& raw : ruleChunks(joined)) {
-        const QString chunk = trimBlanks(raw);
+    const Chunks chunks = ruleChunks(joined);
+    for (qsizetype c = 0; c < chunks.rules.size(); ++c) {
+        const QString chunk = trimBlanks(chunks.rules[c]);
         if (chunk.isEmpty())
             continue;
         QString selector = chunk;
         QString body;
-        if (const qsizetype brace = chunk.indexOf(QLatin1Char('{')); brace >= 0) {
+        if (const qsizetype brace = firstOpenBrace(chunk); brace >= 0 && chunk[brace] == QLatin1Char('{')) {
             selector = chunk.left(brace);
             body = chunk.mid(brace + 1);
         }
-        // A CR and an LF that only TABs kept apart meet once the TABs go; they
-        // become a blank as well, so that what the writer writes reads back the same.
-        selector.remove(QLatin1Char('\t'));
-        selector.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        body.remove(QLatin1Char('\t'));
-        body.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         body = trimBlanks(body);
+        if (c >= chunks.firstLoose) {
+            selector = closeOpenEnds(trimBlanks(selector));
+            body = closeOpenEnds(body);
+        }
         // An at-rule's commas ("@media screen, print") are part of its one condition.
         if (!selector.contains(QLatin1Char(',')) || trimBlanks(selector).startsWith(QLatin1Char('@'))) {
-            add(selector, body);
+            add(selector, body, 0);
         } else {
+            ++groups;
             for (const QString& piece : splitOutside(selector, QLatin1Char(',')))
-                add(piece, body);
+                add(piece, body, groups);
         }
     }
     return result;
@@ -238,7 +357,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     QString text;
     QString error;
     platform::TextEncoding read = platform::TextEncoding::Utf8;
-    if (!platform::TextFile::read(path, text, &error, platform::TextFile::kSmallFileLimit, &read)) {
+    if (!platform::TextFile::read(path, text, &error, ReadLimit, &read)) {
         ReadResult failed;
         failed.read = false;
         failed.error = error;
@@ -259,9 +378,45 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
 
 QString StyleSheetModel::sheetText() const
 {
+    // Whether "a, b" reads back as the classes a and b: not when a name starts an
+    // at-rule or holds a comma of its own, or a backslash would take the comma.
+    const auto readsBackAs = [](const QString& joined, const QStringList& names) {
+        if (trimBlanks(joined).startsWith(QLatin1Char('@')))
+            return false;
+        const QStringList pieces = splitOutside(joined, QLatin1Char(','));
+        if (pieces.size() != names.size())
+            return false;
+        for (qsizetype k = 0; k < names.size(); ++k)
+            if (trimBlanks(pieces[k]) != names[k])
+                return false;
+        return true;
+    };
     QString out;
-    for (const ClassEntry& e : entries_) {
-        out += e.name + QStringLiteral("\r\n\t{\r\n\t\t") + e.body + QStringLiteral("\r\n\t}\r\n");
+    const qsizetype n = entries_.size();
+    qsizetype length = 2;
+    for (const ClassEntry& e : entries_)
+        length += e.name.size() + e.body.size() + 13;
+    out.reserve(length);
+    for (qsizetype i = 0; i < n;) {
+        const ClassEntry& e = entries_[i];
+        QString selector = e.name;
+        qsizetype next = i + 1;
+        if (e.group != 0) {
+            QStringList names{e.name};
+            qsizetype j = i + 1;
+            while (j < n && entries_[j].group == e.group && entries_[j].body == e.body)
+                names.append(entries_[j++].name);
+            const QString joined = names.join(QStringLiteral(", "));
+            if (names.size() > 1 && readsBackAs(joined, names)) {
+                selector = joined;
+                next = j;
+            }
+        }
+        out += selector;
+        out += QLatin1String("\r\n\t{\r\n\t\t");
+        out += e.body;
+        out += QLatin1String("\r\n\t}\r\n");
+        i = next;
     }
     out += QStringLiteral("\r\n");
     return out;
@@ -280,6 +435,14 @@ bool StyleSheetModel::writeTo(const QString& path, QString* error)
             *error = QStringLiteral("The style sheet holds characters that its file's encoding cannot hold.");
         return false;
     }
+    if (bytes->size() > ReadLimit) {
+        if (error)
+            *error = QStringLiteral("The style sheet would take %1 bytes, more than the %2 MiB a style sheet may have "
+                                    "to be opened again.")
+                         .arg(bytes->size())
+                         .arg(ReadLimit / (1024 * 1024));
+        return false;
+    }
     if (!platform::TextFile::writeBytes(path, *bytes, error))
         return false;
     ruleChanged = false;
@@ -287,23 +450,103 @@ bool StyleSheetModel::writeTo(const QString& path, QString* error)
     return true;
 }
 
+namespace {
+
+// The field keys in table order, made once: every rule shown or stored looks
+// its fields up by them.
+const QStringList& fieldKeys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const QString& name : StyleSheetModel::propertyNames())
+            out.append(StyleSheetModel::fieldKey(name));
+        return out;
+    }();
+    return keys;
+}
+
+} // namespace
+
 void StyleSheetModel::ClearProperties(PropertyFields& fields)
 {
-    for (const QString& name : propertyNames())
-        fields.insert(fieldKey(name), QString());
+    static const PropertyFields empty = [] {
+        PropertyFields out;
+        for (const QString& key : fieldKeys())
+            out.insert(key, QString());
+        return out;
+    }();
+    if (fields.isEmpty())
+        fields = empty;
+    else
+        for (const QString& key : fieldKeys())
+            fields.insert(key, QString());
+}
+
+QString StyleSheetModel::standingAlone(const QString& typed)
+{
+    // Seen as the reader will see it: a TAB that keeps "/" from "*" is gone then.
+    QString text = typed;
+    text.remove(QLatin1Char('\t'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    QString out;
+    qsizetype copied = 0;
+    int depth = 0;
+    const ScanState end = scanOpenText(text, [&](qsizetype i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth > 0)
+                --depth;
+        } else if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
+            out += QStringView(text).mid(copied, i - copied);
+            out += QLatin1Char('\\');
+            copied = i;
+        }
+        return true;
+    });
+    out += QStringView(text).mid(copied);
+    if (end.escaped && (!end.quote.isNull() || depth > 0))
+        out += QLatin1Char(' ');
+    if (!end.quote.isNull())
+        out += end.quote;
+    else if (end.comment)
+        out += QStringLiteral(" */");
+    out += QString(depth, QLatin1Char(')'));
+    return out;
+}
+
+QList<StyleSheetModel::Declaration> StyleSheetModel::declarations(const QString& body)
+{
+    QList<Declaration> out;
+    for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
+        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            out.append({declaration.left(colon).trimmed().toLower(), declaration.mid(colon + 1).trimmed()});
+    }
+    return out;
+}
+
+bool StyleSheetModel::holdsRules(const QString& body)
+{
+    return firstOpenBrace(body) >= 0;
 }
 
 void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
 {
     ClearProperties(fields);
+    if (holdsRules(body))
+        return;
     for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
         const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
         const int index = propertyIndex(trimBlanks(declaration.left(colon)));
+        if (index < 0)
+            continue;
         const QString value = trimBlanks(declaration.mid(colon + 1));
-        if (index >= 0 && !value.isEmpty())
-            fields.insert(fieldKey(propertyNames()[index]), value);
+        if (!value.isEmpty())
+            fields.insert(fieldKeys()[index], value);
     }
 }
 
@@ -312,8 +555,16 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
     if (!ruleChanged)
         return;
     const int i = indexOf(key);
-    if (i >= 0) {
+    // The rules inside a block (@media, @supports, ...) are never spread over the
+    // fields, so the fields hold nothing of them to store.
+    if (i >= 0 && !holdsRules(entries_[i].body)) {
         const QStringList declarations = splitOutside(entries_[i].body, QLatin1Char(';'));
+        // What the fields were given: a field that still holds it leaves its
+        // property's declarations as written, so that a fallback such as
+        // "display: -webkit-box; display: flex" keeps both values; a field the
+        // user changed gives every declaration of its property the new value.
+        PropertyFields shown;
+        ShowRule(entries_[i].body, shown);
         QSet<int> declared;
         for (const QString& declaration : declarations) {
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
@@ -321,24 +572,33 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 if (const int index = propertyIndex(trimBlanks(declaration.left(colon))); index >= 0)
                     declared.insert(index);
         }
-        const auto field = [&fields](int index) { return fields.value(fieldKey(propertyNames()[index])); };
+        const auto field = [&fields](int index) { return fields.value(fieldKeys()[index]); };
         QString body;
         for (int index = 0; index < PropertyCount; ++index) {
             if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
-                body += propertyNames()[index] + QStringLiteral(": ") + field(index) + QStringLiteral("; ");
+                body += withSeparator(propertyNames()[index] + QStringLiteral(": ") + standingAlone(field(index)));
         }
         for (const QString& declaration : declarations) {
             const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
-            if (colon < 0)
+            if (colon < 0) {
+                // A comment between the declarations stays among them.
+                if (onlyComments(declaration))
+                    body += withSeparator(trimBlanks(declaration));
                 continue;
+            }
             const QString name = trimBlanks(declaration.left(colon));
             const int index = propertyIndex(name);
             if (index < 0) {
                 // A property without a field keeps its declaration as it was.
-                body += trimBlanks(declaration) + QStringLiteral("; ");
-            } else if (!trimBlanks(field(index)).isEmpty()) {
-                body += name.toLower() + QStringLiteral(": ") + field(index) + QStringLiteral("; ");
+                body += withSeparator(trimBlanks(declaration));
+                continue;
             }
+            const QString now = field(index);
+            const QString value = now == shown.value(fieldKeys()[index])
+                ? trimBlanks(declaration.mid(colon + 1))
+                : standingAlone(now);
+            if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
+                body += withSeparator(name.toLower() + QStringLiteral(": ") + value);
         }
         entries_[i].body = body;
     }

@@ -8,12 +8,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // One rule of the sheet: the selector as shown and written, and its body (the
 // declarations without the braces).
 struct ClassEntry {
     QString key;  // unique; the name when read, "class N" for an added class until renamed
     QString name;
     QString body;
+    // Classes read from one rule with a selector list ("h1, h2") share a number
+    // (0: none); while they stay next to each other with the same body they are
+    // written back as that one rule.
+    int group = 0;
 };
 
 // The property fields' texts by field key (a property name without its dashes,
@@ -27,6 +33,9 @@ using PropertyFields = QMap<QString, QString>;
 class StyleSheetModel {
 public:
     static constexpr int PropertyCount = 62;
+    // The largest file Open reads, and so the largest file Save writes: a sheet
+    // the editor saved always opens again.
+    static constexpr qint64 ReadLimit = platform::TextFile::kSmallFileLimit;
 
     // The property table in its order (the list properties keep their
     // "line-style-*" names: files rely on them).
@@ -44,7 +53,7 @@ public:
     [[nodiscard]] bool contains(const QString& key) const { return index_.contains(key); }
     [[nodiscard]] const ClassEntry* entry(const QString& key) const;
     // False, adding nothing, when the key is taken.
-    bool addEntry(const QString& key, const QString& name, const QString& body);
+    bool addEntry(const QString& key, const QString& name, const QString& body, int group = 0);
     bool removeEntry(const QString& key);
     // The entry's key and name become `name`; false when another entry has that key.
     bool renameEntry(const QString& key, const QString& name);
@@ -74,24 +83,45 @@ public:
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
     // The whole file as written: each entry's name, TAB "{", TAB TAB body,
-    // TAB "}", each line ending in CR LF, then one more CR LF.
+    // TAB "}", each line ending in CR LF, then one more CR LF. Neighbours of one
+    // group with the same body share one rule, their names joined by ", ".
     [[nodiscard]] QString sheetText() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
     // Writes the sheet in `encoding`, whole or not at all; on success both flags
-    // are cleared, on failure (a character the encoding cannot hold included)
-    // they stay and `error` says why.
+    // are cleared, on failure (a character the encoding cannot hold, or a file
+    // larger than ReadLimit, included) they stay and `error` says why.
     bool writeTo(const QString& path, QString* error = nullptr);
+
+    // `text` as it can stand in a rule without taking the rules after it when
+    // read again: TABs removed and CR LF made a blank as the reader does, a
+    // string, comment or parenthesis it leaves open closed, and a brace outside
+    // strings and comments given a backslash. Typed values are stored so; a name
+    // that is not already so is refused.
+    [[nodiscard]] static QString standingAlone(const QString& text);
+    // A body's declarations in order: cut at each ";" outside parentheses,
+    // strings and comments, the name before the first ":" in lower case and the
+    // value after it, both trimmed of white space; pieces without ":" left out.
+    using Declaration = std::pair<QString, QString>;
+    [[nodiscard]] static QList<Declaration> declarations(const QString& body);
 
     // Empties all 62 fields.
     static void ClearProperties(PropertyFields& fields);
+    // Whether a body holds rules of its own (an at-rule block such as @media or
+    // @supports) rather than declarations: such a body is kept as written, never
+    // spread over the fields nor rebuilt from them.
+    [[nodiscard]] static bool holdsRules(const QString& body);
     // Empties the fields and spreads `body` over them; later declarations win.
+    // A custom property ("--width") reaches no field; a body that holds rules
+    // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);
     // When the rule changed: rebuilds the body of the entry with `key` from the
     // fields (properties new to the rule first in table order, then the old
-    // declarations in their order with the fields' values; a blank field drops
-    // its property; properties outside the table keep their old text), sets
-    // file-changed and clears rule-changed.
+    // declarations in their order: a field still as shown keeps each of its
+    // declarations as written, a changed one gives them all its value made to
+    // stand alone; a blank field drops its property; properties outside the
+    // table and comments keep their old text), sets file-changed and clears
+    // rule-changed. A body that holds rules is never rebuilt.
     void StoreRule(const QString& key, const PropertyFields& fields);
 
 private:

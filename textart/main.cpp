@@ -1,11 +1,13 @@
 // Glyphora: extruded text over the picture handed over in Temp/default.bmp. It takes no command line.
 #include "textart/mdiform1.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Glyphora"));
     textart::MDIForm1 frame;
     frame.show();

@@ -15,6 +15,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -33,6 +34,27 @@
 namespace textart {
 
 namespace {
+
+// "Arial" where it is installed; otherwise the family the font system puts in
+// its place for a sans-serif Arial, or failing that the first sans-serif family
+// of the list that is not fixed-pitch.
+QString startFontFamily(const QStringList& families)
+{
+    const QString arial = QStringLiteral("Arial");
+    if (families.contains(arial))
+        return arial;
+    QFont wanted(arial);
+    wanted.setStyleHint(QFont::SansSerif);
+    const QString substitute = QFontInfo(wanted).family();
+    if (families.contains(substitute) && !QFontDatabase::isFixedPitch(substitute))
+        return substitute;
+    for (const QString& family : families) {
+        if (family.contains(QLatin1String("Sans")) && !family.contains(QLatin1String("Mono"))
+            && !QFontDatabase::isFixedPitch(family))
+            return family;
+    }
+    return families.value(0);
+}
 
 // Pictures drawn rather than shipped: toolbar commands and the four directions.
 QIcon drawnIcon(const QString& key)
@@ -144,15 +166,11 @@ MDIForm1::MDIForm1(const QString& installFolder, QWidget* parent)
     resize(placed.size());
 
     // Start-up values: first font named exactly "Arial", size "24", colour (0, 64, 128).
+    // Where Arial is not installed, the sans-serif family the system puts in its
+    // place, so the box never starts empty.
     const QStringList families = QFontDatabase::families();
     cboFontName1->addItems(families);
-    cboFontName1->setCurrentIndex(-1);
-    for (int i = 0; i < cboFontName1->count(); ++i) {
-        if (cboFontName1->itemText(i) == QLatin1String("Arial")) {
-            cboFontName1->setCurrentIndex(i);
-            break;
-        }
-    }
+    cboFontName1->setCurrentIndex(cboFontName1->findText(startFontFamily(families), Qt::MatchFixedString | Qt::MatchCaseSensitive));
     for (int size = 6; size <= 99; ++size)
         txtFontSize1->addItem(QString::number(size));
     txtFontSize1->setCurrentIndex(18);

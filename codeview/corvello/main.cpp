@@ -1,6 +1,7 @@
 #include "codeview/corvello/frmdocument.h"
 
 #include "platform/core/settingsstore.h"
+#include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("Corvello"));
     // The start-up window is never shown; the program ends with the editor window.
     QApplication::setQuitOnLastWindowClosed(false);

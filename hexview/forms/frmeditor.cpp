@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -39,6 +40,8 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace hexview;
@@ -127,6 +130,24 @@ protected:
         if (release)
             release(e);
     }
+};
+
+// Lets window messages through while a copy runs: at its first chunk, then every
+// few milliseconds; a big sparse file has thousands of chunks that take no time.
+class MessagePump {
+public:
+    void operator()()
+    {
+        if (started_ && timer_.elapsed() < 10)
+            return;
+        started_ = true;
+        QCoreApplication::processEvents();
+        timer_.start();
+    }
+
+private:
+    QElapsedTimer timer_;
+    bool started_ = false;
 };
 
 } // namespace
@@ -411,6 +432,9 @@ void frmEditor::buildControls()
         });
     }
     connect(HexPane_, &HexPane::KeyPress, this, [this](const QString& t, int) { HexPane_KeyPress(t); });
+    // Three rows a notch, as views commonly scroll; away from the user goes back.
+    for (HexPane* pane : {HexPane_, TextPane_})
+        connect(pane, &HexPane::WheelNotches, this, [this](int notches) { ScrollRows(-3 * notches); });
     connect(TextPane_, &HexPane::KeyPress, this, [this](const QString& t, int) { TextPane_KeyPress(t); });
 
     const QFont headerFont = arial(9, true);
@@ -675,8 +699,9 @@ bool frmEditor::OpenFile(const QString& path)
     Label8_->setText(QStringLiteral(" Find Text "));
     Picture1_->show();
     cancelCopy_ = false;
-    const FileStatus status = file_.open(path, [this](int) {
-        QCoreApplication::processEvents();
+    MessagePump pump;
+    const FileStatus status = file_.open(path, [this, &pump](int) {
+        pump();
         return !cancelCopy_;
     });
     Picture1_->hide();
@@ -742,8 +767,9 @@ bool frmEditor::saveInto(const QString& target)
     Picture1_->show();
     setWaitCursor(true);
     cancelCopy_ = false;
-    const FileStatus status = file_.saveTo(target, [](int) {
-        QCoreApplication::processEvents();
+    MessagePump pump;
+    const FileStatus status = file_.saveTo(target, [&pump](int) {
+        pump();
         return true; // a save runs to its end; the target is replaced only when whole
     });
     setWaitCursor(false);
@@ -892,6 +918,33 @@ void frmEditor::MoveNextPage()
     }
 }
 
+void frmEditor::ScrollRows(int rows)
+{
+    if (!FileLoaded_ || busy() || rows == 0)
+        return;
+    // Leaving the page leaves the cell: a half-typed byte is completed as on any move.
+    if (ActivePane_ == 1)
+        completeHalfByte(grid1().Row(), grid1().Col());
+    // Each row moves as Line Down or Line Up would, so the wheel stops where they stop.
+    const qint64 size = file_.size();
+    qint64 start = PageStart_;
+    for (int i = 0; i < std::abs(rows); ++i) {
+        if (rows < 0) {
+            start = PageMath::previousLine(start);
+            continue;
+        }
+        const int pageRows = PageMath::rowsFor(size, start);
+        const auto next = PageMath::nextLine(size, start, pageRows, PageMath::endReached(size, start, pageRows));
+        if (!next)
+            break;
+        start = *next;
+    }
+    if (start == PageStart_)
+        return;
+    PageStart_ = start;
+    FillGrid();
+}
+
 void frmEditor::MoveLastPage()
 {
     PageStart_ = PageMath::lastPage(file_.size());
@@ -987,19 +1040,19 @@ void frmEditor::HexPane_KeyPress(const QString& typed)
             grid2().setValue(row, col, PageMath::byteToChar(PageMath::hexToByte(QString(ch))));
         } else {
             grid1().setValue(row, col, text + ch);
-            SaveData(row, col);
-            grid2().setValue(row, col, PageMath::byteToChar(PageMath::hexToByte(text + ch)));
+            if (SaveData(row, col))
+                grid2().setValue(row, col, PageMath::byteToChar(PageMath::hexToByte(text + ch)));
         }
     } else if (ch == QChar(13)) {
         completeHalfByte(row, col);
     }
 }
 
-void frmEditor::writeCell(int row, int col, int byte)
+bool frmEditor::writeCell(int row, int col, int byte)
 {
     grid2().setValue(row, col, PageMath::byteToChar(byte));
     grid1().setValue(row, col, PageMath::byteToHex(byte));
-    SaveData(row, col);
+    return SaveData(row, col);
 }
 
 void frmEditor::TextPane_KeyPress(const QString& typed)
@@ -1012,7 +1065,8 @@ void frmEditor::TextPane_KeyPress(const QString& typed)
         const int c = Ansi::byteOf(ch);
         if (c < 0)
             continue; // a character the table has no byte for writes nothing
-        writeCell(grid2().Row(), grid2().Col(), c);
+        if (!writeCell(grid2().Row(), grid2().Col(), c))
+            return; // the refusal is reported; the cursor stays on the byte
         const int row = grid1().Row();
         const int col = grid1().Col();
         if (row == 19 && col == 15)
@@ -1024,17 +1078,33 @@ void frmEditor::TextPane_KeyPress(const QString& typed)
     }
 }
 
-void frmEditor::SaveData(int row, int col)
+void frmEditor::reportWriteFailure(int number)
+{
+    platform::showMessage(this, QStringLiteral("Error %1").arg(number), QString::fromLocal8Bit(std::strerror(number)),
+                          platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+bool frmEditor::SaveData(int row, int col)
 {
     const qint64 pos = grid1().Pointer() + 16 * qint64(row) + col;
     if (busy() || pos < 1 || pos > file_.size())
-        return;
+        return false;
     const int old = file_.byteAt(pos);
     const char value = char(PageMath::hexToByte(grid1().Value(row, col)));
-    if (old < 0 || !file_.write(pos, &value, 1))
-        return;
-    UndoList_.push({PageStart_, row, col, std::uint8_t(old)});
-    Modified_ = true;
+    if (old >= 0 && file_.write(pos, &value, 1)) {
+        UndoList_.push({PageStart_, row, col, std::uint8_t(old)});
+        Modified_ = true;
+        return true;
+    }
+    const int number = old < 0 ? errno : file_.lastError();
+    // The panes show what the working copy holds, not what was typed.
+    const int held = file_.byteAt(pos);
+    if (held >= 0) {
+        grid1().setValue(row, col, PageMath::byteToHex(held));
+        grid2().setValue(row, col, PageMath::byteToChar(held));
+    }
+    reportWriteFailure(number);
+    return false;
 }
 
 void frmEditor::DoUndos()
@@ -1044,11 +1114,15 @@ void frmEditor::DoUndos()
     const auto u = UndoList_.newest();
     if (!u)
         return;
-    // Dropped first: moving the selection below may complete a half-typed byte, and
+    const char old = char(u->OldByte);
+    if (!file_.write(u->position(), &old, 1)) {
+        // Nothing changed: the record stays for another try, the page as it is.
+        reportWriteFailure(file_.lastError());
+        return;
+    }
+    // Dropped before the selection moves: that may complete a half-typed byte, and
     // that write's own record must stay on the list.
     UndoList_.pop();
-    const char old = char(u->OldByte);
-    file_.write(u->position(), &old, 1);
     if (PageStart_ == u->PageStart) {
         grid1().setValue(u->Row, u->Col, PageMath::byteToHex(u->OldByte));
         grid2().setValue(u->Row, u->Col, PageMath::byteToChar(u->OldByte));
@@ -1116,7 +1190,8 @@ void frmEditor::cmdPasteSpecial_Click()
             continue; // writes nothing
         const int row = grid2().Row();
         const int col = grid2().Col();
-        writeCell(row, col, c);
+        if (!writeCell(row, col, c))
+            break; // reported once; the rest is not tried
         const qint64 pos = grid1().Pointer() + 16 * qint64(row) + col;
         if ((row == 19 && col == 15) || pos >= file_.size())
             break;
@@ -1243,19 +1318,26 @@ void frmEditor::ReplaceBytes(const QString& replacement, qint64 position)
         return;
     const QByteArray bytes = HexSearch::parseHexPairs(replacement);
     const qint64 n = std::min<qint64>(bytes.size(), file_.size() - position + 1);
-    if (n > 0 && file_.write(position, bytes.constData(), n))
+    if (n <= 0)
+        return;
+    if (file_.write(position, bytes.constData(), n))
         Modified_ = true;
+    else
+        reportWriteFailure(file_.lastError());
 }
 
 qint64 frmEditor::ReplaceAll(const QString& pattern, const QString& replacement, int kind)
 {
     if (!FileLoaded_ || busy())
         return 0;
+    bool refused = false;
     const qint64 count = HexSearch::replaceAll(file_, HexSearch::makePattern(pattern, kind),
-                                               HexSearch::parseHexPairs(replacement));
+                                               HexSearch::parseHexPairs(replacement), HexSearch::kWindow, &refused);
     FillGrid();
     if (count > 0)
         Modified_ = true;
+    if (refused)
+        reportWriteFailure(file_.lastError());
     return count;
 }
 
@@ -1440,8 +1522,12 @@ void frmEditor::CopyBlock()
     } else if (dialog.fill()) {
         if (file_.fill(range.first, range.last, std::uint8_t(PageMath::hexToByte(dialog.fillText()))))
             Modified_ = true; // a fill is a change to save like any other
-        else
+        else {
+            // Some of the block may be written before the refusal: it is a change all the same.
+            Modified_ = true;
+            errno = file_.lastError();
             failure = QString::fromLocal8Bit(strerror(errno));
+        }
     } else if (range.length() > std::numeric_limits<int>::max() / 8) {
         // Its text would need gigabytes; copying only the start of it would pass for all of it.
         errno = EFBIG;

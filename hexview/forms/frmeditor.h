@@ -57,7 +57,6 @@ public:
     [[nodiscard]] bool Modified() const { return Modified_; }
     [[nodiscard]] int ActivePane() const { return ActivePane_; }
     [[nodiscard]] bool OffsetInHex() const { return OffsetInHex_; }
-    [[nodiscard]] QString WorkingPath() const { return file_.workingPath(); }
     [[nodiscard]] bool isCopying() const { return file_.isCopying(); }
     [[nodiscard]] hexview::HexFile& workingCopy() { return file_; }
     [[nodiscard]] hexview::GridCursor& grid1() { return HexPane_->grid(); }
@@ -69,7 +68,9 @@ public:
     // Opens a file into the working copy; false when it did not (declined, cancelled, busy).
     bool OpenSequence(const QString& path);
     void FillGrid();
-    void SaveData(int row, int col);
+    // Writes the hex cell's byte; a write the working copy refuses is reported and the
+    // cell shows the byte the copy holds again (false).
+    bool SaveData(int row, int col);
     void DoUndos();
     qint64 FindDown(const QString& pattern, int kind);
     qint64 FindUp(const QString& pattern, int kind);
@@ -135,7 +136,9 @@ private:
     void refreshInfo(int row, int col);
     void placeMarks(int row, int col, int paneTop);
     void showIndicators(bool hexActive);
-    void writeCell(int row, int col, int byte);
+    bool writeCell(int row, int col, int byte);
+    void reportWriteFailure(int number);
+    void ScrollRows(int rows);
     void Form_KeyUp(int key);
     void grid1_EnterCell(int row, int col);
     void grid2_EnterCell(int row, int col);

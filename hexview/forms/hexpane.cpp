@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <optional>
 
@@ -112,6 +113,17 @@ void HexPane::mousePressEvent(QMouseEvent* event)
 void HexPane::mouseReleaseEvent(QMouseEvent* event)
 {
     emit MouseUp(event->button(), event->position().toPoint());
+}
+
+void HexPane::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    // A notch is 15 degrees, 120 eighths; finer wheels send parts of one.
+    wheelAngle_ += event->angleDelta().y();
+    const int notches = wheelAngle_ / 120;
+    wheelAngle_ -= notches * 120;
+    if (notches != 0)
+        emit WheelNotches(notches);
 }
 
 void HexPane::focusInEvent(QFocusEvent* event)

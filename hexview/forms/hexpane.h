@@ -28,12 +28,15 @@ signals:
     // A typed character; the handler takes it.
     void KeyPress(const QString& text, int key);
     void MouseUp(Qt::MouseButton button, const QPoint& position);
+    // The wheel turned by whole notches: positive away from the user.
+    void WheelNotches(int notches);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -42,4 +45,5 @@ private:
     hexview::GridCursor grid_;
     QColor textColour_;
     bool cursorShown_ = false;
+    int wheelAngle_ = 0; // eighths of a degree not yet a whole notch (fine-grained wheels)
 };

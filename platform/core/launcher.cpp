@@ -102,6 +102,11 @@ LaunchResult Launcher::startCommandLine(const QString& commandLine, const QStrin
         }
         if (isFile(line))
             return start(line, extraArguments);
+        // Nothing on the line names a program: say which line, not its first word.
+        if (parts.size() > 1) {
+            const QString shown = QFileInfo(line).isRelative() ? QDir(installFolder_).filePath(line) : line;
+            return failed(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(shown)));
+        }
     }
     const QString program = parts.takeFirst();
     return start(program, parts + extraArguments);

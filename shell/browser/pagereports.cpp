@@ -139,9 +139,10 @@ QString linksText(const QStringList& links)
     return text;
 }
 
+// Notes are written as UTF-8 (new files are), and say so.
 QString notesTemplate(const QString& date, const QString& time)
 {
-    QString text = QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=unicode\">"
+    QString text = QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
                                   "<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD>"
                                   "<BODY background=spiral.jpg><TABLE Align=\"center\" Border=\"0\" "
                                   "cellpadding=\"0\" width=600 cellspacing=\"0\" "
@@ -164,7 +165,7 @@ QString notesTemplate(const QString& date, const QString& time)
 
 QString notePage(const QString& content)
 {
-    return QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=unicode\">"
+    return QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
                           "<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD><BODY><P>") +
            content + QStringLiteral("</P></BODY></HTML>") + kCrLf;
 }

@@ -9,6 +9,9 @@
 #include "calculator/numbertext.h"
 
 #include <QHash>
+
+#include <cmath>
+#include <limits>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -530,6 +533,23 @@ TEST(CalcEngine, PasteTakesANumberOtherThanZero)
         run(rig.engine, QStringLiteral("Paste"));
         EXPECT_EQ(rig.engine.Label2(), QString::fromLatin1(row.display));
         EXPECT_EQ(rig.engine.Label6(), QString::fromLatin1(row.message));
+    }
+}
+
+TEST(CalcEngine, TheLargestNumberPastedStaysANumberAtTheNextOperator)
+{
+    for (const char* pasted : {"1.7976931348623157E308", "-1.7976931348623157E308"}) {
+        SCOPED_TRACE(pasted);
+        EngineRig rig;
+        rig.engine.Form_Load();
+        rig.host.clipboard = QString::fromLatin1(pasted);
+        run(rig.engine, QStringLiteral("Paste"));
+        const auto entry = calculator::NumberText::read(rig.engine.Text1());
+        EXPECT_FALSE(entry.overflow) << rig.engine.Text1().toStdString();
+        EXPECT_EQ(std::abs(entry.value), std::numeric_limits<double>::max());
+        run(rig.engine, QStringLiteral("+ 0 ="));
+        EXPECT_NE(rig.engine.Label6(), QStringLiteral("Overflow"));
+        EXPECT_EQ(std::abs(calculator::NumberText::read(rig.engine.Label2()).value), std::numeric_limits<double>::max());
     }
 }
 

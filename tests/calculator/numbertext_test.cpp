@@ -129,12 +129,16 @@ TEST(NumberText, ReadingBeyondTheDoubleRangeIsAnOverflowNotInfinity)
 
 TEST(NumberText, EveryShortestSignedFormReadsBackToItsValue)
 {
-    for (double v : {0.1, -2.5, 1e-7, 123456789012345.0, 6.02e23, -1e-300, 1e308}) {
+    for (double v : {0.1, -2.5, 1e-7, 123456789012345.0, 6.02e23, -1e-300, 1e308, std::numeric_limits<double>::max(),
+                     -std::numeric_limits<double>::max()}) {
         const QString text = signedForm(v);
         SCOPED_TRACE(text.toStdString());
         const auto r = read(text);
         ASSERT_FALSE(r.overflow);
         EXPECT_NEAR(r.value, v, std::abs(v) * 1e-14);
+        const auto plain = read(plainForm(v, QLatin1Char('.')));
+        ASSERT_FALSE(plain.overflow);
+        EXPECT_NEAR(plain.value, v, std::abs(v) * 1e-14);
     }
 }
 

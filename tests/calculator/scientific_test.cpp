@@ -5,6 +5,7 @@
 
 #include "calculator/clipboardhost.h"
 #include "calculator/scientific.h"
+#include "tests/support/captions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -185,6 +186,17 @@ TEST_F(CalcProgram, WindowDifferencesAndTheAboutPicture)
     about->click();
     QTest::mouseClick(picture, Qt::LeftButton);
     EXPECT_FALSE(picture->isVisibleTo(calc)) << "a click on the picture hides it";
+}
+
+TEST_F(CalcProgram, EveryCaptionCanBeReadInFull)
+{
+    scientific* calc = start();
+    calc->show();
+    for (QLabel* label : calc->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(calc) || label->text().trimmed().isEmpty() || label->text().contains(QLatin1Char('\n')))
+            continue;
+        testenv::expectCaptionReadable(label);
+    }
 }
 
 TEST_F(CalcProgram, ResultsAndReportGoOntoTheClipboardAndFactorsUnderItsOwnName)

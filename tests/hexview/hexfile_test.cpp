@@ -1,13 +1,19 @@
 #include "hexview/hexfile.h"
 
+#include "tests/hexview/sizelimit.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -49,23 +55,46 @@ QByteArray workingBytes(const HexFile& file)
     return b;
 }
 
-// Removes the process's file-size limit again when a test lowered it.
-struct SizeLimit {
-    explicit SizeLimit(rlim_t bytes)
+// Points the temporary folder at a folder of the test's own while it lives, and tells
+// what the process holds open there.
+class TempFolder {
+public:
+    TempFolder() : previous_(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(dir_.path())); }
+    ~TempFolder()
     {
-        getrlimit(RLIMIT_FSIZE, &old);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
+        if (previous_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previous_);
     }
-    ~SizeLimit()
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    [[nodiscard]] QStringList entries() const
     {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
-    rlimit old{};
-    void (*previous)(int) = nullptr;
+
+    // The files in the folder this process has open, named or not.
+    [[nodiscard]] QList<struct stat> openFiles() const
+    {
+        QList<struct stat> found;
+        const QByteArray folder = QFile::encodeName(dir_.path()) + '/';
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            const QByteArray link = QFile::encodeName(fds.filePath(fd));
+            char target[4096];
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            struct stat st {};
+            if (n > 0 && QByteArray(target, int(n)).startsWith(folder) && ::stat(link.constData(), &st) == 0)
+                found << st;
+        }
+        return found;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
 };
 
 } // namespace
@@ -99,61 +128,72 @@ TEST(HexFile, CopiesInChunksWithTheirPercentages)
     EXPECT_EQ(HexFile::chunkPercent(3, 8), 38);  // 37.5
 }
 
-TEST(HexFile, WorkingCopyIsPrivateUniqueAndRemoved)
+TEST(HexFile, WorkingCopyIsPrivateAndHasNoName)
 {
     QTemporaryDir dir;
+    TempFolder temp;
     const QString path = writeFile(dir, QStringLiteral("a"), "hello");
-    QString first;
     {
         HexFile a;
         HexFile b;
         ASSERT_TRUE(a.open(path));
         ASSERT_TRUE(b.open(path));
-        first = a.workingPath();
-        EXPECT_NE(a.workingPath(), b.workingPath());
-        EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        // Opening again replaces the working copy; the old one is gone.
+        EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
+        const QList<struct stat> copies = temp.openFiles();
+        ASSERT_EQ(copies.size(), 2);
+        for (const struct stat& st : copies) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(st.st_nlink, 0u);
+            EXPECT_EQ(st.st_size, 5);
+        }
+        // Opening again replaces the working copy (the old one is let go in the
+        // background): two again, not three.
         ASSERT_TRUE(a.open(path));
-        EXPECT_FALSE(QFile::exists(first));
-        first = a.workingPath();
+        QElapsedTimer waited;
+        waited.start();
+        while (temp.openFiles().size() != 2 && waited.elapsed() < 10000)
+            QThread::yieldCurrentThread();
+        EXPECT_EQ(temp.openFiles().size(), 2);
     }
-    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(temp.openFiles().isEmpty());
+    EXPECT_TRUE(temp.entries().isEmpty());
 }
 
+// A process killed outright runs no code of its own: nothing of the working copy may
+// stay behind for it to remove.
 TEST(HexFile, WorkingCopyGoesWhenTheProgramIsKilled)
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("a"), "hello");
+    TempFolder temp;
+    const QString path = writeFile(dir, QStringLiteral("a"), pattern(2 * 512000));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(fds[0]);
         HexFile file;
         if (!file.open(path))
             ::_exit(3);
-        const QByteArray name = QFile::encodeName(file.workingPath()) + '\n';
-        ::write(fds[1], name.constData(), size_t(name.size()));
-        ::raise(SIGTERM);
+        ::write(fds[1], "1", 1);
+        ::pause();
         ::_exit(4);
     }
     ::close(fds[1]);
-    char buffer[4096] = {};
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    char ready = 0;
+    const ssize_t n = ::read(fds[0], &ready, 1);
     ::close(fds[0]);
+    ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_GT(n, 1);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    const QString working = QFile::decodeName(QByteArray(buffer, int(n - 1)));
-    EXPECT_FALSE(QFile::exists(working)) << working.toStdString();
+    ASSERT_EQ(n, 1);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(HexFile, HolesAreKept)
 {
     QTemporaryDir dir;
+    TempFolder temp;
     const QString path = dir.filePath(QStringLiteral("sparse"));
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
@@ -172,9 +212,10 @@ TEST(HexFile, HolesAreKept)
     ASSERT_TRUE(file.write(1000, "x", 1)); // into a hole: read back at once
     EXPECT_EQ(file.byteAt(1000), 'x');
     ASSERT_TRUE(file.write(1000, "\0", 1));
+    const QList<struct stat> copies = temp.openFiles();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_LT(copies[0].st_blocks * 512, qint64(4) << 20); // not written out in full
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(file.workingPath()).constData(), &st), 0);
-    EXPECT_LT(st.st_blocks * 512, qint64(4) << 20); // not written out in full
     const QString saved = dir.filePath(QStringLiteral("saved"));
     ASSERT_TRUE(file.saveTo(saved));
     ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &st), 0);
@@ -222,9 +263,8 @@ TEST(HexFile, FailedCopyLeavesAnEmptyWorkingCopyAndCancelKeepsThePrevious)
     }
     EXPECT_TRUE(file.isOpen());
     EXPECT_EQ(file.size(), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(file.workingPath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
+    char b = 0;
+    EXPECT_EQ(file.read(1, &b, 1), 0);
 }
 
 TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
@@ -248,16 +288,36 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    // A save that fails half way leaves the target as it was.
+    // A save that fails half way leaves the target as it was (changes far apart
+    // replace the whole file).
     const QByteArray before = readAll(target);
     ASSERT_TRUE(file.write(1, "Q", 1));
+    ASSERT_TRUE(file.write(650000, "Q", 1));
     {
         SizeLimit limit(600000);
-        EXPECT_FALSE(file.saveTo(target).ok);
+        const FileStatus s = file.saveTo(target);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.number, EFBIG);
+        EXPECT_EQ(s.description, QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
     EXPECT_EQ(readAll(target), before);
-    EXPECT_FALSE(file.saveTo(dir.path()).ok);
-    EXPECT_FALSE(file.saveTo(dir.filePath(QStringLiteral("no/such/folder/x"))).ok);
+    // Failures carry the system's own error number and its words.
+    struct Failure {
+        QString target;
+        int number;
+    };
+    const Failure failures[] = {
+        {dir.path(), EISDIR},
+        {dir.filePath(QStringLiteral("no/such/folder/x")), ENOENT},
+        {dir.filePath(QStringLiteral("src/x")), ENOTDIR},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.target.toStdString());
+        const FileStatus s = file.saveTo(f.target);
+        EXPECT_FALSE(s.ok);
+        EXPECT_EQ(s.number, f.number);
+        EXPECT_EQ(s.description, QString::fromLocal8Bit(std::strerror(f.number)));
+    }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3); // no leftovers
 }
 
@@ -300,4 +360,64 @@ TEST(HexFile, PositionsPast4GiB)
     ASSERT_TRUE(file.fill(size - 10, size + 50, 0x7F));
     EXPECT_EQ(file.byteAt(size), 0x7F);
     EXPECT_EQ(file.size(), size);
+}
+
+// Changes that lie in one block, saved into the unchanged file they came from, are
+// written there in place (the file keeps its inode); anything else replaces the file
+// whole. Either way the file ends holding exactly the working copy.
+TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom)
+{
+    struct Row {
+        const char* what;
+        QList<qint64> positions;
+        bool changedElsewhere;
+        bool secondLink;
+        bool inPlace;
+    };
+    const Row rows[] = {
+        {"one byte", {5000}, false, false, true},
+        {"two bytes in one block", {4097, 8192}, false, false, true},
+        {"bytes in two blocks", {4096, 4097}, false, false, false},
+        {"the file changed since it was opened", {5000}, true, false, false},
+        {"a second link to the file", {5000}, false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("f"), pattern(3 * 4096 + 100));
+        const QByteArray native = QFile::encodeName(path);
+        HexFile file;
+        ASSERT_TRUE(file.open(path));
+        for (const qint64 p : r.positions) {
+            ASSERT_TRUE(file.write(p, "Z", 1));
+        }
+        if (r.changedElsewhere) {
+            // Another program writes the file; its time stamp moves.
+            const int fd = ::open(native.constData(), O_WRONLY);
+            ASSERT_EQ(::pwrite(fd, "E", 1, 9), 1);
+            const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+        }
+        if (r.secondLink) {
+            ASSERT_EQ(::link(native.constData(), QFile::encodeName(dir.filePath(QStringLiteral("g"))).constData()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        ASSERT_TRUE(file.saveTo(path));
+        struct stat after {};
+        ASSERT_EQ(::stat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, r.inPlace);
+        EXPECT_EQ(readAll(path), workingBytes(file));
+        if (r.secondLink) {
+            EXPECT_EQ(readAll(dir.filePath(QStringLiteral("g"))), pattern(3 * 4096 + 100)); // the other name keeps its bytes
+        }
+        // The next small change goes in place again into the file just written.
+        ASSERT_TRUE(file.write(7, "Y", 1));
+        ASSERT_TRUE(file.saveTo(path));
+        struct stat again {};
+        ASSERT_EQ(::stat(native.constData(), &again), 0);
+        EXPECT_EQ(again.st_ino, after.st_ino);
+        EXPECT_EQ(readAll(path), workingBytes(file));
+    }
 }

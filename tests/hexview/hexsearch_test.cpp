@@ -154,17 +154,68 @@ private:
 
 TEST(HexSearch, HolesAreSkippedOnlyWhenThePatternCannotLieInThem)
 {
-    QByteArray data(200000, '\0');
+    const int size = 8 << 20; // several default windows
+    QByteArray data(size, '\0');
     data.replace(100, 3, "A\0\0", 3); // an occurrence that reaches into a hole
-    data.replace(199990, 4, "\x01\x02\x03\x04");
+    data.replace(size - 10, 4, "\x01\x02\x03\x04");
     for (const qint64 window : {qint64(7), kWindow}) {
         SCOPED_TRACE(window);
         HoleyStore store(data);
-        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("01 02 03 04 "), HexBytes), 1, window), 199991);
+        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("01 02 03 04 "), HexBytes), 1, window), size - 9);
         EXPECT_LT(store.reads, data.size() / 4); // the zeros between were not read
         EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("41 00 00 00 "), HexBytes), 1, window), 101);
-        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("00 00 "), HexBytes), 150000, window), 150000);
+        EXPECT_EQ(findFrom(store, makePattern(QStringLiteral("00 00 "), HexBytes), size / 2, window), size / 2);
         EXPECT_EQ(replaceAll(store, makePattern(QStringLiteral("41 00 00 "), HexBytes), "BCD", window), 1);
         EXPECT_EQ(store.bytes().mid(100, 3), QByteArray("BCD"));
+    }
+}
+
+// Replace All over data that refuses a write stops there and says so; the count is of
+// the occurrences actually written.
+TEST(HexSearch, ReplaceAllStopsAtAWriteTheDataRefuses)
+{
+    class RefusingStore final : public ByteStore {
+    public:
+        explicit RefusingStore(QByteArray b, int allowed) : inner_(std::move(b)), allowed_(allowed) {}
+        qint64 size() const override { return inner_.size(); }
+        qint64 read(qint64 p, char* b, qint64 n) const override { return inner_.read(p, b, n); }
+        bool write(qint64 p, const char* d, qint64 n) override { return allowed_-- > 0 && inner_.write(p, d, n); }
+        const QByteArray& bytes() const { return inner_.bytes(); }
+
+    private:
+        MemoryStore inner_;
+        int allowed_;
+    };
+    for (const int allowed : {0, 2, 5}) {
+        SCOPED_TRACE(allowed);
+        RefusingStore store(QByteArray("aXbXcXdX"), allowed);
+        bool refused = false;
+        const qint64 count = replaceAll(store, makePattern(QStringLiteral("58 "), HexBytes), "Y", kWindow, &refused);
+        EXPECT_EQ(count, std::min(allowed, 4));
+        EXPECT_EQ(refused, allowed < 4);
+        EXPECT_EQ(store.bytes().count('Y'), std::min(allowed, 4));
+    }
+}
+
+// The first occurrence wherever it falls against the sixteen-byte steps of the scan,
+// after decoys that share the pattern's first and last bytes.
+TEST(HexSearch, FindsTheFirstOccurrenceAtEveryPlace)
+{
+    for (const QByteArray& needle : {QByteArray("AZ"), QByteArray("AbZ"), QByteArray("AbcdZ"),
+                                     QByteArray("Abcdefghijklmnopq")}) {
+        for (int at = 0; at < 40; ++at) {
+            SCOPED_TRACE(needle.toStdString() + " at " + std::to_string(at));
+            QByteArray data(at + needle.size() + 40, 'x');
+            for (int d = 0; needle.size() > 2 && d + needle.size() <= at; d += needle.size() + 1) {
+                data[d] = needle.front(); // a decoy: first and last bytes only
+                data[d + needle.size() - 1] = needle.back();
+            }
+            data.replace(at, needle.size(), needle);
+            data.replace(data.size() - needle.size(), needle.size(), needle); // a later one
+            MemoryStore store(data);
+            const Pattern p = makePattern(toHexPairs(needle), HexBytes);
+            EXPECT_EQ(findFrom(store, p, 1), at + 1);
+            EXPECT_EQ(findBackFrom(store, p, data.size()), data.size() - needle.size() + 1);
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "magnifier/basinitentry.h"
 #include "magnifier/zoommath.h"
 #include "magnifier/zoomrender.h"
+#include "platform/screengrab/screengrabber.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/windowplacement.h"
@@ -251,8 +252,10 @@ protected:
         backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
         const QPoint probe(200, 150);
+        platform::ScreenGrabber grabber;
         ASSERT_TRUE(waitFor([&] {
-            const ZoomRender::Grab g = ZoomRender::grabScreen(QGuiApplication::primaryScreen(), QRect(probe, QSize(1, 1)));
+            const ZoomRender::Grab g =
+                ZoomRender::grabScreen(grabber, QGuiApplication::primaryScreen(), QRect(probe, QSize(1, 1)));
             return !g.image.isNull() && g.image.pixel(0, 0) == image.pixel(probe);
         })) << "the known picture never reached the screen";
     }
@@ -287,6 +290,39 @@ TEST_F(KnownScreen, ViewAt200PercentIsTheAreaScaledTwice)
     // b3 copies the view as shown.
     w.findChild<QAction*>(QStringLiteral("b3"))->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), view);
+    w.hide();
+    QFile::remove(basInitEntry::iniPath());
+}
+
+// A resting refresh over a screen that has not changed draws nothing new; one
+// after the screen changed under the resting pointer shows the change.
+TEST_F(KnownScreen, ARefreshOfAnUnchangedScreenIsSkipped)
+{
+    QFile::remove(basInitEntry::iniPath());
+    frmMain w;
+    w.move(620, 560);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QTimer*>(QStringLiteral("tmrZoom"))->stop();
+    const QPoint cursor(200, 150);
+    auto* picZoom = w.findChild<ZoomPicture*>(QStringLiteral("picZoom"));
+    w.ZoomAt(cursor);
+    const qint64 drawn = picZoom->image().cacheKey();
+    w.ZoomAt(cursor);
+    EXPECT_EQ(picZoom->image().cacheKey(), drawn) << "the same screen drawn again";
+
+    QImage changed = image;
+    changed.fill(qRgb(0, 200, 0));
+    backdrop.setPixmap(QPixmap::fromImage(changed));
+    platform::ScreenGrabber grabber;
+    ASSERT_TRUE(waitFor([&] {
+        const ZoomRender::Grab g = ZoomRender::grabScreen(grabber, QGuiApplication::primaryScreen(), QRect(cursor, QSize(1, 1)));
+        return !g.image.isNull() && g.image.pixel(0, 0) == qRgb(0, 200, 0);
+    }));
+    w.ZoomAt(cursor);
+    EXPECT_NE(picZoom->image().cacheKey(), drawn);
+    const QImage view = picZoom->image();
+    EXPECT_EQ(view.pixel(view.width() / 2, view.height() / 2), qRgb(0, 200, 0)) << "the change is shown";
     w.hide();
     QFile::remove(basInitEntry::iniPath());
 }

@@ -1,9 +1,11 @@
 #include "objectplug/frmactivex.h"
 #include "objectplug/objecttag.h"
+#include "tests/support/captions.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -115,6 +117,39 @@ TEST_F(CobbletonWindow, ExitClosesTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CobbletonWindow, EveryCaptionCanBeReadInFull)
+{
+    window.show();
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().trimmed().isEmpty())
+            continue;
+        testenv::expectCaptionReadable(label);
+    }
+}
+
+// The lists stay empty here (no control libraries to read), so each says so and
+// points to the boxes that are typed instead.
+TEST_F(CobbletonWindow, EmptyListsShowWhyTheyAreEmpty)
+{
+    window.show();
+    for (const char* name : {"List1", "List2"}) {
+        SCOPED_TRACE(name);
+        QListWidget* list = child<QListWidget>(name);
+        ASSERT_EQ(list->count(), 0);
+        const QImage drawn = list->viewport()->grab().toImage();
+        const QRgb base = list->palette().color(QPalette::Base).rgb();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += drawn.pixel(x, y) != base;
+        EXPECT_GT(inked, 50) << "an empty list draws a hint";
+    }
 }
 
 } // namespace

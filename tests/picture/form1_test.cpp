@@ -496,6 +496,15 @@ TEST_F(EditorWindow, GlyphoraStartsOrIsReportedMissing)
     f.Command4_MouseDown(1);
     EXPECT_EQ(f.canvas().size(), QSize(50, 40));
     EXPECT_TRUE(stamp->isHidden());
+
+    // The tool ended and its clipboard with it: the stamp takes the hand-over file it wrote.
+    trigger("mnuTools3D");
+    ASSERT_EQ(testenv::waitForStarts(record, 2).size(), 2);
+    ASSERT_TRUE(solid(30, 20, qRgb(0, 128, 255)).save(temp("default.bmp"), "BMP"));
+    QGuiApplication::clipboard()->clear();
+    f.Command4_MouseDown(1);
+    EXPECT_EQ(f.canvas().size(), QSize(30, 20));
+    EXPECT_EQ(f.canvas().stored().pixel(5, 5), qRgb(0, 128, 255));
 }
 
 TEST_F(EditorWindow, ClosingWritesTheHandOverFileAndThePlacement)

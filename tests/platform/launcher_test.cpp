@@ -68,6 +68,12 @@ TEST_F(LauncherTest, FailuresAreReportedToTheCaller)
     EXPECT_FALSE(launcher.start(install.path()));
     EXPECT_FALSE(launcher.startCommandLine("   "));
     EXPECT_FALSE(launcher.start(""));
+
+    // A stored program path with blanks that names nothing: the message names all of it.
+    const QString blanks = install.filePath(QStringLiteral("My Tools/missing prog"));
+    const auto unnamed = launcher.startCommandLine(blanks);
+    EXPECT_FALSE(unnamed);
+    EXPECT_TRUE(unnamed.error.contains(QStringLiteral("My Tools/missing prog"))) << unnamed.error.toStdString();
 }
 
 TEST(Launcher, JoinsASplitPathWithBlanks)

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -333,6 +334,22 @@ TEST_F(FrameTest, WindowCommandsWithoutChildrenDoNothing)
     frame->mnuWindowTileVertical_Click();
     EXPECT_EQ(frame->activeChild(), nullptr);
     EXPECT_EQ(frame->tabMain()->count(), 1);
+}
+
+// The assistant stays above Orbisk's own windows, never above another program's
+// (a question of Lumbrae or Calc must not be covered by it).
+TEST_F(FrameTest, TheAssistantStaysAboveTheFrameOnly)
+{
+    CharacterFile character;
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    shell::Assistant* assistant = frame->AssistantCharacter();
+    ASSERT_NE(assistant, nullptr);
+    ASSERT_TRUE(assistant->isWindow());
+    EXPECT_FALSE(assistant->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_NE(assistant->windowHandle(), nullptr);
+    EXPECT_EQ(assistant->windowHandle()->transientParent(), frame->windowHandle()) << "kept above the frame by the desktop";
 }
 
 TEST_F(FrameTest, StatusReportsWithAndWithoutTheAssistant)

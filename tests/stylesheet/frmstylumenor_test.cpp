@@ -7,10 +7,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QLabel>
+#include <QLayout>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
@@ -399,6 +404,240 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
     window->imgFont_Click();
     EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Arial, Helvetica, Sans-serif"));
     EXPECT_TRUE(window->model().ruleChanged);
+}
+
+TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
+{
+    // No message box: nothing is read as a repeated selector.
+    openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{"/* { */ b", "/* { */ c", "d"}));
+    emit list()->itemClicked(list()->item(1));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("green"));
+    EXPECT_EQ(window->model().entry(QStringLiteral("/* { */ c"))->body, QStringLiteral("color: green; content: \"}\""));
+}
+
+TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
+{
+    openAnswer = writeSheet("m.css", ".container { width: 100% }\r\n"
+                                     "@media (min-width: 576px) {\r\n"
+                                     "  .col-sm-1 { flex: 0 0 8.33%; width: 8.33%; }\r\n"
+                                     "  .col-sm-2 { flex: 0 0 16.66%; width: 16.66%; }\r\n"
+                                     "}\r\n"
+                                     ".row { display: flex }\r\n"
+                                     "@font-face { font-family: \"Folio\"; src: url(f.woff2) format(\"woff2\") }\r\n"
+                                     "@page { margin: 2cm }\r\n");
+    trigger("mnuOpen");
+    const QString media = QStringLiteral("@media (min-width: 576px)");
+    const QString body = window->model().entry(media)->body;
+    EXPECT_EQ(body, QStringLiteral(".col-sm-1 { flex: 0 0 8.33%; width: 8.33%; }   "
+                                   ".col-sm-2 { flex: 0 0 16.66%; width: 16.66%; }"));
+    emit list()->itemClicked(list()->item(1));
+    for (int i = 0; i < StyleSheetModel::PropertyCount; ++i)
+        EXPECT_EQ(window->fieldText(StyleSheetModel::propertyNames()[i]), QString()) << i;
+    EXPECT_FALSE(pagesEnabled()); // there is no rule to edit in the fields
+    // A key pressed in a field, or a value put there, is not stored into the block.
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cFontSize")), Qt::Key_Right);
+    emit list()->itemClicked(list()->item(2));
+    EXPECT_TRUE(pagesEnabled());
+    emit list()->itemClicked(list()->item(1));
+    window->setFieldText(QStringLiteral("fontsize"), QStringLiteral("14px"));
+    window->model().ruleChanged = true;
+    emit list()->itemClicked(list()->item(0));
+    EXPECT_EQ(window->model().entry(media)->body, body);
+
+    saveAnswer = dir.filePath(QStringLiteral("out.css"));
+    ASSERT_TRUE(window->mnuSaveAs_Click());
+    openAnswer = saveAnswer;
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{".container", media, ".row", "@font-face", "@page"}));
+    EXPECT_EQ(window->model().entry(media)->body, body);
+
+    // @font-face and @page hold declarations: they are rules like any other.
+    emit list()->itemClicked(list()->item(3));
+    EXPECT_TRUE(pagesEnabled());
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("\"Folio\""));
+    emit list()->itemClicked(list()->item(4));
+    EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("2cm"));
+}
+
+TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
+{
+    openAnswer = writeSheet("root.css", ":root { --width: 10px; width: 50%; --color: #123456; color: red }");
+    trigger("mnuOpen");
+    EXPECT_EQ(window->fieldText(QStringLiteral("width")), QStringLiteral("50%"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("red"));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    size->setFocus();
+    QTest::keyClicks(size, QStringLiteral("12px"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer),
+              QByteArray(":root\r\n\t{\r\n\t\tfont-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red; "
+                         "\r\n\t}\r\n\r\n"));
+}
+
+TEST_F(Editor, WhatIsSavedOpensAgain)
+{
+    // About 9 MB of rules with two selectors each: written back as they were
+    // grouped, the sheet stays well within what Open reads.
+    const QByteArray body = "color: #123456; background-image: url(data:image/png;base64," + QByteArray(900, 'A') + ")";
+    QByteArray grouped;
+    for (int i = 0; grouped.size() < 9'000'000; ++i)
+        grouped += ".a" + QByteArray::number(i) + ", .b" + QByteArray::number(i) + " { " + body + " }\r\n";
+    openAnswer = writeSheet("grouped.css", grouped);
+    trigger("mnuOpen");
+    const qsizetype classes = window->model().entries().size();
+    saveAnswer = dir.filePath(QStringLiteral("grouped-saved.css"));
+    ASSERT_TRUE(window->mnuSaveAs_Click());
+    EXPECT_LE(QFileInfo(saveAnswer).size(), StyleSheetModel::ReadLimit);
+    openAnswer = saveAnswer;
+    trigger("mnuOpen"); // a refusal would show a message box and fail the test
+    EXPECT_EQ(window->model().entries().size(), classes);
+    EXPECT_EQ(window->model().entries().last().body, QString::fromLatin1(body));
+
+    // The writer's own line ends make a sheet just under the limit larger than
+    // it: such a sheet is not written, and the user is told why.
+    const QByteArray full = "p{--x: " + QByteArray(StyleSheetModel::ReadLimit - 10, 'x') + "}";
+    openAnswer = writeSheet("full.css", full);
+    trigger("mnuOpen");
+    saveAnswer = dir.filePath(QStringLiteral("full-saved.css"));
+    testenv::MessageRecorder boxes;
+    EXPECT_FALSE(window->mnuSaveAs_Click());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+}
+
+TEST_F(Editor, EveryTabAndLabelIsVisibleAtTheDefaultSize)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabMain"));
+    QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 6);
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << "the tab lies beyond the bar";
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)));
+    }
+    for (const QToolButton* scroll : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(scroll->isVisible()) << "the tabs need scroll arrows";
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QWidget* page = tabs->widget(i);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isVisible(); }, 5000));
+        page->layout()->activate();
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the label is cut off";
+            EXPECT_TRUE(page->rect().contains(label->geometry()));
+        }
+        for (int f = 0; f < StyleSheetModel::PropertyCount; ++f) {
+            const QWidget* field = window->findChild<QWidget*>(StyleSheetModel::fieldName(f));
+            if (field->parentWidget() == page) {
+                EXPECT_TRUE(page->rect().contains(field->geometry())) << StyleSheetModel::fieldName(f).toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
+{
+    // Sheets in the style of today's frameworks. Every class is shown and stored
+    // without an edit (an arrow key marks it changed), then the sheet is saved:
+    // it reads back to the same classes in the same order, each block of rules
+    // as it was and each rule with the same declarations.
+    const struct {
+        const char* file;
+        const char* lineEnd;
+    } rows[] = {{"grid.css", "\r\n"}, {"utility.css", "\n"}, {"typography.css", "\r\n"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        QFile fixture(QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(row.file));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        openAnswer = writeSheet(row.file, fixture.readAll().replace("\r\n", "\n").replace("\n", row.lineEnd));
+        trigger("mnuOpen"); // a selector read twice would show a message box and fail the test
+        const QList<ClassEntry> read = window->model().entries();
+        ASSERT_GE(read.size(), 20);
+        auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+        int stored = 0;
+        int blocks = 0;
+        for (int i = 0; i < list()->count(); ++i) {
+            emit list()->itemClicked(list()->item(i));
+            if (!size->isEnabled()) {
+                ++blocks;
+                continue;
+            }
+            QTest::keyClick(size, Qt::Key_Right);
+            ASSERT_TRUE(window->model().ruleChanged);
+            ++stored;
+        }
+        EXPECT_GE(stored, 15);
+        EXPECT_GE(blocks, 3);
+        ASSERT_TRUE(window->mnuSave_Click());
+
+        const StyleSheetModel::ReadResult saved = StyleSheetModel::parse(QString::fromUtf8(readAll(openAnswer)));
+        EXPECT_TRUE(saved.repeated.isEmpty());
+        ASSERT_EQ(saved.entries.size(), read.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE(read[i].name.toStdString());
+            EXPECT_EQ(saved.entries[i].name, read[i].name);
+            if (StyleSheetModel::holdsRules(read[i].body))
+                EXPECT_EQ(saved.entries[i].body, read[i].body);
+            else
+                EXPECT_EQ(StyleSheetModel::declarations(saved.entries[i].body), StyleSheetModel::declarations(read[i].body));
+        }
+    }
+}
+
+TEST_F(Editor, ALongValueIsShownAndStoredWhole)
+{
+    // Pictures written into the sheet as data often run past a line field's usual 32767 characters.
+    const QByteArray picture = "url(data:image/png;base64," + QByteArray(40000, 'A') + ")";
+    openAnswer = writeSheet("long.css", "p { background-image: " + picture + " }");
+    trigger("mnuOpen");
+    EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), QString::fromLatin1(picture));
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cFontSize")), Qt::Key_Right);
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + picture + "; \r\n\t}\r\n\r\n");
+}
+
+TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
+{
+    openAnswer = writeSheet("t.css", "a { color: red }\r\nb { margin: 0 }\r\n");
+    trigger("mnuOpen");
+    // A quote, a comment or a parenthesis left open, or a brace, would take the
+    // rules after it into this one when the sheet is opened again.
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* stored;
+    } rows[] = {{"cFontFamily", "\"Segoe UI", "\"Segoe UI\""},
+                {"cColor", "blue } b { x", "blue \\} b \\{ x"},
+                {"cBackgroundImage", "url(a.gif", "url(a.gif)"},
+                {"cFontSize", "12px /* big", "12px /* big */"},
+                {"cMargin", "0 /\t* 1", "0 /* 1 */"}}; // pasted: the TAB goes when read, and "/*" is left
+    for (const auto& row : rows) {
+        auto* edit = window->findChild<QLineEdit*>(QLatin1String(row.field));
+        edit->clear();
+        if (QByteArray(row.typed).contains('\t'))
+            edit->insert(QLatin1String(row.typed));
+        else
+            QTest::keyClicks(edit, QLatin1String(row.typed));
+    }
+    emit list()->itemClicked(list()->item(1));
+    ASSERT_TRUE(window->mnuSave_Click());
+    trigger("mnuOpen");
+    EXPECT_EQ(keys(), (QStringList{"a", "b"}));
+    EXPECT_EQ(window->model().entry(QStringLiteral("b"))->body, QStringLiteral("margin: 0"));
+    for (const auto& row : rows)
+        EXPECT_EQ(window->findChild<QLineEdit*>(QLatin1String(row.field))->text(), QLatin1String(row.stored)) << row.field;
+
+    // A name that would do the same is refused; the old name stays.
+    for (const char* refused : {"b[title=\"x", "b /* x", "b:not(.c"}) {
+        list()->item(1)->setText(QLatin1String(refused));
+        EXPECT_EQ(list()->item(1)->text(), QStringLiteral("b")) << refused;
+    }
 }
 
 TEST(FontLists, TheDialogsExamples)

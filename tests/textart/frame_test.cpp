@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +93,23 @@ TEST_F(GlyphoraFrame, StartUpValues)
     EXPECT_EQ(f.canvasWindow()->size(), QSize(405, 203));
     // A render before any colour choice draws in (0, 64, 128), not the swatch's blue.
     EXPECT_EQ(f.currentSettings().colourText.right(6), QStringLiteral("004080"));
+}
+
+TEST_F(GlyphoraFrame, StartsWithArialOrAnInstalledSansSerifSelected)
+{
+    frame = std::make_unique<MDIForm1>(installDir.path());
+    const QComboBox* fonts = frame->findChild<QComboBox*>(QStringLiteral("cboFontName1"));
+    const QString family = fonts->currentText();
+    ASSERT_FALSE(family.isEmpty()) << "the font box starts with a font selected";
+    EXPECT_GE(fonts->currentIndex(), 0);
+    const QStringList installed = QFontDatabase::families();
+    EXPECT_TRUE(installed.contains(family)) << family.toStdString();
+    if (installed.contains(QStringLiteral("Arial")))
+        EXPECT_EQ(family, QStringLiteral("Arial"));
+    else
+        EXPECT_FALSE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
+    EXPECT_EQ(QFontInfo(frame->findChild<QLabel*>(QStringLiteral("lblTextSample1"))->font()).family(), family)
+        << "the sample shows the font the box shows";
 }
 
 TEST_F(GlyphoraFrame, ColourDialogChoicesAndCancel)

@@ -4,9 +4,11 @@
 #include "hexview/forms/frmeditor.h"
 #include "hexview/forms/frmfind.h"
 #include "hexview/forms/frmjump.h"
+#include "hexview/pagemath.h"
 
 #include "platform/core/settingsstore.h"
 #include "shell/frmabout.h"
+#include "tests/hexview/sizelimit.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -25,11 +27,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using platform::MsgAnswer;
 
@@ -81,8 +92,53 @@ QByteArray counting(qint64 n)
     return b;
 }
 
+// A small tmpfs mounted over a folder while it lives; only an administrator may
+// mount one, so `mounted()` says whether it is there.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const QString& folder) : folder_(QFile::encodeName(folder))
+    {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+    }
+    ~SmallTmpfs()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+
+    // Writes a file until no space is left; true when the store said so.
+    bool fill()
+    {
+        const int fd = ::open((folder_ + "/filler").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, '\x5A');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
 class Editor : public ::testing::Test {
 protected:
+    // Each test has a temporary folder of its own, so what the editor leaves there shows.
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+
     void TearDown() override
     {
         frmEditor::setFileDialogHook({});
@@ -90,6 +146,17 @@ protected:
             testenv::MessageRecorder answers(MsgAnswer::No);
             w->close();
         }
+        w.reset();
+        if (previousTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
+    }
+
+    // What the temporary folder holds.
+    QStringList tempEntries() const
+    {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
     QString file(const QString& name, const QByteArray& bytes)
@@ -135,6 +202,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir temp;
+    QByteArray previousTemp;
     std::unique_ptr<frmEditor> w;
 };
 
@@ -160,7 +229,7 @@ TEST_F(Editor, StartsWithoutAFile)
     // The scroll buttons move nothing without a file, and nothing is reported.
     child<QPushButton>(QStringLiteral("Command4"))->click();
     EXPECT_EQ(w->PageStart(), 0);
-    EXPECT_TRUE(w->WorkingPath().isEmpty());
+    EXPECT_TRUE(tempEntries().isEmpty());
 }
 
 // The walk: a quoted command line, "4" then "1" on byte 0, Save, and only
@@ -176,8 +245,7 @@ TEST_F(Editor, TypesTwoDigitsAndSavesOneByte)
     EXPECT_EQ(info(5), QStringLiteral("1024001 Bytes"));
     EXPECT_EQ(info(4), QStringLiteral("1  of  3201"));
     EXPECT_TRUE(child(QStringLiteral("Image1"))->isVisible());
-    const QString working = w->WorkingPath();
-    EXPECT_TRUE(QFile::exists(working));
+    EXPECT_TRUE(tempEntries().isEmpty()); // the working copy has no name
 
     type(QStringLiteral("HexPane"), QStringLiteral("4"));
     EXPECT_EQ(w->grid1().Value(0, 0), QStringLiteral("4"));
@@ -208,7 +276,7 @@ TEST_F(Editor, TypesTwoDigitsAndSavesOneByte)
         w->close();
         EXPECT_TRUE(answers.shown.isEmpty()); // nothing unsaved: no question
     }
-    EXPECT_FALSE(QFile::exists(working));
+    EXPECT_TRUE(tempEntries().isEmpty());
     w.reset();
 }
 
@@ -220,7 +288,6 @@ TEST_F(Editor, ClosingAsksAndNeverLeavesTheWorkingCopy)
     type(QStringLiteral("TextPane"), QStringLiteral("Z"));
     EXPECT_EQ(byteAt(1), 'Z');
     EXPECT_EQ(w->grid2().Col(), 1); // the text pane moves on
-    const QString working = w->WorkingPath();
     {
         // Yes to the closing question, No to Save's own: ends without writing.
         testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
@@ -230,7 +297,7 @@ TEST_F(Editor, ClosingAsksAndNeverLeavesTheWorkingCopy)
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Question);
     }
     EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(QFile::exists(working));
+    EXPECT_TRUE(tempEntries().isEmpty());
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), bytes);
@@ -249,7 +316,9 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
         w->close();
         ASSERT_EQ(answers.shown.size(), 3);
         EXPECT_EQ(answers.shown[2].title, QStringLiteral("Hex Editor"));
-        EXPECT_TRUE(answers.shown[2].text.contains(QChar(10)));
+        // The system's own error number and words: the folder is gone.
+        EXPECT_EQ(answers.shown[2].text,
+                  QString::number(ENOENT) + QChar(10) + QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Modified());
@@ -285,7 +354,6 @@ TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
     const QString path = file(QStringLiteral("s.bin"), counting(64));
     open(path);
     type(QStringLiteral("TextPane"), QStringLiteral("Q"));
-    const QString working = w->WorkingPath();
     bool closedDuringSave = false;
     QTimer::singleShot(0, w.get(), [&] {
         closedDuringSave = w->isCopying();
@@ -303,7 +371,7 @@ TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
         EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 5000));
         EXPECT_TRUE(answers.shown.isEmpty());
     }
-    EXPECT_FALSE(QFile::exists(working));
+    EXPECT_TRUE(tempEntries().isEmpty());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().at(0), 'Q');
@@ -717,13 +785,11 @@ TEST_F(Editor, EscapeCancelsAnOpenAndKeepsTheFileBefore)
     const QString first = file(QStringLiteral("1.bin"), counting(50));
     const QString big = file(QStringLiteral("big.bin"), counting(4 * 512000));
     open(first);
-    const QString working = w->WorkingPath();
     QWidget* pane = child(QStringLiteral("HexPane"));
     QTimer::singleShot(0, [pane] { QTest::keyClick(pane, Qt::Key_Escape); });
     EXPECT_FALSE(w->OpenSequence(big));
     EXPECT_EQ(w->SourcePath(), first);
     EXPECT_EQ(w->FileSize(), 50);
-    EXPECT_EQ(w->WorkingPath(), working);
     EXPECT_EQ(child<QLabel>(QStringLiteral("Label7"))->text(), first);
     EXPECT_EQ(byteAt(50), 49);
 }
@@ -821,4 +887,142 @@ TEST_F(Editor, ReplaceTextArmsOnItsFirstReplaceAndGoToLineRefusesNonNumbers)
     });
     action(QStringLiteral("Sm2(10)"))->trigger();
     EXPECT_EQ(w->PageStart(), 1);
+}
+
+// A byte the working copy refuses (its temporary folder full, or past the file-size
+// limit) is reported with the system's reason; the panes go on showing the byte the
+// copy holds, and nothing counts as changed.
+TEST_F(Editor, AWriteTheWorkingCopyRefusesIsReportedAndNotShown)
+{
+    for (const bool fullFolder : {true, false}) {
+        SCOPED_TRACE(fullFolder ? "full temporary folder" : "file-size limit");
+        std::unique_ptr<SmallTmpfs> disk;
+        if (fullFolder) {
+            disk = std::make_unique<SmallTmpfs>(temp.path());
+            if (!disk->mounted()) {
+                std::printf("[   NOTE   ] no tmpfs can be mounted here: the full-folder row is left out\n");
+                continue;
+            }
+        }
+        // 64 KiB of zeros without data blocks: a write into it needs new space.
+        const QString path = dir.filePath(QStringLiteral("zeros.bin"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(65536));
+        }
+        open(path);
+        QWidget* hex = child(QStringLiteral("HexPane"));
+        ASSERT_TRUE(focusOn(hex));
+        w->grid1().SelectCell(10, 0); // position 161
+        const QImage before = hex->grab().toImage();
+        const int expected = fullFolder ? ENOSPC : EFBIG;
+        {
+            std::unique_ptr<SizeLimit> limit;
+            if (fullFolder)
+                ASSERT_TRUE(disk->fill());
+            else
+                limit = std::make_unique<SizeLimit>(100);
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            QTest::keyClicks(hex, QStringLiteral("41"));
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_EQ(answers.shown[0].title, QStringLiteral("Error %1").arg(expected));
+            EXPECT_EQ(answers.shown[0].text, QString::fromLocal8Bit(std::strerror(expected)));
+            EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
+        }
+        EXPECT_EQ(byteAt(161), 0);
+        EXPECT_EQ(w->grid1().Value(10, 0), QStringLiteral("00"));
+        EXPECT_EQ(w->grid2().Value(10, 0), QStringLiteral("."));
+        EXPECT_EQ(hex->grab().toImage(), before);
+        EXPECT_FALSE(w->Modified());
+        action(QStringLiteral("Sm2(0)"))->trigger(); // nothing was written, so nothing to undo
+        EXPECT_EQ(byteAt(161), 0);
+        EXPECT_EQ(w->grid1().Value(10, 0), QStringLiteral("00"));
+        w->close();
+        w.reset();
+    }
+}
+
+// The working copy has no name in the temporary folder, so even an editor killed
+// outright leaves nothing there.
+TEST_F(Editor, AKilledEditorLeavesNothingInTheTemporaryFolder)
+{
+    const QString path = file(QStringLiteral("big.bin"), counting(3 * 512000));
+    // The program's own runtime folder, owner-only as Qt wants it, so that it does not
+    // make one in the temporary folder.
+    QDir(dir.path()).mkdir(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // TMPDIR: this test's folder
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VELMORA_BIN_DIR "/Tamboret"), {path});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+    const QByteArray folder = QFile::encodeName(temp.path()) + '/';
+    const auto holdsWorkingCopy = [&] {
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), target,
+                                         sizeof target);
+            if (n > 0 && QByteArray(target, int(n)).startsWith(folder))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(holdsWorkingCopy, 20000));
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(tempEntries().isEmpty()) << tempEntries().join(QLatin1Char(' ')).toStdString();
+}
+
+// A notch of the wheel over either pane moves the page three rows, as three clicks
+// on Line Down or Line Up do, and stops where they stop.
+TEST_F(Editor, TheWheelMovesThePageThreeRowsANotch)
+{
+    open(file(QStringLiteral("w.bin"), counting(2000)));
+    QWidget* hex = child(QStringLiteral("HexPane"));
+    for (int i = 0; i < 3; ++i)
+        child<QPushButton>(QStringLiteral("Command6"))->click();
+    ASSERT_EQ(w->PageStart(), 49);
+    const QImage threeLinesDown = hex->grab().toImage();
+    w->MoveFirstPage();
+
+    const auto wheel = [&](const QString& pane, int delta) {
+        QWidget* target = child(pane);
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    struct Row {
+        const char* what;
+        const char* pane;
+        QList<int> deltas;
+        qint64 to;
+    };
+    const Row rows[] = {
+        {"one notch down", "HexPane", {-120}, 49},
+        {"two notches down", "TextPane", {-240}, 145},
+        {"one notch up", "HexPane", {120}, 97},
+        {"up past the top", "TextPane", {360}, 1},
+        {"two half notches", "HexPane", {-60, -60}, 49},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const int d : r.deltas)
+            wheel(QString::fromLatin1(r.pane), d);
+        EXPECT_EQ(w->PageStart(), r.to);
+        EXPECT_EQ(w->grid1().Value(0, 0), hexview::PageMath::byteToHex(int((r.to - 1) % 251)));
+    }
+    w->MoveFirstPage();
+    wheel(QStringLiteral("HexPane"), -120);
+    EXPECT_EQ(hex->grab().toImage(), threeLinesDown);
+    w->MoveLastPage();
+    const qint64 last = w->PageStart();
+    wheel(QStringLiteral("HexPane"), -120); // Line Down does nothing on the last page
+    EXPECT_EQ(w->PageStart(), last);
 }

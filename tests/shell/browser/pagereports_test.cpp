@@ -1,8 +1,12 @@
 // The page reports, shortcut file, web-note names and Open dispatch as plain texts.
 #include "shell/browser/pagereports.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,15 +166,36 @@ TEST(PageReports, FreePathCountsUpInsteadOfReplacing)
 TEST(PageReports, NotesTemplateIsOneLineWithItsPieces)
 {
     const QString text = notesTemplate(QStringLiteral("05/03/07"), QStringLiteral("14:30"));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=unicode\">"
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
                                                "<META content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD>"
                                                "<BODY background=spiral.jpg>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<P align=center>Day 05/03/07 14:30 Web Notes and Drop objects</P></TD>\r\n</TR>")));
     EXPECT_EQ(text.count(QStringLiteral("<TR><TD VALIGN=top ><P>&nbsp;</P></TD></TR><TR>")), 25);
     EXPECT_TRUE(text.endsWith(QStringLiteral("</TABLE></FONT></P><P>&nbsp;</P></BODY></HTML>\r\n")));
     EXPECT_EQ(notePage(QStringLiteral("<b>x</b>")),
-              QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=unicode\"><META "
+              QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=utf-8\"><META "
                              "content=\"MSHTML 6.00.2600.0\" name=GENERATOR></HEAD><BODY><P><b>x</b></P></BODY></HTML>\r\n"));
+}
+
+// A note is written as UTF-8: the page must say so, or another browser reads its
+// accented text as something else.
+TEST(PageReports, NotesDeclareTheEncodingTheyAreWrittenIn)
+{
+    QTemporaryDir dir;
+    for (const QString& page : {notesTemplate(QStringLiteral("05/03/07"), QStringLiteral("14:30")),
+                                notePage(QStringLiteral("caf\u00e9 \u20ac"))}) {
+        const QString path = dir.filePath(QStringLiteral("note.html"));
+        ASSERT_TRUE(platform::TextFile::write(path, page));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QRegularExpressionMatch declared = QRegularExpression(QStringLiteral("charset=([^\"; >]+)")).match(page);
+        ASSERT_TRUE(declared.hasMatch());
+        const auto encoding = QStringConverter::encodingForName(declared.captured(1).toLatin1().constData());
+        ASSERT_TRUE(encoding.has_value()) << declared.captured(1).toStdString();
+        QStringDecoder decode(*encoding);
+        EXPECT_EQ(QString(decode(bytes)), page);
+    }
 }
 
 TEST(PageReports, OpenDispatchGoesByTheLastThreeCharacters)

@@ -1,0 +1,149 @@
+#include "platform/clipboard/clipboardkeeping.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
+
+namespace platform {
+
+namespace {
+
+constexpr quint32 kMagic = 0x56434c50; // "VCLP"
+constexpr quint32 kVersion = 1;
+
+Display* x11Display()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+void handOver()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->ownsClipboard() || clipboardManagerRunning())
+        return;
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || data->formats().isEmpty())
+        return;
+    const QByteArray packed = packMimeData(*data);
+    if (packed.isEmpty())
+        return;
+    const QString keeper = QCoreApplication::applicationDirPath() + QStringLiteral("/ClipboardKeeper");
+    if (!QFileInfo(keeper).isExecutable())
+        return;
+    // Owner-only file in the user's runtime (or temporary) folder; the keeper removes it once read.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::tempPath();
+    QTemporaryFile file(folder + QStringLiteral("/velmora-clipboard-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open() || file.write(packed) != packed.size() || !file.flush()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    // The keeper outlives this program: it must not hold on to this program's
+    // terminal or pipes, which close when this program ends.
+    QProcess process;
+    process.setProgram(keeper);
+    process.setArguments({file.fileName()});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        QFile::remove(file.fileName());
+}
+
+} // namespace
+
+bool clipboardManagerRunning()
+{
+    Display* display = x11Display();
+    if (!display)
+        return false;
+    const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+    return manager != None && XGetSelectionOwner(display, manager) != None;
+}
+
+void keepClipboardOnExit()
+{
+    if (!qGuiApp || !x11Display())
+        return;
+    QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, qGuiApp, &handOver);
+}
+
+QByteArray packMimeData(const QMimeData& data)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    QStringList formats = data.formats();
+    // A picture is kept as PNG, from which the keeper offers every picture format again.
+    QByteArray png;
+    if (data.hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data.imageData());
+        if (!image.isNull()) {
+            QDataStream pngStream(&png, QIODevice::WriteOnly);
+            pngStream << image;
+        }
+    }
+    out << kMagic << kVersion << png;
+    QList<QPair<QString, QByteArray>> entries;
+    for (const QString& format : formats) {
+        // Qt's own picture format is carried by the PNG above.
+        if (format == QLatin1String("application/x-qt-image") || format.startsWith(QLatin1String("image/")))
+            continue;
+        entries.append({format, data.data(format)});
+    }
+    out << quint32(entries.size());
+    for (const auto& [format, value] : entries)
+        out << format << value;
+    return out.status() == QDataStream::Ok ? bytes : QByteArray();
+}
+
+std::unique_ptr<QMimeData> unpackMimeData(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0, version = 0;
+    QByteArray picture;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
+        return nullptr;
+    in >> picture;
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count > 10000)
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    for (quint32 i = 0; i < count; ++i) {
+        QString format;
+        QByteArray value;
+        in >> format >> value;
+        if (in.status() != QDataStream::Ok)
+            return nullptr;
+        data->setData(format, value);
+    }
+    if (!picture.isEmpty()) {
+        QDataStream pictureStream(picture);
+        QImage image;
+        pictureStream >> image;
+        if (!image.isNull())
+            data->setImageData(image);
+    }
+    return data;
+}
+
+} // namespace platform

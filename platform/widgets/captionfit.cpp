@@ -1,0 +1,39 @@
+#include "platform/widgets/captionfit.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace platform {
+
+int captionWidth(const QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    const int text = metrics.horizontalAdvance(label->text());
+    const QMargins margins = label->contentsMargins();
+    // Two pixels beyond the advance: the last glyph's overhang (italic, serif feet).
+    return text + margins.left() + margins.right() + 2 * label->margin() + 2;
+}
+
+void fitCaption(QLabel* label, QWidget* right)
+{
+    if (!label)
+        return;
+    const int needed = captionWidth(label);
+    if (needed > label->width())
+        label->resize(needed, label->height());
+    // A caption at the window's right edge grows to the left instead of out of the window.
+    if (const QWidget* parent = label->parentWidget()) {
+        const int overhang = label->geometry().right() + 1 - parent->width();
+        if (overhang > 0)
+            label->move(std::max(0, label->x() - overhang), label->y());
+    }
+    if (right && right->x() < label->geometry().right() + 1 && right->geometry().right() > label->geometry().right()) {
+        QRect r = right->geometry();
+        r.setLeft(label->geometry().right() + 1);
+        right->setGeometry(r);
+    }
+}
+
+} // namespace platform

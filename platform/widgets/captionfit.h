@@ -1,0 +1,20 @@
+#pragma once
+
+class QLabel;
+class QWidget;
+
+namespace platform {
+
+// Window layouts are given in twips for a font the machine may not have; with
+// the fonts here a caption can need more room than its twips give. These widen
+// a one-line label to what its text needs, and never narrow it.
+
+// Widens `label` to its text's width. When `right` (the control that follows it
+// on the same row) then starts under the caption, its left edge moves to the
+// caption's end and its right edge stays.
+void fitCaption(QLabel* label, QWidget* right = nullptr);
+
+// The width a one-line label's text needs, frame and margins included.
+[[nodiscard]] int captionWidth(const QLabel* label);
+
+} // namespace platform
