@@ -430,7 +430,8 @@ void MainForm::mnuFileDocs_Click()
 
 void MainForm::showHelpPage(const QString& relativePath, bool sdk)
 {
-    const QString page = QDir(suiteRootPath()).filePath(QStringLiteral("Help/") + relativePath);
+    // Each program of the suite keeps its help pages in a folder of its own.
+    const QString page = QDir(suiteRootPath()).filePath(QStringLiteral("Help/Lumbrae/") + relativePath);
     showInBrowser(page, sdk, sdk);
 }
 

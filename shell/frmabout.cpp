@@ -1,5 +1,7 @@
 #include "shell/frmabout.h"
 
+#include "shell/contentsize.h"
+
 #include "shell/module1.h"
 
 #include "platform/widgets/dpi.h"
@@ -190,6 +192,8 @@ void frmAbout::buildControls()
     cmdOK->setDefault(true);
     cmdOK->setGeometry(platform::twipsToPixels(setup_.okTwips, dpi));
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    for (QWidget* control : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label4), static_cast<QWidget*>(cmdOK)})
+        shell::growToContent(control);
 }
 
 void frmAbout::Form_Load()

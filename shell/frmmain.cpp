@@ -319,14 +319,20 @@ void frmMain::setWorkOffline(bool offline)
     offline_ = offline;
     if (factory_)
         factory_->setOffline(offline);
-    showConnectionState(!offline);
+    // The connection toggle pairs its lights the other way round from a browser
+    // window's load: offline shows the green light, online the red one.
+    showIndicators(offline, offline ? shell::Pictures::Light::Green : shell::Pictures::Light::Red);
 }
 
 void frmMain::showConnectionState(bool online)
 {
-    const bool offline = !online;
+    showIndicators(!online, online ? shell::Pictures::Light::Green : shell::Pictures::Light::Red);
+}
+
+void frmMain::showIndicators(bool offline, shell::Pictures::Light light)
+{
     browserButton(QStringLiteral("Offline"))->setChecked(offline);
-    panel4_->setPixmap(shell::Pictures::connectionLight(!offline));
+    panel4_->setPixmap(shell::Pictures::connectionLight(light));
     panel4_->setToolTip(offline ? QStringLiteral("Offline") : QStringLiteral("Online"));
     if (shell::ChildWindow* child = activeChild())
         if (QAction* item = child->form()->findChild<QAction*>(QStringLiteral("workofline")))
@@ -423,7 +429,7 @@ void frmMain::createStatusBar()
     panel4_ = new QLabel(sbStatusBar_);
     panel4_->setObjectName(QStringLiteral("Panel4"));
     panel4_->setFixedSize(18, 16);
-    panel4_->setPixmap(shell::Pictures::connectionLight(true));
+    panel4_->setPixmap(shell::Pictures::connectionLight(shell::Pictures::Light::Green));
     sbStatusBar_->addPermanentWidget(panel4_);
     setStatusBar(sbStatusBar_);
 }
@@ -681,6 +687,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
+    if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize)
+        keepChildrenInside();
     if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         // Only a press on the empty client area: one that a child window left
@@ -885,12 +893,19 @@ void frmMain::applyStyle(int which)
         // order of the bottom edge needs no restacking.
         picTabs_->setVisible(out.bars.tabs);
     }
+    // The bars' new sizes reach the client area now, not at the next turn of the
+    // event loop, so the child is placed in the area it will really have.
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();
+    if (QLayout* clientLayout = centralWidget()->layout())
+        clientLayout->activate();
     if (QMdiSubWindow* sub = subWindow(child)) {
         if (out.maximized)
             sub->setWindowState((sub->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         else
             sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     }
+    keepChildrenInside();
     if (out.callState) {
         if (auto* browser = dynamic_cast<shell::BrowserChild*>(child)) {
             browser->state(out.flags[0], out.flags[1], out.flags[2], out.flags[3]);
@@ -972,7 +987,7 @@ QString frmMain::suiteUpdatePage() const
 void frmMain::nmuHelpFast_Click()
 {
     playAssistant(QStringLiteral("GestureRight"));
-    Module1::OpenBrowserWindow(*this, platform::Folders::suitePath(QStringLiteral("Help/index.htm")),
+    Module1::OpenBrowserWindow(*this, platform::Folders::suitePath(QStringLiteral("Help/Orbisk/index.htm")),
                                shell::ChildTabText::PictureLinks);
 }
 
@@ -1078,6 +1093,15 @@ qint64 frmMain::attachChild(shell::ChildWindow* child)
     QMdiSubWindow* sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->hide();
+    // A child restored from maximized or minimized gets back the geometry it had
+    // before, which may lie outside today's area or be a bare title bar.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, target = QPointer<QMdiSubWindow>(sub)](Qt::WindowStates, Qt::WindowStates now) {
+                if (now & (Qt::WindowMaximized | Qt::WindowMinimized))
+                    return;
+                QMetaObject::invokeMethod(
+                    this, [this, target] { keepChildInside(target); }, Qt::QueuedConnection);
+            });
     const qint64 id = nextId_++;
     children_.push_back(Child{child, sub, id});
     connect(form, &QObject::destroyed, this, [this, id] { childDestroyed(id); });
@@ -1156,10 +1180,40 @@ void frmMain::showChild(shell::ChildWindow* child)
     QMdiSubWindow* sub = subWindow(child);
     if (!sub)
         return;
-    if (sub->isHidden())
+    const bool first = sub->isHidden();
+    if (first)
         sub->show();
     mdiArea_->setActiveSubWindow(sub);
+    // A new document window takes the window state of the marked style at once;
+    // a browser window applies the whole style itself when it becomes active.
+    if (first && child->Tag() == QLatin1String("Document")) {
+        if (mnuMDI_->isChecked())
+            sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        else
+            sub->setWindowState((sub->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    }
+    // Activating a window may have restored another from maximized.
+    keepChildrenInside();
     sub->update();
+}
+
+void frmMain::keepChildInside(QMdiSubWindow* sub)
+{
+    // A frame not shown yet has no area to measure; its first layout comes back here.
+    if (!sub || !sub->isVisible() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const double dpi = platform::logicalDpi(this);
+    // Room for the title bar, a toolbar and some of the page or text.
+    const QSize usable(platform::twipsToPixels(4800, dpi), platform::twipsToPixels(3000, dpi));
+    const QRect fitted = shell::ViewStyles::fitInside(sub->geometry(), mdiArea_->viewport()->rect(), usable);
+    if (fitted != sub->geometry())
+        sub->setGeometry(fitted);
+}
+
+void frmMain::keepChildrenInside()
+{
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        keepChildInside(sub);
 }
 
 void frmMain::subWindowActivated(QMdiSubWindow* sub)

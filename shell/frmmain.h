@@ -8,6 +8,7 @@
 #include "shell/assistant.h"
 #include "shell/framesettings.h"
 #include "shell/module1.h"
+#include "shell/pictures.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -121,7 +122,8 @@ public:
     // Sets the mode and shows it: the Offline button, panel 4's light and the
     // active browser window's "Work Offline" check.
     void setWorkOffline(bool offline);
-    // Shows a connection state on the indicators without changing the mode.
+    // Shows a connection state on the indicators without changing the mode, as a
+    // browser window does when it loads: offline red, online green.
     void showConnectionState(bool online);
 
     // The search history file.
@@ -271,6 +273,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showIndicators(bool offline, shell::Pictures::Light light);
     struct Child {
         shell::ChildWindow* child;
         QPointer<QMdiSubWindow> sub;
@@ -292,6 +295,9 @@ private:
     // Runs a page command of the active browser window's web view.
     bool pageCommand(int command, QString* error);
     void applyStyle(int style);
+    // Keeps a child window in its normal state inside the client area with a usable size.
+    void keepChildInside(QMdiSubWindow* sub);
+    void keepChildrenInside();
     void createDocumentBand();
     void createDocumentToolbar();
     void createCalculatorBox();

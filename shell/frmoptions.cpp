@@ -149,7 +149,7 @@ void frmOptions::Command9_Click()
 {
     const QString name = textPlug_->text();
     for (int n : shell::Plugs::removeByName(frame_.settings(), name)) {
-        platform::showMessage(this, QStringLiteral("Orbisk"),
+        platform::showMessage(this, QStringLiteral("Velmora"),
                               QStringLiteral("Removing Plug Link %1: %2").arg(n).arg(name), platform::MsgButtons::Ok,
                               platform::MsgIcon::None);
     }

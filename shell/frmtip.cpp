@@ -1,5 +1,7 @@
 #include "shell/frmtip.h"
 
+#include "shell/contentsize.h"
+
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
@@ -90,6 +92,9 @@ frmTip::frmTip(frmMain* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_
     ok->setDefault(true);
     place(ok, 4560, 2210, 1215, 300, dpi);
     connect(ok, &QPushButton::clicked, this, &frmTip::cmdOK_Click);
+    for (QWidget* control : {static_cast<QWidget*>(picture), static_cast<QWidget*>(heading),
+                             static_cast<QWidget*>(next), static_cast<QWidget*>(ok)})
+        shell::growToContent(control);
     Form_Load();
 }
 

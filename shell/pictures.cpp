@@ -301,13 +301,13 @@ QIcon letterBadge(const QString& letter, const QColor& colour)
     return QIcon(pixmap);
 }
 
-QPixmap connectionLight(bool online)
+QPixmap connectionLight(Light light)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = online ? QColor(0x00, 0xc0, 0x00) : QColor(0xe0, 0x00, 0x00);
+    const QColor colour = light == Light::Green ? QColor(0x00, 0xc0, 0x00) : QColor(0xe0, 0x00, 0x00);
     QRadialGradient shine(QPointF(6, 6), 8);
     shine.setColorAt(0, colour.lighter(170));
     shine.setColorAt(1, colour);

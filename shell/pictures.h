@@ -23,7 +23,9 @@ namespace shell::Pictures {
 // categories that have no drawing of their own.
 [[nodiscard]] QIcon letterBadge(const QString& letter, const QColor& colour);
 
-// The connection light of the status line's panel 4: green online, red offline.
-[[nodiscard]] QPixmap connectionLight(bool online);
+// The two connection lights of the status line's panel 4. Which one stands for
+// which state depends on who shows it (see frmMain::setWorkOffline).
+enum class Light { Red, Green };
+[[nodiscard]] QPixmap connectionLight(Light light);
 
 } // namespace shell::Pictures

@@ -1,5 +1,7 @@
 #include "shell/viewstyles.h"
 
+#include "platform/widgets/windowplacement.h"
+
 #include <QString>
 
 namespace shell::ViewStyles {
@@ -64,6 +66,17 @@ Outcome apply(Style style, ChildKind kind, const Bars& current, bool tabsBar)
     out.callState = true;
     out.flags = checks(style);
     return out;
+}
+
+QRect fitInside(const QRect& child, const QRect& area, const QSize& minimum)
+{
+    if (area.isEmpty())
+        return child;
+    const QSize least = minimum.boundedTo(area.size());
+    QRect sized = child;
+    if (sized.width() < least.width() || sized.height() < least.height())
+        sized.setSize((area.size() * 3 / 4).expandedTo(least));
+    return platform::pullInside(sized, area);
 }
 
 } // namespace shell::ViewStyles

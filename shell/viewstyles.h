@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <array>
 
 class QString;
@@ -43,6 +45,13 @@ enum class ChildKind { None, Browser, Document };
 
 // The four check marks of the Start menu for a style (exactly one set).
 [[nodiscard]] std::array<bool, 4> checks(Style style);
+
+// Where a child window in its normal state goes so that it lies wholly inside
+// the client area `area` with at least `minimum` size (no more than the area).
+// A child smaller than that, such as one first shown maximized whose restored
+// geometry is a bare title bar, takes three quarters of the area; one larger
+// than the area shrinks to it; then it moves in from any edge it crosses.
+[[nodiscard]] QRect fitInside(const QRect& child, const QRect& area, const QSize& minimum);
 
 } // namespace ViewStyles
 } // namespace shell

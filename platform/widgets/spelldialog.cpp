@@ -20,10 +20,13 @@ SpellDialog::SpellDialog(const SpellChecker& checker, const QString& text, QWidg
     context_->setObjectName(QStringLiteral("NotInDictionary"));
     context_->setTextFormat(Qt::PlainText);
     grid->addWidget(context_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Change &to:"), this), 1, 0);
+    auto* changeToLabel = new QLabel(QStringLiteral("Change &to:"), this);
+    grid->addWidget(changeToLabel, 1, 0);
     changeTo_ = new QLineEdit(this);
     changeTo_->setObjectName(QStringLiteral("ChangeTo"));
     grid->addWidget(changeTo_, 1, 1);
+    // Its Alt+T goes to the box; without a buddy the label shows the "&" itself.
+    changeToLabel->setBuddy(changeTo_);
     suggestions_ = new QListWidget(this);
     suggestions_->setObjectName(QStringLiteral("Suggestions"));
     grid->addWidget(suggestions_, 2, 0, 1, 2);

@@ -37,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -44,6 +45,11 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <QClipboard>
@@ -139,6 +145,11 @@ frmBrowser::frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* pare
     new UserInputWatch(view_, [this] { userInput(); });
 
     connect(page_, &QWebEnginePage::loadStarted, this, [this] { busy_ = true; });
+    // Every window of the profile hears of every download; each takes its own.
+    connect(page_->profile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
+        if (download->page() == page_)
+            DownloadRequested(download);
+    });
     connect(page_, &QWebEnginePage::loadProgress, this,
             [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
     connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
@@ -517,6 +528,21 @@ void frmBrowser::closeEvent(QCloseEvent* event)
         }
         mnuFileSave_Click();
     }
+    if (askToSaveNote_ && !noteAnswered_ && page_->url().isLocalFile()) {
+        // Whether anything was typed is in the page: the close waits for the
+        // answer and is done again once the user has decided.
+        event->ignore();
+        const bool frameToo = frame_.closingChildren();
+        QPointer<frmBrowser> self(this);
+        page_->runJavaScript(
+            QStringLiteral("window.velmoraNoteSaved !== undefined && "
+                           "document.documentElement.outerHTML !== window.velmoraNoteSaved"),
+            QWebEngineScript::ApplicationWorld, [self, frameToo](const QVariant& changed) {
+                if (self)
+                    self->closeNote(changed.toBool(), frameToo);
+            });
+        return;
+    }
     Module1::RemoveChildTab(frame_, handleText());
     event->accept();
 }
@@ -878,7 +904,7 @@ void frmBrowser::Smallest_Click()
 void frmBrowser::WebHelp_Click()
 {
     // The web view's manual is the suite's own help page.
-    const QString page = platform::Folders::suitePath(QStringLiteral("Help/index.htm"));
+    const QString page = platform::Folders::suitePath(QStringLiteral("Help/Orbisk/index.htm"));
     if (!QFileInfo(page).isFile()) {
         platform::showMessage(this, QStringLiteral(" : Help v1.04"),
                               QStringLiteral("The help page %1 was not found.").arg(page), platform::MsgButtons::Ok,
@@ -1154,7 +1180,54 @@ bool frmBrowser::BeforeNavigate2(const QUrl& url, bool userStarted)
     }
     if (decision.updateCaption)
         setCaption(LocationName());
+    lastNavigation_ = url;
+    lastNavigationByUser_ = userStarted;
     return false;
+}
+
+void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
+{
+    // Saving the page itself is started and placed by the suite's own commands.
+    if (!download || download->isSavePageDownload() || download->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    const QString context = QStringLiteral("Velmora : Download !!!");
+    const QString address = download->url().toString();
+    const bool byUser = download->url() == lastNavigation_
+                            ? lastNavigationByUser_
+                            : lastUserInput_.isValid() && lastUserInput_.elapsed() < kUserActionMs;
+    if (!byUser) {
+        download->cancel();
+        Module1::ShowError(frame_, QStringLiteral("The page asked to download %1 on its own; nothing was saved.").arg(address),
+                           context);
+        return;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(download->suggestedFileName());
+    const QString chosen = choosePath_ ? choosePath_(this, suggested)
+                                       : QFileDialog::getSaveFileName(this, QStringLiteral("Save File"), suggested);
+    if (chosen.isEmpty()) {
+        download->cancel();
+        Module1::ShowStatus(frame_, QStringLiteral("Download of %1 cancelled.").arg(address));
+        return;
+    }
+    const QFileInfo target(chosen);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    QPointer<frmBrowser> self(this);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [self, download, context] {
+        if (!self || !download->isFinished())
+            return;
+        const QString path =
+            QDir::toNativeSeparators(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+            Module1::ShowStatus(self->frame_, QStringLiteral("Saved %1").arg(path));
+        else if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+            Module1::ShowError(self->frame_, download->interruptReasonString(), context);
+    });
+    download->accept();
+    frame_.setStatusPicture(shell::BrowserPictures::status(3), QStringLiteral("ImageList2(3)"));
 }
 
 void frmBrowser::NavigateComplete2(const QUrl& url)

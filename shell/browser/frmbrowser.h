@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -148,6 +149,16 @@ public:
     // The page checked as editable in place.
     [[nodiscard]] bool isEditing() const;
     void setEditing(bool on);
+    // A note window asks before closing whether to save what was typed into it
+    // since it was opened or last saved.
+    void askToSaveNote();
+    // A file the web view itself is to download (one not handed to the
+    // Downloader): the user picks where it goes, or is told why nothing is saved.
+    void DownloadRequested(QWebEngineDownloadRequest* download);
+    // Where such a download goes: a save dialog, unless a test answers in its place
+    // (an empty answer cancels).
+    using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    void setSavePathChooser(SavePathChooser chooser) { choosePath_ = std::move(chooser); }
 
 public slots:
     void tbToolBar_ButtonClick(const QString& key);
@@ -335,4 +346,14 @@ private:
     // A close waits for the web note's save; then the window closes for good.
     bool closeAfterSave_ = false;
     bool frameClosingAfterSave_ = false;
+    // The note's markup as last loaded or saved is kept in the page; a close
+    // compares with it and asks once.
+    void markNoteSaved();
+    void closeNote(bool changed, bool frameToo);
+    bool askToSaveNote_ = false;
+    bool noteAnswered_ = false;
+    // The last navigation the window let through, and whether the user started it.
+    QUrl lastNavigation_;
+    bool lastNavigationByUser_ = false;
+    SavePathChooser choosePath_;
 };

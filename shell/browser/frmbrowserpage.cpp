@@ -29,6 +29,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QListWidget>
+#include <QFormLayout>
+#include <QDirIterator>
+#include <QDialogButtonBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -51,6 +56,15 @@ namespace {
 const QString kApp = QStringLiteral("Velmora");
 const QString kSection = QStringLiteral("Settings");
 const QString kShortcutFilter = QStringLiteral("URL Files (*.URL *.url);;Text Files (*.URL *.url)");
+
+// Without a mail program for "mailto" addresses the desktop opens nothing and
+// says nothing, so the user is told here instead.
+const QString kNoMailProgram = QStringLiteral("No mail program is set for mailto: addresses.");
+
+[[nodiscard]] bool hasMailProgram()
+{
+    return !platform::MailReader::desktopMailProgram().program.isEmpty();
+}
 
 QString tempPath(const QString& name)
 {
@@ -117,6 +131,7 @@ frmBrowser* openNoteWindow(frmMain& frame, const QString& path, std::function<vo
                                    [browser, connection, ready](bool) {
                                        QObject::disconnect(*connection);
                                        browser->setEditing(true);
+                                       browser->askToSaveNote();
                                        if (ready)
                                            ready(browser);
                                    });
@@ -124,13 +139,24 @@ frmBrowser* openNoteWindow(frmMain& frame, const QString& path, std::function<vo
     return browser;
 }
 
-// The page's body without what could run: scripts, frames, objects and event attributes.
+// The page's body without what could run: scripts, frames, objects and event
+// attributes. The copy lives in another folder than the page, so every link and
+// picture address is made absolute against the page's address (a link within
+// the copy, "#name", stays as it is).
 const QString kCleanBody = QStringLiteral(
     "(function(){var b=document.body?document.body.cloneNode(true):null;if(!b)return '';"
     "b.querySelectorAll('script,noscript,iframe,frame,object,embed,base,meta,link').forEach(function(e){e.remove();});"
     "b.querySelectorAll('*').forEach(function(e){Array.from(e.attributes).forEach(function(a){"
     "var v=a.value.replace(/[\\s\\x00-\\x1f]/g,'').toLowerCase();"
     "if(/^on/i.test(a.name)||v.startsWith('javascript:')||v.startsWith('vbscript:'))e.removeAttribute(a.name);});});"
+    "var base=document.baseURI;"
+    "var abs=function(v){var t=v.trim();if(t===''||t.charAt(0)==='#')return v;"
+    "try{return new URL(t,base).href;}catch(x){return v;}};"
+    "b.querySelectorAll('*').forEach(function(e){"
+    "['href','src','background','action','poster','cite','longdesc','lowsrc','dynsrc'].forEach(function(n){"
+    "var v=e.getAttribute(n);if(v!==null)e.setAttribute(n,abs(v));});"
+    "var s=e.getAttribute('srcset');if(s!==null)e.setAttribute('srcset',s.split(',').map(function(c){"
+    "var p=c.trim().split(/\\s+/);if(p[0])p[0]=abs(p[0]);return p.join(' ');}).join(', '));});"
     "return b.innerHTML;})()");
 
 } // namespace
@@ -368,6 +394,43 @@ void frmBrowser::setEditing(bool on)
                          QWebEngineScript::ApplicationWorld);
 }
 
+void frmBrowser::askToSaveNote()
+{
+    askToSaveNote_ = true;
+    markNoteSaved();
+}
+
+void frmBrowser::markNoteSaved()
+{
+    if (askToSaveNote_)
+        page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved = document.documentElement.outerHTML; true"),
+                             QWebEngineScript::ApplicationWorld);
+}
+
+void frmBrowser::closeNote(bool changed, bool frameToo)
+{
+    if (changed) {
+        const platform::MsgAnswer answer =
+            platform::showMessage(this, QStringLiteral("Velmora"),
+                                  QStringLiteral("Save the changes to the web note %1?")
+                                      .arg(QDir::toNativeSeparators(page_->url().toLocalFile())),
+                                  platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+        if (answer == platform::MsgAnswer::Cancel)
+            return;
+        noteAnswered_ = true;
+        if (answer == platform::MsgAnswer::Yes) {
+            closeAfterSave_ = true;
+            frameClosingAfterSave_ = frameToo;
+            saveLocalPage();
+            return;
+        }
+    }
+    noteAnswered_ = true;
+    Exit_Click();
+    if (frameToo)
+        frame_.close();
+}
+
 void frmBrowser::EditPage_Click()
 {
     Module1::ShowStatus(frame_, QStringLiteral("CTRL+S to save CTRL+E To edit/view , right click to view edit options !!!"));
@@ -459,8 +522,47 @@ void frmBrowser::AddSiteToIEList_Click(int index)
 void frmBrowser::AddSiteToIEList2_Click()
 {
     frame_.playAssistant(QStringLiteral("Congratulate"));
-    // There is no system Add Favorite dialog here: the shortcut goes to the Favorites folder.
-    AddSiteToIEList_Click(1);
+    // The desktop has no Add Favorite dialog of its own: this one asks for the
+    // shortcut's name and the folder of the Favorites it goes into, where "Add to
+    // &Favorites" asks for a file.
+    const QString root = favoritesFolder();
+    QDir().mkpath(root);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("AddFavorite"));
+    dialog->setWindowTitle(QStringLiteral("Add Favorite"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QFormLayout(dialog);
+    auto* name = new QLineEdit(shell::PageReports::safeFileName(Module1::UrlToTitle(LocationName())), dialog);
+    name->setObjectName(QStringLiteral("FavoriteName"));
+    layout->addRow(QStringLiteral("&Name:"), name);
+    auto* folders = new QListWidget(dialog);
+    folders->setObjectName(QStringLiteral("CreateIn"));
+    folders->addItem(QStringLiteral("Favorites"));
+    folders->item(0)->setData(Qt::UserRole, root);
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList below;
+    while (it.hasNext())
+        below.append(it.next());
+    below.sort(Qt::CaseInsensitive);
+    for (const QString& folder : below) {
+        auto* item = new QListWidgetItem(QDir(root).relativeFilePath(folder), folders);
+        item->setData(Qt::UserRole, folder);
+    }
+    folders->setCurrentRow(0);
+    layout->addRow(QStringLiteral("Create &in:"), folders);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QPointer<frmBrowser> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, name, folders] {
+        const QString file = shell::PageReports::safeFileName(name->text().trimmed());
+        const QListWidgetItem* in = folders->currentItem();
+        if (!self || file.isEmpty() || !in)
+            return;
+        self->addShortcut(QDir(in->data(Qt::UserRole).toString()).filePath(file));
+    });
+    dialog->open();
 }
 
 void frmBrowser::openShortcut(const QString& path)
@@ -589,6 +691,8 @@ void frmBrowser::saveLocalPage()
             return;
         if (!ok)
             Module1::ShowError(self->frame_, error, QStringLiteral("   Velmora Saveas v1.04 Vantix"));
+        if (ok)
+            self->markNoteSaved();
         emit self->pageSaved(path, ok);
         if (!self->closeAfterSave_)
             return;
@@ -751,13 +855,20 @@ void frmBrowser::mnuFileOut_Click()
         const QString note = shell::PageReports::notePage(body.toString());
         (void)writeText(path, note);
         openNoteWindow(self->frame_, path);
+        const QString context = QStringLiteral("Velmora : Send Page v1.04 Vantix");
+        if (!hasMailProgram()) {
+            Module1::ShowError(self->frame_, kNoMailProgram, context);
+            return;
+        }
         SendMail::Mail mail;
         mail.BodyFormat = QStringLiteral("HTML");
         mail.MailTo = mail.Cc = mail.Bcc = QStringLiteral(" ");
         mail.Subject = QStringLiteral("SEND PAGE: ") + address;
         mail.Body = note;
         mail.AttachmentPath = path;
-        (void)SendMail::ComposeMail(mail);
+        const SendMail::Result sent = SendMail::ComposeMail(mail);
+        if (!sent)
+            Module1::ShowError(self->frame_, sent.error, context);
     });
 }
 
@@ -857,7 +968,7 @@ void frmBrowser::ReadMail_Click()
     const QString context = QStringLiteral("Velmora : ReadMail v1.04 Vantix   ");
     const platform::MailReader::Command command = platform::MailReader::desktopMailProgram();
     if (command.program.isEmpty()) {
-        Module1::ShowError(frame_, command.error, context);
+        Module1::ShowError(frame_, command.entry.isEmpty() ? kNoMailProgram : command.error, context);
         return;
     }
     if (!QProcess::startDetached(command.program, command.arguments))
@@ -926,6 +1037,10 @@ void frmBrowser::mnuImport_Click(int index)
 
 void frmBrowser::SendMail_Click()
 {
+    if (!hasMailProgram()) {
+        Module1::ShowError(frame_, kNoMailProgram, QStringLiteral("Velmora : SendMail v1.04 Vantix   "));
+        return;
+    }
     const platform::LaunchResult opened = platform::openWithDesktop(QStringLiteral("mailto:"));
     if (!opened)
         Module1::ShowError(frame_, opened.error, QStringLiteral("Velmora : SendMail v1.04 Vantix   "));

@@ -9,10 +9,12 @@
 #include "platform/core/officesuite.h"
 
 #include <QStringList>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -206,6 +208,8 @@ signals:
     // The slices of a large page's HTML view are all laid (`complete`), or an
     // edit or a new view ended them.
     void htmlViewColoured(bool complete);
+    // A picture read for inserting is in the document, or could not be read.
+    void pictureInserted(const QString& path, bool inserted);
 
 protected:
     // Enter and Esc that no control of the window took: the buttons of the window.
@@ -289,8 +293,12 @@ private:
     bool insertFileObject(const QString& path, QString* error);
     void createInsertItems();
     bool insertFile(const QString& path, QString* error);
-    // A PNG, JPEG, BMP or GIF file as a picture at the selection.
+    // A PNG, JPEG, BMP or GIF file as a picture at the selection. The picture is
+    // read on a worker thread (a large one takes seconds) and put in when it is
+    // ready, where the selection was; a failure is reported then.
     bool insertPicture(const QString& path, QString* error);
+    std::map<quint64, QTextCursor> picturesReading_;
+    quint64 nextPicture_ = 0;
     bool confirmReplace(const QString& chosen, const QString& target);
     // Writes the plain text to `path` in the encoding its file was read in; when
     // that encoding cannot hold the text of a file other than a page, asks before

@@ -11,6 +11,9 @@
 #include "shell/document/richtexttable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,21 +124,42 @@ bool frmDocument::insertFile(const QString& path, QString* error)
     return insertFileObject(path, error);
 }
 
-bool frmDocument::insertPicture(const QString& path, QString* error)
+bool frmDocument::insertPicture(const QString& path, QString* /*error*/)
 {
-    const InsertedPicture::Picture picture = InsertedPicture::read(path, rtfText_->viewport()->width() - 8);
-    if (!picture.error.isEmpty()) {
-        *error = picture.error;
-        return false;
-    }
-    const QString name = platform::rtf::addPicture(rtfText_->document(), picture.image, picture.kind, picture.bytes);
-    QTextImageFormat format;
-    format.setName(name);
-    format.setWidth(picture.display.width());
-    format.setHeight(picture.display.height());
-    QTextCursor cursor = rtfText_->textCursor();
-    cursor.insertImage(format);
-    rtfText_->setTextCursor(cursor);
+    const quint64 id = nextPicture_++;
+    picturesReading_.emplace(id, rtfText_->textCursor());
+    const int width = rtfText_->viewport()->width() - 8;
+    QPointer<frmDocument> self(this);
+    QThreadPool::globalInstance()->start([self, id, path, width] {
+        InsertedPicture::Picture picture = InsertedPicture::read(path, width);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, id, path, picture = std::move(picture)] {
+                if (!self)
+                    return;
+                const auto it = self->picturesReading_.find(id);
+                if (it == self->picturesReading_.end())
+                    return;
+                QTextCursor cursor = it->second;
+                self->picturesReading_.erase(it);
+                if (!picture.error.isEmpty()) {
+                    self->reportError(picture.error, kInsertObjectContext);
+                    emit self->pictureInserted(path, false);
+                    return;
+                }
+                platform::RichTextBox* text = self->rtfText_;
+                const QString name = platform::rtf::addPicture(text->document(), picture.image, picture.kind,
+                                                               picture.bytes);
+                QTextImageFormat format;
+                format.setName(name);
+                format.setWidth(picture.display.width());
+                format.setHeight(picture.display.height());
+                cursor.insertImage(format);
+                text->setTextCursor(cursor);
+                emit self->pictureInserted(path, true);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 

@@ -73,10 +73,14 @@ frmFind::frmFind(shell::FindTarget& target, QWidget* owner) : QDialog(owner), ta
     setFont(font);
     setFixedSize(toPixels(5430), toPixels(1845));
 
+    // The designed twips, grown to the room each control's content needs (the
+    // design was measured with other fonts) and kept inside its parent.
     const auto place = [this](QWidget* w, int left, int top, int width = 0, int height = 0) {
         w->move(toPixels(left), toPixels(top));
         if (width > 0)
             w->resize(toPixels(width), height > 0 ? toPixels(height) : w->sizeHint().height());
+        const QRect grown(w->pos(), w->size().expandedTo(w->minimumSizeHint()));
+        w->setGeometry(platform::pullInside(grown, w->parentWidget()->rect()));
     };
     const auto named = [](QWidget* w, const char* name) {
         w->setObjectName(QLatin1String(name));

@@ -10,6 +10,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
+#include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -603,16 +605,24 @@ TEST_F(PreviewTest, HelpItemsReuseOneBrowserWindow)
         bool sdk;
     };
     const Row rows[] = {
-        {"mnuHelpLumbrae", "Help/index.htm", false},
-        {"mnuHelpSDK", "Help/SDK.htm", true},
-        {"mnuHelpWDG", "Help/wdg/index.html", false},
-        {"mnuHelpCSS", "Help/css/index.html", false},
+        {"mnuHelpLumbrae", "Help/Lumbrae/index.htm", false},
+        {"mnuHelpSDK", "Help/Lumbrae/SDK.htm", true},
+        {"mnuHelpWDG", "Help/Lumbrae/wdg/index.html", false},
+        {"mnuHelpCSS", "Help/Lumbrae/css/index.html", false},
     };
+    // The help pages as the suite ships them; other programs' pages lie beside them.
+    platform::Folders::seedFolder(QStringLiteral(VELMORA_BIN_DIR "/Help"), QDir(root).filePath(QStringLiteral("Help")));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
         start();
         browsers = BrowserLog();
         const QString page = QDir(root).filePath(QString::fromLatin1(row.page));
+        // Each page opened is one of this program's, titled for it.
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QRegularExpressionMatch title =
+            QRegularExpression(QStringLiteral("<title>([^<]*)</title>")).match(QString::fromUtf8(file.readAll()));
+        EXPECT_TRUE(title.captured(1).startsWith(QStringLiteral("Lumbrae "))) << title.captured(1).toStdString();
         QAction* item = action(QString::fromLatin1(row.item));
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());

@@ -1,5 +1,6 @@
 // The frame driven offscreen with stand-in children: start-up, shut-down and
 // its settings, the tab strip, the status line and the assistant.
+#include "tests/shell/childgeometry.h"
 #include "tests/shell/fakechildren.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
@@ -622,3 +623,61 @@ TEST_F(FrameTest, HelpAboutOpensTheSuitesAboutBoxWithoutOwner)
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Quarn Web Info"));
     box->close();
 }
+
+namespace {
+
+TEST_F(FrameTest, ChildWindowsStayWholeAndUsableThroughEveryStyleChange)
+{
+    auto frame = makeFrame(true);
+    frame->MDIForm_Load(QString());
+    frame->resize(640, 480);
+    frame->show();
+    const std::pair<const char*, void (frmMain::*)()> styles[] = {
+        {"Normal MDI", &frmMain::mnuMDI_Click},
+        {"Ms Explorer", &frmMain::mnuMicrosoft_Click},
+        {"Full Screen", &frmMain::mnuMaximizd_Click},
+        {"Full Screen MDI", &frmMain::mnuMaximizdMDI_Click},
+    };
+    for (const auto& [fromName, from] : styles) {
+        for (const auto& [toName, to] : styles) {
+            SCOPED_TRACE(std::string(fromName) + " to " + toName);
+            (frame.get()->*from)();
+            // A new browser window applies the marked style as it becomes active.
+            frame->browserButton(QStringLiteral("Ie"))->trigger();
+            (frame.get()->*from)();
+            EXPECT_TRUE(childgeometry::insideTheClientArea(*frame)) << "new browser window";
+            frame->browserButton(QStringLiteral("New"))->trigger();
+            EXPECT_TRUE(childgeometry::insideTheClientArea(*frame)) << "new document";
+            EXPECT_EQ(frame->subWindow(frame->activeChild())->isMaximized(), from != &frmMain::mnuMDI_Click);
+            frame->browserButton(QStringLiteral("Ie"))->trigger();
+            (frame.get()->*from)();
+            (frame.get()->*to)();
+            EXPECT_TRUE(childgeometry::insideTheClientArea(*frame)) << "after the style change";
+        }
+    }
+}
+
+TEST_F(FrameTest, DialogsOfTheFrameShowEveryControlWhole)
+{
+    auto frame = makeFrame();
+    frame->show();
+    frame->mnuHelpWizard()->setChecked(false);
+    // The item that opens each window, and the window's name.
+    const std::pair<const char*, const char*> windows[] = {
+        {"mnuHelpTip", "frmTip"}, {"mnuHelpAbout", "frmAbout"}, {"mnuAddPlug", "frmOptions"}};
+    for (const auto& [item, name] : windows) {
+        SCOPED_TRACE(name);
+        frame->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+        QWidget* window = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String(name) && w->isVisible())
+                    window = w;
+            return window != nullptr;
+        }));
+        EXPECT_TRUE(childgeometry::contentFits(*window));
+        window->close();
+    }
+}
+
+} // namespace

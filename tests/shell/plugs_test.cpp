@@ -129,6 +129,8 @@ TEST_F(PlugsTest, RemovePlugMatchesNamesExactly)
         ASSERT_EQ(boxes.shown.size(), 2);
         EXPECT_EQ(boxes.shown.at(0).text, QStringLiteral("Removing Plug Link 1: Editor"));
         EXPECT_EQ(boxes.shown.at(1).text, QStringLiteral("Removing Plug Link 9: Editor"));
+        for (const auto& box : boxes.shown)
+            EXPECT_EQ(box.title, QStringLiteral("Velmora")) << "the box carries the program's title";
     }
     EXPECT_FALSE(frame->mnuPlug(1)->isVisible());
     EXPECT_FALSE(frame->mnuPlug(9)->isVisible());
@@ -226,7 +228,7 @@ TEST_F(PlugsTest, HelpOpensTheSuitesPagesAndUpdatesFallBackToTheDownloadPage)
     frame->mnuHelpWizard()->setChecked(false);
     frame->findChild<QAction*>(QStringLiteral("nmuHelpFast"))->trigger();
     ASSERT_EQ(factory->browsers.size(), 1);
-    EXPECT_EQ(factory->browsers.last()->starting, platform::Folders::suitePath(QStringLiteral("Help/index.htm")));
+    EXPECT_EQ(factory->browsers.last()->starting, platform::Folders::suitePath(QStringLiteral("Help/Orbisk/index.htm")));
     EXPECT_EQ(frame->tabMain()->picture(frame->tabMain()->count() - 1), 18);
     frame->findChild<QAction*>(QStringLiteral("mnuHelpLive"))->trigger(); // no Renewick here
     ASSERT_EQ(factory->browsers.size(), 2);

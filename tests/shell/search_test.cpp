@@ -630,4 +630,26 @@ TEST_F(BrowserToolbars, OfflineModeReachesTheFactoryAndTheIndicators)
     EXPECT_FALSE(frame->browserButton(QStringLiteral("Offline"))->isChecked());
 }
 
+TEST_F(BrowserToolbars, TheConnectionToggleShowsOfflineGreenAndABrowserLoadShowsItRed)
+{
+    auto frame = makeFrame();
+    frame->show();
+    // The light's colour as drawn on the screen: the centre pixel of panel 4.
+    const auto shown = [&] {
+        const QImage image = frame->panel4()->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    const auto green = [](const QColor& c) { return c.green() > 2 * c.red(); };
+    const auto red = [](const QColor& c) { return c.red() > 2 * c.green(); };
+    frame->setWorkOffline(true);
+    EXPECT_TRUE(green(shown())) << shown().name().toStdString();
+    frame->setWorkOffline(false);
+    EXPECT_TRUE(red(shown())) << shown().name().toStdString();
+    // A browser window's load pairs them the other way round.
+    frame->showConnectionState(false);
+    EXPECT_TRUE(red(shown())) << shown().name().toStdString();
+    frame->showConnectionState(true);
+    EXPECT_TRUE(green(shown())) << shown().name().toStdString();
+}
+
 } // namespace

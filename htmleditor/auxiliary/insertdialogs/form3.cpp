@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,7 +38,6 @@ protected:
 
 constexpr int kWidth = 2715;
 constexpr int kWideWidth = 5415;
-constexpr int kHeight = 4815;
 } // namespace
 
 Form3::Style Form3::Style::shell()
@@ -72,12 +72,10 @@ Form3::Form3(InsertTarget& target, Style style, QWidget* owner, Clock clock, QLo
     MonthView1_ = new QCalendarWidget(this);
     MonthView1_->setObjectName(QStringLiteral("MonthView1"));
     MonthView1_->setFirstDayOfWeek(Qt::Sunday);
-    MonthView1_->setGeometry(0, 0, px(2700), px(2370));
     connect(MonthView1_, &QCalendarWidget::clicked, this, &Form3::MonthView1_DateClick);
 
     lstDates_ = new TextDragList(this);
     lstDates_->setObjectName(QStringLiteral("lstDates"));
-    lstDates_->setGeometry(px(30), px(2400), px(2655), px(2010));
     if (style_.dragEntries) {
         lstDates_->setDragEnabled(true);
         lstDates_->setDragDropMode(QAbstractItemView::DragOnly);
@@ -85,54 +83,94 @@ Form3::Form3(InsertTarget& target, Style style, QWidget* owner, Clock clock, QLo
     }
     connect(lstDates_, &QListWidget::itemDoubleClicked, this, [this] { lstDates_DblClick(); });
 
-    const auto button = [this](const char* name, const QString& caption, int x, int y) {
+    const auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        b->move(px(x), px(y));
-        b->resize(px(855), px(330));
         return b;
     };
-    cmdInsert_ = button("cmdInsert", QStringLiteral("&Insert"), 30, 4440);
+    cmdInsert_ = button("cmdInsert", QStringLiteral("&Insert"));
     cmdInsert_->setDefault(true);
-    cmdClose_ = button("cmdClose", QStringLiteral("&Close"), 960, 4440);
-    cmdCustom_ = button("cmdCustom", QStringLiteral("Custom >"), 1830, 4440);
+    cmdClose_ = button("cmdClose", QStringLiteral("&Close"));
+    cmdCustom_ = button("cmdCustom", QStringLiteral("Custom >"));
     connect(cmdInsert_, &QPushButton::clicked, this, &Form3::cmdInsert_Click);
     connect(cmdClose_, &QPushButton::clicked, this, &Form3::cmdClose_Click);
     connect(cmdCustom_, &QPushButton::clicked, this, &Form3::cmdCustom_Click);
 
     Frame2_ = new QGroupBox(QStringLiteral("Custom"), this);
     Frame2_->setObjectName(QStringLiteral("Frame2"));
-    Frame2_->setGeometry(px(2880), 0, px(2415), px(4935));
     lblSample_ = new QLabel(Frame2_);
     lblSample_->setObjectName(QStringLiteral("lblSample"));
     lblSample_->setFrameShape(QFrame::Box);
-    lblSample_->setGeometry(px(120), px(240), px(2175), px(375));
     Label1_ = new QLabel(QStringLiteral("Enter custom format:"), Frame2_);
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setAlignment(Qt::AlignCenter);
-    Label1_->setGeometry(px(120), px(720), px(2175), px(240));
     txtCustom_ = new QLineEdit(Frame2_);
     txtCustom_->setObjectName(QStringLiteral("txtCustom"));
-    txtCustom_->setGeometry(px(120), px(960), px(2175), px(285));
     txtCustom_->installEventFilter(this);
     // Enter in the pattern box still presses Insert.
     connect(txtCustom_, &QLineEdit::returnPressed, this, &Form3::cmdInsert_Click);
     cmdInsCusFor_ = new QPushButton(QStringLiteral("Insert Custom Format"), Frame2_);
     cmdInsCusFor_->setObjectName(QStringLiteral("cmdInsCusFor"));
     cmdInsCusFor_->setAutoDefault(false);
-    cmdInsCusFor_->setGeometry(px(120), px(1320), px(2175), px(330));
     connect(cmdInsCusFor_, &QPushButton::clicked, this, &Form3::cmdInsCusFor_Click);
 
+    placeControls();
+    // The custom pane stays out of sight until "Custom >" widens the window.
+    Frame2_->hide();
     if (style_.sizable)
-        resize(px(kWidth), px(kHeight));
+        resize(narrowSize_);
     else
-        setFixedSize(px(kWidth), px(kHeight));
+        setFixedSize(narrowSize_);
 
     // The load: the calendar on today, the list of today and now, nothing selected.
     const QDate today = clock_().date();
     MonthView1_->setSelectedDate(today);
     fillList(today);
+}
+
+// The designed places and sizes in twips, each control grown to what its own
+// content needs (the calendar's seven day columns, a caption in a wider font) and
+// the controls after it moved on by as much, so no control is cut off.
+void Form3::placeControls()
+{
+    const auto grown = [](const QWidget* w, int width, int height) {
+        return QSize(width, height).expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize());
+    };
+    const QSize calendar = grown(MonthView1_, px(2700), px(2370));
+    MonthView1_->setGeometry(QRect(QPoint(0, 0), calendar));
+
+    // The buttons in one row below the list, as far apart as designed or more.
+    const QSize insert = grown(cmdInsert_, px(855), px(330));
+    const QSize close = grown(cmdClose_, px(855), px(330));
+    const QSize custom = grown(cmdCustom_, px(855), px(330));
+    const int closeX = std::max(px(960), px(30) + insert.width() + px(15));
+    const int customX = std::max(px(1830), closeX + close.width() + px(15));
+    const int width = std::max({px(kWidth), calendar.width() + px(15), customX + custom.width() + px(30)});
+
+    const QSize list = grown(lstDates_, width - px(60), px(2010));
+    lstDates_->setGeometry(QRect(QPoint(px(30), calendar.height() + px(30)), list));
+    const int buttonsY = lstDates_->geometry().bottom() + 1 + px(30);
+    cmdInsert_->setGeometry(QRect(QPoint(px(30), buttonsY), insert));
+    cmdClose_->setGeometry(QRect(QPoint(closeX, buttonsY), close));
+    cmdCustom_->setGeometry(QRect(QPoint(customX, buttonsY), custom));
+    const int buttonsHeight = std::max({insert.height(), close.height(), custom.height()});
+    const int height = buttonsY + buttonsHeight + px(45);
+
+    // The custom pane, beside the calendar, as high as the window.
+    const int inner = std::max({px(2175), lblSample_->minimumSizeHint().width(), Label1_->minimumSizeHint().width(),
+                                txtCustom_->minimumSizeHint().width(), cmdInsCusFor_->minimumSizeHint().width()});
+    const auto below = [](const QWidget* w, int gap) { return w->geometry().bottom() + 1 + gap; };
+    lblSample_->setGeometry(QRect(QPoint(px(120), px(240)), grown(lblSample_, inner, px(375))));
+    Label1_->setGeometry(QRect(QPoint(px(120), below(lblSample_, px(105))), grown(Label1_, inner, px(240))));
+    txtCustom_->setGeometry(QRect(QPoint(px(120), below(Label1_, 0)), grown(txtCustom_, inner, px(285))));
+    cmdInsCusFor_->setGeometry(QRect(QPoint(px(120), below(txtCustom_, px(75))), grown(cmdInsCusFor_, inner, px(330))));
+    const int paneWidth = inner + px(240);
+    const int paneHeight = std::max(height, below(cmdInsCusFor_, px(120)));
+    Frame2_->setGeometry(width + px(165), 0, paneWidth, paneHeight);
+
+    narrowSize_ = QSize(width, paneHeight);
+    wideWidth_ = std::max(px(kWideWidth), Frame2_->geometry().right() + 1 + px(120));
 }
 
 int Form3::px(int twips) const
@@ -187,9 +225,10 @@ void Form3::cmdInsCusFor_Click()
 void Form3::cmdCustom_Click()
 {
     if (style_.sizable)
-        resize(px(kWideWidth), height());
+        resize(wideWidth_, height());
     else
-        setFixedSize(px(kWideWidth), height());
+        setFixedSize(wideWidth_, height());
+    Frame2_->show();
 }
 
 void Form3::cmdClose_Click()

@@ -64,6 +64,7 @@ private:
     void fillList(const QDate& day);
     void showSample(const QString& pattern);
     [[nodiscard]] int px(int twips) const;
+    void placeControls();
     bool insert(const QString& text, QString* error);
 
     InsertTarget& target_;
@@ -81,4 +82,6 @@ private:
     QLabel* Label1_ = nullptr;
     QLineEdit* txtCustom_ = nullptr;
     QPushButton* cmdInsCusFor_ = nullptr;
+    QSize narrowSize_; // the window without the custom pane
+    int wideWidth_ = 0; // the window with it
 };

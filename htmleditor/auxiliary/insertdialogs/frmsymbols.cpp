@@ -2,6 +2,7 @@
 
 #include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -184,6 +185,15 @@ frmSymbols::frmSymbols(InsertTarget& target, Style style, QWidget* owner)
     installEventFilter(this);
 
     setFixedSize(px(6180), px(4620));
+    // The designed twips were measured with other fonts: each control gets at
+    // least the room its content needs, kept inside the window.
+    for (QWidget* w : {static_cast<QWidget*>(lblMessage1_), static_cast<QWidget*>(cboFonts_),
+                       static_cast<QWidget*>(lblStatus_), static_cast<QWidget*>(lblLabel_),
+                       static_cast<QWidget*>(txtInsert_), static_cast<QWidget*>(cmdInsert_),
+                       static_cast<QWidget*>(cmdCopy_), static_cast<QWidget*>(cmdClose_)}) {
+        const QRect grown(w->pos(), w->size().expandedTo(w->minimumSizeHint()));
+        w->setGeometry(platform::pullInside(grown, rect()));
+    }
     Form_Load();
 }
 

@@ -2,6 +2,7 @@
 // loopback interface: start-up and shut-down, command-line pages, the download
 // hand-off, address history, failed navigations and new-window requests.
 #include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
@@ -816,6 +817,141 @@ TEST_F(BrowserTest, TextSizesZoomAndSmartScanSortsStatusTexts)
     browser->StatusTextChange(QStringLiteral("mailto:me@example.org"));
     EXPECT_EQ(frame->statusText(), QStringLiteral("mailto:me@example.org"));
     EXPECT_NE(browser->statusIconNumber(), 7);
+    frame->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, MailCommandsWithoutAMailProgramSaySo)
+{
+    // A desktop where nothing handles "mailto" addresses.
+    QTemporaryDir bare;
+    const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_CONFIG_DIRS", bare.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", bare.path().toUtf8());
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    const QString said = QStringLiteral("No mail program is set for mailto: addresses.");
+    for (const char* command : {"ReadMail", "SendMail", "mnuFileOut"}) {
+        SCOPED_TRACE(command);
+        frame->setStatusText(QString());
+        browser->findChild<QAction*>(QString::fromLatin1(command))->trigger();
+        EXPECT_TRUE(waitFor([&] { return frame->statusText().contains(said); })) << frame->statusText().toStdString();
+    }
+    for (const auto& [name, value] : {std::pair{"XDG_CONFIG_DIRS", configDirs}, std::pair{"XDG_DATA_DIRS", dataDirs}})
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    frame->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, HelpItemsOpenThisProgramsOwnHelp)
+{
+    auto frame = makeFrame();
+    frame->show();
+    frame->mnuHelpWizard()->setChecked(false);
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* first = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(loaded(first, server.url(QStringLiteral("/a.html"))));
+    // The frame's "Fast Help" and the browser window's "Web browser Manual".
+    QAction* items[] = {frame->findChild<QAction*>(QStringLiteral("nmuHelpFast")),
+                        first->findChild<QAction*>(QStringLiteral("WebHelp"))};
+    for (QAction* item : items) {
+        ASSERT_NE(item, nullptr);
+        SCOPED_TRACE(item->objectName().toStdString());
+        const qsizetype before = frame->children().size();
+        item->trigger();
+        ASSERT_EQ(frame->children().size(), before + 1);
+        frmBrowser* help = browserAt(*frame, int(before));
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(waitFor([&] { return !help->Busy() && help->page()->title().startsWith(QStringLiteral("Orbisk ")); }))
+            << help->page()->title().toStdString();
+    }
+    frame->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, BrowserWindowsStayWholeThroughStyleChanges)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(server.url(QStringLiteral("/a.html")));
+    frame->resize(800, 600);
+    frame->show();
+    ASSERT_TRUE(waitFor([&] { return frame->activeChild() == browserAt(*frame, 0); }));
+    // A window opened in the Ms Explorer style, then the style switched back.
+    frame->mnuMicrosoft()->trigger();
+    frame->browserButton(QStringLiteral("Ie"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return frame->activeChild() == browserAt(*frame, 1); }));
+    EXPECT_TRUE(frame->subWindow(browserAt(*frame, 1))->isMaximized());
+    frame->mnuMDI()->trigger();
+    EXPECT_TRUE(childgeometry::insideTheClientArea(*frame));
+    // Round the other styles and back.
+    for (QAction* style : {frame->mnuMaximizd(), frame->mnuMDI(), frame->mnuMaximizdMDI(), frame->mnuMicrosoft(),
+                           frame->mnuMDI()}) {
+        SCOPED_TRACE(style->text().toStdString());
+        style->trigger();
+        EXPECT_TRUE(childgeometry::insideTheClientArea(*frame));
+    }
+    frame->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, WithTheSwitchOffTheWebViewSavesADownloadWhereTheUserSays)
+{
+    const QByteArray bytes("PK\x03\x04 zipped bytes\x00\xff", 20);
+    server.page(QStringLiteral("/files/pack.zip"), bytes, "application/zip");
+    server.page(QStringLiteral("/links.html"),
+                "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"/files/pack.zip\">get</a></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_FALSE(browser->mnuUseDownloader()->isChecked());
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+    QTemporaryDir saved;
+    const QString target = QDir(saved.path()).filePath(QStringLiteral("mine.zip"));
+    // The save dialog's answers: none (cancelled), then a file.
+    for (const QString& answer : {QString(), target}) {
+        SCOPED_TRACE(answer.toStdString());
+        QString suggested;
+        browser->setSavePathChooser([&](QWidget*, const QString& offered) {
+            suggested = offered;
+            return answer;
+        });
+        frame->setStatusText(QString());
+        clickElement(browser, QStringLiteral("dl"));
+        ASSERT_TRUE(waitFor([&] { return !suggested.isEmpty(); })) << "the user is asked where the file goes";
+        EXPECT_EQ(QFileInfo(suggested).fileName(), QStringLiteral("pack.zip"));
+        if (answer.isEmpty()) {
+            EXPECT_TRUE(waitFor([&] { return frame->statusText().contains(QStringLiteral("cancelled")); }))
+                << frame->statusText().toStdString();
+            EXPECT_FALSE(QFile::exists(target));
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return frame->statusText().contains(QStringLiteral("Saved")); }))
+            << frame->statusText().toStdString();
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+    }
+    EXPECT_TRUE(starts().isEmpty());
     frame->close();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/recording.h"
+#include "tests/support/testenv.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
@@ -19,6 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -533,6 +538,100 @@ TEST_F(PageCommandsTest, WordOpensAShortcutToTheAddressBoxText)
     browser->mnuFileWord_Click();
     EXPECT_TRUE(frame->statusText().endsWith(QStringLiteral(" This option Need Microsoft Word 9.0 or later !!!")))
         << frame->statusText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, KeptNoteKeepsItsLinksAndAsksToSaveWhatWasTyped)
+{
+    server.page(QStringLiteral("/sub/page.html"),
+                "<html><head><title>Sub</title></head><body><a href=\"x/a.html\">rel</a> <a href=\"/root.html\">root</a> "
+                "<a href=\"#top\">top</a> <img src=\"pic.png\"> <img srcset=\"one.png 1x, /two.png 2x\"></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/sub/page.html"));
+    ASSERT_NE(browser, nullptr);
+    const int count = int(frame->children().size());
+    browser->AddSiteToIEList_Click(3);
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+    QPointer<frmBrowser> note = dynamic_cast<frmBrowser*>(frame->children().last());
+    ASSERT_NE(note, nullptr);
+    const QString path = note->StartingAddress();
+    const QString kept = read(path);
+    for (const QString& address :
+         {"href=\"" + server.url("/sub/x/a.html") + "\"", "href=\"" + server.url("/root.html") + "\"",
+          QStringLiteral("href=\"#top\""), "src=\"" + server.url("/sub/pic.png") + "\"",
+          "srcset=\"" + server.url("/sub/one.png") + " 1x, " + server.url("/two.png") + " 2x\""}) {
+        EXPECT_TRUE(kept.contains(address)) << address.toStdString() << "\n" << kept.toStdString();
+    }
+
+    // Typing into the note, then closing its window.
+    const auto inPage = [&](const QString& script) {
+        auto result = std::make_shared<QVariant>();
+        auto done = std::make_shared<bool>(false);
+        note->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result, done](const QVariant& v) {
+            *result = v;
+            *done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return *done; }));
+        return *result;
+    };
+    ASSERT_TRUE(waitFor([&] { return note->isEditing() && inPage("window.velmoraNoteSaved !== undefined").toBool(); }));
+    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
+           "getSelection().removeAllRanges(); getSelection().addRange(r);"
+           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+        frame->subWindow(note)->close();
+        ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
+        EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("Save"))) << boxes.shown.first().text.toStdString();
+    }
+    ASSERT_TRUE(note) << "Cancel keeps the note open";
+    EXPECT_FALSE(read(path).contains(QStringLiteral("typed words")));
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        frame->subWindow(note)->close();
+        ASSERT_TRUE(waitFor([&] { return !note; }));
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
+    EXPECT_TRUE(read(path).contains(QStringLiteral("typed words")));
+    EXPECT_TRUE(read(path).contains("href=\"" + server.url("/sub/x/a.html") + "\""));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, TheTwoAddToFavoritesItemsDoDifferentThings)
+{
+    server.page(QStringLiteral("/fav.html"), "<html><head><title>Fav Page</title></head><body>f</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/fav.html"));
+    ASSERT_NE(browser, nullptr);
+    const QString favorites = platform::Folders::suitePath(QStringLiteral("Favorites"));
+    ASSERT_TRUE(QDir().mkpath(favorites + QStringLiteral("/Work")));
+    QAction* dialogItem = browser->findChild<QAction*>(QStringLiteral("AddSiteToIEList2"));
+    QAction* fileItem = browser->findChild<QAction*>(QStringLiteral("AddSiteToIEList1"));
+    EXPECT_EQ(dialogItem->text(), QStringLiteral("Add to F&avorites"));
+    EXPECT_EQ(fileItem->text(), QStringLiteral("Add to &Favorites"));
+
+    // "Add to F&avorites": the Add Favorite dialog, a name and a folder of the Favorites.
+    dialogItem->trigger();
+    QDialog* dialog = browser->findChild<QDialog*>(QStringLiteral("AddFavorite"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("FavoriteName"));
+    EXPECT_EQ(name->text(), QStringLiteral("Fav Page"));
+    name->setText(QStringLiteral("Mine"));
+    auto* folders = dialog->findChild<QListWidget*>(QStringLiteral("CreateIn"));
+    const QList<QListWidgetItem*> work = folders->findItems(QStringLiteral("Work"), Qt::MatchExactly);
+    ASSERT_EQ(work.size(), 1);
+    folders->setCurrentItem(work.first());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QFile shortcut(favorites + QStringLiteral("/Work/Mine.url"));
+    ASSERT_TRUE(shortcut.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shortcut.readAll(), platform::InternetShortcut::bytes(server.url(QStringLiteral("/fav.html"))));
 }
 
 } // namespace

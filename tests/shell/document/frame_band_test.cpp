@@ -1,8 +1,10 @@
 // The frame's document band: each toolbar key acts on the active document, the
 // style buttons show the selection's state, the font boxes and the colour button
 // format it, and the symbol and date dialogs insert into it.
+#include "tests/shell/childgeometry.h"
 #include "tests/shell/document/framewithdocuments.h"
 #include "tests/shell/fakechildren.h"
+#include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
@@ -15,6 +17,10 @@
 #include "shell/frmmain.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTest>
+#include <QTableView>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QComboBox>
@@ -231,6 +237,45 @@ TEST_F(DocumentBand, SymbolAndDateDialogsInsertIntoTheActiveDocument)
     dates->lstDates_DblClick();
     EXPECT_EQ(text->Text(), time + QString("a") + QChar(0xA9) + "c");
     EXPECT_TRUE(dates->isVisible());
+}
+
+TEST_F(DocumentBand, DateDialogShowsEveryControlWholeAlsoWithItsCustomPane)
+{
+    (void)newDocument("abc");
+    frame->tbToolBar_ButtonClick("clock");
+    Form3* dates = frame->dateDialog();
+    ASSERT_TRUE(dates);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dates));
+    EXPECT_TRUE(childgeometry::contentFits(*dates));
+    // The calendar shows all seven day columns: Saturday's is as wide as Sunday's.
+    auto* calendar = dates->findChild<QCalendarWidget*>(QStringLiteral("MonthView1"));
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_TRUE(days);
+    const int saturday = days->model()->columnCount() - 1;
+    EXPECT_GE(days->viewport()->width(), days->columnViewportPosition(saturday) + days->columnWidth(saturday));
+    dates->findChild<QPushButton*>(QStringLiteral("cmdCustom"))->click();
+    EXPECT_TRUE(childgeometry::contentFits(*dates));
+    dates->close();
+}
+
+TEST_F(DocumentBand, SymbolAndFindDialogsShowEveryControlWhole)
+{
+    (void)newDocument("abc");
+    frame->tbToolBar_ButtonClick("preview");
+    frmSymbols* symbols = frame->symbolDialog();
+    ASSERT_TRUE(symbols);
+    EXPECT_TRUE(childgeometry::contentFits(*symbols));
+    symbols->close();
+    frame->tbToolBar_ButtonClick("Find");
+    QDialog* find = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("frmFind") && w->isVisible())
+                find = qobject_cast<QDialog*>(w);
+        return find != nullptr;
+    }));
+    EXPECT_TRUE(childgeometry::contentFits(*find));
+    find->close();
 }
 
 } // namespace

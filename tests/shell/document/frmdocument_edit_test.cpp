@@ -563,3 +563,23 @@ TEST_F(EditingDocument, TheSizerSetsTheTextWidthAndTheLinesFollowWhenDropped)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpellingDialog, ChangeToCaptionShowsNoAmpersand)
+{
+    platform::SpellChecker noDictionary;
+    platform::SpellDialog dialog(noDictionary, QStringLiteral("text"));
+    QLabel* caption = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Change &to:"))
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    // Drawn as "Change to:" with its key marked, it takes the room of that text.
+    QLabel plain(QStringLiteral("Change to:"));
+    plain.setFont(caption->font());
+    EXPECT_EQ(caption->sizeHint().width(), plain.sizeHint().width());
+    EXPECT_EQ(caption->buddy(), dialog.findChild<QLineEdit*>(QStringLiteral("ChangeTo")));
+}
+
+} // namespace

@@ -13,12 +13,16 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextTable>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,16 @@ protected:
         return window;
     }
     QString path(const QString& name) const { return work.filePath(name); }
+    // Insert Text or Object with `name` chosen; a picture is read on a worker
+    // thread, so this waits until it is in (or refused).
+    void insert(frmDocument& w, const QString& name)
+    {
+        dialogs.openAnswers.append(shell::FileChoice{path(name), 1});
+        QSignalSpy read(&w, &frmDocument::pictureInserted);
+        w.InsertExcelObject_Click();
+        if (InsertedPicture::isPictureFile(name) && read.isEmpty())
+            EXPECT_TRUE(read.wait(30000)) << name.toStdString();
+    }
     void write(const QString& name, const QByteArray& bytes)
     {
         QFile f(path(name));
@@ -175,8 +189,7 @@ TEST_F(DocumentInsert, InsertTextOrObjectByTheFileKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         auto w = make();
-        dialogs.openAnswers.append(FileChoice{path(QString::fromLatin1(c.file)), 1});
-        w->InsertExcelObject_Click();
+        insert(*w, QString::fromLatin1(c.file));
         EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
         c.check(*w);
         host.errors.clear();
@@ -185,8 +198,7 @@ TEST_F(DocumentInsert, InsertTextOrObjectByTheFileKind)
 
     // A picture survives the document's RTF.
     auto w = make();
-    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("dot.png")), 1});
-    w->InsertExcelObject_Click();
+    insert(*w, QStringLiteral("dot.png"));
     platform::RichTextBox back;
     ASSERT_TRUE(back.setTextRTF(w->rtfText()->TextRTF()));
     EXPECT_EQ(pictures(back.document()).size(), 1);
@@ -197,8 +209,7 @@ TEST_F(DocumentInsert, BrokenAndHugePictures)
     write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
     auto w = make();
     w->rtfText()->setText(QStringLiteral("kept"));
-    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("broken.png")), 1});
-    w->InsertExcelObject_Click();
+    insert(*w, QStringLiteral("broken.png"));
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors.first().endsWith(QLatin1Char('|') + kInsertContext));
     EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
@@ -208,8 +219,7 @@ TEST_F(DocumentInsert, BrokenAndHugePictures)
     QImage wide(InsertedPicture::kMaxSide * 2, 40, QImage::Format_RGB32);
     wide.fill(Qt::blue);
     ASSERT_TRUE(wide.save(path(QStringLiteral("wide.png"))));
-    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("wide.png")), 1});
-    w->InsertExcelObject_Click();
+    insert(*w, QStringLiteral("wide.png"));
     const QList<QTextImageFormat> shown = pictures(w->rtfText()->document());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_LE(shown.first().width(), w->rtfText()->viewport()->width());
@@ -277,6 +287,49 @@ TEST_F(DocumentInsert, CancelledDialogAndPictureEditorHandOver)
     paint->trigger();
     ASSERT_EQ(host.pictures.size(), 2);
     EXPECT_EQ(host.pictures.at(1), host.pictures.at(0));
+}
+
+TEST_F(DocumentInsert, AHugePictureIsReadScaledWhileTheWindowGoesOn)
+{
+    // 16000 x 16000 pixels, red on the left half and blue on the right, as a
+    // small two-colour PNG.
+    {
+        QImage huge(16000, 16000, QImage::Format_Mono);
+        huge.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+        for (int y = 0; y < huge.height(); ++y) {
+            uchar* line = huge.scanLine(y);
+            std::memset(line, 0x00, 1000);
+            std::memset(line + 1000, 0xFF, 1000);
+        }
+        ASSERT_TRUE(huge.save(path(QStringLiteral("huge.png"))));
+    }
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("before after"));
+    w->rtfText()->setSelStart(7);
+    dialogs.openAnswers.append(FileChoice{path(QStringLiteral("huge.png")), 1});
+    QSignalSpy read(w.get(), &frmDocument::pictureInserted);
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+    w->InsertExcelObject_Click();
+    EXPECT_TRUE(read.isEmpty()) << "the command returns while the picture is being read";
+    ASSERT_TRUE(read.wait(60000));
+    EXPECT_GT(ticks, 0) << "the window's events ran meanwhile";
+    EXPECT_EQ(read.first().at(1).toBool(), true);
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+
+    const QList<QTextImageFormat> shown = pictures(w->rtfText()->document());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_LE(shown.first().width(), w->rtfText()->viewport()->width());
+    const QImage kept = qvariant_cast<QImage>(
+        w->rtfText()->document()->resource(QTextDocument::ImageResource, QUrl(shown.first().name())));
+    EXPECT_EQ(kept.size(), QSize(InsertedPicture::kMaxSide, InsertedPicture::kMaxSide));
+    EXPECT_EQ(QColor(kept.pixel(10, 2000)), QColor(Qt::red));
+    EXPECT_EQ(QColor(kept.pixel(InsertedPicture::kMaxSide - 10, 2000)), QColor(Qt::blue));
+    // Put in where the caret was when the command ran.
+    EXPECT_EQ(w->rtfText()->Text().left(7), QStringLiteral("before "));
+    EXPECT_EQ(w->rtfText()->Text().mid(8), QStringLiteral("after"));
 }
 
 } // namespace
