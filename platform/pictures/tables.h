@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/pictures/pictures.h"
+
+// One table per program: slot -> icon name -> the command it stands for.
+namespace pictures::tables {
+
+extern const Table hexEditor;     // Tamboret's toolbar
+extern const Table magnifier;     // Zoom's toolbar and check buttons
+extern const Table textArt;       // Glyphora's frame toolbar
+extern const Table styleSheet;    // Stylumen's toolbar
+extern const Table sourceEditor;  // the source editor's main toolbar
+
+} // namespace pictures::tables
