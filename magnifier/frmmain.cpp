@@ -3,6 +3,8 @@
 #include "magnifier/basinitentry.h"
 #include "magnifier/zoommath.h"
 #include "magnifier/zoomrender.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -33,44 +35,25 @@ constexpr int SmallestTwips = 1680;
 constexpr int DesignWidthTwips = 5805;
 constexpr int DesignHeightTwips = 2850;
 
-// The toolbar's and check boxes' small pictures, drawn rather than shipped.
-QIcon drawnIcon(int kind)
+// The window's own picture: a magnifying glass, the program's mark rather than a command.
+QIcon windowPicture()
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, kind == 3);
-    switch (kind) {
-    case 0: // grid
-        p.setPen(QColor(0x40, 0x40, 0x40));
-        for (int i = 1; i < 16; i += 4) {
-            p.drawLine(i, 1, i, 14);
-            p.drawLine(1, i, 14, i);
-        }
-        break;
-    case 1: // pin: keep on top
-        p.setPen(Qt::black);
-        p.setBrush(QColor(0xC0, 0x00, 0x00));
-        p.drawRect(5, 1, 6, 6);
-        p.drawLine(3, 7, 12, 7);
-        p.drawLine(8, 8, 8, 15);
-        break;
-    case 2: // copy
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.drawRect(1, 1, 9, 10);
-        p.drawRect(5, 4, 9, 10);
-        break;
-    default: // the window's magnifying glass
-        p.setPen(QPen(QColor(0x20, 0x20, 0x80), 2));
-        p.setBrush(QColor(0xC0, 0xE0, 0xFF));
-        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
-        p.setPen(QPen(QColor(0x60, 0x30, 0x00), 3));
-        p.drawLine(QPointF(10, 10), QPointF(14.5, 14.5));
-        break;
-    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x20, 0x80), 2));
+    p.setBrush(QColor(0xC0, 0xE0, 0xFF));
+    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    p.setPen(QPen(QColor(0x60, 0x30, 0x00), 3));
+    p.drawLine(QPointF(10, 10), QPointF(14.5, 14.5));
     p.end();
     return QIcon(pixmap);
+}
+
+QIcon commandPicture(const char* slot)
+{
+    return pictures::icon(pictures::tables::magnifier, QString::fromLatin1(slot));
 }
 
 } // namespace
@@ -102,18 +85,18 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowMinim
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Zoom"));
-    setWindowIcon(drawnIcon(3));
+    setWindowIcon(windowPicture());
 
     // Created back to front, so the toolbar ends up in front of the marker and the view.
     chkOnTop = new QToolButton(this);
     chkOnTop->setObjectName(QStringLiteral("chkOnTop"));
     chkOnTop->setCheckable(true);
-    chkOnTop->setIcon(drawnIcon(1));
+    chkOnTop->setIcon(commandPicture("OnTop"));
     chkOnTop->setToolTip(QStringLiteral("Keep me on Top"));
     chkGrid = new QToolButton(this);
     chkGrid->setObjectName(QStringLiteral("chkGrid"));
     chkGrid->setCheckable(true);
-    chkGrid->setIcon(drawnIcon(0));
+    chkGrid->setIcon(commandPicture("Grid"));
     chkGrid->setToolTip(QStringLiteral("GRIDS"));
 
     picZoom = new ZoomPicture(this);
@@ -133,15 +116,15 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowMinim
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     Toolbar1->setIconSize(QSize(16, 16));
-    b1 = Toolbar1->addAction(drawnIcon(0), QString());
+    b1 = Toolbar1->addAction(commandPicture("Grid"), QString());
     b1->setObjectName(QStringLiteral("b1"));
     b1->setCheckable(true);
     b1->setChecked(true);
-    b2 = Toolbar1->addAction(drawnIcon(1), QString());
+    b2 = Toolbar1->addAction(commandPicture("OnTop"), QString());
     b2->setObjectName(QStringLiteral("b2"));
     b2->setCheckable(true);
     b2->setChecked(true);
-    b3 = Toolbar1->addAction(drawnIcon(2), QString());
+    b3 = Toolbar1->addAction(commandPicture("Copy"), QString());
     b3->setObjectName(QStringLiteral("b3"));
     for (QAction* a : {b1, b2, b3})
         a->setToolTip(QString());

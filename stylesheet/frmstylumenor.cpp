@@ -4,6 +4,8 @@
 #include "platform/core/colortext.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -242,17 +244,11 @@ void frmStylumenor::buildMenus()
     const struct {
         const char* key;
         const char* tip;
-        QStyle::StandardPixmap icon;
-    } buttons[] = {{"New", "New CSS", QStyle::SP_FileIcon},
-                   {"Open", "Open CSS", QStyle::SP_DialogOpenButton},
-                   {"Save", "Save CSS", QStyle::SP_DialogSaveButton},
-                   {"SaveAs", "Save As", QStyle::SP_DriveFDIcon},
-                   {"Preview", "View Souce Code", QStyle::SP_FileDialogContentsView},
-                   {"Add", "Add Class", QStyle::SP_FileDialogNewFolder},
-                   {"Rename", "Rename Class", QStyle::SP_FileDialogDetailedView},
-                   {"Del", "Delete Class", QStyle::SP_TrashIcon}};
+    } buttons[] = {{"New", "New CSS"},         {"Open", "Open CSS"},     {"Save", "Save CSS"},
+                   {"SaveAs", "Save As"},      {"Preview", "View Souce Code"}, {"Add", "Add Class"},
+                   {"Rename", "Rename Class"}, {"Del", "Delete Class"}};
     for (const auto& b : buttons) {
-        QAction* a = TB->addAction(style()->standardIcon(b.icon), QString());
+        QAction* a = TB->addAction(pictures::icon(pictures::tables::styleSheet, QLatin1String(b.key)), QString());
         a->setObjectName(QLatin1String(b.key));
         a->setToolTip(QLatin1String(b.tip));
     }

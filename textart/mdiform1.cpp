@@ -5,6 +5,8 @@
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -56,8 +58,9 @@ QString startFontFamily(const QStringList& families)
     return families.value(0);
 }
 
-// Pictures drawn rather than shipped: toolbar commands and the four directions.
-QIcon drawnIcon(const QString& key)
+// The four directions the depth can run in: pictures of the text art itself, so
+// they are drawn here rather than taken from the suite's icon set.
+QIcon directionPicture(const QString& key)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -74,24 +77,6 @@ QIcon drawnIcon(const QString& key)
         p.setBrush(QColor(0, 64, 128));
         p.drawRect(QRectF(c - QPointF(3, 3), QSizeF(6, 6)));
         p.drawLine(c, c + d * 7);
-    } else if (key == QLatin1String("Undo")) {
-        p.drawArc(QRectF(3, 4, 10, 9), 30 * 16, 240 * 16);
-        p.drawLine(QPointF(3, 4), QPointF(3, 8));
-    } else if (key == QLatin1String("Save")) {
-        p.drawRect(2, 2, 12, 12);
-        p.fillRect(5, 2, 6, 4, Qt::black);
-    } else if (key == QLatin1String("Print")) {
-        p.drawRect(2, 6, 12, 6);
-        p.drawRect(4, 2, 8, 4);
-    } else if (key == QLatin1String("Preview")) {
-        p.drawEllipse(QRectF(2, 2, 8, 8));
-        p.drawLine(QPointF(9, 9), QPointF(14, 14));
-    } else if (key == QLatin1String("Copy")) {
-        p.drawRect(2, 2, 7, 9);
-        p.drawRect(6, 5, 7, 9);
-    } else if (key == QLatin1String("Paste")) {
-        p.drawRect(3, 3, 10, 11);
-        p.fillRect(6, 1, 4, 3, Qt::black);
     }
     p.end();
     return QIcon(pixmap);
@@ -208,7 +193,7 @@ void MDIForm1::buildToolbar()
         const char* tip;
     } buttons[] = {{"Undo", "Save Image As"}, {"Save", ""}, {"Print", ""}, {"Preview", ""}, {"Copy", "Copy "}, {"Paste", "Paste"}};
     for (const auto& b : buttons) {
-        QAction* a = Toolbar1->addAction(drawnIcon(QLatin1String(b.key)), QString());
+        QAction* a = Toolbar1->addAction(pictures::icon(pictures::tables::textArt, QLatin1String(b.key)), QString());
         a->setObjectName(QLatin1String(b.key));
         a->setToolTip(QLatin1String(b.tip));
     }
@@ -292,7 +277,7 @@ void MDIForm1::buildPanel()
         const char* text;
     } items[] = {{"UpperLeft", "Up Left"}, {"UpperRight", "Up Right"}, {"LowerLeft", "Low Left"}, {"LowerRight", "Low Right"}};
     for (const auto& item : items)
-        icb1Color3D->addItem(drawnIcon(QLatin1String(item.key)), QLatin1String(item.text), QLatin1String(item.key));
+        icb1Color3D->addItem(directionPicture(QLatin1String(item.key)), QLatin1String(item.text), QLatin1String(item.key));
     icb1Color3D->setCurrentIndex(0);
     at(icb1Color3D, 1080, 480, 1365, 330);
 

@@ -16,6 +16,8 @@
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/fileproperties.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
 #include "shell/frmabout.h"
@@ -305,29 +307,29 @@ void frmEditor::buildToolbar()
     coolBar->setGeometry(0, 0, px(9525), 32);
     TB_ = new QToolBar(coolBar);
     TB_->setObjectName(QStringLiteral("TB"));
-    TB_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    TB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     TB_->setIconSize(QSize(16, 16));
     struct Button {
         const char* key;
         const char* tip;
-        const char* text;
         void (frmEditor::*slot)();
     };
     const Button design[] = {
-        {"Open", "Open CSS", "Op", &frmEditor::OpenDialog},
-        {"Save", "Save CSS", "Sv", &frmEditor::SaveToSource},
-        {"SaveAs", "Save As", "SA", &frmEditor::SaveFileAs},
-        {"Copy", "Copy Character", "Cp", &frmEditor::mnuEditCopy_Click},
-        {"Paste", "Paste Character", "Ps", &frmEditor::mnuEditPaste_Click},
-        {"Undo", "Undo", "Un", &frmEditor::EditUndo},
-        {"Select", "Select", "Bl", &frmEditor::CopyBlock},
-        {"FindHEX", "Find HEX", "FH", &frmEditor::ShowFindHex},
-        {"FindTXT", "Find Text", "FT", &frmEditor::ShowFindText},
-        {"Properties", "File Properties", "Pr", &frmEditor::ShowProperties},
-        {"Preview", "File Preview", "Pv", &frmEditor::PreviewFile},
+        {"Open", "Open CSS", &frmEditor::OpenDialog},
+        {"Save", "Save CSS", &frmEditor::SaveToSource},
+        {"SaveAs", "Save As", &frmEditor::SaveFileAs},
+        {"Copy", "Copy Character", &frmEditor::mnuEditCopy_Click},
+        {"Paste", "Paste Character", &frmEditor::mnuEditPaste_Click},
+        {"Undo", "Undo", &frmEditor::EditUndo},
+        {"Select", "Select", &frmEditor::CopyBlock},
+        {"FindHEX", "Find HEX", &frmEditor::ShowFindHex},
+        {"FindTXT", "Find Text", &frmEditor::ShowFindText},
+        {"Properties", "File Properties", &frmEditor::ShowProperties},
+        {"Preview", "File Preview", &frmEditor::PreviewFile},
     };
     for (const Button& b : design) {
-        QAction* a = TB_->addAction(QString::fromLatin1(b.text));
+        QAction* a = TB_->addAction(pictures::icon(pictures::tables::hexEditor, QString::fromLatin1(b.key)),
+                                    QString::fromLatin1(b.tip));
         a->setObjectName(QString::fromLatin1(b.key));
         a->setToolTip(QString::fromLatin1(b.tip));
         connect(a, &QAction::triggered, this, b.slot);
