@@ -7,7 +7,6 @@
 #include "codeview/editormode.h"
 #include "codeview/snippets.h"
 #include "codeview/sourceeditorhost.h"
-#include "codeview/toolbaricons.h"
 
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
 #include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
@@ -18,6 +17,8 @@
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QAction>
@@ -524,7 +525,7 @@ void frmCodeEditor::createMainToolbar()
         action->setObjectName(QStringLiteral("MainToolbar.") + key);
         action->setData(key);
         action->setToolTip(QString::fromLatin1(button.tip));
-        action->setIcon(codeview::toolbarIcon(key));
+        action->setIcon(pictures::icon(pictures::tables::sourceEditor, key));
         if (key == QLatin1String("Table"))
             action->setEnabled(host_.hasWizard(codeview::SourceWizard::Table));
         connect(action, &QAction::triggered, this, [this, key] { MainToolbar_ButtonClick(key); });
