@@ -506,6 +506,8 @@ void frmCodeEditor::createMainToolbar()
     MainToolbar = new QToolBar(CoolBar1);
     MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
     coolBands_->insertWidget(0, MainToolbar); // the first band
+    // Small pictures, as the buttons had before: more of the band fits the narrow window.
+    MainToolbar->setIconSize(QSize(16, 16));
 
     struct Button {
         const char* key;

@@ -7,7 +7,7 @@ constexpr Slot rows[] = {
     {"Open", "document-open", "Open a style sheet"},
     {"Save", "document-save", "Save the style sheet"},
     {"SaveAs", "document-save-as", "Save the style sheet under another name"},
-    {"Preview", "view-preview", "View the source code"},
+    {"Preview", "format-text-code", "View the source code"},
     {"Add", "list-add", "Add a class"},
     {"Rename", "edit-rename", "Rename the class"},
     {"Del", "list-remove", "Delete the class"},
