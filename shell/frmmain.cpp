@@ -6,6 +6,8 @@
 #include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
 #include <QComboBox>
 
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "shell/frmabout.h"
 #include "shell/frmoptions.h"
 #include "shell/frmtip.h"
@@ -139,39 +141,36 @@ void frmMain::createBrowserToolbars()
     struct Button {
         const char* key;
         const char* tip;
-        const char* letter;
-        QRgb colour;
     };
     static const Button band1[] = {
-        {"New", "Open a new text Document", "N", 0x4a7bb7},
-        {"Ie", "Open a new Internet Explorer", "e", 0x2e7dd2},
-        {"Open", "Open a web page", "O", 0x6d8f3c},
-        {"Save", "Save active Page as", "S", 0x3c6d8f},
-        {"Print", "Print active web page", "P", 0x555555},
-        {"Preview", "Print Preview web page", "V", 0x777777},
-        {"Copy", "Copy selectec objects to clipboard", "C", 0x8f6d3c},
-        {"Paste", "Paste clipboard objects  ( you must be in Edit mode ) ", "P", 0x8f3c6d},
-        {"PopupON", "LET open all popup windows", "+", 0x1f9d55},
-        {"PopupASK", "ASK you beafore open a popup window", "?", 0xe0a800},
-        {"PopupOFF", "KILL all popup windows", "x", 0xd32f2f},
-        {"Offline", "Work OFF line using disk cash memory (Read  Help for more details)", "o", 0xff8000},
-        {"capture", "Quarn Screen Capture", "C", 0x7b1fa2},
-        {"Gallery", "Quarn Paint", "G", 0xc2185b},
-        {"Pad", "Quarn Notepad", "N", 0x00838f},
-        {"Lumbrae", "Quarn Web Edit", "W", 0x283593},
+        {"New", "Open a new text Document"},
+        {"Ie", "Open a new Internet Explorer"},
+        {"Open", "Open a web page"},
+        {"Save", "Save active Page as"},
+        {"Print", "Print active web page"},
+        {"Preview", "Print Preview web page"},
+        {"Copy", "Copy selectec objects to clipboard"},
+        {"Paste", "Paste clipboard objects  ( you must be in Edit mode ) "},
+        {"PopupON", "LET open all popup windows"},
+        {"PopupASK", "ASK you beafore open a popup window"},
+        {"PopupOFF", "KILL all popup windows"},
+        {"Offline", "Work OFF line using disk cash memory (Read  Help for more details)"},
+        {"capture", "Quarn Screen Capture"},
+        {"Gallery", "Quarn Paint"},
+        {"Pad", "Quarn Notepad"},
+        {"Lumbrae", "Quarn Web Edit"},
     };
     static const Button band2[] = {
-        {"Source", "Page Source", "<", 0x37474f}, {"Code", "Source Code Edit", "{", 0x455a64},
-        {"Links2", "Page Links as Text", "L", 0x1565c0}, {"Links", "Page Links as Page", "L", 0x0d47a1},
-        {"Mails", "Page Mails", "@", 0x6a1b9a}, {"Downloads", "Page Downloads", "D", 0x2e7d32},
-        {"Style", "Navigation Style Button", "S", 0xef6c00},
+        {"Source", "Page Source"}, {"Code", "Source Code Edit"},
+        {"Links2", "Page Links as Text"}, {"Links", "Page Links as Page"},
+        {"Mails", "Page Mails"}, {"Downloads", "Page Downloads"},
+        {"Style", "Navigation Style Button"},
     };
     const auto fill = [this](QToolBar* bar, const auto& table, void (frmMain::*handler)(const QString&)) {
         bar->setIconSize(QSize(16, 16));
         for (const Button& b : table) {
             const QString key = QString::fromLatin1(b.key);
-            QAction* action = bar->addAction(shell::Pictures::letterBadge(QString::fromLatin1(b.letter), QColor(b.colour)),
-                                             key);
+            QAction* action = bar->addAction(pictures::icon(pictures::tables::orbiskFrame, key), key);
             action->setObjectName(key);
             action->setToolTip(QString::fromLatin1(b.tip));
             connect(action, &QAction::triggered, this, [this, handler, key] { (this->*handler)(key); });

@@ -1,5 +1,7 @@
 #include "shell/searchbar.h"
 
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "shell/pictures.h"
 #include "shell/searchengines.h"
 
@@ -26,9 +28,6 @@ QColor colourFor(const QString& text)
     return QColor::fromHsv(static_cast<int>(qHash(text) % 360), 170, 190);
 }
 
-// The category buttons' pictures: a letter of the category's name.
-const char* const kCategoryLetters[] = {"W", "M", "F", "N", "S", "Y", "E", "@", "I", "$"};
-
 void setButtonPicture(QPushButton* button, const QString& letter)
 {
     button->setIcon(shell::Pictures::letterBadge(letter, QColor(60, 110, 170)));
@@ -52,9 +51,9 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent)
     group_->setExclusive(true);
     const auto categories = SearchEngines::categories();
     for (const SearchEngines::Category& c : categories) {
-        const QString letter = QString::fromLatin1(kCategoryLetters[c.number - 1]);
-        QAction* action = tbrCategory_->addAction(shell::Pictures::letterBadge(letter, colourFor(QString::fromLatin1(c.tooltip))), QString());
-        action->setObjectName(QStringLiteral("Category%1").arg(c.number));
+        const QString name = QStringLiteral("Category%1").arg(c.number);
+        QAction* action = tbrCategory_->addAction(pictures::icon(pictures::tables::orbiskCategories, name), QString());
+        action->setObjectName(name);
         action->setToolTip(QString::fromLatin1(c.tooltip));
         action->setCheckable(true);
         action->setChecked(c.number == 1);

@@ -10,5 +10,7 @@ extern const Table magnifier;     // Zoom's toolbar and check buttons
 extern const Table textArt;       // Glyphora's frame toolbar
 extern const Table styleSheet;    // Stylumen's toolbar
 extern const Table sourceEditor;  // the source editor's main toolbar
+extern const Table orbiskFrame;   // Orbisk's two browser bands
+extern const Table orbiskCategories; // Orbisk's search categories
 
 } // namespace pictures::tables

@@ -58,7 +58,8 @@ TEST(Pictures, EveryRowOfEveryTableHasAPicture)
     } tables[] = {
         {"hex editor", pictures::tables::hexEditor},   {"magnifier", pictures::tables::magnifier},
         {"text art", pictures::tables::textArt},       {"style sheet", pictures::tables::styleSheet},
-        {"source editor", pictures::tables::sourceEditor},
+        {"source editor", pictures::tables::sourceEditor}, {"Orbisk", pictures::tables::orbiskFrame},
+        {"Orbisk's categories", pictures::tables::orbiskCategories},
     };
     for (const auto& t : tables) {
         ASSERT_FALSE(t.table.empty()) << t.program;

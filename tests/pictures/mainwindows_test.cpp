@@ -6,9 +6,12 @@
 #include "hexview/forms/frmeditor.h"
 #include "magnifier/frmmain.h"
 #include "platform/core/folders.h"
+#include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
 #include "platform/pictures/pictures.h"
+#include "shell/frmmain.h"
 #include "stylesheet/frmstylumenor.h"
+#include "tests/shell/fakechildren.h"
 #include "textart/mdiform1.h"
 #include "textart/module1.h"
 
@@ -45,6 +48,14 @@ struct Program {
     bool fitsAtDefaultSize = true;
 };
 
+// Orbisk's frame with stand-in children: the frame's own bands are what is walked.
+struct OrbiskFrame : QObject {
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    FakeFactory factory;
+    std::unique_ptr<frmMain> frame;
+};
+
 template <typename Window, typename... Args>
 Window* keep(Owner& owner, Args&&... args)
 {
@@ -69,6 +80,16 @@ const std::vector<Program>& programs()
          },
          {}},
         {"Stylumen", [](const QString& install, Owner& owner) { return keep<frmStylumenor>(owner, install); }, {}},
+        {"Orbisk",
+         [](const QString&, Owner& owner) -> QWidget* {
+             auto* orbisk = new OrbiskFrame;
+             owner.reset(orbisk);
+             orbisk->frame = std::make_unique<frmMain>(platform::SettingsStore(orbisk->settingsDir.path()),
+                                                       platform::Launcher(orbisk->installDir.path()), &orbisk->factory);
+             orbisk->frame->MDIForm_Load(QString());
+             return orbisk->frame.get();
+         },
+         {}},
         {"Corvello",
          [](const QString&, Owner& owner) -> QWidget* {
              // The start-up window stays hidden; the source editor window is the one a user meets.
