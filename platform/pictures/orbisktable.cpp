@@ -50,3 +50,18 @@ constexpr Slot categoryRows[] = {
 } // namespace
 const Table orbiskCategories{categoryRows};
 } // namespace pictures::tables
+
+namespace pictures::tables {
+namespace {
+constexpr Slot browserRows[] = {
+    {"Back", "go-previous", "Go back"},
+    {"Forward", "go-next", "Go forward"},
+    {"Stop", "process-stop", "Stop loading"},
+    {"Refresh", "view-refresh", "Load the page again"},
+    {"Home", "go-home", "Go to the home page"},
+    {"Search", "system-search", "Show the frame's search bar"},
+    {"UP", "view-fullscreen", "The full screen style"},
+};
+} // namespace
+const Table orbiskBrowser{browserRows};
+} // namespace pictures::tables

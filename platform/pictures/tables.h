@@ -12,5 +12,6 @@ extern const Table styleSheet;    // Stylumen's toolbar
 extern const Table sourceEditor;  // the source editor's main toolbar
 extern const Table orbiskFrame;   // Orbisk's two browser bands
 extern const Table orbiskCategories; // Orbisk's search categories
+extern const Table orbiskBrowser;  // an Orbisk browser window's buttons
 
 } // namespace pictures::tables

@@ -1,5 +1,7 @@
 #include "shell/browser/browserpictures.h"
 
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "shell/pictures.h"
 
 #include <QPainter>
@@ -30,19 +32,6 @@ void disc(QPainter& p, const QColor& colour)
     p.setPen(QPen(colour.darker(160), 0.8));
     p.setBrush(colour);
     p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-}
-
-void arrow(QPainter& p, bool right, const QColor& colour)
-{
-    disc(p, colour);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    QPolygonF shape{QPointF(4, 8), QPointF(8.5, 4), QPointF(8.5, 6.5), QPointF(12, 6.5), QPointF(12, 9.5),
-                    QPointF(8.5, 9.5), QPointF(8.5, 12)};
-    if (right)
-        for (QPointF& point : shape)
-            point.setX(16 - point.x());
-    p.drawPolygon(shape);
 }
 
 } // namespace
@@ -112,41 +101,7 @@ QPixmap status(int number)
 
 QIcon toolbar(const QString& key)
 {
-    if (key == QLatin1String("Back"))
-        return QIcon(draw([](QPainter& p) { arrow(p, false, QColor(0x2e, 0x7d, 0xd2)); }));
-    if (key == QLatin1String("Forward"))
-        return QIcon(draw([](QPainter& p) { arrow(p, true, QColor(0x2e, 0x7d, 0xd2)); }));
-    if (key == QLatin1String("Stop"))
-        return QIcon(draw([](QPainter& p) {
-            disc(p, QColor(0xd3, 0x2f, 0x2f));
-            p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
-            p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
-        }));
-    if (key == QLatin1String("Refresh"))
-        return QIcon(draw([](QPainter& p) {
-            disc(p, QColor(0x1f, 0x9d, 0x55));
-            p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(4.5, 4.5, 7, 7), 60 * 16, 280 * 16);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
-            p.drawPolygon(QPolygonF{QPointF(9.2, 2.8), QPointF(12.2, 5.2), QPointF(8.6, 6.4)});
-        }));
-    if (key == QLatin1String("Home")) // the same house as the frame's home-page tab
-        return Pictures::tabPicture(5);
-    if (key == QLatin1String("Search")) // the search-results tab's picture
-        return Pictures::tabPicture(17);
-    if (key == QLatin1String("UP"))
-        return QIcon(draw([](QPainter& p) {
-            p.setPen(QPen(QColor(0x37, 0x47, 0x4f), 1.4));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(2.5, 3.5, 11, 9));
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x37, 0x47, 0x4f));
-            p.drawPolygon(QPolygonF{QPointF(8, 1), QPointF(11, 5), QPointF(5, 5)});
-        }));
-    return QIcon();
+    return pictures::icon(pictures::tables::orbiskBrowser, key);
 }
 
 } // namespace shell::BrowserPictures

@@ -60,6 +60,7 @@ TEST(Pictures, EveryRowOfEveryTableHasAPicture)
         {"text art", pictures::tables::textArt},       {"style sheet", pictures::tables::styleSheet},
         {"source editor", pictures::tables::sourceEditor}, {"Orbisk", pictures::tables::orbiskFrame},
         {"Orbisk's categories", pictures::tables::orbiskCategories},
+        {"Orbisk's browser", pictures::tables::orbiskBrowser},
     };
     for (const auto& t : tables) {
         ASSERT_FALSE(t.table.empty()) << t.program;

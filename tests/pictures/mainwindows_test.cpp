@@ -9,9 +9,9 @@
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
 #include "platform/pictures/pictures.h"
+#include "shell/browser/browserfactory.h"
 #include "shell/frmmain.h"
 #include "stylesheet/frmstylumenor.h"
-#include "tests/shell/fakechildren.h"
 #include "textart/mdiform1.h"
 #include "textart/module1.h"
 
@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWebEngineProfile>
 #include <QWidgetAction>
 
 #include <functional>
@@ -48,11 +49,12 @@ struct Program {
     bool fitsAtDefaultSize = true;
 };
 
-// Orbisk's frame with stand-in children: the frame's own bands are what is walked.
+// Orbisk's frame with its start page in a real browser window.
 struct OrbiskFrame : QObject {
     QTemporaryDir settingsDir;
     QTemporaryDir installDir;
-    FakeFactory factory;
+    QWebEngineProfile* profile = new QWebEngineProfile(this); // off the record
+    shell::BrowserFactory factory{profile};
     std::unique_ptr<frmMain> frame;
 };
 
@@ -89,7 +91,8 @@ const std::vector<Program>& programs()
              orbisk->frame->MDIForm_Load(QString());
              return orbisk->frame.get();
          },
-         {}},
+         // The browser window's own buttons.
+         {"Back", "Forward", "Stop", "Refresh", "Home", "Search", "UP"}},
         {"Corvello",
          [](const QString&, Owner& owner) -> QWidget* {
              // The start-up window stays hidden; the source editor window is the one a user meets.
