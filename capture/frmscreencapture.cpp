@@ -7,6 +7,7 @@
 #include "picture/cdibsection.h"
 #include "picture/gif.h"
 #include "picture/minteljpeglibrary.h"
+#include "picture/wholepicture.h"
 #include "picture/wholefile.h"
 
 #include "platform/core/launcher.h"
@@ -139,11 +140,19 @@ void frmScreenCapture::setPicture(const QImage& picture)
     Picture2->setPicture(held);
 }
 
-QImage frmScreenCapture::readPicture(const QString& path)
+QImage frmScreenCapture::readPicture(const QString& path, QString* error)
 {
+    if (imaging::pictureFileCutShort(path)) {
+        if (error)
+            *error = imaging::cutShortMessage(path);
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    return reader.read();
+    QImage picture = reader.read();
+    if (picture.isNull() && error)
+        *error = tr("The picture %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reader.errorString());
+    return picture;
 }
 
 void frmScreenCapture::showInfo(const QString& title, const QString& text)
@@ -196,10 +205,12 @@ void frmScreenCapture::mnuOpen_Click()
         return;
     lastFile_ = choice->path;
     // A file that cannot be read (truncated, hostile, too large, a metafile)
-    // keeps the old picture.
-    const QImage opened = readPicture(choice->path);
-    if (!opened.isNull())
-        setPicture(opened);
+    // keeps the old picture, and the user is told which.
+    QString error;
+    const QImage opened = readPicture(choice->path, &error);
+    if (opened.isNull())
+        return showInfo(QStringLiteral("capture"), error);
+    setPicture(opened);
     Form_Resize();
     make_default_Image();
 }
@@ -553,14 +564,24 @@ bool frmScreenCapture::takeDrop(const QMimeData* data)
             return true;
         }
     }
+    QString refused;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QImage image = readPicture(url.toLocalFile());
+        QString error;
+        const QImage image = readPicture(url.toLocalFile(), &error);
         if (!image.isNull()) {
             setPicture(image);
             return true;
         }
+        if (refused.isEmpty())
+            refused = error;
+    }
+    // A dropped file that is no picture is not pasted over either: the user is
+    // told and the picture stays.
+    if (!refused.isEmpty()) {
+        showInfo(QStringLiteral("capture"), refused);
+        return true;
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "picture/cdibsection.h"
 #include "picture/minteljpeglibrary.h"
+#include "picture/wholepicture.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
@@ -63,6 +64,8 @@ const ButtonRow kButtons[] = {
 
 QImage readPicture(const QString& path)
 {
+    if (imaging::pictureFileCutShort(path))
+        return {};
     QImageReader reader(path);
     return reader.read();
 }

@@ -1,5 +1,7 @@
 #include "picture/editorcanvas.h"
 
+#include "picture/wholepicture.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
@@ -45,6 +47,11 @@ bool EditorCanvas::saveWorking(const QString& path) const
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error)
 {
+    if (imaging::pictureFileCutShort(path)) {
+        if (error)
+            *error = imaging::cutShortReason();
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const QSize size = reader.size();

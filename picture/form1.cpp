@@ -53,6 +53,13 @@ namespace picture {
 
 namespace {
 
+// Names the file and, when known, why it cannot be read.
+QString unreadableMessage(const QString& path, const QString& why)
+{
+    const QString message = QStringLiteral("The picture %1 cannot be read").arg(path);
+    return why.isEmpty() ? message + QLatin1Char('.') : message + QStringLiteral(": ") + why;
+}
+
 const QString kSection = QStringLiteral("Settings");
 const QString kActionTitle = QStringLiteral("Radura Zirudar o1.01.1 Vuvod");
 const QString kSavingTitle = QStringLiteral("Quarn Web Edit: Saving");
@@ -771,9 +778,10 @@ void Form1::updateScrollBars()
 bool Form1::openPicture(const QString& path, QString* error)
 {
     if (!path.isEmpty()) {
-        const QImage picture = EditorCanvas::readPicture(path);
+        QString why;
+        const QImage picture = EditorCanvas::readPicture(path, &why);
         if (picture.isNull()) {
-            const QString message = QStringLiteral("The picture %1 cannot be read.").arg(path);
+            const QString message = unreadableMessage(path, why);
             if (error)
                 *error = message;
             else
@@ -1404,9 +1412,10 @@ void Form1::mnuFileOpen_Click()
         return;
     fileDialog_ = settings;
     const QString path = settings.fileName;
-    const QImage picture = EditorCanvas::readPicture(path);
+    QString why;
+    const QImage picture = EditorCanvas::readPicture(path, &why);
     if (picture.isNull()) {
-        showInfo(host_.programTitle(), QStringLiteral("The picture %1 cannot be read.").arg(path));
+        showInfo(host_.programTitle(), unreadableMessage(path, why));
         return;
     }
     text3_->hide();

@@ -8,6 +8,7 @@
 #include "platform/core/twips.h"
 
 #include "tests/capture/capture_testutil.h"
+#include "tests/picture/cutpictures.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
 
@@ -419,9 +420,12 @@ TEST_F(CaptureWindow, OpenKeepsTheOldPictureForBadFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
+        testenv::MessageRecorder messages;
         nextOpen = CaptureContext::FileChoice{path, 1};
         window().mnuOpen_Click();
         EXPECT_EQ(window().picture(), picture);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(path));
     }
     const QImage good = patternPicture(21, 13);
     ASSERT_TRUE(good.save(home.filePath("good.gif"), "PNG"));
@@ -434,6 +438,50 @@ TEST_F(CaptureWindow, OpenKeepsTheOldPictureForBadFiles)
     window().mnuOpen_Click();
     EXPECT_EQ(dialogStart, home.filePath("good.gif"));
     EXPECT_EQ(window().picture(), good);
+}
+
+TEST_F(CaptureWindow, CutPicturesAreRefusedByOpenAndByADrop)
+{
+    const QImage picture = patternPicture(16, 16);
+    withDefaultPicture(picture);
+    start();
+    const QString caption = window().windowTitle();
+    for (const auto& cut : picturetest::cutPictureFiles()) {
+        SCOPED_TRACE(cut.name.toStdString());
+        const QString path = home.filePath(cut.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cut.bytes);
+        f.close();
+        {
+            testenv::MessageRecorder messages;
+            nextOpen = CaptureContext::FileChoice{path, 1};
+            window().mnuOpen_Click();
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path));
+        }
+        {
+            testenv::MessageRecorder messages;
+            QMimeData dropped;
+            dropped.setUrls({QUrl::fromLocalFile(path)});
+            window().Picture2_OLEDragDrop(&dropped);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path));
+        }
+        EXPECT_EQ(window().picture(), picture);
+        EXPECT_EQ(window().windowTitle(), caption);
+    }
+    for (const auto& whole : picturetest::wholePictureFiles()) {
+        SCOPED_TRACE(whole.name.toStdString());
+        const QString path = home.filePath(whole.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.bytes);
+        f.close();
+        nextOpen = CaptureContext::FileChoice{path, 1};
+        window().mnuOpen_Click();
+        EXPECT_EQ(window().picture().size(), picturetest::busyPicture().size());
+    }
 }
 
 TEST_F(CaptureWindow, PrintingTheDefaultPrinterOrSayingWhyNot)

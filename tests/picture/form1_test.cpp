@@ -6,6 +6,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 
+#include "tests/picture/cutpictures.h"
 #include "tests/picture/picture_testutil.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
@@ -298,6 +299,38 @@ TEST_F(EditorWindow, UnreadablePictureIsNamedAndChangesNothing)
     EXPECT_EQ(f.canvas().size(), QSize(400, 300));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.contains(bad));
+}
+
+TEST_F(EditorWindow, CutPicturesAreRefusedByOpenAndOpenPicture)
+{
+    Form1& f = open();
+    const QImage before = f.canvas().working().copy();
+    for (const auto& cut : picturetest::cutPictureFiles()) {
+        SCOPED_TRACE(cut.name.toStdString());
+        const QString path = home.filePath(cut.name);
+        ASSERT_TRUE(picturetest::writeAll(path, cut.bytes));
+        {
+            testenv::MessageRecorder messages;
+            dialogs.answers = {{path, 0}};
+            trigger("mnuFileOpen");
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path));
+        }
+        QString error;
+        EXPECT_FALSE(f.openPicture(path, &error));
+        EXPECT_TRUE(error.contains(path));
+        EXPECT_EQ(f.windowTitle(), temp("default.bmp"));
+        EXPECT_EQ(f.canvas().working(), before);
+    }
+    // The same files whole open.
+    for (const auto& whole : picturetest::wholePictureFiles()) {
+        SCOPED_TRACE(whole.name.toStdString());
+        const QString path = home.filePath(whole.name);
+        ASSERT_TRUE(picturetest::writeAll(path, whole.bytes));
+        EXPECT_TRUE(f.openPicture(path));
+        EXPECT_EQ(f.windowTitle(), path);
+        EXPECT_EQ(f.canvas().size(), picturetest::busyPicture().size());
+    }
 }
 
 TEST_F(EditorWindow, PreviewAndWebPageByteForByte)
