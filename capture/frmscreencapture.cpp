@@ -240,8 +240,7 @@ void frmScreenCapture::mnuSave_Click()
         saved = mIntelJPEGLibrary::WriteJpegFile(section, path, frame_->Slider1->value(), &error);
         // A .jpg name gets JPEG data or nothing: there is no bitmap fallback.
         if (!saved)
-            platform::showMessage(frame_, QString(), error + QStringLiteral("\n") + path, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Warning);
+            platform::showMessage(frame_, QString(), error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     } else if (choice->filterIndex == 2) {
         const auto answer = platform::showMessage(frame_, QStringLiteral("Saving as GIF 256 color deep"),
                                                   QStringLiteral("Saving as GIF you will lose color deep quality!!!"),

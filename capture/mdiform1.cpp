@@ -396,8 +396,7 @@ void MDIForm1::cmdOK_Click()
     QString message;
     // A .jpg name gets JPEG data or nothing.
     if (!mIntelJPEGLibrary::WriteJpegFile(section, path, Slider1->value(), &message)) {
-        platform::showMessage(this, QString(), message + QStringLiteral("\n") + path, platform::MsgButtons::Ok,
-                              platform::MsgIcon::Warning);
+        platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
     const QImage shown = readPicture(path);

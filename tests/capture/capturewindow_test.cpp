@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -298,6 +301,9 @@ TEST_F(CaptureWindow, SaveFailuresAndNothingToSave)
         window().mnuSave_Click();
         ASSERT_FALSE(answers.shown.isEmpty());
         EXPECT_TRUE(answers.shown.back().text.contains(home.filePath("blocker/x.")));
+        // The system's reason, for every type: a file stands where the folder should be.
+        EXPECT_TRUE(answers.shown.back().text.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+            << answers.shown.back().text.toStdString();
         EXPECT_EQ(window().windowTitle(), home.filePath("saved.jpg")); // the caption stays
         EXPECT_FALSE(QFileInfo::exists(home.filePath("blocker/x.bmp")));
     }
