@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace picture {
 
 namespace {
@@ -28,6 +30,58 @@ void EditorCanvas::setStoredPicture(const QImage& picture)
 void EditorCanvas::commit()
 {
     stored_ = working_.copy();
+    emit changed();
+}
+
+QRect EditorCanvas::commitChanged()
+{
+    if (stored_.size() != working_.size() || stored_.format() != working_.format() || working_.depth() != 32) {
+        commit();
+        return working_.rect();
+    }
+    const int width = working_.width();
+    const int height = working_.height();
+    const size_t rowBytes = size_t(width) * 4;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        if (std::memcmp(working_.constScanLine(y), stored_.constScanLine(y), rowBytes) != 0) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    QRect rect;
+    if (top >= 0) {
+        int left = width;
+        int right = -1;
+        for (int y = top; y <= bottom; ++y) {
+            const auto* now = reinterpret_cast<const quint32*>(working_.constScanLine(y));
+            const auto* before = reinterpret_cast<const quint32*>(stored_.constScanLine(y));
+            for (int x = 0; x < left; ++x)
+                if (now[x] != before[x]) {
+                    left = x;
+                    break;
+                }
+            for (int x = width - 1; x > right; --x)
+                if (now[x] != before[x]) {
+                    right = x;
+                    break;
+                }
+        }
+        if (right >= left) {
+            rect = QRect(QPoint(left, top), QPoint(right, bottom));
+            const size_t bytes = size_t(rect.width()) * 4;
+            for (int y = top; y <= bottom; ++y)
+                std::memcpy(stored_.scanLine(y) + size_t(left) * 4, working_.constScanLine(y) + size_t(left) * 4, bytes);
+        }
+    }
+    emit changed();
+    return rect;
+}
+
+void EditorCanvas::commitUnchanged()
+{
     emit changed();
 }
 

@@ -262,6 +262,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     buildControls();
     buildMenus();
     connect(&canvas_, &EditorCanvas::changed, this, &Form1::Picture1_Change);
+    connect(&writer_, &PictureWriter::undoPicturesRemoved, this, &Form1::undoPicturesRemoved);
     Form_Load();
 }
 
@@ -809,7 +810,9 @@ void Form1::Picture1_Change()
     const auto backup = undo_.onChange();
     if (!backup)
         return;
-    canvas_.saveWorking(tempPath(UndoPictures::fileName(*backup)));
+    // Written on the writer's thread, compressed (only this window reads it back);
+    // the stored picture is the working image at every change.
+    writer_.write(tempPath(UndoPictures::fileName(*backup)), canvas_.stored(), PictureWriter::Form::Compressed, true);
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
     updateUndoMenu();
 }
@@ -836,18 +839,37 @@ void Form1::updateUndoMenu()
     }
 }
 
+void Form1::undoPicturesRemoved(const QStringList& names)
+{
+    if (toldUndoRemoved_)
+        return;
+    toldUndoRemoved_ = true;
+    showInfo(host_.programTitle(),
+             QStringLiteral("The oldest undo pictures (%1) were removed to keep all undo pictures within %2 MB; "
+                            "Undo cannot go back to them. Older ones are removed the same way from now on.")
+                 .arg(names.join(QStringLiteral(", ")))
+                 .arg(writer_.undoCap() / (1024 * 1024)));
+}
+
 void Form1::loadAndCommit(const QString& path)
 {
-    canvas_.loadStored(path);
+    // An undo picture still on its way to the disk is taken from the writer.
+    if (const auto queued = writer_.pending(path))
+        canvas_.setStoredPicture(*queued);
+    else
+        canvas_.loadStored(path);
     canvas_.commit();
 }
 
 void Form1::strokeCommit()
 {
-    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
-    if (canvas_.saveWorking(temp))
-        canvas_.loadStored(temp);
-    canvas_.commit();
+    // The stroke's load-back through the stroke file gives the working image
+    // itself: the stored picture takes only the rectangle the stroke changed
+    // (that change makes the undo picture), then the commit. The stroke file is
+    // written behind, by the writer.
+    canvas_.commitChanged();
+    canvas_.commitUnchanged();
+    writer_.write(tempPath(QStringLiteral("Temp.bmp")), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
 void Form1::RestoreDefaultImage()
@@ -1973,6 +1995,7 @@ void Form1::mnuSend_PIC_Click()
     setSliderValue(100);
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    writer_.settle(temp);
     if (!canvas_.saveWorking(temp) || !canvas_.loadStored(temp))
         return;
     canvas_.commit();
@@ -1994,6 +2017,7 @@ void Form1::mnuSend_OBJ_Click()
     setSliderValue(100);
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    writer_.settle(temp);
     if (canvas_.saveWorking(temp))
         canvas_.loadStored(temp);
     canvas_.commit();

@@ -1,0 +1,224 @@
+#include "picture/picturewriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace picture {
+
+namespace {
+
+// Pictures queued beyond this much memory make the next write wait: a user
+// drawing faster than the disk takes the pictures would otherwise fill memory.
+constexpr qint64 kQueueBudget = 1024LL * 1024 * 1024;
+
+// Above this many pixels a compressed picture takes the writer seconds; such
+// pictures are written uncompressed, which keeps up with a user's strokes, and
+// the cap on the undo pictures' total bounds the disk they take.
+constexpr qint64 kCompressPixels = 4LL * 1024 * 1024;
+
+// zlib's fastest level: the undo pictures are written often and read seldom.
+// (Qt's PNG writer takes the level as quality: (100 - quality) * 9 / 91.)
+constexpr int kPngQuality = 85;
+
+bool writeFile(const QString& path, const QImage& picture, PictureWriter::Form form)
+{
+    if (picture.isNull())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool compressed =
+        form == PictureWriter::Form::Compressed && qint64(picture.width()) * picture.height() <= kCompressPixels;
+    QImageWriter writer(&file, compressed ? "png" : "bmp");
+    if (compressed)
+        writer.setQuality(kPngQuality);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+PictureWriter::PictureWriter(QObject* parent) : QObject(parent), thread_([this] { run(); }) {}
+
+PictureWriter::~PictureWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    done_.notify_all();
+    thread_.join();
+}
+
+void PictureWriter::setUndoCap(qint64 bytes)
+{
+    std::lock_guard lock(mutex_);
+    cap_ = bytes;
+}
+
+qint64 PictureWriter::undoCap() const
+{
+    std::lock_guard lock(mutex_);
+    return cap_;
+}
+
+qint64 PictureWriter::queuedBytes() const
+{
+    // The undo picture and the stroke file of one stroke share one picture.
+    QList<qint64> seen;
+    qint64 total = 0;
+    const auto add = [&](const QImage& picture) {
+        if (seen.contains(picture.cacheKey()))
+            return;
+        seen.append(picture.cacheKey());
+        total += picture.sizeInBytes();
+    };
+    for (const Job& job : queue_)
+        add(job.picture);
+    if (current_)
+        add(current_->picture);
+    return total;
+}
+
+void PictureWriter::write(const QString& path, const QImage& picture, Form form, bool undoPicture)
+{
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return queuedBytes() <= kQueueBudget || stopping_; });
+        auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const Job& job) { return job.path == path; });
+        if (queued != queue_.end()) {
+            queued->picture = picture;
+            queued->form = form;
+            queued->undo = undoPicture;
+        } else {
+            queue_.push_back(Job{path, picture, form, undoPicture});
+        }
+    }
+    wake_.notify_one();
+}
+
+std::optional<QImage> PictureWriter::pending(const QString& path) const
+{
+    std::lock_guard lock(mutex_);
+    for (auto job = queue_.rbegin(); job != queue_.rend(); ++job)
+        if (job->path == path)
+            return job->picture;
+    if (current_ && current_->path == path)
+        return current_->picture;
+    return std::nullopt;
+}
+
+void PictureWriter::settle(const QString& path)
+{
+    std::unique_lock lock(mutex_);
+    for (auto job = queue_.begin(); job != queue_.end();) {
+        if (job->path == path) {
+            job = queue_.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    done_.notify_all();
+    done_.wait(lock, [&] { return !current_ || current_->path != path; });
+}
+
+bool PictureWriter::waitIdle(int ms)
+{
+    std::unique_lock lock(mutex_);
+    const auto idle = [this] { return queue_.empty() && !current_; };
+    if (ms < 0) {
+        done_.wait(lock, idle);
+        return true;
+    }
+    return done_.wait_for(lock, std::chrono::milliseconds(ms), idle);
+}
+
+QStringList PictureWriter::undoPicturesOldestFirst(const QString& folder)
+{
+    static const QRegularExpression name(QStringLiteral("^Undo([0-9]+)\\.bmp$"), QRegularExpression::CaseInsensitiveOption);
+    struct Entry {
+        QString name;
+        QDateTime modified;
+        int number;
+    };
+    QList<Entry> entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        const auto match = name.match(info.fileName());
+        if (match.hasMatch())
+            entries.append({info.fileName(), info.lastModified(), match.captured(1).toInt()});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.number < b.number;
+    });
+    QStringList names;
+    for (const Entry& entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+void PictureWriter::keepWithinCap(const QString& written)
+{
+    const QFileInfo writtenInfo(written);
+    const QDir folder = writtenInfo.absoluteDir();
+    const QStringList oldestFirst = undoPicturesOldestFirst(folder.absolutePath());
+    qint64 total = 0;
+    for (const QString& name : oldestFirst)
+        total += QFileInfo(folder.filePath(name)).size();
+    const qint64 cap = undoCap();
+    QStringList removed;
+    for (const QString& name : oldestFirst) {
+        if (total <= cap)
+            break;
+        if (name == writtenInfo.fileName())
+            continue;
+        const qint64 size = QFileInfo(folder.filePath(name)).size();
+        if (QFile::remove(folder.filePath(name))) {
+            total -= size;
+            removed.append(name);
+        }
+    }
+    if (!removed.isEmpty()) {
+        const QString kept = writtenInfo.fileName();
+        QMetaObject::invokeMethod(
+            this, [this, removed, kept] { emit undoPicturesRemoved(removed, kept); }, Qt::QueuedConnection);
+    }
+}
+
+void PictureWriter::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            current_ = job;
+        }
+        const bool written = writeFile(job.path, job.picture, job.form);
+        if (written && job.undo)
+            keepWithinCap(job.path);
+        {
+            std::lock_guard lock(mutex_);
+            current_.reset();
+        }
+        done_.notify_all();
+    }
+}
+
+} // namespace picture
