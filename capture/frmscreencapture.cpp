@@ -405,10 +405,24 @@ bool frmScreenCapture::CaptureAfterDelay()
     QMdiSubWindow* sub = frame_->pictureSubWindow();
     if (sub && sub->isMinimized())
         sub->showNormal();
+    // Where the frame lies (with the window manager's frame) and how the screen
+    // looks there, to know when the windows beneath have repainted.
+    const auto& waitUncovered = frame_->context().waitUncovered;
+    QRect covered;
+    QImage look;
+    if (waitUncovered) {
+        const QImage screen = frame_->context().grabScreen();
+        covered = frame_->frameGeometry() & QRect(QPoint(0, 0), screen.size());
+        look = screen.copy(covered);
+    }
     // Beyond the right edge of the screen, then hidden.
     frame_->move((sub ? sub->x() : 0) + frame_->screenPixels().width(), sub ? sub->height() : height());
     QCoreApplication::processEvents();
     frame_->hide();
+    // The hide and the move reach the screen through the window manager, and
+    // the windows beneath repaint after that: a grab before then shows capture.
+    if (waitUncovered)
+        waitUncovered(frame_, covered, look);
     const int wait = CaptureLogic::waitMilliseconds(frame_->context().clock(), frame_->Text2->text());
     if (wait > 0) {
         QEventLoop loop;
