@@ -27,7 +27,9 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 
 #include <cerrno>
@@ -96,6 +98,48 @@ TEST_F(CaptureWindow, FirstStartPlacesTheFrameAndBuildsItsBars)
     f.resize(f.size() + QSize(10, 0));
     EXPECT_EQ(settings().value("capture", "Settings", "PaintWidth"),
               QString::number(platform::pixelsToTwips(f.width(), dpi)));
+}
+
+TEST_F(CaptureWindow, EveryToolbarControlShowsAtTheDefaultSize)
+{
+    MDIForm1& f = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QToolBar* bar = f.Toolbar1;
+    // Nothing is pushed behind the extension button.
+    const auto* extension = bar->findChild<QWidget*>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!extension || !extension->isVisible());
+    const auto shown = [bar](QWidget* widget, const QString& name) {
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        EXPECT_TRUE(widget->isVisible()) << name.toStdString();
+        EXPECT_TRUE(bar->rect().contains(widget->geometry())) << name.toStdString();
+    };
+    QList<QImage> pictures;
+    QStringList keys;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator() || action->objectName().isEmpty())
+            continue;
+        keys.append(action->objectName());
+        shown(bar->widgetForAction(action), action->objectName());
+        pictures.append(action->icon().pixmap(16, 16).toImage());
+    }
+    EXPECT_EQ(keys, (QStringList{"Open", "SaveIt", "Capture1", "Capture2", "Copy", "Paste", "Crop", "ppoint", "word",
+                                 "excel", "mypicture", "mspaint"}));
+    shown(f.Text2, "Text2");
+    shown(f.UpDown1, "UpDown1");
+    shown(f.Slider1, "Slider1");
+    // Each button has a picture of its own, and the hand-overs to the picture
+    // editor and to Paint wear none of the style's folder and disk pictures,
+    // which say Open and Save.
+    for (int i = 0; i < pictures.size(); ++i)
+        for (int j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << keys[i].toStdString() << " and " << keys[j].toStdString();
+    for (const char* key : {"mypicture", "mspaint"}) {
+        const QImage picture = pictures[keys.indexOf(key)];
+        for (const auto look : {QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon,
+                                QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_DriveFDIcon,
+                                QStyle::SP_DriveHDIcon})
+            EXPECT_NE(picture, f.style()->standardIcon(look).pixmap(16, 16).toImage()) << key << " " << int(look);
+    }
 }
 
 TEST_F(CaptureWindow, AlwaysOnTopAboutBoxAndTheHiddenOkButton)
