@@ -820,6 +820,11 @@ void Form1::Picture1_Change()
 void Form1::showCanvasChange()
 {
     if (picture1_->size() != canvas_.size()) {
+        // Copies of a large picture for the writer need buffers that take long
+        // to come by the first time: they are made ready now, behind.
+        constexpr qint64 kLargePicture = 16LL * 1024 * 1024;
+        if (qint64(canvas_.size().width()) * canvas_.size().height() >= kLargePicture)
+            writer_.prepare(canvas_.stored().sizeInBytes());
         picture1_->resize(canvas_.size());
         Form_Resize();
     }

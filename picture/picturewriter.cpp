@@ -10,6 +10,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace picture {
 
@@ -50,7 +52,10 @@ bool writeFile(const QString& path, const QImage& picture, PictureWriter::Form f
 
 } // namespace
 
-PictureWriter::PictureWriter(QObject* parent) : QObject(parent), thread_([this] { run(); }) {}
+PictureWriter::PictureWriter(QObject* parent)
+    : QObject(parent), pool_(std::make_shared<Pool>()), thread_([this] { run(); })
+{
+}
 
 PictureWriter::~PictureWriter()
 {
@@ -75,36 +80,119 @@ qint64 PictureWriter::undoCap() const
     return cap_;
 }
 
-qint64 PictureWriter::queuedBytes() const
+// Buffers for the copies the writer works from. A buffer comes back when the
+// last image on it goes, which may be after the writer itself has gone.
+struct PictureWriter::Pool {
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::pair<qsizetype, std::unique_ptr<uchar[]>>> free;
+    qint64 inUse = 0;
+};
+
+namespace {
+
+struct Lease {
+    std::shared_ptr<PictureWriter::Pool> pool;
+    uchar* buffer = nullptr;
+    qsizetype size = 0;
+};
+
+// Buffers kept for reuse once returned; more are freed.
+constexpr std::size_t kFreeBuffers = 2;
+
+} // namespace
+
+void giveBack(void* info)
 {
-    // The undo picture and the stroke file of one stroke share one picture.
-    QList<qint64> seen;
-    qint64 total = 0;
-    const auto add = [&](const QImage& picture) {
-        if (seen.contains(picture.cacheKey()))
-            return;
-        seen.append(picture.cacheKey());
-        total += picture.sizeInBytes();
-    };
+    std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
+    PictureWriter::Pool& pool = *lease->pool;
+    {
+        std::lock_guard lock(pool.mutex);
+        pool.inUse -= lease->size;
+        if (pool.free.size() < kFreeBuffers)
+            pool.free.emplace_back(lease->size, std::unique_ptr<uchar[]>(lease->buffer));
+        else
+            delete[] lease->buffer;
+    }
+    pool.returned.notify_all();
+}
+
+QImage PictureWriter::snapshot(const QImage& picture)
+{
+    if (picture.isNull() || picture.depth() != 32)
+        return picture.copy();
+    const qsizetype size = picture.sizeInBytes();
+    std::unique_ptr<uchar[]> buffer;
+    {
+        std::unique_lock lock(pool_->mutex);
+        pool_->returned.wait(lock, [&] { return pool_->inUse == 0 || pool_->inUse + size <= kQueueBudget; });
+        for (auto free = pool_->free.begin(); free != pool_->free.end(); ++free) {
+            if (free->first == size) {
+                buffer = std::move(free->second);
+                pool_->free.erase(free);
+                break;
+            }
+        }
+        pool_->inUse += size;
+    }
+    if (!buffer)
+        buffer.reset(new (std::nothrow) uchar[size_t(size)]);
+    if (!buffer) {
+        {
+            std::lock_guard lock(pool_->mutex);
+            pool_->inUse -= size;
+        }
+        return picture.copy();
+    }
+    std::memcpy(buffer.get(), picture.constBits(), size_t(size));
+    uchar* bits = buffer.release();
+    return QImage(bits, picture.width(), picture.height(), picture.bytesPerLine(), picture.format(), &giveBack,
+                  new Lease{pool_, bits, size});
+}
+
+void PictureWriter::prepare(qsizetype bytes)
+{
+    if (bytes <= 0)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        Job job;
+        job.warm = bytes;
+        queue_.push_back(job);
+    }
+    wake_.notify_one();
+}
+
+std::optional<QImage> PictureWriter::sharedSnapshot(qint64 source) const
+{
     for (const Job& job : queue_)
-        add(job.picture);
-    if (current_)
-        add(current_->picture);
-    return total;
+        if (job.source == source)
+            return job.picture;
+    if (current_ && current_->source == source)
+        return current_->picture;
+    return std::nullopt;
 }
 
 void PictureWriter::write(const QString& path, const QImage& picture, Form form, bool undoPicture)
 {
+    const qint64 source = picture.cacheKey();
+    std::optional<QImage> copy;
+    {
+        std::lock_guard lock(mutex_);
+        copy = sharedSnapshot(source);
+    }
+    if (!copy)
+        copy = snapshot(picture);
     {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return queuedBytes() <= kQueueBudget || stopping_; });
         auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const Job& job) { return job.path == path; });
         if (queued != queue_.end()) {
-            queued->picture = picture;
+            queued->picture = *copy;
             queued->form = form;
             queued->undo = undoPicture;
+            queued->source = source;
         } else {
-            queue_.push_back(Job{path, picture, form, undoPicture});
+            queue_.push_back(Job{path, *copy, form, undoPicture, source});
         }
     }
     wake_.notify_one();
@@ -113,11 +201,12 @@ void PictureWriter::write(const QString& path, const QImage& picture, Form form,
 std::optional<QImage> PictureWriter::pending(const QString& path) const
 {
     std::lock_guard lock(mutex_);
+    // A copy of its own: the writer's buffers go back to its pool.
     for (auto job = queue_.rbegin(); job != queue_.rend(); ++job)
         if (job->path == path)
-            return job->picture;
+            return job->picture.copy();
     if (current_ && current_->path == path)
-        return current_->picture;
+        return current_->picture.copy();
     return std::nullopt;
 }
 
@@ -197,6 +286,28 @@ void PictureWriter::keepWithinCap(const QString& written)
     }
 }
 
+void PictureWriter::warmBuffers(qsizetype bytes)
+{
+    {
+        std::lock_guard lock(pool_->mutex);
+        std::erase_if(pool_->free, [bytes](const auto& free) { return free.first != bytes; });
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(pool_->mutex);
+            if (pool_->free.size() >= kFreeBuffers)
+                return;
+        }
+        std::unique_ptr<uchar[]> buffer(new (std::nothrow) uchar[size_t(bytes)]);
+        if (!buffer)
+            return;
+        // Touching every page now is what makes the buffer quick later.
+        std::memset(buffer.get(), 0, size_t(bytes));
+        std::lock_guard lock(pool_->mutex);
+        pool_->free.emplace_back(bytes, std::move(buffer));
+    }
+}
+
 void PictureWriter::run()
 {
     for (;;) {
@@ -210,9 +321,13 @@ void PictureWriter::run()
             queue_.pop_front();
             current_ = job;
         }
-        const bool written = writeFile(job.path, job.picture, job.form);
-        if (written && job.undo)
-            keepWithinCap(job.path);
+        if (job.warm > 0) {
+            warmBuffers(job.warm);
+        } else {
+            const bool written = writeFile(job.path, job.picture, job.form);
+            if (written && job.undo)
+                keepWithinCap(job.path);
+        }
         {
             std::lock_guard lock(mutex_);
             current_.reset();

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +28,9 @@ public:
                     // of more than 4 megapixels are written as BMP all the same)
     };
 
+    // The buffers the copies are made in (see write).
+    struct Pool;
+
     explicit PictureWriter(QObject* parent = nullptr);
     // Finishes every queued write.
     ~PictureWriter() override;
@@ -39,14 +43,21 @@ public:
     void setUndoCap(qint64 bytes);
     [[nodiscard]] qint64 undoCap() const;
 
-    // Queues `picture` for `path` (an implicitly shared copy: the caller keeps
-    // drawing). A queued write to the same path that has not started is replaced.
-    // An undo picture counts against the cap once written. When the queued
-    // pictures already hold more memory than a few big pictures, this waits
-    // for the writer to catch up first.
+    // Queues a copy of `picture` for `path`; the caller keeps drawing on its own.
+    // The copy goes into a buffer the writer keeps for reuse (fresh memory of
+    // hundreds of megabytes is slow to come by); writes of the same, unchanged
+    // picture share one copy. A queued write to the same path that has not
+    // started is replaced. An undo picture counts against the cap once written.
+    // When the copies already hold more memory than a few big pictures, this
+    // waits for the writer to catch up first.
     void write(const QString& path, const QImage& picture, Form form, bool undoPicture);
 
-    // The picture queued or being written for `path`, newest first.
+    // Makes ready, on the writer's thread, the buffers for copies of `bytes`
+    // bytes (a new picture size), so that the first strokes do not wait for
+    // fresh memory; buffers of other sizes are freed.
+    void prepare(qsizetype bytes);
+
+    // A copy of the picture queued or being written for `path`, newest first.
     [[nodiscard]] std::optional<QImage> pending(const QString& path) const;
 
     // Drops queued writes to `path` and waits for one under way, so the caller
@@ -71,12 +82,16 @@ private:
         QImage picture;
         Form form = Form::Bitmap;
         bool undo = false;
+        qint64 source = 0;  // the cache key of the picture copied
+        qsizetype warm = 0; // no file: buffers of this size to make ready
     };
 
     void run();
     void keepWithinCap(const QString& written);
-    // Memory held by queued pictures; the caller holds the lock.
-    [[nodiscard]] qint64 queuedBytes() const;
+    void warmBuffers(qsizetype bytes);
+    // A copy of `picture` in a buffer of the pool.
+    [[nodiscard]] QImage snapshot(const QImage& picture);
+    [[nodiscard]] std::optional<QImage> sharedSnapshot(qint64 source) const;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -84,6 +99,7 @@ private:
     std::deque<Job> queue_;
     std::optional<Job> current_;
     qint64 cap_ = kDefaultUndoCap;
+    std::shared_ptr<Pool> pool_;
     bool stopping_ = false;
     std::thread thread_;
 };
