@@ -1048,16 +1048,25 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
     QImage& image = canvas_.working();
     QPainter painter(&image);
     const QPen pen(pen_, lineWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Where the pen-like tools drew: only that part of a large canvas is
+    // repainted; the other tools repaint their previews over the whole canvas.
+    QRect drawn;
+    const auto around = [](QPoint a, QPoint b, int width) {
+        const int margin = width + 2;
+        return QRect(a, b).normalized().adjusted(-margin, -margin, margin, margin);
+    };
     switch (toolCode_) {
     case ToolPen:
         painter.setPen(pen);
         painter.drawLine(anchor_, at);
+        drawn = around(anchor_, at, lineWidth_);
         anchor_ = at;
         break;
     case ToolEraser:
         painter.setPen(QPen(Qt::white, lineWidth_));
         painter.setBrush(Qt::white);
         painter.drawRect(eraserBox(at));
+        drawn = eraserBox(at).adjusted(-lineWidth_ - 2, -lineWidth_ - 2, lineWidth_ + 2, lineWidth_ + 2);
         break;
     case ToolPicker:
         if (image.rect().contains(at)) {
@@ -1069,6 +1078,7 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
     case ToolBrush:
         painter.setPen(QPen(pen_, lineWidth_ * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawLine(anchor_, at);
+        drawn = around(anchor_, at, lineWidth_ * 2);
         anchor_ = at;
         break;
     case ToolSpray: {
@@ -1079,6 +1089,7 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
             if (image.rect().contains(dot))
                 image.setPixel(dot, pen_.rgb());
         }
+        drawn = around(at, at, 5 * w);
         break;
     }
     case ToolLine:
@@ -1107,7 +1118,10 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
         break;
     }
     painter.end();
-    picture1_->update();
+    if (drawn.isNull())
+        picture1_->update();
+    else
+        picture1_->update(drawn);
 }
 
 void Form1::Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at)
