@@ -81,8 +81,37 @@ bool jpegCutShort(const uchar* d, qint64 n)
     }
 }
 
+// Run-length rows end with an end-of-bitmap code (some writers stop after the
+// last row's end-of-line instead); a file that stops before either is cut.
+bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fourBit)
+{
+    qint64 pos = offset;
+    qint64 rows = 0;
+    while (pos + 2 <= n) {
+        const uchar count = d[pos];
+        const uchar code = d[pos + 1];
+        pos += 2;
+        if (count != 0)
+            continue; // a run of one colour
+        if (code == 0) {
+            ++rows;
+        } else if (code == 1) {
+            return false;
+        } else if (code == 2) {
+            if (pos + 2 > n)
+                return true;
+            rows += d[pos + 1];
+            pos += 2;
+        } else {
+            const qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            pos += bytes + (bytes & 1);
+        }
+    }
+    return rows < height;
+}
+
 // Uncompressed rows (and bit-field rows) have a known length; the rows the file
-// lacks would come back black. Run-length files are left to the reader.
+// lacks would come back black. Run-length files are walked to their end code.
 bool bmpCutShort(const uchar* d, qint64 n)
 {
     if (n < 26)
@@ -101,6 +130,8 @@ bool bmpCutShort(const uchar* d, qint64 n)
         height = std::llabs(qint64(qint32(le32(d + 22))));
         bits = le16(d + 28);
         const quint32 compression = le32(d + 30);
+        if (compression == 1 || compression == 2)
+            return height > 0 && rleCutShort(d, n, offset, height, compression == 2);
         if (compression != 0 && compression != 3 && compression != 6)
             return false;
     } else {

@@ -530,7 +530,7 @@ TEST_F(CaptureWindow, CutPicturesAreRefusedByOpenAndByADrop)
         f.close();
         nextOpen = CaptureContext::FileChoice{path, 1};
         window().mnuOpen_Click();
-        EXPECT_EQ(window().picture().size(), picturetest::busyPicture().size());
+        EXPECT_EQ(window().picture().size(), whole.size);
     }
 }
 

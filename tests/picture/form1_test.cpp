@@ -381,7 +381,7 @@ TEST_F(EditorWindow, CutPicturesAreRefusedByOpenAndOpenPicture)
         ASSERT_TRUE(picturetest::writeAll(path, whole.bytes));
         EXPECT_TRUE(f.openPicture(path));
         EXPECT_EQ(f.windowTitle(), path);
-        EXPECT_EQ(f.canvas().size(), picturetest::busyPicture().size());
+        EXPECT_EQ(f.canvas().size(), whole.size);
     }
 }
 

@@ -300,7 +300,7 @@ TEST_F(GlyphoraFrame, CutHandedOverPicturesOfEveryTypeAreRefused)
             f.write(whole.bytes);
         }
         open();
-        EXPECT_EQ(canvas().canvasSize(), picturetest::busyPicture().size());
+        EXPECT_EQ(canvas().canvasSize(), whole.size);
         frame.reset();
     }
 }
