@@ -3,7 +3,8 @@
 // strokes on a photo-sized 8000 × 8000 canvas, whose commit should take at most
 // 0.3 s, with the time the writer then needs to put the undo picture and the
 // stroke file on the disk behind the user's back, and strokes that follow one
-// another before the writer is done. Run it offscreen:
+// another before the writer is done, and one move of the JPEG quality slider.
+// Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/paint_bench
 // The first figures are the best of five runs; `convert` includes its start-up.
 #include "picture/editorcanvas.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -158,5 +160,17 @@ int main(int argc, char** argv)
                 "undo picture and stroke file written behind in %.3f s (median)\n",
                 paused[2], paused.last(), paused.last() <= 0.3 ? "ok" : "SLOWER", behind[2]);
     std::printf("8000x8000, strokes back to back: commit median %.3f s, worst %.3f s\n", rushed[2], rushed.last());
+
+    // The JPEG quality preview: one move of the slider compresses and reads back
+    // the whole picture.
+    auto* slider = big.findChild<QSlider*>(QStringLiteral("Slider1"));
+    if (!slider) {
+        std::fprintf(stderr, "no quality slider\n");
+        return 1;
+    }
+    QElapsedTimer moving;
+    moving.start();
+    slider->setValue(60);
+    std::printf("8000x8000: one quality slider move %.3f s\n", moving.nsecsElapsed() / 1e9);
     return 0;
 }

@@ -18,18 +18,35 @@ constexpr qint64 kMaxPixels = 256LL * 1024 * 1024;
 
 EditorCanvas::EditorCanvas(QObject* parent) : QObject(parent) {}
 
+namespace {
+
+// Makes `target` a copy of `source`, in the buffer `target` already has when it
+// holds it alone and the size stays: fresh memory for a picture of tens of
+// megapixels takes far longer to come by than the copy itself.
+void copyInto(QImage& target, const QImage& source)
+{
+    if (target.isDetached() && target.size() == source.size() && target.format() == source.format()
+        && target.bytesPerLine() == source.bytesPerLine() && !source.isNull()) {
+        std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
+        return;
+    }
+    target = source.copy();
+}
+
+} // namespace
+
 void EditorCanvas::setStoredPicture(const QImage& picture)
 {
     if (picture.isNull())
         return;
     stored_ = picture.convertToFormat(QImage::Format_RGB32);
-    working_ = stored_.copy();
+    copyInto(working_, stored_);
     emit changed();
 }
 
 void EditorCanvas::commit()
 {
-    stored_ = working_.copy();
+    copyInto(stored_, working_);
     emit changed();
 }
 
