@@ -17,8 +17,9 @@ namespace picture {
 
 namespace {
 
-// Pictures queued beyond this much memory make the next write wait: a user
-// drawing faster than the disk takes the pictures would otherwise fill memory.
+// Copies held for the writer beyond this much memory make the next write wait:
+// a user drawing faster than the disk takes the pictures would otherwise fill
+// memory.
 constexpr qint64 kQueueBudget = 1024LL * 1024 * 1024;
 
 // Above this many pixels a compressed picture takes the writer seconds; such
@@ -97,11 +98,10 @@ struct Lease {
     qsizetype size = 0;
 };
 
-// Buffers kept for reuse once returned; more are freed.
+// Buffers kept for reuse once returned; the longest kept goes first.
 constexpr std::size_t kFreeBuffers = 2;
 
-} // namespace
-
+// The last image on a buffer has gone: the buffer goes back to the pool.
 void giveBack(void* info)
 {
     std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
@@ -109,13 +109,14 @@ void giveBack(void* info)
     {
         std::lock_guard lock(pool.mutex);
         pool.inUse -= lease->size;
-        if (pool.free.size() < kFreeBuffers)
-            pool.free.emplace_back(lease->size, std::unique_ptr<uchar[]>(lease->buffer));
-        else
-            delete[] lease->buffer;
+        if (pool.free.size() >= kFreeBuffers)
+            pool.free.erase(pool.free.begin());
+        pool.free.emplace_back(lease->size, std::unique_ptr<uchar[]>(lease->buffer));
     }
     pool.returned.notify_all();
 }
+
+} // namespace
 
 QImage PictureWriter::snapshot(const QImage& picture)
 {
