@@ -140,7 +140,9 @@ bool bmpCutShort(const uchar* d, qint64 n)
     if (width <= 0 || height <= 0 || bits == 0 || bits > 32)
         return false;
     const qint64 stride = ((width * bits + 31) / 32) * 4;
-    return offset + stride * height > n;
+    // offset + stride × height > n, without the product overflowing for a
+    // header's absurd sizes.
+    return offset > n || height > (n - offset) / stride;
 }
 
 // Each sub-block chain must reach its zero terminator; the first picture must be
