@@ -662,6 +662,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         return;
     mnuViewFixChecked = false;
     clearFixMark();
+    lossAsked_ = false;
     control_->SetBrowseMode(false);
     (void)control_->NewDocument();
     setPicture(panel1_, QStringLiteral("CTRL"));
@@ -779,6 +780,7 @@ void MainForm::undoSub_Click(int index)
     // A view that refuses the page keeps the one it shows, and what is known of it.
     if (control_->LoadDocument(restored.pagePath).failed())
         return;
+    lossAsked_ = false;
     // The text buffer holds the restored text: the source view of a page the
     // design view refuses shows it.
     sourceOnlyPage_ = read && page.refusal.failed();
@@ -860,7 +862,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
         return true;
     }
     QString error;
-    if (!platform::TextFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()), &error)) {
+    if (!platform::TextFile::writeBytes(path, PageFile::encode(page, control_->EncodingFor(page)), &error)) {
         showError(title, error);
         return false;
     }
@@ -888,7 +890,38 @@ bool MainForm::saveHtml()
         if (path.isEmpty())
             return false;
     }
+    switch (askBeforeLosingText()) {
+    case LossAnswer::SaveAs: return saveAsHtml();
+    case LossAnswer::Cancel: return false;
+    case LossAnswer::Save: break;
+    }
     return writePage(path, title);
+}
+
+MainForm::LossAnswer MainForm::askBeforeLosingText()
+{
+    // Asked once a load, before the first Save writes over the file the page came from.
+    if (lossAsked_)
+        return LossAnswer::Save;
+    lossAsked_ = true;
+    const EditControl::Result<qsizetype> lost = control_->LostTextLetters();
+    if (!lost.ok() || lost.value <= 0)
+        return LossAnswer::Save;
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, kAppName + QStringLiteral(": Saving !!!"),
+        QStringLiteral("The design view could not read all of this page's text: %1 letters and digits of it "
+                       "(for example after a quote that is never closed) are not in the page as it is edited, "
+                       "and saving over the file would lose them.\r\n\r\n"
+                       "Yes: save the page under a new name and keep the original file.\r\n"
+                       "No: save over the original file all the same.")
+            .arg(lost.value),
+        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
+    if (answer == platform::MsgAnswer::Yes)
+        return LossAnswer::SaveAs;
+    if (answer == platform::MsgAnswer::No)
+        return LossAnswer::Save;
+    lossAsked_ = false;
+    return LossAnswer::Cancel;
 }
 
 void MainForm::FileSaveAs_Click()
@@ -981,7 +1014,8 @@ bool MainForm::SaveTempCopy()
         return false;
     }
     QString error;
-    const QByteArray bytes = PageFile::encode(Declares::UnmaskMediaLinks(html.value), control_->DocumentEncoding());
+    const QString page = Declares::UnmaskMediaLinks(html.value);
+    const QByteArray bytes = PageFile::encode(page, control_->EncodingFor(page));
     if (!platform::TextFile::writeBytes(TempCopyPath, bytes, &error)) {
         showError(title, error);
         return false;

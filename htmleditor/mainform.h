@@ -496,6 +496,11 @@ private:
     void setPreviewIndicators(bool browse);
     void showError(const QString& title, const QString& description);
 
+    // Before the first Save over a page's file: when the design view lost part of the
+    // file's text, the user chooses Save As (the original kept), Save, or Cancel.
+    enum class LossAnswer { Save, SaveAs, Cancel };
+    LossAnswer askBeforeLosingText();
+    bool lossAsked_ = false;
     // Save HTML and Save As HTML; true when a file was written.
     bool saveHtml();
     bool saveAsHtml();

@@ -63,7 +63,7 @@ public:
     }
     bool writePage(const QString& path, const QString& text, QString* error) override
     {
-        return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), error);
+        return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), error);
     }
     void loadPage(const QString& path) override
     {
@@ -245,7 +245,7 @@ public:
         if (form_.sourceOnlyPage_)
             return QStringLiteral("This page can only be edited in the HTML source code mode.");
         QString error;
-        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), &error))
+        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
         form_.DHTMLLoad2(path);
         return {};
