@@ -209,7 +209,9 @@ private:
     int progressPercent_ = 0;
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
+    QString validator_, validatorFor_; // the last reply's validator and the download ("url\ntarget") it is of
     bool pageLoading_ = false;
+    bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;
 
     HttpDownload sckDownload_;
