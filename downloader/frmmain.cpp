@@ -1368,6 +1368,7 @@ void frmMain::HTMLViewMode()
     const QString plain = RichTextBox1->Text();
     if (plain.isEmpty()) {
         setWindowTitle(caption);
+        emit sourceColoured();
         return;
     }
     platform::RichTextBox RichTextBox2;
@@ -1396,6 +1397,7 @@ void frmMain::HTMLViewMode()
     RichTextBox1->setTextRTF(RichTextBox2.TextRTF());
     setWindowTitle(caption);
     RichTextBox1->setSelStart(caret);
+    emit sourceColoured();
 }
 
 } // namespace downloader

@@ -164,6 +164,8 @@ signals:
     void newWindowOpened(frmMain* window);
     // The text view's Save As finished (`ok`: the file was written).
     void reportSaved(bool ok);
+    // The HTML in the text view is coloured to its end (or left plain where it cannot be).
+    void sourceColoured();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
