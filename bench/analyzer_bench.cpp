@@ -190,6 +190,7 @@ int main(int argc, char** argv)
         beat.start();
         ticker.start();
         sourceView.push_back(timed(w, &downloader::frmMain::sourceColoured, [&] { tabs->setCurrentIndex(3); }));
+        held = std::max(held, beat.elapsed()); // a hold that ends with the colouring has had no tick after it
         ticker.stop();
         longestHold.push_back(held / 1000.0);
         const QString shownText = normal(text->Text());

@@ -1,7 +1,5 @@
 #include "downloader/frmmain.h"
 
-#include <QStandardPaths>
-
 #include "downloader/downloadtext.h"
 #include "downloader/frmexist.h"
 #include "downloader/frmimagescan.h"
@@ -40,6 +38,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextBlock>
 #include <QWebEnginePage>
@@ -1385,6 +1384,7 @@ void frmMain::HTMLViewMode()
     // A conversion that lost text leaves the plain view.
     if (RichTextBox2.textLength() < plain.size()) {
         setWindowTitle(caption);
+        emit sourceColoured();
         return;
     }
     const auto size = RichTextBox1->SelFontSize();
