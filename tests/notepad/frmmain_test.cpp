@@ -904,3 +904,69 @@ TEST_F(NotepadTest, ARelativePathIsTakenFromTheWorkingFolder)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray utf16Bytes(const QString& text, bool littleEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+TEST_F(NotepadTest, AFileSavedUntouchedKeepsEveryByte)
+{
+    QByteArray binary;
+    for (int i = 0; i < 100000; ++i)
+        binary.append(char((i * 131 + i / 7) & 0xFF));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"mixed.txt", "a\r\nb\nc\rd\r\n"},
+        {"crcrlf.txt", "one\r\r\ntwo\r\r\n"},
+        {"cr.txt", "one\rtwo\rthree"},
+        {"separators.txt", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\n"},
+        {"binary.bin", binary},
+        {"nul.txt", QByteArray("a\0b\r\n\0\n", 8)},
+        {"odd-le.txt", QByteArray("\xFF\xFE") + utf16Bytes("h\xE9\r\nx\ry", true) + "\x7F"},
+        {"odd-be.txt", QByteArray("\xFE\xFF") + utf16Bytes("h\nx\r\n", false) + "\x01"},
+        {"mark.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\nend"},
+        {"cp1252.txt", "caf\xE9 \x80\x93q\x94\xA0\r\n\x81\x9D\n"},
+        {"page.htm", "<p>\r\n<a href=\"http://x.org\">x</a>\n</p>\r"},
+    };
+    auto w = start();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, r.bytes);
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(readBytes(path), r.bytes);
+    }
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
+{
+    const QString path = dir.filePath("edited.txt");
+    writeBytes(path, "a\r\nb\nc\rd\r\n\x81\xE9\r\n");
+    auto w = start(path);
+    // "b" becomes "Xb"; a new line goes in after "c".
+    w->RTF()->setSelStart(3);
+    QTest::keyClick(w->RTF(), 'X');
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(u'c')) + 1);
+    QTest::keyClick(w->RTF(), Qt::Key_Return);
+    QTest::keyClick(w->RTF(), 'n');
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_EQ(readBytes(path), QByteArray("a\r\nXb\nc\rn\r\nd\r\n\x81\xE9\r\n"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
