@@ -70,6 +70,14 @@ public:
         if (clsUndo* undo = w_.Undo())
             undo->UpdateStateChange();
     }
+    void replaceRanges(const std::vector<scrivane::TextRange>& ranges, const QString& text) override
+    {
+        std::vector<std::pair<int, int>> spans;
+        spans.reserve(ranges.size());
+        for (const scrivane::TextRange& r : ranges)
+            spans.emplace_back(r.start, r.length);
+        w_.Undo()->ReplaceRanges(spans, text);
+    }
     void ignoreChange(bool ignore) override
     {
         if (clsUndo* undo = w_.Undo())
