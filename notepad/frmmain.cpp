@@ -580,7 +580,8 @@ void frmMain::firstPaint()
     case Startup::Kind::RichText: {
         // The document shows the file with its formatting and stays untitled.
         QString error;
-        RTF_->LoadFile(request.path, platform::RichTextBox::FileType::Rtf, &error);
+        if (platform::TextFile::isRegularFile(request.path))
+            RTF_->LoadFile(request.path, platform::RichTextBox::FileType::Rtf, &error);
         break;
     }
     case Startup::Kind::ClipboardText:
@@ -648,8 +649,11 @@ bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
 
 bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* error)
 {
-    const qint64 size = QFileInfo(path).size();
     textRecord_ = FileHandler::NewTextRecord();
+    // A pipe, device or socket would be waited on or read for ever.
+    if (!platform::TextFile::isRegularFile(path, error))
+        return false;
+    const qint64 size = QFileInfo(path).size();
     switch (kind) {
     case Startup::LoadKind::Word:
         return OpenWordDocument(path);
@@ -1386,7 +1390,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
     bool loaded = false;
     textRecord_ = FileHandler::NewTextRecord();
     const QString type = FileHandler::FileExtension(path).toLower();
-    if (path.isEmpty())
+    if (path.isEmpty() || !platform::TextFile::isRegularFile(path, &error))
         loaded = false;
     else if (type == QLatin1String("rtf"))
         loaded = loadRichTextAsPlain(path, &error);

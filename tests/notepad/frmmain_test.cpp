@@ -30,6 +30,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 using notepad::frmMain;
@@ -966,6 +978,99 @@ TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
     QTest::keyClick(w->RTF(), 'n');
     ASSERT_TRUE(w->SaveAFile());
     EXPECT_EQ(readBytes(path), QByteArray("a\r\nXb\nc\rn\r\nd\r\n\x81\xE9\r\n"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+// Unblocks a reader stuck opening the FIFO whenever the window has not refused
+// it within the deadline, so that a window that waits on it fails the test
+// instead of hanging it.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!done_.wait_for(lock, std::chrono::seconds(5), [this] { return finished_; })) {
+                fired = true;
+                const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    }
+    ~FifoWatchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+    std::atomic<bool> fired = false;
+
+private:
+    QString fifo_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
+{
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socket = dir.filePath("socket.txt");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socket);
+    ASSERT_LT(std::size_t(native.size()), sizeof(address.sun_path));
+    std::copy(native.begin(), native.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    FifoWatchdog watchdog(fifo);
+
+    const auto expectRefused = [&](frmMain& w, const testenv::MessageRecorder& messages) {
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(w.RTF()->Tag(), "");
+        EXPECT_EQ(w.RTF()->Text(), "");
+    };
+    {
+        SCOPED_TRACE("command line");
+        testenv::MessageRecorder messages;
+        auto w = start(fifo);
+        expectRefused(*w, messages);
+        w->close();
+    }
+    auto w = start();
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), socket}) {
+        SCOPED_TRACE(path.toStdString());
+        testenv::MessageRecorder messages;
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        expectRefused(*w, messages);
+    }
+    {
+        SCOPED_TRACE("dropped");
+        testenv::MessageRecorder messages;
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(fifo)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &dropped);
+        expectRefused(*w, messages);
+    }
+    EXPECT_FALSE(watchdog.fired) << "the window waited on the FIFO";
+    ::close(listener);
     closeAnswering(*w, MsgAnswer::No);
 }
 
