@@ -420,6 +420,8 @@ void MainForm::buildStatusBar()
     panel1_->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     panel2_ = new QLabel(bar);
     panel2_->setObjectName(QStringLiteral("StatusBar1_Panel2"));
+    // Its words hold tag names in angle brackets: they are shown as written.
+    panel2_->setTextFormat(Qt::PlainText);
     bar->addWidget(panel1_, 1);
     bar->addWidget(panel2_);
     auto addButton = [bar](const QString& name, const QString& tip) {
@@ -459,6 +461,13 @@ void MainForm::showError(const QString& title, const QString& description)
 QString MainForm::currentPath()
 {
     return control_->CurrentDocumentPath().value;
+}
+
+void MainForm::showLoaderWord(const QString& word)
+{
+    setPicture(panel2_, QStringLiteral("ERR"));
+    panel2_->setText(word);
+    loaderWord_ = word;
 }
 
 QString MainForm::panel2Text() const
@@ -668,6 +677,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
     setPicture(cmdPreview, QStringLiteral("OFF"));
     Preview->setChecked(false);
     sourceOnlyPage_ = false;
+    loaderWord_.clear();
 
     PageFile::Page page;
     PageFile::Failure failure;
@@ -687,16 +697,14 @@ void MainForm::DHTMLLoad2(QString& sfile)
     QString text = read ? page.text : QString();
 
     if (read && PageFile::isFrameset(text)) {
-        setPicture(panel2_, QStringLiteral("ERR"));
-        panel2_->setText(QStringLiteral("FRAMESET"));
+        showLoaderWord(QStringLiteral("FRAMESET"));
         platform::showMessage(this, QStringLiteral(" Frameset Page scan v1.04 Vantix"), PageFile::framesetMessage(),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         OpenInBrowseMode(sfile);
         return;
     }
     if (read && !page.refusal.failed() && PageFile::embedsMedia(text)) {
-        setPicture(panel2_, QStringLiteral("ERR"));
-        panel2_->setText(QStringLiteral("   EMBED"));
+        showLoaderWord(QStringLiteral("   EMBED"));
         platform::showMessage(this, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), PageFile::mediaMessage(),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         sfile = PageFile::swapPath(sfile);
@@ -717,8 +725,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         failure = {};
     if (failure.failed()) {
         sourceOnlyPage_ = failure.number == PageFile::kNotSupported || failure.number == PageFile::kServerScript;
-        setPicture(panel2_, QStringLiteral("ERR"));
-        panel2_->setText(QString::number(static_cast<qint32>(failure.number)));
+        showLoaderWord(QString::number(static_cast<qint32>(failure.number)));
         platform::showMessage(this, QStringLiteral(" Quarn : Open v1.04 Vantix"), PageFile::loadErrorMessage(failure),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         OpenInBrowseMode(sfile);
@@ -731,13 +738,12 @@ void MainForm::DHTMLLoad2(QString& sfile)
     if (kept.ok() && !PageFile::lostMostOfPage(richTxtBox.Text.size(), kept.value.size()))
         return;
     const PageFile::HeadScan scan = PageFile::scanHead(text);
-    setPicture(panel2_, QStringLiteral("ERR"));
     if (scan.second > 0) {
-        panel2_->setText(QStringLiteral(" HEAD"));
+        showLoaderWord(QStringLiteral(" HEAD"));
         platform::showMessage(this, QStringLiteral("<HEAD> error scan v1.04 Vantix"), PageFile::headErrorMessage(scan),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     } else {
-        panel2_->setText(QStringLiteral("UNEXPECTED"));
+        showLoaderWord(QStringLiteral("UNEXPECTED"));
         platform::showMessage(this, QStringLiteral("Unexpected Error scan v1.04 Vantix"),
                               PageFile::unexpectedMessage(richTxtBox.Text.size(), kept.value.size()),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
@@ -1085,8 +1091,11 @@ void MainForm::UpdateSelectionStatus()
     QString picture;
     if (type.ok() && type.value == QLatin1String("None")) {
         panel1_->setText(currentPath());
-        setPicture(panel2_, QString());
-        panel2_->clear();
+        // The view's own report after a load leaves the loader's word where it is.
+        if (loaderWord_.isEmpty() || panel2_->text() != loaderWord_) {
+            setPicture(panel2_, QString());
+            panel2_->clear();
+        }
         statusBar()->setToolTip(QString());
         mnuEditCut->setEnabled(false);
         mnuEditCopy->setEnabled(false);
@@ -1101,6 +1110,7 @@ void MainForm::UpdateSelectionStatus()
         mnuEditCut->setEnabled(true);
         mnuEditCopy->setEnabled(true);
         mnuEditObj->setVisible(true);
+        loaderWord_.clear();
         panel2_->setText(QStringLiteral("{") + type.value + QStringLiteral("} <") + tag + QStringLiteral(">"));
         statusBar()->setToolTip(tag);
         CommandProperties->setToolTip(tag);

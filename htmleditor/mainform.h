@@ -493,6 +493,7 @@ private:
     void onDisplayChanged();
     void OpenInBrowseMode(const QString& sfile);
     void setPicture(QWidget* widget, const QString& key);
+    void showLoaderWord(const QString& word);
     void setPreviewIndicators(bool browse);
     void showError(const QString& title, const QString& description);
 
@@ -537,6 +538,8 @@ private:
     QToolButton* cmdPreview = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
+    // The loader's word in panel 2, kept there until a status of the user's own doing.
+    QString loaderWord_;
     platform::CodeMax* RichTxtBox2 = nullptr;
 
     QMenu* undoStuck = nullptr;

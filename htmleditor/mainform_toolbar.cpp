@@ -104,7 +104,10 @@ public:
                                 {QStringLiteral("CellAttrs"), param->CellAttrs},
                                 {QStringLiteral("Caption"), param->Caption}};
         }
-        (void)form_.control_->ExecCommand(command, option, value);
+        const EditControl::Error error = form_.control_->ExecCommand(command, option, value).error;
+        // The cut before and the paste after may find nothing to do; the table itself must land.
+        if (command == 5022 && error.failed())
+            form_.refuseInsert(error.description);
     }
     void focusMainWindow() override
     {
