@@ -494,6 +494,8 @@ private:
     void OpenInBrowseMode(const QString& sfile);
     void setPicture(QWidget* widget, const QString& key);
     void showLoaderWord(const QString& word);
+    // The back colour the text back-colour button shows.
+    [[nodiscard]] QColor textBackColour() const;
     void setPreviewIndicators(bool browse);
     void showError(const QString& title, const QString& description);
 

@@ -87,11 +87,7 @@ public:
         return m.hasMatch() ? m.captured(1) : QString();
     }
     QString backColourTag() const override { return form_.cmdColor2->property("Tag").toString(); }
-    QColor backColour() const override
-    {
-        const int value = form_.cmdColor2->property("BackColor").toInt();
-        return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-    }
+    QColor backColour() const override { return form_.textBackColour(); }
     void setModeWord(const QString& word) override { form_.Tag = word; }
     void clearClipboard() override { QApplication::clipboard()->clear(); }
     void execCommand(int command, int option, htmleditor::InsertTableParam* param) override
@@ -119,6 +115,13 @@ public:
 private:
     MainForm& form_;
 };
+
+QColor MainForm::textBackColour() const
+{
+    // The button keeps its colour as blue, green, red in one number.
+    const int value = cmdColor2->property("BackColor").toInt();
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
 
 void MainForm::InitCommandTables()
 {
