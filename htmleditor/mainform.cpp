@@ -371,6 +371,8 @@ void MainForm::buildToolbars()
 
     ToolBar1 = new QToolBar(CoolBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    // Compact pictures: every button fits the window's first width.
+    ToolBar1->setIconSize(QSize(16, 16));
     buildToolBar1();
     rows->addWidget(ToolBar1);
 
@@ -428,13 +430,19 @@ void MainForm::buildStatusBar()
         auto* button = new QToolButton(bar);
         button->setObjectName(name);
         button->setToolTip(tip);
+        // The picture speaks; the picture's key stays the button's text for its readers.
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->addPermanentWidget(button);
         return button;
     };
-    addButton(QStringLiteral("cmdData"), QStringLiteral("Insert a Web Model : Hotkey F7"))->setEnabled(false);
+    QToolButton* data = addButton(QStringLiteral("cmdData"), QStringLiteral("Insert a Web Model : Hotkey F7"));
+    data->setEnabled(false);
+    data->setIcon(statusPicture(QStringLiteral("DATA")));
     cmdPreview = addButton(QStringLiteral("cmdPreview"), QStringLiteral("Preview mode / Edit Mode: Hotkey F2"));
     connect(cmdPreview, &QToolButton::clicked, this, &MainForm::Preview_Click);
-    addButton(QStringLiteral("cmdCode"), QStringLiteral("Source Code Edit: Hotkey F9"))->setEnabled(false);
+    QToolButton* code = addButton(QStringLiteral("cmdCode"), QStringLiteral("Source Code Edit: Hotkey F9"));
+    code->setEnabled(false);
+    code->setIcon(statusPicture(QStringLiteral("CODE")));
     setPicture(cmdPreview, QStringLiteral("OFF"));
 }
 
@@ -443,8 +451,10 @@ void MainForm::setPicture(QWidget* widget, const QString& key)
     // The picture is named by its image-list key; the key is what the window
     // and its tests go by, the drawing is free.
     widget->setProperty("picture", key);
-    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3)
+    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3) {
         button->setText(key);
+        button->setIcon(statusPicture(key));
+    }
 }
 
 void MainForm::setPreviewIndicators(bool browse)

@@ -14,6 +14,7 @@
 #include "platform/core/textfile.h"
 #include "platform/widgets/filedialogs.h"
 
+#include <QIcon>
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -496,6 +497,9 @@ private:
     void showLoaderWord(const QString& word);
     // The back colour the text back-colour button shows.
     [[nodiscard]] QColor textBackColour() const;
+    // The picture a tool or status button shows for an image-list key (none when the
+    // key names no picture).
+    [[nodiscard]] static QIcon statusPicture(const QString& key);
     void setPreviewIndicators(bool browse);
     void showError(const QString& title, const QString& description);
 
