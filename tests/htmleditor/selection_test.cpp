@@ -603,6 +603,16 @@ TEST_F(SelectionRealTest, InsertTableWorksOnAPageNeverClickedInto)
         << body().toStdString();
     EXPECT_TRUE(body().startsWith(QStringLiteral("<p id=\"p\">one two</p>"))) << body().toStdString();
     EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // A page shown for browsing takes no table: one box says so.
+    control->SetBrowseMode(true);
+    const QString before = body();
+    form->TableSub_Click(0);
+    dialog = form->insertTableDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OkCmd_Click();
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(body(), before);
 }
 
 
