@@ -14,6 +14,7 @@
 #include "platform/core/textfile.h"
 #include "platform/widgets/filedialogs.h"
 
+#include <QIcon>
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -493,6 +494,12 @@ private:
     void onDisplayChanged();
     void OpenInBrowseMode(const QString& sfile);
     void setPicture(QWidget* widget, const QString& key);
+    void showLoaderWord(const QString& word);
+    // The back colour the text back-colour button shows.
+    [[nodiscard]] QColor textBackColour() const;
+    // The picture a tool or status button shows for an image-list key (none when the
+    // key names no picture).
+    [[nodiscard]] static QIcon statusPicture(const QString& key);
     void setPreviewIndicators(bool browse);
     void showError(const QString& title, const QString& description);
 
@@ -542,6 +549,8 @@ private:
     QToolButton* cmdPreview = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
+    // The loader's word in panel 2, kept there until a status of the user's own doing.
+    QString loaderWord_;
     platform::CodeMax* RichTxtBox2 = nullptr;
 
     QMenu* undoStuck = nullptr;

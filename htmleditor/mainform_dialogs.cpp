@@ -168,7 +168,7 @@ public:
             wizard = new htmleditor::frmTables(*this, window);
             break;
         case codeview::SourceWizard::Marquee:
-            wizard = new htmleditor::frmwizMarquee(*this, form_.palette().color(QPalette::Window),
+            wizard = new htmleditor::frmwizMarquee(*this, form_.textBackColour(),
                                                    htmleditor::wizards::Build::Lumbrae, window);
             break;
         }
@@ -534,7 +534,7 @@ void MainForm::HTMLMarque_Click()
 {
     Tag = QStringLiteral("Insert");
     prepareEmptySourceEditor();
-    auto* wizard = new htmleditor::frmwizMarquee(*sourceHost_, palette().color(QPalette::Window),
+    auto* wizard = new htmleditor::frmwizMarquee(*sourceHost_, textBackColour(),
                                                  htmleditor::wizards::Build::Lumbrae, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->show();

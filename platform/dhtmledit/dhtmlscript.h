@@ -1073,6 +1073,13 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (id === 5011)
         return { ok: true, value: blockName(document.queryCommandValue('formatBlock')), snap: snapshot() };
       var o = own[id];
+      if (id === 5022 && document.designMode === 'on' && document.body && !range()) {
+        // A page never clicked into has no caret: the table goes at its end.
+        var end = document.createRange();
+        end.selectNodeContents(document.body);
+        end.collapse(false);
+        document.getSelection().addRange(end);
+      }
       if (o) {
         var done = false;
         try { done = o[0]() >= 3 && !!o[1](value); } catch (e) { done = false; }
