@@ -102,3 +102,27 @@ TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
     program.waitForFinished();
     EXPECT_EQ(bytesOf(restore), bytes);
 }
+
+// The control may finish its first empty page before the window asks for the
+// start page (or not finish it at all): the page still loads.
+TEST(LumbraeProgram, StartPageLoadsWhenTheControlWasReadyFirst)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("start.html"));
+    const QByteArray bytes = "<html><body><p>start page</p></body></html>\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+
+    auto* control = new DhtmlEditControl;
+    QSignalSpy first(control, &EditControl::DocumentComplete);
+    ASSERT_TRUE(first.wait(60000));
+
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    MainForm form(control, std::move(options));
+    form.Form_Load(path);
+    form.show();
+    ASSERT_TRUE(waitForDocument(control, [&] { return control->CurrentDocumentPath().value == path; }, 2));
+    EXPECT_EQ(bytesOf(dir.filePath(QStringLiteral("root/Temp/Undo1.html"))), bytes);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarn Web Edit: start.html"));
+}
