@@ -138,6 +138,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
   function recordAttributes(el, before) {
     var after = attributesOf(el);
     if (sameAttributes(before, after)) return;
+    recordStep({ el: el, before: before, after: after, selection: saveSelection() });
+  }
+  // Puts `step` on the history as one edit of the engine's own; the step's `undo` and
+  // `redo` (or, for an attribute step, its attributes) follow the engine's undo and redo.
+  function recordStep(step) {
     var saved = saveSelection();
     var marked = withHolder(function (h) {
       var text = h.firstChild, length = h.textContent.length;
@@ -150,7 +155,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     });
     restoreSelection(saved);
     if (!marked) return;
-    attrUndo.push({ el: el, before: before, after: after, selection: saved });
+    attrUndo.push(step);
     if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
     attrRedo = [];
   }
@@ -173,16 +178,44 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var step = null;
     if (!redo && grew < 0 && attrUndo.length) {
       step = attrUndo.pop();
-      setAttributes(step.el, step.before);
+      if (step.undo) step.undo(); else setAttributes(step.el, step.before);
       attrRedo.push(step);
     } else if (redo && grew > 0 && attrRedo.length) {
       step = attrRedo.pop();
-      setAttributes(step.el, step.after);
+      if (step.redo) step.redo(); else setAttributes(step.el, step.after);
       attrUndo.push(step);
     }
     if (step) restoreSelection(step.selection);
     return ok;
   }
+  // Puts `html` in place of the selection node by node. The engine's own insertion drops
+  // embedded objects and frames; parsed in a template nothing of the fragment loads or runs,
+  // and its scripts stay inert once placed. One step of the undo history.
+  function insertNodes(html) {
+    var r = range();
+    if (!r || !document.body || !document.body.contains(r.commonAncestorContainer)) return false;
+    var t = document.createElement('template');
+    t.innerHTML = html;
+    var placed = document.importNode(t.content, true);
+    var nodes = Array.prototype.slice.call(placed.childNodes);
+    var gone = Array.prototype.slice.call(r.extractContents().childNodes);
+    r.insertNode(placed);
+    if (!nodes.length) return true;
+    var parent = nodes[0].parentNode, next = nodes[nodes.length - 1].nextSibling;
+    function put(list) { list.forEach(function (n) { parent.insertBefore(n, next); }); }
+    function take(list) { list.forEach(function (n) { if (n.parentNode) n.parentNode.removeChild(n); }); }
+    var s = document.getSelection();
+    s.removeAllRanges();
+    s.collapse(parent, Array.prototype.indexOf.call(parent.childNodes, nodes[nodes.length - 1]) + 1);
+    recordStep({
+      selection: saveSelection(),
+      undo: function () { take(nodes); put(gone); },
+      redo: function () { take(gone); put(nodes); }
+    });
+    return true;
+  }
+  // Elements the engine's insertion would drop.
+  var EMBEDDED = /<\s*(object|embed|applet|param|iframe)[\s>\/]/i;
   // The keyboard's undo and redo go the same way as the commands.
   document.addEventListener('keydown', function (e) {
     if (document.designMode !== 'on' || !(e.ctrlKey || e.metaKey) || e.altKey) return;
@@ -826,7 +859,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (c) selectWhole(c);
       controlEl = null;
       useSeparator();
-      var ok = document.execCommand('insertHTML', false, html);
+      var ok = EMBEDDED.test(html) ? insertNodes(html) : document.execCommand('insertHTML', false, html);
       return { ok: ok, snap: snapshot() };
     }
   };
