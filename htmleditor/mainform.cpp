@@ -588,7 +588,19 @@ void MainForm::Form_Load(const QString& commandLine)
     if (!path.isEmpty() && info.isFile()) {
         Tag = QStringLiteral("LOAD_WEB_OBJECT");
         DHTMLEdit1Tag = info.absoluteFilePath();
+        // The control's first empty page may complete before this, or not at all:
+        // the page is loaded from the event loop as well, whichever comes first.
+        QMetaObject::invokeMethod(this, &MainForm::loadStartPage, Qt::QueuedConnection);
     }
+}
+
+void MainForm::loadStartPage()
+{
+    if (Tag != QLatin1String("LOAD_WEB_OBJECT"))
+        return;
+    Tag.clear();
+    QString path = DHTMLEdit1Tag;
+    DHTMLLoad2(path);
 }
 
 void MainForm::onDocumentComplete()
@@ -615,9 +627,7 @@ void MainForm::onDocumentComplete()
             if (!text.isEmpty())
                 InsertHTMLAtSelection(text);
         } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
-            Tag.clear();
-            QString path = DHTMLEdit1Tag;
-            DHTMLLoad2(path);
+            loadStartPage();
         }
     }
     UpdateTitleAndStatus();

@@ -491,6 +491,8 @@ private:
     void writeSettings();
     void refreshRestoreMenu();
     void onDocumentComplete();
+    // Loads the page the program was started with, once; a no-op after that.
+    void loadStartPage();
     void onDisplayChanged();
     void OpenInBrowseMode(const QString& sfile);
     void setPicture(QWidget* widget, const QString& key);
