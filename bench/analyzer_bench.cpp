@@ -1,7 +1,8 @@
 // The Downloader's page analyzer at scale: a page of 100,000 links through the
-// Links and Downloads tabs, and a 5 MB page through the Source tab (read, coloured,
-// shown), each from a loopback server, median of three runs, with a check that
-// nothing was lost. Runs offscreen in a throw-away home folder.
+// Links and Downloads tabs, and a 5 MB page through the Source tab (read, then
+// coloured to its end, with the longest wait of the window's events, beside
+// pygmentize's RTF output of the same page), each from a loopback server, median
+// of three runs, with a check that nothing was lost. Runs offscreen in a throw-away home folder.
 #include "downloader/cregister.h"
 #include "downloader/frmmain.h"
 
@@ -19,6 +20,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
+#include <QProcess>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -166,7 +169,7 @@ int main(int argc, char** argv)
                 median(loadLinks), bareLoad(linkPage.url()), median(linkList), median(downloadList));
 
     PageServer bigPage(source);
-    std::vector<double> loadSource, sourceView;
+    std::vector<double> loadSource, sourceView, longestHold;
     for (int run = 0; run < 3; ++run) {
         loadSource.push_back(load(bigPage.url()));
         // The text view ends its lines with CR LF and the coloured view ends with an empty
@@ -178,7 +181,18 @@ int main(int argc, char** argv)
             return t;
         };
         const QString page = normal(pageScript(view, QStringLiteral("document.documentElement.innerHTML")));
-        sourceView.push_back(timed(w, &downloader::frmMain::listBuilt, [&] { tabs->setCurrentIndex(3); }));
+        // Until the whole page is coloured, and the longest time the window's events waited meanwhile.
+        QElapsedTimer beat;
+        qint64 held = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { held = std::max(held, beat.restart()); });
+        beat.start();
+        ticker.start();
+        sourceView.push_back(timed(w, &downloader::frmMain::sourceColoured, [&] { tabs->setCurrentIndex(3); }));
+        held = std::max(held, beat.elapsed()); // a hold that ends with the colouring has had no tick after it
+        ticker.stop();
+        longestHold.push_back(held / 1000.0);
         const QString shownText = normal(text->Text());
         const qsizetype expected = page.size(), shown = shownText.size();
         if (shownText != page) {
@@ -187,9 +201,34 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
-    std::printf("%.1f MB source: load %.2f s (a bare page view: %.2f s), Source tab (read, coloured, shown) %.2f s "
-                "(median of 3)\n",
-                source.size() / (1024.0 * 1024.0), median(loadSource), bareLoad(bigPage.url()), median(sourceView));
+    // The same source through pygmentize's RTF formatter, where installed.
+    double pygments = -1;
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("page.html"));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly) && f.write(source) == source.size()) {
+            f.close();
+            std::vector<double> times;
+            for (int run = 0; run < 3; ++run) {
+                QProcess p;
+                QElapsedTimer clock;
+                clock.start();
+                p.start(QStringLiteral("pygmentize"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-l"),
+                                                        QStringLiteral("html"), QStringLiteral("-o"),
+                                                        out.filePath(QStringLiteral("page.rtf")), file});
+                if (!p.waitForFinished(120000) || p.exitCode() != 0)
+                    break;
+                times.push_back(clock.elapsed() / 1000.0);
+            }
+            if (times.size() == 3)
+                pygments = median(times);
+        }
+    }
+    std::printf("%.1f MB source: load %.2f s (a bare page view: %.2f s), Source tab (read, coloured to the end) %.2f s, "
+                "longest wait of the window's events %.3f s (medians of 3); pygmentize -f rtf %.2f s\n",
+                source.size() / (1024.0 * 1024.0), median(loadSource), bareLoad(bigPage.url()), median(sourceView),
+                median(longestHold), pygments);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf(ok ? "nothing lost\n" : "LOSS\n");

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QStringList>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
@@ -44,15 +47,76 @@ QByteArray makePage()
     return html;
 }
 
+// A page as authors write them, of about 1 MB: nested tables, scripts (one with CDATA
+// marks), a form, preformatted text and references, in UTF-8 (with characters beyond
+// Latin-1) or in Windows-1252 with CR LF line ends.
+QByteArray makeRealisticPage(bool western)
+{
+    const QByteArray eol = western ? "\r\n" : "\n";
+    const QByteArray e = western ? "\xE9" : "\xC3\xA9";               // é
+    const QByteArray dash = western ? "\x96" : "\xE2\x80\x93";        // en dash
+    const QByteArray euro = western ? "\x80" : "\xE2\x82\xAC";        // euro sign
+    const QByteArray extra = western ? "&#8364;" : "\xCE\xA9 \xE6\x97\xA5"; // Omega and a CJK sign
+    QByteArray html = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">" + eol +
+                      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+                      (western ? "windows-1252" : "utf-8") + "\">" + eol + "<title>Caf" + e + " " + dash +
+                      " price list</title>" + eol + "<link rel=\"stylesheet\" href=\"site.css\">" + eol +
+                      "<script type=\"text/javascript\">//<![CDATA[" + eol +
+                      "function show(id) { var el = document.getElementById(id); if (el && el.style) "
+                      "el.style.display = (el.style.display == 'none') ? '' : 'none'; return false; }" + eol +
+                      "//]]></script>" + eol + "</head>" + eol + "<body bgcolor=\"#FFFFFF\" onload=\"show('menu')\">" +
+                      eol;
+    int n = 0;
+    while (html.size() < 1024 * 1024) {
+        ++n;
+        const QByteArray k = QByteArray::number(n);
+        html += "<div id=\"part" + k + "\" class=\"part\"><h3><a name=\"p" + k + "\">Part " + k + "</a> " + dash +
+                " caf" + e + "</h3>" + eol;
+        html += "<p align=\"justify\">Prices from " + euro + " " + k + ",50 &amp; up &nbsp;&middot; see <a href=\"item" +
+                k + ".html?x=1&amp;y=2\" onclick=\"return show('d" + k + "')\" title=\"Item &quot;" + k +
+                "&quot;\">item " + k + "</a>, " + extra + " &lt;new&gt;.<br>" + eol + "Second line of text.</p>" + eol;
+        html += "<table border=\"0\" cellpadding=\"2\" cellspacing=\"1\" width=\"100%\">" + eol;
+        for (int row = 0; row < 4; ++row) {
+            html += "<tr bgcolor=\"#EEEEEE\"><td width=\"30%\"><font face=\"Verdana\" size=\"2\">Row " +
+                    QByteArray::number(row) + "</font></td><td align=\"right\">" + QByteArray::number(n * row) +
+                    "</td><td><table><tr><td><img src=\"img/p" + QByteArray::number(row) +
+                    ".gif\" width=\"12\" height=\"12\" alt=\"\"></td></tr></table></td></tr>" + eol;
+        }
+        html += "</table>" + eol;
+        if (n % 5 == 0) {
+            html += "<script language=\"JavaScript\">" + eol + "<!--" + eol + "if (document.images) { var pic" + k +
+                    " = new Image(); pic" + k + ".src = 'img/on" + k + ".gif'; }" + eol + "// -->" + eol + "</script>" +
+                    eol;
+            html += "<form action=\"order.cgi\" method=\"post\"><input type=\"text\" name=\"q" + k +
+                    "\" value=\"\" size=\"20\"><select name=\"s\"><option value=\"1\" selected>One</option>"
+                    "<option value=\"2\">Two</option></select><textarea name=\"t\" rows=\"2\">" + eol + eol +
+                    "Note " + k + "</textarea><input type=\"submit\" value=\"Send\"></form>" + eol;
+        }
+        if (n % 9 == 0)
+            html += "<pre>" + eol + eol + "  code " + k + "  &lt;kept&gt;" + eol + "</pre>" + eol;
+        html += "<!-- end of part " + k + " --></div>" + eol;
+    }
+    html += "</body></html>" + eol;
+    return html;
+}
+
 struct Fixture {
     QTemporaryDir dir;
     QString page;
+    QStringList realistic; // UTF-8, Windows-1252
     Fixture()
     {
-        page = dir.filePath(QStringLiteral("bench.html"));
-        QFile file(page);
-        if (!file.open(QIODevice::WriteOnly) || file.write(makePage()) < 0)
+        page = write(QStringLiteral("bench.html"), makePage());
+        realistic = {write(QStringLiteral("utf8.html"), makeRealisticPage(false)),
+                     write(QStringLiteral("western.html"), makeRealisticPage(true))};
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             std::abort();
+        return path;
     }
 };
 
@@ -115,17 +179,74 @@ void BM_SaveFromControl(benchmark::State& state)
 }
 BENCHMARK(BM_SaveFromControl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_SaveWithXmllint(benchmark::State& state)
+void saveWithXmllint(benchmark::State& state, const QString& page)
 {
     const QString out = fixture().dir.filePath(QStringLiteral("xmllint.html"));
     for (auto _ : state) {
         QProcess xmllint;
-        xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--output"), out, fixture().page});
+        xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--output"), out, page});
         if (!xmllint.waitForFinished(60000) || xmllint.exitCode() != 0)
             state.SkipWithError("xmllint failed (libxml2-utils installed?)");
     }
 }
+
+void BM_SaveWithXmllint(benchmark::State& state)
+{
+    saveWithXmllint(state, fixture().page);
+}
 BENCHMARK(BM_SaveWithXmllint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The realistic pages (0 UTF-8, 1 Windows-1252): the control's Save against xmllint's,
+// five runs of each, the median compared.
+void BM_SaveRealisticFromControl(benchmark::State& state)
+{
+    const QString page = fixture().realistic.at(state.range(0));
+    platform::DhtmlEdit edit;
+    waitFor(&edit, &platform::DhtmlEdit::DocumentComplete);
+    if (!edit.LoadDocument(page).ok() || !waitFor(&edit, &platform::DhtmlEdit::DocumentComplete))
+        state.SkipWithError("the control did not open the page");
+    const QString out = fixture().dir.filePath(QStringLiteral("saved-realistic.html"));
+    for (auto _ : state) {
+        if (!edit.SaveDocument(out).ok())
+            state.SkipWithError("the control did not save");
+    }
+}
+BENCHMARK(BM_SaveRealisticFromControl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same after an edit before each save (a word changed in one part of the page), the
+// edit itself not timed.
+void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
+{
+    const QString page = fixture().realistic.at(state.range(0));
+    platform::DhtmlEdit edit;
+    waitFor(&edit, &platform::DhtmlEdit::DocumentComplete);
+    if (!edit.LoadDocument(page).ok() || !waitFor(&edit, &platform::DhtmlEdit::DocumentComplete))
+        state.SkipWithError("the control did not open the page");
+    const QString out = fixture().dir.filePath(QStringLiteral("saved-edited.html"));
+    int part = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        part = part % 500 + 1;
+        QEventLoop loop;
+        edit.view()->page()->runJavaScript(
+            QStringLiteral("document.querySelector('#part%1 p').firstChild.data += ' edited';").arg(part),
+            QWebEngineScript::ApplicationWorld, [&loop](const QVariant&) { loop.quit(); });
+        loop.exec();
+        state.ResumeTiming();
+        if (!edit.SaveDocument(out).ok())
+            state.SkipWithError("the control did not save");
+    }
+}
+BENCHMARK(BM_SaveRealisticAfterAnEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SaveRealisticWithXmllint(benchmark::State& state)
+{
+    saveWithXmllint(state, fixture().realistic.at(state.range(0)));
+}
+BENCHMARK(BM_SaveRealisticWithXmllint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

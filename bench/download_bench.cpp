@@ -1,6 +1,8 @@
 // The downloader's engine against curl: one large file from a loopback lighttpd
-// (HTTP) and from pyftpdlib (FTP), median of three runs each, outputs compared
-// by hash. Usage: download_bench [megabytes, default 1024]
+// (HTTP) and from pyftpdlib (FTP), five runs each; the median and the worst run
+// are reported, since a single slow run is what a user notices. Outputs are
+// compared by hash. Usage: download_bench [megabytes, default 1024] [runs, default 5]
+// [folder for the downloaded files, default a temporary folder beside the source]
 #include "downloader/downloadtext.h"
 #include "downloader/ftpdownload.h"
 #include "downloader/httpdownload.h"
@@ -19,8 +21,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,9 +66,18 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double runCurl(const QString& url, const QString& out)
+// Every run starts with no dirty pages of earlier runs waiting for the disk: otherwise the
+// run after a large write pays for its predecessor's writeback (the kernel throttles a
+// writer once too many pages are dirty), and a single slow run says nothing of its program.
+void settle(const QString& out)
 {
     QFile::remove(out);
+    ::sync();
+}
+
+double runCurl(const QString& url, const QString& out)
+{
+    settle(out);
     QElapsedTimer clock;
     clock.start();
     QProcess curl;
@@ -72,11 +86,22 @@ double runCurl(const QString& url, const QString& out)
     return clock.elapsed() / 1000.0;
 }
 
+// The longest pause between two pieces written in the last engine run: a run that is slow
+// with one long pause stalled somewhere, one without is slow throughout.
+double longestPause = 0;
+
 double runHttp(const QString& url, const QString& out, bool* ok)
 {
-    QFile::remove(out);
+    settle(out);
     HttpDownload d;
     QEventLoop loop;
+    QElapsedTimer sincePiece;
+    sincePiece.start();
+    longestPause = 0;
+    QObject::connect(&d, &HttpDownload::progress, &loop, [&](qint64) {
+        longestPause = std::max(longestPause, sincePiece.nsecsElapsed() / 1e9);
+        sincePiece.start();
+    });
     HttpDownload::Outcome outcome = HttpDownload::Outcome::Refused;
     QObject::connect(&d, &HttpDownload::finished, &loop, [&](HttpDownload::Outcome o, const QString&) {
         outcome = o;
@@ -96,7 +121,7 @@ double runHttp(const QString& url, const QString& out, bool* ok)
 
 double runFtp(const QString& url, const QString& out, bool* ok)
 {
-    QFile::remove(out);
+    settle(out);
     FtpDownloadJob::Setup s;
     s.address = *DownloadAddress::splitFtp(url, QStringLiteral("bench@example.invalid"));
     s.targetFile = out;
@@ -110,6 +135,13 @@ double runFtp(const QString& url, const QString& out, bool* ok)
         loop.quit();
     });
     QObject::connect(&job, &FtpDownloadJob::promptRequested, &job, [&job](auto, const QString&) { job.answerPrompt(false); });
+    QElapsedTimer sincePiece;
+    sincePiece.start();
+    longestPause = 0;
+    QObject::connect(&job, &FtpDownloadJob::downloadProgress, &loop, [&](qint64) {
+        longestPause = std::max(longestPause, sincePiece.nsecsElapsed() / 1e9);
+        sincePiece.start();
+    });
     QElapsedTimer clock;
     clock.start();
     job.start();
@@ -119,12 +151,28 @@ double runFtp(const QString& url, const QString& out, bool* ok)
     return clock.elapsed() / 1000.0;
 }
 
-void report(const char* what, qint64 bytes, const std::vector<double>& engine, const std::vector<double>& curl, bool same)
+double worst(const std::vector<double>& v)
 {
-    const double e = median(engine), c = median(curl);
+    return *std::max_element(v.begin(), v.end());
+}
+
+void report(const char* what, qint64 bytes, const std::vector<double>& engine, const std::vector<double>& pauses,
+            const std::vector<double>& curl, bool same)
+{
+    const double e = median(engine), c = median(curl), ew = worst(engine), cw = worst(curl);
     const double mb = bytes / 1048576.0;
-    std::printf("%s: engine %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), engine/curl speed %.2f, outputs %s\n", what, e,
-                mb / e, c, mb / c, c / e, same ? "identical" : "DIFFER");
+    std::printf("%s runs (s): engine", what);
+    for (double t : engine)
+        std::printf(" %.2f", t);
+    std::printf(" (longest pauses");
+    for (double t : pauses)
+        std::printf(" %.2f", t);
+    std::printf(") | curl");
+    for (double t : curl)
+        std::printf(" %.2f", t);
+    std::printf("\n%s: median engine %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), speed ratio %.2f; "
+                "worst engine %.2f s, curl %.2f s, worst-to-worst ratio %.2f, engine worst to curl median %.2f; outputs %s\n",
+                what, e, mb / e, c, mb / c, c / e, ew, cw, cw / ew, c / ew, same ? "identical" : "DIFFER");
 }
 
 } // namespace
@@ -133,7 +181,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const int runs = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 5;
     QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> outDir;
+    if (argc > 3)
+        outDir = std::make_unique<QTemporaryDir>(QDir(QString::fromLocal8Bit(argv[3])).filePath(QStringLiteral("bench-XXXXXX")));
+    auto output = [&](const char* name) {
+        return outDir ? outDir->filePath(QString::fromLatin1(name)) : dir.filePath(QString::fromLatin1(name));
+    };
     const QString root = dir.filePath(QStringLiteral("www"));
     QDir().mkpath(root);
     const QString source = QDir(root).filePath(QStringLiteral("big.bin"));
@@ -173,16 +228,17 @@ int main(int argc, char** argv)
     lighttpd.start(QStringLiteral("/usr/sbin/lighttpd"), {QStringLiteral("-D"), QStringLiteral("-f"), conf});
     if (lighttpd.waitForStarted(5000) && waitForPort(httpPort)) {
         const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(httpPort);
-        std::vector<double> engine, curl;
+        std::vector<double> engine, pauses, curl;
         bool same = true;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < runs; ++i) {
             bool ok = false;
-            engine.push_back(runHttp(url, dir.filePath(QStringLiteral("http-engine.bin")), &ok));
-            same = same && ok && hashOf(dir.filePath(QStringLiteral("http-engine.bin"))) == want;
-            curl.push_back(runCurl(url, dir.filePath(QStringLiteral("http-curl.bin"))));
-            same = same && hashOf(dir.filePath(QStringLiteral("http-curl.bin"))) == want;
+            engine.push_back(runHttp(url, output("http-engine.bin"), &ok));
+            pauses.push_back(longestPause);
+            same = same && ok && hashOf(output("http-engine.bin")) == want;
+            curl.push_back(runCurl(url, output("http-curl.bin")));
+            same = same && hashOf(output("http-curl.bin")) == want;
         }
-        report("HTTP", bytes, engine, curl, same);
+        report("HTTP", bytes, engine, pauses, curl, same);
     } else {
         std::printf("HTTP: lighttpd not available\n");
     }
@@ -200,16 +256,17 @@ int main(int argc, char** argv)
                 QStringLiteral("p"), QStringLiteral("-d"), root});
     if (ftpd.waitForStarted(5000) && waitForPort(ftpPort)) {
         const QString url = QStringLiteral("ftp://u:p@127.0.0.1:%1/big.bin").arg(ftpPort);
-        std::vector<double> engine, curl;
+        std::vector<double> engine, pauses, curl;
         bool same = true;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < runs; ++i) {
             bool ok = false;
-            engine.push_back(runFtp(url, dir.filePath(QStringLiteral("ftp-engine.bin")), &ok));
-            same = same && ok && hashOf(dir.filePath(QStringLiteral("ftp-engine.bin"))) == want;
-            curl.push_back(runCurl(url, dir.filePath(QStringLiteral("ftp-curl.bin"))));
-            same = same && hashOf(dir.filePath(QStringLiteral("ftp-curl.bin"))) == want;
+            engine.push_back(runFtp(url, output("ftp-engine.bin"), &ok));
+            pauses.push_back(longestPause);
+            same = same && ok && hashOf(output("ftp-engine.bin")) == want;
+            curl.push_back(runCurl(url, output("ftp-curl.bin")));
+            same = same && hashOf(output("ftp-curl.bin")) == want;
         }
-        report("FTP", bytes, engine, curl, same);
+        report("FTP", bytes, engine, pauses, curl, same);
     } else {
         std::printf("FTP: pyftpdlib not available\n");
     }

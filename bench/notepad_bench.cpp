@@ -1,6 +1,6 @@
 // The notepad at scale, each case side by side with its yardstick in one run:
 // opening a 10 MB text file (read, into the editor, painted) against a bare
-// QPlainTextEdit and cat; HTML Color with links on a 1 MB page against
+// QPlainTextEdit and cat; a file of one 1 MB line against a bare QPlainTextEdit; HTML Color with links on a 1 MB page against
 // pygmentize; a key typed into a 10 MB text with recording and status panels
 // against a bare QTextEdit; and the longest hover over a 10 MB text.
 #include "notepad/clsundo.h"
@@ -168,6 +168,50 @@ void opening(const QTemporaryDir& dir)
     report("open 10 MB text, painted", "Scrivane", ours, "cat", cat, "for reference");
 }
 
+// ---- Opening a file of one 1 MB line ----
+
+void longLine(const QTemporaryDir& dir)
+{
+    // LONGLINE_BYTES sets a shorter line for a quick look at the trend.
+    const int asked = qEnvironmentVariableIntValue("LONGLINE_BYTES");
+    const qsizetype size = asked > 0 ? asked : 1000 * 1000;
+    QByteArray words = wordText(size);
+    words.replace("\r\n", " ");
+    // Words, and the same length without a blank, as minified code or base64 comes.
+    const struct {
+        const char* name;
+        QByteArray line;
+    } cases[] = {
+        {"open one 1 MB line of words, painted", words},
+        {"open one 1 MB line, no blank, painted", words.toBase64().left(size)},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("oneline.txt"));
+        writeFile(path, c.line);
+        // One run each: such a line takes the layout long enough.
+        QElapsedTimer t;
+        t.start();
+        {
+            auto window = notepad(dir, path);
+            showAndPaint(*window);
+        }
+        const double ours = msSince(t);
+        t.restart();
+        {
+            QPlainTextEdit edit;
+            edit.resize(800, 600);
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            edit.setPlainText(QString::fromUtf8(f.readAll()));
+            edit.show();
+            QCoreApplication::processEvents();
+            edit.viewport()->repaint();
+        }
+        const double bare = msSince(t);
+        report(c.name, "Scrivane", ours, "bare QPlainTextEdit", bare, "goal: ratio <= 2");
+    }
+}
+
 // ---- HTML Color with links on a 1 MB page ----
 
 void colouring(const QTemporaryDir& dir)
@@ -294,6 +338,8 @@ int main(int argc, char** argv)
     const auto wanted = [&cases](const char* name) { return cases.isEmpty() || cases.contains(QLatin1String(name)); };
     if (wanted("open"))
         opening(dir);
+    if (wanted("longline"))
+        longLine(dir);
     if (wanted("html"))
         colouring(dir);
     if (wanted("typing"))

@@ -1,8 +1,12 @@
-// One pen stroke committed on a 3000 × 2000 canvas (Temp/Temp.bmp written and
-// read back, one undo picture written), against `/usr/bin/convert in.ppm out.bmp`
-// on a picture of the same size. Run it offscreen:
+// One pen stroke committed on a 3000 × 2000 canvas (one undo picture made),
+// against `/usr/bin/convert in.ppm out.bmp` on a picture of the same size; then
+// strokes on a photo-sized 8000 × 8000 canvas, whose commit should take at most
+// 0.3 s, with the time the writer then needs to put the undo picture and the
+// stroke file on the disk behind the user's back, and strokes that follow one
+// another before the writer is done, and one move of the JPEG quality slider.
+// Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/paint_bench
-// Each figure is the best of five runs; `convert` includes its start-up.
+// The first figures are the best of five runs; `convert` includes its start-up.
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
 #include "picture/picturehost.h"
@@ -15,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -93,5 +99,78 @@ int main(int argc, char** argv)
     });
     std::printf("3000x2000: stroke commit %.3f s, convert in.ppm out.bmp %.3f s, ratio %.2f (at most 0.50) %s\n",
                 stroke, convert, stroke / convert, stroke <= convert / 2 ? "ok" : "SLOWER");
+    form.waitForWrites();
+
+    // A photo of 64 megapixels. Strokes follow one another at once, so each may
+    // find the writer still busy with the one before (the slow case).
+    QImage photo(8000, 8000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            row[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
+    }
+    picture::EditorCanvas::writeBitmap(photo, platform::Folders::suitePath("Temp/default.bmp"));
+    photo = QImage();
+    picture::Form1 big(host, dialogs);
+    if (big.canvas().size() != QSize(8000, 8000)) {
+        std::fprintf(stderr, "the 8000x8000 picture did not load\n");
+        return 1;
+    }
+    big.Toolbar1_ButtonClick(QStringLiteral("k1"));
+    int strokes = 0;
+    // One long pen stroke, top to bottom; its commit time in seconds, or -1.
+    const auto stroke8000 = [&]() {
+        const int before = big.undo().counter();
+        const int x0 = 300 + 250 * (strokes++ % 30);
+        QElapsedTimer timer;
+        timer.start();
+        big.Picture1_MouseDown(1, Qt::NoModifier, {x0, 300});
+        big.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x0 + 600, 4000});
+        big.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x0 + 100, 7600});
+        big.Picture1_MouseUp(1, Qt::NoModifier, {x0 + 100, 7600});
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        return big.undo().counter() == before + 1 ? seconds : -1.0;
+    };
+    // A user who pauses between strokes: the writer is done before each one.
+    QList<double> paused;
+    QList<double> behind;
+    for (int i = 0; i < 5; ++i) {
+        big.waitForWrites();
+        paused.append(stroke8000());
+        QElapsedTimer writing;
+        writing.start();
+        big.waitForWrites();
+        behind.append(writing.nsecsElapsed() / 1e9);
+    }
+    // Strokes that follow one another at once, each finding the writer busy.
+    QList<double> rushed;
+    for (int i = 0; i < 5; ++i)
+        rushed.append(stroke8000());
+    big.waitForWrites();
+    for (const QList<double>* list : {&paused, &behind, &rushed}) {
+        if (std::any_of(list->begin(), list->end(), [](double s) { return s < 0; })) {
+            std::fprintf(stderr, "a stroke made no undo picture\n");
+            return 1;
+        }
+    }
+    std::sort(paused.begin(), paused.end());
+    std::sort(behind.begin(), behind.end());
+    std::sort(rushed.begin(), rushed.end());
+    std::printf("8000x8000: stroke commit median %.3f s, worst %.3f s (at most 0.300) %s; "
+                "undo picture and stroke file written behind in %.3f s (median)\n",
+                paused[2], paused.last(), paused.last() <= 0.3 ? "ok" : "SLOWER", behind[2]);
+    std::printf("8000x8000, strokes back to back: commit median %.3f s, worst %.3f s\n", rushed[2], rushed.last());
+
+    // The JPEG quality preview: one move of the slider compresses and reads back
+    // the whole picture.
+    auto* slider = big.findChild<QSlider*>(QStringLiteral("Slider1"));
+    if (!slider) {
+        std::fprintf(stderr, "no quality slider\n");
+        return 1;
+    }
+    QElapsedTimer moving;
+    moving.start();
+    slider->setValue(60);
+    std::printf("8000x8000: one quality slider move %.3f s\n", moving.nsecsElapsed() / 1e9);
     return 0;
 }

@@ -1,104 +1,121 @@
-// Scrivane's Replace All against sed on the same megabyte: "gamma" becomes
-// "GAMMA!" about 15,000 times, each replacement recorded as its own undo
-// element by the window's keystroke undo, with the event loop given its turn
-// before every search so that Cancel is answered.
+// Scrivane's Replace All against sed on the same megabyte, through the window a
+// user meets: the file opened in frmMain from its command line, Edit > Find and
+// Replace, the find and replacement texts typed into the dialog and its Replace
+// All button clicked. "gamma" becomes "GAMMA!" about 15,000 times (with and
+// without Match Case), each replacement its own undo element; the window is
+// shown, as a user has it.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/scrivane_replace_bench
 #include "notepad/clsundo.h"
-#include "notepad/commands/findreplace.h"
+#include "notepad/commands/frmfind.h"
+#include "notepad/frmmain.h"
+#include "platform/core/settingsstore.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QString megabyteOfText()
+QByteArray megabyteOfText()
 {
-    const QString line = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\r\n");
-    QString text;
+    const QByteArray line = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\r\n";
+    QByteArray text;
     while (text.size() < 1024 * 1024)
         text += line;
     return text;
 }
 
-class UndoEditor : public scrivane::FindEditor {
-public:
-    UndoEditor(platform::RichTextBox& box, clsUndo& undo) : box_(box), undo_(undo) {}
-    int find(const QString& text, int start, int options) override
-    {
-        if (start < 0 || start > box_.textLength())
-            return -1;
-        return box_.Find(text, start, -1, options);
-    }
-    QString selectedText() const override { return box_.SelText(); }
-    void insertText(const QString& text, bool update) override { undo_.InsertText(text, update); }
-    void updateStateChange() override { undo_.UpdateStateChange(); }
-    void setCaret(int position) override { box_.setSelStart(position); }
-
-private:
-    platform::RichTextBox& box_;
-    clsUndo& undo_;
-};
-
-void BM_ReplaceAllAgainstSed(benchmark::State& state)
+double sedMilliseconds(const QString& file, const QString& output)
 {
-    const QString text = megabyteOfText();
+    if (QStandardPaths::findExecutable(QStringLiteral("sed")).isEmpty())
+        return 0;
+    QProcess sed;
+    sed.setStandardOutputFile(output);
+    QElapsedTimer t;
+    t.start();
+    sed.start(QStringLiteral("sed"), {QStringLiteral("s/gamma/GAMMA!/g"), file});
+    sed.waitForFinished(-1);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void BM_ReplaceAllThroughTheWindow(benchmark::State& state)
+{
+    const bool matchCase = state.range(0) != 0;
+    const QByteArray bytes = megabyteOfText();
     QTemporaryDir dir;
     const QString file = dir.filePath("input.txt");
     {
         QFile f(file);
         f.open(QIODevice::WriteOnly);
-        f.write(text.toUtf8());
+        f.write(bytes);
     }
-    const bool haveSed = !QStandardPaths::findExecutable(QStringLiteral("sed")).isEmpty();
+    platform::SettingsStore store(dir.filePath("config"));
+    store.setBool(notepad::frmMain::kApp, notepad::frmMain::kSection, QStringLiteral("mnuViewTop"), false);
+    QStringList messages;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        messages.append(r.text);
+        return platform::MsgAnswer::Ok;
+    });
     for (auto _ : state) {
         state.PauseTiming();
-        platform::RichTextBox box;
-        box.setText(text);
-        clsUndo undo;
-        undo.setRichBox(&box);
-        undo.Reset();
-        UndoEditor editor(box, undo);
-        scrivane::FindHooks hooks;
-        hooks.processEvents = [] { QCoreApplication::processEvents(); };
-        scrivane::FindReplace search(editor, hooks);
+        notepad::frmMain::Services services;
+        services.settings = store;
+        notepad::frmMain window(file, std::move(services));
+        window.show();
+        while (window.FirstPaint)
+            QCoreApplication::processEvents();
+        // The view lays a large file out a piece at a time while the window is
+        // idle; by the time a user has typed into the dialog it is done.
+        QTextDocument* doc = window.RTF()->document();
+        doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+        QCoreApplication::processEvents();
+        window.mnuEdit_Click(15);
+        auto* find = window.findChild<scrivane::frmFind*>(QStringLiteral("frmFind"));
+        find->cboFind->setEditText(QStringLiteral("gamma"));
+        find->cboReplace->setEditText(QStringLiteral("GAMMA!"));
+        find->ChCase->setChecked(matchCase);
+        messages.clear();
         state.ResumeTiming();
 
         QElapsedTimer ours;
         ours.start();
-        const int count = search.replaceAll(QStringLiteral("gamma"), QStringLiteral("GAMMA!"));
+        find->cmdReplaceAll->click();
         const double oursMs = double(ours.nsecsElapsed()) / 1e6;
 
         state.PauseTiming();
-        double sedMs = 0;
-        if (haveSed) {
-            QProcess sed;
-            sed.setStandardOutputFile(dir.filePath("sed.txt"));
-            QElapsedTimer t;
-            t.start();
-            sed.start(QStringLiteral("sed"), {QStringLiteral("s/gamma/GAMMA!/g"), file});
-            sed.waitForFinished(-1);
-            sedMs = double(t.nsecsElapsed()) / 1e6;
-        }
-        int undoElements = 0;
-        while (undo.canUndo() && undoElements < 3) {
-            undo.Undo();
-            ++undoElements;
+        const double sedMs = sedMilliseconds(file, dir.filePath("sed.txt"));
+        const int count = messages.isEmpty() ? 0 : messages.last().section(u' ', 0, 0).toInt();
+        int undone = 0;
+        while (window.Undo()->canUndo() && undone < 3) {
+            window.Undo()->Undo();
+            ++undone;
         }
         state.counters["matches"] = count;
+        state.counters["undo_elements"] = window.Undo()->UndoCount() + undone;
         state.counters["ours_ms"] = oursMs;
         state.counters["sed_ms"] = sedMs;
         state.counters["ratio"] = sedMs > 0 ? oursMs / sedMs : 0;
-        state.counters["undone_one_by_one"] = box.Text().count(QStringLiteral("GAMMA!")) == count - undoElements;
+        state.counters["undone_one_by_one"] = window.RTF()->Text().count(QStringLiteral("GAMMA!")) == count - undone;
+        window.DocumentChanged = false;
+        window.close();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReplaceAllAgainstSed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReplaceAllThroughTheWindow)->ArgName("match_case")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "capture/capturecontext.h"
 
+#include "capture/screensettle.h"
+
 #include "platform/core/folders.h"
 
 #include <QDir>
@@ -67,6 +69,10 @@ CaptureContext CaptureContext::standard()
         QImage grab = screen->grabWindow(0).toImage();
         grab.setDevicePixelRatio(1.0);
         return grab;
+    };
+    context.waitUncovered = [grab = context.grabScreen](QWidget* window, const QRect& covered, const QImage& look) {
+        ScreenSettle::waitUntilUnmapped(window, 1000);
+        ScreenSettle::waitUntilRepainted(grab, covered, look, 1000);
     };
     context.chooseOpenFile = fileDialog(QFileDialog::AcceptOpen);
     context.chooseSaveFile = fileDialog(QFileDialog::AcceptSave);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ struct CaptureContext {
     std::function<QImage()> grabScreen;
     FileDialog chooseOpenFile;
     FileDialog chooseSaveFile;
+    // Waits (bounded) until the screen no longer shows `window`, hidden a moment
+    // ago, which lay at `covered` where the screen showed `look`: the window
+    // manager has taken it off and the windows beneath have repainted. Empty for
+    // a screen that does not come from a display server.
+    std::function<void(QWidget* window, const QRect& covered, const QImage& look)> waitUncovered;
     // Prints the picture on the default printer; the failure's text, or empty.
     std::function<QString(const QImage&)> printPicture;
 

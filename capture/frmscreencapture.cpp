@@ -7,6 +7,7 @@
 #include "picture/cdibsection.h"
 #include "picture/gif.h"
 #include "picture/minteljpeglibrary.h"
+#include "picture/wholepicture.h"
 #include "picture/wholefile.h"
 
 #include "platform/core/launcher.h"
@@ -139,11 +140,19 @@ void frmScreenCapture::setPicture(const QImage& picture)
     Picture2->setPicture(held);
 }
 
-QImage frmScreenCapture::readPicture(const QString& path)
+QImage frmScreenCapture::readPicture(const QString& path, QString* error)
 {
+    if (imaging::pictureFileCutShort(path)) {
+        if (error)
+            *error = imaging::cutShortMessage(path);
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    return reader.read();
+    QImage picture = reader.read();
+    if (picture.isNull() && error)
+        *error = tr("The picture %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reader.errorString());
+    return picture;
 }
 
 void frmScreenCapture::showInfo(const QString& title, const QString& text)
@@ -196,10 +205,12 @@ void frmScreenCapture::mnuOpen_Click()
         return;
     lastFile_ = choice->path;
     // A file that cannot be read (truncated, hostile, too large, a metafile)
-    // keeps the old picture.
-    const QImage opened = readPicture(choice->path);
-    if (!opened.isNull())
-        setPicture(opened);
+    // keeps the old picture, and the user is told which.
+    QString error;
+    const QImage opened = readPicture(choice->path, &error);
+    if (opened.isNull())
+        return showInfo(QStringLiteral("capture"), error);
+    setPicture(opened);
     Form_Resize();
     make_default_Image();
 }
@@ -229,8 +240,7 @@ void frmScreenCapture::mnuSave_Click()
         saved = mIntelJPEGLibrary::WriteJpegFile(section, path, frame_->Slider1->value(), &error);
         // A .jpg name gets JPEG data or nothing: there is no bitmap fallback.
         if (!saved)
-            platform::showMessage(frame_, QString(), error + QStringLiteral("\n") + path, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Warning);
+            platform::showMessage(frame_, QString(), error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     } else if (choice->filterIndex == 2) {
         const auto answer = platform::showMessage(frame_, QStringLiteral("Saving as GIF 256 color deep"),
                                                   QStringLiteral("Saving as GIF you will lose color deep quality!!!"),
@@ -395,10 +405,24 @@ bool frmScreenCapture::CaptureAfterDelay()
     QMdiSubWindow* sub = frame_->pictureSubWindow();
     if (sub && sub->isMinimized())
         sub->showNormal();
+    // Where the frame lies (with the window manager's frame) and how the screen
+    // looks there, to know when the windows beneath have repainted.
+    const auto& waitUncovered = frame_->context().waitUncovered;
+    QRect covered;
+    QImage look;
+    if (waitUncovered) {
+        const QImage screen = frame_->context().grabScreen();
+        covered = frame_->frameGeometry() & QRect(QPoint(0, 0), screen.size());
+        look = screen.copy(covered);
+    }
     // Beyond the right edge of the screen, then hidden.
     frame_->move((sub ? sub->x() : 0) + frame_->screenPixels().width(), sub ? sub->height() : height());
     QCoreApplication::processEvents();
     frame_->hide();
+    // The hide and the move reach the screen through the window manager, and
+    // the windows beneath repaint after that: a grab before then shows capture.
+    if (waitUncovered)
+        waitUncovered(frame_, covered, look);
     const int wait = CaptureLogic::waitMilliseconds(frame_->context().clock(), frame_->Text2->text());
     if (wait > 0) {
         QEventLoop loop;
@@ -553,14 +577,24 @@ bool frmScreenCapture::takeDrop(const QMimeData* data)
             return true;
         }
     }
+    QString refused;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QImage image = readPicture(url.toLocalFile());
+        QString error;
+        const QImage image = readPicture(url.toLocalFile(), &error);
         if (!image.isNull()) {
             setPicture(image);
             return true;
         }
+        if (refused.isEmpty())
+            refused = error;
+    }
+    // A dropped file that is no picture is not pasted over either: the user is
+    // told and the picture stays.
+    if (!refused.isEmpty()) {
+        showInfo(QStringLiteral("capture"), refused);
+        return true;
     }
     return false;
 }

@@ -82,7 +82,9 @@ private:
     void Picture2_MouseUp(QMouseEvent* event);
     bool takeDrop(const QMimeData* data);
     // Loads a picture file; a null image when it cannot be read.
-    [[nodiscard]] static QImage readPicture(const QString& path);
+    // A null image, and the message naming the file in `error`, when it cannot be
+    // read (cut short, not a picture, too large).
+    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
     // Writes the picture as BMP, whole or not at all.
     bool writeBmp(const QString& path, QString* error) const;
     void sendToOffice(CaptureLogic::OfficeKind kind, const QString& failureTitle);

@@ -7,6 +7,7 @@
 
 #include "picture/cdibsection.h"
 #include "picture/minteljpeglibrary.h"
+#include "picture/wholepicture.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -61,8 +64,48 @@ const ButtonRow kButtons[] = {
     {"mspaint", "send picture to Paint "},
 };
 
+// Compact pictures for the two hand-overs the style has none for: the suite's
+// picture editor (a framed landscape) and the paint program (a brush on a
+// palette). The style's own pictures looked like Open and Save.
+QIcon handOverPicture(bool paintProgram)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!paintProgram) {
+        painter.setPen(QColor(70, 70, 70));
+        painter.setBrush(QColor(170, 215, 255));
+        painter.drawRect(QRectF(1.5, 2.5, 13, 11));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(60, 150, 60));
+        painter.drawPolygon(QPolygonF({QPointF(2, 13), QPointF(6.5, 7), QPointF(10, 11), QPointF(12, 9), QPointF(14, 13)}));
+        painter.setBrush(QColor(245, 190, 30));
+        painter.drawEllipse(QPointF(11, 5.5), 1.8, 1.8);
+    } else {
+        painter.setPen(QColor(110, 80, 40));
+        painter.setBrush(QColor(235, 215, 170));
+        painter.drawEllipse(QRectF(0.5, 4.5, 12, 10));
+        painter.setPen(Qt::NoPen);
+        const QColor dabs[] = {Qt::red, QColor(0, 140, 0), Qt::blue, QColor(240, 200, 0)};
+        const QPointF at[] = {{3.5, 8}, {6, 6.5}, {9, 7.5}, {5, 11.5}};
+        for (int i = 0; i < 4; ++i) {
+            painter.setBrush(dabs[i]);
+            painter.drawEllipse(at[i], 1.3, 1.3);
+        }
+        painter.setPen(QPen(QColor(120, 70, 20), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(15, 1), QPointF(10, 9));
+        painter.setPen(QPen(QColor(30, 30, 30), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(10.5, 8.5), QPointF(9, 11));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QImage readPicture(const QString& path)
 {
+    if (imaging::pictureFileCutShort(path))
+        return {};
     QImageReader reader(path);
     return reader.read();
 }
@@ -99,13 +142,22 @@ void MDIForm1::createToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setIconSize(QSize(16, 16));
+    // Tight buttons and separators, so that every button, the delay box, its
+    // spinner and the quality slider show at the frame's first size and none
+    // goes behind the overflow button.
+    Toolbar1->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
+                                           "QToolBar::separator { width: 4px; } "
+                                           "QToolButton { padding: 0px; margin: 0px; border: 1px solid transparent; } "
+                                           "QToolButton:hover { border-color: palette(mid); } "
+                                           "QToolButton:pressed, QToolButton:checked { background: palette(midlight); "
+                                           "border-color: palette(dark); }"));
     const QStyle* style = this->style();
     const QStyle::StandardPixmap icons[] = {
         QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_CustomBase,
         QStyle::SP_TitleBarNormalButton, QStyle::SP_DesktopIcon, QStyle::SP_CustomBase,
         QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogResetButton,
         QStyle::SP_CustomBase, QStyle::SP_FileDialogInfoView, QStyle::SP_FileIcon,
-        QStyle::SP_FileDialogListView, QStyle::SP_CustomBase, QStyle::SP_DirIcon, QStyle::SP_DriveFDIcon,
+        QStyle::SP_FileDialogListView, QStyle::SP_CustomBase, QStyle::SP_CustomBase, QStyle::SP_CustomBase,
     };
     int i = 0;
     for (const ButtonRow& row : kButtons) {
@@ -113,8 +165,13 @@ void MDIForm1::createToolbar()
         if (key.isEmpty()) {
             Toolbar1->addSeparator();
         } else {
-            QAction* action = Toolbar1->addAction(style->standardIcon(icons[i]), key);
+            const QIcon icon = key == QLatin1String("mypicture") ? handOverPicture(false)
+                               : key == QLatin1String("mspaint") ? handOverPicture(true)
+                                                                 : style->standardIcon(icons[i]);
+            QAction* action = Toolbar1->addAction(icon, key);
             action->setObjectName(key);
+            if (QWidget* button = Toolbar1->widgetForAction(action))
+                button->setFixedSize(Toolbar1->iconSize() + QSize(2, 2));
             action->setToolTip(QString::fromLatin1(row.tooltip));
             connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         }
@@ -393,8 +450,7 @@ void MDIForm1::cmdOK_Click()
     QString message;
     // A .jpg name gets JPEG data or nothing.
     if (!mIntelJPEGLibrary::WriteJpegFile(section, path, Slider1->value(), &message)) {
-        platform::showMessage(this, QString(), message + QStringLiteral("\n") + path, platform::MsgButtons::Ok,
-                              platform::MsgIcon::Warning);
+        platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
     const QImage shown = readPicture(path);

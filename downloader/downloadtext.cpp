@@ -257,6 +257,8 @@ QByteArray buildRequest(const HttpAddress& address, const HttpRequestOptions& op
     r += "Accept: *.*, */*\r\n";
     if (options.resume)
         r += "Range: bytes=" + QByteArray::number(options.resumeOffset) + "-\r\n";
+    if (options.resume && !options.ifRange.isEmpty())
+        r += "If-Range: " + options.ifRange.toLatin1() + "\r\n";
     r += "User-Agent: Ostrelle Software Downloader\r\n";
     r += "Referer: " + host + "\r\n";
     r += "Host: " + host + "\r\n";

@@ -63,6 +63,7 @@ struct HttpRequestOptions {
     bool viaProxy = false;
     bool resume = false;
     qint64 resumeOffset = 0;
+    QString ifRange; // the first reply's validator: a changed file comes back whole
 };
 // The request bytes, every line ended by CR LF.
 [[nodiscard]] QByteArray buildRequest(const HttpAddress& address, const HttpRequestOptions& options);

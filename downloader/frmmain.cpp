@@ -38,6 +38,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextBlock>
 #include <QWebEnginePage>
@@ -68,6 +69,12 @@ T* named(T* widget, const char* name)
 
 void setBackColour(QWidget* w, const QColor& colour)
 {
+    // No colour: the style's own button face again (an invalid colour would paint black).
+    if (!colour.isValid()) {
+        w->setPalette(QPalette());
+        w->setProperty("backColour", QString());
+        return;
+    }
     QPalette p = w->palette();
     p.setColor(QPalette::Button, colour);
     p.setColor(QPalette::Window, colour);
@@ -154,7 +161,10 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std
 
     connect(&sckDownload_, &HttpDownload::requestWritten, this, [this] { startTime_.start(); });
     connect(&sckDownload_, &HttpDownload::headReceived, this, [this](const QString& head, qint64 total) {
-        headerText_ += head;
+        // Kept for a later resume of the same file: a changed file then comes back whole.
+        validatorFor_ = downloadUrl_ + QLatin1Char('\n') + targetFile_;
+        validator_ = sckDownload_.validator();
+        headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
         totalSize_ = total > 0 ? total : 0;
@@ -276,7 +286,10 @@ void frmMain::buildControls()
     WebBrowser1->setGeometry(Picture1->rect());
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, &frmMain::DocumentComplete);
     connect(WebBrowser1, &QWebEngineView::loadProgress, this,
-            [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
+            [this](int percent) {
+                if (!navigationCaught_)
+                    ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax);
+            });
     connect(WebBrowser1->page(), &QWebEnginePage::linkHovered, this, &frmMain::StatusTextChange);
     ProgressBar1 = named(new QProgressBar(client), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
@@ -580,7 +593,9 @@ void frmMain::cmdDownload_Click()
         proxyFtp_ = false;
     }
     StartUpdate(txtURL->text());
-    const QString folder = DownloaderSettings::read(reg, QStringLiteral("SavePath"), setup_.installFolder);
+    // Without a stored folder the dialog starts where the user's downloads go, not in the program's folder.
+    const QString folder = DownloaderSettings::read(reg, QStringLiteral("SavePath"),
+                                                    QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     const QString proposed = platform::PathText::textAfterLastSlash(txtURL->text());
     const auto chosen = chooseTarget ? chooseTarget(folder, proposed) : std::nullopt;
     targetFile_ = chosen.value_or(proposed);
@@ -658,6 +673,8 @@ void frmMain::startHttp()
     job.useProxy = useProxy_;
     job.proxyHost = downloadHost_;
     job.proxyPort = downloadPort_;
+    if (resumeMode_ && validatorFor_ == downloadUrl_ + QLatin1Char('\n') + targetFile_)
+        job.ifRange = validator_;
     QString why;
     if (!sckDownload_.start(job, &why)) {
         message(kTitle, why, int(platform::MsgIcon::Critical));
@@ -686,6 +703,28 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
         message(QStringLiteral("No Resuming Support"), QStringLiteral("Server did not accept resuming."),
                 int(platform::MsgIcon::Critical));
         break;
+    case O::Changed: {
+        appendLog(text + QStringLiteral("\r\n"));
+        const auto answer = platform::showMessage(this, kTitle, text + QStringLiteral("\r\n\r\nDownload the whole file again?"),
+                                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+        if (answer == platform::MsgAnswer::Yes) {
+            // A fresh download over the old file; the resume state of the other file goes.
+            resumeMode_ = false;
+            resumeOffset_ = 0;
+            validatorFor_.clear();
+            bytesReceived_ = 0;
+            totalSize_ = 0;
+            cmdPause->setText(QStringLiteral("&Pause"));
+            cmdPause->setEnabled(true);
+            cmdStop->setEnabled(true);
+            cmdDownload->setEnabled(false);
+            lblStatus->hide();
+            picDownloadProgress->show();
+            startHttp();
+            return;
+        }
+        break;
+    }
     case O::ConnectFailed:
     case O::OtherStatus:
     case O::BadReply:
@@ -715,6 +754,15 @@ void frmMain::completeDownload()
     CloseSocket();
     lblElapsed->setText(DownloadText::clockText(elapsedHours_, elapsedMinutes_, elapsedSeconds_));
     lblRecieve->setText(PROBas::FormatByteSize(static_cast<double>(bytesReceived_)));
+    // A download faster than the progress timer still ends with its size and 100 %.
+    if (totalSize_ > 0) {
+        lblSize->setText(PROBas::FormatByteSize(static_cast<double>(totalSize_)));
+        progressPercent_ = 100;
+        if (property("Tag").toString().toInt() < 100) {
+            setWindowTitle(QStringLiteral("100%"));
+            setProperty("Tag", QStringLiteral("100"));
+        }
+    }
     cmdDownload->setEnabled(false);
     cmdRun->setEnabled(true);
     picDownloadProgress->hide();
@@ -903,6 +951,7 @@ void frmMain::Command2_Click()
     tbBrowser_on();
     timTimer.start();
     pageLoading_ = true; // busy from the navigation on, as the page view reports no state before it starts
+    navigationCaught_ = false;
     WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
 }
 
@@ -1137,6 +1186,8 @@ bool frmMain::BeforeNavigate2(const QUrl& url)
         setPanel(int(PageText::Kind::Download), panel1Text_->text());
         Command1->setIcon(kindPicture(int(PageText::Kind::Download)));
         txtURL->setText(address);
+        // The view ends the navigation we cancelled as a failed load; that end is not an error.
+        navigationCaught_ = true;
         return true;
     }
     setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
@@ -1145,6 +1196,10 @@ bool frmMain::BeforeNavigate2(const QUrl& url)
 
 void frmMain::DocumentComplete(bool ok)
 {
+    const bool caught = navigationCaught_;
+    navigationCaught_ = false;
+    if (caught && !ok)
+        return;
     // The next showing of the images window scans the new page.
     if (Form1_) {
         Form1_->close();
@@ -1312,6 +1367,7 @@ void frmMain::HTMLViewMode()
     const QString plain = RichTextBox1->Text();
     if (plain.isEmpty()) {
         setWindowTitle(caption);
+        emit sourceColoured();
         return;
     }
     platform::RichTextBox RichTextBox2;
@@ -1328,6 +1384,7 @@ void frmMain::HTMLViewMode()
     // A conversion that lost text leaves the plain view.
     if (RichTextBox2.textLength() < plain.size()) {
         setWindowTitle(caption);
+        emit sourceColoured();
         return;
     }
     const auto size = RichTextBox1->SelFontSize();
@@ -1340,6 +1397,7 @@ void frmMain::HTMLViewMode()
     RichTextBox1->setTextRTF(RichTextBox2.TextRTF());
     setWindowTitle(caption);
     RichTextBox1->setSelStart(caret);
+    emit sourceColoured();
 }
 
 } // namespace downloader

@@ -164,6 +164,8 @@ signals:
     void newWindowOpened(frmMain* window);
     // The text view's Save As finished (`ok`: the file was written).
     void reportSaved(bool ok);
+    // The HTML in the text view is coloured to its end (or left plain where it cannot be).
+    void sourceColoured();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,7 +211,9 @@ private:
     int progressPercent_ = 0;
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
+    QString validator_, validatorFor_; // the last reply's validator and the download ("url\ntarget") it is of
     bool pageLoading_ = false;
+    bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;
 
     HttpDownload sckDownload_;

@@ -1,5 +1,7 @@
 #include "downloader/ftpconnection.h"
 
+#include "downloader/filewrite.h"
+
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -127,8 +129,8 @@ bool CFTPConnection::wait(const std::function<bool()>& done)
             tickClock_.start();
         }
         if (!done() && timer_.Timeout()) {
-            record(58, std::nullopt);
-            emit ReplyMessage(QStringLiteral("No answer from the server for %1 seconds.\r\n").arg(timeoutSeconds_));
+            record(58, QStringLiteral("No answer from the server for %1 seconds.").arg(timeoutSeconds_));
+            emit ReplyMessage(lastErrorText_ + QStringLiteral("\r\n"));
             return false;
         }
     }
@@ -219,9 +221,9 @@ void CFTPConnection::onData(const QByteArray& chunk)
     tickClock_.start();
     if (downloading_) {
         if (fileOpen_) {
-            if (file_.write(chunk) != chunk.size()) {
+            if (const QString why = DownloadFiles::writeWhole(file_, chunk.constData(), chunk.size()); !why.isEmpty()) {
                 transferFailed_ = true;
-                failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, file_.errorString()));
+                failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, why));
                 closeData();
                 resetTransfer();
                 return;
@@ -368,6 +370,19 @@ bool CFTPConnection::ProcessTYPECommand(int mode)
 bool CFTPConnection::ProcessRESTCommand(qint64 start)
 {
     return simpleStep("ProcessRESTCommand", QStringLiteral("REST %1").arg(start), {350});
+}
+
+qint64 CFTPConnection::ProcessSIZECommand(const QString& name)
+{
+    if (!send(QStringLiteral("SIZE ") + name))
+        return -1;
+    const QString reply = takeReply();
+    // "213 <digits>"; anything else (502, 550) leaves the size unknown and is no failure.
+    if (!reply.startsWith(QLatin1String("213 ")))
+        return -1;
+    bool ok = false;
+    const qint64 size = reply.mid(4).trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
 }
 
 bool CFTPConnection::ProcessABORCommand()
@@ -698,6 +713,9 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
 {
     listedSize_ = -1;
     cancelled_ = false;
+    // The reason of an earlier step must not be taken for this transfer's.
+    lastError_ = 0;
+    lastErrorText_.clear();
     {
         CFTPFiles files;
         if (EnumFiles(files)) {
@@ -719,6 +737,16 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     if (broken_ || cancelled_)
         return false;
+    if (listedSize_ < 0) {
+        const qint64 size = ProcessSIZECommand(fileName);
+        if (broken_ || cancelled_)
+            return false;
+        listedSize_ = size;
+    }
+    if (listedSize_ >= 0)
+        emit SizeKnown(listedSize_);
+    lastError_ = 0;
+    lastErrorText_.clear();
     BusyGuard busy(busy_);
     pending_.clear();
     transferFailed_ = false;

@@ -92,6 +92,8 @@ public:
 signals:
     void StateChanged(int state);
     void DownloadProgress(qint64 bytes);
+    // The length of the file DownloadFile fetches, as soon as the listing (or SIZE) told it.
+    void SizeKnown(qint64 bytes);
     void UploadProgress(qint64 bytes);
     void ReplyMessage(const QString& message);
 
@@ -120,6 +122,8 @@ private:
     bool ProcessPWDCommand();
     bool ProcessTYPECommand(int mode);
     bool ProcessRESTCommand(qint64 start);
+    // SIZE of `name`, or -1 when the server does not tell it.
+    qint64 ProcessSIZECommand(const QString& name);
     bool ProcessPORTCommand();
     bool ProcessPASVCommand();
     bool MakePassiveDataConnection(const QString& reply);

@@ -5,6 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+// The prompt after a failed transfer: the server's refusal where it refused (4xx, 5xx),
+// otherwise what went wrong here (a lost connection, a full disk, a short file). A reply
+// that announced success or a transfer under way is never given as the reason.
+QString FtpDownloadJob::failureText(const QString& lastReply, const QString& localReason)
+{
+    const QString reply = lastReply.trimmed();
+    if (FtpReply::code(reply).value_or(0) >= 400)
+        return QStringLiteral("Server returned the following error:\r\n") + reply + QStringLiteral("\r\n");
+    if (!localReason.isEmpty())
+        return QStringLiteral("The download failed:\r\n") + localReason + QStringLiteral("\r\n");
+    return QStringLiteral("The download failed; the server's last reply was:\r\n") + reply + QStringLiteral("\r\n");
+}
+
 FtpDownloadJob::FtpDownloadJob(Setup setup, QObject* parent) : QThread(parent), setup_(std::move(setup)) {}
 
 FtpDownloadJob::~FtpDownloadJob()
@@ -57,6 +70,7 @@ void FtpDownloadJob::run()
     connect(&connection, &CFTPConnection::StateChanged, this, &FtpDownloadJob::stateChanged, Qt::DirectConnection);
     connect(&connection, &CFTPConnection::ReplyMessage, this, &FtpDownloadJob::replyMessage, Qt::DirectConnection);
     connect(&connection, &CFTPConnection::DownloadProgress, this, &FtpDownloadJob::downloadProgress, Qt::DirectConnection);
+    connect(&connection, &CFTPConnection::SizeKnown, this, &FtpDownloadJob::totalSizeKnown, Qt::DirectConnection);
     connection_ = &connection;
     if (stopped_)
         connection.requestBreak();
@@ -95,8 +109,6 @@ void FtpDownloadJob::run()
             }
             while (!completed && !gaveUp && !halted()) {
                 const bool ok = attempt([&] { return connection.DownloadFile(a.file, setup_.targetFile, 1, start); });
-                if (connection.listedSize() >= 0)
-                    emit totalSizeKnown(connection.listedSize());
                 if (ok) {
                     completed = true;
                     break;
@@ -112,10 +124,7 @@ void FtpDownloadJob::run()
                 }
                 if (halted())
                     break;
-                QString why = reply;
-                if (!connection.GetFtpErrorDescription().isEmpty() && connection.FtpGetLastError() != 0)
-                    why = reply.isEmpty() ? connection.GetFtpErrorDescription() : reply;
-                if (!ask(PromptKind::Download, QStringLiteral("Server returned the following error:\r\n") + why + QStringLiteral("\r\n")))
+                if (!ask(PromptKind::Download, failureText(reply, connection.GetFtpErrorDescription())))
                     gaveUp = true;
                 // A connection the server closed cannot take the retry: reconnect.
                 if (!gaveUp)

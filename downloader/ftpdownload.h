@@ -37,6 +37,8 @@ public:
     void pause();
     void stop();
     void answerPrompt(bool retry);
+    // The text of the prompt after a failed transfer.
+    [[nodiscard]] static QString failureText(const QString& lastReply, const QString& localReason);
 
 signals:
     void stateChanged(int state);

@@ -1,8 +1,22 @@
 #include "downloader/httpdownload.h"
 
+#include "downloader/filewrite.h"
+
 #include <QFileInfo>
 #include <QSslSocket>
 #include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+constexpr qsizetype kReadSize = 512 * 1024;      // one read from the socket
+constexpr qint64 kReadsPerWakeUp = 8 * 1024 * 1024; // then other events get their turn
+} // namespace
 
 HttpDownload::HttpDownload(QObject* parent) : QObject(parent)
 {
@@ -26,7 +40,9 @@ bool HttpDownload::start(const Job& job, QString* why)
     writing_ = false;
     finished_ = false;
     total_ = -1;
+    validator_.clear();
     position_ = job.resume ? job.resumeOffset : 0;
+    localSize_ = job.resume && QFileInfo::exists(job.targetFile) ? QFileInfo(job.targetFile).size() : -1;
     auto refuse = [why](const QString& text) {
         if (why)
             *why = text;
@@ -56,7 +72,8 @@ bool HttpDownload::start(const Job& job, QString* why)
     file_.setFileName(job.targetFile);
     if (QFileInfo::exists(job.targetFile) && !QFileInfo(job.targetFile).isWritable())
         return refuse(QStringLiteral("The file %1 cannot be written.").arg(job.targetFile));
-    request_ = DownloadAddress::buildRequest(address_, {job.useProxy && !secure, job.resume, job.resumeOffset});
+    request_ = DownloadAddress::buildRequest(address_, {job.useProxy && !secure, job.resume, job.resumeOffset,
+                                                        job.resume ? job.ifRange : QString()});
     if (secure) {
         auto* ssl = new QSslSocket(this);
         socket_ = ssl;
@@ -92,6 +109,15 @@ void HttpDownload::close()
         s->abort();
         s->deleteLater();
     }
+    delete readNotifier_;
+    readNotifier_ = nullptr;
+    delete writeNotifier_;
+    writeNotifier_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    unsent_.clear();
     if (file_.isOpen())
         file_.close();
 }
@@ -100,8 +126,103 @@ void HttpDownload::onConnected()
 {
     if (!socket_)
         return;
+    if (!qobject_cast<QSslSocket*>(socket_.data())) {
+        takeOver();
+        return;
+    }
     socket_->write(request_);
     emit requestWritten(request_);
+}
+
+void HttpDownload::takeOver()
+{
+    // The connection is carried on by a descriptor of its own; the socket object closes
+    // only its copy, so the connection itself stays open.
+    const int fd = ::fcntl(static_cast<int>(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        socket_->write(request_);
+        emit requestWritten(request_);
+        return;
+    }
+    QTcpSocket* s = socket_;
+    socket_ = nullptr;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fd_ = fd;
+    buffer_.resize(kReadSize);
+    readNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &HttpDownload::onReadable);
+    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &HttpDownload::sendPending);
+    unsent_ = request_;
+    sendPending();
+    if (fd_ >= 0)
+        emit requestWritten(request_);
+}
+
+void HttpDownload::sendPending()
+{
+    while (fd_ >= 0 && !unsent_.isEmpty()) {
+        const ssize_t n = ::send(fd_, unsent_.constData(), static_cast<size_t>(unsent_.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            unsent_.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            writeNotifier_->setEnabled(true);
+            return;
+        }
+        connectionFailed(n < 0 ? errno : EPIPE);
+        return;
+    }
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(false);
+}
+
+void HttpDownload::onReadable()
+{
+    if (fd_ < 0)
+        return;
+    idle_.start();
+    qint64 budget = kReadsPerWakeUp;
+    while (fd_ >= 0 && !finished_ && budget > 0) {
+        const ssize_t n = ::recv(fd_, buffer_.data(), static_cast<size_t>(buffer_.size()), 0);
+        if (n > 0) {
+            handleBytes(QByteArray::fromRawData(buffer_.constData(), n));
+            budget -= n;
+            continue;
+        }
+        if (n == 0) {
+            endOfStream();
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            connectionFailed(errno);
+        return;
+    }
+}
+
+void HttpDownload::connectionFailed(int error)
+{
+    if (finished_)
+        return;
+    const QString why = QString::fromLocal8Bit(std::strerror(error));
+    if (!writing_) {
+        finish(Outcome::BadReply, QStringLiteral("The connection broke before the server's reply header ended: %1").arg(why));
+        return;
+    }
+    const QString count = total_ >= 0 ? QStringLiteral("%1 of %2").arg(position_).arg(total_) : QString::number(position_);
+    if (error == ECONNRESET)
+        finish(Outcome::Aborted, QStringLiteral("The server reset the connection after %1 bytes.").arg(count));
+    else
+        finish(Outcome::Aborted, QStringLiteral("The connection broke after %1 bytes: %2").arg(count, why));
 }
 
 void HttpDownload::onReadyRead()
@@ -109,14 +230,18 @@ void HttpDownload::onReadyRead()
     if (!socket_)
         return;
     idle_.start();
-    const QByteArray bytes = socket_->readAll();
+    handleBytes(socket_->readAll());
+}
+
+void HttpDownload::handleBytes(const QByteArray& bytes)
+{
     if (writing_) {
         writeBody(bytes);
         return;
     }
     if (reply_.feed(bytes) == HttpReplyReader::State::Reading)
         return;
-    const HttpVerdict verdict = judgeReply(reply_, job_.resume, job_.resumeOffset);
+    const HttpVerdict verdict = judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, !job_.ifRange.isEmpty()});
     switch (verdict.kind) {
     case HttpVerdict::Write:
         break;
@@ -126,6 +251,9 @@ void HttpDownload::onReadyRead()
     case HttpVerdict::ResumeRefused:
         finish(Outcome::ResumeRefused, {});
         return;
+    case HttpVerdict::Changed:
+        finish(Outcome::Changed, verdict.message);
+        return;
     case HttpVerdict::OtherStatus:
         finish(Outcome::OtherStatus, verdict.message);
         return;
@@ -134,7 +262,10 @@ void HttpDownload::onReadyRead()
         return;
     }
     total_ = verdict.totalSize;
-    if (!file_.open(QIODevice::ReadWrite) || !file_.seek(position_)) {
+    validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
+    // A whole file replaces what was there; a part continues the file from its offset.
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered | (job_.resume ? QIODevice::OpenMode() : QIODevice::Truncate);
+    if (!file_.open(mode) || !file_.seek(position_)) {
         finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2").arg(job_.targetFile, file_.errorString()));
         return;
     }
@@ -155,8 +286,8 @@ void HttpDownload::writeBody(const QByteArray& bytes)
     if (total_ >= 0)
         count = static_cast<qsizetype>(qMin<qint64>(count, total_ - position_));
     if (count > 0) {
-        if (file_.write(bytes.constData(), count) != count) {
-            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_.errorString()));
+        if (const QString why = DownloadFiles::writeWhole(file_, bytes.constData(), count); !why.isEmpty()) {
+            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, why));
             return;
         }
         position_ += count;
@@ -172,6 +303,11 @@ void HttpDownload::onDisconnected()
         return;
     if (socket_->bytesAvailable() > 0)
         onReadyRead();
+    endOfStream();
+}
+
+void HttpDownload::endOfStream()
+{
     if (finished_)
         return;
     if (!writing_) {
@@ -210,6 +346,11 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     if (file_.isOpen() && !file_.flush() && outcome == Outcome::Completed) {
         outcome = Outcome::Aborted;
         text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_.errorString());
+    }
+    // A file of another length than the server's is never called complete.
+    if (outcome == Outcome::Completed && total_ >= 0 && file_.isOpen() && file_.size() != total_) {
+        outcome = Outcome::Aborted;
+        text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file_.size()).arg(total_);
     }
     close();
     emit finished(outcome, text);

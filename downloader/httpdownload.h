@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 // One HTTP/1.0 (or HTTPS) download into a local file: the request, the reply
@@ -32,6 +33,7 @@ public:
         QString proxyHost;
         QString proxyPort;
         int idleSeconds = 60; // silence after which the transfer counts as dropped
+        QString ifRange;      // validator of the reply that began the file (resume only)
     };
 
     enum class Outcome {
@@ -40,6 +42,7 @@ public:
         ConnectFailed, // the socket's own text
         NotFound,
         ResumeRefused,
+        Changed,       // the server's file is not the one begun: nothing written
         OtherStatus,   // redirects, 403, 500 ...: nothing written
         BadReply,      // unreadable or oversized head: nothing written
         Refused,       // nothing was sent (bad address, file not writable)
@@ -54,12 +57,14 @@ public:
     // Closes the connection and the file without a verdict (Pause, Stop, closing).
     void close();
 
-    [[nodiscard]] bool active() const { return socket_ != nullptr; }
+    [[nodiscard]] bool active() const { return socket_ != nullptr || fd_ >= 0; }
     // Bytes in the file up to the end of the written data.
     [[nodiscard]] qint64 position() const { return position_; }
     [[nodiscard]] qint64 totalSize() const { return total_; }
     [[nodiscard]] QByteArray requestSent() const { return request_; }
     [[nodiscard]] QString headText() const { return QString::fromLatin1(reply_.headText()); }
+    // The reply's strong ETag or Last-Modified, for If-Range when the file is resumed later.
+    [[nodiscard]] QString validator() const { return validator_; }
 
 signals:
     void requestWritten(const QByteArray& request);
@@ -72,12 +77,27 @@ private:
     void onReadyRead();
     void onDisconnected();
     void onError();
+    void takeOver();
+    void sendPending();
+    void onReadable();
+    void handleBytes(const QByteArray& bytes);
+    void endOfStream();
+    void connectionFailed(int error);
     void writeBody(const QByteArray& bytes);
     void finish(Outcome outcome, const QString& message);
 
     Job job_;
     HttpAddress address_;
-    QPointer<QTcpSocket> socket_;
+    QPointer<QTcpSocket> socket_; // the connect (and the whole of a TLS transfer)
+    // A plain connection is read from its descriptor: only there a reset can be told from
+    // a clean close, and large reads keep the event loop free at full speed.
+    int fd_ = -1;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QByteArray unsent_;
+    QByteArray buffer_;
+    QString validator_;
+    qint64 localSize_ = -1;
     QFile file_;
     QTimer idle_;
     HttpReplyReader reply_;

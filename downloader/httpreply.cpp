@@ -138,7 +138,17 @@ qint64 HttpReplyReader::rangeTotal() const
     return slash < 0 ? -1 : readCount(range.mid(slash + 1).trimmed());
 }
 
-HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset)
+QString replyValidator(const HttpReplyReader& reply)
+{
+    // A weak ETag must not be used for a byte range: it may name a file whose bytes differ.
+    const QString tag = reply.field(QStringLiteral("ETag"));
+    if (!tag.isEmpty() && !tag.startsWith(QLatin1String("W/")) && tag.size() <= 512)
+        return tag;
+    const QString date = reply.field(QStringLiteral("Last-Modified"));
+    return date.size() <= 128 ? date : QString();
+}
+
+HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
 {
     HttpVerdict v;
     if (reply.state() != HttpReplyReader::State::Done) {
@@ -158,9 +168,9 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset)
     const qint64 length = reply.contentLength();
     if (status == 206) {
         const qint64 start = reply.rangeStart();
-        const qint64 expected = resume ? offset : 0;
+        const qint64 expected = resume.resume ? resume.offset : 0;
         if (start != expected) {
-            if (resume) {
+            if (resume.resume) {
                 v.kind = HttpVerdict::ResumeRefused;
                 return v;
             }
@@ -168,15 +178,37 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset)
             v.message = QStringLiteral("The server sent part of the file although the whole file was asked for (206).");
             return v;
         }
+        const qint64 total = reply.rangeTotal();
+        if (total >= 0 && length >= 0 && start + length > total) {
+            v.message = QStringLiteral("The server's Content-Range (%1) does not hold its %2 bytes.")
+                            .arg(reply.field(QStringLiteral("Content-Range")).left(80))
+                            .arg(length);
+            return v;
+        }
+        // The whole file is shorter than the part already here: the server holds another file.
+        if (total >= 0 && resume.localSize > total) {
+            v.kind = HttpVerdict::Changed;
+            v.message = QStringLiteral("The file on the server has changed: it is now %1 bytes long, the file begun here "
+                                       "already holds %2 bytes.")
+                            .arg(total)
+                            .arg(resume.localSize);
+            return v;
+        }
         v.kind = HttpVerdict::Write;
-        if (length >= 0)
+        if (total >= 0)
+            v.totalSize = total;
+        else if (length >= 0)
             v.totalSize = start + length;
-        else
-            v.totalSize = reply.rangeTotal();
         return v;
     }
     if (status == 200) {
-        if (resume) {
+        if (resume.resume) {
+            // With If-Range, a whole file instead of the part says the server's file is another one.
+            if (resume.ifRangeSent) {
+                v.kind = HttpVerdict::Changed;
+                v.message = QStringLiteral("The file on the server has changed since this download began.");
+                return v;
+            }
             v.kind = HttpVerdict::ResumeRefused;
             return v;
         }

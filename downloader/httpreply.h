@@ -48,8 +48,17 @@ private:
 
 // What the download does with a reply whose head was read.
 struct HttpVerdict {
-    enum Kind { Write, NotFound, ResumeRefused, OtherStatus, BadReply } kind = BadReply;
+    enum Kind { Write, NotFound, ResumeRefused, Changed, OtherStatus, BadReply } kind = BadReply;
     qint64 totalSize = -1; // the whole file's expected length; -1 = unknown
-    QString message;      // for OtherStatus and BadReply
+    QString message;      // for Changed, OtherStatus and BadReply
 };
-[[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, bool resume, qint64 offset);
+// What a resumed request knew of the file it continues.
+struct HttpResume {
+    bool resume = false;
+    qint64 offset = 0;     // the first byte asked for
+    qint64 localSize = -1; // the length of the local file; -1 = unknown
+    bool ifRangeSent = false;
+};
+[[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
+// The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.
+[[nodiscard]] QString replyValidator(const HttpReplyReader& reply);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          at += static_cast<qsizetype>(chunk))
         reader.feed(bytes.mid(at, static_cast<qsizetype>(chunk)));
     reader.finishWithoutHead();
-    const HttpVerdict v = judgeReply(reader, resume, 3976);
+    const HttpVerdict v = judgeReply(reader, {resume, 3976, 5000, (data[0] & 0x80) != 0});
     if (reader.headText().size() > HttpReplyReader::kMaxHeader)
         __builtin_trap();
     if (v.kind == HttpVerdict::Write && reader.status() != 200 && reader.status() != 206)

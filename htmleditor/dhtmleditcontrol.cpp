@@ -81,6 +81,20 @@ platform::TextEncoding DhtmlEditControl::DocumentEncoding() const
     return edit_->documentEncoding();
 }
 
+platform::TextEncoding DhtmlEditControl::EncodingFor(const QString& html) const
+{
+    return edit_->encodingFor(html);
+}
+
+EditControl::Result<qsizetype> DhtmlEditControl::LostTextLetters()
+{
+    platform::DhtmlResult result;
+    Result<qsizetype> answer;
+    answer.value = edit_->LostTextLetters(&result);
+    answer.error = errorOf(result);
+    return answer;
+}
+
 EditControl::Result<QString> DhtmlEditControl::CurrentDocumentPath()
 {
     return {edit_->CurrentDocumentPath(), {}};

@@ -24,6 +24,8 @@ public:
     Error SaveDocument(const QString& path) override;
     Error MarkClean() override;
     [[nodiscard]] platform::TextEncoding DocumentEncoding() const override;
+    [[nodiscard]] platform::TextEncoding EncodingFor(const QString& html) const override;
+    [[nodiscard]] Result<qsizetype> LostTextLetters() override;
     [[nodiscard]] Result<QString> CurrentDocumentPath() override;
     [[nodiscard]] Result<QString> DocumentTitle() override;
     [[nodiscard]] Result<bool> IsDirty() override;

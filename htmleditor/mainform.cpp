@@ -371,6 +371,8 @@ void MainForm::buildToolbars()
 
     ToolBar1 = new QToolBar(CoolBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    // Compact pictures: every button fits the window's first width.
+    ToolBar1->setIconSize(QSize(16, 16));
     buildToolBar1();
     rows->addWidget(ToolBar1);
 
@@ -420,19 +422,27 @@ void MainForm::buildStatusBar()
     panel1_->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     panel2_ = new QLabel(bar);
     panel2_->setObjectName(QStringLiteral("StatusBar1_Panel2"));
+    // Its words hold tag names in angle brackets: they are shown as written.
+    panel2_->setTextFormat(Qt::PlainText);
     bar->addWidget(panel1_, 1);
     bar->addWidget(panel2_);
     auto addButton = [bar](const QString& name, const QString& tip) {
         auto* button = new QToolButton(bar);
         button->setObjectName(name);
         button->setToolTip(tip);
+        // The picture speaks; the picture's key stays the button's text for its readers.
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->addPermanentWidget(button);
         return button;
     };
-    addButton(QStringLiteral("cmdData"), QStringLiteral("Insert a Web Model : Hotkey F7"))->setEnabled(false);
+    QToolButton* data = addButton(QStringLiteral("cmdData"), QStringLiteral("Insert a Web Model : Hotkey F7"));
+    data->setEnabled(false);
+    data->setIcon(statusPicture(QStringLiteral("DATA")));
     cmdPreview = addButton(QStringLiteral("cmdPreview"), QStringLiteral("Preview mode / Edit Mode: Hotkey F2"));
     connect(cmdPreview, &QToolButton::clicked, this, &MainForm::Preview_Click);
-    addButton(QStringLiteral("cmdCode"), QStringLiteral("Source Code Edit: Hotkey F9"))->setEnabled(false);
+    QToolButton* code = addButton(QStringLiteral("cmdCode"), QStringLiteral("Source Code Edit: Hotkey F9"));
+    code->setEnabled(false);
+    code->setIcon(statusPicture(QStringLiteral("CODE")));
     setPicture(cmdPreview, QStringLiteral("OFF"));
 }
 
@@ -441,8 +451,10 @@ void MainForm::setPicture(QWidget* widget, const QString& key)
     // The picture is named by its image-list key; the key is what the window
     // and its tests go by, the drawing is free.
     widget->setProperty("picture", key);
-    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3)
+    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3) {
         button->setText(key);
+        button->setIcon(statusPicture(key));
+    }
 }
 
 void MainForm::setPreviewIndicators(bool browse)
@@ -459,6 +471,13 @@ void MainForm::showError(const QString& title, const QString& description)
 QString MainForm::currentPath()
 {
     return control_->CurrentDocumentPath().value;
+}
+
+void MainForm::showLoaderWord(const QString& word)
+{
+    setPicture(panel2_, QStringLiteral("ERR"));
+    panel2_->setText(word);
+    loaderWord_ = word;
 }
 
 QString MainForm::panel2Text() const
@@ -569,7 +588,19 @@ void MainForm::Form_Load(const QString& commandLine)
     if (!path.isEmpty() && info.isFile()) {
         Tag = QStringLiteral("LOAD_WEB_OBJECT");
         DHTMLEdit1Tag = info.absoluteFilePath();
+        // The control's first empty page may complete before this, or not at all:
+        // the page is loaded from the event loop as well, whichever comes first.
+        QMetaObject::invokeMethod(this, &MainForm::loadStartPage, Qt::QueuedConnection);
     }
+}
+
+void MainForm::loadStartPage()
+{
+    if (Tag != QLatin1String("LOAD_WEB_OBJECT"))
+        return;
+    Tag.clear();
+    QString path = DHTMLEdit1Tag;
+    DHTMLLoad2(path);
 }
 
 void MainForm::onDocumentComplete()
@@ -596,9 +627,7 @@ void MainForm::onDocumentComplete()
             if (!text.isEmpty())
                 InsertHTMLAtSelection(text);
         } else if (Tag == QLatin1String("LOAD_WEB_OBJECT")) {
-            Tag.clear();
-            QString path = DHTMLEdit1Tag;
-            DHTMLLoad2(path);
+            loadStartPage();
         }
     }
     UpdateTitleAndStatus();
@@ -662,12 +691,14 @@ void MainForm::DHTMLLoad2(QString& sfile)
         return;
     mnuViewFixChecked = false;
     clearFixMark();
+    lossAsked_ = false;
     control_->SetBrowseMode(false);
     (void)control_->NewDocument();
     setPicture(panel1_, QStringLiteral("CTRL"));
     setPicture(cmdPreview, QStringLiteral("OFF"));
     Preview->setChecked(false);
     sourceOnlyPage_ = false;
+    loaderWord_.clear();
 
     PageFile::Page page;
     PageFile::Failure failure;
@@ -687,16 +718,14 @@ void MainForm::DHTMLLoad2(QString& sfile)
     QString text = read ? page.text : QString();
 
     if (read && PageFile::isFrameset(text)) {
-        setPicture(panel2_, QStringLiteral("ERR"));
-        panel2_->setText(QStringLiteral("FRAMESET"));
+        showLoaderWord(QStringLiteral("FRAMESET"));
         platform::showMessage(this, QStringLiteral(" Frameset Page scan v1.04 Vantix"), PageFile::framesetMessage(),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         OpenInBrowseMode(sfile);
         return;
     }
     if (read && !page.refusal.failed() && PageFile::embedsMedia(text)) {
-        setPicture(panel2_, QStringLiteral("ERR"));
-        panel2_->setText(QStringLiteral("   EMBED"));
+        showLoaderWord(QStringLiteral("   EMBED"));
         platform::showMessage(this, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), PageFile::mediaMessage(),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         sfile = PageFile::swapPath(sfile);
@@ -717,8 +746,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         failure = {};
     if (failure.failed()) {
         sourceOnlyPage_ = failure.number == PageFile::kNotSupported || failure.number == PageFile::kServerScript;
-        setPicture(panel2_, QStringLiteral("ERR"));
-        panel2_->setText(QString::number(static_cast<qint32>(failure.number)));
+        showLoaderWord(QString::number(static_cast<qint32>(failure.number)));
         platform::showMessage(this, QStringLiteral(" Quarn : Open v1.04 Vantix"), PageFile::loadErrorMessage(failure),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         OpenInBrowseMode(sfile);
@@ -731,13 +759,12 @@ void MainForm::DHTMLLoad2(QString& sfile)
     if (kept.ok() && !PageFile::lostMostOfPage(richTxtBox.Text.size(), kept.value.size()))
         return;
     const PageFile::HeadScan scan = PageFile::scanHead(text);
-    setPicture(panel2_, QStringLiteral("ERR"));
     if (scan.second > 0) {
-        panel2_->setText(QStringLiteral(" HEAD"));
+        showLoaderWord(QStringLiteral(" HEAD"));
         platform::showMessage(this, QStringLiteral("<HEAD> error scan v1.04 Vantix"), PageFile::headErrorMessage(scan),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     } else {
-        panel2_->setText(QStringLiteral("UNEXPECTED"));
+        showLoaderWord(QStringLiteral("UNEXPECTED"));
         platform::showMessage(this, QStringLiteral("Unexpected Error scan v1.04 Vantix"),
                               PageFile::unexpectedMessage(richTxtBox.Text.size(), kept.value.size()),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
@@ -779,6 +806,7 @@ void MainForm::undoSub_Click(int index)
     // A view that refuses the page keeps the one it shows, and what is known of it.
     if (control_->LoadDocument(restored.pagePath).failed())
         return;
+    lossAsked_ = false;
     // The text buffer holds the restored text: the source view of a page the
     // design view refuses shows it.
     sourceOnlyPage_ = read && page.refusal.failed();
@@ -860,7 +888,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
         return true;
     }
     QString error;
-    if (!platform::TextFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()), &error)) {
+    if (!platform::TextFile::writeBytes(path, PageFile::encode(page, control_->EncodingFor(page)), &error)) {
         showError(title, error);
         return false;
     }
@@ -888,7 +916,38 @@ bool MainForm::saveHtml()
         if (path.isEmpty())
             return false;
     }
+    switch (askBeforeLosingText()) {
+    case LossAnswer::SaveAs: return saveAsHtml();
+    case LossAnswer::Cancel: return false;
+    case LossAnswer::Save: break;
+    }
     return writePage(path, title);
+}
+
+MainForm::LossAnswer MainForm::askBeforeLosingText()
+{
+    // Asked once a load, before the first Save writes over the file the page came from.
+    if (lossAsked_)
+        return LossAnswer::Save;
+    lossAsked_ = true;
+    const EditControl::Result<qsizetype> lost = control_->LostTextLetters();
+    if (!lost.ok() || lost.value <= 0)
+        return LossAnswer::Save;
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, kAppName + QStringLiteral(": Saving !!!"),
+        QStringLiteral("The design view could not read all of this page's text: %1 letters and digits of it "
+                       "(for example after a quote that is never closed) are not in the page as it is edited, "
+                       "and saving over the file would lose them.\r\n\r\n"
+                       "Yes: save the page under a new name and keep the original file.\r\n"
+                       "No: save over the original file all the same.")
+            .arg(lost.value),
+        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
+    if (answer == platform::MsgAnswer::Yes)
+        return LossAnswer::SaveAs;
+    if (answer == platform::MsgAnswer::No)
+        return LossAnswer::Save;
+    lossAsked_ = false;
+    return LossAnswer::Cancel;
 }
 
 void MainForm::FileSaveAs_Click()
@@ -981,7 +1040,8 @@ bool MainForm::SaveTempCopy()
         return false;
     }
     QString error;
-    const QByteArray bytes = PageFile::encode(Declares::UnmaskMediaLinks(html.value), control_->DocumentEncoding());
+    const QString page = Declares::UnmaskMediaLinks(html.value);
+    const QByteArray bytes = PageFile::encode(page, control_->EncodingFor(page));
     if (!platform::TextFile::writeBytes(TempCopyPath, bytes, &error)) {
         showError(title, error);
         return false;
@@ -1085,8 +1145,11 @@ void MainForm::UpdateSelectionStatus()
     QString picture;
     if (type.ok() && type.value == QLatin1String("None")) {
         panel1_->setText(currentPath());
-        setPicture(panel2_, QString());
-        panel2_->clear();
+        // The view's own report after a load leaves the loader's word where it is.
+        if (loaderWord_.isEmpty() || panel2_->text() != loaderWord_) {
+            setPicture(panel2_, QString());
+            panel2_->clear();
+        }
         statusBar()->setToolTip(QString());
         mnuEditCut->setEnabled(false);
         mnuEditCopy->setEnabled(false);
@@ -1101,6 +1164,7 @@ void MainForm::UpdateSelectionStatus()
         mnuEditCut->setEnabled(true);
         mnuEditCopy->setEnabled(true);
         mnuEditObj->setVisible(true);
+        loaderWord_.clear();
         panel2_->setText(QStringLiteral("{") + type.value + QStringLiteral("} <") + tag + QStringLiteral(">"));
         statusBar()->setToolTip(tag);
         CommandProperties->setToolTip(tag);

@@ -14,6 +14,7 @@
 #include "platform/core/textfile.h"
 #include "platform/widgets/filedialogs.h"
 
+#include <QIcon>
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -490,12 +491,25 @@ private:
     void writeSettings();
     void refreshRestoreMenu();
     void onDocumentComplete();
+    // Loads the page the program was started with, once; a no-op after that.
+    void loadStartPage();
     void onDisplayChanged();
     void OpenInBrowseMode(const QString& sfile);
     void setPicture(QWidget* widget, const QString& key);
+    void showLoaderWord(const QString& word);
+    // The back colour the text back-colour button shows.
+    [[nodiscard]] QColor textBackColour() const;
+    // The picture a tool or status button shows for an image-list key (none when the
+    // key names no picture).
+    [[nodiscard]] static QIcon statusPicture(const QString& key);
     void setPreviewIndicators(bool browse);
     void showError(const QString& title, const QString& description);
 
+    // Before the first Save over a page's file: when the design view lost part of the
+    // file's text, the user chooses Save As (the original kept), Save, or Cancel.
+    enum class LossAnswer { Save, SaveAs, Cancel };
+    LossAnswer askBeforeLosingText();
+    bool lossAsked_ = false;
     // Save HTML and Save As HTML; true when a file was written.
     bool saveHtml();
     bool saveAsHtml();
@@ -537,6 +551,8 @@ private:
     QToolButton* cmdPreview = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
+    // The loader's word in panel 2, kept there until a status of the user's own doing.
+    QString loaderWord_;
     platform::CodeMax* RichTxtBox2 = nullptr;
 
     QMenu* undoStuck = nullptr;

@@ -63,7 +63,7 @@ public:
     }
     bool writePage(const QString& path, const QString& text, QString* error) override
     {
-        return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), error);
+        return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), error);
     }
     void loadPage(const QString& path) override
     {
@@ -168,7 +168,7 @@ public:
             wizard = new htmleditor::frmTables(*this, window);
             break;
         case codeview::SourceWizard::Marquee:
-            wizard = new htmleditor::frmwizMarquee(*this, form_.palette().color(QPalette::Window),
+            wizard = new htmleditor::frmwizMarquee(*this, form_.textBackColour(),
                                                    htmleditor::wizards::Build::Lumbrae, window);
             break;
         }
@@ -245,7 +245,7 @@ public:
         if (form_.sourceOnlyPage_)
             return QStringLiteral("This page can only be edited in the HTML source code mode.");
         QString error;
-        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->DocumentEncoding()), &error))
+        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
         form_.DHTMLLoad2(path);
         return {};
@@ -534,7 +534,7 @@ void MainForm::HTMLMarque_Click()
 {
     Tag = QStringLiteral("Insert");
     prepareEmptySourceEditor();
-    auto* wizard = new htmleditor::frmwizMarquee(*sourceHost_, palette().color(QPalette::Window),
+    auto* wizard = new htmleditor::frmwizMarquee(*sourceHost_, textBackColour(),
                                                  htmleditor::wizards::Build::Lumbrae, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->show();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <utility>
 
@@ -23,13 +24,41 @@ QByteArray checksumOf(const QByteArray& bytes)
 
 RestorePoints::RestorePoints(QString tempFolder) : folder_(std::move(tempFolder)), items_(kItems) {}
 
+RestorePoints::~RestorePoints() = default;
+
 QString RestorePoints::fileFor(int number) const
 {
-    return QDir(folder_).filePath(QStringLiteral("Undo%1.html").arg(number));
+    return QDir(folder_).filePath(QStringLiteral("Undo%1.html").arg(offset_ + number));
+}
+
+void RestorePoints::claimBlock()
+{
+    if (claimed_)
+        return;
+    claimed_ = true;
+    QDir().mkpath(folder_);
+    // The lock of a program that ended (even killed) is taken over: its pid is
+    // gone. A running holder's lock never goes stale by age alone.
+    constexpr int kBlocks = 100;
+    for (int block = 0; block < kBlocks; ++block) {
+        const int first = block * kMaxFiles + 1;
+        auto lock = std::make_unique<QLockFile>(
+            QDir(folder_).filePath(QStringLiteral("Undo%1-%2.lock").arg(first).arg(first + kMaxFiles - 1)));
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            blockLock_ = std::move(lock);
+            offset_ = first - 1;
+            return;
+        }
+        // A folder where no lock can be made at all: the first block, as before.
+        if (lock->error() == QLockFile::PermissionError || lock->error() == QLockFile::UnknownError)
+            return;
+    }
 }
 
 void RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
 {
+    claimBlock();
     count_ = std::min(count_ + 1, kMaxFiles);
     Item made;
     made.caption = QStringLiteral("Backup %1 [%2]").arg(count_).arg(Declares::FileNameOf(pagePath));
@@ -50,6 +79,7 @@ void RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
 
 void RestorePoints::listGhost()
 {
+    claimBlock();
     for (int i = 1; i <= kItems; ++i) {
         Item& listed = items_[i - 1];
         listed.caption = QStringLiteral("Backup %1").arg(i);

@@ -4,11 +4,17 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 // Numbered restore points of the pages loaded in this run: the bytes of each page
 // as read, in <temp folder>/Undo<n>.html (n from 1, at most 100, restarting with
-// every run), and the twenty menu items that list the newest of them.
+// every run), and the twenty menu items that list the newest of them. Programs
+// running at the same time share the temp folder: each holds a block of 100
+// numbers no other running one uses (the first 1 to 100), claimed by a lock
+// file beside the restore files and held while it runs.
 class RestorePoints {
 public:
     static constexpr int kItems = 20;
@@ -31,11 +37,15 @@ public:
     };
 
     explicit RestorePoints(QString tempFolder);
+    ~RestorePoints();
+    RestorePoints(const RestorePoints&) = delete;
+    RestorePoints& operator=(const RestorePoints&) = delete;
 
     [[nodiscard]] int count() const { return count_; }
     [[nodiscard]] bool ghostVisible() const { return ghostVisible_; }
     // Items 1 to 20.
     [[nodiscard]] const Item& item(int index) const { return items_[index - 1]; }
+    // The restore file of this run's point `number` (1 to 100).
     [[nodiscard]] QString fileFor(int number) const;
 
     // A restore point of `bytes`, read from `pagePath`. A file that cannot be
@@ -50,7 +60,13 @@ public:
     [[nodiscard]] Restored restore(int index) const;
 
 private:
+    // Claims the first block of numbers no running program holds; once.
+    void claimBlock();
+
     QString folder_;
+    std::unique_ptr<QLockFile> blockLock_;
+    bool claimed_ = false;
+    int offset_ = 0; // the block's first number less one
     int count_ = 0;
     bool ghostVisible_ = true;
     QList<Item> items_;

@@ -9,6 +9,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -249,6 +253,74 @@ void clsUndo::InsertText(const QString& text, bool update)
     push(std::move(e));
     if (update)
         emit StateChanged();
+}
+
+void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, const QString& text)
+{
+    if (!box_ || ranges.empty())
+        return;
+    // The box holds a lone CR or LF of the text as a paragraph end, CR LF in its text.
+    QString inserted = text;
+    inserted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    inserted.replace(u'\r', u'\n');
+    const int insertedLength = int(inserted.size() + inserted.count(u'\n'));
+
+    const QString all = box_->Text();
+    std::vector<clsUndoElement> elements;
+    elements.reserve(ranges.size());
+    std::vector<std::pair<int, int>> documentRanges;
+    documentRanges.reserve(ranges.size());
+    int shift = 0;
+    for (const auto& [start, length] : ranges) {
+        clsUndoElement e;
+        e.SelStart = start + shift;
+        e.SelRedoLength = length;
+        e.SelUndoText = all.mid(start, length);
+        if (isRichText(e.SelUndoText)) {
+            box_->select(start, length);
+            e.SelUndoText = box_->SelRTF();
+        }
+        e.SelRedoText = text;
+        e.SelUndoLength = insertedLength;
+        shift += insertedLength - length;
+        elements.push_back(std::move(e));
+        documentRanges.emplace_back(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+    }
+
+    // From the last range to the first, so the positions before each stay true,
+    // in one edit block, so the document changes once. Changes spread over the
+    // whole text would then be laid out all at once before Replace All returns;
+    // without a page size the view lays nothing out, and given its size back it
+    // lays the text out as it does a newly loaded one: what shows first, the rest
+    // a piece at a time while the window is idle.
+    QTextDocument* doc = box_->document();
+    const QSizeF pageSize = doc->pageSize();
+    doc->setPageSize(QSizeF());
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (auto it = documentRanges.rbegin(); it != documentRanges.rend(); ++it) {
+        // The replacement takes the format of the first character it replaces,
+        // without a picture.
+        QTextCursor first(doc);
+        first.setPosition(std::min(it->first + 1, it->second));
+        QTextCharFormat format = first.charFormat();
+        if (format.isImageFormat()) {
+            format.setObjectType(QTextFormat::NoObject);
+            format.clearProperty(QTextFormat::ImageName);
+            format.clearProperty(QTextFormat::ImageWidth);
+            format.clearProperty(QTextFormat::ImageHeight);
+        }
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->second, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted, format);
+    }
+    cursor.endEditBlock();
+    doc->setPageSize(pageSize);
+
+    // The caret is left alone: moved to the last replacement, the view would lay
+    // out everything up to it at once to show it.
+    for (clsUndoElement& e : elements)
+        push(std::move(e));
 }
 
 void clsUndo::recordTyped(const QString& typed, int typedLength, bool tab)

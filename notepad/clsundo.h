@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -76,6 +77,12 @@ public:
     // Replaces the selection by `text`, recorded; StateChanged when `update`.
     void InsertText(const QString& text, bool update);
     void UpdateStateChange() { emit StateChanged(); }
+    // Replaces each (start, length) of the box's text, in order and apart, by
+    // `text`: one undo element each, recorded as InsertText would have recorded
+    // them one after the other from the first, but the document changes once,
+    // so that a thousand replacements cost about what one does. The caret stays
+    // where it was. No StateChanged.
+    void ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, const QString& text);
 
     // What the key handler does with a key: true when the key was handled here
     // and must not reach the box.

@@ -3,7 +3,6 @@
 #include "platform/core/pathtext.h"
 #include "platform/widgets/richtextbox.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -54,45 +53,27 @@ QString LongPathName(const QString& path)
     return platform::PathText::longPathName(path);
 }
 
-bool ReadTextFile(const QString& path, QString& text, TextForm* form, QString* error)
+platform::TextFileRecord NewTextRecord()
 {
-    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
-    QString read;
-    if (!platform::TextFile::read(path, read, error, kMaxTextFileBytes, &encoding))
+    return platform::TextFileRecord(platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators);
+}
+
+bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* record, QString* error)
+{
+    std::optional<platform::TextFileRecord> read = platform::TextFileRecord::read(
+        path, error, kMaxTextFileBytes, platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators);
+    if (!read)
         return false;
-    if (encoding == platform::TextEncoding::Utf8Bom && read.contains(QChar::ReplacementCharacter)) {
-        // A UTF-8 mark before bytes that are not UTF-8 would lose those bytes:
-        // such a file is read as Windows-1252, which keeps every byte.
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kMaxTextFileBytes + 1) : QByteArray();
-        if (!bytes.isEmpty() && bytes.size() <= kMaxTextFileBytes
-            && platform::TextFile::encodeAs(read, encoding) != std::optional<QByteArray>(bytes)) {
-            encoding = platform::TextEncoding::Windows1252;
-            read = platform::TextFile::fromWindows1252(bytes);
-        }
-    }
-    if (form) {
-        form->encoding = encoding;
-        form->lfOnly = read.contains(u'\n') && !read.contains(u'\r');
-        form->crOnly = read.contains(u'\r') && !read.contains(u'\n');
-    }
-    text = std::move(read);
+    text = read->text();
+    if (record)
+        *record = std::move(*read);
     return true;
 }
 
-bool WriteTextFile(const QString& text, const QString& path, const TextForm& form, QString* error)
+bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record, QString* error)
 {
-    QString lines = platform::TextFile::convertLineEnds(
-        text, form.lfOnly || form.crOnly ? platform::LineEnds::Lf : platform::LineEnds::AsIs);
-    if (form.crOnly)
-        lines.replace(u'\n', u'\r');
-    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(lines, form.encoding);
-    if (!bytes) {
-        if (error)
-            *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
-        return false;
-    }
-    return platform::TextFile::writeBytes(path, *bytes, error);
+    platform::TextFileRecord fresh = NewTextRecord();
+    return (record ? *record : fresh).write(path, text, error);
 }
 
 bool CanHold(const QString& text, platform::TextEncoding encoding)

@@ -16,15 +16,9 @@ namespace FileHandler {
 // Text files larger than this are refused with their size rather than read.
 inline constexpr qint64 kMaxTextFileBytes = 64LL * 1024 * 1024;
 
-// How a file's bytes were read, so that it is written back the same way.
-struct TextForm {
-    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
-    // The file's line ends were LF alone (no CR LF, no lone CR).
-    bool lfOnly = false;
-    // The file's line ends were CR alone (no CR LF, no lone LF).
-    bool crOnly = false;
-    friend bool operator==(const TextForm&, const TextForm&) = default;
-};
+// How a file was read, with its lines broken where the rich text box breaks
+// them (CR LF, CR, LF, U+2028 and U+2029), so that each keeps its own end.
+[[nodiscard]] platform::TextFileRecord NewTextRecord();
 
 // True when a file or folder of exactly that name exists; "" never exists.
 [[nodiscard]] bool FileExists(const QString& path);
@@ -41,15 +35,19 @@ struct TextForm {
 // folder); "" when nothing of that name exists.
 [[nodiscard]] QString LongPathName(const QString& path);
 
-// The whole file as text, decoded by its byte-order mark or as UTF-8 or
-// Windows-1252 (no byte lost, NULs kept). False with `error` (a sentence that
-// names the size for a file that is too large) when it cannot be read.
-bool ReadTextFile(const QString& path, QString& text, TextForm* form = nullptr, QString* error = nullptr);
-// Writes the text (CR LF line ends, as the editor gives them) whole or not at
-// all, in the form it was read in: its encoding, its byte-order mark and, for a
-// file read with LF alone or CR alone, those line ends. A character that the
-// encoding cannot hold makes it fail with `error`, the file untouched.
-bool WriteTextFile(const QString& text, const QString& path, const TextForm& form = {}, QString* error = nullptr);
+// The whole file as text (every line end LF), decoded by its byte-order mark
+// or as UTF-8 or Windows-1252 (no byte lost, NULs kept); `record` remembers how,
+// for WriteTextFile. False with `error` (a sentence that names the size for a
+// file that is too large) when it cannot be read.
+bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* record = nullptr,
+                  QString* error = nullptr);
+// Writes the text (line ends as the editor gives them) whole or not at all, as
+// `record` says: a text as it was read gives back the bytes read; otherwise only
+// the edited lines change, each line keeping its end. Without a record: UTF-8,
+// CR LF. A character that the encoding cannot hold makes it fail with `error`,
+// the file untouched. On success the record describes the file written.
+bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record = nullptr,
+                   QString* error = nullptr);
 
 // True when the encoding holds every character of the text.
 [[nodiscard]] bool CanHold(const QString& text, platform::TextEncoding encoding);

@@ -70,6 +70,14 @@ public:
         if (clsUndo* undo = w_.Undo())
             undo->UpdateStateChange();
     }
+    void replaceRanges(const std::vector<scrivane::TextRange>& ranges, const QString& text) override
+    {
+        std::vector<std::pair<int, int>> spans;
+        spans.reserve(ranges.size());
+        for (const scrivane::TextRange& r : ranges)
+            spans.emplace_back(r.start, r.length);
+        w_.Undo()->ReplaceRanges(spans, text);
+    }
     void ignoreChange(bool ignore) override
     {
         if (clsUndo* undo = w_.Undo())
@@ -572,7 +580,8 @@ void frmMain::firstPaint()
     case Startup::Kind::RichText: {
         // The document shows the file with its formatting and stays untitled.
         QString error;
-        RTF_->LoadFile(request.path, platform::RichTextBox::FileType::Rtf, &error);
+        if (platform::TextFile::isRegularFile(request.path))
+            RTF_->LoadFile(request.path, platform::RichTextBox::FileType::Rtf, &error);
         break;
     }
     case Startup::Kind::ClipboardText:
@@ -640,14 +649,17 @@ bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
 
 bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* error)
 {
+    textRecord_ = FileHandler::NewTextRecord();
+    // A pipe, device or socket would be waited on or read for ever.
+    if (!platform::TextFile::isRegularFile(path, error))
+        return false;
     const qint64 size = QFileInfo(path).size();
-    textForm_ = {};
     switch (kind) {
     case Startup::LoadKind::Word:
         return OpenWordDocument(path);
     case Startup::LoadKind::Html: {
         QString text;
-        if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
+        if (!FileHandler::ReadTextFile(path, text, &textRecord_, error))
             return false;
         insertLoaded(text);
         SelFont();
@@ -667,7 +679,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         break;
     case Startup::LoadKind::Text: {
         QString text;
-        if (!FileHandler::ReadTextFile(path, text, &textForm_, error))
+        if (!FileHandler::ReadTextFile(path, text, &textRecord_, error))
             return false;
         insertLoaded(text);
         break;
@@ -753,7 +765,7 @@ void frmMain::mnuFileNew_Click()
     setPanelText(1, QStringLiteral("File not saved"));
     setPanelText(4, FileHandler::FormatFileSize(2));
     RTF_->setTag(QString());
-    textForm_ = {};
+    textRecord_ = FileHandler::NewTextRecord();
     SelFont();
     Undo_->Reset();
     DocumentChanged = false;
@@ -788,7 +800,7 @@ void frmMain::mnuFileOpen_Click()
         SelFont();
         if (Startup::isNfo(path)) {
             QString text;
-            loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
+            loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
             if (loaded) {
                 insertLoaded(text);
                 SelFont();
@@ -828,11 +840,11 @@ void frmMain::mnuFileSave_Click()
 bool frmMain::writePlainText(const QString& path, QString* error)
 {
     QString text = RTF_->Text();
-    if (!FileHandler::CanHold(text, textForm_.encoding)) {
+    if (!textRecord_.canHold(text)) {
         const QString type = FileHandler::FileExtension(path).toLower();
         if (type == QLatin1String("htm") || type == QLatin1String("html")) {
             // A page keeps its encoding (and so its declared charset true).
-            text = FileHandler::WithCharacterReferences(text, textForm_.encoding);
+            text = FileHandler::WithCharacterReferences(text, textRecord_.encoding());
         } else {
             const platform::MsgAnswer answer = platform::showMessage(
                 this, kTitle,
@@ -841,10 +853,10 @@ bool frmMain::writePlainText(const QString& path, QString* error)
                 platform::MsgButtons::YesNo, platform::MsgIcon::Question);
             if (answer != platform::MsgAnswer::Yes)
                 return false; // nothing written, nothing to report
-            textForm_.encoding = platform::TextEncoding::Utf8;
+            textRecord_.setEncoding(platform::TextEncoding::Utf8);
         }
     }
-    return FileHandler::WriteTextFile(text, path, textForm_, error);
+    return FileHandler::WriteTextFile(text, path, &textRecord_, error);
 }
 
 bool frmMain::SaveAFile()
@@ -1376,9 +1388,9 @@ void frmMain::RTF_Drop(QDropEvent* drop)
     SelFont();
     QString error;
     bool loaded = false;
-    textForm_ = {};
+    textRecord_ = FileHandler::NewTextRecord();
     const QString type = FileHandler::FileExtension(path).toLower();
-    if (path.isEmpty())
+    if (path.isEmpty() || !platform::TextFile::isRegularFile(path, &error))
         loaded = false;
     else if (type == QLatin1String("rtf"))
         loaded = loadRichTextAsPlain(path, &error);
@@ -1386,7 +1398,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
         loaded = OpenWordDocument(path);
     else {
         QString text;
-        loaded = FileHandler::ReadTextFile(path, text, &textForm_, &error);
+        loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
         if (loaded)
             insertLoaded(text);
     }

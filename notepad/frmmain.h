@@ -84,7 +84,7 @@ public:
     // and the suite's other programs.
     [[nodiscard]] scrivane::NotepadCommands& commands() { return *commands_; }
     // How the current file was read, so that Save writes it back the same way.
-    [[nodiscard]] const FileHandler::TextForm& textForm() const { return textForm_; }
+    [[nodiscard]] const platform::TextFileRecord& textRecord() const { return textRecord_; }
 
     // Status panels 1 to 4.
     [[nodiscard]] QString panelText(int panel) const;
@@ -228,7 +228,7 @@ private:
     QLabel* panel1PictureLabel_ = nullptr;
     QPixmap linkPicture_;
     QPixmap mailPicture_;
-    FileHandler::TextForm textForm_;
+    platform::TextFileRecord textRecord_ = FileHandler::NewTextRecord();
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
     QString dialogFileName_;

@@ -1,8 +1,12 @@
 #include "picture/editorcanvas.h"
 
+#include "picture/wholepicture.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+
+#include <cstring>
 
 namespace picture {
 
@@ -14,18 +18,87 @@ constexpr qint64 kMaxPixels = 256LL * 1024 * 1024;
 
 EditorCanvas::EditorCanvas(QObject* parent) : QObject(parent) {}
 
+namespace {
+
+// Makes `target` a copy of `source`, in the buffer `target` already has when it
+// holds it alone and the size stays: fresh memory for a picture of tens of
+// megapixels takes far longer to come by than the copy itself.
+void copyInto(QImage& target, const QImage& source)
+{
+    if (target.isDetached() && target.size() == source.size() && target.format() == source.format()
+        && target.bytesPerLine() == source.bytesPerLine() && !source.isNull()) {
+        std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
+        return;
+    }
+    target = source.copy();
+}
+
+} // namespace
+
 void EditorCanvas::setStoredPicture(const QImage& picture)
 {
     if (picture.isNull())
         return;
     stored_ = picture.convertToFormat(QImage::Format_RGB32);
-    working_ = stored_.copy();
+    copyInto(working_, stored_);
     emit changed();
 }
 
 void EditorCanvas::commit()
 {
-    stored_ = working_.copy();
+    copyInto(stored_, working_);
+    emit changed();
+}
+
+QRect EditorCanvas::commitChanged()
+{
+    if (stored_.size() != working_.size() || stored_.format() != working_.format() || working_.depth() != 32) {
+        commit();
+        return working_.rect();
+    }
+    const int width = working_.width();
+    const int height = working_.height();
+    const size_t rowBytes = size_t(width) * 4;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        if (std::memcmp(working_.constScanLine(y), stored_.constScanLine(y), rowBytes) != 0) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    QRect rect;
+    if (top >= 0) {
+        int left = width;
+        int right = -1;
+        for (int y = top; y <= bottom; ++y) {
+            const auto* now = reinterpret_cast<const quint32*>(working_.constScanLine(y));
+            const auto* before = reinterpret_cast<const quint32*>(stored_.constScanLine(y));
+            for (int x = 0; x < left; ++x)
+                if (now[x] != before[x]) {
+                    left = x;
+                    break;
+                }
+            for (int x = width - 1; x > right; --x)
+                if (now[x] != before[x]) {
+                    right = x;
+                    break;
+                }
+        }
+        if (right >= left) {
+            rect = QRect(QPoint(left, top), QPoint(right, bottom));
+            const size_t bytes = size_t(rect.width()) * 4;
+            for (int y = top; y <= bottom; ++y)
+                std::memcpy(stored_.scanLine(y) + size_t(left) * 4, working_.constScanLine(y) + size_t(left) * 4, bytes);
+        }
+    }
+    emit changed();
+    return rect;
+}
+
+void EditorCanvas::commitUnchanged()
+{
     emit changed();
 }
 
@@ -45,6 +118,11 @@ bool EditorCanvas::saveWorking(const QString& path) const
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error)
 {
+    if (imaging::pictureFileCutShort(path)) {
+        if (error)
+            *error = imaging::cutShortReason();
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const QSize size = reader.size();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 namespace picture {
@@ -25,6 +26,13 @@ public:
     void setStoredPicture(const QImage& picture);
     // The stored picture becomes a copy of the working image.
     void commit();
+    // The same, copying only the rectangle where the two differ (found row by
+    // row), which is returned (empty when nothing changed). On a picture of tens
+    // of megapixels a stroke then costs a comparison, not a whole copy.
+    QRect commitChanged();
+    // The notification of a commit whose copy `commitChanged` just made: the
+    // stored picture already is the working image.
+    void commitUnchanged();
     // Loads a picture file (the content decides the type; transparency lands on
     // white) as the stored picture. False, and nothing changes, when the file
     // cannot be read whole.

@@ -53,6 +53,13 @@ namespace picture {
 
 namespace {
 
+// Names the file and, when known, why it cannot be read.
+QString unreadableMessage(const QString& path, const QString& why)
+{
+    const QString message = QStringLiteral("The picture %1 cannot be read").arg(path);
+    return why.isEmpty() ? message + QLatin1Char('.') : message + QStringLiteral(": ") + why;
+}
+
 const QString kSection = QStringLiteral("Settings");
 const QString kActionTitle = QStringLiteral("Radura Zirudar o1.01.1 Vuvod");
 const QString kSavingTitle = QStringLiteral("Quarn Web Edit: Saving");
@@ -255,6 +262,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     buildControls();
     buildMenus();
     connect(&canvas_, &EditorCanvas::changed, this, &Form1::Picture1_Change);
+    connect(&writer_, &PictureWriter::undoPicturesRemoved, this, &Form1::undoPicturesRemoved);
     Form_Load();
 }
 
@@ -771,9 +779,10 @@ void Form1::updateScrollBars()
 bool Form1::openPicture(const QString& path, QString* error)
 {
     if (!path.isEmpty()) {
-        const QImage picture = EditorCanvas::readPicture(path);
+        QString why;
+        const QImage picture = EditorCanvas::readPicture(path, &why);
         if (picture.isNull()) {
-            const QString message = QStringLiteral("The picture %1 cannot be read.").arg(path);
+            const QString message = unreadableMessage(path, why);
             if (error)
                 *error = message;
             else
@@ -801,7 +810,9 @@ void Form1::Picture1_Change()
     const auto backup = undo_.onChange();
     if (!backup)
         return;
-    canvas_.saveWorking(tempPath(UndoPictures::fileName(*backup)));
+    // Written on the writer's thread, compressed (only this window reads it back);
+    // the stored picture is the working image at every change.
+    writer_.write(tempPath(UndoPictures::fileName(*backup)), canvas_.stored(), PictureWriter::Form::Compressed, true);
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
     updateUndoMenu();
 }
@@ -809,6 +820,11 @@ void Form1::Picture1_Change()
 void Form1::showCanvasChange()
 {
     if (picture1_->size() != canvas_.size()) {
+        // Copies of a large picture for the writer need buffers that take long
+        // to come by the first time: they are made ready now, behind.
+        constexpr qint64 kLargePicture = 16LL * 1024 * 1024;
+        if (qint64(canvas_.size().width()) * canvas_.size().height() >= kLargePicture)
+            writer_.prepare(canvas_.stored().sizeInBytes());
         picture1_->resize(canvas_.size());
         Form_Resize();
     }
@@ -828,18 +844,37 @@ void Form1::updateUndoMenu()
     }
 }
 
+void Form1::undoPicturesRemoved(const QStringList& names)
+{
+    if (toldUndoRemoved_)
+        return;
+    toldUndoRemoved_ = true;
+    showInfo(host_.programTitle(),
+             QStringLiteral("The oldest undo pictures (%1) were removed to keep all undo pictures within %2 MB; "
+                            "Undo cannot go back to them. Older ones are removed the same way from now on.")
+                 .arg(names.join(QStringLiteral(", ")))
+                 .arg(writer_.undoCap() / (1024 * 1024)));
+}
+
 void Form1::loadAndCommit(const QString& path)
 {
-    canvas_.loadStored(path);
+    // An undo picture still on its way to the disk is taken from the writer.
+    if (const auto queued = writer_.pending(path))
+        canvas_.setStoredPicture(*queued);
+    else
+        canvas_.loadStored(path);
     canvas_.commit();
 }
 
 void Form1::strokeCommit()
 {
-    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
-    if (canvas_.saveWorking(temp))
-        canvas_.loadStored(temp);
-    canvas_.commit();
+    // The stroke's load-back through the stroke file gives the working image
+    // itself: the stored picture takes only the rectangle the stroke changed
+    // (that change makes the undo picture), then the commit. The stroke file is
+    // written behind, by the writer.
+    canvas_.commitChanged();
+    canvas_.commitUnchanged();
+    writer_.write(tempPath(QStringLiteral("Temp.bmp")), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
 void Form1::RestoreDefaultImage()
@@ -1013,16 +1048,25 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
     QImage& image = canvas_.working();
     QPainter painter(&image);
     const QPen pen(pen_, lineWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Where the pen-like tools drew: only that part of a large canvas is
+    // repainted; the other tools repaint their previews over the whole canvas.
+    QRect drawn;
+    const auto around = [](QPoint a, QPoint b, int width) {
+        const int margin = width + 2;
+        return QRect(a, b).normalized().adjusted(-margin, -margin, margin, margin);
+    };
     switch (toolCode_) {
     case ToolPen:
         painter.setPen(pen);
         painter.drawLine(anchor_, at);
+        drawn = around(anchor_, at, lineWidth_);
         anchor_ = at;
         break;
     case ToolEraser:
         painter.setPen(QPen(Qt::white, lineWidth_));
         painter.setBrush(Qt::white);
         painter.drawRect(eraserBox(at));
+        drawn = eraserBox(at).adjusted(-lineWidth_ - 2, -lineWidth_ - 2, lineWidth_ + 2, lineWidth_ + 2);
         break;
     case ToolPicker:
         if (image.rect().contains(at)) {
@@ -1034,6 +1078,7 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
     case ToolBrush:
         painter.setPen(QPen(pen_, lineWidth_ * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawLine(anchor_, at);
+        drawn = around(anchor_, at, lineWidth_ * 2);
         anchor_ = at;
         break;
     case ToolSpray: {
@@ -1044,6 +1089,7 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
             if (image.rect().contains(dot))
                 image.setPixel(dot, pen_.rgb());
         }
+        drawn = around(at, at, 5 * w);
         break;
     }
     case ToolLine:
@@ -1072,7 +1118,10 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers s
         break;
     }
     painter.end();
-    picture1_->update();
+    if (drawn.isNull())
+        picture1_->update();
+    else
+        picture1_->update(drawn);
 }
 
 void Form1::Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at)
@@ -1404,9 +1453,10 @@ void Form1::mnuFileOpen_Click()
         return;
     fileDialog_ = settings;
     const QString path = settings.fileName;
-    const QImage picture = EditorCanvas::readPicture(path);
+    QString why;
+    const QImage picture = EditorCanvas::readPicture(path, &why);
     if (picture.isNull()) {
-        showInfo(host_.programTitle(), QStringLiteral("The picture %1 cannot be read.").arg(path));
+        showInfo(host_.programTitle(), unreadableMessage(path, why));
         return;
     }
     text3_->hide();
@@ -1971,6 +2021,7 @@ void Form1::mnuSend_PIC_Click()
     setSliderValue(100);
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    writer_.settle(temp);
     if (!canvas_.saveWorking(temp) || !canvas_.loadStored(temp))
         return;
     canvas_.commit();
@@ -1992,6 +2043,7 @@ void Form1::mnuSend_OBJ_Click()
     setSliderValue(100);
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
+    writer_.settle(temp);
     if (canvas_.saveWorking(temp))
         canvas_.loadStored(temp);
     canvas_.commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/editorcanvas.h"
+#include "picture/picturewriter.h"
 #include "picture/picturedialogs.h"
 #include "picture/selectionstate.h"
 #include "picture/toolgeometry.h"
@@ -55,6 +56,12 @@ public:
     // The folder the outside programs are started from (the install folder).
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
     void Form_Resize();
+
+    // The most the undo pictures may take on disk together (oldest removed first).
+    void setUndoCap(qint64 bytes) { writer_.setUndoCap(bytes); }
+    // Waits until the undo pictures and the stroke file are on disk; false when
+    // `ms` milliseconds passed first.
+    bool waitForWrites(int ms = -1) { return writer_.waitIdle(ms); }
 
     // Files of the suite root's Temp folder.
     [[nodiscard]] static QString tempPath(const QString& name);
@@ -166,6 +173,7 @@ private:
     void setSliderValue(int value);
     void showCanvasChange();
     void strokeCommit();
+    void undoPicturesRemoved(const QStringList& names);
     void loadAndCommit(const QString& path);
     void RestoreDefaultImage();
     void hideSelection();
@@ -200,6 +208,8 @@ private:
     // The second file dialog of the page-bound build (My Favorites).
     FileDialogSettings favoritesDialog_;
     EditorCanvas canvas_;
+    PictureWriter writer_;
+    bool toldUndoRemoved_ = false;
     UndoPictures undo_;
     SelectionState selection_;
     FileDialogSettings fileDialog_;

@@ -136,6 +136,11 @@ bool GIF::SaveGIF(const QImage& pic, const QString& sFileName, bool UseTrans, QR
     } clearBusy{busy_};
     error_.clear();
 
+    // A 0 x 0 file is valid to the letter of the format, yet no reader opens it.
+    if (pic.isNull() || pic.width() <= 0 || pic.height() <= 0) {
+        error_ = tr("The picture is empty.");
+        return false;
+    }
     if (pic.width() > GifEncoder::kMaxSide || pic.height() > GifEncoder::kMaxSide) {
         error_ = tr("The picture is larger than 32767 pixels on a side.");
         return false;

@@ -22,8 +22,8 @@ public:
 
     explicit GIF(QObject* parent = nullptr);
 
-    // Writes `pic` to `sFileName`, whole or not at all; false when busy, when a side
-    // is over 32767 pixels (no file is touched) or when the file cannot be written
+    // Writes `pic` to `sFileName`, whole or not at all; false when busy, when the
+    // picture is empty or a side is over 32767 pixels (no file is touched) or when the file cannot be written
     // (the old file stays; errorString() says why). With `UseTrans` the file is
     // GIF89a and marks as transparent the first table entry equal to `TransColor`
     // (alpha ignored) or, when none is, the entry that colour maps to.

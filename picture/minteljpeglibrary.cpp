@@ -34,7 +34,7 @@ enum class Outcome { Written, InitFailed, WriteFailed };
 
 // Only plain data lives here, so the jump skips no destructor.
 Outcome compress(const imaging::cDIBSection& section, int quality, unsigned char** buffer, unsigned long* size,
-                 int* code)
+                 int* code, char (&text)[JMSG_LENGTH_MAX])
 {
     jpeg_compress_struct info;
     ErrorManager errors;
@@ -44,6 +44,7 @@ Outcome compress(const imaging::cDIBSection& section, int quality, unsigned char
     volatile bool created = false;
     if (setjmp(errors.jump)) {
         *code = errors.base.msg_code;
+        (*errors.base.format_message)(reinterpret_cast<j_common_ptr>(&info), text);
         const bool wasCreated = created;
         if (wasCreated)
             jpeg_destroy_compress(&info);
@@ -86,9 +87,9 @@ QString initFailedMessage(int code)
     return QStringLiteral("Failed to initialise the IJL library: ") + QString::number(code);
 }
 
-QString saveFailedMessage()
+QString saveFailedMessage(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Failed to save to JPG");
+    return QStringLiteral("Failed to save to JPG ") + path + QStringLiteral(": ") + reason;
 }
 
 bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int quality, QString* message)
@@ -98,14 +99,17 @@ bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int
             *message = text;
         return false;
     };
-    if (!section.DIBSectionBitsPtr() || section.Width() <= 0 || section.Height() <= 0
-        || section.Width() > JPEG_MAX_DIMENSION || section.Height() > JPEG_MAX_DIMENSION)
-        return fail(saveFailedMessage());
+    if (!section.DIBSectionBitsPtr() || section.Width() <= 0 || section.Height() <= 0)
+        return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
+    if (section.Width() > JPEG_MAX_DIMENSION || section.Height() > JPEG_MAX_DIMENSION)
+        return fail(saveFailedMessage(
+            path, QStringLiteral("the picture is larger than %1 pixels on a side.").arg(JPEG_MAX_DIMENSION)));
 
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     int code = 0;
-    const Outcome outcome = compress(section, quality, &buffer, &size, &code);
+    char text[JMSG_LENGTH_MAX] = {};
+    const Outcome outcome = compress(section, quality, &buffer, &size, &code, text);
     QByteArray bytes;
     if (outcome == Outcome::Written && buffer)
         bytes = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
@@ -113,10 +117,10 @@ bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int
     if (outcome == Outcome::InitFailed)
         return fail(initFailedMessage(code));
     if (outcome == Outcome::WriteFailed || bytes.isEmpty())
-        return fail(saveFailedMessage());
+        return fail(saveFailedMessage(path, QString::fromLocal8Bit(text) + QLatin1Char('.')));
     QString reason;
     if (!imaging::writeWholeFile(path, bytes, &reason))
-        return fail(saveFailedMessage());
+        return fail(saveFailedMessage(path, reason));
     if (message)
         message->clear();
     return true;

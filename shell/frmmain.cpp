@@ -1220,6 +1220,12 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     // The frame itself losing the focus deactivates no child.
     if (!sub && mdiArea_->currentSubWindow())
         return;
+    // Coming back from another program activates the child that was active
+    // before; running its activation again would put it back into the view
+    // style's window state (a maximized document restored) and re-lay its bars.
+    if (sub && sub == activated_)
+        return;
+    activated_ = sub;
     const Child* c = entryOf(sub);
     // A browser window hides the document band.
     if (c && dynamic_cast<shell::BrowserChild*>(c->child))

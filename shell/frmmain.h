@@ -384,5 +384,8 @@ private:
     std::vector<Child> children_;
     qint64 nextId_ = 1;
     bool selectingTab_ = false;
+    // The child whose activation ran last: the frame getting the focus back
+    // re-activates it without the user having left it.
+    QPointer<QMdiSubWindow> activated_;
     platform::SpellChecker spelling_; // loaded on first use
 };

@@ -1,5 +1,6 @@
 #include "textart/module1.h"
 
+#include "picture/wholepicture.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QBuffer>
@@ -9,8 +10,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
-
-#include <cstdlib>
 
 namespace textart {
 
@@ -29,38 +28,6 @@ QString colourText(int r, int g, int b)
     return QStringLiteral("RGB(%1, %2, %3)  Hex: #%4%5%6").arg(r).arg(g).arg(b).arg(hex(r), hex(g), hex(b));
 }
 
-namespace {
-
-quint32 le32(const QByteArray& bytes, int at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-}
-
-// An uncompressed Windows bitmap whose pixel rows end before the header says
-// they do is cut short; the picture loader would fill the rest silently.
-bool bmpCutShort(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("BM") || bytes.size() < 34)
-        return false;
-    const quint32 offset = le32(bytes, 10);
-    const quint32 headerSize = le32(bytes, 14);
-    if (headerSize < 40)
-        return false; // the old core header: left to the loader
-    const qint64 width = static_cast<qint32>(le32(bytes, 18));
-    const qint64 height = std::abs(static_cast<qint64>(static_cast<qint32>(le32(bytes, 22))));
-    const int bits = static_cast<unsigned char>(bytes[28]) | (static_cast<unsigned char>(bytes[29]) << 8);
-    const quint32 compression = le32(bytes, 30);
-    if (compression != 0 && compression != 3)
-        return false;
-    const qint64 stride = ((width * bits + 31) / 32) * 4;
-    return static_cast<qint64>(offset) + stride * height > bytes.size();
-}
-
-} // namespace
-
 QImage readPicture(const QString& path, QString* error)
 {
     const auto fail = [&](const QString& why) {
@@ -76,8 +43,8 @@ QImage readPicture(const QString& path, QString* error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     QByteArray bytes = file.readAll();
-    if (bmpCutShort(bytes))
-        return fail(QStringLiteral("Invalid picture: %1 (the file is cut short)").arg(QDir::toNativeSeparators(path)));
+    if (imaging::pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
+        return fail(imaging::cutShortMessage(path));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

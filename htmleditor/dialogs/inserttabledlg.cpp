@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace htmleditor {
 
 namespace {
@@ -89,25 +91,32 @@ InsertTableDlg::InsertTableDlg(InsertTableTarget& target, QWidget* owner)
     connect(cmdBorderColorLight, &QPushButton::clicked, this, &InsertTableDlg::cmdBorderColorLight_Click);
     connect(cmdBorferColorDark, &QPushButton::clicked, this, &InsertTableDlg::cmdBorferColorDark_Click);
     const int buttonsLeft = px(2000);
+    // The form's widths, or wider where the caption needs it at the font in use.
+    int buttonsWidth = px(1100);
+    for (QPushButton* b : {cmdBackColor, cmdBorderColor, cmdBorderColorLight, cmdBorferColorDark})
+        buttonsWidth = std::max(buttonsWidth, b->sizeHint().width());
     int top = px(240);
     for (QPushButton* b : {cmdBackColor, cmdBorderColor, cmdBorderColorLight, cmdBorferColorDark}) {
-        b->setGeometry(buttonsLeft, top, px(1100), px(330));
+        b->setGeometry(buttonsLeft, top, buttonsWidth, px(330));
         top += px(390);
     }
+    frame1->setFixedWidth(std::max(frame1->width(), buttonsLeft + buttonsWidth + px(105)));
     Cols = new QLineEdit(QStringLiteral("1"), frame1);
     Cols->setObjectName(QStringLiteral("Cols"));
     Rows = new QLineEdit(QStringLiteral("1"), frame1);
     Rows->setObjectName(QStringLiteral("Rows"));
     auto* colsLabel = new QLabel(QStringLiteral("Columns:"), frame1);
     auto* rowsLabel = new QLabel(QStringLiteral("Rows:"), frame1);
-    colsLabel->setGeometry(px(120), px(2000), px(700), px(285));
-    Cols->setGeometry(px(820), px(1980), px(600), px(285));
-    rowsLabel->setGeometry(px(120), px(2340), px(700), px(285));
-    Rows->setGeometry(px(820), px(2320), px(600), px(285));
+    const int labelsWidth = std::max({px(700), colsLabel->sizeHint().width(), rowsLabel->sizeHint().width()});
+    colsLabel->setGeometry(px(120), px(2000), labelsWidth, px(285));
+    Cols->setGeometry(px(120) + labelsWidth, px(1980), px(600), px(285));
+    rowsLabel->setGeometry(px(120), px(2340), labelsWidth, px(285));
+    Rows->setGeometry(px(120) + labelsWidth, px(2320), px(600), px(285));
 
     auto* frame2 = new QGroupBox(QStringLiteral("Layout"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
-    frame2->setFixedSize(px(2655), px(2715));
+    // At least the form's size; its rows widen it where their captions need more.
+    frame2->setMinimumSize(px(2655), px(2715));
     auto* form = new QFormLayout(frame2);
     Combo1 = new QComboBox(frame2);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -194,7 +203,10 @@ QColor InsertTableDlg::pageColour() const
 void InsertTableDlg::paintCell(int index, const QColor& colour)
 {
     gridColours_[index] = colour;
-    paint(grid_[index], colour);
+    // A flat button with a background but no border of its own is drawn without the
+    // background: the cell gets a thin outline so that its colour shows.
+    grid_[index]->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }").arg(colour.name()));
 }
 
 void InsertTableDlg::applyCellSize()

@@ -2,6 +2,9 @@
 
 #include "platform/core/settingsstore.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace scrivane {
 
 namespace {
@@ -11,6 +14,11 @@ constexpr int kHistoryKeys = 10;
 QString historyKey(int index)
 {
     return QStringLiteral("Text %1").arg(index);
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
 }
 
 bool hasMoreThanBlanks(const QString& text)
@@ -129,12 +137,41 @@ int FindReplace::replaceAll(const QString& findText, const QString& replacement)
 
     int count = 0;
     bool showNotFound = false;
+    const QString text = editor_.text();
+    const qsizetype n = findText.size();
+    const Qt::CaseSensitivity cs = (options_ & FindMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // A position of the text as it stands, plus `shift`, is where it stands
+    // after the replacements so far. Before the end of the last match stands the
+    // last character of its replacement (or, for an empty one, what stood before
+    // that match), which the whole-word test of a match right after it sees.
+    qsizetype shift = 0;
+    qsizetype lastEnd = -1;
+    std::optional<QChar> beforeLastEnd;
+    qsizetype from = std::max<qsizetype>(0, nextStart_);
+    std::vector<TextRange> ranges;
     for (;;) {
         if (hooks_.processEvents)
             hooks_.processEvents();
         if (cancelRequested_)
             break;
-        const int found = findText.isEmpty() ? -1 : editor_.find(findText, nextStart_, options_);
+        qsizetype found = -1;
+        if (n > 0 && from <= text.size()) {
+            for (qsizetype at = text.indexOf(findText, from, cs); at >= 0; at = text.indexOf(findText, at + 1, cs)) {
+                if (options_ & FindWholeWord) {
+                    std::optional<QChar> before;
+                    if (at == lastEnd)
+                        before = beforeLastEnd;
+                    else if (at > 0)
+                        before = text.at(at - 1);
+                    if (isWordChar(text.at(at)) && before && isWordChar(*before))
+                        continue;
+                    if (isWordChar(text.at(at + n - 1)) && at + n < text.size() && isWordChar(text.at(at + n)))
+                        continue;
+                }
+                found = at;
+                break;
+            }
+        }
         if (found < 0) {
             notFound();
             if (count > 0) {
@@ -145,11 +182,20 @@ int FindReplace::replaceAll(const QString& findText, const QString& replacement)
             }
             break;
         }
-        lastMatch_ = found;
-        nextStart_ = found + int(replacement.size());
+        ranges.push_back({int(found), int(n)});
+        if (!replacement.isEmpty())
+            beforeLastEnd = replacement.back();
+        else if (found != lastEnd)
+            beforeLastEnd = found > 0 ? std::optional<QChar>(text.at(found - 1)) : std::nullopt;
+        lastEnd = found + n;
+        lastMatch_ = int(found + shift);
+        shift += replacement.size() - n;
+        nextStart_ = lastMatch_ + int(replacement.size());
+        from = found + n;
         ++count;
-        editor_.insertText(replacement, false);
     }
+    if (!ranges.empty())
+        editor_.replaceRanges(ranges, replacement);
 
     cancelRequested_ = false;
     editor_.setCaret(0);

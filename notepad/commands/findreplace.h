@@ -4,12 +4,20 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace platform {
 class SettingsStore;
 }
 
 namespace scrivane {
+
+// A stretch of the editor's plain text.
+struct TextRange {
+    int start = 0;
+    int length = 0;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
 
 // What the find and replace logic needs of the notepad's editor. Positions and
 // lengths count as the editor's plain text does (a line end is two characters).
@@ -31,6 +39,14 @@ public:
     virtual void setCaret(int position) = 0;
     // Puts the focus on the editor, so a match shows selected.
     virtual void focusEditor() {}
+
+    // The whole plain text, in which Replace All looks for its matches.
+    [[nodiscard]] virtual QString text() const = 0;
+    // Replace All's change: each range of text() (in order, none overlapping) is
+    // replaced by `replacement` as its own undo element, recorded as if they had
+    // been replaced one after the other from the first, and the document changes
+    // once. The change notice waits for updateStateChange().
+    virtual void replaceRanges(const std::vector<TextRange>& ranges, const QString& replacement) = 0;
 };
 
 // Search options of the find dialog, as the editor's find operation takes them.
@@ -95,8 +111,11 @@ public:
     // Marks the document changed either way. Returns whether it replaced.
     bool replace(const QString& findText, const QString& replacement);
     // Replaces every match from the search position on, each its own undo
-    // element, then reports the count. Stops before the next search when
-    // cancel() was called meanwhile. Returns the count.
+    // element, then reports the count. The matches are looked for in the text as
+    // it stands and replaced together, so the document changes once however many
+    // there are; a match is looked for after the replacements before it, as if
+    // each had been made in turn. Stops before the next search when cancel() was
+    // called meanwhile; what was found until then is replaced. Returns the count.
     int replaceAll(const QString& findText, const QString& replacement);
 
     [[nodiscard]] bool running() const { return running_; }

@@ -69,6 +69,15 @@ public:
         if (platform::RichTextBox* box = host_.editor())
             box->setFocus();
     }
+    QString text() const override
+    {
+        const platform::RichTextBox* box = host_.editor();
+        return box ? box->Text() : QString();
+    }
+    void replaceRanges(const std::vector<TextRange>& ranges, const QString& replacement) override
+    {
+        host_.replaceRanges(ranges, replacement);
+    }
 
 private:
     NotepadHost& host_;

@@ -15,6 +15,50 @@ namespace scrivane {
 namespace ModAss {
 namespace {
 
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+}
+
+// Keeps `path` as it is now under `name` in `folder`: a copy when it exists,
+// a "<name>.absent" mark when it does not.
+bool keep(const QString& path, const QString& folder, const QString& name)
+{
+    if (QFileInfo(path).isFile())
+        return writeFile(QDir(folder).filePath(name), readFile(path));
+    return writeFile(QDir(folder).filePath(name + QStringLiteral(".absent")), QByteArray());
+}
+
+// Puts `path` back as `keep` found it; false when there is no record of it.
+bool putBack(const QString& path, const QString& folder, const QString& name)
+{
+    const QString copy = QDir(folder).filePath(name);
+    if (QFileInfo(copy).isFile())
+        return writeFile(path, readFile(copy));
+    if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    return false;
+}
+
+// Nothing but group headers and blank lines: what taking made of a missing list.
+bool holdsNoEntry(const QByteArray& data)
+{
+    for (const QByteArray& raw : data.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.isEmpty() && !(line.startsWith('[') && line.endsWith(']')))
+            return false;
+    }
+    return true;
+}
+
 QString envOr(const char* name, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(name);
@@ -110,20 +154,44 @@ QString Places::entryPath() const
     return QDir(dataHome).filePath(QStringLiteral("applications/") + QString::fromLatin1(kDesktopId));
 }
 
+QString Places::cachePath() const
+{
+    return QDir(dataHome).filePath(QStringLiteral("applications/mimeinfo.cache"));
+}
+
+QString Places::keptFolder() const
+{
+    return QDir(configHome).filePath(QStringLiteral("velmora/Quarn Pad/Associations"));
+}
+
 Associations::Associations(Places places) : places_(std::move(places)) {}
 
 bool Associations::AssociateTextFiles()
 {
     const QString entry = places_.entryPath();
+    MimeAppsList list;
+    if (!MimeAppsFile::read(places_.userList(), &list))
+        return false;
+    const QString kept = places_.keptFolder();
+    const QString marker = QDir(kept).filePath(QStringLiteral("taken"));
+    if (!QFileInfo::exists(marker)) {
+        const auto markAbsent = [&](const QString& path, const QString& name) {
+            return QFileInfo::exists(path) || writeFile(QDir(kept).filePath(name + QStringLiteral(".absent")), {});
+        };
+        const bool ok = keep(entry, kept, QStringLiteral("entry"))
+            && keep(places_.cachePath(), kept, QStringLiteral("cache"))
+            && markAbsent(places_.userList(), QStringLiteral("list"))
+            && markAbsent(QFileInfo(entry).absolutePath(), QStringLiteral("applications"))
+            && writeFile(marker, QByteArray());
+        if (!ok)
+            return false;
+    }
     QDir().mkpath(QFileInfo(entry).absolutePath());
     QSaveFile file(entry);
     const QByteArray text = desktopEntry(places_.program);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         return false;
 
-    MimeAppsList list;
-    if (!MimeAppsFile::read(places_.userList(), &list))
-        return false;
     for (const QByteArray& type : kDefaultTypes)
         list.setDefault(type, kDesktopId);
     for (const QByteArray& type : kEditTypes)
@@ -143,11 +211,36 @@ bool Associations::RestoreNotepadAssociation()
         changed |= list.removeId(MimeAppsList::kDefaultGroup, type, kDesktopId);
     for (const QByteArray& type : kEditTypes)
         changed |= list.removeId(MimeAppsList::kAddedGroup, type, kDesktopId);
-    if (!changed)
+    const QString kept = places_.keptFolder();
+    const bool recorded = QFileInfo::exists(QDir(kept).filePath(QStringLiteral("taken")));
+    bool ok = true;
+    if (recorded && QFileInfo::exists(QDir(kept).filePath(QStringLiteral("list.absent")))
+        && holdsNoEntry(list.toBytes())) {
+        // The list was made by taking and holds nothing else now.
+        ok = QFile::remove(places_.userList());
+    } else if (changed) {
+        ok = MimeAppsFile::write(places_.userList(), list);
+    }
+    if (!ok)
+        return false;
+    if (!recorded) {
+        refreshCache();
         return true;
-    const bool ok = MimeAppsFile::write(places_.userList(), list);
-    refreshCache();
-    return ok;
+    }
+    // The entry and the cache as they were: a cache left naming Scrivane would
+    // keep it the desktop's choice for plain text.
+    ok = putBack(places_.entryPath(), kept, QStringLiteral("entry"))
+        && putBack(places_.cachePath(), kept, QStringLiteral("cache"));
+    if (!ok)
+        return false;
+    if (QFileInfo::exists(QDir(kept).filePath(QStringLiteral("applications.absent"))))
+        QDir().rmdir(QFileInfo(places_.entryPath()).absolutePath()); // only when empty
+    QDir(kept).removeRecursively();
+    // Its parents too, when that leaves them empty.
+    QDir parent = QFileInfo(kept).absoluteDir();
+    if (QDir().rmdir(parent.path()))
+        QDir().rmdir(QFileInfo(parent.path()).absolutePath());
+    return true;
 }
 
 QStringList Associations::listFiles(bool userFilesOnly) const

@@ -41,6 +41,10 @@ struct Places {
     [[nodiscard]] static Places fromEnvironment();
     [[nodiscard]] QString userList() const;     // configHome/mimeapps.list
     [[nodiscard]] QString entryPath() const;    // dataHome/applications/velmora-scrivane.desktop
+    [[nodiscard]] QString cachePath() const;    // dataHome/applications/mimeinfo.cache
+    // Where taking the association keeps what it found, for giving it back:
+    // configHome/velmora/Quarn Pad/Associations.
+    [[nodiscard]] QString keptFolder() const;
 };
 
 class Associations {
@@ -51,10 +55,16 @@ public:
 
     // Writes the desktop entry, makes it the default for text/plain and
     // text/x-log and adds it for the script types, then refreshes the desktop's
-    // cache when update-desktop-database is installed. False when a file could
-    // not be written (the user's list stays as it was).
+    // cache when update-desktop-database is installed. The first time (until it
+    // is given back) it first keeps what was there: the entry, the cache, the
+    // user's list. False when a file could not be written (the user's list
+    // stays as it was).
     bool AssociateTextFiles();
-    // Removes exactly the lines AssociateTextFiles wrote; the entry stays.
+    // Gives back what AssociateTextFiles found: the lines it wrote into the
+    // user's list go, and the entry, the desktop's cache (which otherwise still
+    // names Scrivane for plain text) and a list or folder that it made are put
+    // back as they were or removed. Without a record of them, the cache is
+    // built again from the entries.
     bool RestoreNotepadAssociation();
 
     // The desktop's default for plain text (as xdg-mime answers it) is our entry.

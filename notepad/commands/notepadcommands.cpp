@@ -308,16 +308,15 @@ void NotepadCommands::mnuAbout_Click()
 
 void NotepadCommands::mnuEditDate_Click()
 {
+    // The main window keeps its place in the topmost layer: taking it out and
+    // putting it back makes the window system a new native window, mapped after
+    // the dialog and so stacked above it, and the dialog seemed not to open. The
+    // dialog, topmost itself and owned by the main window, comes up above it.
     QWidget* main = host_.mainWindow();
-    const bool top = host_.alwaysOnTop();
-    if (top && main)
-        platform::setTopmost(main, false);
     date_ = new frmDate(host_, clock, locale, main);
     date_->show();
     if (main)
         platform::centreOnOwner(date_, main);
-    if (top && main)
-        platform::setTopmost(main, true);
 }
 
 void NotepadCommands::mnuEditFind_Click()

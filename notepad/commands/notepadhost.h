@@ -1,6 +1,10 @@
 #pragma once
 
+#include "notepad/commands/findreplace.h"
+
 #include <QString>
+
+#include <vector>
 
 class QWidget;
 
@@ -27,6 +31,10 @@ public:
     // element; with `update` false the change notice waits for updateStateChange().
     virtual void insertText(const QString& text, bool update) = 0;
     virtual void updateStateChange() = 0;
+    // Replace All's change through the undo object: each range of the editor's
+    // text (in order, apart) replaced by `text` as its own undo element, the
+    // document changed once; the change notice waits for updateStateChange().
+    virtual void replaceRanges(const std::vector<TextRange>& ranges, const QString& text) = 0;
     // While on, changes of the text are not recorded.
     virtual void ignoreChange(bool ignore) = 0;
 

@@ -11,7 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::TextFile {
 namespace {
@@ -40,10 +46,36 @@ QString describe(const QFileDevice& file, const QString& path, const char* actio
 
 // The file's bytes; empty optional with `error` when it cannot be read or holds
 // more than `maxBytes`.
+QString notRegular(const QString& path)
+{
+    return QStringLiteral("Cannot open \"%1\": it is not a regular file (a folder, a device, a pipe or a socket).")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!isRegularFile(path, error))
+        return std::nullopt;
+    // Opened without waiting, and looked at again once open, so that a pipe put
+    // in the file's place meanwhile is refused rather than waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("Cannot open \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = notRegular(path);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (error)
             *error = describe(file, path, "Cannot open");
         return std::nullopt;
@@ -72,6 +104,23 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
 }
 
 } // namespace
+
+bool isRegularFile(const QString& path, QString* error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot open \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error)
+            *error = notRegular(path);
+        return false;
+    }
+    return true;
+}
 
 QString fromWindows1252(const QByteArray& bytes)
 {

@@ -39,6 +39,11 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 // Turns every CR LF, lone CR and lone LF into `ends` (AsIs returns the text unchanged).
 [[nodiscard]] QString convertLineEnds(const QString& text, LineEnds ends);
 
+// True for a regular file (or a link to one). A folder, device, pipe or socket
+// gives false with `error` set (a readable sentence): reading one would wait for
+// a writer or never end. The readers below refuse them the same way.
+bool isRegularFile(const QString& path, QString* error = nullptr);
+
 // false with `error` set (a readable sentence) when the file cannot be read or is
 // larger than `maxBytes`.
 bool read(const QString& path, QString& text, QString* error = nullptr, qint64 maxBytes = kSmallFileLimit,

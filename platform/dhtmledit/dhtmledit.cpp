@@ -366,6 +366,7 @@ void DhtmlEdit::pageReady(int generation, const QVariantMap& snapshot)
         return;
     state_ = State::Ready;
     snapshot_ = snapshot;
+    keptLetters_ = snapshot_.take(QStringLiteral("letters")).toLongLong();
     if (modesAtLoad_ != modeFlags())
         applyModes();
     emit stateChanged();
@@ -512,6 +513,7 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
     servedRaw_.clear();
     servedMime_.clear();
     const QString text = PageText::decode(bytes, &encoding_);
+    declaredAtLoad_ = PageText::declaredEncoding(text);
     lineEnd_ = PageText::lineEndOf(text);
     startLoad(text, path_);
     return {};
@@ -524,6 +526,7 @@ DhtmlResult DhtmlEdit::NewDocument()
     servedRaw_.clear();
     servedMime_.clear();
     encoding_ = TextEncoding::Utf8;
+    declaredAtLoad_.reset();
     lineEnd_ = QStringLiteral("\n");
     startLoad(QString(), QString());
     return {};
@@ -561,25 +564,93 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
     if (verdict_ == PageText::Verdict::ServerScript)
         return failure(DhtmlError::FilterServerScript, QStringLiteral("the page holds server-side script"));
     DhtmlResult r;
-    const QString html = DocumentHTML(&r);
-    if (!r.ok())
-        return r;
+    // The page sends its text in parts, those this side already holds by number only; a
+    // number not held (an earlier answer that never came) asks for every part again.
+    QVariantList saved;
+    QString text;
+    for (const bool known : {true, false}) {
+        saved = runScript(QStringLiteral("window.__dhtml.saveText(%1)").arg(known && pieceGeneration_ == generation_
+                                                                                ? QStringLiteral("true")
+                                                                                : QStringLiteral("false")),
+                          &r)
+                    .toList();
+        if (!r.ok())
+            return r;
+        if (saved.size() != 2)
+            return unexpected(QStringLiteral("the page did not give its text"));
+        if (pieceGeneration_ != generation_) {
+            pieces_.clear();
+            pieceGeneration_ = generation_;
+        }
+        if (assembleParts(saved.at(1).toList(), &text))
+            break;
+        pieces_.clear();
+        pieceGeneration_ = -1;
+        text.clear();
+    }
+    const QString html = lineEnd_ == QLatin1String("\n") ? text : PageText::withLineEnds(text, lineEnd_);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
     QString error;
-    if (!TextFile::writeBytes(path, PageText::encode(html, encoding_), &error))
+    const TextEncoding encoding = encodingFor(html);
+    if (!TextFile::writeBytes(path, PageText::encode(html, encoding), &error))
         return failure(DhtmlError::AccessDenied, error);
     path_ = info.absoluteFilePath();
-    const QVariant snap = runScript(QStringLiteral("window.__dhtml.clean()"), &r);
-    if (r.ok())
-        takeAnswer(snap.toMap());
+    encoding_ = encoding;
+    declaredAtLoad_ = PageText::declaredEncoding(html);
+    // The page is clean as written; the page itself is told without waiting for it (it
+    // stays dirty when edited since the text was taken).
+    snapshot_.insert(QStringLiteral("dirty"), false);
+    page_->runJavaScript(QStringLiteral("window.__dhtml.cleanAfterSave(%1)").arg(saved.at(0).toLongLong()),
+                         QWebEngineScript::ApplicationWorld);
     return {};
 }
 
 QString DhtmlEdit::CurrentDocumentPath() const
 {
     return path_;
+}
+
+bool DhtmlEdit::assembleParts(const QVariantList& parts, QString* text)
+{
+    qsizetype size = 0;
+    for (const QVariant& part : parts)
+        size += part.typeId() == QMetaType::QString ? part.toString().size() : 0;
+    text->reserve(size + size / 2);
+    for (const QVariant& part : parts) {
+        if (part.typeId() == QMetaType::QString) {
+            text->append(part.toString());
+        } else if (part.typeId() == QMetaType::QVariantList) {
+            const QVariantList piece = part.toList();
+            if (piece.size() != 2)
+                return false;
+            const QString pieceText = piece.at(1).toString();
+            pieces_.insert(piece.at(0).toLongLong(), pieceText);
+            text->append(pieceText);
+        } else {
+            const auto held = pieces_.constFind(part.toLongLong());
+            if (held == pieces_.cend())
+                return false;
+            text->append(*held);
+        }
+    }
+    return true;
+}
+
+TextEncoding DhtmlEdit::encodingFor(const QString& html) const
+{
+    return PageText::encodingToWrite(html, encoding_, declaredAtLoad_);
+}
+
+qsizetype DhtmlEdit::LostTextLetters(DhtmlResult* result)
+{
+    if (!waitReady(result))
+        return 0;
+    setResult(result, {});
+    if (!servedMime_.isEmpty())
+        return 0; // a picture or other file shown as it is
+    return qMax<qsizetype>(0, PageText::textLetters(servedText_) - keptLetters_);
 }
 
 QString DhtmlEdit::DocumentTitle(DhtmlResult* result)

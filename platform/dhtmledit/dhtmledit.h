@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QWebEngineView;
@@ -244,6 +245,14 @@ public:
 
     // The encoding the page is written in: its file's, UTF-8 for a new page.
     TextEncoding documentEncoding() const { return encoding_; }
+    // The encoding to write `html`, this page's text, in: the page's own, unless `html`
+    // declares another charset than the page did when read (then the declared one).
+    TextEncoding encodingFor(const QString& html) const;
+
+    // How many letters and digits of the text the page was made from the engine did not
+    // keep when it read it (a quote left open swallows the rest of a page): 0 when it kept
+    // them all. Asked of the page as it was built, not as edited since.
+    qsizetype LostTextLetters(DhtmlResult* result = nullptr);
 
     QWebEngineView* view() const { return view_; }
 
@@ -302,6 +311,13 @@ private:
     QString servedMime_;
     PageText::Verdict verdict_ = PageText::Verdict::Text;
     TextEncoding encoding_ = TextEncoding::Utf8;
+    std::optional<TextEncoding> declaredAtLoad_; // the charset the file declared when read
+    qsizetype keptLetters_ = 0;                   // letters the page held when it was built
+    // The parts of the page's text the last saves brought over, by the page's numbers,
+    // for the page of generation pieceGeneration_.
+    QHash<qint64, QString> pieces_;
+    int pieceGeneration_ = -1;
+    bool assembleParts(const QVariantList& parts, QString* text);
     QString lineEnd_ = QStringLiteral("\n"); // the file's line end, put back on writing
     QVariantMap snapshot_;
     QPoint clickPosition_;

@@ -33,11 +33,25 @@ inline constexpr char kDhtmlScript[] = R"JS(
   var controlTags = { IMG: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1, EMBED: 1, OBJECT: 1,
                       IFRAME: 1, FRAME: 1, APPLET: 1 };
   var dirty = false, controlEl = null, bridge = null, pushPending = false;
+  // Edits seen and states pushed, counted: a save cleans the page only if no edit came
+  // after the text it wrote.
+  var edits = 0, pushes = 0, pushesAtSave = 0;
   var sheet = new CSSStyleSheet();
   // Dragging positioned elements: `snap` puts them on a grid of GRID pixels.
   var snap = false, GRID = 8, drag = null;
 
   function isControl(n) { return !!n && n.nodeType === 1 && controlTags[n.tagName] === 1; }
+  // A click on a table's own area (its border, the spacing between its cells) selects the
+  // table whole, as a control: the cells' text is selected as text.
+  function tableHit(n) {
+    if (!n || n.nodeType !== 1) return null;
+    if (n.tagName === 'TBODY' || n.tagName === 'THEAD' || n.tagName === 'TFOOT' || n.tagName === 'TR') n = n.parentNode;
+    return n && n.tagName === 'TABLE' ? n : null;
+  }
+  function clickedControl(target) {
+    if (isControl(target)) return target;
+    return document.designMode === 'on' ? tableHit(target) : null;
+  }
   function range() {
     var s = document.getSelection();
     return s && s.rangeCount ? s.getRangeAt(0) : null;
@@ -46,7 +60,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (!r || r.startContainer !== r.endContainer || r.startContainer.nodeType !== 1 ||
         r.endOffset !== r.startOffset + 1) return null;
     var n = r.startContainer.childNodes[r.startOffset];
-    return isControl(n) ? n : null;
+    return isControl(n) || (n && n.tagName === 'TABLE') ? n : null;
   }
   function currentControl() {
     if (controlEl && controlEl.isConnected) return controlEl;
@@ -135,9 +149,18 @@ inline constexpr char kDhtmlScript[] = R"JS(
   }
   // Records the change of `el`'s attributes from `before` to what they are now as one
   // step of the undo history; the selection goes back to where it is now.
-  // One edit in the holder, for the engine to order among the others; the selection
+  function recordAttributes(el, before) {
+    var after = attributesOf(el);
+    if (sameAttributes(before, after)) return;
+    var saved = saveSelection();
+    joinHistory({ undo: function () { setAttributes(el, before); },
+                  redo: function () { setAttributes(el, after); },
+                  selection: saved, selectionAfter: saved });
+  }
+  // Puts `step` (its undo and redo) into the engine's history, after the edits made so
+  // far: one edit in the holder, for the engine to order among the others; the selection
   // stays where it is. False when the engine took no edit there.
-  function markStep() {
+  function joinHistory(step) {
     var saved = saveSelection();
     var marked = withHolder(function (h) {
       var text = h.firstChild, length = h.textContent.length;
@@ -149,26 +172,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
       return h.textContent.length === length + 1;
     });
     restoreSelection(saved);
-    return marked;
-  }
-  function recordAttributes(el, before) {
-    var after = attributesOf(el);
-    if (sameAttributes(before, after)) return;
-    var saved = saveSelection();
-    if (!markStep()) return;
-    attrUndo.push({ el: el, before: before, after: after, selection: saved });
+    if (!marked) return false;
+    attrUndo.push(step);
     if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
     attrRedo = [];
+    return true;
   }
   // Records a change our own script made to the page's nodes as one step of the undo
   // history: `undo` and `redo` turn it back and forth; `saved` is the selection from
   // before the change, which undoing it gives back.
   function recordChange(undo, redo, saved) {
-    if (!markStep()) return false;
-    attrUndo.push({ undo: undo, redo: redo, selection: saved });
-    if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
-    attrRedo = [];
-    return true;
+    return joinHistory({ undo: undo, redo: redo, selection: saved, selectionAfter: saveSelection() });
   }
   // Runs `work` on `el` (it changes attributes only) as one undoable step.
   function attributeStep(el, work) {
@@ -189,15 +203,147 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var step = null;
     if (!redo && grew < 0 && attrUndo.length) {
       step = attrUndo.pop();
-      if (step.undo) step.undo(); else setAttributes(step.el, step.before);
+      step.undo();
       attrRedo.push(step);
+      restoreSelection(step.selection);
     } else if (redo && grew > 0 && attrRedo.length) {
       step = attrRedo.pop();
-      if (step.redo) step.redo(); else setAttributes(step.el, step.after);
+      step.redo();
       attrUndo.push(step);
+      restoreSelection(step.selectionAfter);
     }
-    if (step) restoreSelection(step.selection);
     return ok;
+  }
+  // Changes of the tree made by our own scripts as one step of the undo history: what
+  // `work` changes is recorded as it happens and is played back or forth.
+  var stepObserver = new MutationObserver(function () {});
+  function domStep(work) {
+    var before = saveSelection();
+    stepObserver.observe(document, { subtree: true, childList: true, characterData: true,
+                                     characterDataOldValue: true, attributes: true, attributeOldValue: true });
+    var ok = false, records = [];
+    try { ok = work(); } finally { records = stepObserver.takeRecords(); stepObserver.disconnect(); }
+    if (!records.length) return ok;
+    // Each record's value after it: the next record's old value on the same node, or the
+    // tree as it now stands.
+    var now = new Map(), after = [];
+    for (var i = records.length - 1; i >= 0; i--) {
+      var m = records[i];
+      if (m.type === 'childList') { after[i] = null; continue; }
+      var key = m.type === 'attributes' ? m.attributeNamespace + ' ' + m.attributeName : '';
+      var values = now.get(m.target);
+      if (!values) { values = {}; now.set(m.target, values); }
+      if (!(key in values))
+        values[key] = m.type === 'attributes' ? m.target.getAttributeNS(m.attributeNamespace, m.attributeName)
+                                              : m.target.data;
+      after[i] = values[key];
+      values[key] = m.oldValue;
+    }
+    function setValue(m, value) {
+      if (m.type === 'characterData') m.target.data = value;
+      else if (value === null) m.target.removeAttributeNS(m.attributeNamespace, m.attributeName);
+      else m.target.setAttributeNS(m.attributeNamespace, m.attributeName, value);
+    }
+    joinHistory({
+      undo: function () {
+        for (var i = records.length - 1; i >= 0; i--) {
+          var m = records[i];
+          if (m.type !== 'childList') { setValue(m, m.oldValue); continue; }
+          for (var a = m.addedNodes.length - 1; a >= 0; a--)
+            if (m.addedNodes[a].parentNode === m.target) m.target.removeChild(m.addedNodes[a]);
+          for (var r = 0; r < m.removedNodes.length; r++) m.target.insertBefore(m.removedNodes[r], m.nextSibling);
+        }
+      },
+      redo: function () {
+        for (var i = 0; i < records.length; i++) {
+          var m = records[i];
+          if (m.type !== 'childList') { setValue(m, after[i]); continue; }
+          for (var r = 0; r < m.removedNodes.length; r++)
+            if (m.removedNodes[r].parentNode === m.target) m.target.removeChild(m.removedNodes[r]);
+          for (var a = 0; a < m.addedNodes.length; a++) m.target.insertBefore(m.addedNodes[a], m.nextSibling);
+        }
+      },
+      selection: before, selectionAfter: saveSelection()
+    });
+    return ok;
+  }
+  // Elements that end an open paragraph or heading, and the elements they end.
+  var blockElements = { ADDRESS: 1, ARTICLE: 1, ASIDE: 1, BLOCKQUOTE: 1, CENTER: 1, DETAILS: 1, DIR: 1, DIV: 1,
+                    DL: 1, FIELDSET: 1, FIGCAPTION: 1, FIGURE: 1, FOOTER: 1, FORM: 1, H1: 1, H2: 1, H3: 1,
+                    H4: 1, H5: 1, H6: 1, HEADER: 1, HR: 1, LISTING: 1, MAIN: 1, MENU: 1, NAV: 1, OL: 1,
+                    P: 1, PRE: 1, SECTION: 1, SUMMARY: 1, TABLE: 1, UL: 1, XMP: 1 };
+  var paragraphTags = { P: 1, H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1 };
+  function holdsContent(n) {
+    for (var c = n.firstChild; c; c = c.nextSibling)
+      if (c.nodeType === 1 || (c.nodeType === 3 && c.data.length)) return true;
+    return false;
+  }
+  // The paragraph around `node` that a block cannot stand in; none when the way up meets
+  // an element that can hold blocks first (a cell, a list item, a division, the body).
+  function paragraphAround(node) {
+    for (var n = node; n && n !== document.body; n = n.parentNode) {
+      if (n.nodeType !== 1) continue;
+      if (paragraphTags[n.tagName] === 1) return n;
+      if (blockElements[n.tagName] === 1 || n.tagName === 'TD' || n.tagName === 'TH' || n.tagName === 'LI' ||
+          n.tagName === 'DD' || n.tagName === 'DT' || n.tagName === 'BODY') return null;
+    }
+    return null;
+  }
+  // Puts `html` in place of the selection as the author wrote it: read by the page's own
+  // parser and put into the tree as it is, without the engine's rework of inserted markup
+  // (blanks beside it made no-break spaces, SUP and SUB made styles, addresses it deems
+  // unsafe dropped, blocks merged into the paragraph around them). A block inserted in a
+  // paragraph splits the paragraph there. One step of the undo history.
+  function insertMarkup(html) {
+    var c = currentControl();
+    if (c) selectWhole(c);
+    controlEl = null;
+    var r = range();
+    if (!r || document.designMode !== 'on') return false;
+    var box = document.createElement('template');
+    box.innerHTML = html;
+    var nodes = Array.prototype.slice.call(box.content.childNodes);
+    if (!nodes.length) return true;
+    var hasBlock = nodes.some(function (n) { return n.nodeType === 1 && blockElements[n.tagName] === 1; });
+    return domStep(function () {
+      r.deleteContents();
+      var parent = r.startContainer, before = null;
+      if (parent.nodeType === 3) {
+        var text = parent;
+        parent = text.parentNode;
+        if (r.startOffset === 0) before = text;
+        else if (r.startOffset >= text.data.length) before = text.nextSibling;
+        else before = text.splitText(r.startOffset);
+      } else {
+        before = parent.childNodes[r.startOffset] || null;
+      }
+      var para = hasBlock ? paragraphAround(parent) : null;
+      if (para) {
+        var tail = document.createRange();
+        if (before) tail.setStartBefore(before); else tail.setStart(parent, parent.childNodes.length);
+        tail.setEnd(para, para.childNodes.length);
+        var rest = tail.extractContents();
+        var next = para.nextSibling;
+        if (holdsContent(rest)) {
+          // Put in the page before it is filled, so that undo and redo see the filling.
+          next = para.cloneNode(false);
+          next.removeAttribute('id');
+          para.parentNode.insertBefore(next, para.nextSibling);
+          next.appendChild(rest);
+        }
+        parent = para.parentNode;
+        before = next;
+        if (!holdsContent(para)) para.parentNode.removeChild(para);
+      }
+      for (var i = 0; i < nodes.length; i++) parent.insertBefore(nodes[i], before);
+      var caret = document.createRange();
+      caret.setStartAfter(nodes[nodes.length - 1]);
+      caret.collapse(true);
+      var s = document.getSelection();
+      s.removeAllRanges();
+      s.addRange(caret);
+      return true;
+    });
   }
   // The keyboard's undo and redo go the same way as the commands.
   document.addEventListener('keydown', function (e) {
@@ -510,6 +656,14 @@ inline constexpr char kDhtmlScript[] = R"JS(
     }
     return false;
   }
+  // A link is made of selected text or of a selected picture; a caret alone, a form control
+  // or a table cannot take one (the engine would write the address into the text, or put
+  // the control inside a link).
+  function linkable() {
+    var c = currentControl();
+    if (c) return c.tagName === 'IMG';
+    return selectionType() === 'Text';
+  }
   function status(entry) {
     try {
       if (!document.queryCommandSupported(entry[0])) return 0;
@@ -523,7 +677,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
   }
   function snapshot() {
     // Changes made by the call that asks for the state count at once.
-    if (observer.takeRecords().length) dirty = true;
+    if (observer.takeRecords().length) { dirty = true; edits++; }
     var el = activeElement(), st = {}, id;
     var s = document.getSelection();
     if (!s || !s.rangeCount) {
@@ -536,6 +690,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (st[5013] >= 3 && mixed('fontFamily')) st[5013] = 11;
       if (st[5014] >= 3 && mixed('fontSize')) st[5014] = 11;
       for (id in own) { try { st[id] = own[id][0](); } catch (e) { st[id] = 0; } }
+      if (st[5016] >= 3 && !linkable()) st[5016] = 1;
     }
     st[5012] = 3;
     st[5008] = document.body ? 3 : 1;
@@ -558,6 +713,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     pushPending = true;
     Promise.resolve().then(function () {
       pushPending = false;
+      pushes++;
       if (bridge) bridge.changed(gen, snapshot());
     });
   }
@@ -641,24 +797,157 @@ inline constexpr char kDhtmlScript[] = R"JS(
     sheet.replaceSync(css ? '@media screen {\n' + css + '}\n' : '');
     document.adoptedStyleSheets = css ? [sheet] : [];
   }
-  function serialize() {
-    var out = [], nodes = document.childNodes;
-    for (var i = 0; i < nodes.length; i++) {
-      var n = nodes[i];
-      if (n.nodeType === 10) {
-        var d = '<!DOCTYPE ' + n.name;
-        if (n.publicId) d += ' PUBLIC "' + n.publicId + '"';
-        if (n.systemId) d += (n.publicId ? '' : ' SYSTEM') + ' "' + n.systemId + '"';
-        out.push(d + '>');
-      } else if (n.nodeType === 8) {
-        // The parser keeps an XML declaration as a comment "?xml ...?": give it back.
-        var t = n.data;
-        out.push(/^\?xml[\s\S]*\?$/.test(t) ? '<' + t + '>' : '<!--' + t + '-->');
-      } else if (n.nodeType === 1) {
-        out.push(n.outerHTML);
-      }
+  // The parser drops a line feed that directly follows the start tag of these elements,
+  // and the engine's serialiser does not write one back: a text that starts with a line
+  // feed lost it on every save. Written as the parser expects it, the page reads back the
+  // same. The line feed is put in for the serialiser and taken out again, at the text's
+  // start, so a selection in it stays put.
+  var lineFeedTags = ['pre', 'textarea', 'listing'];
+  function outerHTMLOf(el) {
+    var added = [];
+    function check(e) {
+      var first = e.firstChild;
+      if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') added.push(first);
     }
+    if (lineFeedTags.indexOf(el.localName) >= 0) check(el);
+    lineFeedTags.forEach(function (tag) {
+      var list = el.getElementsByTagName(tag);
+      for (var i = 0; i < list.length; i++) check(list[i]);
+    });
+    if (!added.length) return el.outerHTML;
+    added.forEach(function (t) { t.insertData(0, '\n'); });
+    try {
+      return el.outerHTML;
+    } finally {
+      added.forEach(function (t) { t.deleteData(0, 1); });
+      changedForSerialiser = true;
+    }
+  }
+  var changedForSerialiser = false;
+  function withParserLineFeeds(work) {
+    if (observer.takeRecords().length) { dirty = true; edits++; push(); }
+    forget(piecesObserver.takeRecords());
+    changedForSerialiser = false;
+    try {
+      return work();
+    } finally {
+      if (changedForSerialiser) { observer.takeRecords(); piecesObserver.takeRecords(); }
+    }
+  }
+  // How many letters and digits the page's text holds (not its scripts and styles).
+  function textLetters() {
+    var count = 0, skip = { SCRIPT: 1, STYLE: 1, script: 1, style: 1 };
+    var walk = document.createTreeWalker(document, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+      acceptNode: function (n) {
+        return n.nodeType === 1 && skip[n.tagName] === 1 ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
+      }
+    });
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      if (n.nodeType !== 3) continue;
+      var m = n.data.match(/[A-Za-z0-9]/g);
+      if (m) count += m.length;
+    }
+    return count;
+  }
+  function serialize() { return withParserLineFeeds(serializeAsIs); }
+  // The engine's serialiser is what makes saving a large page slow: the text of each
+  // element of the body is kept from one serialisation to the next and made again only
+  // when a change reached into it.
+  var pieces = new Map();
+  function forget(records) {
+    for (var i = 0; i < records.length; i++) {
+      var m = records[i];
+      if (m.type === 'childList')
+        for (var k = 0; k < m.removedNodes.length; k++) pieces.delete(m.removedNodes[k]);
+      var n = m.target;
+      while (n && n.parentNode && n.parentNode !== document.body) n = n.parentNode;
+      if (n) pieces.delete(n);
+    }
+  }
+  var piecesObserver = new MutationObserver(forget);
+  piecesObserver.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  // Text as the serialiser writes it outside raw-text elements.
+  function escapeText(t) {
+    return t.replace(/&/g, '&amp;').replace(/\u00A0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+  function nodeText(n) {
+    if (n.nodeType === 1) return outerHTMLOf(n);
+    if (n.nodeType === 3) return escapeText(n.data);
+    if (n.nodeType === 8) return '<!--' + n.data + '-->';
+    return '';
+  }
+  function startTag(el) {
+    var t = el.cloneNode(false).outerHTML;
+    return t.substring(0, t.length - el.localName.length - 3);
+  }
+  // The root's text in parts: texts, and the body's elements by `piece` (the text itself
+  // unless told otherwise).
+  function rootParts(root, out, piece) {
+    var body = document.body;
+    if (!body || body.parentNode !== root || root.namespaceURI !== 'http://www.w3.org/1999/xhtml') {
+      out.push(outerHTMLOf(root));
+      return;
+    }
+    out.push(startTag(root));
+    for (var c = root.firstChild; c; c = c.nextSibling) {
+      if (c !== body) { out.push(nodeText(c)); continue; }
+      out.push(startTag(body));
+      for (var b = body.firstChild; b; b = b.nextSibling) {
+        if (b.nodeType !== 1) { out.push(nodeText(b)); continue; }
+        var t = pieces.get(b), fresh = t === undefined;
+        if (fresh) { t = outerHTMLOf(b); pieces.set(b, t); }
+        out.push(piece ? piece(b, t, fresh) : t);
+      }
+      out.push('</' + body.localName + '>');
+    }
+    out.push('</' + root.localName + '>');
+  }
+  function rootText(root) {
+    var out = [];
+    rootParts(root, out, null);
     return out.join('');
+  }
+  // A save takes the page's text in parts, so that the parts the program already holds
+  // from the last save are not sent again: a body element it holds goes as its number,
+  // another as its number and text.
+  var pieceIds = new WeakMap(), nextPieceId = 1, sentPieces = new Set();
+  function saveParts(known) {
+    if (!known) sentPieces = new Set();
+    return withParserLineFeeds(function () {
+      var out = [], nodes = document.childNodes;
+      for (var i = 0; i < nodes.length; i++) {
+        var n = nodes[i];
+        if (n.nodeType !== 1) { out.push(serializeNode(n)); continue; }
+        rootParts(n, out, function (el, text, fresh) {
+          var id = pieceIds.get(el);
+          if (id === undefined) { id = nextPieceId++; pieceIds.set(el, id); }
+          if (!fresh && sentPieces.has(id)) return id;
+          sentPieces.add(id);
+          return [id, text];
+        });
+      }
+      return out;
+    });
+  }
+  function serializeAsIs() {
+    var out = [], nodes = document.childNodes;
+    for (var i = 0; i < nodes.length; i++) out.push(serializeNode(nodes[i]));
+    return out.join('');
+  }
+  // A node of the document itself: the doctype, a comment, the root element.
+  function serializeNode(n) {
+    if (n.nodeType === 10) {
+      var d = '<!DOCTYPE ' + n.name;
+      if (n.publicId) d += ' PUBLIC "' + n.publicId + '"';
+      if (n.systemId) d += (n.publicId ? '' : ' SYSTEM') + ' "' + n.systemId + '"';
+      return d + '>';
+    }
+    if (n.nodeType === 8) {
+      // The parser keeps an XML declaration as a comment "?xml ...?": give it back.
+      var t = n.data;
+      return /^\?xml[\s\S]*\?$/.test(t) ? '<' + t + '>' : '<!--' + t + '-->';
+    }
+    return n.nodeType === 1 ? rootText(n) : '';
   }
 
   document.addEventListener('selectionchange', function () {
@@ -666,20 +955,22 @@ inline constexpr char kDhtmlScript[] = R"JS(
     push();
   });
   document.addEventListener('mousedown', function (e) {
-    controlEl = isControl(e.target) ? e.target : null;
+    controlEl = clickedControl(e.target);
   }, true);
   document.addEventListener('click', function (e) {
-    if (isControl(e.target)) {
-      controlEl = e.target;
-      selectWhole(e.target);
+    var c = clickedControl(e.target);
+    if (c) {
+      controlEl = c;
+      selectWhole(c);
     }
     if (bridge) bridge.clicked(gen, e.clientX, e.clientY, snapshot());
   }, true);
   document.addEventListener('contextmenu', function (e) {
     e.preventDefault();
-    if (isControl(e.target)) {
-      controlEl = e.target;
-      selectWhole(e.target);
+    var c = clickedControl(e.target);
+    if (c) {
+      controlEl = c;
+      selectWhole(c);
     }
     if (bridge) bridge.contextMenu(gen, e.clientX, e.clientY, snapshot());
   }, true);
@@ -750,6 +1041,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
   var observer = new MutationObserver(function (records) {
     if (records.every(isHolderRecord)) return;
     dirty = true;
+    edits++;
     push();
   });
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -761,12 +1053,33 @@ inline constexpr char kDhtmlScript[] = R"JS(
     saveSelection: saveSelection,
     recordChange: recordChange,
     clean: function () { observer.takeRecords(); dirty = false; return snapshot(); },
+    // The text a save writes, with the count of edits it holds.
+    saveText: function (known) {
+      var parts = saveParts(known);
+      pushesAtSave = pushes;
+      return [edits, parts];
+    },
+    // After the save: clean unless the page was edited since. The program already counts
+    // the page clean; a state pushed meanwhile said otherwise and is corrected.
+    cleanAfterSave: function (version) {
+      if (observer.takeRecords().length) { dirty = true; edits++; }
+      if (edits !== version) return;
+      dirty = false;
+      if (pushes !== pushesAtSave) push();
+    },
     exec: function (id, value, hasValue) {
       if (id === 5012) return { ok: true, value: blockNames.slice(), snap: snapshot() };
       if (id === 5049 || id === 5033) return { ok: history(id === 5033), snap: snapshot() };
       if (id === 5011)
         return { ok: true, value: blockName(document.queryCommandValue('formatBlock')), snap: snapshot() };
       var o = own[id];
+      if (id === 5022 && document.designMode === 'on' && document.body && !range()) {
+        // A page never clicked into has no caret: the table goes at its end.
+        var end = document.createRange();
+        end.selectNodeContents(document.body);
+        end.collapse(false);
+        document.getSelection().addRange(end);
+      }
       if (o) {
         var done = false;
         try { done = o[0]() >= 3 && !!o[1](value); } catch (e) { done = false; }
@@ -779,6 +1092,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
         var at = blockNames.indexOf(String(value));
         if (at >= 0) value = blockTags[at];
       }
+      if (id === 5016 && !linkable()) return { ok: false, snap: snapshot() };
       if (id === 5002 || id === 5003) {
         // A selected control is taken whole.
         var ctl = currentControl();
@@ -840,11 +1154,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     pasteHTML: function (html) {
       // A leading body tag and its line end are the caller's framing, not page content.
       html = String(html).replace(/^<body>(\r\n|\n|\r)?/i, '');
-      var c = currentControl();
-      if (c) selectWhole(c);
-      controlEl = null;
-      useSeparator();
-      var ok = document.execCommand('insertHTML', false, html);
+      var ok = insertMarkup(html);
       return { ok: ok, snap: snapshot() };
     }
   };
@@ -852,7 +1162,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
   setModes(params.get('m') || '');
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.dhtmlBridge;
-    bridge.ready(gen, snapshot());
+    var ready = snapshot();
+    ready.letters = textLetters();
+    bridge.ready(gen, ready);
+    // The first save finds the page's text made while the program was idle.
+    if (window.requestIdleCallback) window.requestIdleCallback(function () { serialize(); });
   });
 })();
 )JS";

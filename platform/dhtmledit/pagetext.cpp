@@ -42,6 +42,22 @@ QString lineEndOf(const QString& text)
 
 QString withLineEnds(const QString& text, const QString& end)
 {
+    // The engine writes line feeds only: copied a line at a time, the new ends between.
+    if (!text.contains(u'\r')) {
+        if (end == QLatin1String("\n"))
+            return text;
+        const QStringView all(text);
+        QString out;
+        out.reserve(text.size() + text.count(u'\n') * (end.size() - 1));
+        qsizetype from = 0;
+        for (qsizetype at = all.indexOf(u'\n'); at >= 0; at = all.indexOf(u'\n', from)) {
+            out.append(all.mid(from, at - from));
+            out.append(end);
+            from = at + 1;
+        }
+        out.append(all.mid(from));
+        return out;
+    }
     QString out;
     out.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -81,6 +97,150 @@ QByteArray encode(const QString& html, TextEncoding encoding)
         i += width - 1;
     }
     return TextFile::encodeAs(escaped, encoding).value_or(escaped.toUtf8());
+}
+
+namespace {
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+bool startsWithAt(QStringView text, qsizetype at, QLatin1StringView what)
+{
+    return text.mid(at, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+}
+
+// Where the tag that opens at `at` ends (after its ">"): quoted values may hold ">", but
+// a quote whose value runs into markup ("<" and a letter or "/") was left open, and the
+// tag then ends at the first ">" after it.
+qsizetype tagEnd(QStringView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = at + 1; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'>')
+            return i + 1;
+        if (c != u'"' && c != u'\'')
+            continue;
+        qsizetype j = i + 1;
+        for (; j < n && text.at(j) != c; ++j) {
+            if (text.at(j) == u'<' && j + 1 < n && (text.at(j + 1).isLetter() || text.at(j + 1) == u'/'))
+                break;
+        }
+        if (j < n && text.at(j) == c) {
+            i = j;
+            continue;
+        }
+        const qsizetype close = text.indexOf(u'>', i + 1);
+        return close < 0 ? n : close + 1;
+    }
+    return n;
+}
+
+} // namespace
+
+std::optional<TextEncoding> declaredEncoding(const QString& html)
+{
+    // A declaration belongs in the page's head: the start of the page is enough, and a
+    // save of a large page does not read it all over.
+    const QStringView text = QStringView(html).left(64 * 1024);
+    for (qsizetype at = text.indexOf(QLatin1String("<meta"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("<meta"), at + 5, Qt::CaseInsensitive)) {
+        const QStringView tag = text.mid(at, tagEnd(text, at) - at);
+        const qsizetype charset = tag.indexOf(QLatin1String("charset"), 0, Qt::CaseInsensitive);
+        if (charset < 0)
+            continue;
+        qsizetype i = charset + 7;
+        while (i < tag.size() && tag.at(i).isSpace())
+            ++i;
+        if (i >= tag.size() || tag.at(i) != u'=')
+            continue;
+        ++i;
+        while (i < tag.size() && (tag.at(i).isSpace() || tag.at(i) == u'"' || tag.at(i) == u'\''))
+            ++i;
+        qsizetype end = i;
+        while (end < tag.size() && (isAsciiLetterOrDigit(tag.at(end)) || tag.at(end) == u'-' || tag.at(end) == u'_'
+                                    || tag.at(end) == u'.' || tag.at(end) == u':'))
+            ++end;
+        const QString name = tag.mid(i, end - i).toString().toLower();
+        if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+            return TextEncoding::Utf8;
+        static const char* const kWestern[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                               "iso_8859-1", "latin1", "l1", "us-ascii", "ascii"};
+        for (const char* western : kWestern) {
+            if (name == QLatin1String(western))
+                return TextEncoding::Windows1252;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TextEncoding encodingToWrite(const QString& html, TextEncoding readIn, std::optional<TextEncoding> declaredWhenRead)
+{
+    const std::optional<TextEncoding> declared = declaredEncoding(html);
+    if (!declared || declared == declaredWhenRead)
+        return readIn;
+    if (*declared == TextEncoding::Utf8 && (readIn == TextEncoding::Utf8 || readIn == TextEncoding::Utf8Bom))
+        return readIn;
+    if (*declared == TextEncoding::Windows1252 && readIn == TextEncoding::Windows1252)
+        return readIn;
+    return *declared;
+}
+
+qsizetype textLetters(const QString& html)
+{
+    const QStringView text(html);
+    const qsizetype n = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == u'<' && i + 1 < n) {
+            const QChar next = text.at(i + 1);
+            if (startsWithAt(text, i, QLatin1String("<!--"))) {
+                const qsizetype end = text.indexOf(QLatin1String("-->"), i + 4);
+                i = end < 0 ? n : end + 3;
+                continue;
+            }
+            if (next.isLetter() || next == u'/' || next == u'!' || next == u'?') {
+                bool raw = false;
+                for (const char* element : {"script", "style"}) {
+                    const QLatin1StringView name(element);
+                    if (startsWithAt(text, i + 1, name) && i + 1 + name.size() < n
+                        && !isAsciiLetterOrDigit(text.at(i + 1 + name.size()))) {
+                        const qsizetype close =
+                            text.indexOf(QLatin1String("</") + name, i + 1 + name.size(), Qt::CaseInsensitive);
+                        i = close < 0 ? n : close;
+                        raw = true;
+                        break;
+                    }
+                }
+                if (raw && i < n)
+                    i = tagEnd(text, i);
+                else if (!raw)
+                    i = tagEnd(text, i);
+                continue;
+            }
+        } else if (c == u'&') {
+            // A reference stands for a character of its own, not for its letters.
+            qsizetype j = i + 1;
+            if (j < n && text.at(j) == u'#')
+                ++j;
+            while (j < n && j - i < 40 && isAsciiLetterOrDigit(text.at(j)))
+                ++j;
+            if (j < n && text.at(j) == u';')
+                ++j;
+            i = j;
+            continue;
+        }
+        if (isAsciiLetterOrDigit(c))
+            ++count;
+        ++i;
+    }
+    return count;
 }
 
 } // namespace platform::PageText

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace platform::PageText {
 
 // Pages larger than this are not read at all.
@@ -30,5 +32,24 @@ enum class Verdict { Text, NotText, ServerScript };
 // The page's HTML in `encoding` (its byte-order mark included); a character the encoding
 // cannot hold becomes a decimal character reference.
 [[nodiscard]] QByteArray encode(const QString& html, TextEncoding encoding);
+
+// The encoding a page's charset declaration names (the first "charset=" of a meta tag):
+// UTF-8, or Windows-1252 for the names browsers read as it; nothing without a
+// declaration or for another encoding.
+[[nodiscard]] std::optional<TextEncoding> declaredEncoding(const QString& html);
+
+// The encoding to write `html` in: the one its file was read in (`readIn`), unless the
+// page now declares another one than it did when read (`declaredWhenRead`), as a page
+// cleaned by a tool that rewrites the declaration does; then the declared one, so that
+// the declaration stays true.
+[[nodiscard]] TextEncoding encodingToWrite(const QString& html, TextEncoding readIn,
+                                           std::optional<TextEncoding> declaredWhenRead);
+
+// How many ASCII letters and digits of a page's text a reader sees, read the lenient
+// way: a tag ends at its first ">" unless a quoted value holds it, and a quote that runs
+// into further markup was never closed. Scripts, styles, comments and character
+// references do not count. Compared with what the engine kept of the page, it tells
+// text the engine's parser took away.
+[[nodiscard]] qsizetype textLetters(const QString& html);
 
 } // namespace platform::PageText

@@ -13,6 +13,8 @@ void OfflineInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     if (offline_.load() && needsNetwork(info.requestUrl()))
         info.block(true);
+    else
+        LocalFilesInterceptor::interceptRequest(info);
 }
 
 } // namespace platform

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QWebEngineUrlRequestInterceptor>
+#include "platform/webview/localfiles.h"
 
 #include <atomic>
 
 namespace platform {
 
 // Refuses network requests while the suite works offline; local files, the
-// suite's own pages and blank pages still load. Runs on the engine's IO thread.
-class OfflineInterceptor : public QWebEngineUrlRequestInterceptor {
+// suite's own pages and blank pages still load, under the local-files rule.
+// Runs on the engine's IO thread.
+class OfflineInterceptor : public LocalFilesInterceptor {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
     void setOffline(bool offline) { offline_.store(offline); }

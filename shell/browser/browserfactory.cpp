@@ -11,8 +11,7 @@ namespace shell {
 BrowserFactory::BrowserFactory(QWebEngineProfile* profile) : profile_(profile)
 {
     if (profile_) {
-        profile_->setUrlRequestInterceptor(&interceptor_);
-        platform::secureProfile(*profile_);
+        platform::secureProfile(*profile_, &interceptor_);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "capture/picturebox.h"
 
 #include "tests/capture/capture_testutil.h"
+#include "tests/capture/windowmanager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -67,6 +70,7 @@ protected:
         CaptureContext real = CaptureContext::standard();
         CaptureContext c = context();
         c.grabScreen = real.grabScreen;
+        c.waitUncovered = real.waitUncovered;
         frame = std::make_unique<MDIForm1>(c);
         frame->show();
         frame->pictureWindow();
@@ -142,4 +146,44 @@ TEST_F(CaptureScreen, AreaSelectionCases)
         EXPECT_EQ(f.pos(), QPoint(200, 200));
         EXPECT_EQ(f.size(), QSize(400, 300));
     }
+}
+
+// Under a window manager the frame's hide and move are carried out by the manager
+// later, and the windows it uncovers repaint later still: the shot must wait for
+// both, or it shows capture itself.
+TEST_F(CaptureScreen, NeverInItsOwnShotUnderAWindowManager)
+{
+    std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
+    const QImage known = patternPicture(screenSize.width(), screenSize.height());
+    const QString file = home.filePath("known.png");
+    ASSERT_TRUE(known.save(file, "PNG"));
+    QProcess other;
+    other.start(QStringLiteral(VELMORA_TEST_BIN_DIR) + "/showpicture", {file});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.readAllStandardOutput().contains("shown"); }, 10000));
+
+    MDIForm1& f = startGrabbing();
+    f.move(200, 150);
+    f.resize(500, 350);
+    const auto frameOnScreen = [&] {
+        const QImage screen = CaptureContext::standard().grabScreen();
+        return !screen.isNull() && screen.copy(f.geometry()) != known.copy(f.geometry());
+    };
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        // capture's window lies over the other program's picture.
+        ASSERT_TRUE(QTest::qWaitFor(frameOnScreen, 10000));
+        f.Toolbar1_ButtonClick("Capture2");
+        const QImage grabbed = f.pictureWindow()->picture();
+        ASSERT_EQ(grabbed.size(), screenSize);
+        EXPECT_EQ(grabbed, known);
+        EXPECT_TRUE(f.isVisible());
+    }
+    frame.reset();
+    other.kill();
+    other.waitForFinished(10000);
+    openbox->terminate();
+    openbox->waitForFinished(10000);
 }

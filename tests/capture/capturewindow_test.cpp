@@ -8,6 +8,7 @@
 #include "platform/core/twips.h"
 
 #include "tests/capture/capture_testutil.h"
+#include "tests/picture/cutpictures.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
 
@@ -26,8 +27,13 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -92,6 +98,48 @@ TEST_F(CaptureWindow, FirstStartPlacesTheFrameAndBuildsItsBars)
     f.resize(f.size() + QSize(10, 0));
     EXPECT_EQ(settings().value("capture", "Settings", "PaintWidth"),
               QString::number(platform::pixelsToTwips(f.width(), dpi)));
+}
+
+TEST_F(CaptureWindow, EveryToolbarControlShowsAtTheDefaultSize)
+{
+    MDIForm1& f = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QToolBar* bar = f.Toolbar1;
+    // Nothing is pushed behind the extension button.
+    const auto* extension = bar->findChild<QWidget*>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!extension || !extension->isVisible());
+    const auto shown = [bar](QWidget* widget, const QString& name) {
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        EXPECT_TRUE(widget->isVisible()) << name.toStdString();
+        EXPECT_TRUE(bar->rect().contains(widget->geometry())) << name.toStdString();
+    };
+    QList<QImage> pictures;
+    QStringList keys;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator() || action->objectName().isEmpty())
+            continue;
+        keys.append(action->objectName());
+        shown(bar->widgetForAction(action), action->objectName());
+        pictures.append(action->icon().pixmap(16, 16).toImage());
+    }
+    EXPECT_EQ(keys, (QStringList{"Open", "SaveIt", "Capture1", "Capture2", "Copy", "Paste", "Crop", "ppoint", "word",
+                                 "excel", "mypicture", "mspaint"}));
+    shown(f.Text2, "Text2");
+    shown(f.UpDown1, "UpDown1");
+    shown(f.Slider1, "Slider1");
+    // Each button has a picture of its own, and the hand-overs to the picture
+    // editor and to Paint wear none of the style's folder and disk pictures,
+    // which say Open and Save.
+    for (int i = 0; i < pictures.size(); ++i)
+        for (int j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << keys[i].toStdString() << " and " << keys[j].toStdString();
+    for (const char* key : {"mypicture", "mspaint"}) {
+        const QImage picture = pictures[keys.indexOf(key)];
+        for (const auto look : {QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon,
+                                QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_DriveFDIcon,
+                                QStyle::SP_DriveHDIcon})
+            EXPECT_NE(picture, f.style()->standardIcon(look).pixmap(16, 16).toImage()) << key << " " << int(look);
+    }
 }
 
 TEST_F(CaptureWindow, AlwaysOnTopAboutBoxAndTheHiddenOkButton)
@@ -297,6 +345,9 @@ TEST_F(CaptureWindow, SaveFailuresAndNothingToSave)
         window().mnuSave_Click();
         ASSERT_FALSE(answers.shown.isEmpty());
         EXPECT_TRUE(answers.shown.back().text.contains(home.filePath("blocker/x.")));
+        // The system's reason, for every type: a file stands where the folder should be.
+        EXPECT_TRUE(answers.shown.back().text.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+            << answers.shown.back().text.toStdString();
         EXPECT_EQ(window().windowTitle(), home.filePath("saved.jpg")); // the caption stays
         EXPECT_FALSE(QFileInfo::exists(home.filePath("blocker/x.bmp")));
     }
@@ -419,9 +470,12 @@ TEST_F(CaptureWindow, OpenKeepsTheOldPictureForBadFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
+        testenv::MessageRecorder messages;
         nextOpen = CaptureContext::FileChoice{path, 1};
         window().mnuOpen_Click();
         EXPECT_EQ(window().picture(), picture);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(path));
     }
     const QImage good = patternPicture(21, 13);
     ASSERT_TRUE(good.save(home.filePath("good.gif"), "PNG"));
@@ -434,6 +488,50 @@ TEST_F(CaptureWindow, OpenKeepsTheOldPictureForBadFiles)
     window().mnuOpen_Click();
     EXPECT_EQ(dialogStart, home.filePath("good.gif"));
     EXPECT_EQ(window().picture(), good);
+}
+
+TEST_F(CaptureWindow, CutPicturesAreRefusedByOpenAndByADrop)
+{
+    const QImage picture = patternPicture(16, 16);
+    withDefaultPicture(picture);
+    start();
+    const QString caption = window().windowTitle();
+    for (const auto& cut : picturetest::cutPictureFiles()) {
+        SCOPED_TRACE(cut.name.toStdString());
+        const QString path = home.filePath(cut.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cut.bytes);
+        f.close();
+        {
+            testenv::MessageRecorder messages;
+            nextOpen = CaptureContext::FileChoice{path, 1};
+            window().mnuOpen_Click();
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path));
+        }
+        {
+            testenv::MessageRecorder messages;
+            QMimeData dropped;
+            dropped.setUrls({QUrl::fromLocalFile(path)});
+            window().Picture2_OLEDragDrop(&dropped);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path));
+        }
+        EXPECT_EQ(window().picture(), picture);
+        EXPECT_EQ(window().windowTitle(), caption);
+    }
+    for (const auto& whole : picturetest::wholePictureFiles()) {
+        SCOPED_TRACE(whole.name.toStdString());
+        const QString path = home.filePath(whole.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.bytes);
+        f.close();
+        nextOpen = CaptureContext::FileChoice{path, 1};
+        window().mnuOpen_Click();
+        EXPECT_EQ(window().picture().size(), whole.size);
+    }
 }
 
 TEST_F(CaptureWindow, PrintingTheDefaultPrinterOrSayingWhyNot)

@@ -77,6 +77,27 @@ public:
             QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
     }
     void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+    // Sends `bytes` on the data connection, then drops both connections: a server that died.
+    void sendDataThenDie(const QByteArray& bytes)
+    {
+        auto go = [this, bytes] {
+            dataClient_->write(bytes);
+            dataClient_->disconnectFromHost();
+            // What was said on control goes out before the end.
+            QObject::connect(dataClient_, &QTcpSocket::disconnected, this, [this] {
+                client_->flush();
+                client_->abort();
+            });
+            if (dataClient_->state() == QAbstractSocket::UnconnectedState) {
+                client_->flush();
+                client_->abort();
+            }
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
     // Collects what the client sends on the data connection into `received`; once
     // the client closes it, writes `after` on control.
     void receiveData(const QByteArray& after)
@@ -455,6 +476,75 @@ TEST_F(FtpEngine, JobTakes504AsARefusedRestartOnlyWhenItRestarted)
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
     EXPECT_EQ(prompts, QList<FtpDownloadJob::PromptKind>{FtpDownloadJob::PromptKind::Download});
     EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::GaveUp);
+}
+
+TEST_F(FtpEngine, JobPromptsSayTheRealReasonAndTheSizeComesFirst)
+{
+    // The listing names 200000 bytes; each server then fails the transfer its own way.
+    const QByteArray body = peers::patternBytes(200000, 4);
+    peers::SmallDisk disk(64 * 1024);
+    const QString fullTarget = disk.mounted() ? QDir(disk.path()).filePath("a.bin") : dir.filePath("limited.bin");
+    const QString fullReason = disk.mounted() ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    struct Case {
+        const char* name;
+        std::function<QByteArray(ScriptedFtp&, const QByteArray&)> retr;
+        QString target;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"server died", [&](ScriptedFtp& f, const QByteArray&) {
+             f.writeControl("125 Data connection already open; transfer starting.\r\n");
+             f.sendDataThenDie(body.left(5000));
+             return QByteArray();
+         }, dir.filePath("died.bin"), QStringLiteral("connection to the server is closed")},
+        {"short transfer", [&](ScriptedFtp& f, const QByteArray&) {
+             f.sendData(body.left(5000), "226 done\r\n");
+             return QByteArray("150 go\r\n");
+         }, dir.filePath("short.bin"), QStringLiteral("5000 of the 200000 bytes")},
+        {"full disk", [&](ScriptedFtp& f, const QByteArray&) {
+             f.sendData(body, "226 done\r\n");
+             return QByteArray("125 Data connection already open; transfer starting.\r\n");
+         }, fullTarget, fullReason},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedFtp server("220 ok\r\n", [&, base = standardAnswers(body, body.size())](ScriptedFtp& f, const QByteArray& c) {
+            return c.startsWith("RETR") ? k.retr(f, c) : base(f, c);
+        });
+        const auto address = DownloadAddress::splitFtp(QStringLiteral("ftp://127.0.0.1:%1/pub/a.bin").arg(server.port()),
+                                                       CFTPConnection::placeholderPassword());
+        ASSERT_TRUE(address);
+        FtpDownloadJob job({*address, k.target, 0, 5, true});
+        QStringList events;
+        QString prompt;
+        std::optional<FtpDownloadJob::Outcome> outcome;
+        QObject::connect(&job, &FtpDownloadJob::totalSizeKnown, &job, [&](qint64 n) { events << QStringLiteral("size %1").arg(n); });
+        QObject::connect(&job, &FtpDownloadJob::downloadProgress, &job, [&](qint64) {
+            if (events.isEmpty() || events.last() != "progress")
+                events << "progress";
+        });
+        QObject::connect(&job, &FtpDownloadJob::promptRequested, &job, [&](FtpDownloadJob::PromptKind, const QString& text) {
+            prompt = text;
+            job.answerPrompt(false);
+        });
+        QObject::connect(&job, &FtpDownloadJob::finishedWith, &job,
+                         [&](FtpDownloadJob::Outcome o, const QString&) { outcome = o; });
+        std::unique_ptr<peers::FileSizeLimit> limit;
+        if (k.target == fullTarget && !disk.mounted())
+            limit = std::make_unique<peers::FileSizeLimit>(64 * 1024);
+        job.start();
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+        job.wait();
+        limit.reset();
+        EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::GaveUp);
+        EXPECT_TRUE(prompt.contains(k.reason)) << prompt.toStdString();
+        EXPECT_FALSE(prompt.contains("125 ") || prompt.contains("226 ") || prompt.contains("Unknown error")) << prompt.toStdString();
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.first(), "size 200000");
+        if (k.target != fullTarget) {
+            EXPECT_TRUE(events.contains("progress"));
+        }
+    }
 }
 
 // Login, then STOR answered by `stor` (the default collects the data and confirms it).

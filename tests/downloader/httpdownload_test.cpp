@@ -173,6 +173,80 @@ TEST_F(HttpEngine, DropsKeepThePartialFileAndUnknownLengthsEndOnAClose)
     }
 }
 
+TEST_F(HttpEngine, AResetWithoutALengthIsAnAbortThatKeepsThePart)
+{
+    // Without a length only a clean close ends the file; a reset after the last byte proves nothing.
+    const QByteArray body = peers::patternBytes(300000);
+    peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: x/y\r\n\r\n" + body; },
+                                 /*keepOpen=*/true);
+    HttpDownload d;
+    QObject::connect(&d, &HttpDownload::progress, &d, [&](qint64 position) {
+        if (position == body.size())
+            server.resetAll();
+    });
+    const Result r = runDownload(d, {server.url("/x"), target()});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.outcome, Outcome::Aborted);
+    EXPECT_TRUE(r.message.contains("reset", Qt::CaseInsensitive)) << r.message.toStdString();
+    EXPECT_EQ(peers::readFile(target()), body);
+}
+
+TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
+{
+    // 5000 bytes here, the rollback asks from 3976; the server's file is now another one.
+    const QByteArray local = peers::patternBytes(5000);
+    const QByteArray shorter = peers::patternBytes(4500, 11);
+    const struct {
+        const char* name;
+        QByteArray reply;
+        QString ifRange;
+    } cases[] = {
+        {"shorter total", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4499/4500\r\nContent-Length: 524\r\n\r\n"
+                              + shorter.mid(3976), {}},
+        {"validator no longer matches", "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: 4500\r\n\r\n" + shorter,
+         QStringLiteral("\"v1\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), local));
+        peers::ScriptedServer server([&](const QByteArray&) { return c.reply; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = c.ifRange;
+        const Result r = runDownload(d, job);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, Outcome::Changed);
+        EXPECT_TRUE(r.message.contains("changed")) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), local); // untouched: the user decides about a fresh download
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests[0].contains("\r\nIf-Range: \"v1\"\r\n"), !c.ifRange.isEmpty());
+    }
+}
+
+TEST_F(HttpEngine, TheFirstReplysValidatorIsKeptForTheResume)
+{
+    const struct {
+        const char* name;
+        QByteArray fields;
+        QString validator;
+    } cases[] = {
+        {"strong ETag wins", "ETag: \"abc\"\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n", QStringLiteral("\"abc\"")},
+        {"weak ETag: the date", "ETag: W/\"abc\"\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n",
+         QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT")},
+        {"neither", "", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\n" + c.fields + "Content-Length: 3\r\n\r\nabc";
+        });
+        HttpDownload d;
+        const Result r = runDownload(d, {server.url("/x"), target()});
+        EXPECT_EQ(r.outcome, Outcome::Completed);
+        EXPECT_EQ(d.validator(), c.validator);
+    }
+}
+
 TEST_F(HttpEngine, AWriteThatFailsAtTheEndIsNoCompletion)
 {
     // The body is small enough to wait in the file's buffer until the end, where it no longer fits.

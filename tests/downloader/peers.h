@@ -19,7 +19,10 @@
 #include <functional>
 #include <memory>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <sys/socket.h>
 
 namespace peers {
 
@@ -71,6 +74,15 @@ public:
         });
     }
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+    // Ends every held connection with a TCP reset instead of a close.
+    void resetAll()
+    {
+        for (QTcpSocket* s : held) {
+            const linger hard{1, 0};
+            setsockopt(static_cast<int>(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            s->abort();
+        }
+    }
     [[nodiscard]] QString url(const QString& path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
@@ -135,6 +147,31 @@ private:
     bool active_ = false;
 };
 
+// A file system of `bytes` mounted on a fresh folder, where the machine lets this process
+// mount one (as root): the disk that fills up for real.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        if (geteuid() != 0 || !dir_.isValid())
+            return;
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
 // A program of the machine, or empty text when it is not installed.
 inline QString program(const QStringList& candidates)
 {
@@ -185,7 +222,8 @@ private:
 // `python3 -m pyftpdlib -i 127.0.0.1 -p <port> -u u -P p -d <dir>` (writable with -w).
 class PyFtpd {
 public:
-    explicit PyFtpd(const QString& root, bool writable = false)
+    // `sendLimit` > 0: the server sends at most that many bytes a second.
+    explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0)
     {
         const QString python = program({"/usr/bin/python3"});
         if (python.isEmpty())
@@ -199,6 +237,9 @@ public:
         QStringList args{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p", "-d", root};
         if (writable)
             args << "-w";
+        if (sendLimit > 0)
+            args = QStringList{"-c", QString::fromLatin1(kThrottled), QString::number(port_), root, QString::number(sendLimit),
+                               writable ? "1" : "0"};
         process_.start(python, args);
         if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 15000))
             port_ = 0;
@@ -214,6 +255,19 @@ public:
     [[nodiscard]] quint16 port() const { return port_; }
 
 private:
+    // The same server with a send limit on its data connections.
+    static constexpr const char* kThrottled = R"(import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+port, root, limit, writable = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+users = DummyAuthorizer()
+users.add_user("u", "p", root, perm="elradfmwMT" if writable else "elr")
+ThrottledDTPHandler.write_limit = limit
+FTPHandler.authorizer = users
+FTPHandler.dtp_handler = ThrottledDTPHandler
+FTPServer(("127.0.0.1", port), FTPHandler).serve_forever()
+)";
     QProcess process_;
     quint16 port_ = 0;
 };

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -446,6 +447,172 @@ TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
     EXPECT_LT(QFileInfo(files.filePath("huge.bin")).size(), 256 * 1024 * 1024);
 }
 
+TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
+{
+    QTemporaryDir root;
+    const QByteArray data = peers::patternBytes(3 * 1024 * 1024, 12);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("t.bin"), data));
+    peers::PyFtpd server(root.path(), false, 512 * 1024);
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = files.filePath("t.bin");
+    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/t.bin").arg(server.port()), target);
+    // The size is there with the first bytes, before the transfer ends.
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0; }, 30000));
+    EXPECT_EQ(w->TotalSize(), data.size());
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 512 * 1024; }, 30000));
+    EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), PROBas::FormatByteSize(data.size()));
+    EXPECT_TRUE(w->windowTitle().endsWith('%')) << w->windowTitle().toStdString();
+
+    child<QPushButton>(w, "cmdPause")->click();
+    EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
+    EXPECT_EQ(status(w), "Download Paused");
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 10000));
+    EXPECT_EQ(ended[0][0].toString(), "paused");
+    const qint64 have = QFileInfo(target).size();
+    EXPECT_GT(have, 512 * 1024);
+    EXPECT_LT(have, data.size());
+    EXPECT_EQ(peers::readFile(target), data.left(have));
+
+    ended.clear();
+    child<QPushButton>(w, "cmdPause")->click();
+    bool sawSpeed = false, sawRemaining = false;
+    ASSERT_TRUE(waitFor([&] {
+        sawSpeed |= child<QLabel>(w, "lblSpeed")->text().endsWith(" Kbps");
+        sawRemaining |= child<QLabel>(w, "lblRemaining")->text().startsWith("00:00:");
+        return !ended.isEmpty();
+    }, 30000));
+    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+    EXPECT_TRUE(log(w).contains(QStringLiteral("REST %1").arg(have)));
+    EXPECT_TRUE(sawSpeed);
+    EXPECT_TRUE(sawRemaining);
+    EXPECT_EQ(w->windowTitle(), "100%");
+    EXPECT_EQ(peers::readFile(target), data);
+}
+
+TEST_F(DownloaderWindow, ResumeOfAChangedFileOffersAFreshDownload)
+{
+    // 5000 bytes here; the server's file is now 4500 other bytes.
+    const QByteArray now = peers::patternBytes(4500, 21);
+    peers::ScriptedServer server([&](const QByteArray& request) -> QByteArray {
+        if (request.contains("Range: bytes=3976-"))
+            return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4499/4500\r\nContent-Length: 524\r\n\r\n"
+                + now.mid(3976);
+        return "HTTP/1.0 200 OK\r\nContent-Length: 4500\r\n\r\n" + now;
+    });
+    const QString target = files.filePath("c.bin");
+    ASSERT_TRUE(peers::writeFile(target, peers::patternBytes(5000, 20)));
+    frmMain* w = open({});
+    w->askExisting = [](const QString&) { return -1; };
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, server.url("/c.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("has changed")) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+    EXPECT_EQ(peers::readFile(target), now);
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_FALSE(server.requests[1].contains("Range:"));
+}
+
+TEST_F(DownloaderWindow, FtpFailurePromptsNameTheRealReason)
+{
+    // pyftpdlib serves the file; the disk under the target fills up.
+    QTemporaryDir root;
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("f.bin"), peers::patternBytes(300000, 3)));
+    peers::PyFtpd server(root.path());
+    peers::SmallDisk disk(64 * 1024);
+    if (!server.running() || !disk.mounted())
+        GTEST_SKIP() << "needs python3-pyftpdlib and a tmpfs mount (root)";
+    frmMain* w = open({});
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/f.bin").arg(server.port()), QDir(disk.path()).filePath("f.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("No space left on device")) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(boxes.shown[0].text.contains("Server returned"));
+    EXPECT_EQ(status(w), "Download Aborted");
+}
+
+TEST_F(DownloaderWindow, ButtonsShowTheStylesFaceOrOrange)
+{
+    frmMain* w = open({});
+    w->show();
+    // The same button as painted without any colour of ours.
+    auto plain = [](QPushButton* b) {
+        QPushButton reference(b->text(), b->parentWidget());
+        reference.setIcon(b->icon());
+        reference.setIconSize(b->iconSize());
+        reference.setFlat(b->isFlat());
+        reference.setFont(b->font());
+        reference.setAutoFillBackground(b->autoFillBackground());
+        reference.setEnabled(b->isEnabled());
+        reference.setGeometry(b->geometry());
+        return reference.grab().toImage();
+    };
+    auto orangeShare = [](const QImage& image) {
+        int orange = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y).toHsv();
+                orange += c.hsvHue() >= 15 && c.hsvHue() <= 45 && c.hsvSaturation() > 100;
+            }
+        return double(orange) / (image.width() * image.height());
+    };
+    auto* url = child<QLineEdit>(w, "txtURL");
+    auto* download = child<QPushButton>(w, "cmdDownload");
+    auto* browse = child<QPushButton>(w, "Command2");
+    const struct {
+        const char* address;
+        QPushButton* face;
+        QPushButton* orange;
+    } cases[] = {{"http://h.test/p.htm", download, browse}, {"http://h.test/a.zip", browse, download}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        url->setText(QString::fromLatin1(c.address));
+        EXPECT_EQ(c.face->grab().toImage(), plain(c.face));
+        EXPECT_GT(orangeShare(c.orange->grab().toImage()), 0.3);
+    }
+}
+
+TEST_F(DownloaderWindow, AFastDownloadEndsWithItsSizeAndAReadableLog)
+{
+    const QByteArray body = peers::patternBytes(10000);
+    bool whole = true;
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 10000\r\n\r\n" + (whole ? body : body.left(4000));
+    });
+    frmMain* w = open({});
+    QString folder;
+    child<QLineEdit>(w, "txtURL")->setText(server.url("/a.bin"));
+    w->chooseTarget = [&](const QString& f, const QString&) {
+        folder = f;
+        return std::optional<QString>(files.filePath("a.bin"));
+    };
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    child<QPushButton>(w, "cmdDownload")->click();
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+    EXPECT_EQ(folder, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), PROBas::FormatByteSize(10000));
+    EXPECT_EQ(w->windowTitle(), "100%");
+
+    whole = false;
+    ended.clear();
+    w->askExisting = [](const QString&) { return 0; };
+    child<QPushButton>(w, "cmdDownload")->click();
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    const QString text = log(w);
+    EXPECT_TRUE(text.contains("4000 of 10000")) << text.toStdString();
+    EXPECT_FALSE(text.contains("10000The")) << text.toStdString();
+}
+
 TEST_F(DownloaderWindow, FtpConnectFailurePromptsAndCancelGoesIdle)
 {
     const quint16 closed = peers::freePort();
@@ -559,6 +726,24 @@ TEST_F(DownloaderWindow, DownloadLinksAreCaughtOtherLinksFollowed)
                 return true;
         return false;
     }));
+}
+
+TEST_F(DownloaderWindow, ACaughtDownloadLinkIsNoNavigationError)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><a id=z href=\"/f/a.zip\">zip</a></body></html>";
+    });
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, server.url("/index.html")));
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    QSignalSpy ends(view, &QWebEngineView::loadFinished);
+    view->page()->runJavaScript("document.getElementById('z').click()");
+    ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(w, "txtURL")->text() == server.url("/f/a.zip"); }));
+    ASSERT_TRUE(waitFor([&] { return !ends.isEmpty(); })); // the view's end of the cancelled navigation
+    EXPECT_FALSE(ends[0][0].toBool());
+    EXPECT_FALSE(w->statusPanelText().contains("Navigation Error")) << w->statusPanelText().toStdString();
+    // The browse button keeps the face the caught download address gave it: no red, no green.
+    EXPECT_EQ(child<QPushButton>(w, "Command2")->property("backColour").toString(), "");
 }
 
 TEST_F(DownloaderWindow, SavePageOnAFramedPageAsksOnce)

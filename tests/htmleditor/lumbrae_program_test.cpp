@@ -4,14 +4,21 @@
 #include "htmleditor/mainform.h"
 
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/dhtmledit.h"
+#include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +108,58 @@ TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
     program.kill();
     program.waitForFinished();
     EXPECT_EQ(bytesOf(restore), bytes);
+}
+
+// The control may finish its first empty page before the window asks for the
+// start page (or not finish it at all): the page still loads.
+TEST(LumbraeProgram, StartPageLoadsWhenTheControlWasReadyFirst)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("start.html"));
+    const QByteArray bytes = "<html><body><p>start page</p></body></html>\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+
+    auto* control = new DhtmlEditControl;
+    QSignalSpy first(control, &EditControl::DocumentComplete);
+    ASSERT_TRUE(first.wait(60000));
+
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    MainForm form(control, std::move(options));
+    form.Form_Load(path);
+    form.show();
+    ASSERT_TRUE(waitForDocument(control, [&] { return control->CurrentDocumentPath().value == path; }, 2));
+    EXPECT_EQ(bytesOf(dir.filePath(QStringLiteral("root/Temp/Undo1.html"))), bytes);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarn Web Edit: start.html"));
+}
+
+// An object tag on the clipboard (as the object-tag program leaves it) lands in
+// the page through Insert from Clipboard, parameters and all.
+TEST(LumbraeProgram, InsertFromClipboardKeepsAnObjectTag)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>old</p></body></html>\n"));
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    auto* control = new DhtmlEditControl;
+    MainForm form(control, std::move(options));
+    form.Form_Load(path);
+    form.show();
+    ASSERT_TRUE(waitForDocument(control, [&] { return control->CurrentDocumentPath().value == path; }));
+
+    const QString tag = QStringLiteral("<object classid=\"clsid:05589FA1-C356-11CE-BF01-00AA0055595A\" width=\"320\" "
+                                       "height=\"240\"><param name=\"FileName\" value=\"clip.avi\"></object>");
+    QApplication::clipboard()->setText(tag);
+    // The user's caret, inside the paragraph.
+    auto* edit = qobject_cast<platform::DhtmlEdit*>(control->widget());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(testenv::runPageScript(edit->view()->page(),
+                                       QStringLiteral("getSelection().collapse(document.querySelector('p').firstChild, 1)"),
+                                       QWebEngineScript::ApplicationWorld, 60000));
+    form.HTMLInsertCLIP_Click();
+    const QString page = control->DocumentHTML().value;
+    EXPECT_TRUE(page.contains(QStringLiteral("<p>o") + tag + QStringLiteral("ld</p>"))) << page.toStdString();
 }

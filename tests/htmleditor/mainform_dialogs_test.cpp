@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -779,4 +780,35 @@ TEST_F(MainFormDialogsTest, LinkErrorOpensTheSourceViewOfASavedPage)
     EXPECT_EQ(messages.titles, QStringList{QStringLiteral("Connection Error !!!")});
     EXPECT_TRUE(form->codeEditor()->isVisible());
     EXPECT_EQ(editorText(), QString::fromUtf8(kPage)) << "the dead page is shown from its file";
+}
+
+// The marquee wizard's swatch starts from the main window's back-colour button,
+// from both of its openers, as drawn.
+TEST_F(MainFormDialogsTest, MarqueeSwatchStartsFromTheBackColourButton)
+{
+    auto* back = form->findChild<QToolButton*>(QStringLiteral("cmdColor2"));
+    ASSERT_NE(back, nullptr);
+    back->setProperty("BackColor", 0x3080C0); // stored as blue, green, red
+    const QColor expected(0xC0, 0x80, 0x30);
+    const std::function<void()> openers[] = {
+        [&] { form->HTMLMarque_Click(); },
+        [&] {
+            loadPage();
+            form->HTMLSource_Click();
+            form->codeEditor()->findChild<QAction*>(QStringLiteral("Addmarquee"))->trigger();
+        },
+    };
+    for (const auto& open : openers) {
+        open();
+        htmleditor::frmwizMarquee* wizard = shown<htmleditor::frmwizMarquee>();
+        if (!wizard)
+            wizard = form->codeEditor()->findChild<htmleditor::frmwizMarquee*>();
+        ASSERT_NE(wizard, nullptr);
+        auto* swatch = wizard->findChild<QWidget*>(QStringLiteral("backgroundcolor"));
+        ASSERT_NE(swatch, nullptr);
+        const QImage drawn = swatch->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), expected);
+        wizard->close();
+        delete wizard;
+    }
 }

@@ -4,11 +4,13 @@
 #include "htmleditor/mainform.h"
 
 #include "htmleditor/dialogs/frmproperties.h"
+#include "htmleditor/dialogs/inserttabledlg.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 #include "platform/dhtmledit/dhtmledit.h"
 
 #include <QAction>
@@ -581,3 +583,85 @@ TEST_F(SelectionRealTest, PropertiesSetsTheElementsAttributesAndCancelRaises3275
 }
 
 } // namespace
+
+// A page just opened, never clicked into: Insert on the table dialog puts the
+// table into the page.
+TEST_F(SelectionRealTest, InsertTableWorksOnAPageNeverClickedInto)
+{
+    load(QStringLiteral("<p id=\"p\">one two</p>"));
+    ASSERT_EQ(evaluate(QStringLiteral("getSelection().rangeCount")).toInt(), 0);
+    form->TableSub_Click(0);
+    htmleditor::InsertTableDlg* dialog = form->insertTableDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->gridPick(2, 3);
+    testenv::MessageRecorder boxes;
+    dialog->OkCmd_Click();
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('table tr').length + 'x' + "
+                                      "document.querySelectorAll('table tr:first-child td').length"))
+                  .toString(),
+              QStringLiteral("2x3"))
+        << body().toStdString();
+    EXPECT_TRUE(body().startsWith(QStringLiteral("<p id=\"p\">one two</p>"))) << body().toStdString();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // A page shown for browsing takes no table: one box says so.
+    control->SetBrowseMode(true);
+    const QString before = body();
+    form->TableSub_Click(0);
+    dialog = form->insertTableDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OkCmd_Click();
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(body(), before);
+}
+
+
+// The status panel's words as the author sees them: "{Text} <B>" drawn as written,
+// and the loader's word still there once the page it refused is shown for browsing.
+TEST_F(SelectionRealTest, StatusPanelShowsItsWordsAsWritten)
+{
+    auto* panel2 = form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"));
+    ASSERT_NE(panel2, nullptr);
+    form->show();
+    const auto drawnAsPlainText = [&] {
+        // The same words drawn as plain text, beside it in the same bar.
+        QLabel plain(panel2->parentWidget());
+        plain.setTextFormat(Qt::PlainText);
+        plain.setAlignment(panel2->alignment());
+        plain.setContentsMargins(panel2->contentsMargins());
+        plain.setText(panel2->text());
+        plain.setGeometry(panel2->geometry());
+        const QImage shown = panel2->grab().toImage();
+        const QImage expected = plain.grab().toImage();
+        if (shown != expected) {
+            shown.save(QDir::temp().filePath(QStringLiteral("panel2-shown.png")));
+            expected.save(QDir::temp().filePath(QStringLiteral("panel2-expected.png")));
+        }
+        return shown == expected;
+    };
+
+    load(QStringLiteral("<p id=\"p\">one <b id=\"b\">two</b></p>"));
+    QSignalSpy changes(control, &EditControl::DisplayChanged);
+    select(QStringLiteral("#b"), 0, 3);
+    for (int i = 0; i < 20 && panel2->text() != QStringLiteral("{Text} <B>"); ++i)
+        changes.wait(kWait / 20);
+    ASSERT_EQ(panel2->text(), QStringLiteral("{Text} <B>"));
+    EXPECT_TRUE(drawnAsPlainText());
+
+    // A frameset is shown for browsing; the loader's word outlasts that view's own updates.
+    const QString frameset = dir.filePath(QStringLiteral("frames.htm"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(
+        frameset, "<html><head><title>F</title></head><frameset cols=\"50%,50%\"><frame src=\"a.htm\"></frameset></html>"));
+    testenv::MessageRecorder boxes;
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    QSignalSpy displayed(control, &EditControl::DisplayChanged);
+    QString path = frameset;
+    form->DHTMLLoad2(path);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    ASSERT_TRUE(complete.count() > 0 || complete.wait(kWait));
+    if (displayed.isEmpty())
+        displayed.wait(5000); // the browse view reports its state once it is shown
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(panel2->text(), QStringLiteral("FRAMESET"));
+    EXPECT_TRUE(drawnAsPlainText());
+}

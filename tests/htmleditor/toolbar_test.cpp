@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -251,3 +252,50 @@ TEST_F(ToolbarTest, WrapSelectionSurroundsTheSelectionByKind)
 }
 
 } // namespace
+
+namespace {
+
+// Whether `button` draws something besides its face: a picture, here.
+bool drawsAPicture(QToolButton* button)
+{
+    QToolButton blank(button->parentWidget());
+    blank.setEnabled(button->isEnabled());
+    blank.setGeometry(button->geometry());
+    blank.setAutoRaise(button->autoRaise());
+    return button->grab().toImage() != blank.grab().toImage();
+}
+
+} // namespace
+
+// At the window's first size every button of the tool bar stands in it, none behind
+// the overflow arrow, each showing a picture; the status bar's buttons show pictures.
+TEST_F(ToolbarTest, EveryButtonIsShownWithItsPictureAtTheFirstSize)
+{
+    form->show();
+    QApplication::processEvents();
+    auto* toolbar = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(toolbar, nullptr);
+    int buttons = 0;
+    for (QAction* action : toolbar->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        SCOPED_TRACE(action->data().toString().toStdString());
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(toolbar->rect().contains(button->geometry()));
+        EXPECT_TRUE(drawsAPicture(button));
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(action->icon().isNull());
+    }
+    EXPECT_GT(buttons, 0);
+    for (const char* name : {"cmdData", "cmdPreview", "cmdCode"}) {
+        SCOPED_TRACE(name);
+        auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(drawsAPicture(button));
+    }
+}

@@ -16,10 +16,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QImage>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -145,6 +149,56 @@ TEST_F(CommandsWiring, ReplaceAllFromTheFindButtonUndoesOneReplacementAtATime)
     window->Undo()->Undo();
     EXPECT_EQ(window->RTF()->Text(), "gamma one gamma two gamma");
     EXPECT_FALSE(window->Undo()->canUndo());
+    find->close();
+}
+
+TEST_F(CommandsWiring, ReplaceAllChangesTheDocumentOnceWhateverTheNumberOfMatches)
+{
+    // Each change of the document lays out everything after it again: one
+    // change per replacement made Replace All quadratic in the text's size.
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("Gamma gamma gammas x_gamma gamma\r\n");
+    window->RTF()->setText(text);
+    window->Undo()->Reset();
+    window->mnuEdit(15)->trigger();
+    frmFind* find = findDialog();
+    ASSERT_NE(find, nullptr);
+    find->cboFind->setEditText("gamma");
+    find->cboReplace->setEditText("G\r\n");
+    find->ChCase->setChecked(true);
+    find->ChWord->setChecked(true);
+    QSignalSpy changes(window->RTF()->document(), &QTextDocument::contentsChange);
+    {
+        testenv::MessageRecorder boxes;
+        find->cmdReplaceAll->click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.first().text, "800 items replaced");
+    }
+    EXPECT_EQ(changes.count(), 1);
+    // The view lays the changed text out again as it does a loaded one: what
+    // it draws is what a view laid out from scratch draws.
+    QTextDocument* doc = window->RTF()->document();
+    const QImage drawn = window->RTF()->viewport()->grab().toImage();
+    doc->markContentsDirty(0, doc->characterCount());
+    const QImage fresh = window->RTF()->viewport()->grab().toImage();
+    EXPECT_EQ(drawn, fresh);
+    const auto inked = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(fresh)) << "no text drawn";
+    QString expected;
+    for (int i = 0; i < 400; ++i)
+        expected += QStringLiteral("Gamma G\r\n gammas x_gamma G\r\n\r\n");
+    EXPECT_EQ(window->RTF()->Text(), expected);
+    EXPECT_EQ(window->Undo()->UndoCount(), 800);
+    window->Undo()->Undo();
+    EXPECT_TRUE(window->RTF()->Text().endsWith("Gamma G\r\n gammas x_gamma gamma\r\n"));
+    EXPECT_EQ(window->RTF()->Text().count("G\r\n"), 799);
     find->close();
 }
 

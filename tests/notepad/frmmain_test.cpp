@@ -30,6 +30,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 using notepad::frmMain;
@@ -900,6 +912,165 @@ TEST_F(NotepadTest, ARelativePathIsTakenFromTheWorkingFolder)
     QDir::setCurrent(before);
     EXPECT_EQ(w->RTF()->Text(), "relative");
     EXPECT_EQ(w->RTF()->Tag(), dir.filePath("rel.txt"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray utf16Bytes(const QString& text, bool littleEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+TEST_F(NotepadTest, AFileSavedUntouchedKeepsEveryByte)
+{
+    QByteArray binary;
+    for (int i = 0; i < 100000; ++i)
+        binary.append(char((i * 131 + i / 7) & 0xFF));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"mixed.txt", "a\r\nb\nc\rd\r\n"},
+        {"crcrlf.txt", "one\r\r\ntwo\r\r\n"},
+        {"cr.txt", "one\rtwo\rthree"},
+        {"separators.txt", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\n"},
+        {"binary.bin", binary},
+        {"nul.txt", QByteArray("a\0b\r\n\0\n", 8)},
+        {"odd-le.txt", QByteArray("\xFF\xFE") + utf16Bytes("h\xE9\r\nx\ry", true) + "\x7F"},
+        {"odd-be.txt", QByteArray("\xFE\xFF") + utf16Bytes("h\nx\r\n", false) + "\x01"},
+        {"mark.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\nend"},
+        {"cp1252.txt", "caf\xE9 \x80\x93q\x94\xA0\r\n\x81\x9D\n"},
+        {"page.htm", "<p>\r\n<a href=\"http://x.org\">x</a>\n</p>\r"},
+    };
+    auto w = start();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, r.bytes);
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(readBytes(path), r.bytes);
+    }
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
+{
+    const QString path = dir.filePath("edited.txt");
+    writeBytes(path, "a\r\nb\nc\rd\r\n\x81\xE9\r\n");
+    auto w = start(path);
+    // "b" becomes "Xb"; a new line goes in after "c".
+    w->RTF()->setSelStart(3);
+    QTest::keyClick(w->RTF(), 'X');
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(u'c')) + 1);
+    QTest::keyClick(w->RTF(), Qt::Key_Return);
+    QTest::keyClick(w->RTF(), 'n');
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_EQ(readBytes(path), QByteArray("a\r\nXb\nc\rn\r\nd\r\n\x81\xE9\r\n"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+// Unblocks a reader stuck opening the FIFO whenever the window has not refused
+// it within the deadline, so that a window that waits on it fails the test
+// instead of hanging it.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!done_.wait_for(lock, std::chrono::seconds(5), [this] { return finished_; })) {
+                fired = true;
+                const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    }
+    ~FifoWatchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+    std::atomic<bool> fired = false;
+
+private:
+    QString fifo_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
+{
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socket = dir.filePath("socket.txt");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socket);
+    ASSERT_LT(std::size_t(native.size()), sizeof(address.sun_path));
+    std::copy(native.begin(), native.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    FifoWatchdog watchdog(fifo);
+
+    const auto expectRefused = [&](frmMain& w, const testenv::MessageRecorder& messages) {
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(w.RTF()->Tag(), "");
+        EXPECT_EQ(w.RTF()->Text(), "");
+    };
+    {
+        SCOPED_TRACE("command line");
+        testenv::MessageRecorder messages;
+        auto w = start(fifo);
+        expectRefused(*w, messages);
+        w->close();
+    }
+    auto w = start();
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), socket}) {
+        SCOPED_TRACE(path.toStdString());
+        testenv::MessageRecorder messages;
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        expectRefused(*w, messages);
+    }
+    {
+        SCOPED_TRACE("dropped");
+        testenv::MessageRecorder messages;
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(fifo)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RTF()->viewport(), &dropped);
+        expectRefused(*w, messages);
+    }
+    EXPECT_FALSE(watchdog.fired) << "the window waited on the FIFO";
+    ::close(listener);
     closeAnswering(*w, MsgAnswer::No);
 }
 

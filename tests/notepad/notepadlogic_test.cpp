@@ -105,19 +105,20 @@ TEST(FileHandlerText, ReadsByByteOrderMarkAndKeepsEveryByte)
         {"empty", QByteArray(), "", platform::TextEncoding::Utf8},
         {"cp1252", QByteArray("caf\xE9"), QString::fromUtf8("caf\xC3\xA9"), platform::TextEncoding::Windows1252},
         {"euro", QByteArray("\x80"), QString(QChar(0x20AC)), platform::TextEncoding::Windows1252},
-        // A UTF-8 mark before bytes that are not UTF-8: every byte kept, mark included.
-        {"mark, not utf8", QByteArray("\xEF\xBB\xBF" "caf\xE9"),
-         QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBF" "caf\xC3\xA9"), platform::TextEncoding::Windows1252},
+        // A UTF-8 mark before bytes that are not UTF-8: the mark is kept aside,
+        // the rest read as Windows-1252.
+        {"mark, not utf8", QByteArray("\xEF\xBB\xBF" "caf\xE9"), QString::fromUtf8("caf\xC3\xA9"),
+         platform::TextEncoding::Windows1252},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const QString path = dir.filePath(r.name);
         writeBytes(path, r.bytes);
         QString text = "stale";
-        FileHandler::TextForm form;
+        platform::TextFileRecord form = FileHandler::NewTextRecord();
         ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
         EXPECT_EQ(text, r.text);
-        EXPECT_EQ(form.encoding, r.encoding);
+        EXPECT_EQ(form.encoding(), r.encoding);
     }
 }
 
@@ -151,9 +152,9 @@ TEST(FileHandlerText, WritesBackInTheFormItWasRead)
         const QString path = dir.filePath(r.name);
         writeBytes(path, r.original);
         QString text;
-        FileHandler::TextForm form;
+        platform::TextFileRecord form = FileHandler::NewTextRecord();
         ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
-        ASSERT_TRUE(FileHandler::WriteTextFile(editorText, path, form));
+        ASSERT_TRUE(FileHandler::WriteTextFile(editorText, path, &form));
         EXPECT_EQ(readBytes(path), r.written);
     }
 }
@@ -173,10 +174,10 @@ TEST(FileHandlerText, AnEncodingThatCannotHoldTheTextLeavesTheFile)
     const QString path = dir.filePath("a.txt");
     writeBytes(path, "caf\xE9");
     QString text;
-    FileHandler::TextForm form;
+    platform::TextFileRecord form = FileHandler::NewTextRecord();
     ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
     QString error;
-    EXPECT_FALSE(FileHandler::WriteTextFile(QString::fromUtf8("\xE2\x9C\x93"), path, form, &error));
+    EXPECT_FALSE(FileHandler::WriteTextFile(QString::fromUtf8("\xE2\x9C\x93"), path, &form, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(path), "caf\xE9");
 }

@@ -119,6 +119,33 @@ TEST(EditorCanvas, CommitAndLoadRaiseOneChangeEach)
     EXPECT_EQ(other.working().pixel(3, 4), qRgb(255, 0, 0));
 }
 
+TEST(EditorCanvas, CommitChangedCopiesTheChangedRectangleOnly)
+{
+    struct Row {
+        const char* name;
+        QList<QPoint> drawn;
+        QRect expected;
+    };
+    const Row rows[] = {
+        {"nothing drawn", {}, QRect()},
+        {"one pixel", {{3, 4}}, QRect(3, 4, 1, 1)},
+        {"first and last pixel", {{0, 0}, {39, 29}}, QRect(0, 0, 40, 30)},
+        {"right to left", {{30, 2}, {5, 20}, {17, 11}}, QRect(QPoint(5, 2), QPoint(30, 20))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EditorCanvas canvas;
+        canvas.setStoredPicture(EditorCanvas::blank(40, 30));
+        int changes = 0;
+        QObject::connect(&canvas, &EditorCanvas::changed, [&] { ++changes; });
+        for (const QPoint& at : row.drawn)
+            canvas.working().setPixel(at, qRgb(255, 0, 0));
+        EXPECT_EQ(canvas.commitChanged(), row.expected);
+        EXPECT_EQ(canvas.stored(), canvas.working());
+        EXPECT_EQ(changes, 1);
+    }
+}
+
 TEST(EditorCanvas, UnreadablePicturesChangeNothing)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 
+#include "tests/picture/cutpictures.h"
 #include "tests/picture/picture_testutil.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,7 @@ TEST_F(EditorWindow, StrokesWriteUndoPicturesAndUndoStepsBack)
     for (int x : {20, 40, 60})
         stroke(x);
     EXPECT_EQ(f.undo().counter(), 3);
+    ASSERT_TRUE(f.waitForWrites(20000));
     for (int n : {1, 2, 3})
         EXPECT_TRUE(QFile::exists(temp(QStringLiteral("Undo%1.bmp").arg(n))));
     const QImage third = EditorCanvas::readPicture(temp("Undo3.bmp"));
@@ -186,6 +189,55 @@ TEST_F(EditorWindow, StrokesWriteUndoPicturesAndUndoStepsBack)
     EXPECT_EQ(f.undo().counter(), 0);
 }
 
+TEST_F(EditorWindow, UndoPicturesAreCompressedAndCappedOldestFirst)
+{
+    // A plain picture whose uncompressed backups would take 2.9 MB each.
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 800, qRgb(255, 255, 255)), temp("default.bmp")));
+    Form1& f = open();
+    f.Toolbar1_ButtonClick("k1");
+    stroke(20);
+    ASSERT_TRUE(f.waitForWrites(20000));
+    const QImage first = f.canvas().working().copy();
+    EXPECT_EQ(EditorCanvas::readPicture(temp("Undo1.bmp")), first);
+    const qint64 one = QFileInfo(temp("Undo1.bmp")).size();
+    EXPECT_LT(one, 1200 * 800 * 3 / 20);
+
+    // Room for three: each new backup removes the oldest, and the user is told once.
+    testenv::MessageRecorder messages;
+    f.setUndoCap(3 * one + one / 2);
+    for (int x = 30; x <= 70; x += 10) {
+        stroke(x);
+        ASSERT_TRUE(f.waitForWrites(20000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 10000));
+    EXPECT_FALSE(QFile::exists(temp("Undo1.bmp")));
+    EXPECT_FALSE(QFile::exists(temp("Undo2.bmp")));
+    EXPECT_FALSE(QFile::exists(temp("Undo3.bmp")));
+    for (const char* kept : {"Undo4.bmp", "Undo5.bmp", "Undo6.bmp"})
+        EXPECT_TRUE(QFile::exists(temp(kept))) << kept;
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains("Undo1.bmp"));
+    // The kept backups still undo: two steps back is the picture of backup 4.
+    const QImage fourth = EditorCanvas::readPicture(temp("Undo4.bmp"));
+    trigger("mnuEditUndo");
+    trigger("mnuEditUndo");
+    EXPECT_EQ(f.canvas().working(), fourth);
+}
+
+TEST_F(EditorWindow, AnUndoRightAfterAStrokeFindsItsBackup)
+{
+    Form1& f = open();
+    f.Toolbar1_ButtonClick("k1");
+    stroke(20);
+    const QImage afterFirst = f.canvas().working().copy();
+    stroke(40);
+    // Whether or not the writer has reached the disk yet.
+    trigger("mnuEditUndo");
+    EXPECT_EQ(f.canvas().working(), afterFirst);
+    ASSERT_TRUE(f.waitForWrites(20000));
+    EXPECT_EQ(EditorCanvas::readPicture(temp("Undo1.bmp")), afterFirst);
+}
+
 TEST_F(EditorWindow, TwentyFiveAndFiftyOneBackups)
 {
     Form1& f = open();
@@ -199,6 +251,7 @@ TEST_F(EditorWindow, TwentyFiveAndFiftyOneBackups)
     EXPECT_EQ(f.undo().counter(), 50);
     EXPECT_EQ(child<QAction>("undoSub1")->text(), "Backup 31");
     EXPECT_EQ(child<QAction>("undoSub20")->text(), "Backup 50");
+    ASSERT_TRUE(f.waitForWrites(20000));
     EXPECT_FALSE(QFile::exists(temp("Undo51.bmp")));
     // The 51st stroke went over Undo50.
     EXPECT_NE(EditorCanvas::readPicture(temp("Undo50.bmp")).pixel(55, 30), qRgb(0, 0, 255));
@@ -298,6 +351,38 @@ TEST_F(EditorWindow, UnreadablePictureIsNamedAndChangesNothing)
     EXPECT_EQ(f.canvas().size(), QSize(400, 300));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.contains(bad));
+}
+
+TEST_F(EditorWindow, CutPicturesAreRefusedByOpenAndOpenPicture)
+{
+    Form1& f = open();
+    const QImage before = f.canvas().working().copy();
+    for (const auto& cut : picturetest::cutPictureFiles()) {
+        SCOPED_TRACE(cut.name.toStdString());
+        const QString path = home.filePath(cut.name);
+        ASSERT_TRUE(picturetest::writeAll(path, cut.bytes));
+        {
+            testenv::MessageRecorder messages;
+            dialogs.answers = {{path, 0}};
+            trigger("mnuFileOpen");
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path));
+        }
+        QString error;
+        EXPECT_FALSE(f.openPicture(path, &error));
+        EXPECT_TRUE(error.contains(path));
+        EXPECT_EQ(f.windowTitle(), temp("default.bmp"));
+        EXPECT_EQ(f.canvas().working(), before);
+    }
+    // The same files whole open.
+    for (const auto& whole : picturetest::wholePictureFiles()) {
+        SCOPED_TRACE(whole.name.toStdString());
+        const QString path = home.filePath(whole.name);
+        ASSERT_TRUE(picturetest::writeAll(path, whole.bytes));
+        EXPECT_TRUE(f.openPicture(path));
+        EXPECT_EQ(f.windowTitle(), path);
+        EXPECT_EQ(f.canvas().size(), whole.size);
+    }
 }
 
 TEST_F(EditorWindow, PreviewAndWebPageByteForByte)

@@ -174,11 +174,12 @@ TEST_F(GifTest, SmallAndOversizedPictures)
     EXPECT_EQ(picturetest::codes(picturetest::readAll(path("one.gif"))), (QList<int>{256, 4, 257}));
     EXPECT_TRUE(picturetest::sameColours(QImage(path("one.gif")), one));
 
-    // No pixels: a valid empty file.
-    ASSERT_TRUE(writer.SaveGIF(QImage(), path("empty.gif"), false, 0));
-    const QByteArray empty = picturetest::readAll(path("empty.gif"));
-    EXPECT_EQ(empty.mid(6, 4), QByteArray(4, '\0'));
-    EXPECT_EQ(picturetest::codes(empty), QList<int>{257});
+    // No pixels: no reader opens a 0 x 0 file, so none is written and the old file stays.
+    ASSERT_TRUE(picturetest::writeAll(path("empty.gif"), "old"));
+    EXPECT_FALSE(writer.SaveGIF(QImage(), path("empty.gif"), false, 0));
+    EXPECT_EQ(writer.errorString(), "The picture is empty.");
+    EXPECT_EQ(picturetest::readAll(path("empty.gif")), "old");
+    EXPECT_FALSE(writer.Busy());
 
     // A side of 32768 fails before the old file is touched, and the writer stays usable.
     ASSERT_TRUE(picturetest::writeAll(path("old.gif"), "old"));

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using imaging::cDIBSection;
 
 namespace {
@@ -180,22 +183,25 @@ TEST_F(JpegTest, QualityGoesToTheLibraryUnchanged)
     }
 }
 
-TEST_F(JpegTest, FailuresSayWhichMessageApplies)
+TEST_F(JpegTest, FailuresNameThePathAndTheReason)
 {
     EXPECT_EQ(mIntelJPEGLibrary::initFailedMessage(3), "Failed to initialise the IJL library: 3");
 
     QString message;
     cDIBSection empty;
     EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(empty, path("empty.jpg"), 75, &message));
-    EXPECT_EQ(message, "Failed to save to JPG");
+    EXPECT_EQ(message, "Failed to save to JPG " + path("empty.jpg") + ": the picture is empty.");
     EXPECT_FALSE(QFile::exists(path("empty.jpg")));
 
+    // The system's own reason: a file stands where a folder should be.
     cDIBSection section;
     section.CreateFromPicture(quarters(4, 4));
     ASSERT_TRUE(picturetest::writeAll(path("file"), "x"));
     message.clear();
-    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(section, path("file") + "/in-a-file.jpg", 75, &message));
-    EXPECT_EQ(message, "Failed to save to JPG");
+    const QString inAFile = path("file") + "/in-a-file.jpg";
+    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(section, inAFile, 75, &message));
+    EXPECT_TRUE(message.startsWith("Failed to save to JPG " + inAFile + ": ")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << message.toStdString();
 
     // A read-only target is replaced whole.
     ASSERT_TRUE(picturetest::writeAll(path("ro.jpg"), "old"));
@@ -208,6 +214,6 @@ TEST_F(JpegTest, FailuresSayWhichMessageApplies)
     ASSERT_TRUE(tall.Create(1, 70000));
     message.clear();
     EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(tall, path("ro.jpg"), 75, &message));
-    EXPECT_EQ(message, "Failed to save to JPG");
+    EXPECT_EQ(message, "Failed to save to JPG " + path("ro.jpg") + ": the picture is larger than 65500 pixels on a side.");
     EXPECT_EQ(QImage(path("ro.jpg")).size(), QSize(4, 4));
 }

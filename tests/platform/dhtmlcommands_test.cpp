@@ -286,6 +286,43 @@ TEST_F(DhtmlCommandsTest, PastedHtmlLosesItsBodyFrameAndUndoes)
     }
 }
 
+// Embedded objects and frames go in as given (the engine's own insertion drops
+// them), run nothing in the design view, and the insertion is one undo step.
+TEST_F(DhtmlCommandsTest, PastedObjectsAndFramesAreKeptAndRunNothing)
+{
+    const struct {
+        const char* html;
+        const char* kept; // a selector that finds the inserted element
+    } cases[] = {
+        {"<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" width=\"100\" height=\"50\">"
+         "<param name=\"movie\" value=\"m.swf\"><embed src=\"m.swf\" width=\"100\" height=\"50\"></object>",
+         "p > object > param[name=movie] + embed[src='m.swf']"},
+        {"<embed src=\"tune.mid\" autostart=\"true\">", "p > embed[src='tune.mid'][autostart]"},
+        {"<applet code=\"Clock.class\" width=\"80\" height=\"20\"><param name=\"tz\" value=\"1\"></applet>",
+         "p > applet[code='Clock.class'] > param[name=tz]"},
+        {"<iframe src=\"other.html\" width=\"50\" height=\"20\"></iframe>", "p > iframe[src='other.html']"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        load("<p id=\"p\">ab</p>");
+        const QString address = evaluate(QStringLiteral("location.href")).toString();
+        select(QStringLiteral("#p"));
+        ASSERT_TRUE(edit->PasteHTML(QStringLiteral("<body>\r\n<b>in</b>") + QString::fromLatin1(c.html)
+                                    + QStringLiteral("<script>document.title = 'ran';</script>")).ok());
+        const QString after = body();
+        EXPECT_TRUE(after.startsWith(QStringLiteral("<p id=\"p\"><b>in</b>"))) << after.toStdString();
+        EXPECT_TRUE(evaluate(QStringLiteral("!!document.querySelector(\"%1\")").arg(QString::fromLatin1(c.kept))).toBool())
+            << after.toStdString();
+        EXPECT_TRUE(after.endsWith(QStringLiteral("ab</p>"))) << after.toStdString();
+        EXPECT_NE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
+        EXPECT_EQ(evaluate(QStringLiteral("location.href")).toString(), address);
+        ASSERT_TRUE(edit->ExecCommand(Cmd::Undo).ok());
+        EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">ab</p>"));
+        ASSERT_TRUE(edit->ExecCommand(Cmd::Redo).ok());
+        EXPECT_EQ(body(), after);
+    }
+}
+
 TEST_F(DhtmlCommandsTest, BodyAttributeStepsTakeTheirPlaceInTheUndoHistory)
 {
     load("<p id=\"p\">x</p>");

@@ -149,6 +149,98 @@ TEST_F(DhtmlEditTest, PagesInTheEnginesFormRoundTripByteExact)
     }
 }
 
+struct TwoSaves {
+    const char* name;
+    QByteArray bytes;
+    QByteArray kept; // what the first save must hold
+};
+
+// A page opened and saved, then opened again and saved: the second save writes the very
+// bytes of the first, and the first keeps what the author wrote.
+TEST_F(DhtmlEditTest, ASavedPageSavedAgainIsByteIdentical)
+{
+    const QList<TwoSaves> cases = {
+        {"pre opening with a blank line", "<html><head></head><body><pre>\n\nline two</pre></body></html>",
+         "<pre>\n\nline two</pre>"},
+        {"textarea and listing", "<html><head></head><body><textarea>\n\nfirst</textarea><listing>\n\nx</listing></body></html>",
+         "<textarea>\n\nfirst</textarea><listing>\n\nx</listing>"},
+        {"pre with CR LF", "<html><head></head><body>\r\n<pre>\r\n\r\nline\r\n</pre>\r\n</body></html>",
+         "<pre>\r\n\r\nline\r\n</pre>"},
+        {"comments", "<!-- a --><html><head><!-- b --></head><body>x<!-- c --></body></html><!-- d -->",
+         "<!-- a --><html><head><!-- b --></head><body>x<!-- c --></body></html><!-- d -->"},
+        {"CDATA in a script", "<html><head><script>//<![CDATA[\nif (a < b && c > d) {}\n//]]></script></head><body></body></html>",
+         "<script>//<![CDATA[\nif (a < b && c > d) {}\n//]]></script>"},
+        {"entities", "<html><head></head><body><p>&nbsp;&amp;&lt;&gt;&copy;&#233;&quot;x</p></body></html>",
+         "<p>&nbsp;&amp;&lt;&gt;\xC2\xA9\xC3\xA9\"x</p>"},
+        {"windows-1252", "<html><head><meta charset=\"windows-1252\"></head><body><pre>\n\ncaf\xE9 \x80</pre></body></html>",
+         "<pre>\n\ncaf\xE9 \x80</pre>"},
+        {"utf-8 with byte-order mark", "\xEF\xBB\xBF<html><head></head><body><textarea>\n\n\xC3\xA9</textarea></body></html>",
+         "\xEF\xBB\xBF<html><head></head><body><textarea>\n\n\xC3\xA9</textarea></body></html>"},
+    };
+    for (const TwoSaves& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString first = dir.filePath(QStringLiteral("first.html"));
+        const QString second = dir.filePath(QStringLiteral("second.html"));
+        ASSERT_TRUE(edit->LoadDocument(write(QStringLiteral("in.html"), c.bytes)).ok());
+        ASSERT_TRUE(edit->SaveDocument(first).ok());
+        ASSERT_TRUE(edit->LoadDocument(first).ok());
+        ASSERT_TRUE(edit->SaveDocument(second).ok());
+        const QByteArray saved = read(first);
+        EXPECT_TRUE(saved.contains(c.kept)) << saved.toStdString();
+        EXPECT_EQ(read(second), saved);
+    }
+}
+
+// Saving reuses the text of the parts of the page no change reached: after each kind of
+// change the saved file is still exactly the engine's own serialisation of the page.
+TEST_F(DhtmlEditTest, SavesAfterChangesWriteThePageAsItNowIs)
+{
+    loadAndWait(write(QStringLiteral("c.html"),
+                      "<!DOCTYPE html><html><head><title>t</title></head><body>\n<p id=\"a\">one</p>\n"
+                      "<div id=\"b\"><p>two <b>x</b></p></div>\n<p id=\"c\">three</p><!-- end -->\n</body></html>"));
+    const QString out = dir.filePath(QStringLiteral("out.html"));
+    const QStringList changes = {
+        QString(),
+        QStringLiteral("document.querySelector('#b b').firstChild.data = 'changed & <kept>'"),
+        QStringLiteral("document.getElementById('c').setAttribute('title', 'a \"quoted\" title')"),
+        QStringLiteral("document.getElementById('a').remove()"),
+        QStringLiteral("document.body.appendChild(document.createElement('hr'))"),
+        QStringLiteral("document.body.insertBefore(document.createTextNode('loose \u00a0text'), document.body.firstChild)"),
+        QStringLiteral("document.querySelector('#b p').appendChild(document.createElement('i')).textContent = 'deep'"),
+        QStringLiteral("document.body.setAttribute('bgcolor', '#FFFFFF')"),
+        QStringLiteral("document.title = 'new title'"),
+    };
+    for (const QString& change : changes) {
+        SCOPED_TRACE(change.toStdString());
+        if (!change.isEmpty())
+            evaluate(change);
+        ASSERT_TRUE(edit->SaveDocument(out).ok());
+        const QString engine = evaluate(QStringLiteral("document.documentElement.outerHTML")).toString();
+        EXPECT_EQ(QString::fromUtf8(read(out)), QStringLiteral("<!DOCTYPE html>") + engine);
+    }
+}
+
+TEST_F(DhtmlEditTest, TextTheParserSwallowedIsCountedAsLost)
+{
+    // A quote left open takes the rest of the page into a tag that never ends.
+    const QByteArray open = "<html><head><title>T</title></head><body><p>Intro text</p>"
+                            "<p><img src=\"a.png\" title=\"ok></p>\n<p>The closing words of the page</p>\n</body></html>";
+    loadAndWait(write(QStringLiteral("open.html"), open));
+    EXPECT_EQ(edit->LostTextLetters(), qsizetype(QStringLiteral("Theclosingwordsofthepage").size()));
+
+    // Whitespace, markup repaired by the parser, references, scripts and a ">" inside a
+    // quoted value lose nothing.
+    const QByteArray sound = "<html><head><title>T</title><script>var s = '<p>x</p>';</script>"
+                             "<style>p { color: red }</style></head><body><p title=\"a > b\">one &amp; two"
+                             "<table><tr><td>cell<td>next</table><b><i>crossed</b></i> &copy; &#65;</body>";
+    loadAndWait(write(QStringLiteral("sound.html"), sound));
+    EXPECT_EQ(edit->LostTextLetters(), 0);
+    // Edits made since do not count.
+    ASSERT_TRUE(edit->ExecCommand(SelectAll).ok());
+    ASSERT_TRUE(edit->ExecCommand(platform::DhtmlCmd::Cut).ok());
+    EXPECT_EQ(edit->LostTextLetters(), 0);
+}
+
 TEST_F(DhtmlEditTest, SerialisationAddsNothingOfOurs)
 {
     // Only what the engine's parser itself supplies appears: no editing marks, styles or

@@ -3,6 +3,7 @@
 #include "textart/module1.h"
 
 #include "platform/core/folders.h"
+#include "tests/picture/cutpictures.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -289,6 +290,36 @@ TEST_F(GlyphoraFrame, BadHandedOverPicturesAreRefusedWithTheActivationBox)
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Glyphora"));
         EXPECT_EQ(canvas().picture().isNull() ? QSize(320, 240) : canvas().canvasSize(), QSize(320, 240));
+        frame.reset();
+    }
+}
+
+TEST_F(GlyphoraFrame, CutHandedOverPicturesOfEveryTypeAreRefused)
+{
+    for (const auto& cut : picturetest::cutPictureFiles()) {
+        SCOPED_TRACE(cut.name.toStdString());
+        {
+            QFile f(tempBmp());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(cut.bytes);
+        }
+        testenv::MessageRecorder boxes;
+        open();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(tempBmp())));
+        EXPECT_EQ(canvas().picture().isNull() ? QSize(320, 240) : canvas().canvasSize(), QSize(320, 240));
+        frame.reset();
+    }
+    // Whole, each type is taken.
+    for (const auto& whole : picturetest::wholePictureFiles()) {
+        SCOPED_TRACE(whole.name.toStdString());
+        {
+            QFile f(tempBmp());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(whole.bytes);
+        }
+        open();
+        EXPECT_EQ(canvas().canvasSize(), whole.size);
         frame.reset();
     }
 }

@@ -75,6 +75,13 @@ private:
     bool active_ = false;
 };
 
+// The attachment's type by its extension; what is not rich text goes as before.
+QByteArray attachmentType(const QString& path)
+{
+    return fileNamePart(path).endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive) ? QByteArray("application/rtf")
+                                                                                    : QByteArray("text/plain");
+}
+
 } // namespace
 
 QByteArray buildMessage(const Mail& mail, const QByteArray& attachment)
@@ -101,7 +108,9 @@ QByteArray buildMessage(const Mail& mail, const QByteArray& attachment)
     out += body.content + crlf;
 
     out += "--" + boundary + crlf;
-    out += "Content-Type: text/plain;\r\n" + MimeText::parameterLines("name", mail.AttachmentPath) + crlf;
+    // Named by the file's name alone: the folder it came from is nobody's business.
+    out += "Content-Type: " + attachmentType(mail.AttachmentPath) + ";\r\n"
+        + MimeText::parameterLines("name", fileNamePart(mail.AttachmentPath)) + crlf;
     out += "Content-Transfer-Encoding: base64\r\n";
     out += "Content-Disposition: attachment;\r\n"
         + MimeText::parameterLines("filename", fileNamePart(mail.AttachmentPath)) + crlf;

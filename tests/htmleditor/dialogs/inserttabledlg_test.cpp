@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +138,47 @@ TEST(InsertTableDlg, InsertRunsCutInsertPaste)
               " align=center border=2 bgColor=#FF0000 cellpadding=1 cellspacing=1 width=80%");
     EXPECT_EQ(target.param.CellAttrs, " valign=top  bgColor=#FF0000");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Every caption of the dialog is drawn whole at the default font: no button, box or
+// label is narrower than its text needs.
+TEST(InsertTableDlg, CaptionsAreNotCut)
+{
+    FakeTarget target;
+    InsertTableDlg dialog(target);
+    dialog.show();
+    QStringList cut;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !w->objectName().startsWith(QLatin1String("Command")))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        if (text.isEmpty() || !w->isVisible())
+            continue;
+        if (w->width() < w->sizeHint().width())
+            cut << text;
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The size grid as the dialog draws it: picked cells in the back colour, the
+// others in the window's background.
+TEST(InsertTableDlg, GridCellsAreDrawnInTheirColours)
+{
+    FakeTarget target;
+    InsertTableDlg dialog(target);
+    dialog.show();
+    dialog.gridPick(2, 3);
+    const QImage drawn = dialog.grab().toImage();
+    const auto centre = [&](int number) {
+        auto* cell = dialog.findChild<QPushButton*>(QStringLiteral("Command%1").arg(number));
+        const QPoint at = cell->mapTo(&dialog, cell->rect().center());
+        return drawn.pixelColor(at);
+    };
+    for (int number : {1, 3, 6, 8})
+        EXPECT_EQ(centre(number), QColor(Qt::red)) << number;
+    for (int number : {4, 11, 25})
+        EXPECT_EQ(centre(number), dialog.cellColour(5, 5)) << number;
+    EXPECT_NE(dialog.cellColour(5, 5), QColor(Qt::red));
 }

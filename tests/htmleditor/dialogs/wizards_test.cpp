@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -217,4 +218,35 @@ TEST(IframeWizardDialog, InternalCopiesIntoThePageFolder)
     EXPECT_EQ(external.inserted.value(0),
               "<IFRAME SRC=\"http://www.\" NAME=\"\" WIDTH=120 HEIGHT=120 ALIGN=top FRAMEBORDER=0 MARGINWIDTH=0 "
               "MARGINHEIGHT=0></IFRAME>\r\n");
+}
+
+// Every caption of the wizards is drawn whole at the default font: no button, box
+// or label is narrower than its text needs.
+TEST(WizardDialogs, CaptionsAreNotCut)
+{
+    FakeEditor editor;
+    FakePage page;
+    QTemporaryDir dir;
+    page.path = dir.filePath(QStringLiteral("page.htm"));
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<frmTables>(editor));
+    dialogs.push_back(std::make_unique<frmwizMarquee>(editor, QColor(Qt::white)));
+    dialogs.push_back(std::make_unique<frmAction>(editor));
+    dialogs.push_back(std::make_unique<frmMenu>(editor, page.path));
+    dialogs.push_back(std::make_unique<FrmEmbed>(page, true));
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->show();
+        QStringList cut;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                text = b->text();
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                text = l->text();
+            if (!text.isEmpty() && w->isVisible() && w->width() < w->sizeHint().width())
+                cut << text;
+        }
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    }
 }

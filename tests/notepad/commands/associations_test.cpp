@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -198,7 +200,42 @@ TEST_F(DesktopFixture, TheDesktopNamesScrivaneAfterTakingAndTheFormerDefaultAfte
     ASSERT_TRUE(assoc.RestoreNotepadAssociation());
     EXPECT_EQ(queryDefault("text/plain"), "other.desktop");
     EXPECT_FALSE(assoc.IsTextAssociated());
-    EXPECT_TRUE(QFile::exists(places.entryPath())); // the entry stays
+    EXPECT_FALSE(QFile::exists(places.entryPath())); // it was not there before
+}
+
+// Every file and folder below `root`, with the files' bytes.
+QMap<QString, QByteArray> tree(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(root).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return out;
+}
+
+TEST_F(DesktopFixture, GivingBackPutsTheDesktopsFilesBackAsTheyWereBeforeTaking)
+{
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty()
+        || QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "xdg-utils or desktop-file-utils is not installed";
+    // No default of the user's: the desktop goes by the cache of the entries.
+    writeOtherEntry("other.desktop");
+    run("update-desktop-database", {QDir(places.dataDirs.first()).filePath("applications")});
+    QDir().mkpath(places.configHome);
+    QDir().mkpath(places.dataHome);
+    const QMap<QString, QByteArray> before = tree(dir.path());
+    ASSERT_EQ(queryDefault("text/plain"), "other.desktop");
+
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_EQ(queryDefault("text/plain"), "velmora-scrivane.desktop");
+    // Taken twice, given back once: what was there before the first comes back.
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_EQ(queryDefault("text/plain"), "other.desktop");
+    EXPECT_EQ(tree(dir.path()), before);
 }
 
 TEST_F(DesktopFixture, WithoutAFormerDefaultGivingBackLeavesTheUserNone)

@@ -32,7 +32,7 @@ using namespace scrivane;
 QJsonObject parseMessage(const QString& path)
 {
     const char* script = R"(
-import email, json, sys
+import email, email.utils, json, sys
 from email import policy
 m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
 parts = []
@@ -40,6 +40,7 @@ for p in m.iter_parts():
     parts.append({'type': p.get_content_type(), 'charset': p.get_content_charset() or '',
                   'cte': str(p.get('Content-Transfer-Encoding', '')),
                   'filename': p.get_filename() or '',
+                  'name': email.utils.collapse_rfc2231_value(p.get_param('name', '', header='content-type')),
                   'text': p.get_content() if p.get_content_maintype() == 'text' and not p.get_filename() else '',
                   'bytes': p.get_payload(decode=True).hex()})
 print(json.dumps({'subject': str(m['Subject'] or ''), 'to': m['To'] is not None, 'unsent': str(m['X-Unsent']),
@@ -103,6 +104,10 @@ TEST(NotepadMail, TheMessageCarriesTheSelectionAsSubjectAndTheDocument)
         EXPECT_EQ(body["text"].toString().replace("\r\n", "\n").trimmed(), QString(row.text).replace("\r\n", "\n"));
         const QJsonObject attachment = parts[1].toObject();
         EXPECT_EQ(attachment["filename"].toString(), "default.rtf");
+        // Named by its file name alone (the folder is nobody's business) and
+        // typed as what it is.
+        EXPECT_EQ(attachment["name"].toString(), "default.rtf");
+        EXPECT_EQ(attachment["type"].toString(), "application/rtf");
         EXPECT_EQ(QByteArray::fromHex(attachment["bytes"].toString().toLatin1()), rtfBytes);
     }
 }

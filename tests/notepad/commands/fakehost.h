@@ -38,10 +38,19 @@ public:
     {
         insertions.append({rtf_->SelStart(), rtf_->SelText(), text, update});
         rtf_->setSelText(text);
-        if (afterInsert)
-            afterInsert(int(insertions.size()));
     }
     void updateStateChange() override { ++stateChanges; }
+    // One replacement after the other, each recorded as an insertion.
+    void replaceRanges(const std::vector<scrivane::TextRange>& ranges, const QString& text) override
+    {
+        int shift = 0;
+        for (const scrivane::TextRange& r : ranges) {
+            rtf_->select(r.start + shift, r.length);
+            const int before = rtf_->textLength();
+            insertText(text, false);
+            shift += rtf_->textLength() - before;
+        }
+    }
     void ignoreChange(bool ignore) override { ignoreLog.append(ignore); }
 
     // Takes back the newest insertion, as the undo object does.
@@ -66,7 +75,6 @@ public:
     QString settingsApp() const override { return QStringLiteral("Quarn Pad"); }
 
     QList<Insertion> insertions;
-    std::function<void(int count)> afterInsert;
     int stateChanges = 0;
     int editEnables = 0;
     QList<bool> ignoreLog;

@@ -13,17 +13,17 @@ using namespace scrivane;
 // An editor over a string, with an undo element per insertion.
 class StringEditor : public FindEditor {
 public:
-    explicit StringEditor(QString text) : text(std::move(text)) {}
+    explicit StringEditor(QString text) : content(std::move(text)) {}
 
     int find(const QString& what, int start, int options) override
     {
         ++searches;
-        if (start < 0 || start > text.size())
+        if (start < 0 || start > content.size())
             return -1;
         const auto cs = (options & FindMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        for (qsizetype at = text.indexOf(what, start, cs); at >= 0; at = text.indexOf(what, at + 1, cs)) {
+        for (qsizetype at = content.indexOf(what, start, cs); at >= 0; at = content.indexOf(what, at + 1, cs)) {
             const auto word = [&](qsizetype i) {
-                return i >= 0 && i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
+                return i >= 0 && i < content.size() && (content.at(i).isLetterOrNumber() || content.at(i) == QLatin1Char('_'));
             };
             if ((options & FindWholeWord) && (word(at - 1) || word(at + what.size())))
                 continue;
@@ -33,11 +33,11 @@ public:
         }
         return -1;
     }
-    QString selectedText() const override { return text.mid(selStart, selLength); }
+    QString selectedText() const override { return content.mid(selStart, selLength); }
     void insertText(const QString& s, bool update) override
     {
         undoStack.append({selStart, selectedText(), s});
-        text.replace(selStart, selLength, s);
+        content.replace(selStart, selLength, s);
         selStart += int(s.size());
         selLength = 0;
         updates.append(update);
@@ -48,10 +48,22 @@ public:
         selStart = position;
         selLength = 0;
     }
+    QString text() const override { return content; }
+    void replaceRanges(const std::vector<TextRange>& ranges, const QString& s) override
+    {
+        int shift = 0;
+        for (const TextRange& r : ranges) {
+            selStart = r.start + shift;
+            selLength = r.length;
+            insertText(s, false);
+            shift += int(s.size()) - r.length;
+        }
+        ++replaceRuns;
+    }
     void undo()
     {
         const auto e = undoStack.takeLast();
-        text.replace(e.start, e.inserted.size(), e.replaced);
+        content.replace(e.start, e.inserted.size(), e.replaced);
     }
 
     struct Element {
@@ -59,11 +71,12 @@ public:
         QString replaced;
         QString inserted;
     };
-    QString text;
+    QString content;
     int selStart = 0;
     int selLength = 0;
     int searches = 0;
     int stateChanges = 0;
+    int replaceRuns = 0;
     QList<bool> updates;
     QList<Element> undoStack;
 };
@@ -147,7 +160,7 @@ TEST(FindReplace, ReplaceTakesAnExactSelectionWithoutSearching)
     Recorded r;
     FindReplace search(editor, hooksFor(r));
     EXPECT_TRUE(search.replace("one", "1"));
-    EXPECT_EQ(editor.text, "one two 1");
+    EXPECT_EQ(editor.content, "one two 1");
     EXPECT_EQ(editor.searches, 0);
     EXPECT_EQ(r.changedMarks, 1);
     EXPECT_EQ(editor.updates, QList<bool>{true});
@@ -161,7 +174,7 @@ TEST(FindReplace, ReplaceWithAnotherSelectionSearchesFirst)
     Recorded r;
     FindReplace search(editor, hooksFor(r));
     EXPECT_TRUE(search.replace("one", "1"));
-    EXPECT_EQ(editor.text, "1 two one");
+    EXPECT_EQ(editor.content, "1 two one");
     EXPECT_EQ(search.nextStart(), 3); // after the match as found, not the replacement
 }
 
@@ -171,7 +184,7 @@ TEST(FindReplace, ACaseDifferentMatchIsSelectedButNotReplaced)
     Recorded r;
     FindReplace search(editor, hooksFor(r));
     EXPECT_FALSE(search.replace("one", "1"));
-    EXPECT_EQ(editor.text, "ONE");
+    EXPECT_EQ(editor.content, "ONE");
     EXPECT_EQ(editor.selectedText(), "ONE");
     EXPECT_EQ(r.changedMarks, 1); // marked changed either way
 }
@@ -182,10 +195,11 @@ TEST(FindReplace, ReplaceAllMakesOneUndoElementPerReplacement)
     Recorded r;
     FindReplace search(editor, hooksFor(r));
     EXPECT_EQ(search.replaceAll("a", "xyz"), 3);
-    EXPECT_EQ(editor.text, "xyz-b-xyz-b-xyz");
+    EXPECT_EQ(editor.content, "xyz-b-xyz-b-xyz");
     EXPECT_EQ(editor.undoStack.size(), 3);
     EXPECT_EQ(editor.updates, (QList<bool>{false, false, false}));
     EXPECT_EQ(editor.stateChanges, 1);
+    EXPECT_EQ(editor.replaceRuns, 1);
     EXPECT_EQ(r.messages, QStringList{"3 items replaced"});
     EXPECT_EQ(r.busy, (QList<bool>{true, false}));
     EXPECT_EQ(r.changedMarks, 1);
@@ -193,7 +207,40 @@ TEST(FindReplace, ReplaceAllMakesOneUndoElementPerReplacement)
     EXPECT_EQ(editor.selLength, 0);
 
     editor.undo();
-    EXPECT_EQ(editor.text, "xyz-b-xyz-b-a");
+    EXPECT_EQ(editor.content, "xyz-b-xyz-b-a");
+}
+
+TEST(FindReplace, ReplaceAllFindsAsIfEachReplacementHadBeenMadeInTurn)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* find;
+        const char* replacement;
+        bool matchCase;
+        bool wholeWord;
+        const char* expected;
+    } rows[] = {
+        {"neither", "Cats and cats CAT cat", "cat", "dog", false, false, "dogs and dogs dog dog"},
+        {"match case", "Cats and cats CAT cat", "cat", "dog", true, false, "Cats and dogs CAT dog"},
+        {"whole word", "Cats and cats CAT cat", "cat", "dog", false, true, "Cats and cats dog dog"},
+        {"both", "Cats and cats CAT cat", "cat", "dog", true, true, "Cats and cats CAT dog"},
+        // The replacement ends in a word character, which now stands before the
+        // next match: that one is no longer a whole word.
+        {"whole word after a replacement", "a-a-", "a-", "b_", false, true, "b_a-"},
+        {"whole word inside a word is left", "xa-a-", "a-", "", false, true, "xa-"},
+        // With nothing put in, what stood before the first match stands before the next.
+        {"whole word at the start after an empty replacement", "a-a-", "a-", "", false, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StringEditor editor(QString::fromLatin1(row.text));
+        Recorded r;
+        FindReplace search(editor, hooksFor(r));
+        search.setOptions(row.matchCase, row.wholeWord);
+        search.replaceAll(QString::fromLatin1(row.find), QString::fromLatin1(row.replacement));
+        EXPECT_EQ(editor.content, QString::fromLatin1(row.expected));
+    }
 }
 
 TEST(FindReplace, ReplaceAllWithTheFindTextInsideTheReplacementEndsAfterOnePass)
@@ -202,7 +249,7 @@ TEST(FindReplace, ReplaceAllWithTheFindTextInsideTheReplacementEndsAfterOnePass)
     Recorded r;
     FindReplace search(editor, hooksFor(r));
     EXPECT_EQ(search.replaceAll("go", "gogo"), 2);
-    EXPECT_EQ(editor.text, "gogo gogo");
+    EXPECT_EQ(editor.content, "gogo gogo");
 }
 
 TEST(FindReplace, ReplaceAllWithoutAMatchReportsNotFoundThenZero)
@@ -223,7 +270,7 @@ TEST(FindReplace, ReplaceAllStartsAtTheSearchPosition)
     FindReplace search(editor, hooksFor(r));
     ASSERT_TRUE(search.findNext("x"));
     EXPECT_EQ(search.replaceAll("x", "y"), 2);
-    EXPECT_EQ(editor.text, "x y y");
+    EXPECT_EQ(editor.content, "x y y");
 }
 
 TEST(FindReplace, CancelStopsReplaceAllBeforeItsNextSearch)
@@ -241,8 +288,7 @@ TEST(FindReplace, CancelStopsReplaceAllBeforeItsNextSearch)
     FindReplace search(editor, std::move(hooks));
     self = &search;
     EXPECT_EQ(search.replaceAll("a", "b"), 2);
-    EXPECT_EQ(editor.searches, 2);
-    EXPECT_EQ(editor.text, "b b a a a");
+    EXPECT_EQ(editor.content, "b b a a a");
     EXPECT_FALSE(search.running());
     EXPECT_EQ(r.messages, QStringList{"2 items replaced"});
     EXPECT_FALSE(search.cancel()); // nothing left to stop

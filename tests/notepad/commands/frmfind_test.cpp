@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +26,21 @@ void flushDeletes()
 }
 
 const QString kHistoryApp = QStringLiteral("Quarn Pad \\Quarn Pad");
+
+// Runs `action` in the `turn`-th pass of the event loop from now: a pass lets
+// through only what was posted before it began, so each hop waits for the next.
+void atTurn(QObject* context, int turn, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [context, turn, action = std::move(action)]() mutable {
+            if (turn <= 1)
+                action();
+            else
+                atTurn(context, turn - 1, std::move(action));
+        },
+        Qt::QueuedConnection);
+}
 
 TEST(frmFind, ReplaceAllOnTheEditorUndoesOneReplacementAtATime)
 {
@@ -59,11 +76,9 @@ TEST(frmFind, ClosingDuringReplaceAllStopsBeforeTheNextSearch)
     QPointer<frmFind> find = new frmFind(host, host.mainWindow());
     find->show();
     testenv::MessageRecorder boxes;
-    // The close arrives with the events the loop lets through after the second replacement.
-    host.afterInsert = [&](int count) {
-        if (count == 2)
-            QMetaObject::invokeMethod(find.data(), "close", Qt::QueuedConnection);
-    };
+    // The loop lets events through before each search: the close arrives
+    // before the third.
+    atTurn(find.data(), 3, [&] { find->close(); });
     find->cboFind->setEditText("a");
     find->cboReplace->setEditText("b");
     find->cmdReplaceAll_Click();
@@ -86,10 +101,7 @@ TEST(frmFind, CancelDuringReplaceAllKeepsTheDialogOpen)
     auto* find = new frmFind(host, host.mainWindow());
     find->show();
     testenv::MessageRecorder boxes;
-    host.afterInsert = [&](int count) {
-        if (count == 1)
-            QMetaObject::invokeMethod(find->cmdCancel, "click", Qt::QueuedConnection);
-    };
+    atTurn(find, 2, [&] { find->cmdCancel->click(); });
     find->cboFind->setEditText("a");
     find->cboReplace->setEditText("b");
     find->cmdReplaceAll_Click();

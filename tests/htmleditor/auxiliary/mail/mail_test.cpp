@@ -117,7 +117,8 @@ TEST_F(MailComposer, DocumentMessageHasItsHeadersInOrderAndTwoPartsThatDecodeToT
 
     EXPECT_EQ(p.part(1).value("disposition").toString(), "attachment");
     EXPECT_EQ(p.part(1).value("filename").toString(), "default.rtf");
-    EXPECT_EQ(p.part(1).value("name").toString(), mail.AttachmentPath);
+    EXPECT_EQ(p.part(1).value("name").toString(), "default.rtf"); // not the folder it came from
+    EXPECT_EQ(p.part(1).value("contentType").toString(), "application/rtf");
     EXPECT_EQ(p.payload(1), attachment);
 }
 
@@ -177,7 +178,7 @@ TEST_F(MailComposer, NonAsciiSubjectsNamesAndFileNamesSurvive)
     ASSERT_EQ(p.parts.size(), 2);
     EXPECT_EQ(QString::fromUtf8(p.payload(0)), mail.Body + "\r\n");
     EXPECT_EQ(p.part(1).value("filename").toString(), "Größe \"notes\".rtf");
-    EXPECT_EQ(p.part(1).value("name").toString(), mail.AttachmentPath);
+    EXPECT_EQ(p.part(1).value("name").toString(), "Größe \"notes\".rtf");
 }
 
 TEST_F(MailComposer, BodyHoldingTheBoundaryGetsAnotherOne)

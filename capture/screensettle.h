@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <functional>
+
+class QWidget;
+
+// Waiting for the screen to be free of a window that was just hidden. Under a
+// window manager the hide is carried out by the manager, later, and the windows
+// beneath repaint later still; until then the screen still shows the window.
+namespace ScreenSettle {
+
+// Lets window messages through for about `ms` milliseconds.
+void pause(int ms);
+
+// Waits (at most `ms` milliseconds) until the X server has unmapped `window`
+// and the window manager its frame. Returns at once on other platforms.
+void waitUntilUnmapped(QWidget* window, int ms);
+
+// Waits (at most `ms` milliseconds) until the screen area `covered`, which showed
+// `look` while the window lay there, shows something else and has stopped
+// changing: the windows beneath have repainted themselves. `grab` grabs the
+// whole screen.
+void waitUntilRepainted(const std::function<QImage()>& grab, const QRect& covered, const QImage& look, int ms);
+
+} // namespace ScreenSettle

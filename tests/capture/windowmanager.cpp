@@ -1,0 +1,50 @@
+#include "tests/capture/windowmanager.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace capturetest {
+
+bool windowManagerRunning()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data);
+    const bool set = status == Success && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return set;
+}
+
+std::unique_ptr<QProcess> startOpenbox()
+{
+    const QString program = QStringLiteral("/usr/bin/openbox");
+    if (!QFileInfo(program).isExecutable())
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its own configuration: none of the user's files or session.
+    process->start(program, {QStringLiteral("--sm-disable")});
+    if (!process->waitForStarted(10000))
+        return nullptr;
+    if (!QTest::qWaitFor([] { return windowManagerRunning(); }, 10000))
+        return nullptr;
+    return process;
+}
+
+} // namespace capturetest

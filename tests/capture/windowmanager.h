@@ -1,0 +1,19 @@
+#pragma once
+
+// A window manager on the tests' X server.
+
+#include <QProcess>
+
+#include <memory>
+
+namespace capturetest {
+
+// True when a window manager that follows the desktop conventions has taken the
+// X server (its check window is set on the root window).
+bool windowManagerRunning();
+
+// Starts openbox on the tests' X server and waits (bounded) until it manages
+// windows; null when it is not installed or does not come up.
+std::unique_ptr<QProcess> startOpenbox();
+
+} // namespace capturetest

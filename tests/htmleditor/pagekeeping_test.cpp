@@ -1,0 +1,368 @@
+// The author's page through the main window's commands on the web-engine control: what the
+// commands insert is the author's markup as written, a save never loses text unasked, the
+// saved bytes are in the charset the page declares, and the selection kinds (caret, text,
+// control, table) are the ones the page really has.
+#include "htmleditor/dhtmleditcontrol.h"
+#include "htmleditor/mainform.h"
+
+#include "codeview/frmcodeeditor.h"
+#include "htmleditor/dialogs/tidypass.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/testenv.h"
+
+#include "platform/codeedit/codemax.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
+#include "platform/dhtmledit/dhtmledit.h"
+#include "platform/dhtmledit/pagetext.h"
+#include "platform/widgets/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int kWait = 30000 * testenv::kSlowdown;
+
+// Save dialogs answered in turn by the test.
+class SaveDialogs : public platform::FileDialogs {
+public:
+    explicit SaveDialogs(QStringList& answers) : answers_(answers) {}
+    std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest&) override { return next(); }
+    std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest&) override { return next(); }
+
+private:
+    std::optional<platform::FileChoice> next()
+    {
+        if (answers_.isEmpty()) {
+            ADD_FAILURE() << "unexpected file dialog";
+            return std::nullopt;
+        }
+        platform::FileChoice choice;
+        choice.path = answers_.takeFirst();
+        return choice;
+    }
+    QStringList& answers_;
+};
+
+class PageKeepingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        MainForm::Options options;
+        options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+        options.suiteRoot = dir.filePath(QStringLiteral("root"));
+        options.workingDirectory = dir.path();
+        options.dialogs = std::make_unique<SaveDialogs>(saveAnswers);
+        control = new DhtmlEditControl;
+        form = std::make_unique<MainForm>(control, std::move(options));
+        form->resize(700, 520);
+        platform::setMessageHook([this](const platform::MessageRequest& r) {
+            messages.append(r);
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        // Back to the test program's own answer: any other box is a failure.
+        platform::setMessageHook([](const platform::MessageRequest& r) {
+            ADD_FAILURE() << "unexpected message box: " << r.title.toStdString() << ": " << r.text.toStdString();
+            return platform::MsgAnswer::Cancel;
+        });
+        QApplication::clipboard()->clear();
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(platform::TextFile::writeBytes(path, bytes));
+        return path;
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    // Opens the page file through the window's loader and waits until it is in the control.
+    void open(const QString& file)
+    {
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        QString path = file;
+        form->DHTMLLoad2(path);
+        while (control->CurrentDocumentPath().value != QFileInfo(file).absoluteFilePath() || !complete.count())
+            ASSERT_TRUE(complete.wait(kWait));
+    }
+
+    void load(const QString& body)
+    {
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        ASSERT_FALSE(control->SetDocumentHTML(QStringLiteral("<html><head></head><body>") + body +
+                                              QStringLiteral("</body></html>"))
+                         .failed());
+        ASSERT_TRUE(complete.wait(kWait));
+    }
+
+    QVariant evaluate(const QString& code)
+    {
+        const std::optional<QVariant> result =
+            testenv::runPageScript(control->edit()->view()->page(), code, QWebEngineScript::ApplicationWorld, kWait);
+        EXPECT_TRUE(result.has_value()) << code.toStdString();
+        return result.value_or(QVariant());
+    }
+
+    // Selects the text `from`..`to` of the first text node under `selector` (a caret when
+    // they are equal), or the whole element when `to` is -1.
+    void select(const QString& selector, int from, int to)
+    {
+        evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
+                                "if(%3<0)r.selectNode(e);else{var t=document.createTreeWalker(e,4).nextNode();"
+                                "r.setStart(t,%2);r.setEnd(t,%3);}"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                     .arg(selector)
+                     .arg(from)
+                     .arg(to));
+        // A command's answer carries the state the selection left.
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+    }
+
+    QString body() { return evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
+
+    // Clicks the page at `at` (the view's pixels) until the page has taken the click: a page
+    // that has only just been shown may not take input yet.
+    void clickAt(const QPoint& at)
+    {
+        QSignalSpy clicked(control, &EditControl::onclick);
+        QWidget* target = control->edit()->view()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+            clicked.wait(200);
+        }
+        ASSERT_FALSE(clicked.isEmpty());
+    }
+
+    // Clicks retried until the page took one may still be on their way: the state is
+    // waited for.
+    void waitForTag(const QString& tag)
+    {
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (control->ActiveElementTag().value != tag)
+            ASSERT_TRUE(changed.wait(kWait)) << "the active element stays " << control->ActiveElementTag().value.toStdString();
+    }
+
+    QAction* item(const QString& name) { return form->findChild<QAction*>(name); }
+
+    QTemporaryDir dir;
+    QStringList saveAnswers;
+    DhtmlEditControl* control = nullptr;
+    std::unique_ptr<MainForm> form;
+    QList<platform::MessageRequest> messages;
+    platform::MsgAnswer answer = platform::MsgAnswer::Ok;
+};
+
+TEST_F(PageKeepingTest, SavingAPageWhoseTextTheEditorLostOffersSaveAsAndKeepsTheFile)
+{
+    QByteArray page = "<html><head><title>Open quote</title></head><body>\n";
+    for (int i = 0; i < 8; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " of the page, kept by every reader.</p>\n";
+    page += "<p><img src=\"a.png\" title=\"ok></p>\n<p>These closing words are lost by the parser.</p>\n</body></html>\n";
+    const QString original = write(QStringLiteral("page.html"), page);
+    open(original);
+    ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+
+    const QString copy = dir.filePath(QStringLiteral("page copy.html"));
+    saveAnswers = {copy};
+    answer = platform::MsgAnswer::Yes;
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_TRUE(messages.first().text.contains(QStringLiteral("lose"))) << messages.first().text.toStdString();
+    EXPECT_EQ(read(original), page) << "the original file is kept";
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_TRUE(saveAnswers.isEmpty());
+
+    // The page is now the copy, which lost nothing more: it saves without a question.
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(messages.size(), 1);
+
+    // Cancel writes nothing; the question comes again at the next Save, and No saves over.
+    open(original);
+    messages.clear();
+    answer = platform::MsgAnswer::Cancel;
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(read(original), page);
+    answer = platform::MsgAnswer::No;
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_NE(read(original), page);
+}
+
+TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
+{
+    const QString config = QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/Config.cfg");
+    const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                            "<title>Caf\xE9</title></head><body><p>caf\xE9 \x80 5</p></body></html>";
+    const QString path = write(QStringLiteral("western.html"), page);
+    open(path);
+    ASSERT_EQ(control->DocumentEncoding(), platform::TextEncoding::Windows1252);
+
+    const htmleditor::TidyPassResult tidied = htmleditor::TidyPass::run(control->DocumentHTML().value, config, {});
+    ASSERT_TRUE(tidied.hasOutput);
+    const std::optional<platform::TextEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
+    ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
+    ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
+
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->SetText(tidied.output);
+    editor->CmdOK_Click();
+    const QByteArray saved = read(path);
+    EXPECT_TRUE(saved.contains("caf\xC3\xA9 \xE2\x82\xAC 5")) << saved.toStdString();
+    EXPECT_EQ(QString::fromUtf8(saved).toUtf8(), saved) << "the bytes are UTF-8 throughout";
+
+    // A page whose declaration the cleaning kept goes on in the encoding it was read in.
+    const QString kept = write(QStringLiteral("kept.html"), page);
+    open(kept);
+    editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("5"), QStringLiteral("6")));
+    editor->CmdOK_Click();
+    EXPECT_TRUE(read(kept).contains("caf\xE9 \x80 6")) << read(kept).toStdString();
+}
+
+struct InsertRow {
+    const char* name;
+    const char* page;
+    const char* selector;
+    int from, to;
+    std::function<void(MainForm&)> command;
+    const char* expected;
+};
+
+TEST_F(PageKeepingTest, CommandsInsertTheAuthorsMarkupAndChangeOnlyTheSelection)
+{
+    const QList<InsertRow> rows = {
+        {"strike on a word", "<p id=\"p\">one two three</p>", "#p", 4, 7,
+         [](MainForm& f) { f.mnuTXTFormat_Click(1); }, "<p id=\"p\">one <strike>two</strike> three</p>"},
+        {"superscript on a selected element", "<p id=\"p\">one <b id=\"b\">two</b> three</p>", "#b", -1, -1,
+         [](MainForm& f) { f.mnuTXTFormat_Click(2); }, "<p id=\"p\">one <sup><b id=\"b\">two</b></sup> three</p>"},
+        {"subscript at the start of a paragraph", "<p id=\"p\">one two</p>", "#p", 0, 3,
+         [](MainForm& f) { f.mnuTXTFormat_Click(3); }, "<p id=\"p\"><sub>one</sub> two</p>"},
+        {"bookmark link keeps its address", "<p id=\"p\">one two</p>", "#p", 4, 4,
+         [](MainForm& f) { f.mnuJavaBookmark_Click(); },
+         "<p id=\"p\">one <a href=\"javascript:window.external.AddFavorite('http://INSERT YOUR SIDE HERE')\" <=\"\">"
+         "Click here to ADD this site to bookmarks</a>two</p>"},
+        {"page break inside a paragraph", "<p id=\"p\">first second</p>", "#p", 6, 6,
+         [](MainForm& f) { f.mnuTXTFormat_Click(4); },
+         "<p id=\"p\">first </p><p style=\"page-break-before:always;\">&nbsp;</p><p>second</p>"},
+        {"layer inside a paragraph", "<p id=\"p\">first second</p>", "#p", 6, 6,
+         [](MainForm& f) { f.mnuInsframes_Click(8); },
+         "<p id=\"p\">first </p><div id=\"layer1\" style=\"width:200px; height:200px; position:absolute; left:0px; "
+         "top:40px; z-index:1;\"><p>&nbsp;</p></div><p>second</p>"},
+        {"page break at a paragraph's end", "<p id=\"p\">first</p>", "#p", 5, 5,
+         [](MainForm& f) { f.mnuTXTFormat_Click(4); },
+         "<p id=\"p\">first</p><p style=\"page-break-before:always;\">&nbsp;</p>"},
+    };
+    for (const InsertRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(QString::fromLatin1(row.page));
+        select(QString::fromLatin1(row.selector), row.from, row.to);
+        row.command(*form);
+        EXPECT_EQ(body(), QString::fromLatin1(row.expected));
+        // One step of the page's undo gives the page back, and redo the change.
+        ASSERT_FALSE(control->ExecCommand(5049, EditControl::kDefault).error.failed());
+        EXPECT_EQ(body(), QString::fromLatin1(row.page));
+        ASSERT_FALSE(control->ExecCommand(5033, EditControl::kDefault).error.failed());
+        EXPECT_EQ(body(), QString::fromLatin1(row.expected));
+    }
+}
+
+TEST_F(PageKeepingTest, FileLinksFollowTheRealSelection)
+{
+    const QString folder = dir.filePath(QStringLiteral("site/"));
+    QDir().mkpath(folder);
+    const QString file = write(QStringLiteral("f.png"), "png");
+
+    // A caret: the link command is not available, and a paragraph with the link comes in.
+    load(QStringLiteral("<p id=\"p\">word here</p>"));
+    select(QStringLiteral("#p"), 5, 5);
+    EXPECT_LT(control->QueryStatus(5016).value, EditControl::kEnabled);
+    form->InsertFileHyperlink(file, folder);
+    EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">word </p><p><a href=\"f.png\"> f.png</a></p><p>here</p>"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("f.png")));
+
+    // Selected text becomes the link.
+    load(QStringLiteral("<p id=\"p\">word here</p>"));
+    select(QStringLiteral("#p"), 0, 4);
+    EXPECT_EQ(control->QueryStatus(5016).value, EditControl::kEnabled);
+    form->InsertFileHyperlink(file, folder);
+    EXPECT_EQ(body(), QStringLiteral("<p id=\"p\"><a href=\"f.png\">word</a> here</p>"));
+
+    // A selected form control is refused, the page unchanged.
+    const QString input = QStringLiteral("<p id=\"p\">a <input id=\"i\" type=\"text\"> b</p>");
+    load(input);
+    select(QStringLiteral("#i"), -1, -1);
+    EXPECT_EQ(control->SelectionType().value, QStringLiteral("Control"));
+    EXPECT_LT(control->QueryStatus(5016).value, EditControl::kEnabled);
+    // The window's status follows the change it was told of (a queued call).
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->statusBar()->toolTip() == QLatin1String("INPUT"); }, kWait));
+    messages.clear();
+    form->InsertFileHyperlink(file, folder);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().text, QStringLiteral("You cant Put Hyperlink on this <INPUT> Object Unmark object. "));
+    EXPECT_EQ(body(), input);
+}
+
+TEST_F(PageKeepingTest, AClickOnATablesBorderSelectsTheTable)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    load(QStringLiteral("<table id=\"t\" border=\"12\" cellspacing=\"12\" style=\"margin: 20px\">"
+                        "<tr><td id=\"c\">cell text</td><td>more</td></tr></table>"));
+    const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.getElementById('t')"
+                                                     ".getBoundingClientRect();return [r.left,r.top,r.height];})()"))
+                                 .toList();
+    ASSERT_EQ(box.size(), 3);
+    const qreal zoom = control->edit()->view()->page()->zoomFactor();
+    QAction* editTable = item(QStringLiteral("TableSub(14)"));
+    QAction* properties = item(QStringLiteral("TableSub(15)"));
+
+    // The table's left border, half way down.
+    clickAt(QPoint(qRound((box[0].toDouble() + 5) * zoom), qRound((box[1].toDouble() + box[2].toDouble() / 2) * zoom)));
+    waitForTag(QStringLiteral("TABLE"));
+    EXPECT_EQ(control->SelectionType().value, QStringLiteral("Control"));
+    form->TableSub_Open();
+    EXPECT_TRUE(editTable->isEnabled());
+    EXPECT_TRUE(properties->isEnabled());
+    // The window's status follows the change it was told of (a queued call).
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->statusBar()->toolTip() == QLatin1String("TABLE"); }, kWait));
+
+    // Inside a cell the table's items are off.
+    const QVariantList cell = evaluate(QStringLiteral("(function(){var r=document.getElementById('c')"
+                                                      ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"))
+                                  .toList();
+    ASSERT_EQ(cell.size(), 2);
+    clickAt(QPoint(qRound(cell[0].toDouble() * zoom), qRound(cell[1].toDouble() * zoom)));
+    waitForTag(QStringLiteral("TD"));
+    form->TableSub_Open();
+    EXPECT_FALSE(editTable->isEnabled());
+    EXPECT_FALSE(properties->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// Lumbrae started as a separate program with a page path, many at a time on one
+// X server, the way another program of the suite hands it a page.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One Lumbrae process on its own suite root, started on its own page.
+struct Start {
+    QString root;
+    QString page;
+    QByteArray bytes;
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QFileSystemWatcher> watcher;
+    bool shown = false;
+    bool over = false;
+};
+
+QProcessEnvironment environmentFor(const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_HOME"), QDir(folder).filePath(QStringLiteral("root")));
+    environment.insert(QStringLiteral("HOME"), folder);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(folder).filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
+    return environment;
+}
+
+} // namespace
+
+// Every start with a page shows that page: its restore point holds the page's
+// bytes. Starts run a few at a time, each on a page of its own.
+TEST(LumbraeStart, EveryStartWithAPageShowsThePage)
+{
+    constexpr int kStarts = 50;
+    constexpr int kAtOnce = 8;
+    constexpr int kStartDeadlineMs = 60000;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    std::vector<Start> starts(kStarts);
+    for (int i = 0; i < kStarts; ++i) {
+        Start& s = starts[i];
+        const QString folder = dir.filePath(QStringLiteral("start%1").arg(i));
+        s.root = QDir(folder).filePath(QStringLiteral("root"));
+        ASSERT_TRUE(QDir().mkpath(QDir(s.root).filePath(QStringLiteral("Temp"))));
+        s.page = QDir(folder).filePath(QStringLiteral("page %1.html").arg(i));
+        s.bytes = QStringLiteral("<html><body><p>page number %1</p></body></html>\n").arg(i).toUtf8();
+        QFile file(s.page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(s.bytes), s.bytes.size());
+    }
+
+    QEventLoop loop;
+    int next = 0;
+    int running = 0;
+    std::function<void()> startNext;
+    auto finish = [&](Start& s) {
+        if (s.over)
+            return;
+        s.over = true;
+        --running;
+        s.process->kill();
+        startNext();
+    };
+    startNext = [&] {
+        while (running < kAtOnce && next < kStarts) {
+            Start& s = starts[next++];
+            ++running;
+            const QString restore = QDir(s.root).filePath(QStringLiteral("Temp/Undo1.html"));
+            s.watcher = std::make_unique<QFileSystemWatcher>(QStringList{QDir(s.root).filePath(QStringLiteral("Temp"))});
+            QObject::connect(s.watcher.get(), &QFileSystemWatcher::directoryChanged, &loop, [&s, restore, &finish] {
+                if (bytesOf(restore) == s.bytes) {
+                    s.shown = true;
+                    finish(s);
+                }
+            });
+            s.process = std::make_unique<QProcess>();
+            s.process->setProcessEnvironment(environmentFor(QFileInfo(s.root).path()));
+            s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QObject::connect(s.process.get(), &QProcess::finished, &loop, [&s, &finish] { finish(s); });
+            QObject::connect(s.process.get(), &QProcess::errorOccurred, &loop, [&s, &finish](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart)
+                    finish(s);
+            });
+            // A start that shows nothing within the deadline counts as failed.
+            QTimer::singleShot(kStartDeadlineMs, s.process.get(), [&s, &finish] { finish(s); });
+            s.process->start(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/Lumbrae"), {s.page});
+        }
+        if (running == 0 && next == kStarts)
+            loop.quit();
+    };
+    startNext();
+    loop.exec();
+
+    QStringList empty;
+    for (int i = 0; i < kStarts; ++i) {
+        starts[i].process->waitForFinished();
+        if (!starts[i].shown)
+            empty << QString::number(i);
+    }
+    EXPECT_TRUE(empty.isEmpty()) << empty.size() << " of " << kStarts << " starts showed no page: "
+                                 << empty.join(QStringLiteral(", ")).toStdString();
+}
+
+namespace {
+
+// Starts Lumbrae on `page` with `root` as the suite root; the rest of its
+// settings in `folder`.
+void startOn(QProcess& program, const QString& folder, const QString& root, const QString& page)
+{
+    QProcessEnvironment environment = environmentFor(folder);
+    environment.insert(QStringLiteral("VELMORA_HOME"), root);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/Lumbrae"), {page});
+    ASSERT_TRUE(program.waitForStarted());
+}
+
+// The restore files in `temp` that hold `bytes`, waiting up to a minute for one
+// while `program` runs.
+QStringList waitForRestorePoint(const QString& temp, const QByteArray& bytes, QProcess& program)
+{
+    QFileSystemWatcher watcher({temp});
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+    auto holding = [&] {
+        QStringList found;
+        for (const QString& name : QDir(temp).entryList({QStringLiteral("Undo*.html")}, QDir::Files))
+            if (bytesOf(QDir(temp).filePath(name)) == bytes)
+                found << name;
+        return found;
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+        if (!holding().isEmpty())
+            loop.quit();
+    });
+    deadline.start(60000);
+    if (holding().isEmpty() && program.state() == QProcess::Running)
+        loop.exec();
+    return holding();
+}
+
+} // namespace
+
+// A second Lumbrae on the same suite root keeps its restore points apart from
+// the first one's, and a later start takes the numbers of one that has ended.
+TEST(LumbraeStart, TwoProgramsKeepTheirOwnRestorePoints)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("root"));
+    const QString temp = QDir(root).filePath(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QList<QByteArray> pages;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        pages << QStringLiteral("<html><body><p>window %1</p></body></html>\n").arg(i).toUtf8();
+        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
+        QFile file(paths.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(pages.last()), pages.last().size());
+    }
+
+    QProcess first;
+    startOn(first, dir.filePath(QStringLiteral("first")), root, paths[0]);
+    EXPECT_EQ(waitForRestorePoint(temp, pages[0], first), QStringList{QStringLiteral("Undo1.html")});
+
+    QProcess second;
+    startOn(second, dir.filePath(QStringLiteral("second")), root, paths[1]);
+    const QStringList secondPoints = waitForRestorePoint(temp, pages[1], second);
+    EXPECT_EQ(secondPoints.size(), 1);
+    EXPECT_EQ(bytesOf(QDir(temp).filePath(QStringLiteral("Undo1.html"))), pages[0]);
+
+    // Once the first has ended its numbers are free again.
+    first.kill();
+    first.waitForFinished();
+    QProcess third;
+    startOn(third, dir.filePath(QStringLiteral("third")), root, paths[2]);
+    EXPECT_EQ(waitForRestorePoint(temp, pages[2], third), QStringList{QStringLiteral("Undo1.html")});
+    EXPECT_EQ(waitForRestorePoint(temp, pages[1], second), secondPoints);
+
+    for (QProcess* program : {&second, &third}) {
+        program->kill();
+        program->waitForFinished();
+    }
+}

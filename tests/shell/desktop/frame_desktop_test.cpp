@@ -1,0 +1,191 @@
+// The real frame and real document windows under openbox, with another program's
+// window taking the focus in between: the active child, its tab and the menu bar
+// stay as the user left them, and a tab clicked from outside brings its window up.
+#include "tests/capture/windowmanager.h"
+#include "tests/shell/fakechildren.h"
+#include "tests/shell/waitfor.h"
+
+#include "platform/core/settingsstore.h"
+#include "shell/childtabtext.h"
+#include "shell/document/documentfactory.h"
+#include "shell/document/frmdocument.h"
+#include "shell/frameclientarea.h"
+#include "shell/frmmain.h"
+#include "shell/tabstrip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrameOnTheDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        openbox = capturetest::startOpenbox();
+        ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+        frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
+                                          platform::Launcher(installDir.path()), &documents);
+        frame->MDIForm_Load(QString());
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), 10000));
+        ASSERT_TRUE(focusFrame()) << "the frame never got the focus";
+    }
+    void TearDown() override
+    {
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(5000);
+        }
+        if (frame)
+            frame->mdiArea()->closeAllSubWindows();
+        frame.reset();
+        if (openbox) {
+            openbox->terminate();
+            openbox->waitForFinished(5000);
+        }
+    }
+
+    // Another program's window takes the focus from the frame, as the window
+    // manager hands it over.
+    void workInAnotherProgram()
+    {
+        if (other.state() == QProcess::NotRunning) {
+            other.start(QStringLiteral("/usr/bin/xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x80-0-0"),
+                                                              QStringLiteral("another program")});
+            ASSERT_TRUE(other.waitForStarted(10000)) << "xmessage (scripts/packages.txt) did not start";
+        } else {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"), {QStringLiteral("-a"), QStringLiteral("xmessage")}), 0);
+        }
+        ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }, 10000))
+            << "the other program's window never took the focus";
+    }
+
+    // A real click through the X server: the window manager hands the frame the
+    // focus as it does for a user.
+    static void clickOnScreen(QWidget* widget, QPoint at)
+    {
+        const QPoint global = widget->mapToGlobal(at);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/xdotool"),
+                                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                  0)
+            << "xdotool (scripts/packages.txt) did not run";
+    }
+
+    // Asks the window manager for the focus as a task bar does; a request that
+    // reaches it before it has settled the last change is asked again.
+    bool focusFrame()
+    {
+        for (int attempt = 0; attempt < 5 && !frame->isActiveWindow(); ++attempt) {
+            frame->activateWindow();
+            waitFor([&] { return frame->isActiveWindow(); }, 2000);
+        }
+        return frame->isActiveWindow();
+    }
+
+    void comeBack() { ASSERT_TRUE(focusFrame()) << "the frame never got the focus back"; }
+
+    QMdiSubWindow* subOf(shell::ChildWindow* child) const { return frame->subWindow(child); }
+
+    // The tab, the active child, the menu bar and the stacking all name `child`.
+    ::testing::AssertionResult allAgreeOn(shell::ChildWindow* child) const
+    {
+        if (frame->activeChild() != child)
+            return ::testing::AssertionFailure() << "another child is active";
+        const int tab = frame->tabMain()->currentIndex();
+        if (tab < 0 || frame->tabMain()->key(tab) != shell::ChildTabText::key(frame->handleText(child)))
+            return ::testing::AssertionFailure() << "the current tab is another window's";
+        const QList<QMdiSubWindow*> stack = frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        if (stack.isEmpty() || stack.last() != subOf(child))
+            return ::testing::AssertionFailure() << "the active child is not on top";
+        QStringList shown;
+        for (QAction* a : frame->menuBar()->actions())
+            shown.append(a->text());
+        QStringList wanted;
+        for (QAction* a : child->menuBarItems())
+            wanted.append(a->text());
+        if (wanted.isEmpty())
+            wanted = QStringList{QStringLiteral("&Start")};
+        for (const QString& title : wanted)
+            if (!shown.contains(title))
+                return ::testing::AssertionFailure() << "the menu bar shows " << shown.join(' ').toStdString()
+                                                     << ", not " << title.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    QToolButton* newDocumentButton() const
+    {
+        const QList<QAction*> actions = frame->tbrBrowser1()->actions();
+        for (QAction* a : actions)
+            if (a->toolTip() == QStringLiteral("Open a new text Document"))
+                return qobject_cast<QToolButton*>(frame->tbrBrowser1()->widgetForAction(a));
+        return nullptr;
+    }
+
+    std::unique_ptr<QProcess> openbox;
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    FakeFactory browsers{false};
+    shell::DocumentFactory documents{browsers};
+    std::unique_ptr<frmMain> frame;
+    QProcess other;
+};
+
+TEST_F(FrameOnTheDesktop, ComingBackFromAnotherProgramLeavesTheWindowsAsTheyWere)
+{
+    ASSERT_EQ(browsers.browsers.size(), 1);
+    shell::ChildWindow* browser = browsers.browsers.first();
+    QToolButton* button = newDocumentButton();
+    ASSERT_NE(button, nullptr);
+
+    // The toolbar's new-document button clicked straight from the other program.
+    workInAnotherProgram();
+    clickOnScreen(button, button->rect().center());
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow() && frame->children().size() == 2; }, 10000))
+        << "the click opened no document";
+    frmDocument* document = nullptr;
+    for (shell::ChildWindow* child : frame->children())
+        if (auto* d = dynamic_cast<frmDocument*>(child))
+            document = d;
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(allAgreeOn(document));
+
+    // The user maximizes the document, works elsewhere and comes back.
+    QMdiSubWindow* sub = subOf(document);
+    sub->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return sub->isMaximized(); }, 5000));
+    const int browserActivations = browsers.browsers.first()->activations;
+    workInAnotherProgram();
+    comeBack();
+    EXPECT_TRUE(sub->isMaximized()) << "the maximized document came back as a normal window";
+    EXPECT_TRUE(allAgreeOn(document));
+    EXPECT_EQ(browsers.browsers.first()->activations, browserActivations);
+
+    // A tab clicked while the other program has the focus brings its window up,
+    // and the document's tab brings the document back.
+    for (shell::ChildWindow* wanted : {browser, static_cast<shell::ChildWindow*>(document)}) {
+        workInAnotherProgram();
+        shell::TabStrip* tabs = frame->tabMain();
+        const int index = tabs->indexOfKey(shell::ChildTabText::key(frame->handleText(wanted)));
+        ASSERT_GE(index, 0);
+        clickOnScreen(tabs, tabs->tabRect(index).center());
+        ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow() && tabs->currentIndex() == index; }, 10000))
+            << "the click did not reach the tab";
+        EXPECT_TRUE(allAgreeOn(wanted)) << wanted->form()->metaObject()->className();
+    }
+}
+
+} // namespace
