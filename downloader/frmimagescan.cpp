@@ -195,6 +195,10 @@ void frmImageScan::WebBrowser1_DocumentComplete()
         showNormal();
     mDialogHook::SetFormTopMost(&owner_);
     mDialogHook::SetFormTopMost(this);
+    // Making the main window topmost maps it anew, above this window that lies at its
+    // own top left: this window is brought back up over it.
+    raise();
+    activateWindow();
     emit pictureComplete();
 }
 
