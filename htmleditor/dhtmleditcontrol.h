@@ -51,6 +51,7 @@ public:
     Error SetDocumentColor(const QString& name, const QString& value) override;
     [[nodiscard]] Result<QString> BodyAttribute(const QString& name) override;
     Error SetBodyAttribute(const QString& name, const QString& value, bool undoStep = false) override;
+    Error WriteBodyAttribute(const QString& name, const QString& value) override;
 
     // -- selection
 

@@ -75,3 +75,8 @@ EditControl::Error DhtmlEditControl::SetBodyAttribute(const QString& name, const
 {
     return failureOf(edit_->SetBodyAttribute(name, value, undoStep));
 }
+
+EditControl::Error DhtmlEditControl::WriteBodyAttribute(const QString& name, const QString& value)
+{
+    return failureOf(edit_->WriteBodyAttribute(name, value));
+}

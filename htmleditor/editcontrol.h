@@ -131,6 +131,9 @@ public:
     {
         return unsupported();
     }
+    // Sets the body attribute to `value` as given: an empty value stays in the page as
+    // the attribute with an empty value (`name=""`) instead of clearing it.
+    virtual Error WriteBodyAttribute(const QString& /*name*/, const QString& /*value*/) { return unsupported(); }
 
     // -- selection
 

@@ -271,9 +271,10 @@ public:
         (void)form_.control_->SetDocumentColor(property, colourText);
     }
     QString bodyProperty(const QString& name) const override { return form_.control_->BodyAttribute(name).value; }
+    // Written as the wizard gives it: an emptied box writes the attribute empty.
     void setBodyProperty(const QString& name, const QString& value) override
     {
-        (void)form_.control_->SetBodyAttribute(name, value);
+        (void)form_.control_->WriteBodyAttribute(name, value);
     }
     // The head text goes before the page's one closing head tag, as the window's
     // own operation puts it (a page without one, or with two, is refused).

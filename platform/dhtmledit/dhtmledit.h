@@ -242,6 +242,9 @@ public:
     // change is one step of the undo history, ordered among the other edits.
     QString BodyAttribute(const QString& name, DhtmlResult* result = nullptr);
     DhtmlResult SetBodyAttribute(const QString& name, const QString& value, bool undoStep = false);
+    // Sets the body attribute to `value` as given: an empty value leaves the attribute in
+    // the page with an empty value (`name=""`) instead of removing it.
+    DhtmlResult WriteBodyAttribute(const QString& name, const QString& value);
 
     // The encoding the page is written in: its file's, UTF-8 for a new page.
     TextEncoding documentEncoding() const { return encoding_; }
@@ -278,6 +281,8 @@ private:
     bool waitReady(DhtmlResult* result);
     QVariant runScript(const QString& code, DhtmlResult* result);
     void takeSnapshot(const QVariantMap& snapshot);
+    // No value removes the attribute.
+    DhtmlResult writeBodyAttribute(const QString& name, const std::optional<QString>& value);
     void takeAnswer(const QVariantMap& snapshot);
     void pageReady(int generation, const QVariantMap& snapshot);
     void applyModes();

@@ -181,11 +181,23 @@ DhtmlResult DhtmlEdit::SetBodyAttribute(const QString& name, const QString& valu
             return refused(QStringLiteral("the page has no body to change"));
         return r;
     }
+    return writeBodyAttribute(name, value.isEmpty() ? std::optional<QString>() : value);
+}
+
+DhtmlResult DhtmlEdit::WriteBodyAttribute(const QString& name, const QString& value)
+{
+    if (!kBodyAttributes.contains(name))
+        return refused(QStringLiteral("unknown body attribute"));
+    return writeBodyAttribute(name, value);
+}
+
+DhtmlResult DhtmlEdit::writeBodyAttribute(const QString& name, const std::optional<QString>& value)
+{
     DhtmlResult r;
     const QVariant done = runScript(QStringLiteral("(function () { var b = document.body; if (!b) return false;"
-                                                   " var v = %2; if (v === '') b.removeAttribute(%1); else b.setAttribute(%1, v);"
+                                                   " var v = %2; if (v === null) b.removeAttribute(%1); else b.setAttribute(%1, v);"
                                                    " return window.__dhtml.snapshot(); })()")
-                                        .arg(jsString(name.toLower()), jsString(value)),
+                                        .arg(jsString(name.toLower()), value ? jsString(*value) : QStringLiteral("null")),
                                     &r);
     if (r.ok() && done.typeId() != QMetaType::QVariantMap)
         return refused(QStringLiteral("the page has no body"));

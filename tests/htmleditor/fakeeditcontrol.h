@@ -271,6 +271,14 @@ public:
         dirty = true;
         return {};
     }
+    Error WriteBodyAttribute(const QString& name, const QString& value) override
+    {
+        if (dead)
+            return deadError();
+        body.insert(name, value);
+        dirty = true;
+        return {};
+    }
 
     // Lets every scheduled completion arrive (and whatever it starts).
     void drain()

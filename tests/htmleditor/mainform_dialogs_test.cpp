@@ -647,6 +647,16 @@ bool waitForPage(EditControl* control, Condition done)
     return done();
 }
 
+// A main window's options with its settings and folders in `dir`.
+MainForm::Options optionsIn(const QTemporaryDir& dir)
+{
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    options.workingDirectory = dir.path();
+    return options;
+}
+
 } // namespace
 
 TEST(DhtmlPageObjects, NodesColoursAndBodyAttributesRoundTrip)
@@ -692,7 +702,55 @@ TEST(DhtmlPageObjects, NodesColoursAndBodyAttributesRoundTrip)
     EXPECT_TRUE(control.DocumentHTML().value.contains(QStringLiteral("topmargin=\"12\"")));
     EXPECT_FALSE(control.SetBodyAttribute(QStringLiteral("topMargin"), QString()).failed());
     EXPECT_FALSE(control.DocumentHTML().value.contains(QStringLiteral("topmargin")));
+    // Written as given, an empty value stays in the page as an empty attribute.
+    EXPECT_FALSE(control.WriteBodyAttribute(QStringLiteral("topMargin"), QString()).failed());
+    EXPECT_TRUE(control.DocumentHTML().value.contains(QStringLiteral("topmargin=\"\"")));
     EXPECT_TRUE(control.BodyAttribute(QStringLiteral("onload")).error.failed());
+    EXPECT_TRUE(control.WriteBodyAttribute(QStringLiteral("onload"), QStringLiteral("x()")).failed());
+}
+
+// The page setup wizard's margins on the web-engine control: each box is written as
+// typed on Exit, an emptied box as an empty attribute, and the saved page keeps them.
+TEST(PageSetupPage, ExitWritesEveryMarginAsTypedEvenEmpty)
+{
+    QTemporaryDir dir;
+    auto* control = new DhtmlEditControl;
+    MainForm form(control, optionsIn(dir));
+    form.resize(640, 480);
+    QString path = dir.filePath(QStringLiteral("margins.html"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(
+        path, "<html><head><title>M</title></head>"
+              "<body topmargin=\"5\" bottommargin=\"8\" leftmargin=\"3\"><p>Text</p></body></html>"));
+    form.DHTMLLoad2(path);
+    ASSERT_TRUE(waitForPage(control, [&] { return control->CurrentDocumentPath().value == path; }));
+
+    form.HTMLTags_Click();
+    htmleditor::frmWizMeta* setup = nullptr;
+    for (auto* window : form.findChildren<htmleditor::frmWizMeta*>())
+        if (window->isVisible())
+            setup = window;
+    ASSERT_NE(setup, nullptr);
+    const auto box = [setup](const char* name) { return setup->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    ASSERT_EQ(box("txtBottom")->text(), QStringLiteral("8"));
+    box("txtTop")->setText(QStringLiteral("12"));
+    box("txtBottom")->clear();
+    box("txtLeft")->clear();
+    setup->Command2_Click();
+
+    const QString html = control->DocumentHTML().value;
+    EXPECT_TRUE(html.contains(QStringLiteral("topmargin=\"12\""))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("bottommargin=\"\""))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("leftmargin=\"\""))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("rightmargin=\"\""))) << html.toStdString();
+
+    testenv::MessageRecorder boxes;
+    form.FileSave_Click();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("bottommargin=\"\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("topmargin=\"12\"")) << saved.toStdString();
 }
 
 // Edit Source on a selection of the page, the source editor window in "Insert2" and
@@ -701,12 +759,8 @@ TEST(DhtmlPageObjects, NodesColoursAndBodyAttributesRoundTrip)
 TEST(SourceHandBackPage, UpdateCodeReplacesExactlyTheSelectedRange)
 {
     QTemporaryDir dir;
-    MainForm::Options options;
-    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
-    options.suiteRoot = dir.filePath(QStringLiteral("root"));
-    options.workingDirectory = dir.path();
     auto* control = new DhtmlEditControl;
-    MainForm form(control, std::move(options));
+    MainForm form(control, optionsIn(dir));
     form.resize(640, 480);
     const auto evaluate = [control](const QString& code) {
         return testenv::runPageScript(control->edit()->view()->page(), code, QWebEngineScript::ApplicationWorld, 60000)
