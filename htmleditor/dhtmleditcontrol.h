@@ -44,6 +44,7 @@ public:
 
     [[nodiscard]] Result<QList<PageNode>> PageNodes() override;
     Error SetNodeOuterHtml(int index, const QString& html) override;
+    Error SelectNode(int index) override;
     [[nodiscard]] Result<QString> ActiveElementHtml() override;
     Error ReplaceActiveElement(const QString& html) override;
     Error ReplaceSelectionRange(const QString& html) override;

@@ -35,6 +35,11 @@ EditControl::Error DhtmlEditControl::SetNodeOuterHtml(int index, const QString& 
     return failureOf(edit_->SetNodeOuterHTML(index, html));
 }
 
+EditControl::Error DhtmlEditControl::SelectNode(int index)
+{
+    return failureOf(edit_->SelectNode(index));
+}
+
 EditControl::Result<QString> DhtmlEditControl::ActiveElementHtml()
 {
     platform::DhtmlResult result;

@@ -113,6 +113,8 @@ public:
     [[nodiscard]] virtual Result<QList<PageNode>> PageNodes() { return {{}, unsupported()}; }
     // Replaces node `index` of PageNodes in place (one undo step).
     virtual Error SetNodeOuterHtml(int /*index*/, const QString& /*html*/) { return unsupported(); }
+    // Selects node `index` of PageNodes as a control (a table or a control only).
+    virtual Error SelectNode(int /*index*/) { return unsupported(); }
     // The outer HTML of the element at the selection, and its replacement (one
     // undo step; for a text selection the element holding its start).
     [[nodiscard]] virtual Result<QString> ActiveElementHtml() { return {{}, unsupported()}; }

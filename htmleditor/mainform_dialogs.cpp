@@ -231,6 +231,7 @@ public:
     {
         return !form_.control_->SetNodeOuterHtml(index, html).failed();
     }
+    void selectElement(int index) override { (void)form_.control_->SelectNode(index); }
     QString pageText() const override
     {
         return Declares::UnmaskMediaLinks(form_.control_->DocumentHTML().value);

@@ -157,6 +157,9 @@ void frmMap::chooseIndex(int index)
     const QString code = map::shownHtml(elements[index].outerHtml);
     baseline_ = code;
     host_.setCodePaneText(code);
+    // A chosen table is also selected in the page, so the table's own commands apply to it.
+    if (chosenTag_.compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0)
+        host_.selectElement(index);
     CommanSet->show();
     const QString caption = QStringLiteral("(%1) <%2>").arg(index).arg(chosenTag_);
     setWindowTitle(caption);

@@ -27,6 +27,8 @@ public:
     // Replaces element `index` in place (one undo step, page marked changed);
     // false when the page refuses.
     virtual bool setOuterHtml(int index, const QString& html) = 0;
+    // Selects element `index` in the page as a control (a table is chosen whole).
+    virtual void selectElement(int /*index*/) {}
     // The page's text as Save writes it (doctype, "<?xml …?>" and encoding kept).
     [[nodiscard]] virtual QString pageText() const = 0;
     // Writes the text to the page file, whole or not at all, and loads it again;

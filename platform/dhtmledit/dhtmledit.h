@@ -226,6 +226,8 @@ public:
     QList<DhtmlNode> PageNodes(DhtmlResult* result = nullptr);
     // Replaces node `index` of PageNodes by `html` as one undoable edit.
     DhtmlResult SetNodeOuterHTML(int index, const QString& html);
+    // Selects node `index` of PageNodes as a control: a table or a control only.
+    DhtmlResult SelectNode(int index);
     // Replaces the active element by `html` as one undoable edit.
     DhtmlResult ReplaceActiveElement(const QString& html);
     // Replaces exactly the selected range by `html` as one undoable edit: the blocks the

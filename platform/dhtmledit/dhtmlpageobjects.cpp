@@ -110,6 +110,26 @@ DhtmlResult DhtmlEdit::SetNodeOuterHTML(int index, const QString& html)
                                    .arg(jsString(html)));
 }
 
+DhtmlResult DhtmlEdit::SelectNode(int index)
+{
+    if (index < 0)
+        return refused(QStringLiteral("no such element"));
+    DhtmlResult r;
+    const QVariantMap answer =
+        runScript(kWalk + QStringLiteral("(function () { var found = null;"
+                                         " __walk(function (n, i) { if (i === %1) { found = n; return true; } return false; });"
+                                         " return window.__dhtml.selectControl(found); })()")
+                              .arg(index),
+                  &r)
+            .toMap();
+    if (!r.ok())
+        return r;
+    takeAnswer(answer.value(QStringLiteral("snap")).toMap());
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        return refused(QStringLiteral("the element cannot be selected as a control"));
+    return r;
+}
+
 DhtmlResult DhtmlEdit::ReplaceActiveElement(const QString& html)
 {
     // A selected control is replaced whole; for a text selection or a caret the

@@ -1132,6 +1132,15 @@ inline constexpr char kDhtmlScript[] = R"JS(
       for (var i = 0; i < el.attributes.length; i++) out[el.attributes[i].name] = el.attributes[i].value;
       return { tag: el.tagName, attributes: out };
     },
+    // Selects a table or a control whole, as a click on it does.
+    selectControl: function (n) {
+      var ok = document.designMode === 'on' && !!n && n.isConnected && (isControl(n) || tableHit(n) === n);
+      if (ok) {
+        controlEl = n;
+        selectWhole(n);
+      }
+      return { ok: ok, snap: snapshot() };
+    },
     active: function () {
       var el = activeElement();
       return el ? el.outerHTML : '';

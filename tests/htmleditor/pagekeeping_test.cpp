@@ -6,6 +6,7 @@
 #include "htmleditor/mainform.h"
 
 #include "codeview/frmcodeeditor.h"
+#include "htmleditor/dialogs/frmmap.h"
 #include "htmleditor/dialogs/tidypass.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
@@ -26,6 +27,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -363,6 +366,40 @@ TEST_F(PageKeepingTest, AClickOnATablesBorderSelectsTheTable)
     form->TableSub_Open();
     EXPECT_FALSE(editTable->isEnabled());
     EXPECT_FALSE(properties->isEnabled());
+}
+
+TEST_F(PageKeepingTest, ATableChosenInThePageMapIsSelectedInThePage)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    open(write(QStringLiteral("map.htm"),
+               "<html><head><title>t</title></head><body><p>before</p>"
+               "<table id=\"t\" border=\"1\"><tr><td>cell text</td></tr></table></body></html>"));
+    // The caret in the paragraph: nothing is selected as a control yet.
+    select(QStringLiteral("p"), 1, 1);
+    ASSERT_EQ(control->SelectionType().value, QStringLiteral("None"));
+    QAction* editTable = item(QStringLiteral("TableSub(14)"));
+    QAction* properties = item(QStringLiteral("TableSub(15)"));
+    ASSERT_NE(editTable, nullptr);
+    ASSERT_NE(properties, nullptr);
+
+    form->Command6_Click();
+    htmleditor::frmMap* map = form->pageMap();
+    ASSERT_NE(map, nullptr);
+    QTreeWidgetItem* table = nullptr;
+    for (QTreeWidgetItemIterator it(map->tree()); *it && !table; ++it)
+        if ((*it)->text(0) == QLatin1String("<TABLE>"))
+            table = *it;
+    ASSERT_NE(table, nullptr);
+    emit map->tree()->itemDoubleClicked(table, 0);
+
+    waitForTag(QStringLiteral("TABLE"));
+    EXPECT_EQ(control->SelectionType().value, QStringLiteral("Control"));
+    EXPECT_TRUE(form->codePaneText().startsWith(QLatin1String("<table id=\"t\"")));
+    form->TableSub_Open();
+    EXPECT_TRUE(editTable->isEnabled());
+    EXPECT_TRUE(properties->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->statusBar()->toolTip() == QLatin1String("TABLE"); }, kWait));
 }
 
 } // namespace
