@@ -5,6 +5,7 @@
 #include "codeview/corvello/frmdocument.h"
 #include "hexview/forms/frmeditor.h"
 #include "magnifier/frmmain.h"
+#include "notepad/frmmain.h"
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
@@ -93,6 +94,14 @@ const std::vector<Program>& programs()
          },
          // The browser window's own buttons.
          {"Back", "Forward", "Stop", "Refresh", "Home", "Search", "UP"}},
+        {"Scrivane",
+         [](const QString& install, Owner& owner) -> QWidget* {
+             notepad::frmMain::Services services;
+             services.settings = platform::SettingsStore(install);
+             services.printerPageWidth = [] { return std::optional<int>(); };
+             return keep<notepad::frmMain>(owner, QString(), std::move(services));
+         },
+         {}},
         {"Corvello",
          [](const QString&, Owner& owner) -> QWidget* {
              // The start-up window stays hidden; the source editor window is the one a user meets.
@@ -146,9 +155,10 @@ TEST_P(MainWindowPictures, EveryToolbarButtonShowsASuitePictureAndNothingOverflo
         // The extension arrow appears only when buttons do not fit.
         const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         ASSERT_NE(more, nullptr);
-        if (program.fitsAtDefaultSize)
+        if (program.fitsAtDefaultSize) {
             EXPECT_FALSE(more->isVisible()) << program.name << ": " << bar->objectName().toStdString()
                                         << " hides buttons at the default size";
+        }
     }
     if (!program.fitsAtDefaultSize)
         std::cout << program.name << " at " << window->width() << " px wide: toolbars still overflow\n";
