@@ -29,7 +29,6 @@
 #include <QWidgetAction>
 
 #include <functional>
-#include <iostream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -46,8 +45,6 @@ struct Program {
     std::function<QWidget*(const QString& install, Owner& owner)> open;
     // Buttons outside the toolbars that carry a picture (check and status buttons).
     std::vector<const char*> buttons;
-    // False only where the window's bands are still wider than its default size.
-    bool fitsAtDefaultSize = true;
 };
 
 // Orbisk's frame with its start page in a real browser window.
@@ -110,10 +107,7 @@ const std::vector<Program>& programs()
              document->Form_Load({}, QDir::currentPath());
              return document->editor();
          },
-         {},
-         // The source editor opens 6500 twips wide; its two bands need more than that
-         // even with small pictures, and arranging them on more rows is still to come.
-         false},
+         {}},
     };
     return list;
 }
@@ -155,13 +149,9 @@ TEST_P(MainWindowPictures, EveryToolbarButtonShowsASuitePictureAndNothingOverflo
         // The extension arrow appears only when buttons do not fit.
         const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         ASSERT_NE(more, nullptr);
-        if (program.fitsAtDefaultSize) {
-            EXPECT_FALSE(more->isVisible()) << program.name << ": " << bar->objectName().toStdString()
-                                        << " hides buttons at the default size";
-        }
+        EXPECT_FALSE(more->isVisible()) << program.name << ": " << bar->objectName().toStdString()
+                                    << " hides buttons at the default size";
     }
-    if (!program.fitsAtDefaultSize)
-        std::cout << program.name << " at " << window->width() << " px wide: toolbars still overflow\n";
     for (const char* name : program.buttons) {
         const auto* button = window->findChild<QAbstractButton*>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << program.name << ": " << name;
