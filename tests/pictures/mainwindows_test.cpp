@@ -21,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -28,6 +30,7 @@
 #include <QWebEngineProfile>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -163,5 +166,55 @@ INSTANTIATE_TEST_SUITE_P(Programs, MainWindowPictures, ::testing::Range<size_t>(
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(programs().at(info.param).name);
                          });
+
+// The source editor's bands, laid out narrower and wider than the default: the
+// buttons go on over as many rows as the width needs, in their order, and no
+// row ever hides one; a wide window needs no further rows.
+TEST(SourceEditorBands, EveryButtonStaysShownInOrderAtAnyWidth)
+{
+    static platform::SettingsStore settings = platform::SettingsStore::user();
+    corvello::frmDocument document(settings);
+    document.Form_Load({}, QDir::currentPath());
+    QWidget* window = document.editor();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* cool = window->findChild<QWidget*>(QStringLiteral("CoolBar1"));
+    auto* band = window->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    ASSERT_TRUE(cool && band);
+
+    for (const int width : {300, 433, 1400}) {
+        window->resize(width, window->height());
+        QApplication::sendPostedEvents();
+        cool->layout()->activate();
+        QApplication::sendPostedEvents();
+
+        // The rows from top to bottom, as the user reads them.
+        QList<QToolBar*> rows;
+        for (QToolBar* bar : cool->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+            if (bar->isVisible())
+                rows.append(bar);
+        }
+        std::sort(rows.begin(), rows.end(), [](QToolBar* a, QToolBar* b) { return a->y() < b->y(); });
+        QStringList shown;
+        for (QToolBar* row : rows) {
+            const auto* more = row->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            ASSERT_NE(more, nullptr);
+            EXPECT_FALSE(more->isVisible()) << width << " px: " << row->objectName().toStdString() << " hides buttons";
+            for (QAction* action : row->actions()) {
+                auto* button = qobject_cast<QToolButton*>(row->widgetForAction(action));
+                if (button && button->isVisible() && action->parent() == band)
+                    shown << action->data().toString();
+            }
+        }
+        QStringList commands;
+        for (QAction* action : band->actions())
+            commands << action->data().toString();
+        EXPECT_EQ(shown, commands) << width << " px";
+        if (width == 1400)
+            EXPECT_EQ(rows.size(), 2) << "a wide window shows the two bands on one row each";
+        else
+            EXPECT_GT(rows.size(), 2) << width << " px";
+    }
+}
 
 } // namespace
