@@ -1,5 +1,6 @@
 #include "codeview/frmcodeeditor.h"
 
+#include "codeview/bandrows.h"
 #include "codeview/colourpicker.h"
 #include "codeview/editorinserttarget.h"
 #include "codeview/macrofiles.h"
@@ -200,7 +201,7 @@ void frmCodeEditor::createControls()
         CmdCancel->hide();
     }
 
-    Toolbar2 = new QToolBar(CoolBar1);
+    Toolbar2 = new codeview::BandRows(coolBands_, CoolBar1);
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
     coolBands_->addWidget(Toolbar2);
     TagCombo = new QComboBox(Toolbar2);
@@ -820,6 +821,12 @@ void frmCodeEditor::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     layoutMenuRows();
+    // The bands go on over further rows rather than hide buttons; the cool bar is
+    // as wide as the window, less its frame.
+    for (QToolBar* band : {MainToolbar, Toolbar2}) {
+        if (auto* rows = dynamic_cast<codeview::BandRows*>(band))
+            rows->flow(width() - 2 * CoolBar1->frameWidth());
+    }
     layoutControls();
 }
 

@@ -1,5 +1,6 @@
 // The source editor window's file commands, snippet menus, tool bars and Text
 // Stats: what the window does with its text besides handing it back.
+#include "codeview/bandrows.h"
 #include "codeview/frmcodeeditor.h"
 
 #include "codeview/colourpicker.h"
@@ -503,7 +504,7 @@ void frmCodeEditor::ce1MouseUp(int /*button*/)
 
 void frmCodeEditor::createMainToolbar()
 {
-    MainToolbar = new QToolBar(CoolBar1);
+    MainToolbar = new codeview::BandRows(coolBands_, CoolBar1);
     MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
     coolBands_->insertWidget(0, MainToolbar); // the first band
     // Small pictures, as the buttons had before: more of the band fits the narrow window.

@@ -12,6 +12,7 @@
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/gui/rtfformat.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
@@ -36,7 +37,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -381,39 +381,21 @@ void frmMain::createToolBar()
     TB = addToolBar(QStringLiteral("Toolbar"));
     TB->setObjectName(QStringLiteral("TB"));
     TB->setMovable(false);
-    struct Button {
-        const char* tip;
-        QStyle::StandardPixmap icon;
-    };
-    const Button buttons[19] = {
-        {nullptr, QStyle::SP_CustomBase},
-        {"New", QStyle::SP_FileIcon},
-        {"Open", QStyle::SP_DialogOpenButton},
-        {"Save", QStyle::SP_DialogSaveButton},
-        {"Print", QStyle::SP_FileDialogDetailedView},
-        {nullptr, QStyle::SP_CustomBase},
-        {"Cut", QStyle::SP_DialogDiscardButton},
-        {"Copy", QStyle::SP_FileDialogNewFolder},
-        {"Paste", QStyle::SP_FileDialogContentsView},
-        {"Delete", QStyle::SP_TrashIcon},
-        {nullptr, QStyle::SP_CustomBase},
-        {"Select All", QStyle::SP_FileDialogListView},
-        {nullptr, QStyle::SP_CustomBase},
-        {"Undo", QStyle::SP_ArrowBack},
-        {"Redo", QStyle::SP_ArrowForward},
-        {nullptr, QStyle::SP_CustomBase},
-        {"Find", QStyle::SP_FileDialogInfoView},
-        {nullptr, QStyle::SP_CustomBase},
-        {"Mail it", QStyle::SP_DirLinkIcon},
+    // The buttons by their tool tips, which are also their slots in the suite's
+    // picture table; a gap is a separator.
+    const char* const buttons[19] = {
+        nullptr, "New", "Open", "Save", "Print", nullptr, "Cut", "Copy", "Paste", "Delete", nullptr,
+        "Select All", nullptr, "Undo", "Redo", nullptr, "Find", nullptr, "Mail it",
     };
     for (int i = 1; i <= 18; ++i) {
-        if (!buttons[i].tip) {
+        if (!buttons[i]) {
             TB->addSeparator();
             continue;
         }
-        QAction* b = TB->addAction(style()->standardIcon(buttons[i].icon), QString::fromLatin1(buttons[i].tip));
+        const QString tip = QString::fromLatin1(buttons[i]);
+        QAction* b = TB->addAction(pictures::icon(pictures::tables::notepad, tip), tip);
         b->setObjectName(QStringLiteral("TB%1").arg(i));
-        b->setToolTip(QString::fromLatin1(buttons[i].tip));
+        b->setToolTip(tip);
         tbButtons_[std::size_t(i)] = b;
     }
     connect(tbButtons_[1], &QAction::triggered, this, &frmMain::mnuFileNew_Click);
@@ -438,8 +420,8 @@ void frmMain::createStatusBar()
     const char* tips[5] = {nullptr, "File path", "Cursor position", "Selection length", "File size"};
     // Panel 1's picture: the link or mail picture, or none.
     const int side = sb->fontMetrics().height();
-    linkPicture_ = style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(side, side);
-    mailPicture_ = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side);
+    linkPicture_ = pictures::icon(pictures::tables::notepad, QStringLiteral("Link")).pixmap(side, side);
+    mailPicture_ = pictures::icon(pictures::tables::notepad, QStringLiteral("Mail")).pixmap(side, side);
     panel1PictureLabel_ = new QLabel(sb);
     panel1PictureLabel_->setObjectName(QStringLiteral("SBPanel1Picture"));
     sb->addWidget(panel1PictureLabel_);

@@ -13,5 +13,6 @@ extern const Table sourceEditor;  // the source editor's main toolbar
 extern const Table orbiskFrame;   // Orbisk's two browser bands
 extern const Table orbiskCategories; // Orbisk's search categories
 extern const Table orbiskBrowser;  // an Orbisk browser window's buttons
+extern const Table notepad;       // Scrivane's toolbar and link pictures
 
 } // namespace pictures::tables

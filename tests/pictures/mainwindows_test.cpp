@@ -5,6 +5,7 @@
 #include "codeview/corvello/frmdocument.h"
 #include "hexview/forms/frmeditor.h"
 #include "magnifier/frmmain.h"
+#include "notepad/frmmain.h"
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
@@ -20,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -27,8 +30,8 @@
 #include <QWebEngineProfile>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
-#include <iostream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -45,8 +48,6 @@ struct Program {
     std::function<QWidget*(const QString& install, Owner& owner)> open;
     // Buttons outside the toolbars that carry a picture (check and status buttons).
     std::vector<const char*> buttons;
-    // False only where the window's bands are still wider than its default size.
-    bool fitsAtDefaultSize = true;
 };
 
 // Orbisk's frame with its start page in a real browser window.
@@ -93,6 +94,14 @@ const std::vector<Program>& programs()
          },
          // The browser window's own buttons.
          {"Back", "Forward", "Stop", "Refresh", "Home", "Search", "UP"}},
+        {"Scrivane",
+         [](const QString& install, Owner& owner) -> QWidget* {
+             notepad::frmMain::Services services;
+             services.settings = platform::SettingsStore(install);
+             services.printerPageWidth = [] { return std::optional<int>(); };
+             return keep<notepad::frmMain>(owner, QString(), std::move(services));
+         },
+         {}},
         {"Corvello",
          [](const QString&, Owner& owner) -> QWidget* {
              // The start-up window stays hidden; the source editor window is the one a user meets.
@@ -101,10 +110,7 @@ const std::vector<Program>& programs()
              document->Form_Load({}, QDir::currentPath());
              return document->editor();
          },
-         {},
-         // The source editor opens 6500 twips wide; its two bands need more than that
-         // even with small pictures, and arranging them on more rows is still to come.
-         false},
+         {}},
     };
     return list;
 }
@@ -146,12 +152,9 @@ TEST_P(MainWindowPictures, EveryToolbarButtonShowsASuitePictureAndNothingOverflo
         // The extension arrow appears only when buttons do not fit.
         const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         ASSERT_NE(more, nullptr);
-        if (program.fitsAtDefaultSize)
-            EXPECT_FALSE(more->isVisible()) << program.name << ": " << bar->objectName().toStdString()
-                                        << " hides buttons at the default size";
+        EXPECT_FALSE(more->isVisible()) << program.name << ": " << bar->objectName().toStdString()
+                                    << " hides buttons at the default size";
     }
-    if (!program.fitsAtDefaultSize)
-        std::cout << program.name << " at " << window->width() << " px wide: toolbars still overflow\n";
     for (const char* name : program.buttons) {
         const auto* button = window->findChild<QAbstractButton*>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << program.name << ": " << name;
@@ -163,5 +166,55 @@ INSTANTIATE_TEST_SUITE_P(Programs, MainWindowPictures, ::testing::Range<size_t>(
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(programs().at(info.param).name);
                          });
+
+// The source editor's bands, laid out narrower and wider than the default: the
+// buttons go on over as many rows as the width needs, in their order, and no
+// row ever hides one; a wide window needs no further rows.
+TEST(SourceEditorBands, EveryButtonStaysShownInOrderAtAnyWidth)
+{
+    static platform::SettingsStore settings = platform::SettingsStore::user();
+    corvello::frmDocument document(settings);
+    document.Form_Load({}, QDir::currentPath());
+    QWidget* window = document.editor();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* cool = window->findChild<QWidget*>(QStringLiteral("CoolBar1"));
+    auto* band = window->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    ASSERT_TRUE(cool && band);
+
+    for (const int width : {300, 433, 1400}) {
+        window->resize(width, window->height());
+        QApplication::sendPostedEvents();
+        cool->layout()->activate();
+        QApplication::sendPostedEvents();
+
+        // The rows from top to bottom, as the user reads them.
+        QList<QToolBar*> rows;
+        for (QToolBar* bar : cool->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+            if (bar->isVisible())
+                rows.append(bar);
+        }
+        std::sort(rows.begin(), rows.end(), [](QToolBar* a, QToolBar* b) { return a->y() < b->y(); });
+        QStringList shown;
+        for (QToolBar* row : rows) {
+            const auto* more = row->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            ASSERT_NE(more, nullptr);
+            EXPECT_FALSE(more->isVisible()) << width << " px: " << row->objectName().toStdString() << " hides buttons";
+            for (QAction* action : row->actions()) {
+                auto* button = qobject_cast<QToolButton*>(row->widgetForAction(action));
+                if (button && button->isVisible() && action->parent() == band)
+                    shown << action->data().toString();
+            }
+        }
+        QStringList commands;
+        for (QAction* action : band->actions())
+            commands << action->data().toString();
+        EXPECT_EQ(shown, commands) << width << " px";
+        if (width == 1400)
+            EXPECT_EQ(rows.size(), 2) << "a wide window shows the two bands on one row each";
+        else
+            EXPECT_GT(rows.size(), 2) << width << " px";
+    }
+}
 
 } // namespace
