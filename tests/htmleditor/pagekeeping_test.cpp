@@ -3,6 +3,7 @@
 // saved bytes are in the charset the page declares, and the selection kinds (caret, text,
 // control, table) are the ones the page really has.
 #include "htmleditor/dhtmleditcontrol.h"
+#include "htmleditor/insertsnippets.h"
 #include "htmleditor/mainform.h"
 
 #include "codeview/frmcodeeditor.h"
@@ -294,6 +295,21 @@ TEST_F(PageKeepingTest, CommandsInsertTheAuthorsMarkupAndChangeOnlyTheSelection)
         ASSERT_FALSE(control->ExecCommand(5033, EditControl::kDefault).error.failed());
         EXPECT_EQ(body(), QString::fromLatin1(row.expected));
     }
+}
+
+// The embedded sound's markup says hidden="false"; inserted as markup the engine would
+// take that as hidden and drop the element without a word.
+TEST_F(PageKeepingTest, AnEmbeddedSoundReachesThePage)
+{
+    load(QStringLiteral("<p id=\"p\">one two</p>"));
+    select(QStringLiteral("#p"), 4, 4);
+    form->InsertHTMLAtSelection(InsertSnippets::embedSound(QStringLiteral("tune.wav")));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('embed').length")).toInt(), 1) << body().toStdString();
+    EXPECT_TRUE(evaluate(QStringLiteral("(document.querySelector('embed')||{}).getAttribute ? "
+                                        "document.querySelector('embed').getAttribute('src') : ''"))
+                    .toString()
+                    .startsWith(QStringLiteral("tune.wav")))
+        << body().toStdString();
 }
 
 TEST_F(PageKeepingTest, FileLinksFollowTheRealSelection)
