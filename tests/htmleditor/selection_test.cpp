@@ -8,6 +8,7 @@
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
+#include "tests/htmleditor/realpage.h"
 
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
@@ -401,39 +402,10 @@ protected:
 
     void TearDown() override { QApplication::clipboard()->clear(); }
 
-    void load(const QString& body)
-    {
-        QSignalSpy complete(control, &EditControl::DocumentComplete);
-        ASSERT_FALSE(control->SetDocumentHTML(QStringLiteral("<html><head></head><body>") + body +
-                                              QStringLiteral("</body></html>"))
-                         .failed());
-        ASSERT_TRUE(complete.wait(kWait));
-    }
-
-    QVariant evaluate(const QString& code)
-    {
-        const std::optional<QVariant> answer =
-            testenv::runPageScript(control->edit()->view()->page(), code, QWebEngineScript::ApplicationWorld, kWait);
-        EXPECT_TRUE(answer.has_value()) << code.toStdString();
-        return answer.value_or(QVariant());
-    }
-
-    // Selects the text `from`..`to` of the first text node under `selector` (a caret when
-    // they are equal), or the whole element when `to` is -1.
-    void select(const QString& selector, int from, int to)
-    {
-        evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
-                                "if(%3<0)r.selectNode(e);else{var t=document.createTreeWalker(e,4).nextNode();"
-                                "r.setStart(t,%2);r.setEnd(t,%3);}"
-                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
-                     .arg(selector)
-                     .arg(from)
-                     .arg(to));
-        // A command's answer carries the state the selection left.
-        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
-    }
-
-    QString body() { return evaluate(QStringLiteral("document.body.innerHTML")).toString(); }
+    void load(const QString& body) { realpage::load(control, body); }
+    QVariant evaluate(const QString& code) { return realpage::evaluate(control, code); }
+    void select(const QString& selector, int from, int to) { realpage::select(control, selector, from, to); }
+    QString body() { return realpage::body(control); }
 
     QTemporaryDir dir;
     DhtmlEditControl* control = nullptr;
