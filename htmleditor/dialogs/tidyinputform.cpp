@@ -4,6 +4,7 @@
 
 #include "platform/core/launcher.h"
 #include "platform/core/twips.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
@@ -37,11 +38,13 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     place(new QLabel(QStringLiteral("Configuration File"), this), "ConfigLabel", 60, 60, 1365, 255);
     ConfigFile = new QLineEdit(this);
     place(ConfigFile, "ConfigFile", 1440, 30, 5835, 288);
+    platform::fitCaption(findChild<QLabel*>(QStringLiteral("ConfigLabel")), ConfigFile);
     auto* edit = new QPushButton(QStringLiteral("Edit.."), this);
     place(edit, "Browse4Config", 7320, 30, 1035, 312);
     place(new QLabel(QStringLiteral("Error Report File"), this), "Label1", 60, 390, 1335, 255);
     ErrorFile = new QLineEdit(this);
     place(ErrorFile, "ErrorFile", 1440, 390, 5835, 288);
+    platform::fitCaption(findChild<QLabel*>(QStringLiteral("Label1")), ErrorFile);
     auto* view = new QPushButton(QStringLiteral("View.."), this);
     place(view, "Browse4Error", 7320, 390, 1035, 315);
     place(new QLabel(QStringLiteral("Input code:"), this), "Label2", 60, 720, 2655, 195);

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -193,6 +194,18 @@ frmSymbols::frmSymbols(InsertTarget& target, Style style, QWidget* owner)
                        static_cast<QWidget*>(cmdCopy_), static_cast<QWidget*>(cmdClose_)}) {
         const QRect grown(w->pos(), w->size().expandedTo(w->minimumSizeHint()));
         w->setGeometry(platform::pullInside(grown, rect()));
+    }
+    // Grown buttons of the bottom row would overlap: from the right, each keeps clear of
+    // the one after it, and the text box gives up what the buttons need.
+    QWidget* row[] = {txtInsert_, cmdInsert_, cmdCopy_, cmdClose_};
+    for (int i = 2; i >= 0; --i) {
+        const int limit = row[i + 1]->x() - 2;
+        if (row[i]->geometry().right() <= limit)
+            continue;
+        if (row[i] == txtInsert_)
+            row[i]->setFixedWidth(std::max(0, limit - row[i]->x() + 1));
+        else
+            row[i]->move(limit + 1 - row[i]->width(), row[i]->y());
     }
     Form_Load();
 }

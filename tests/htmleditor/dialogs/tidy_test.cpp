@@ -1,4 +1,5 @@
 #include "htmleditor/dialogs/tidyinputform.h"
+#include "tests/support/captions.h"
 #include "htmleditor/dialogs/tidypass.h"
 
 #include "platform/core/launcher.h"
@@ -232,4 +233,17 @@ TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
     TidyInputForm form(host, launcher, debug.path());
     EXPECT_EQ(form.statusText(), pass.messages.join('\n'));
     EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
+}
+
+// Every button, box and label of the Tidy window is drawn whole at the default font.
+TEST(TidyDialog, CaptionsAreNotCut)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    const QStringList cut = testenv::cutCaptions(&form);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }

@@ -3,6 +3,7 @@
 #include "htmleditor/auxiliary/insertdialogs/form3.h"
 #include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
 #include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
+#include "tests/support/captions.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -256,4 +257,21 @@ TEST(frmSymbols, AFontWithoutTheGlyphsStillShowsEveryCell)
     fallback.cboFonts()->addItem("marker");
     fallback.cboFonts_DropDown();
     EXPECT_EQ(fallback.cboFonts()->count(), listed + 1);
+}
+
+// The date and symbol dialogs, as Lumbrae and Orbisk open them, draw every caption whole.
+TEST(InsertDialogs, CaptionsAreNotCut)
+{
+    RecordingTarget target;
+    for (const bool shell : {false, true}) {
+        SCOPED_TRACE(shell ? "Orbisk" : "Lumbrae");
+        Form3 date(target, shell ? Form3::Style::shell() : Form3::Style{}, nullptr, fixedClock);
+        frmSymbols symbols(target, shell ? frmSymbols::Style::shell() : frmSymbols::Style{});
+        for (QWidget* window : {static_cast<QWidget*>(&date), static_cast<QWidget*>(&symbols)}) {
+            window->show();
+            const QStringList cut = testenv::cutCaptions(window);
+            EXPECT_TRUE(cut.isEmpty()) << window->windowTitle().toStdString() << ": "
+                                       << cut.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
 }
