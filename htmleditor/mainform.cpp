@@ -436,7 +436,17 @@ void MainForm::buildStatusBar()
     panel2_->setObjectName(QStringLiteral("StatusBar1_Panel2"));
     // Its words hold tag names in angle brackets: they are shown as written.
     panel2_->setTextFormat(Qt::PlainText);
+    const auto pictureHolder = [bar](const QLabel* panel) {
+        auto* holder = new QLabel(bar);
+        holder->setObjectName(panel->objectName() + QStringLiteral("Picture"));
+        holder->setFixedSize(16, 16);
+        return holder;
+    };
+    panel1Picture_ = pictureHolder(panel1_);
+    panel2Picture_ = pictureHolder(panel2_);
+    bar->addWidget(panel1Picture_);
     bar->addWidget(panel1_, 1);
+    bar->addWidget(panel2Picture_);
     bar->addWidget(panel2_);
     auto addButton = [bar](const QString& name, const QString& tip) {
         auto* button = new QToolButton(bar);
@@ -463,9 +473,15 @@ void MainForm::setPicture(QWidget* widget, const QString& key)
     // The picture is named by its image-list key; the key is what the window
     // and its tests go by, the drawing is free.
     widget->setProperty("picture", key);
-    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3) {
+    const QIcon picture = statusPicture(key);
+    if (widget == panel1_ || widget == panel2_) {
+        QLabel* holder = widget == panel1_ ? panel1Picture_ : panel2Picture_;
+        holder->setPixmap(picture.isNull() ? QPixmap() : picture.pixmap(holder->size()));
+    } else if (widget == CommandProperties) {
+        CommandProperties->setIcon(picture);
+    } else if (auto* button = qobject_cast<QToolButton*>(widget); button && button != Command3) {
         button->setText(key);
-        button->setIcon(statusPicture(key));
+        button->setIcon(picture);
     }
 }
 

@@ -38,6 +38,15 @@ constexpr Slot rows[] = {
     {"ON", "document-preview", "Preview mode: the page is shown as browsed"},
     {"OFF", "document-edit", "Edit mode: the page is edited"},
     {"CODE", "format-text-code", "Edit the source code"},
+    // The status panels' pictures beside their text, and the properties button
+    // over the page, by what is selected.
+    {"IE", "text-html", "Panel 1: the page being edited"},
+    {"ERR", "dialog-error", "Panel 2: the page reported a failure"},
+    {"A", "insert-link", "A link is selected"},
+    {"IMG", "image-x-generic", "A picture is selected"},
+    {"TABLE", "insert-table", "A table is selected"},
+    {"T", "edit-select-text", "Text or a form is selected"},
+    {"CTRL", "view-form-action", "A form control is selected"},
     // Menu items, by name.
     {"FileNew", "document-new", "New Project"},
     {"FileNewWindow", "window-new", "New Window"},
