@@ -14,5 +14,8 @@ extern const Table orbiskFrame;   // Orbisk's two browser bands
 extern const Table orbiskCategories; // Orbisk's search categories
 extern const Table orbiskBrowser;  // an Orbisk browser window's buttons
 extern const Table notepad;       // Scrivane's toolbar and link pictures
+extern const Table lumbrae;       // Lumbrae's tool bands, status buttons and menus
+extern const Table pictureEditor; // the picture editor's tool bar and menus
+extern const Table capture;       // capture's toolbar and menus
 
 } // namespace pictures::tables

@@ -61,6 +61,8 @@ TEST(Pictures, EveryRowOfEveryTableHasAPicture)
         {"source editor", pictures::tables::sourceEditor}, {"Orbisk", pictures::tables::orbiskFrame},
         {"Orbisk's categories", pictures::tables::orbiskCategories},
         {"Orbisk's browser", pictures::tables::orbiskBrowser},
+        {"Lumbrae", pictures::tables::lumbrae},        {"picture editor", pictures::tables::pictureEditor},
+        {"capture", pictures::tables::capture},
     };
     for (const auto& t : tables) {
         ASSERT_FALSE(t.table.empty()) << t.program;

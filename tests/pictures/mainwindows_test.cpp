@@ -2,10 +2,16 @@
 // toolbar button and check button shows a picture from the suite's icon set (the
 // theme's or the library's own drawing, never a caption or a letter), and no
 // toolbar hides buttons behind its extension arrow.
+#include "capture/mdiform1.h"
 #include "codeview/corvello/frmdocument.h"
 #include "hexview/forms/frmeditor.h"
+#include "htmleditor/dhtmleditcontrol.h"
+#include "htmleditor/mainform.h"
 #include "magnifier/frmmain.h"
 #include "notepad/frmmain.h"
+#include "picture/form1.h"
+#include "picture/picturedialogs.h"
+#include "picture/picturehost.h"
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
@@ -57,6 +63,22 @@ struct OrbiskFrame : QObject {
     QWebEngineProfile* profile = new QWebEngineProfile(this); // off the record
     shell::BrowserFactory factory{profile};
     std::unique_ptr<frmMain> frame;
+};
+
+// The picture editor with a host that stands for no document program.
+struct PictureEditor : QObject, picture::PictureHost {
+    QString programTitle() const override { return QStringLiteral("Velmora"); }
+    ActiveChild activeChild() const override { return ActiveChild::None; }
+    void pasteIntoDocument(const QImage&) override {}
+    void embedIntoDocument(const QString&) override {}
+    void setBackground(const QImage&) override {}
+    void openBrowserWindow(const QString&, const QString&) override {}
+    void popupPlugs(const QPoint&) override {}
+    void popupHelp(const QPoint&) override {}
+    void editorClosed() override {}
+
+    picture::StandardPictureDialogs dialogs;
+    std::unique_ptr<picture::Form1> window;
 };
 
 template <typename Window, typename... Args>
@@ -111,8 +133,69 @@ const std::vector<Program>& programs()
              return document->editor();
          },
          {}},
+        {"Lumbrae",
+         [](const QString& install, Owner& owner) -> QWidget* {
+             // The real page editing control, as the program starts it.
+             MainForm::Options options;
+             options.settings = platform::SettingsStore(QDir(install).filePath(QStringLiteral("config")));
+             options.suiteRoot = QDir(install).filePath(QStringLiteral("root"));
+             options.workingDirectory = install;
+             auto* form = keep<MainForm>(owner, new DhtmlEditControl, std::move(options));
+             form->Form_Load(QString());
+             return form;
+         },
+         // The second band's picture buttons and the status bar's buttons.
+         {"Command4", "Command5", "Command3", "Command6", "cmdData", "cmdPreview", "cmdCode"}},
+        {"PictureEditor",
+         [](const QString&, Owner& owner) -> QWidget* {
+             auto* editor = new PictureEditor;
+             owner.reset(editor);
+             editor->window = std::make_unique<picture::Form1>(*editor, editor->dialogs);
+             return editor->window.get();
+         },
+         {}},
+        {"Capture",
+         [](const QString& install, Owner& owner) -> QWidget* {
+             QDir(install).mkpath(QStringLiteral("root/Temp"));
+             CaptureContext context;
+             context.installFolder = install;
+             context.suiteRoot = QDir(install).filePath(QStringLiteral("root"));
+             context.settings = platform::SettingsStore(QDir(install).filePath(QStringLiteral("config")));
+             context.clock = [] { return QDateTime::currentDateTime(); };
+             context.grabScreen = [] { return QImage(); };
+             auto* frame = keep<MDIForm1>(owner, std::move(context));
+             // The program opens its picture window (and with it the menus) at start.
+             frame->pictureWindow();
+             return frame;
+         },
+         {}},
     };
     return list;
+}
+
+// Menu items of standard commands, by name, and the theme's picture each must show:
+// the one a user knows from other programs (a printer for Print, scissors for Cut).
+struct MenuPicture {
+    const char* item;
+    const char* iconName;
+};
+std::vector<MenuPicture> menuPictures(const std::string& program)
+{
+    if (program == "Lumbrae")
+        return {{"FileNew", "document-new"},    {"FileOpen", "document-open"},      {"FileSave", "document-save"},
+                {"FileSaveAs", "document-save-as"}, {"mnuFilePrint", "document-print"}, {"mnuditUndo", "edit-undo"},
+                {"mnuditRedo", "edit-redo"},    {"mnuEditCut", "edit-cut"},         {"mnuEditCopy", "edit-copy"},
+                {"mnuEditPaste", "edit-paste"}, {"mnuEditFind", "edit-find"},       {"FileExit", "application-exit"}};
+    if (program == "PictureEditor")
+        return {{"mnuFileNew", "document-new"},   {"mnuFileOpen", "document-open"}, {"mnuFileSave", "document-save"},
+                {"mnuFileSaveAs", "document-save-as"}, {"mnuFilePrint", "document-print"}, {"mnuEditUndo", "edit-undo"},
+                {"mnuEditCut", "edit-cut"},       {"mnuEditCopy", "edit-copy"},     {"mnuEditPaste", "edit-paste"},
+                {"mnuEditCromp", "transform-crop"}, {"mnuFilePreview", "document-preview"}};
+    if (program == "Capture")
+        return {{"mnuOpen", "document-open"}, {"mnuSave", "document-save-as"}, {"mnuPrint", "document-print"},
+                {"mnuCopy", "edit-copy"},     {"mnuPaste", "edit-paste"},      {"mnuCrop", "transform-crop"},
+                {"mnuExit", "application-exit"}};
+    return {};
 }
 
 QString describe(const QAction* action)
@@ -159,6 +242,12 @@ TEST_P(MainWindowPictures, EveryToolbarButtonShowsASuitePictureAndNothingOverflo
         const auto* button = window->findChild<QAbstractButton*>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << program.name << ": " << name;
         EXPECT_NE(pictures::sourceOf(button->icon()), pictures::Source::None) << program.name << ": " << name;
+    }
+    for (const MenuPicture& row : menuPictures(program.name)) {
+        const auto* item = window->findChild<QAction*>(QLatin1String(row.item));
+        ASSERT_NE(item, nullptr) << program.name << ": " << row.item;
+        EXPECT_EQ(item->icon().cacheKey(), pictures::named(QLatin1String(row.iconName)).cacheKey())
+            << program.name << ": " << row.item << " should show " << row.iconName;
     }
 }
 
