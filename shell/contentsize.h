@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace shell {
+namespace platform {
 
 // Grows a control placed at its designed twips to the room its own content
 // needs (the designs were measured with other fonts than this system has), and
@@ -16,4 +16,4 @@ inline void growToContent(QWidget* control)
     control->setGeometry(parent ? platform::pullInside(place, parent->rect()) : place);
 }
 
-} // namespace shell
+} // namespace platform

@@ -2,8 +2,6 @@
 
 #include "shell/contentsize.h"
 
-#include "shell/module1.h"
-
 #include "platform/widgets/dpi.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/windowplacement.h"
@@ -193,7 +191,7 @@ void frmAbout::buildControls()
     cmdOK->setGeometry(platform::twipsToPixels(setup_.okTwips, dpi));
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     for (QWidget* control : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label4), static_cast<QWidget*>(cmdOK)})
-        shell::growToContent(control);
+        platform::growToContent(control);
 }
 
 void frmAbout::Form_Load()
@@ -202,7 +200,7 @@ void frmAbout::Form_Load()
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Text1->setPlainText(text);
     if (setup_.topmost == AboutTopmost::AtLoad)
-        Module1::MakeTopmost(this);
+        platform::setTopmost(this, true);
 }
 
 frmAbout* frmAbout::showFor(AboutProgram program, QWidget* owner)
@@ -253,7 +251,7 @@ bool frmAbout::event(QEvent* event)
 
 void frmAbout::Form_Activate()
 {
-    Module1::MakeTopmost(this);
+    platform::setTopmost(this, true);
     emit madeTopmost();
 }
 

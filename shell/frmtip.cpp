@@ -94,7 +94,7 @@ frmTip::frmTip(frmMain* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_
     connect(ok, &QPushButton::clicked, this, &frmTip::cmdOK_Click);
     for (QWidget* control : {static_cast<QWidget*>(picture), static_cast<QWidget*>(heading),
                              static_cast<QWidget*>(next), static_cast<QWidget*>(ok)})
-        shell::growToContent(control);
+        platform::growToContent(control);
     Form_Load();
 }
 
