@@ -1,6 +1,6 @@
 #include "shell/frmtip.h"
 
-#include "shell/contentsize.h"
+#include "platform/widgets/contentsize.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"

@@ -8,7 +8,7 @@
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
-#include "htmleditor/dialogs/tidypass.h"
+#include "pagewizards/tidypass.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 #include "tests/htmleditor/realpage.h"

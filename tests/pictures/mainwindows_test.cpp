@@ -2,7 +2,7 @@
 // toolbar button and check button shows a picture from the suite's icon set (the
 // theme's or the library's own drawing, never a caption or a letter), and no
 // toolbar hides buttons behind its extension arrow.
-#include "codeview/corvello/frmdocument.h"
+#include "corvello/frmdocument.h"
 #include "hexview/forms/frmeditor.h"
 #include "magnifier/frmmain.h"
 #include "notepad/frmmain.h"
