@@ -1,8 +1,8 @@
 // A Tidy pass of the source editor's dialog on a 1 MB messy page (tens of thousands
 // of messages) against the tidy command writing its report to a file, and the time
 // until the dialog has run its first pass. Run: build/bench/tidy_bench
-#include "htmleditor/dialogs/tidyinputform.h"
-#include "htmleditor/dialogs/tidypass.h"
+#include "pagewizards/tidyinputform.h"
+#include "pagewizards/tidypass.h"
 
 #include "platform/core/launcher.h"
 

@@ -5,9 +5,9 @@
 #include "capture/frmscreencapture.h"
 #include "capture/keyindicators.h"
 
-#include "picture/cdibsection.h"
-#include "picture/minteljpeglibrary.h"
-#include "picture/wholepicture.h"
+#include "imaging/cdibsection.h"
+#include "imaging/minteljpeglibrary.h"
+#include "imaging/wholepicture.h"
 
 #include "platform/pictures/actionpictures.h"
 #include "platform/pictures/tables.h"

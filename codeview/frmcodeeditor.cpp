@@ -7,7 +7,7 @@
 #include "codeview/printersetup.h"
 #include "codeview/sourceeditorhost.h"
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/codemaxsettings.h"
 #include "platform/codeedit/editorglobals.h"

@@ -19,7 +19,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QApplication>
 #include <QClipboard>

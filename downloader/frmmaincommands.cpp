@@ -7,11 +7,11 @@
 
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
+#include "platform/core/registrytext.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
-#include "shell/browser/browserfactory.h"
 #include "platform/webview/navigationrules.h"
-#include "shell/module1.h"
+#include "platform/webview/offlineinterceptor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -484,9 +484,9 @@ void frmMain::mnuViewStop_Click()
 void frmMain::mnuViewFavorites_Click()
 {
     const platform::RegistryStore registry(platform::Folders::suiteRoot());
-    const QString folder = Module1::RegReadString(registry, platform::RegRoot::CurrentUser,
-                                                  QString::fromLatin1(platform::kShellFoldersKey), QStringLiteral("Favorites"),
-                                                  platform::Folders::suitePath(QStringLiteral("Favorites")));
+    const QString folder = platform::readRegistryString(registry, platform::RegRoot::CurrentUser,
+                                                        QString::fromLatin1(platform::kShellFoldersKey), QStringLiteral("Favorites"),
+                                                        platform::Folders::suitePath(QStringLiteral("Favorites")));
     const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Favorites"), folder, kFavoritesFilter) : QString();
     if (path.isEmpty())
         return;

@@ -1,8 +1,8 @@
 #include "htmleditor/mainform.h"
 #include "htmleditor/mainformbrowsers.h"
 
-#include "htmleditor/declares.h"
-#include "htmleditor/medialinks.h"
+#include "editorutils/declares.h"
+#include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 
 #include "platform/codeedit/codemax.h"

@@ -17,8 +17,8 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
-#include "shell/document/documentdialogs.h"
+#include "about/frmabout.h"
+#include "documentdialogs/documentdialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,12 +3,12 @@
 #include "picture/form1.h"
 #include "picture/picturedialogs.h"
 #include "shell/framepicturehost.h"
-#include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
+#include "insertdialogs/inserttarget.h"
 #include <QComboBox>
 
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 #include "shell/frmoptions.h"
 #include "shell/frmtip.h"
 #include "shell/plugs.h"

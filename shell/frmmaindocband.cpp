@@ -3,8 +3,8 @@
 // colour buttons. Every command works on the active document window.
 #include "shell/frmmain.h"
 
-#include "htmleditor/auxiliary/insertdialogs/form3.h"
-#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/childwindow.h"
 #include "shell/frameinserttarget.h"

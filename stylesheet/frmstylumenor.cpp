@@ -9,7 +9,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QAction>
 #include <QApplication>

@@ -20,7 +20,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "htmleditor/dialogs/frmproperties.h"
 
-#include "htmleditor/dialogs/wizardtext.h"
+#include "pagewizards/wizardtext.h"
 
 #include "platform/core/colortext.h"
 #include "platform/core/twips.h"

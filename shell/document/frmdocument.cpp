@@ -1,6 +1,6 @@
 #include "shell/document/frmdocument.h"
 
-#include "htmleditor/auxiliary/mail/sendmail.h"
+#include "mail/sendmail.h"
 #include "platform/widgets/dpi.h"
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
@@ -14,7 +14,7 @@
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "shell/childtabtext.h"
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/documentfiles.h"
 #include "shell/document/documenthost.h"
 #include "shell/document/editcommands.h"

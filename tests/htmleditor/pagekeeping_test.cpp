@@ -8,8 +8,8 @@
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
-#include "htmleditor/dialogs/tidypass.h"
-#include "htmleditor/dialogs/wizardtext.h"
+#include "pagewizards/tidypass.h"
+#include "pagewizards/wizardtext.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 #include "tests/htmleditor/realpage.h"

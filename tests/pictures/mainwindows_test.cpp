@@ -3,7 +3,7 @@
 // theme's or the library's own drawing, never a caption or a letter), and no
 // toolbar hides buttons behind its extension arrow.
 #include "capture/mdiform1.h"
-#include "codeview/corvello/frmdocument.h"
+#include "corvello/frmdocument.h"
 #include "hexview/forms/frmeditor.h"
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
