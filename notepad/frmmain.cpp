@@ -135,6 +135,25 @@ private:
     bool was_;
 };
 
+// Whether some text or line end of the document shows another colour than
+// `plain`'s or is underlined.
+bool carriesOtherThan(const QTextDocument& doc, const QTextCharFormat& plain)
+{
+    const auto differs = [&plain](const QTextCharFormat& format) {
+        return format.foreground() != plain.foreground() || format.fontUnderline();
+    };
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        // A paragraph's own format is that of the line end before it; the
+        // first paragraph's lies before the text.
+        if (block != doc.begin() && differs(block.charFormat()))
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (differs(it.fragment().charFormat()))
+                return true;
+    }
+    return false;
+}
+
 // The hourglass while the guard lives.
 class BusyPointer {
 public:
@@ -615,10 +634,21 @@ void frmMain::insertLoaded(const QString& text)
     // Into an empty editor the text goes as the toolkit's own plain-text load,
     // in the insertion format: the view's cursor is out of the way while it
     // goes in, which makes a large file several times faster to open.
-    if (RTF_->textLength() == 0)
-        RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
-    else
+    if (RTF_->textLength() != 0) {
         RTF_->setSelText(text);
+        return;
+    }
+    // The view lays the text out for the width it has. A text taller than the
+    // view brings the scroll bar, whose width costs a second layout of all of it
+    // and the toolkit a third; a long line without a break point is laid out in
+    // time about the square of its length. So the scroll bar is there before the
+    // text goes in and only a text that fits the view, cheap to lay out again,
+    // gives it back.
+    const Qt::ScrollBarPolicy policy = RTF_->verticalScrollBarPolicy();
+    if (policy == Qt::ScrollBarAsNeeded)
+        RTF_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
+    RTF_->setVerticalScrollBarPolicy(policy);
 }
 
 bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
@@ -1229,12 +1259,16 @@ void frmMain::HTMLLink()
     QTextDocument* doc = RTF_->document();
     if (!mode4->isChecked()) {
         // Earlier link marks and colours go: the stored colour, no underline.
-        QTextCursor all(doc);
-        all.select(QTextCursor::Document);
+        // A text that has none, as a file just opened, is left alone: a change
+        // to all of it has the view lay every line out again.
         QTextCharFormat plain;
         plain.setForeground(platform::rtf::colorFromNumber(storedColour()));
         plain.setFontUnderline(false);
-        all.mergeCharFormat(plain);
+        if (carriesOtherThan(*doc, plain)) {
+            QTextCursor all(doc);
+            all.select(QTextCursor::Document);
+            all.mergeCharFormat(plain);
+        }
     }
     HtmlColouring::markLinks(*doc, RTF_->Text(), [this](int p) { return RTF_->toDocumentPosition(p); });
     RTF_->setFocus();
