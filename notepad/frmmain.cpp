@@ -41,6 +41,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
@@ -133,6 +134,37 @@ public:
 private:
     QWidget* window_;
     bool was_;
+};
+
+// While it lives the editor lays nothing out (its document has no page); at
+// its end the text is laid out once, for the width the view keeps. Text that
+// goes in and then gets its font and its links would otherwise be laid out
+// at every step, and a text taller than the view again when the scroll bar
+// comes (twice, inside the toolkit): a long line without a break point is laid
+// out in time about the square of its length. So the scroll bar is shown
+// first; a text that turns out to fit the view, cheap to lay out again, gives
+// it back. Guards may nest: the outermost one lays out.
+class LayoutOnce {
+public:
+    explicit LayoutOnce(QTextEdit* edit) : edit_(edit), policy_(edit->verticalScrollBarPolicy())
+    {
+        if (policy_ == Qt::ScrollBarAsNeeded)
+            edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        page_ = edit_->document()->pageSize();
+        edit_->document()->setPageSize(QSizeF(0, 0));
+    }
+    ~LayoutOnce()
+    {
+        edit_->document()->setPageSize(page_);
+        edit_->setVerticalScrollBarPolicy(policy_);
+    }
+    LayoutOnce(const LayoutOnce&) = delete;
+    LayoutOnce& operator=(const LayoutOnce&) = delete;
+
+private:
+    QTextEdit* edit_;
+    Qt::ScrollBarPolicy policy_;
+    QSizeF page_;
 };
 
 // Whether some text or line end of the document shows another colour than
@@ -634,21 +666,11 @@ void frmMain::insertLoaded(const QString& text)
     // Into an empty editor the text goes as the toolkit's own plain-text load,
     // in the insertion format: the view's cursor is out of the way while it
     // goes in, which makes a large file several times faster to open.
-    if (RTF_->textLength() != 0) {
+    const LayoutOnce layout(RTF_);
+    if (RTF_->textLength() == 0)
+        RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
+    else
         RTF_->setSelText(text);
-        return;
-    }
-    // The view lays the text out for the width it has. A text taller than the
-    // view brings the scroll bar, whose width costs a second layout of all of it
-    // and the toolkit a third; a long line without a break point is laid out in
-    // time about the square of its length. So the scroll bar is there before the
-    // text goes in and only a text that fits the view, cheap to lay out again,
-    // gives it back.
-    const Qt::ScrollBarPolicy policy = RTF_->verticalScrollBarPolicy();
-    if (policy == Qt::ScrollBarAsNeeded)
-        RTF_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
-    RTF_->setVerticalScrollBarPolicy(policy);
 }
 
 bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
@@ -665,6 +687,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
     // A pipe, device or socket would be waited on or read for ever.
     if (!platform::TextFile::isRegularFile(path, error))
         return false;
+    const LayoutOnce layout(RTF_);
     const qint64 size = QFileInfo(path).size();
     switch (kind) {
     case Startup::LoadKind::Word:
@@ -814,6 +837,7 @@ void frmMain::mnuFileOpen_Click()
             QString text;
             loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
             if (loaded) {
+                const LayoutOnce layout(RTF_);
                 insertLoaded(text);
                 SelFont();
                 mode5->setChecked(false);

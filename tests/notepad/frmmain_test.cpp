@@ -852,16 +852,20 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
 {
     // A line without a break point costs the layout about the square of its
     // length, so each pass over it counts: opening lays it out once, for the
-    // width the view has with its scroll bar, and never again.
+    // width the view has with its scroll bar, links marked, and never again.
     QByteArray words;
     for (int i = 0; words.size() < 20'000; ++i)
         words += QByteArray("alpha beta gamma delta epsilon ").mid((i * 6) % 31, 6);
+    const QByteArray packed = words.toBase64().left(words.size());
+    const QByteArray link = "http://x.org/a";
     const struct {
         const char* name;
         QByteArray line;
+        int linkAt; // where a link is marked, or -1
     } rows[] = {
-        {"words.txt", words},
-        {"packed.txt", words.toBase64().left(words.size())},
+        {"words.txt", words, -1},
+        {"packed.txt", packed, -1},
+        {"linked.txt", packed.left(10'000) + " " + link + " " + packed.mid(10'000), 10'001},
     };
     int passes = 0;
     const auto countPasses = [&passes](frmMain& w) {
@@ -871,7 +875,7 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
                 ++passes;
         });
     };
-    const auto expectLaidOutOnce = [&passes](frmMain& w, const QByteArray& line) {
+    const auto expectLaidOutOnce = [&passes](frmMain& w, const QByteArray& line, int linkAt) {
         w.grab(); // painted, and whatever the view had waiting has run
         QCoreApplication::processEvents();
         ASSERT_EQ(w.RTF()->Text(), QString::fromLatin1(line));
@@ -883,6 +887,8 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
         fresh->documentLayout();
         fresh->setPageSize(doc->pageSize());
         EXPECT_EQ(doc->begin().layout()->lineCount(), fresh->begin().layout()->lineCount());
+        if (linkAt >= 0)
+            EXPECT_TRUE(formatAt(w.RTF(), linkAt).fontUnderline());
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -892,7 +898,7 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
             SCOPED_TRACE("command line");
             passes = 0;
             auto w = start(path, countPasses);
-            expectLaidOutOnce(*w, r.line);
+            expectLaidOutOnce(*w, r.line, r.linkAt);
             closeAnswering(*w, MsgAnswer::No);
         }
         {
@@ -902,7 +908,7 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
             passes = 0;
             dialogs->openAnswer = shell::FileChoice{path, 1};
             w->mnuFileOpen_Click();
-            expectLaidOutOnce(*w, r.line);
+            expectLaidOutOnce(*w, r.line, r.linkAt);
             closeAnswering(*w, MsgAnswer::No);
         }
     }
