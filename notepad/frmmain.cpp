@@ -155,7 +155,11 @@ public:
     }
     ~LayoutOnce()
     {
-        edit_->document()->setPageSize(page_);
+        // A view resized meanwhile has given the document its new page and
+        // laid it out; a view never shown has no page yet.
+        QTextDocument* doc = edit_->document();
+        if (doc->pageSize().isNull() && !page_.isNull())
+            doc->setPageSize(page_);
         edit_->setVerticalScrollBarPolicy(policy_);
     }
     LayoutOnce(const LayoutOnce&) = delete;
