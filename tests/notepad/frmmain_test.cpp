@@ -867,6 +867,7 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
         {"packed.txt", packed, -1},
         {"linked.txt", packed.left(10'000) + " " + link + " " + packed.mid(10'000), 10'001},
     };
+    // The document's layout reports every pass over the text with update().
     int passes = 0;
     const auto countPasses = [&passes](frmMain& w) {
         QTextDocument* doc = w.RTF()->document();
