@@ -912,6 +912,20 @@ TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
             expectLaidOutOnce(*w, r.line, r.linkAt);
             closeAnswering(*w, MsgAnswer::No);
         }
+        {
+            SCOPED_TRACE("dropped");
+            auto w = start();
+            countPasses(*w);
+            passes = 0;
+            QMimeData files;
+            files.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->RTF()->viewport(), &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->RTF()->viewport(), &dropped);
+            expectLaidOutOnce(*w, r.line, -1); // a dropped file has no links marked
+            closeAnswering(*w, MsgAnswer::No);
+        }
     }
 }
 
