@@ -52,6 +52,15 @@ TEST(Pictures, SourcesOfThemedDrawnUnknownAndForeignIcons)
     // The same name hands out the same icon, so a copy on an action keeps its source.
     const QIcon again = pictures::named(QStringLiteral("velmora-find-bytes"));
     EXPECT_EQ(again.cacheKey(), drawn.cacheKey());
+
+    // A status panel's pixmap of a suite icon keeps the icon's source; a pixmap of
+    // any other icon has none.
+    const QPixmap shown = pictures::pixmap(pictures::named(QStringLiteral("document-print")), 16);
+    EXPECT_EQ(shown.size(), QSize(16, 16) * shown.devicePixelRatio());
+    EXPECT_EQ(pictures::sourceOf(shown), pictures::Source::Theme);
+    EXPECT_EQ(pictures::sourceOf(pictures::pixmap(drawn, 16)), pictures::Source::Drawn);
+    EXPECT_EQ(pictures::sourceOf(pictures::pixmap(QIcon(glyph), 16)), pictures::Source::None);
+    EXPECT_EQ(pictures::sourceOf(glyph), pictures::Source::None);
 }
 
 TEST(Pictures, EveryRowOfEveryTableHasAPicture)
