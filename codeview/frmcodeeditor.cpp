@@ -15,6 +15,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "platform/pictures/menus.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -129,6 +130,7 @@ frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, Services services
     load();
     createSourceCommands();
     menuOrder_ = menuBar()->actions();
+    pictures::applyMenuIcons(menuOrder_);
 }
 
 frmCodeEditor::~frmCodeEditor() = default;

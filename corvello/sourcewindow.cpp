@@ -17,6 +17,7 @@
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "platform/pictures/menus.h"
 #include "platform/widgets/messagebox.h"
 #include "about/frmabout.h"
 
@@ -231,6 +232,8 @@ SourceWindow::SourceWindow(frmDocument& document, CorvelloHost& host, QWidget* p
     addToolsAndHelp();
     addViewItems();
     CE1->SetImageList(markerPictures());
+    // The items added here get their pictures like the editor's own.
+    pictures::applyMenuIcons(menuBar()->actions());
 }
 
 SourceWindow::~SourceWindow()

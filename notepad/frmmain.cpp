@@ -12,6 +12,7 @@
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/gui/rtfformat.h"
+#include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
@@ -414,6 +415,7 @@ void frmMain::createMenus()
     mnuHelpHome = addItem(help, QStringLiteral("mnuHelpHome"), QStringLiteral("Home Page"));
     help->addSeparator();
     mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+    pictures::applyMenuIcons(menuBar()->actions());
 
     const std::pair<QAction*, void (frmMain::*)()> commands[] = {
         {mnuFilePageSetup, &frmMain::mnuFilePageSetup_Click},

@@ -6,6 +6,7 @@
 #include "insertdialogs/inserttarget.h"
 #include <QComboBox>
 
+#include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "about/frmabout.h"
@@ -509,6 +510,8 @@ void frmMain::createMenus()
 
     createPlugsMenu();
     createStatusMenu();
+    for (QMenu* menu : {mnuWindow_, mnuPlugs_, mnuHelp_, mnuStatus_})
+        pictures::applyMenuIcons(menu);
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     showMenusOf(nullptr);
 }

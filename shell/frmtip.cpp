@@ -65,7 +65,7 @@ frmTip::frmTip(frmMain* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_
     background->setGeometry(rect());
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image2"));
-    picture->setPixmap(shell::Pictures::statusInformation().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setPixmap(shell::Pictures::statusInformation(32));
     place(picture, 120, 120, 480, 480, dpi);
     auto* heading = new QLabel(QStringLiteral("Did you know..."), this);
     heading->setObjectName(QStringLiteral("Label1"));

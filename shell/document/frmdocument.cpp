@@ -4,6 +4,7 @@
 #include "platform/widgets/dpi.h"
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
+#include "platform/pictures/menus.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/core/spellchecker.h"
@@ -367,6 +368,7 @@ void frmDocument::createMenus()
     mnuWindow_ = topLevel("mnuWindow", QStringLiteral("&Windows"), &frmDocument::mnuWindow_Click);
     mnuHelp_ = topLevel("mnuHelp", QStringLiteral("&Help"), &frmDocument::mnuHelp_Click);
     createInsertItems();
+    pictures::applyMenuIcons(menuBarItems());
 
     // The shortcuts work while the keyboard is in the document, also when the frame
     // does not show these menus.
