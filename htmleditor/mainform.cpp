@@ -9,6 +9,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
 #include "platform/pictures/actionpictures.h"
+#include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
@@ -152,6 +153,11 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
 
     // the picture editor bound to the page
     wirePictures();
+
+    // Every standard command of the menus and the page's context menu shows its
+    // picture, as the other programs' menus do.
+    pictures::applyMenuIcons(menuBar()->actions());
+    pictures::applyMenuIcons(POP);
 }
 
 MainForm::~MainForm()
