@@ -199,11 +199,10 @@ bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int
             *message = text;
         return false;
     };
-    if (!section.DIBSectionBitsPtr() || section.Width() <= 0 || section.Height() <= 0)
+    if (!section.DIBSectionBitsPtr())
         return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
-    if (section.Width() > JPEG_MAX_DIMENSION || section.Height() > JPEG_MAX_DIMENSION)
-        return fail(saveFailedMessage(
-            path, QStringLiteral("the picture is larger than %1 pixels on a side.").arg(JPEG_MAX_DIMENSION)));
+    if (const QString refused = refusalMessage(QSize(section.Width(), section.Height()), path); !refused.isEmpty())
+        return fail(refused);
 
     int code = 0;
     char text[JMSG_LENGTH_MAX] = {};
@@ -221,6 +220,16 @@ bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int
     return true;
 }
 
+QString refusalMessage(const QSize& size, const QString& path)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return saveFailedMessage(path, QStringLiteral("the picture is empty."));
+    if (size.width() > JPEG_MAX_DIMENSION || size.height() > JPEG_MAX_DIMENSION)
+        return saveFailedMessage(
+            path, QStringLiteral("the picture is larger than %1 pixels on a side.").arg(JPEG_MAX_DIMENSION));
+    return {};
+}
+
 bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QString* message,
                    const std::atomic_bool* cancel)
 {
@@ -229,11 +238,10 @@ bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QStr
             *message = text;
         return false;
     };
-    if (picture.isNull() || picture.depth() != 32 || picture.hasAlphaChannel())
+    if (picture.depth() != 32 || picture.hasAlphaChannel())
         return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
-    if (picture.width() > JPEG_MAX_DIMENSION || picture.height() > JPEG_MAX_DIMENSION)
-        return fail(saveFailedMessage(
-            path, QStringLiteral("the picture is larger than %1 pixels on a side.").arg(JPEG_MAX_DIMENSION)));
+    if (const QString refused = refusalMessage(picture.size(), path); !refused.isEmpty())
+        return fail(refused);
     int code = 0;
     char text[JMSG_LENGTH_MAX] = {};
     Outcome outcome = Outcome::Written;

@@ -27,6 +27,11 @@ QString saveFailedMessage(const QString& path, const QString& reason);
 [[nodiscard]] bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int quality,
                                  QString* message = nullptr);
 
+// The message WriteJpegFile gives before any work for a picture of `size` it
+// cannot write to `path` (empty, or too large for the format); empty when the
+// size is fine.
+[[nodiscard]] QString refusalMessage(const QSize& size, const QString& path);
+
 // The same for a 32-bit picture, read in place (no section is made). When
 // `cancel` becomes set the write stops: false with an empty message, and the
 // old file stays.
