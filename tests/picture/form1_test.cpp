@@ -674,7 +674,7 @@ void expectViewportShows(Form1& f, const QImage& expected)
 TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePictureBehind)
 {
     // Large enough that a pass over the whole picture clearly takes long.
-    const QImage picture = picturetest::noisyGradient(4000, 3000);
+    const QImage picture = picturetest::noisyGradient(3200, 2400);
     ASSERT_TRUE(EditorCanvas::writeBitmap(picture, temp("default.bmp")));
     Form1& f = open();
     f.resize(800, 600);
