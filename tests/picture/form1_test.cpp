@@ -11,6 +11,7 @@
 #include "tests/picture/cutpictures.h"
 #include "tests/picture/picture_testutil.h"
 #include "tests/support/recording.h"
+#include "tests/support/slowdown.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
@@ -700,9 +701,12 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
     // fraction of the time of a whole pass.
     clock.restart();
     slider->setValue(60);
-    expectViewportShows(f, expected);
+    f.viewport()->grab(); // paints it
     const qint64 moveShown = clock.elapsed();
-    EXPECT_LT(moveShown * 3, wholePass) << moveShown << " ms against " << wholePass << " ms for a whole pass";
+    expectViewportShows(f, expected);
+    // (A sanitizer build slows this code, not the JPEG library's.)
+    EXPECT_LT(moveShown * 3, wholePass * testenv::kSlowdown)
+        << moveShown << " ms against " << wholePass << " ms for a whole pass";
     // Scrolled to the far corner before the rest is done: that part shows right too.
     child<QScrollBar>("HScroll1")->setValue(child<QScrollBar>("HScroll1")->maximum());
     child<QScrollBar>("VScroll1")->setValue(child<QScrollBar>("VScroll1")->maximum());
@@ -717,7 +721,8 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
     heartbeat.start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
     heartbeat.stop();
-    EXPECT_LT(longestHold * 3, wholePass) << longestHold << " ms against " << wholePass << " ms for a whole pass";
+    EXPECT_LT(longestHold * 3, wholePass * testenv::kSlowdown)
+        << longestHold << " ms against " << wholePass << " ms for a whole pass";
 
     // The canvas then holds exactly what the whole pass gives, and the preview
     // file holds the same bytes as the direct write.
