@@ -774,5 +774,18 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     ASSERT_TRUE(EditorCanvas::writeBitmap(twice, home.filePath("expected.bmp")));
     EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
     EXPECT_EQ(slider->value(), 100);
+
+    // The preview file cannot be written: the writer's message comes, and the
+    // canvas shows the reference copy.
+    const QImage clean = f.referenceCopy().copy();
+    ASSERT_TRUE(QFile::remove(temp("default.jpg")));
+    ASSERT_TRUE(QDir().mkpath(temp("default.jpg")));
+    testenv::MessageRecorder messages;
+    slider->setValue(40);
+    EXPECT_TRUE(f.canvas().working() == clean);
+    EXPECT_TRUE(f.canvas().stored() == clean);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Failed to save to JPG " + temp("default.jpg") + ": "))
+        << messages.shown[0].text.toStdString();
 }
 
