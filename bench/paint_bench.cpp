@@ -3,12 +3,15 @@
 // strokes on a photo-sized 8000 × 8000 canvas, whose commit should take at most
 // 0.3 s, with the time the writer then needs to put the undo picture and the
 // stroke file on the disk behind the user's back, and strokes that follow one
-// another before the writer is done, and one move of the JPEG quality slider.
+// another before the writer is done, and moves of the JPEG quality slider (the
+// part on screen at once, the whole picture behind; at most 0.3 s to show).
 // Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/paint_bench
 // The first figures are the best of five runs; `convert` includes its start-up.
+#include "picture/cdibsection.h"
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
+#include "picture/minteljpeglibrary.h"
 #include "picture/picturehost.h"
 
 #include "platform/core/folders.h"
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -161,16 +165,90 @@ int main(int argc, char** argv)
                 paused[2], paused.last(), paused.last() <= 0.3 ? "ok" : "SLOWER", behind[2]);
     std::printf("8000x8000, strokes back to back: commit median %.3f s, worst %.3f s\n", rushed[2], rushed.last());
 
-    // The JPEG quality preview: one move of the slider compresses and reads back
-    // the whole picture.
+    // The JPEG quality preview on the window as the user has it (shown, a
+    // viewport of 1000 x 700): each move shows the part on screen at once (the
+    // grab paints it) and makes the whole picture behind. Against one pass over
+    // the whole picture as the move used to make it (section, JPEG file, read
+    // back), measured in turns with the moves.
     auto* slider = big.findChild<QSlider*>(QStringLiteral("Slider1"));
     if (!slider) {
         std::fprintf(stderr, "no quality slider\n");
         return 1;
     }
-    QElapsedTimer moving;
-    moving.start();
-    slider->setValue(60);
-    std::printf("8000x8000: one quality slider move %.3f s\n", moving.nsecsElapsed() / 1e9);
+    big.resize(1000, 700);
+    big.show();
+    QElapsedTimer showing;
+    showing.start();
+    while (!(big.windowHandle() && big.windowHandle()->isExposed()) && showing.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!big.windowHandle() || !big.windowHandle()->isExposed()) {
+        std::fprintf(stderr, "the window did not show\n");
+        return 1;
+    }
+    big.make_default_Image(); // as a press on the slider does
+    const QImage clean = big.referenceCopy();
+    const QString direct = dir.filePath("direct.jpg");
+    QList<double> shown;
+    QList<double> whole;
+    QList<double> holds;
+    QList<double> passes;
+    const int qualities[] = {60, 35, 80, 20, 50};
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer passing;
+        passing.start();
+        imaging::cDIBSection section;
+        section.CreateFromPicture(clean);
+        if (!mIntelJPEGLibrary::WriteJpegFile(section, direct, qualities[i])
+            || picture::EditorCanvas::readPicture(direct).isNull()) {
+            std::fprintf(stderr, "the direct pass failed\n");
+            return 1;
+        }
+        passes.append(passing.nsecsElapsed() / 1e9);
+
+        QElapsedTimer moving;
+        moving.start();
+        slider->setValue(qualities[i]);
+        big.viewport()->grab();
+        shown.append(moving.nsecsElapsed() / 1e9);
+        // The event loop runs on while the rest is made: its longest hold.
+        qint64 hold = 0;
+        QElapsedTimer beat;
+        beat.start();
+        while (big.jpegPreviewPending()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            hold = std::max(hold, beat.restart());
+        }
+        whole.append(moving.nsecsElapsed() / 1e9);
+        holds.append(hold / 1e3);
+        big.waitForWrites();
+    }
+    // Moves back to back (a user dragging and letting go several times): only
+    // the newest is made whole.
+    QElapsedTimer rushing;
+    rushing.start();
+    double rushedShown = 0;
+    for (int quality : {70, 45, 25}) {
+        QElapsedTimer moving;
+        moving.start();
+        slider->setValue(quality);
+        big.viewport()->grab();
+        rushedShown = std::max(rushedShown, moving.nsecsElapsed() / 1e9);
+    }
+    while (big.jpegPreviewPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double rushedWhole = rushing.nsecsElapsed() / 1e9;
+    const double firstShown = shown.first();
+    for (QList<double>* list : {&shown, &whole, &holds, &passes})
+        std::sort(list->begin(), list->end());
+    std::printf("8000x8000 quality slider, 5 moves: part on screen shown median %.3f s, worst %.3f s "
+                "(first move, with its undo picture, %.3f s; at most 0.300) %s; whole picture done behind "
+                "median %.3f s, worst %.3f s; longest event-loop hold meanwhile %.3f s\n",
+                shown[2], shown.last(), firstShown, shown.last() <= 0.3 ? "ok" : "SLOWER", whole[2], whole.last(),
+                holds.last());
+    std::printf("8000x8000 one whole-picture pass as a move used to make it (section, file, read back): "
+                "median %.3f s\n",
+                passes[2]);
+    std::printf("8000x8000 three moves back to back: each shown within %.3f s, the newest whole after %.3f s\n",
+                rushedShown, rushedWhole);
     return 0;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QString>
+
+#include <atomic>
 
 namespace imaging {
 class cDIBSection;
@@ -22,5 +26,33 @@ QString saveFailedMessage(const QString& path, const QString& reason);
 // empty section is a failed write.
 [[nodiscard]] bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int quality,
                                  QString* message = nullptr);
+
+// The message WriteJpegFile gives before any work for a picture of `size` it
+// cannot write to `path` (empty, or too large for the format); empty when the
+// size is fine.
+[[nodiscard]] QString refusalMessage(const QSize& size, const QString& path);
+
+// The same for a 32-bit picture, read in place (no section is made). When
+// `cancel` becomes set the write stops: false with an empty message, and the
+// old file stays.
+[[nodiscard]] bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QString* message = nullptr,
+                                 const std::atomic_bool* cancel = nullptr);
+
+// The encoder's unit of work: 16 × 16 pixels (colour is kept at half the
+// resolution, in 8 × 8 blocks).
+constexpr int kJpegBlock = 16;
+
+// What one pass through a JPEG file gives within `area` of `picture` (32-bit,
+// no transparency): the picture written as WriteJpegFile writes it at `quality`
+// and read back by the toolkit's reader, pixel for pixel, but worked out from
+// the part of the picture `jpegLookSource` names only, so a part of a large
+// picture costs what that part costs. The result has the size of `area` within
+// the picture; null when it cannot be made or `cancel` became set.
+[[nodiscard]] QImage jpegLook(const QImage& picture, const QRect& area, int quality,
+                              const std::atomic_bool* cancel = nullptr);
+// The part of a picture of `size` that `jpegLook` encodes for `area`: whole
+// blocks from the picture's corner, and one block more on each side (the colour
+// of a pixel is smoothed from the neighbouring blocks), within the picture.
+[[nodiscard]] QRect jpegLookSource(const QRect& area, const QSize& size);
 
 } // namespace mIntelJPEGLibrary

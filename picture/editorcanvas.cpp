@@ -37,6 +37,7 @@ void copyInto(QImage& target, const QImage& source)
 
 void EditorCanvas::setStoredPicture(const QImage& picture)
 {
+    settle();
     if (picture.isNull())
         return;
     stored_ = picture.convertToFormat(QImage::Format_RGB32);
@@ -44,14 +45,33 @@ void EditorCanvas::setStoredPicture(const QImage& picture)
     emit changed();
 }
 
+void EditorCanvas::setStoredOnly(const QImage& picture)
+{
+    settle();
+    if (picture.isNull())
+        return;
+    stored_ = picture.convertToFormat(QImage::Format_RGB32);
+    if (working_.size() != stored_.size())
+        copyInto(working_, stored_);
+    emit changed();
+}
+
+void EditorCanvas::revertWorking()
+{
+    settle();
+    copyInto(working_, stored_);
+}
+
 void EditorCanvas::commit()
 {
+    settle();
     copyInto(stored_, working_);
     emit changed();
 }
 
 QRect EditorCanvas::commitChanged()
 {
+    settle();
     if (stored_.size() != working_.size() || stored_.format() != working_.format() || working_.depth() != 32) {
         commit();
         return working_.rect();
@@ -99,11 +119,13 @@ QRect EditorCanvas::commitChanged()
 
 void EditorCanvas::commitUnchanged()
 {
+    settle();
     emit changed();
 }
 
 bool EditorCanvas::loadStored(const QString& path)
 {
+    settle();
     const QImage picture = readPicture(path);
     if (picture.isNull())
         return false;
@@ -113,6 +135,7 @@ bool EditorCanvas::loadStored(const QString& path)
 
 bool EditorCanvas::saveWorking(const QString& path) const
 {
+    settle();
     return writeBitmap(working_, path);
 }
 

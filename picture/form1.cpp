@@ -252,6 +252,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     buildMenus();
     connect(&canvas_, &EditorCanvas::changed, this, &Form1::Picture1_Change);
     connect(&writer_, &PictureWriter::undoPicturesRemoved, this, &Form1::undoPicturesRemoved);
+    connect(&jpegPass_, &JpegPass::finished, this, [this] { canvas_.settle(); });
     Form_Load();
 }
 
@@ -921,9 +922,13 @@ void Form1::setLineWidth(int width)
 
 void Form1::paintCanvas(QWidget* widget)
 {
+    // While the JPEG preview of the whole picture is made behind, the part on
+    // screen is made here first (scrolling shows more of it).
+    if (canvas_.pending())
+        showJpegPreview(widget->visibleRegion().boundingRect());
     QPainter painter(widget);
     painter.fillRect(widget->rect(), Qt::white);
-    painter.drawImage(0, 0, canvas_.working());
+    painter.drawImage(0, 0, canvas_.shown());
     if (onflyShown_) {
         painter.setPen(QPen(swatch_, lineWidth_));
         painter.setBrush(Qt::NoBrush);
@@ -1391,15 +1396,21 @@ void Form1::mnuZoonin_Click()
 
 void Form1::Slider1_Change(int value)
 {
-    canvas_.setStoredPicture(reference_);
-    imaging::cDIBSection section;
-    section.CreateFromPicture(canvas_.stored());
+    // Only the newest setting matters: a preview still being made for an
+    // earlier one is dropped (this one starts from the reference copy again).
+    jpegPass_.cancel();
+    canvas_.dropPending();
     const QString jpeg = tempPath(QStringLiteral("default.jpg"));
-    QString message;
-    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, jpeg, value, &message);
-    if (!written && !message.isEmpty())
-        platform::showMessage(this, host_.programTitle(), message, platform::MsgButtons::Ok,
+    // A picture the JPEG file cannot hold is refused before any work.
+    const QString refused = mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg);
+    if (refused.isEmpty()) {
+        // The working image is replaced by the preview, so it is not copied.
+        canvas_.setStoredOnly(reference_);
+    } else {
+        canvas_.setStoredPicture(reference_);
+        platform::showMessage(this, host_.programTitle(), refused, platform::MsgButtons::Ok,
                               platform::MsgIcon::Warning);
+    }
     if (page_) {
         const PageAction action = pageSliderAction(value);
         command3_->setText(action.caption);
@@ -1412,8 +1423,59 @@ void Form1::Slider1_Change(int value)
     }
     slider1_->setToolTip(QStringLiteral("JPEG Compress Qality %1 %").arg(value));
     undo_.setMark(QStringLiteral("3"));
-    if (written)
-        canvas_.loadStored(jpeg);
+    if (!refused.isEmpty())
+        return;
+    // The whole picture (and the file) is made behind; the part on screen is
+    // made by the next paint. Anything that reads or changes the canvas before
+    // the pass is done waits for it.
+    jpegPass_.start(reference_, value, jpeg);
+    jpegShown_ = QRegion();
+    const quint64 markChanges = undo_.markChanges();
+    canvas_.setPending([this, markChanges] { takeJpegPreview(markChanges); });
+    picture1_->update();
+}
+
+void Form1::showJpegPreview(const QRect& area)
+{
+    const QRegion missing = QRegion(area & QRect(QPoint(0, 0), canvas_.size())) - jpegShown_;
+    if (missing.isEmpty())
+        return;
+    const QRect part = missing.boundingRect();
+    const QImage look = mIntelJPEGLibrary::jpegLook(jpegPass_.source(), part, jpegPass_.quality());
+    QImage& shown = canvas_.shown();
+    if (look.size() != part.size() || shown.size() != jpegPass_.source().size())
+        return;
+    QPainter painter(&shown);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(part.topLeft(), look);
+    painter.end();
+    jpegShown_ += part;
+}
+
+void Form1::takeJpegPreview(quint64 markChanges)
+{
+    JpegPass::Result result = jpegPass_.take();
+    if (result.picture.isNull()) {
+        // As when the file cannot be read back: the canvas shows the reference
+        // copy, and the writer's failure is shown.
+        canvas_.revertWorking();
+        picture1_->update();
+        if (!result.message.isEmpty())
+            platform::showMessage(this, host_.programTitle(), result.message, platform::MsgButtons::Ok,
+                                  platform::MsgIcon::Warning);
+        return;
+    }
+    // The load of the preview comes right after the slider set the undo mark;
+    // when the mark moved since, it is put back afterwards, as if the load had
+    // come first.
+    if (undo_.markChanges() == markChanges) {
+        canvas_.setStoredPicture(result.picture);
+        return;
+    }
+    const QString mark = undo_.mark();
+    undo_.setMark(QStringLiteral("3"));
+    canvas_.setStoredPicture(result.picture);
+    undo_.setMark(mark);
 }
 
 // ---- Files ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/editorcanvas.h"
+#include "picture/jpegpass.h"
 #include "picture/picturewriter.h"
 #include "picture/picturedialogs.h"
 #include "picture/selectionstate.h"
@@ -15,6 +16,7 @@
 #include <QLine>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegion>
 
 class QAction;
 class QComboBox;
@@ -62,6 +64,10 @@ public:
     // Waits until the undo pictures and the stroke file are on disk; false when
     // `ms` milliseconds passed first.
     bool waitForWrites(int ms = -1) { return writer_.waitIdle(ms); }
+
+    // True while the JPEG preview of the whole picture is still being made
+    // behind (the part on screen already shows it).
+    [[nodiscard]] bool jpegPreviewPending() const { return canvas_.pending(); }
 
     // Files of the suite root's Temp folder.
     [[nodiscard]] static QString tempPath(const QString& name);
@@ -171,6 +177,8 @@ private:
     void buildToolbar();
     void setLineWidth(int width);
     void setSliderValue(int value);
+    void showJpegPreview(const QRect& area);
+    void takeJpegPreview(quint64 markChanges);
     void showCanvasChange();
     void strokeCommit();
     void undoPicturesRemoved(const QStringList& names);
@@ -208,6 +216,10 @@ private:
     // The second file dialog of the page-bound build (My Favorites).
     FileDialogSettings favoritesDialog_;
     EditorCanvas canvas_;
+    // The slider's JPEG pass of the whole picture, and the part of the canvas
+    // that already shows its look.
+    JpegPass jpegPass_;
+    QRegion jpegShown_;
     PictureWriter writer_;
     bool toldUndoRemoved_ = false;
     UndoPictures undo_;

@@ -6,6 +6,7 @@ namespace picture {
 
 std::optional<int> UndoPictures::onChange()
 {
+    ++markChanges_;
     bool isNumber = false;
     const int value = mark_.trimmed().toInt(&isNumber);
     const int mark = isNumber ? value : 0;
@@ -34,6 +35,7 @@ std::optional<int> UndoPictures::onChange()
 
 std::optional<int> UndoPictures::undoStep()
 {
+    ++markChanges_;
     counter_ -= 1;
     mark_ = QStringLiteral("3");
     if (counter_ < 1) {

@@ -18,7 +18,14 @@ public:
     // The undo mark (the canvas's Tag): "0" backs up the next change, "1" skips
     // the next one, "3" skips the next two.
     [[nodiscard]] QString mark() const { return mark_; }
-    void setMark(const QString& mark) { mark_ = mark; }
+    void setMark(const QString& mark)
+    {
+        mark_ = mark;
+        ++markChanges_;
+    }
+    // Counts the changes of the mark (set, or moved on by a change or an undo
+    // step), so that a change made late can tell whether the mark moved since.
+    [[nodiscard]] quint64 markChanges() const { return markChanges_; }
 
     [[nodiscard]] int counter() const { return counter_; }
     void resetCounter() { counter_ = 0; }
@@ -45,6 +52,7 @@ public:
 
 private:
     QString mark_ = QStringLiteral("0");
+    quint64 markChanges_ = 0;
     int counter_ = 0;
     int entryNumbers_[kListEntries + 1] = {};
     bool stuckShown_ = false;

@@ -217,3 +217,58 @@ TEST_F(JpegTest, FailuresNameThePathAndTheReason)
     EXPECT_EQ(message, "Failed to save to JPG " + path("ro.jpg") + ": the picture is larger than 65500 pixels on a side.");
     EXPECT_EQ(QImage(path("ro.jpg")).size(), QSize(4, 4));
 }
+
+TEST_F(JpegTest, ThePartOfAPictureLooksAsInTheWholePass)
+{
+    const QImage picture = picturetest::noisyGradient(1000, 700);
+    cDIBSection section;
+    section.CreateFromPicture(picture);
+    struct Area {
+        const char* what;
+        QRect rect;
+    };
+    const Area areas[] = {
+        {"whole", picture.rect()},
+        {"inside, off the blocks", QRect(37, 45, 301, 203)},
+        {"on the blocks", QRect(320, 160, 64, 48)},
+        {"top left corner", QRect(0, 0, 17, 17)},
+        {"right and bottom edges (not whole blocks)", QRect(903, 650, 97, 50)},
+        {"one pixel", QRect(500, 351, 1, 1)},
+        {"partly outside", QRect(-20, 690, 60, 40)},
+    };
+    for (int quality : {0, 30, 75, 100}) {
+        SCOPED_TRACE(quality);
+        const QString name = path("whole") + QString::number(quality) + ".jpg";
+        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, name, quality));
+        // The picture is written without a section to the same bytes.
+        const QString direct = path("direct") + QString::number(quality) + ".jpg";
+        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(picture, direct, quality));
+        EXPECT_EQ(picturetest::readAll(direct), picturetest::readAll(name));
+        const QImage whole = QImage(name).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(whole.size(), picture.size());
+        for (const Area& area : areas) {
+            SCOPED_TRACE(area.what);
+            const QRect inside = area.rect & picture.rect();
+            const QImage look = mIntelJPEGLibrary::jpegLook(picture, area.rect, quality);
+            ASSERT_EQ(look.size(), inside.size());
+            EXPECT_TRUE(look == whole.copy(inside));
+            // Only the area and a block around it were encoded.
+            const QRect source = mIntelJPEGLibrary::jpegLookSource(area.rect, picture.size());
+            EXPECT_TRUE(source.contains(inside));
+            EXPECT_TRUE(picture.rect().contains(source));
+            EXPECT_LE(source.width(), inside.width() + 4 * mIntelJPEGLibrary::kJpegBlock);
+            EXPECT_LE(source.height(), inside.height() + 4 * mIntelJPEGLibrary::kJpegBlock);
+            EXPECT_EQ(source.left() % mIntelJPEGLibrary::kJpegBlock, 0);
+            EXPECT_EQ(source.top() % mIntelJPEGLibrary::kJpegBlock, 0);
+        }
+    }
+    // Nothing to look at, and a cancelled pass.
+    EXPECT_TRUE(mIntelJPEGLibrary::jpegLook(picture, QRect(1000, 0, 10, 10), 75).isNull());
+    EXPECT_TRUE(mIntelJPEGLibrary::jpegLook(QImage(), QRect(0, 0, 10, 10), 75).isNull());
+    const std::atomic_bool cancelled{true};
+    EXPECT_TRUE(mIntelJPEGLibrary::jpegLook(picture, picture.rect(), 75, &cancelled).isNull());
+    QString message = QStringLiteral("x");
+    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(picture, path("cancelled.jpg"), 75, &message, &cancelled));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_FALSE(QFile::exists(path("cancelled.jpg")));
+}

@@ -119,4 +119,22 @@ inline bool sameColours(const QImage& a, const QImage& b)
     return true;
 }
 
+// Noise over gradients: every block differs, and sharp colour edges make the
+// smoothing of colour between blocks show.
+inline QImage noisyGradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 27);
+            row[x] = qRgb((x * 255 / width + noise) & 255, (y * 255 / height) ^ (x & 64 ? 255 : 0),
+                          ((x + y) / 3 + noise * 3) & 255);
+        }
+    }
+    return image;
+}
+
 } // namespace picturetest

@@ -1,6 +1,8 @@
+#include "picture/cdibsection.h"
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
 #include "picture/frmresize.h"
+#include "picture/minteljpeglibrary.h"
 #include "picture/picturehost.h"
 
 #include "platform/core/folders.h"
@@ -9,6 +11,7 @@
 #include "tests/picture/cutpictures.h"
 #include "tests/imaging/picture_testutil.h"
 #include "tests/support/recording.h"
+#include "tests/support/slowdown.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
@@ -17,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -633,3 +638,154 @@ TEST_F(EditorWindow, ClosingKeepsAMovedSelectionInTheHandOverFile)
     EXPECT_EQ(written.pixel(20, 20), qRgb(255, 255, 255)); // where it was lifted from
     EXPECT_EQ(written.pixel(120, 20), qRgb(255, 0, 0));    // where it was put
 }
+
+namespace {
+
+// One JPEG pass of the whole picture as the slider made it before it worked in
+// parts: written whole by the JPEG writer, read back by the editor's reader.
+QImage wholeJpegPass(const QImage& picture, int quality, const QString& file)
+{
+    imaging::cDIBSection section;
+    section.CreateFromPicture(picture);
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, file, quality))
+        return {};
+    return EditorCanvas::readPicture(file);
+}
+
+} // namespace
+
+// What the viewport shows of the canvas (the scroll bars left out) matches the
+// same part of `expected`.
+void expectViewportShows(Form1& f, const QImage& expected)
+{
+    QWidget* viewport = f.viewport();
+    const QImage grabbed = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect seen = f.canvasWidget()->geometry() & viewport->rect();
+    for (auto* bar : viewport->findChildren<QScrollBar*>())
+        if (bar->isVisible())
+            seen = bar->orientation() == Qt::Horizontal ? seen & QRect(0, 0, viewport->width(), bar->y())
+                                                        : seen & QRect(0, 0, bar->x(), viewport->height());
+    ASSERT_FALSE(seen.isEmpty());
+    const QRect onCanvas = seen.translated(-f.canvasWidget()->pos());
+    EXPECT_TRUE(grabbed.copy(seen) == expected.copy(onCanvas))
+        << "canvas area " << onCanvas.x() << "," << onCanvas.y() << " " << onCanvas.width() << "x"
+        << onCanvas.height();
+}
+
+TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePictureBehind)
+{
+    // Large enough that a pass over the whole picture clearly takes long.
+    const QImage picture = picturetest::noisyGradient(3200, 2400);
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, temp("default.bmp")));
+    Form1& f = open();
+    f.resize(800, 600);
+    // Activation takes the canvas as the reference copy: it comes first.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(f.canvas().size(), picture.size());
+    auto* slider = child<QSlider>("Slider1");
+
+    QElapsedTimer clock;
+    clock.start();
+    const QImage expected = wholeJpegPass(picture, 60, home.filePath("direct60.jpg"));
+    const qint64 wholePass = clock.elapsed();
+    ASSERT_EQ(expected.size(), picture.size());
+
+    // A first move keeps the picture before it as an undo picture (a copy of
+    // the whole picture, as a stroke makes); the undo picture is not timed.
+    slider->setValue(90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+    EXPECT_EQ(f.undo().counter(), 1);
+    ASSERT_TRUE(f.waitForWrites(20000));
+
+    // The next move returns, and the part on screen shows the JPEG look, in a
+    // fraction of the time of a whole pass.
+    clock.restart();
+    slider->setValue(60);
+    f.viewport()->grab(); // paints it
+    const qint64 moveShown = clock.elapsed();
+    expectViewportShows(f, expected);
+    // (A sanitizer build slows this code, not the JPEG library's.)
+    EXPECT_LT(moveShown * 3, wholePass * testenv::kSlowdown)
+        << moveShown << " ms against " << wholePass << " ms for a whole pass";
+    // Scrolled to the far corner before the rest is done: that part shows right too.
+    child<QScrollBar>("HScroll1")->setValue(child<QScrollBar>("HScroll1")->maximum());
+    child<QScrollBar>("VScroll1")->setValue(child<QScrollBar>("VScroll1")->maximum());
+    expectViewportShows(f, expected);
+
+    // The rest is made behind: the event loop is never held for long meanwhile.
+    qint64 longestHold = 0;
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestHold = qMax(longestHold, sinceLast.restart()); });
+    heartbeat.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+    heartbeat.stop();
+    EXPECT_LT(longestHold * 3, wholePass * testenv::kSlowdown)
+        << longestHold << " ms against " << wholePass << " ms for a whole pass";
+
+    // The canvas then holds exactly what the whole pass gives, and the preview
+    // file holds the same bytes as the direct write.
+    EXPECT_TRUE(f.canvas().stored() == expected);
+    EXPECT_TRUE(f.canvas().working() == expected);
+    EXPECT_EQ(picturetest::readAll(temp("default.jpg")), picturetest::readAll(home.filePath("direct60.jpg")));
+    EXPECT_EQ(f.undo().counter(), 1);
+}
+
+TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
+{
+    const QImage picture = picturetest::noisyGradient(1000, 700);
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, temp("default.bmp")));
+    Form1& f = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    auto* slider = child<QSlider>("Slider1");
+
+    // An undo entry chosen right after a move: the move's own backup stays the
+    // newest, and the entry's picture comes back without a backup of its own.
+    f.Toolbar1_ButtonClick("k1");
+    stroke(300);
+    f.make_default_Image(); // as a press on the slider does
+    const QImage stroked = f.canvas().working().copy();
+    slider->setValue(50);
+    EXPECT_TRUE(f.jpegPreviewPending());
+    trigger("undoSub1");
+    EXPECT_EQ(f.undo().counter(), 2);
+    EXPECT_TRUE(f.canvas().working() == stroked);
+    ASSERT_TRUE(f.waitForWrites(20000));
+    EXPECT_FALSE(QFile::exists(temp("Undo3.bmp")));
+    f.make_default_Image();
+
+    // Moves in a row: the newest counts, from the picture before the moves.
+    for (int quality : {30, 45, 20})
+        slider->setValue(quality);
+    const QImage at20 = wholeJpegPass(stroked, 20, home.filePath("direct20.jpg"));
+    expectViewportShows(f, at20);
+    EXPECT_TRUE(f.canvas().stored() == at20); // waits for the pass when still at work
+    EXPECT_FALSE(f.jpegPreviewPending());
+    EXPECT_EQ(picturetest::readAll(temp("default.jpg")), picturetest::readAll(home.filePath("direct20.jpg")));
+
+    // Save As right after a move: the canvas is committed, the slider goes back
+    // to 100 (one more pass) and the bitmap holds both passes, byte for byte.
+    slider->setValue(35);
+    dialogs.answers.append({home.filePath("saved.bmp"), 3});
+    f.mnuFileSaveAs_Click();
+    const QImage twice = wholeJpegPass(wholeJpegPass(stroked, 35, home.filePath("d35.jpg")), 100,
+                                       home.filePath("d100.jpg"));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(twice, home.filePath("expected.bmp")));
+    EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
+    EXPECT_EQ(slider->value(), 100);
+
+    // The preview file cannot be written: the writer's message comes, and the
+    // canvas shows the reference copy.
+    const QImage clean = f.referenceCopy().copy();
+    ASSERT_TRUE(QFile::remove(temp("default.jpg")));
+    ASSERT_TRUE(QDir().mkpath(temp("default.jpg")));
+    testenv::MessageRecorder messages;
+    slider->setValue(40);
+    EXPECT_TRUE(f.canvas().working() == clean);
+    EXPECT_TRUE(f.canvas().stored() == clean);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Failed to save to JPG " + temp("default.jpg") + ": "))
+        << messages.shown[0].text.toStdString();
+}
+
