@@ -1,19 +1,16 @@
 #include "capture/frmcapturerectangle.h"
 
+#include "capture/areahost.h"
 #include "capture/capturelogic.h"
-#include "capture/frmscreencapture.h"
-#include "capture/mdiform1.h"
 #include "capture/picturebox.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
-frmCaptureRectangle::frmCaptureRectangle(MDIForm1* frame)
+frmCaptureRectangle::frmCaptureRectangle(AreaHost* frame)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), frame_(frame)
 {
     setObjectName(QStringLiteral("frmCaptureRectangle"));
@@ -89,14 +86,7 @@ void frmCaptureRectangle::Picture1_MouseUp(QMouseEvent*)
     }
     QCoreApplication::processEvents();
     dragging_ = false;
-    frmScreenCapture* window = frame_->pictureWindow();
-    window->setPicture(cut);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    QCoreApplication::processEvents();
-    clipboard->setImage(window->picture());
-    QCoreApplication::processEvents();
-    window->make_default_Image();
+    frame_->takeAreaPicture(cut);
     close();
 }
 
@@ -105,10 +95,7 @@ void frmCaptureRectangle::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    frame_->setGeometryFromSettings();
-    frame_->show();
-    if (QMdiSubWindow* sub = frame_->pictureSubWindow())
-        sub->show();
+    frame_->restoreFrame();
 }
 
 void frmCaptureRectangle::closeEvent(QCloseEvent* event)

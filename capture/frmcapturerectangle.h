@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-class MDIForm1;
+class AreaHost;
 class PictureBox;
 class QMouseEvent;
 
@@ -14,7 +14,7 @@ class QMouseEvent;
 class frmCaptureRectangle : public QWidget {
     Q_OBJECT
 public:
-    explicit frmCaptureRectangle(MDIForm1* frame);
+    explicit frmCaptureRectangle(AreaHost* frame);
 
     void ShowPicture(const QImage& picture);
 
@@ -31,7 +31,7 @@ private:
     void Picture1_MouseUp(QMouseEvent* event);
     [[nodiscard]] QPoint pixelAt(QMouseEvent* event) const;
 
-    MDIForm1* frame_;
+    AreaHost* frame_;
     bool dragging_ = false;
     bool unloaded_ = false;
     QPoint start_;

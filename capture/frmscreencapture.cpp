@@ -1,7 +1,7 @@
 #include "capture/frmscreencapture.h"
 
+#include "capture/capturehost.h"
 #include "capture/frmcapturerectangle.h"
-#include "capture/mdiform1.h"
 #include "capture/picturebox.h"
 
 #include "imaging/cdibsection.h"
@@ -12,6 +12,7 @@
 
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
+#include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -41,7 +42,7 @@
 #include <QTimer>
 #include <QUrl>
 
-frmScreenCapture::frmScreenCapture(MDIForm1* frame) : QWidget(nullptr), frame_(frame)
+frmScreenCapture::frmScreenCapture(CaptureHost* frame) : QWidget(nullptr), frame_(frame)
 {
     setObjectName(QStringLiteral("frmScreenCapture"));
     setAutoFillBackground(true);
@@ -157,7 +158,7 @@ QImage frmScreenCapture::readPicture(const QString& path, QString* error)
 
 void frmScreenCapture::showInfo(const QString& title, const QString& text)
 {
-    platform::showMessage(frame_, title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    platform::showMessage(frame_->frameWindow(), title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
 }
 
 bool frmScreenCapture::writeBmp(const QString& path, QString* error) const
@@ -192,7 +193,7 @@ void frmScreenCapture::Form_Resize()
 void frmScreenCapture::make_default_Image()
 {
     backup_ = picture();
-    frame_->Slider1->setValue(100);
+    frame_->setJpegQuality(100);
 }
 
 void frmScreenCapture::mnuOpen_Click()
@@ -200,7 +201,7 @@ void frmScreenCapture::mnuOpen_Click()
     const QStringList filters = {QStringLiteral("All Pictures (*.gif *.jpg *.bmp *.wmf *.ico)"),
                                  QStringLiteral("GIF Files (*.gif)"), QStringLiteral("JPEG Files(*.jpg)"),
                                  QStringLiteral("Bitmap Files (*.bmp)")};
-    const auto choice = frame_->context().chooseOpenFile(frame_, filters, lastFile_);
+    const auto choice = frame_->context().chooseOpenFile(frame_->frameWindow(), filters, lastFile_);
     if (!choice || choice->path.isEmpty())
         return;
     lastFile_ = choice->path;
@@ -226,7 +227,7 @@ void frmScreenCapture::mnuSave_Click()
     const QStringList filters = {QStringLiteral("JPEG Picture (*.jpg)"),
                                  QStringLiteral("Graphics Interchang Picture (*.gif)"),
                                  QStringLiteral("Bitmap Picture (*.bmp)")};
-    const auto choice = frame_->context().chooseSaveFile(frame_, filters, lastFile_);
+    const auto choice = frame_->context().chooseSaveFile(frame_->frameWindow(), filters, lastFile_);
     if (!choice || choice->path.isEmpty())
         return;
     lastFile_ = choice->path;
@@ -237,12 +238,12 @@ void frmScreenCapture::mnuSave_Click()
         imaging::cDIBSection section;
         section.CreateFromPicture(picture());
         path = CaptureLogic::savePath(choice->path, QStringLiteral("jpg"));
-        saved = mIntelJPEGLibrary::WriteJpegFile(section, path, frame_->Slider1->value(), &error);
+        saved = mIntelJPEGLibrary::WriteJpegFile(section, path, frame_->jpegQuality(), &error);
         // A .jpg name gets JPEG data or nothing: there is no bitmap fallback.
         if (!saved)
-            platform::showMessage(frame_, QString(), error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+            platform::showMessage(frame_->frameWindow(), QString(), error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     } else if (choice->filterIndex == 2) {
-        const auto answer = platform::showMessage(frame_, QStringLiteral("Saving as GIF 256 color deep"),
+        const auto answer = platform::showMessage(frame_->frameWindow(), QStringLiteral("Saving as GIF 256 color deep"),
                                                   QStringLiteral("Saving as GIF you will lose color deep quality!!!"),
                                                   platform::MsgButtons::OkCancel, platform::MsgIcon::Warning);
         if (answer != platform::MsgAnswer::Ok)
@@ -264,11 +265,11 @@ void frmScreenCapture::mnuSave_Click()
         if (!back.isNull())
             setPicture(back);
     } else if (choice->filterIndex != 1) {
-        platform::showMessage(frame_, QStringLiteral("capture"),
+        platform::showMessage(frame_->frameWindow(), QStringLiteral("capture"),
                               tr("The picture could not be saved as %1: %2").arg(path, error), platform::MsgButtons::Ok,
                               platform::MsgIcon::Warning);
     }
-    frame_->Slider1->setValue(100);
+    frame_->setJpegQuality(100);
     if (saved)
         setWindowTitle(path);
 }
@@ -391,17 +392,17 @@ void frmScreenCapture::Picture2_MouseUp(QMouseEvent*)
 
 void frmScreenCapture::mnuEditTop_Click()
 {
-    platform::setTopmost(frame_, mnuEditTop->isChecked());
+    platform::setTopmost(frame_->frameWindow(), mnuEditTop->isChecked());
 }
 
 void frmScreenCapture::mnuC_Click()
 {
-    frmAbout::showFor(AboutProgram::Capture, frame_);
+    frmAbout::showFor(AboutProgram::Capture, frame_->frameWindow());
 }
 
 bool frmScreenCapture::CaptureAfterDelay()
 {
-    const int rememberedLeft = frame_->x();
+    const int rememberedLeft = frame_->frameWindow()->x();
     QMdiSubWindow* sub = frame_->pictureSubWindow();
     if (sub && sub->isMinimized())
         sub->showNormal();
@@ -412,18 +413,18 @@ bool frmScreenCapture::CaptureAfterDelay()
     QImage look;
     if (waitUncovered) {
         const QImage screen = frame_->context().grabScreen();
-        covered = frame_->frameGeometry() & QRect(QPoint(0, 0), screen.size());
+        covered = frame_->frameWindow()->frameGeometry() & QRect(QPoint(0, 0), screen.size());
         look = screen.copy(covered);
     }
     // Beyond the right edge of the screen, then hidden.
-    frame_->move((sub ? sub->x() : 0) + frame_->screenPixels().width(), sub ? sub->height() : height());
+    frame_->frameWindow()->move((sub ? sub->x() : 0) + frame_->screenPixels().width(), sub ? sub->height() : height());
     QCoreApplication::processEvents();
-    frame_->hide();
+    frame_->frameWindow()->hide();
     // The hide and the move reach the screen through the window manager, and
     // the windows beneath repaint after that: a grab before then shows capture.
     if (waitUncovered)
-        waitUncovered(frame_, covered, look);
-    const int wait = CaptureLogic::waitMilliseconds(frame_->context().clock(), frame_->Text2->text());
+        waitUncovered(frame_->frameWindow(), covered, look);
+    const int wait = CaptureLogic::waitMilliseconds(frame_->context().clock(), frame_->delayText());
     if (wait > 0) {
         QEventLoop loop;
         QTimer::singleShot(wait, &loop, &QEventLoop::quit);
@@ -432,7 +433,7 @@ bool frmScreenCapture::CaptureAfterDelay()
     QCoreApplication::processEvents();
     const QImage grab = frame_->context().grabScreen();
     QCoreApplication::processEvents();
-    frame_->move(rememberedLeft, frame_->y());
+    frame_->frameWindow()->move(rememberedLeft, frame_->frameWindow()->y());
     if (grab.isNull())
         return false;
     setPicture(grab);
@@ -444,7 +445,7 @@ void frmScreenCapture::mnuFullScreen_Click()
     frame_->MDIForm_Resize();
     const bool grabbed = CaptureAfterDelay();
     frame_->setGeometryFromSettings();
-    frame_->show();
+    frame_->frameWindow()->show();
     if (QMdiSubWindow* sub = frame_->pictureSubWindow())
         sub->show();
     if (!grabbed)
@@ -462,7 +463,7 @@ void frmScreenCapture::mnuRectangle_Click()
     QCoreApplication::processEvents();
     if (!grabbed) {
         frame_->setGeometryFromSettings();
-        frame_->show();
+        frame_->frameWindow()->show();
         showInfo(QStringLiteral("capture"), tr("The screen could not be captured: there is no screen to grab."));
         return;
     }
@@ -493,7 +494,7 @@ void frmScreenCapture::mnuSendFilter_Click()
         return;
     }
     QCoreApplication::processEvents();
-    frame_->close();
+    frame_->frameWindow()->close();
 }
 
 void frmScreenCapture::mnuSendView_Click()

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class MDIForm1;
+class CaptureHost;
 class PictureBox;
 class QAction;
 class QMenu;
@@ -25,7 +25,7 @@ class GIF;
 class frmScreenCapture : public QWidget {
     Q_OBJECT
 public:
-    explicit frmScreenCapture(MDIForm1* frame);
+    explicit frmScreenCapture(CaptureHost* frame);
     ~frmScreenCapture() override;
 
     // The frame's menu bar entries of this window, in order.
@@ -90,7 +90,7 @@ private:
     void sendToOffice(CaptureLogic::OfficeKind kind, const QString& failureTitle);
     void showInfo(const QString& title, const QString& text);
 
-    MDIForm1* frame_;
+    CaptureHost* frame_;
     QImage backup_;
     QString lastFile_; // CD1's file name, shared by Open and Save As
     bool cropMode_ = false;

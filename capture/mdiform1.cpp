@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
@@ -222,9 +223,44 @@ frmScreenCapture* MDIForm1::pictureWindow()
     return window;
 }
 
-void MDIForm1::setAreaWindow(frmCaptureRectangle* window)
+void MDIForm1::setAreaWindow(QWidget* window)
 {
     areaWindow_ = window;
+}
+
+void MDIForm1::takeAreaPicture(const QImage& area)
+{
+    frmScreenCapture* window = pictureWindow();
+    window->setPicture(area);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QCoreApplication::processEvents();
+    clipboard->setImage(window->picture());
+    QCoreApplication::processEvents();
+    window->make_default_Image();
+}
+
+void MDIForm1::restoreFrame()
+{
+    setGeometryFromSettings();
+    show();
+    if (QMdiSubWindow* sub = pictureSubWindow())
+        sub->show();
+}
+
+int MDIForm1::jpegQuality() const
+{
+    return Slider1->value();
+}
+
+void MDIForm1::setJpegQuality(int quality)
+{
+    Slider1->setValue(quality);
+}
+
+QString MDIForm1::delayText() const
+{
+    return Text2->text();
 }
 
 QAction* MDIForm1::button(const QString& key) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/capturecontext.h"
+#include "capture/capturehost.h"
 
 #include "platform/core/twips.h"
 
@@ -19,39 +19,44 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class frmScreenCapture;
-class frmCaptureRectangle;
 
 // capture's frame: the toolbar with the delay box and the JPEG quality slider,
 // the status bar, the place kept in the settings, and the picture window as its
 // only child, whose menus fill the frame's menu bar.
-class MDIForm1 : public QMainWindow {
+class MDIForm1 : public QMainWindow, public CaptureHost {
     Q_OBJECT
 public:
     explicit MDIForm1(CaptureContext context, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    [[nodiscard]] CaptureContext& context() { return context_; }
+    [[nodiscard]] QWidget* frameWindow() override { return this; }
+    [[nodiscard]] CaptureContext& context() override { return context_; }
     // The picture window, loaded (and shown in the frame) when it is not.
     frmScreenCapture* pictureWindow();
     [[nodiscard]] frmScreenCapture* loadedPictureWindow() const;
-    [[nodiscard]] QMdiSubWindow* pictureSubWindow() const;
-    void setAreaWindow(frmCaptureRectangle* window);
+    [[nodiscard]] QMdiSubWindow* pictureSubWindow() const override;
+    void setAreaWindow(QWidget* window) override;
+    void takeAreaPicture(const QImage& area) override;
+    void restoreFrame() override;
 
-    [[nodiscard]] QAction* button(const QString& key) const;
+    [[nodiscard]] QAction* button(const QString& key) const override;
     [[nodiscard]] QString messageLine() const;
-    void setMessageLine(const QString& text);
+    void setMessageLine(const QString& text) override;
 
     [[nodiscard]] double dpi() const;
-    [[nodiscard]] QSize screenPixels() const;
+    [[nodiscard]] QSize screenPixels() const override;
     // The frame's left, top, width and height in twips.
     [[nodiscard]] QRect geometryTwips() const;
     // Left, top, width and height from the settings (defaults, non-numbers keep
     // the coordinate), without the pull-back of an activation.
-    void setGeometryFromSettings();
+    void setGeometryFromSettings() override;
 
     void MDIForm_Load();
     void MDIForm_Activate();
-    void MDIForm_Resize();
+    void MDIForm_Resize() override;
+    [[nodiscard]] int jpegQuality() const override;
+    void setJpegQuality(int quality) override;
+    [[nodiscard]] QString delayText() const override;
 
     // Controls other parts of the program use.
     QToolBar* Toolbar1 = nullptr;
@@ -85,7 +90,7 @@ private:
     platform::TwipsGeometry placed_;
     bool placedOnce_ = false;
     QPointer<QMdiSubWindow> pictureSub_;
-    QPointer<frmCaptureRectangle> areaWindow_;
+    QPointer<QWidget> areaWindow_;
     QLabel* panels_[4] = {};
     QTimer* keyTimer_ = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "downloader/frmimagescan.h"
 
-#include "downloader/frmmain.h"
 #include "downloader/pagetext.h"
 #include "downloader/windowtools.h"
 
@@ -68,8 +67,8 @@ QString frmImageScan::imagePagePath()
     return platform::Folders::suitePath(QStringLiteral("Temp/ImageScan.html"));
 }
 
-frmImageScan::frmImageScan(frmMain& owner, QWebEngineView& mainBrowser)
-    : QWidget(&owner, Qt::Window), owner_(owner), mainBrowser_(&mainBrowser)
+frmImageScan::frmImageScan(ImageScanHost& owner, QWebEngineView& mainBrowser)
+    : QWidget(&owner.hostWindow(), Qt::Window), owner_(owner), mainBrowser_(&mainBrowser)
 {
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -127,8 +126,9 @@ void frmImageScan::Form_Load()
     if (loaded_)
         return;
     loaded_ = true;
-    if (owner_.windowState() == Qt::WindowNoState)
-        setGeometry(owner_.geometry().x(), owner_.geometry().y(), owner_.width(), owner_.height() / 2);
+    const QWidget& owner = owner_.hostWindow();
+    if (owner.windowState() == Qt::WindowNoState)
+        setGeometry(owner.geometry().x(), owner.geometry().y(), owner.width(), owner.height() / 2);
     show();
 
     // The blank page, made editable once it is there.
@@ -196,7 +196,7 @@ void frmImageScan::WebBrowser1_DocumentComplete()
 {
     if (isMinimized())
         showNormal();
-    mDialogHook::SetFormTopMost(&owner_);
+    mDialogHook::SetFormTopMost(&owner_.hostWindow());
     mDialogHook::SetFormTopMost(this);
     // Making the main window topmost maps it anew, above this window that lies at its
     // own top left: this window is brought back up over it.

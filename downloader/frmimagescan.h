@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloader/imagescanhost.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,15 +16,13 @@ class RichTextBox;
 
 namespace downloader {
 
-class frmMain;
-
 // The Images Scan window: lists the pictures of the page the main window shows and
 // shows them on a page of its own (Temp/ImageScan.html). It scans once, when it is
 // loaded; the main window unloads it at the next completed page.
 class frmImageScan : public QWidget {
     Q_OBJECT
 public:
-    frmImageScan(frmMain& owner, QWebEngineView& mainBrowser);
+    frmImageScan(ImageScanHost& owner, QWebEngineView& mainBrowser);
     ~frmImageScan() override;
 
     // The scan: the main page's HTML through the editable blank page, the image page
@@ -53,7 +53,7 @@ private:
     void finishScan(const QString& html);
     void WebBrowser1_DocumentComplete();
 
-    frmMain& owner_;
+    ImageScanHost& owner_;
     QPointer<QWebEngineView> mainBrowser_;
     QPushButton* Command1 = nullptr;
     QWidget* Picture1 = nullptr;

@@ -3,6 +3,7 @@
 #include "downloader/cregister.h"
 #include "downloader/ftpdownload.h"
 #include "downloader/httpdownload.h"
+#include "downloader/imagescanhost.h"
 
 #include "platform/core/settingsstore.h"
 
@@ -44,7 +45,7 @@ class ProgressPicture;
 
 // Downloader's main window: the URL box, the download controls with their
 // progress frame, and the page view. Each window owns its own transfer.
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public ImageScanHost {
     Q_OBJECT
 public:
     struct Setup {
@@ -81,7 +82,8 @@ public:
     [[nodiscard]] int statusPanelKind() const;
     void setAlwaysOnTopTick(bool on);
     // The images scan's result: the text view shows `list` and the Images tab is selected.
-    void showImageList(const QString& list);
+    void showImageList(const QString& list) override;
+    [[nodiscard]] QWidget& hostWindow() override { return *this; }
     // The Images Scan window while it is open.
     [[nodiscard]] frmImageScan* imagesWindow() const;
     [[nodiscard]] QPrinter& printer();

@@ -22,12 +22,13 @@ kind[platform]=platform
 
 breaches=0
 for dir in "${!kind[@]}"; do
-    # file:line:#include "folder/..."
+    # Each hit reads file:line:#include "folder/ (only the matched part).
     while IFS= read -r hit; do
         file=${hit%%:*}
         rest=${hit#*:}
         line=${rest%%:*}
-        target=$(sed -E 's/^[^"]*"([^/"]+)\/.*$/\1/' <<<"${rest#*:}")
+        target=${rest#*\"}
+        target=${target%/}
         [[ -n ${kind[$target]:-} && $target != "$dir" ]] || continue
         why=""
         case ${kind[$dir]}/${kind[$target]} in
@@ -38,7 +39,7 @@ for dir in "${!kind[@]}"; do
             echo "$file:$line: includes $target/ ($why)"
             breaches=$((breaches + 1))
         fi
-    done < <(grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$dir" || true)
+    done < <(grep -rnoE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$dir" || true)
 done
 
 if ((breaches)); then

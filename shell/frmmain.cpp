@@ -1008,6 +1008,11 @@ void frmMain::mnuHelpTip_Click()
     tip->show();
 }
 
+void frmMain::assistantSpeak(const QString& text)
+{
+    Module1::AgentSpeak(*this, text);
+}
+
 void frmMain::mnuHelpLive_Click()
 {
     if (!launcher_.start(QStringLiteral("Renewick")))

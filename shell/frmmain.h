@@ -9,6 +9,7 @@
 #include "shell/framesettings.h"
 #include "shell/module1.h"
 #include "shell/pictures.h"
+#include "shell/tiphost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -50,7 +51,7 @@ class FramePictureHost;
 // The suite shell's frame, "Velmora Vantix": an MDI area holding the browser and
 // document windows, the tab strip that follows them, the status line and the
 // assistant character. The children are made by the factory the program installs.
-class frmMain : public QMainWindow, public Module1::ShortcutHost {
+class frmMain : public QMainWindow, public Module1::ShortcutHost, public TipHost {
     Q_OBJECT
 
 public:
@@ -137,13 +138,15 @@ public:
 
     // The assistant: null until it has been started; the switch is "&Wizard".
     [[nodiscard]] shell::Assistant* AssistantCharacter() const { return assistant_; }
-    [[nodiscard]] bool wizardOn() const;
+    [[nodiscard]] bool wizardOn() const override;
     // Ends the assistant's animation when "&Wizard" is checked.
     void stopAssistant();
     // True while the frame is closing its children on its way to closing.
     [[nodiscard]] bool closingChildren() const { return closingChildren_; }
     // Plays an animation while the switch is on and the character is loaded.
-    void playAssistant(const QString& animation);
+    void playAssistant(const QString& animation) override;
+    // The assistant speaks the text (Module1::AgentSpeak).
+    void assistantSpeak(const QString& text) override;
 
     // Panel 1 of the status line: a picture (with the name it is known by) and a text.
     void setStatusPicture(const QPixmap& picture, const QString& name);

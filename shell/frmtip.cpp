@@ -7,8 +7,6 @@
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
 #include "shell/assistant.h"
-#include "shell/frmmain.h"
-#include "shell/module1status.h"
 #include "shell/pictures.h"
 
 #include <QFileInfo>
@@ -50,7 +48,7 @@ protected:
 
 } // namespace
 
-frmTip::frmTip(frmMain* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_(frame), pick_(std::move(pick))
+frmTip::frmTip(TipHost* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_(frame), pick_(std::move(pick))
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Tip of the Day"));
@@ -137,7 +135,7 @@ void frmTip::DisplayCurrentTip()
     lblTipText_->setText(tip);
     if (frame_ && frame_->wizardOn()) {
         frame_->playAssistant(QStringLiteral("Suggest"));
-        Module1::AgentSpeak(*frame_, tip);
+        frame_->assistantSpeak(tip);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "shell/tiphost.h"
+
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class frmMain;
 
 // The tip window: one usage tip at a time from Help/TIPOFDAY.TXT, drawn at random.
 class frmTip : public QWidget {
@@ -16,7 +17,7 @@ public:
     // `pick(count)` draws a tip number from 1 to count (random unless tests fix it).
     using Pick = std::function<int(int count)>;
 
-    explicit frmTip(frmMain* frame, Pick pick = {});
+    explicit frmTip(TipHost* frame, Pick pick = {});
 
     // Reads the tips (one per line, empty lines included) and shows a random one;
     // false when there is no such file.
@@ -41,7 +42,7 @@ private:
     void Form_Load();
     void ShowRandomTip();
 
-    frmMain* frame_;
+    TipHost* frame_;
     Pick pick_;
     QStringList tips_;
     int current_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hexview/forms/findhost.h"
 #include "hexview/forms/hexpane.h"
 #include "hexview/hexfile.h"
 #include "hexview/hexsession.h"
@@ -18,23 +19,11 @@ class QToolBar;
 class QToolButton;
 class QPushButton;
 
-// What the find and replace dialogs remember between their uses.
-struct SearchMemory {
-    QString RepeatPattern;
-    int RepeatKind = 0;
-    int RepeatDirection = 0;
-    bool RepeatSearch = false;
-    qint64 LastHitFindHex = 0;
-    qint64 LastHitFindTxt = 0;
-    qint64 LastHitReplaceHex = 0;
-    qint64 LastHitReplaceTxt = 0;
-};
-
 // Tamboret's main window: one file's working copy shown a page at a time in a hex
 // pane and a text pane beside the offset column, edited byte by byte with undo,
 // searched, jumped through, and saved back safely. The window owns the state every
 // command reads and writes.
-class frmEditor : public QMainWindow {
+class frmEditor : public QMainWindow, public FindHost {
     Q_OBJECT
 public:
     // `commandLine` is the program's joined arguments, opened at the first activation.
@@ -58,24 +47,25 @@ public:
     [[nodiscard]] int ActivePane() const { return ActivePane_; }
     [[nodiscard]] bool OffsetInHex() const { return OffsetInHex_; }
     [[nodiscard]] bool isCopying() const { return file_.isCopying(); }
-    [[nodiscard]] hexview::HexFile& workingCopy() { return file_; }
+    [[nodiscard]] hexview::HexFile& workingCopy() override { return file_; }
     [[nodiscard]] hexview::GridCursor& grid1() { return HexPane_->grid(); }
     [[nodiscard]] hexview::GridCursor& grid2() { return TextPane_->grid(); }
-    [[nodiscard]] SearchMemory& search() { return search_; }
+    [[nodiscard]] SearchMemory& search() override { return search_; }
+    [[nodiscard]] QWidget* dialogParent() override { return this; }
     [[nodiscard]] QString infoText(int index) const;
 
     // Operations other windows and the dialogs use.
     // Opens a file into the working copy; false when it did not (declined, cancelled, busy).
     bool OpenSequence(const QString& path);
-    void FillGrid();
+    void FillGrid() override;
     // Writes the hex cell's byte; a write the working copy refuses is reported and the
     // cell shows the byte the copy holds again (false).
     bool SaveData(int row, int col);
     void DoUndos();
-    qint64 FindDown(const QString& pattern, int kind);
-    qint64 FindUp(const QString& pattern, int kind);
-    void ReplaceBytes(const QString& replacement, qint64 position);
-    qint64 ReplaceAll(const QString& pattern, const QString& replacement, int kind);
+    qint64 FindDown(const QString& pattern, int kind) override;
+    qint64 FindUp(const QString& pattern, int kind) override;
+    void ReplaceBytes(const QString& replacement, qint64 position) override;
+    qint64 ReplaceAll(const QString& pattern, const QString& replacement, int kind) override;
     void MoveFirstPage();
     void MovePreviousPage();
     void MovePreviousLine();

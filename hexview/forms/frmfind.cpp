@@ -1,8 +1,8 @@
 #include "hexview/forms/frmfind.h"
 
 #include "hexview/ansi.h"
-#include "hexview/forms/frmeditor.h"
 #include "hexview/forms/keyfilter.h"
+#include "hexview/hexfile.h"
 #include "hexview/hexsearch.h"
 
 #include "platform/widgets/messagebox.h"
@@ -69,8 +69,8 @@ QString textToHexPairs(const QString& text)
     return hexview::HexSearch::toHexPairs(hexview::Ansi::bytesOf(text));
 }
 
-FindDialogBase::FindDialogBase(frmEditor* editor, const QString& name, const QString& caption)
-    : QDialog(editor), editor_(editor)
+FindDialogBase::FindDialogBase(FindHost* editor, const QString& name, const QString& caption)
+    : QDialog(editor->dialogParent()), editor_(editor)
 {
     setObjectName(name);
     setWindowTitle(caption);
@@ -141,7 +141,7 @@ QRadioButton* FindDialogBase::addOption(const QString& name, const QString& capt
 
 // ---- Find Hex
 
-frmFindHex::frmFindHex(frmEditor* editor) : FindDialogBase(editor, QStringLiteral("frmFindHex"), QStringLiteral("Find Hex"))
+frmFindHex::frmFindHex(FindHost* editor) : FindDialogBase(editor, QStringLiteral("frmFindHex"), QStringLiteral("Find Hex"))
 {
     Text1 = field(this, QStringLiteral("Text1"), true);
     auto* frame = new QGroupBox(QStringLiteral(" Direction: "), this);
@@ -210,7 +210,7 @@ void frmFindHex::Command2_Click()
 
 // ---- Replace Hex
 
-frmFindReplaceHex::frmFindReplaceHex(frmEditor* editor)
+frmFindReplaceHex::frmFindReplaceHex(FindHost* editor)
     : FindDialogBase(editor, QStringLiteral("frmFindReplaceHex"), QStringLiteral(" Replace Hex"))
 {
     Text1 = field(this, QStringLiteral("Text1"), true);
@@ -345,7 +345,7 @@ void frmFindReplaceHex::Command2_Click()
 
 // ---- Find Text
 
-frmFindTxt::frmFindTxt(frmEditor* editor) : FindDialogBase(editor, QStringLiteral("frmFindTxt"), QStringLiteral("Find Text"))
+frmFindTxt::frmFindTxt(FindHost* editor) : FindDialogBase(editor, QStringLiteral("frmFindTxt"), QStringLiteral("Find Text"))
 {
     setModal(false);
     Text1 = field(this, QStringLiteral("Text1"), false);
@@ -425,7 +425,7 @@ void frmFindTxt::Command2_Click()
 
 // ---- Replace Text
 
-frmFindReplaceTxt::frmFindReplaceTxt(frmEditor* editor)
+frmFindReplaceTxt::frmFindReplaceTxt(FindHost* editor)
     : FindDialogBase(editor, QStringLiteral("frmFindReplaceTxt"), QStringLiteral("Replace Text"))
 {
     Text1 = field(this, QStringLiteral("Text1"), false);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "hexview/forms/findhost.h"
+
 #include <QDialog>
 
-class frmEditor;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-struct SearchMemory;
 
 // The find and replace dialogs. They prepare their fields, call the editor's
 // search engine and report the outcome; their last hits live in the editor's
@@ -19,7 +19,7 @@ public:
     void setSearchText(const QString& text);
 
 protected:
-    FindDialogBase(frmEditor* editor, const QString& name, const QString& caption);
+    FindDialogBase(FindHost* editor, const QString& name, const QString& caption);
     void message(const QString& text);
     // The outcome of a search: a hit is remembered, a miss reported.
     void outcome(qint64 hit, qint64& lastHit, bool redrawBeforeEnd);
@@ -29,7 +29,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     virtual void escape() = 0;
 
-    frmEditor* editor_;
+    FindHost* editor_;
     QLineEdit* Text1 = nullptr;
     QLineEdit* Text2 = nullptr;
 };
@@ -37,7 +37,7 @@ protected:
 class frmFindHex : public FindDialogBase {
     Q_OBJECT
 public:
-    explicit frmFindHex(frmEditor* editor);
+    explicit frmFindHex(FindHost* editor);
 public slots:
     void Command1_Click();
     void Command3_Click();
@@ -53,7 +53,7 @@ private:
 class frmFindReplaceHex : public FindDialogBase {
     Q_OBJECT
 public:
-    explicit frmFindReplaceHex(frmEditor* editor);
+    explicit frmFindReplaceHex(FindHost* editor);
     [[nodiscard]] bool armed() const;
 public slots:
     void Command1_Click();
@@ -73,7 +73,7 @@ private:
 class frmFindTxt : public FindDialogBase {
     Q_OBJECT
 public:
-    explicit frmFindTxt(frmEditor* editor);
+    explicit frmFindTxt(FindHost* editor);
 public slots:
     void command1_Click();
     void command3_Click();
@@ -90,7 +90,7 @@ private:
 class frmFindReplaceTxt : public FindDialogBase {
     Q_OBJECT
 public:
-    explicit frmFindReplaceTxt(frmEditor* editor);
+    explicit frmFindReplaceTxt(FindHost* editor);
     [[nodiscard]] bool armed() const;
 public slots:
     void cmdFind_Click();
