@@ -8,10 +8,10 @@
 // Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/paint_bench
 // The first figures are the best of five runs; `convert` includes its start-up.
-#include "picture/cdibsection.h"
+#include "imaging/cdibsection.h"
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
-#include "picture/minteljpeglibrary.h"
+#include "imaging/minteljpeglibrary.h"
 #include "picture/picturehost.h"
 
 #include "platform/core/folders.h"

@@ -1,6 +1,6 @@
 #include "picture/jpegpass.h"
 
-#include "picture/minteljpeglibrary.h"
+#include "imaging/minteljpeglibrary.h"
 
 #include <QThread>
 

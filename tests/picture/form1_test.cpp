@@ -1,8 +1,8 @@
-#include "picture/cdibsection.h"
+#include "imaging/cdibsection.h"
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
 #include "picture/frmresize.h"
-#include "picture/minteljpeglibrary.h"
+#include "imaging/minteljpeglibrary.h"
 #include "picture/picturehost.h"
 
 #include "platform/core/folders.h"
