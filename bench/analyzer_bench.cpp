@@ -1,8 +1,10 @@
 // The Downloader's page analyzer at scale: a page of 100,000 links through the
 // Links and Downloads tabs, and a 5 MB page through the Source tab (read, then
-// coloured to its end, with the longest wait of the window's events, beside
-// pygmentize's RTF output of the same page), each from a loopback server, median
-// of three runs, with a check that nothing was lost. Runs offscreen in a throw-away home folder.
+// coloured to its end, with the longest wait of the window's events and the
+// window's own work in it, beside pygmentize's RTF output of the same page run
+// between the Source tab's runs), each from a loopback server, median of three
+// runs, with a check that nothing was lost. "analyzer_bench source" runs the
+// Source tab alone. Runs offscreen in a throw-away home folder.
 #include "downloader/cregister.h"
 #include "downloader/frmmain.h"
 
