@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 using downloader::frmMain;
 
@@ -897,6 +898,8 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
     // The start is in the view, coloured, as soon as the source is read.
     std::optional<QColor> startColour;
     QObject::connect(w, &frmMain::listBuilt, text, [&] {
+        if (startColour)
+            return;
         QTextCursor second(text->document());
         second.setPosition(2);
         startColour = second.charFormat().foreground().color();
@@ -909,7 +912,7 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
     beat.start();
     tick.start();
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
-    ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }, 60000));
     longest = std::max(longest, beat.elapsed());
     tick.stop();
     EXPECT_LE(longest, 250) << "the window's events waited this long (ms)";
@@ -948,6 +951,25 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
         EXPECT_EQ(cursor.charFormat(), run->format);
         EXPECT_EQ(cursor.charFormat().foreground().color(), platform::rtf::colorFromNumber(span.colour));
     }
+    EXPECT_FALSE(text->isReadOnly());
+
+    // The Links tab taken while the source goes in ends the colouring: nothing
+    // of the source follows into the list, and the view can be edited again.
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    tabs->setCurrentIndex(1);
+    const QString title = w->windowTitle();
+    QSignalSpy built(w, &frmMain::listBuilt);
+    bool switched = false;
+    QObject::connect(w, &frmMain::listBuilt, text, [&] {
+        if (!std::exchange(switched, true))
+            tabs->setCurrentIndex(2);
+    });
+    tabs->setCurrentIndex(3);
+    ASSERT_TRUE(waitFor([&] { return built.size() == 2; }, 60000));
+    EXPECT_EQ(coloured.size(), 2);
+    EXPECT_EQ(text->toPlainText(), PageText::linksList({}));
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(w->windowTitle(), title);
 }
 
 TEST_F(DownloaderWindow, DropsOnTheUrlBox)
