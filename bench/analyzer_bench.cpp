@@ -1,8 +1,10 @@
 // The Downloader's page analyzer at scale: a page of 100,000 links through the
 // Links and Downloads tabs, and a 5 MB page through the Source tab (read, then
-// coloured to its end, with the longest wait of the window's events, beside
-// pygmentize's RTF output of the same page), each from a loopback server, median
-// of three runs, with a check that nothing was lost. Runs offscreen in a throw-away home folder.
+// coloured to its end, with the longest wait of the window's events and the
+// window's own work in it, beside pygmentize's RTF output of the same page run
+// between the Source tab's runs), each from a loopback server, median of three
+// runs, with a check that nothing was lost. "analyzer_bench source" runs the
+// Source tab alone. Runs offscreen in a throw-away home folder.
 #include "downloader/cregister.h"
 #include "downloader/frmmain.h"
 
@@ -27,6 +29,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -75,6 +78,14 @@ double timed(Sender* sender, Signal signal, const std::function<void()>& start)
     loop.exec();
     QObject::disconnect(c);
     return clock.elapsed() / 1000.0;
+}
+
+// The processor time of the calling thread, in seconds.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 double median(std::vector<double> v)
@@ -151,9 +162,11 @@ int main(int argc, char** argv)
     };
     bool ok = true;
 
+    // "source": the Source tab alone.
+    const bool sourceOnly = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("source");
     PageServer linkPage(links);
     std::vector<double> loadLinks, linkList, downloadList;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (sourceOnly ? 0 : 3); ++run) {
         loadLinks.push_back(load(linkPage.url()));
         linkList.push_back(timed(w, &downloader::frmMain::listBuilt, [&] { tabs->setCurrentIndex(2); }));
         const int lines = static_cast<int>(text->toPlainText().count(QLatin1Char('\n')));
@@ -164,12 +177,33 @@ int main(int argc, char** argv)
             ok = false;
         }
     }
-    std::printf("100,000-link page: load %.2f s (a bare page view: %.2f s), Links tab %.2f s, Downloads tab %.2f s "
-                "(median of 3)\n",
-                median(loadLinks), bareLoad(linkPage.url()), median(linkList), median(downloadList));
+    if (!sourceOnly)
+        std::printf("100,000-link page: load %.2f s (a bare page view: %.2f s), Links tab %.2f s, Downloads tab %.2f s "
+                    "(median of 3)\n",
+                    median(loadLinks), bareLoad(linkPage.url()), median(linkList), median(downloadList));
 
     PageServer bigPage(source);
-    std::vector<double> loadSource, sourceView, longestHold;
+    // The same source through pygmentize's RTF formatter, where installed, run
+    // between the Source tab's runs so that both meet the same load.
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("page.html"));
+    bool pygmentize = false;
+    {
+        QFile f(file);
+        pygmentize = f.open(QIODevice::WriteOnly) && f.write(source) == source.size();
+    }
+    auto pygmentizeRun = [&]() -> double {
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral("pygmentize"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-l"),
+                                                QStringLiteral("html"), QStringLiteral("-o"),
+                                                out.filePath(QStringLiteral("page.rtf")), file});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return -1;
+        return clock.elapsed() / 1000.0;
+    };
+    std::vector<double> loadSource, sourceView, longestHold, longestWork, pygments;
     for (int run = 0; run < 3; ++run) {
         loadSource.push_back(load(bigPage.url()));
         // The text view ends its lines with CR LF and the coloured view ends with an empty
@@ -182,17 +216,28 @@ int main(int argc, char** argv)
         };
         const QString page = normal(pageScript(view, QStringLiteral("document.documentElement.innerHTML")));
         // Until the whole page is coloured, and the longest time the window's events waited meanwhile.
+        // Beside the wall time of each wait, the processor time the window's
+        // thread spent in it: on a loaded machine a wait also holds the time the
+        // thread was not given the processor.
         QElapsedTimer beat;
         qint64 held = 0;
+        double heldWorking = 0, working = threadSeconds();
         QTimer ticker;
         ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { held = std::max(held, beat.restart()); });
+        auto tick = [&] {
+            held = std::max(held, beat.restart());
+            const double now = threadSeconds();
+            heldWorking = std::max(heldWorking, now - working);
+            working = now;
+        };
+        QObject::connect(&ticker, &QTimer::timeout, tick);
         beat.start();
         ticker.start();
         sourceView.push_back(timed(w, &downloader::frmMain::sourceColoured, [&] { tabs->setCurrentIndex(3); }));
-        held = std::max(held, beat.elapsed()); // a hold that ends with the colouring has had no tick after it
+        tick(); // a hold that ends with the colouring has had no tick after it
         ticker.stop();
         longestHold.push_back(held / 1000.0);
+        longestWork.push_back(heldWorking);
         const QString shownText = normal(text->Text());
         const qsizetype expected = page.size(), shown = shownText.size();
         if (shownText != page) {
@@ -200,35 +245,21 @@ int main(int argc, char** argv)
                         static_cast<long long>(expected));
             ok = false;
         }
-    }
-    // The same source through pygmentize's RTF formatter, where installed.
-    double pygments = -1;
-    {
-        QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("page.html"));
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly) && f.write(source) == source.size()) {
-            f.close();
-            std::vector<double> times;
-            for (int run = 0; run < 3; ++run) {
-                QProcess p;
-                QElapsedTimer clock;
-                clock.start();
-                p.start(QStringLiteral("pygmentize"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-l"),
-                                                        QStringLiteral("html"), QStringLiteral("-o"),
-                                                        out.filePath(QStringLiteral("page.rtf")), file});
-                if (!p.waitForFinished(120000) || p.exitCode() != 0)
-                    break;
-                times.push_back(clock.elapsed() / 1000.0);
-            }
-            if (times.size() == 3)
-                pygments = median(times);
-        }
+        if (pygmentize)
+            pygments.push_back(pygmentizeRun());
+        std::printf("source run %d: Source tab %.2f s (longest wait %.3f s, the window's own work in it %.3f s), "
+                    "pygmentize -f rtf %.2f s\n",
+                    run, sourceView.back(), longestHold.back(), longestWork.back(),
+                    pygments.empty() ? -1.0 : pygments.back());
+        std::fflush(stdout);
     }
     std::printf("%.1f MB source: load %.2f s (a bare page view: %.2f s), Source tab (read, coloured to the end) %.2f s, "
-                "longest wait of the window's events %.3f s (medians of 3); pygmentize -f rtf %.2f s\n",
+                "longest wait of the window's events %.3f s (medians of 3, worst wait %.3f s, the window's own work in "
+                "a wait at most %.3f s); pygmentize -f rtf %.2f s (median of 3, run between)\n",
                 source.size() / (1024.0 * 1024.0), median(loadSource), bareLoad(bigPage.url()), median(sourceView),
-                median(longestHold), pygments);
+                median(longestHold), *std::max_element(longestHold.begin(), longestHold.end()),
+                *std::max_element(longestWork.begin(), longestWork.end()),
+                pygments.size() == 3 ? median(pygments) : -1.0);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf(ok ? "nothing lost\n" : "LOSS\n");

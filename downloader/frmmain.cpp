@@ -8,6 +8,7 @@
 #include "downloader/pagetext.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "downloader/windowsourceview.h"
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
@@ -1343,18 +1344,97 @@ void frmMain::mnuFileSource_Click()
     readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::linksList(links)); });
 }
 
+namespace {
+
+// The page's HTML read a piece at a time: a large page's text handed over in
+// one piece holds the window while it is converted. Each reading keeps the
+// text in a variable of its own in the page's application world; a piece never
+// ends between the two halves of a surrogate pair (a lone half would not come
+// through). A page that went away meanwhile is read again in one piece.
+class SourceReader : public std::enable_shared_from_this<SourceReader> {
+public:
+    using Done = std::function<void(const QString&)>;
+    static void read(QWebEnginePage* page, Done done)
+    {
+        static int readings = 0;
+        auto reader = std::shared_ptr<SourceReader>(new SourceReader(page, std::move(done), ++readings));
+        reader->start();
+    }
+
+private:
+    static constexpr int kPiece = 256 * 1024;
+
+    SourceReader(QWebEnginePage* page, Done done, int number)
+        : page_(page), done_(std::move(done)), name_(QStringLiteral("velmoraSource%1").arg(number))
+    {
+    }
+    void start()
+    {
+        auto self = shared_from_this();
+        run(QStringLiteral("window.%1 = document.documentElement ? document.documentElement.innerHTML : ''; %1.length")
+                .arg(name_),
+            [self](const QVariant& length) {
+                self->total_ = length.toLongLong();
+                self->text_.reserve(self->total_);
+                self->next();
+            });
+    }
+    void next()
+    {
+        if (text_.size() >= total_) {
+            run(QStringLiteral("delete window.%1;").arg(name_), [](const QVariant&) {});
+            done_(text_);
+            return;
+        }
+        auto self = shared_from_this();
+        run(QStringLiteral("(function (s, i, n) {"
+                           "  if (typeof s !== 'string') return null;"
+                           "  var e = Math.min(s.length, i + n), c = s.charCodeAt(e - 1);"
+                           "  if (e < s.length && c >= 0xD800 && c <= 0xDBFF) e--;"
+                           "  return s.substring(i, e);"
+                           "})(window.%1, %2, %3)")
+                .arg(name_)
+                .arg(text_.size())
+                .arg(kPiece),
+            [self](const QVariant& piece) {
+                if (piece.typeId() != QMetaType::QString || piece.toString().isEmpty()) {
+                    self->run(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
+                              [self](const QVariant& whole) { self->done_(whole.toString()); });
+                    return;
+                }
+                self->text_ += piece.toString();
+                self->next();
+            });
+    }
+    void run(const QString& script, const std::function<void(const QVariant&)>& then)
+    {
+        if (page_)
+            page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, then);
+    }
+
+    QPointer<QWebEnginePage> page_;
+    Done done_;
+    QString name_;
+    QString text_;
+    qsizetype total_ = 0;
+};
+
+} // namespace
+
 void frmMain::mnuViewCode_Click()
 {
     Picture1->hide();
+    // The page's source replaces what the view held: emptied while hidden, it
+    // is not laid out again only to be replaced.
+    RichTextBox1->setText(QString());
     RichTextBox1->show();
-    WebBrowser1->page()->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
-                                       QWebEngineScript::ApplicationWorld, [this](const QVariant& value) {
-                                           if (closing_)
-                                               return;
-                                           RichTextBox1->setText(value.toString());
-                                           HTMLViewMode();
-                                           emit listBuilt();
-                                       });
+    QPointer<frmMain> self(this);
+    SourceReader::read(WebBrowser1->page(), [self](const QString& html) {
+        if (!self || self->closing_)
+            return;
+        self->showSource(html);
+        emit self->listBuilt();
+    });
 }
 
 QString frmMain::ReplaceText(const QString& patrn, const QString& replStr, const QString& textStr)
@@ -1364,44 +1444,27 @@ QString frmMain::ReplaceText(const QString& patrn, const QString& replStr, const
 
 void frmMain::HTMLViewMode()
 {
-    namespace colouring = ::HtmlColouring;
-    const QString caption = windowTitle();
-    const int caret = RichTextBox1->SelStart();
-    setWindowTitle(QStringLiteral("Converting Text......"));
-    const QString plain = RichTextBox1->Text();
-    if (plain.isEmpty()) {
-        setWindowTitle(caption);
-        emit sourceColoured();
-        return;
+    showSource(RichTextBox1->Text());
+}
+
+// The page's source in the text view in the HTML colours: the start at once,
+// the rest between events. The title says so meanwhile.
+void frmMain::showSource(const QString& html)
+{
+    const QString converting = QStringLiteral("Converting Text......");
+    if (!sourceView_) {
+        sourceView_ = new SourceView(*RichTextBox1, this);
+        connect(sourceView_, &SourceView::finished, this, [this, converting] {
+            // A title set meanwhile (a page that loaded) stays.
+            if (windowTitle() == converting)
+                setWindowTitle(sourceCaption_);
+            emit sourceColoured();
+        });
     }
-    platform::RichTextBox RichTextBox2;
-    RichTextBox2.setObjectName(QStringLiteral("RichTextBox2"));
-    RichTextBox2.setTextRTF(colouring::richText(plain));
-    const QString coloured = RichTextBox2.Text();
-    // The shared colouring without its brace pass: brace blocks keep the colours of their tags.
-    for (const colouring::ColourRun& run : colouring::colourRuns(coloured, static_cast<int>(coloured.size()))) {
-        if (run.colour == colouring::kBrace)
-            continue;
-        RichTextBox2.select(run.start, run.length);
-        RichTextBox2.setSelColor(run.colour);
-    }
-    // A conversion that lost text leaves the plain view.
-    if (RichTextBox2.textLength() < plain.size()) {
-        setWindowTitle(caption);
-        emit sourceColoured();
-        return;
-    }
-    const auto size = RichTextBox1->SelFontSize();
-    const auto name = RichTextBox1->SelFontName();
-    RichTextBox2.select(0, RichTextBox2.textLength());
-    if (size)
-        RichTextBox2.setSelFontSize(*size);
-    if (name)
-        RichTextBox2.setSelFontName(*name);
-    RichTextBox1->setTextRTF(RichTextBox2.TextRTF());
-    setWindowTitle(caption);
-    RichTextBox1->setSelStart(caret);
-    emit sourceColoured();
+    sourceView_->cancel();
+    sourceCaption_ = windowTitle();
+    setWindowTitle(converting);
+    sourceView_->show(html);
 }
 
 } // namespace downloader

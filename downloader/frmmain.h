@@ -42,6 +42,7 @@ namespace downloader {
 class frmExist;
 class frmImageScan;
 class ProgressPicture;
+class SourceView;
 
 // Downloader's main window: the URL box, the download controls with their
 // progress frame, and the page view. Each window owns its own transfer.
@@ -201,6 +202,7 @@ private:
     void readPageLinks(const std::function<void(const QStringList&)>& done);
     void setPanel(int kind, const QString& text);
     QIcon kindPicture(int kind) const;
+    void showSource(const QString& html);
 
     Setup setup_;
 
@@ -217,6 +219,8 @@ private:
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;
+    SourceView* sourceView_ = nullptr; // the Source tab's colouring
+    QString sourceCaption_;             // the title while the source is coloured
 
     HttpDownload sckDownload_;
     QPointer<FtpDownloadJob> CFtpConnection_;

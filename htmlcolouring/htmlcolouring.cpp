@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -636,7 +637,7 @@ std::vector<QTextCharFormat> readFormats(const std::vector<Style>& styles)
 
 } // namespace
 
-Colouring colouring(const QString& plain, const QTextCharFormat& over)
+Colouring colouring(const QString& plain, const QTextCharFormat& over, bool braceBlocks)
 {
     Colouring result;
     std::vector<Style> styles;
@@ -651,6 +652,8 @@ Colouring colouring(const QString& plain, const QTextCharFormat& over)
     std::vector<std::int32_t> laid(ids.size(), -1);
     const ToDocument toDocument = paragraphPositions(plain);
     for (const ColourRun& run : colourRuns(plain, int(plain.size()))) {
+        if (run.colour == kBrace && !braceBlocks)
+            continue;
         const int from = toDocument(run.start);
         const int to = toDocument(run.start + run.length);
         std::fill(laid.begin() + from, laid.begin() + std::max(from, to), run.colour);
@@ -719,6 +722,49 @@ void applyColouring(QTextDocument& document, const Colouring& colouring)
     cursor.endEditBlock();
 }
 
+ColouredWriter::ColouredWriter(const QString& plain, const Colouring& colouring, int from)
+    : plain_(plain), colouring_(colouring)
+{
+    // Past the whole runs before `from`, into the one that holds it; the text is
+    // walked as far, a CR LF being one position.
+    int runStart = 0;
+    while (run_ < colouring_.runs.size() && runStart + colouring_.runs[run_].length <= from)
+        runStart += colouring_.runs[run_++].length;
+    const int target = run_ < colouring_.runs.size() ? from : runStart;
+    for (; position_ < target && at_ < plain_.size(); ++position_)
+        at_ += plain_[at_] == u'\r' && at_ + 1 < plain_.size() && plain_[at_ + 1] == u'\n' ? 2 : 1;
+    inRun_ = position_ - runStart;
+}
+
+bool ColouredWriter::write(QTextCursor& cursor, int positions)
+{
+    // A long run is split, so that no single write is much longer than asked.
+    const qint64 stop = qint64(position_) + std::max(positions, 1);
+    while (run_ < colouring_.runs.size() && position_ < stop) {
+        const FormatRun& run = colouring_.runs[run_];
+        piece_.clear();
+        for (; inRun_ < run.length && at_ < plain_.size() && position_ < stop; ++inRun_, ++position_) {
+            if (plain_[at_] == u'\r' && at_ + 1 < plain_.size() && plain_[at_ + 1] == u'\n') {
+                piece_ += u'\n';
+                at_ += 2;
+            } else {
+                piece_ += plain_[at_++];
+            }
+        }
+        cursor.insertText(piece_, run.format);
+        if (inRun_ >= run.length || at_ >= plain_.size()) {
+            ++run_;
+            inRun_ = 0;
+        }
+    }
+    return done();
+}
+
+bool ColouredWriter::done() const
+{
+    return run_ >= colouring_.runs.size();
+}
+
 void fillDocument(QTextDocument& document, const QString& plain, const Colouring& colouring)
 {
     QTextCursor cursor(&document);
@@ -726,20 +772,7 @@ void fillDocument(QTextDocument& document, const QString& plain, const Colouring
     // document, which a view lays out a piece at a time.
     cursor.beginEditBlock();
     document.clear();
-    qsizetype at = 0;
-    QString piece;
-    for (const FormatRun& run : colouring.runs) {
-        piece.clear();
-        for (int k = 0; k < run.length && at < plain.size(); ++k) {
-            if (plain[at] == u'\r' && at + 1 < plain.size() && plain[at + 1] == u'\n') {
-                piece += u'\n';
-                at += 2;
-            } else {
-                piece += plain[at++];
-            }
-        }
-        cursor.insertText(piece, run.format);
-    }
+    ColouredWriter(plain, colouring).write(cursor, std::numeric_limits<int>::max());
     cursor.endEditBlock();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <cstdint>
 #include <functional>
@@ -144,7 +145,10 @@ struct Colouring {
     int paragraphEnds = 0;
 };
 // `over` is merged into every format at the end (a font over the whole text).
-[[nodiscard]] Colouring colouring(const QString& plain, const QTextCharFormat& over = QTextCharFormat());
+// Without `braceBlocks` the brace blocks are not laid: they keep the colours of
+// their tags and text.
+[[nodiscard]] Colouring colouring(const QString& plain, const QTextCharFormat& over = QTextCharFormat(),
+                                  bool braceBlocks = true);
 
 // A size in bytes that the RTF the suite's writer makes of a document coloured
 // this way cannot fall below: a byte per character, a paragraph mark and line
@@ -160,6 +164,31 @@ void applyColouring(QTextDocument& document, const Colouring& colouring);
 // the colouring's formats, in one edit block: the same characters and formats
 // as `plain` put into it and coloured, in one step.
 void fillDocument(QTextDocument& document, const QString& plain, const Colouring& colouring);
+
+// Writes `plain` in the colouring's formats at a cursor, a part at a time, so
+// that a large text can go into a shown document between events. Both `plain`
+// and `colouring` must outlive the writer.
+class ColouredWriter {
+public:
+    // Starts at the document position `from` of the colouring.
+    ColouredWriter(const QString& plain, const Colouring& colouring, int from = 0);
+    // Inserts the text that follows at `cursor`, run by run, until about
+    // `positions` document positions are written (at least one run, or the part
+    // of one that remains). True once the whole text is written.
+    bool write(QTextCursor& cursor, int positions);
+    [[nodiscard]] bool done() const;
+    // The document position of the colouring reached.
+    [[nodiscard]] int position() const { return position_; }
+
+private:
+    const QString& plain_;
+    const Colouring& colouring_;
+    std::size_t run_ = 0;
+    int inRun_ = 0;        // positions of the current run already written
+    qsizetype at_ = 0;     // index into plain_
+    int position_ = 0;
+    QString piece_;
+};
 
 // colouring() and applyColouring() for a document that holds `plain` as
 // paragraphs. False, and the document as it was, when colouring() is not valid.

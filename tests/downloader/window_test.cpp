@@ -7,7 +7,9 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/testenv.h"
 
+#include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
+#include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QAction>
@@ -25,6 +27,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTextCursor>
 #include <QDialog>
 #include <QPrintDialog>
@@ -38,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 using downloader::frmMain;
 
@@ -795,6 +800,35 @@ TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
     EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
 }
 
+namespace {
+
+// The Source tab as it was coloured through the coloured rich text: the text
+// read from the suite's rich text, the colour runs laid over it, the font of
+// the text view's insertion point over the whole, written and read back. What
+// the tab shows and copies must stay exactly this.
+QString richTextWay(const QString& plain, std::optional<double> size, std::optional<QString> family)
+{
+    platform::RichTextBox coloured;
+    coloured.setTextRTF(HtmlColouring::richText(plain));
+    const QString text = coloured.Text();
+    for (const HtmlColouring::ColourRun& run : HtmlColouring::colourRuns(text, static_cast<int>(text.size()))) {
+        if (run.colour == HtmlColouring::kBrace)
+            continue;
+        coloured.select(run.start, run.length);
+        coloured.setSelColor(run.colour);
+    }
+    coloured.select(0, coloured.textLength());
+    if (size)
+        coloured.setSelFontSize(*size);
+    if (family)
+        coloured.setSelFontName(*family);
+    platform::RichTextBox shown;
+    shown.setTextRTF(coloured.TextRTF());
+    return shown.TextRTF();
+}
+
+} // namespace
+
 TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
 {
     peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
@@ -804,10 +838,12 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     frmMain* w = open({});
     const QString page = server.url("/s.html");
     ASSERT_TRUE(browse(w, page));
-    QSignalSpy built(w, &frmMain::listBuilt);
-    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
-    ASSERT_TRUE(waitFor([&] { return built.size() == 1; }));
     auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    const std::optional<double> size = text->SelFontSize();
+    const std::optional<QString> family = text->SelFontName();
+    QSignalSpy coloured(w, &frmMain::sourceColoured);
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
+    ASSERT_TRUE(waitFor([&] { return coloured.size() == 1; }));
     const QString plain = text->Text();
     EXPECT_TRUE(plain.contains("<p class=\"x\" width=\"100\">a=b {c}</p><!-- note -->")) << plain.toStdString();
     EXPECT_EQ(w->windowTitle(), "Quarn Download: " + page);
@@ -821,6 +857,119 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     EXPECT_EQ(colourAt("a=b", 1), 0x000000);          // text between tags with "=" stays plain
     EXPECT_EQ(colourAt("{c}", 1), 0x000000);          // no brace pass here
     EXPECT_EQ(colourAt("<!-- note", 5), 0x808080);    // comment
+    // Character for character and format for format what the rich-text way gave
+    // (the page's source without the two closing empty lines that way adds).
+    ASSERT_TRUE(plain.endsWith("\r\n\r\n"));
+    EXPECT_EQ(text->TextRTF(), richTextWay(plain.chopped(4), size, family));
+}
+
+// A large page's source comes in without holding the window: the longest wait
+// between two turns of the event loop stays short, and the whole page ends up
+// in the colours the shared colouring gives it.
+TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
+{
+    QByteArray html = "<html><head><title>big</title></head><body>\n";
+    int paragraphs = 0;
+    bool across = false;
+    for (; html.size() < 1024 * 1024; ++paragraphs) {
+        // A comment over many lines runs across the end of the start the view
+        // shows at once (8 K characters).
+        if (!across && html.size() >= 7 * 1024) {
+            across = true;
+            html += "<!-- across the start\n";
+            for (int line = 0; line < 100; ++line)
+                html += "line " + QByteArray::number(line) + " of the long comment\n";
+            html += "-->\n";
+        }
+        html += "<p class=\"c" + QByteArray::number(paragraphs % 7) + "\" id=\"p" + QByteArray::number(paragraphs)
+            + "\">Text a=b and <b>bold</b><!-- note " + QByteArray::number(paragraphs) + " --></p>\n";
+    }
+    html += "</body></html>";
+    peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + html; });
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, server.url("/big.html")));
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    QTextCharFormat font;
+    font.setFontPointSize(*text->SelFontSize());
+    font.setFontFamilies({*text->SelFontName()});
+    font.setProperty(QTextFormat::FontFamily, *text->SelFontName());
+
+    QSignalSpy coloured(w, &frmMain::sourceColoured);
+    // The start is in the view, coloured, as soon as the source is read.
+    std::optional<QColor> startColour;
+    QObject::connect(w, &frmMain::listBuilt, text, [&] {
+        if (startColour)
+            return;
+        QTextCursor second(text->document());
+        second.setPosition(2);
+        startColour = second.charFormat().foreground().color();
+    });
+    QElapsedTimer beat;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    beat.start();
+    tick.start();
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
+    ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }, 60000));
+    longest = std::max(longest, beat.elapsed());
+    tick.stop();
+    EXPECT_LE(longest, 250) << "the window's events waited this long (ms)";
+    EXPECT_EQ(startColour, platform::rtf::colorFromNumber(HtmlColouring::kTag));
+
+    const QString plain = text->Text();
+    EXPECT_TRUE(plain.startsWith("<head><title>big</title></head><body>\r\n<p class=\"c0\""));
+    EXPECT_EQ(plain.count("<p class="), paragraphs);
+    ASSERT_TRUE(plain.endsWith("\r\n\r\n"));
+    const HtmlColouring::Colouring want = HtmlColouring::colouring(plain.chopped(4), font, false);
+    ASSERT_TRUE(want.valid);
+    const struct {
+        const char* name;
+        QString near;
+        int offset;
+        std::int32_t colour;
+    } spans[] = {
+        {"first tag", "<p class=\"c0\"", 1, HtmlColouring::kTag},
+        {"attribute name", " id=\"p5\"", 2, HtmlColouring::kAttributeName},
+        {"attribute value", "\"p5\"", 1, HtmlColouring::kAttributeValue},
+        {"text with an equals sign", "Text a=b", 5, HtmlColouring::kPlain},
+        {"comment across the start", "line 99 of the long comment", 2, HtmlColouring::kComment},
+        {"comment in the middle", QStringLiteral("<!-- note %1 ").arg(paragraphs / 2), 6, HtmlColouring::kComment},
+        {"last comment", QStringLiteral("<!-- note %1 ").arg(paragraphs - 1), 6, HtmlColouring::kComment},
+        {"last tag", "</body>", 2, HtmlColouring::kTag},
+    };
+    QTextCursor cursor(text->document());
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span.name);
+        const qsizetype at = plain.indexOf(span.near);
+        ASSERT_GE(at, 0);
+        const int position = text->toDocumentPosition(static_cast<int>(at) + span.offset);
+        cursor.setPosition(position + 1);
+        const auto run = std::upper_bound(want.runs.begin(), want.runs.end(), position,
+                                          [](int p, const HtmlColouring::FormatRun& r) { return p < r.start; }) - 1;
+        EXPECT_EQ(cursor.charFormat(), run->format);
+        EXPECT_EQ(cursor.charFormat().foreground().color(), platform::rtf::colorFromNumber(span.colour));
+    }
+    EXPECT_FALSE(text->isReadOnly());
+
+    // The Links tab taken while the source goes in ends the colouring: nothing
+    // of the source follows into the list, and the view can be edited again.
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    tabs->setCurrentIndex(1);
+    const QString title = w->windowTitle();
+    QSignalSpy built(w, &frmMain::listBuilt);
+    bool switched = false;
+    QObject::connect(w, &frmMain::listBuilt, text, [&] {
+        if (!std::exchange(switched, true))
+            tabs->setCurrentIndex(2);
+    });
+    tabs->setCurrentIndex(3);
+    ASSERT_TRUE(waitFor([&] { return built.size() == 2; }, 60000));
+    EXPECT_EQ(coloured.size(), 2);
+    EXPECT_EQ(text->toPlainText(), PageText::linksList({}));
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(w->windowTitle(), title);
 }
 
 TEST_F(DownloaderWindow, DropsOnTheUrlBox)

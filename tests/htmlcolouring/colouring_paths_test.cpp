@@ -22,7 +22,9 @@ namespace HC = HtmlColouring;
 using platform::RichTextBox;
 
 // The document window's former way: write the coloured rich text, read it.
-void colourThroughRichText(RichTextBox& box, const QString& plain)
+// Without `braceBlocks` the brace runs are left out, as the Downloader's
+// Source tab leaves them.
+void colourThroughRichText(RichTextBox& box, const QString& plain, bool braceBlocks = true)
 {
     ASSERT_TRUE(box.setTextRTF(HC::richText(plain)));
     const QString coloured = box.Text();
@@ -33,6 +35,8 @@ void colourThroughRichText(RichTextBox& box, const QString& plain)
     }
     std::vector<HC::FormatRun> runs;
     for (const HC::ColourRun& run : HC::colourRuns(box.Text(), int(plain.size()))) {
+        if (run.colour == HC::kBrace && !braceBlocks)
+            continue;
         QTextCharFormat f;
         f.setForeground(platform::rtf::colorFromNumber(run.colour));
         runs.push_back({run.start, run.length, f});
@@ -83,6 +87,24 @@ void expectSameColours(const QString& plain)
     EXPECT_EQ(describe(*filled.document()), a);
     // The least size the window trusts instead of writing the coloured text.
     EXPECT_LE(HC::richTextSizeAtLeast(HC::colouring(plain)), platform::RtfWriter::write(*direct.document()).size());
+
+    // Without brace blocks, and written a few positions at a time after a start
+    // written on its own: what the rich-text way gives without them.
+    RichTextBox bare;
+    colourThroughRichText(bare, plain, false);
+    const HC::Colouring colouring = HC::colouring(plain, QTextCharFormat(), false);
+    RichTextBox sliced;
+    QTextCursor end(sliced.document());
+    const int start = std::max(1, int(plain.size() / 3));
+    HC::ColouredWriter(plain, colouring).write(end, start);
+    EXPECT_EQ(end.position(), std::min(start, sliced.document()->characterCount() - 1));
+    HC::ColouredWriter rest(plain, colouring, end.position());
+    int writes = 0;
+    while (!rest.write(end, 3))
+        ++writes;
+    EXPECT_GE(writes, (sliced.document()->characterCount() - 1 - start) / 3 - 1);
+    EXPECT_EQ(sliced.Text(), bare.Text());
+    EXPECT_EQ(describe(*sliced.document()), describe(*bare.document()));
 }
 
 // The markup made by the four ReplaceText passes as they are written: the
