@@ -1,6 +1,15 @@
-// A Tidy pass of the source editor's dialog on a 1 MB messy page (tens of thousands
-// of messages) against the tidy command writing its report to a file, and the time
-// until the dialog has run its first pass. Run: build/bench/tidy_bench
+// A Tidy pass of the source editor's dialog on a messy page (tens of thousands of
+// messages per megabyte) against the tidy command writing its report to a file,
+// and the time until the dialog has run its first pass.
+// Run: build/bench/tidy_bench
+//   TIDY_MB=20    page size in megabytes (default 1)
+//   TIDY_RUNS=3   runs of each, interleaved: ours, then the command (default 3, 1 from 10 MB)
+//   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
+//                 the tidy command by hand
+//   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB)
+// Peak memory: ours is the process's high-water mark after the passes (the page and
+// Qt included); the command's is its own maximum resident set as /usr/bin/time reads
+// it (a child forked from here would count this process's pages as its own).
 #include "htmleditor/dialogs/tidyinputform.h"
 #include "htmleditor/dialogs/tidypass.h"
 
@@ -16,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -27,12 +37,32 @@ double seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double best(int runs, const std::function<void()>& work)
+int envInt(const char* name, int fallback)
 {
-    double b = 1e30;
-    for (int i = 0; i < runs; ++i)
-        b = std::min(b, seconds(work));
-    return b;
+    const QByteArray value = qgetenv(name);
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok ? n : fallback;
+}
+
+// The process's peak resident set so far, in megabytes.
+double ownPeakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
 }
 
 struct Host : htmleditor::TidyHost {
@@ -51,13 +81,19 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int megabytes = std::max(1, envInt("TIDY_MB", 1));
+    const int runs = std::max(1, envInt("TIDY_RUNS", megabytes >= 10 ? 1 : 3));
+    const bool dialogToo = envInt("TIDY_DIALOG", megabytes <= 2 ? 1 : 0) != 0;
     QTemporaryDir dir;
+    dir.setAutoRemove(envInt("TIDY_KEEP", 0) == 0);
     const QString source = QStringLiteral(VELMORA_SOURCE_DIR) + QStringLiteral("/data/bin/Debug/Config.cfg");
     const QString config = dir.filePath(QStringLiteral("Config.cfg"));
     QFile::copy(source, config);
 
     QString page = QStringLiteral("<html><head><title>messy</title></head><body>\n");
-    while (page.size() < 1024 * 1024)
+    const qsizetype size = qsizetype(megabytes) * 1024 * 1024;
+    page.reserve(size + 128);
+    while (page.size() < size)
         page += QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
     const QString pagePath = dir.filePath(QStringLiteral("page.html"));
     {
@@ -65,34 +101,63 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(page.toUtf8());
     }
-
-    htmleditor::TidyPassResult last;
-    const double pass = best(3, [&] { last = htmleditor::TidyPass::run(page, config, dir.filePath("Report.txt")); });
-    std::printf("Tidy pass, 1 MB page: %.3f s, %lld messages\n", pass, static_cast<long long>(last.messages.size()));
+    if (!dir.autoRemove())
+        std::printf("Page and configuration kept in %s\n", qPrintable(dir.path()));
+    std::printf("Load average before: %s\n", loadAverage().constData());
 
     const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
-    if (tidy.isEmpty()) {
-        std::printf("tidy command: not installed\n");
-    } else {
-        const double command = best(3, [&] {
-            QProcess p;
-            p.start(tidy, {QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
-                           QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
-                           QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
-            p.waitForFinished(-1);
-        });
-        std::printf("tidy command: %.3f s; ratio %.2f\n", command, pass / command);
+    const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
+    const QString timing = dir.filePath(QStringLiteral("time.txt"));
+    double pass = 1e30;
+    double command = 1e30;
+    double commandPeak = 0;
+    qsizetype messages = 0;
+    for (int i = 0; i < runs; ++i) {
+        pass = std::min(pass, seconds([&] {
+            const htmleditor::TidyPassResult last =
+                htmleditor::TidyPass::run(page, config, dir.filePath(QStringLiteral("Report.txt")));
+            messages = last.messages.size();
+        }));
+        if (tidy.isEmpty() || timer.isEmpty())
+            continue;
+        QProcess p;
+        p.start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M"), QStringLiteral("-o"), timing, tidy,
+                        QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
+                        QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
+                        QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
+        p.waitForFinished(-1);
+        QFile measured(timing);
+        if (!measured.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> figures = measured.readAll().trimmed().split('\n').last().split(' ');
+        command = std::min(command, figures.value(0).toDouble());
+        commandPeak = std::max(commandPeak, figures.value(1).toDouble() / 1024.0);
     }
+    const double ourPeak = ownPeakMb();
+    std::printf("Tidy pass, %d MB page: %.3f s, peak %.0f MB, %lld messages\n", megabytes, pass, ourPeak,
+                static_cast<long long>(messages));
+    if (tidy.isEmpty() || timer.isEmpty() || commandPeak <= 0) {
+        std::printf("tidy command or /usr/bin/time: not installed\n");
+    } else {
+        std::printf("tidy command: %.3f s, peak %.0f MB; ratio %.2f time, %.2f memory\n", command, commandPeak,
+                    pass / command, ourPeak / commandPeak);
+    }
+    std::printf("Load average after: %s\n", loadAverage().constData());
 
-    Host host;
-    host.text = page;
-    platform::Launcher launcher(dir.path());
-    const double dialog = best(3, [&] {
-        QDir(dir.path()).mkpath(QStringLiteral("Debug"));
-        htmleditor::TidyInputForm form(host, launcher, dir.path());
-        form.show();
-        QCoreApplication::processEvents();
-    });
-    std::printf("Dialog opened with its first pass shown: %.3f s\n", dialog);
+    if (dialogToo) {
+        Host host;
+        host.text = page;
+        platform::Launcher launcher(dir.path());
+        double dialog = 1e30;
+        for (int i = 0; i < runs; ++i) {
+            dialog = std::min(dialog, seconds([&] {
+                QDir(dir.path()).mkpath(QStringLiteral("Debug"));
+                htmleditor::TidyInputForm form(host, launcher, dir.path());
+                form.show();
+                QCoreApplication::processEvents();
+            }));
+        }
+        std::printf("Dialog opened with its first pass shown: %.3f s\n", dialog);
+    }
     return 0;
 }

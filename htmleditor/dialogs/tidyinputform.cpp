@@ -14,7 +14,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringListModel>
 
 namespace htmleditor {
 
@@ -62,7 +61,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     auto* set = new QPushButton(QStringLiteral("Set"), this);
     place(set, "Command1", 6990, 4800, 1065, 345);
     StatusInfo = new QListView(this);
-    statusLines_ = new QStringListModel(StatusInfo);
+    statusLines_ = new TidyMessageModel(StatusInfo);
     StatusInfo->setModel(statusLines_);
     StatusInfo->setUniformItemSizes(true);
     StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -107,7 +106,15 @@ QString TidyInputForm::output() const
 
 QString TidyInputForm::statusText() const
 {
-    return statusLines_->stringList().join(QLatin1Char('\n'));
+    // As the list shows its rows.
+    const QAbstractItemModel* rows = StatusInfo->model();
+    QString text;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (row > 0)
+            text += QLatin1Char('\n');
+        text += rows->index(row, 0).data().toString();
+    }
+    return text;
 }
 
 QString TidyInputForm::label() const
@@ -129,7 +136,7 @@ void TidyInputForm::RunTidy(const QString& input)
     }
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
-        statusLines_->setStringList(std::move(pass.messages));
+        statusLines_->setMessages(std::move(pass.messages));
 }
 
 void TidyInputForm::DoTidyStrings1_Click()

@@ -16,29 +16,8 @@ struct DocDeleter {
 };
 
 struct PassState {
-    QStringList messages;
+    TidyMessages messages;
 };
-
-const char* const kPrefixes[] = {"Info: ", "Warning: ", "Config: ", "Access: ", "Error: ", "Doc: ", "Fatal: "};
-
-// Builds "Prefix: Line l Col c, text" in one allocation: a messy page gives tens of
-// thousands of messages, and their formatting must not cost more than the pass.
-QString formatMessage(int level, int line, int column, QStringView text)
-{
-    const QLatin1String prefix(level >= 0 && level < 7 ? kPrefixes[level] : "???: ");
-    QString result;
-    result.reserve(prefix.size() + text.size() + (line > 0 ? 32 : 0));
-    result += prefix;
-    if (line > 0) {
-        result += QLatin1String("Line ");
-        result += QString::number(line);
-        result += QLatin1String(" Col ");
-        result += QString::number(column);
-        result += QLatin1String(", ");
-    }
-    result += text;
-    return result;
-}
 
 Bool TIDY_CALL onMessage(TidyMessage message)
 {
@@ -52,9 +31,8 @@ Bool TIDY_CALL onMessage(TidyMessage message)
         std::size_t length = body ? std::strlen(body) : 0;
         while (length > 0 && (body[length - 1] == '\n' || body[length - 1] == '\r' || body[length - 1] == ' '))
             --length;
-        state->messages << formatMessage(static_cast<int>(level) - static_cast<int>(TidyInfo),
-                                         tidyGetMessageLine(message), tidyGetMessageColumn(message),
-                                         QString::fromUtf8(body, static_cast<qsizetype>(length)));
+        state->messages.append(static_cast<int>(level) - static_cast<int>(TidyInfo), tidyGetMessageLine(message),
+                               tidyGetMessageColumn(message), QByteArrayView(body, static_cast<qsizetype>(length)));
     }
     return yes; // the report file gets every message as the library writes it
 }
@@ -63,7 +41,7 @@ Bool TIDY_CALL onMessage(TidyMessage message)
 
 QString TidyPass::messageLine(int level, int line, int column, const QString& text)
 {
-    return formatMessage(level, line, column, text);
+    return TidyMessages::format(level, line, column, text);
 }
 
 TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile)

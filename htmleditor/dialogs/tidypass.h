@@ -1,7 +1,8 @@
 #pragma once
 
+#include "htmleditor/dialogs/tidymessages.h"
+
 #include <QString>
-#include <QStringList>
 
 // One cleaning pass of HTML Tidy over a text: error file, configuration, parse,
 // clean and repair, diagnostics, then the output. Every message of the pass is
@@ -12,7 +13,7 @@ struct TidyPassResult {
     int status = 0;          // the last status: negative when a step failed
     bool hasOutput = false;  // false when the pass stopped before the output
     QString output;
-    QStringList messages;    // "Warning: Line 12 Col 5, …"
+    TidyMessages messages;   // each row reads "Warning: Line 12 Col 5, …"
 };
 
 class TidyPass {

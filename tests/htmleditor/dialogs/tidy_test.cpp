@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using namespace htmleditor;
 
@@ -25,6 +28,23 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes of the heap in use, small blocks and mapped ones alike.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A messy page: four or five messages a line.
+QString messyPage(qsizetype size)
+{
+    QString page = QStringLiteral("<html><head><title>messy</title></head><body>\n");
+    page.reserve(size + 128);
+    while (page.size() < size)
+        page += QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
+    return page;
 }
 
 struct FakeHost : TidyHost {
@@ -79,7 +99,8 @@ TEST(TidyPass, CleansReportsAndStopsOnFailure)
     EXPECT_TRUE(pass.output.contains("<b>bold</b>")) << qPrintable(pass.output);
     EXPECT_TRUE(pass.output.contains("\r\n")) << "the configuration asks for CR LF";
     EXPECT_FALSE(pass.messages.isEmpty());
-    for (const QString& line : pass.messages) {
+    for (qsizetype row = 0; row < pass.messages.size(); ++row) {
+        const QString line = pass.messages.lineText(row);
         EXPECT_TRUE(line.startsWith("Warning: Line ") || line.startsWith("Info: ") || line.startsWith("Error: ")
                     || line.startsWith("Access: ") || line.startsWith("Config: "))
             << qPrintable(line);
@@ -147,6 +168,36 @@ TEST(TidyPass, HugeBrokenPageEndsWithMessages)
     const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"),
                                               QDir(debug.path()).filePath("Report.txt"));
     EXPECT_FALSE(pass.messages.isEmpty());
+}
+
+// A big messy page gives a message every few bytes: each held as a string of its own,
+// the messages outweighed the page and the library's whole document tree together.
+// Held compactly, every row still reads as the library reported it.
+TEST(TidyPass, MessagesOfABigPageAreHeldInAFewBytesEachAndReadAsReported)
+{
+    DebugFolder debug;
+    const QString page = messyPage(512 * 1024);
+    const QString report = QDir(debug.path()).filePath("Report.txt");
+    const double before = heapInUse();
+    const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"), report);
+    const double held = heapInUse() - before - 2.0 * static_cast<double>(pass.output.capacity());
+    ASSERT_GT(pass.messages.size(), 40000);
+    EXPECT_LT(held / static_cast<double>(pass.messages.size()), 24.0)
+        << held << " bytes held for " << pass.messages.size() << " messages";
+
+    // The report file: "line 12 column 5 - Warning: text", or "Info: text" without a position.
+    const QRegularExpression positioned(QStringLiteral("^line (\\d+) column (\\d+) - (\\w+): (.*)$"));
+    const QRegularExpression plain(QStringLiteral("^(Info|Warning|Config|Access|Error): .*$"));
+    QStringList reported;
+    for (const QString& line : QString::fromUtf8(readFile(report)).split(QRegularExpression("\r?\n"))) {
+        if (const QRegularExpressionMatch m = positioned.match(line); m.hasMatch())
+            reported << m.captured(3) + ": Line " + m.captured(1) + " Col " + m.captured(2) + ", " + m.captured(4);
+        else if (plain.match(line).hasMatch())
+            reported << line;
+    }
+    ASSERT_EQ(pass.messages.size(), reported.size());
+    for (qsizetype row = 0; row < pass.messages.size(); ++row)
+        ASSERT_EQ(pass.messages.lineText(row), reported[row]) << "row " << row;
 }
 
 TEST(TidyDialog, BackupPassesSetAndNotepad)
@@ -230,6 +281,10 @@ TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
     ASSERT_GT(pass.messages.size(), 300);
 
     TidyInputForm form(host, launcher, debug.path());
-    EXPECT_EQ(form.statusText(), pass.messages.join('\n'));
+    QStringList lines;
+    for (qsizetype row = 0; row < pass.messages.size(); ++row)
+        lines << TidyPass::messageLine(pass.messages.level(row), pass.messages.line(row), pass.messages.column(row),
+                                       pass.messages.text(row));
+    EXPECT_EQ(form.statusText(), lines.join('\n'));
     EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
 }
