@@ -146,6 +146,27 @@ TEST(TidyPass, TextOutsideAsciiSurvivesAnyEncodingTheConfigurationNames)
     }
 }
 
+// The page goes to the library and comes back in blocks: characters of two, three
+// and four bytes read back whole wherever a block ends, and a lone surrogate reads "?"
+// as it always did.
+TEST(TidyPass, EveryCharacterOfABigPageReadsBackWhole)
+{
+    DebugFolder debug;
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    auto withoutSpaces = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+    const QString run = QString::fromUtf8("a\u00e9\u20ac\u4e2d\U0001F600 ");
+    QString big;
+    for (int i = 0; i < 30000; ++i) // about 300 KB of UTF-8
+        big += run.left(1 + i % run.size()) + run.mid(1 + i % run.size());
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b ") + QChar(0xDC00) + QStringLiteral("c");
+    for (const auto& [text, expected] : {std::pair{big, big}, {lone, QStringLiteral("a?b ?c")}}) {
+        const TidyPassResult pass = TidyPass::run("<p>" + text + "</p>", config, QDir(debug.path()).filePath("Report.txt"));
+        ASSERT_TRUE(pass.hasOutput);
+        EXPECT_TRUE(withoutSpaces(pass.output).contains("<p>" + withoutSpaces(expected) + "</p>"))
+            << qPrintable(pass.output.left(300));
+    }
+}
+
 TEST(TidyPass, TextAfterANulCharacterIsKept)
 {
     DebugFolder debug;
