@@ -3,7 +3,8 @@
 // and the time until the dialog has run its first pass.
 // Run: build/bench/tidy_bench
 //   TIDY_MB=20    page size in megabytes (default 1)
-//   TIDY_RUNS=3   runs of each, interleaved: ours, then the command (default 3, 1 from 10 MB)
+//   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
+//                 shown (default 3, 1 from 10 MB)
 //   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
 //                 the tidy command by hand
 //   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB)
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -35,6 +37,14 @@ double seconds(const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of this process: on a loaded machine it says more than the clock.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 int envInt(const char* name, int fallback)
@@ -109,19 +119,23 @@ int main(int argc, char** argv)
     const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
     const QString timing = dir.filePath(QStringLiteral("time.txt"));
     double pass = 1e30;
+    double passCpu = 1e30;
     double command = 1e30;
+    double commandCpu = 1e30;
     double commandPeak = 0;
     qsizetype messages = 0;
     for (int i = 0; i < runs; ++i) {
+        const double cpuBefore = cpuSeconds();
         pass = std::min(pass, seconds([&] {
             const htmleditor::TidyPassResult last =
                 htmleditor::TidyPass::run(page, config, dir.filePath(QStringLiteral("Report.txt")));
             messages = last.messages.size();
         }));
+        passCpu = std::min(passCpu, cpuSeconds() - cpuBefore);
         if (tidy.isEmpty() || timer.isEmpty())
             continue;
         QProcess p;
-        p.start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M"), QStringLiteral("-o"), timing, tidy,
+        p.start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy,
                         QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
                         QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
                         QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
@@ -131,16 +145,18 @@ int main(int argc, char** argv)
             continue;
         const QList<QByteArray> figures = measured.readAll().trimmed().split('\n').last().split(' ');
         command = std::min(command, figures.value(0).toDouble());
+        commandCpu = std::min(commandCpu, figures.value(2).toDouble() + figures.value(3).toDouble());
         commandPeak = std::max(commandPeak, figures.value(1).toDouble() / 1024.0);
     }
     const double ourPeak = ownPeakMb();
-    std::printf("Tidy pass, %d MB page: %.3f s, peak %.0f MB, %lld messages\n", megabytes, pass, ourPeak,
-                static_cast<long long>(messages));
+    std::printf("Tidy pass, %d MB page: %.3f s (processor %.3f s), peak %.0f MB, %lld messages\n", megabytes, pass,
+                passCpu, ourPeak, static_cast<long long>(messages));
     if (tidy.isEmpty() || timer.isEmpty() || commandPeak <= 0) {
         std::printf("tidy command or /usr/bin/time: not installed\n");
     } else {
-        std::printf("tidy command: %.3f s, peak %.0f MB; ratio %.2f time, %.2f memory\n", command, commandPeak,
-                    pass / command, ourPeak / commandPeak);
+        std::printf("tidy command: %.3f s (processor %.3f s), peak %.0f MB; ratio %.2f time (%.2f processor), "
+                    "%.2f memory\n",
+                    command, commandCpu, commandPeak, pass / command, passCpu / commandCpu, ourPeak / commandPeak);
     }
     std::printf("Load average after: %s\n", loadAverage().constData());
 
