@@ -7,9 +7,10 @@
 //                 shown (default 3, 1 from 10 MB)
 //   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
 //                 the tidy command by hand
-//   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB)
+//   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB, after the passes);
+//                 "only": the dialog instead of the bare pass, against the command
 // Peak memory: ours is the process's high-water mark after the passes (the page and
-// Qt included); the command's is its own maximum resident set as /usr/bin/time reads
+// Qt included), started again for the dialog; the command's is its own maximum resident set as /usr/bin/time reads
 // it (a child forked from here would count this process's pages as its own).
 #include "htmleditor/dialogs/tidyinputform.h"
 #include "htmleditor/dialogs/tidypass.h"
@@ -69,6 +70,14 @@ double ownPeakMb()
 }
 
 
+// Starts the high-water mark again from what is resident now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 QByteArray loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -93,7 +102,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int megabytes = std::max(1, envInt("TIDY_MB", 1));
     const int runs = std::max(1, envInt("TIDY_RUNS", megabytes >= 10 ? 1 : 3));
-    const bool dialogToo = envInt("TIDY_DIALOG", megabytes <= 2 ? 1 : 0) != 0;
+    // "only": the dialog takes the pass's place against the command, in a process of its own.
+    const bool dialogOnly = qgetenv("TIDY_DIALOG") == "only";
+    const bool dialogToo = !dialogOnly && envInt("TIDY_DIALOG", megabytes <= 2 ? 1 : 0) != 0;
     QTemporaryDir dir;
     dir.setAutoRemove(envInt("TIDY_KEEP", 0) == 0);
     const QString source = QStringLiteral(VELMORA_SOURCE_DIR) + QStringLiteral("/data/bin/Debug/Config.cfg");
@@ -118,22 +129,12 @@ int main(int argc, char** argv)
     const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
     const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
     const QString timing = dir.filePath(QStringLiteral("time.txt"));
-    double pass = 1e30;
-    double passCpu = 1e30;
     double command = 1e30;
     double commandCpu = 1e30;
     double commandPeak = 0;
-    qsizetype messages = 0;
-    for (int i = 0; i < runs; ++i) {
-        const double cpuBefore = cpuSeconds();
-        pass = std::min(pass, seconds([&] {
-            const htmleditor::TidyPassResult last =
-                htmleditor::TidyPass::run(page, config, dir.filePath(QStringLiteral("Report.txt")));
-            messages = last.messages.size();
-        }));
-        passCpu = std::min(passCpu, cpuSeconds() - cpuBefore);
+    auto runCommand = [&] {
         if (tidy.isEmpty() || timer.isEmpty())
-            continue;
+            return;
         QProcess p;
         p.start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy,
                         QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
@@ -142,38 +143,66 @@ int main(int argc, char** argv)
         p.waitForFinished(-1);
         QFile measured(timing);
         if (!measured.open(QIODevice::ReadOnly))
-            continue;
+            return;
         const QList<QByteArray> figures = measured.readAll().trimmed().split('\n').last().split(' ');
         command = std::min(command, figures.value(0).toDouble());
         commandCpu = std::min(commandCpu, figures.value(2).toDouble() + figures.value(3).toDouble());
         commandPeak = std::max(commandPeak, figures.value(1).toDouble() / 1024.0);
-    }
-    const double ourPeak = ownPeakMb();
-    std::printf("Tidy pass, %d MB page: %.3f s (processor %.3f s), peak %.0f MB, %lld messages\n", megabytes, pass,
-                passCpu, ourPeak, static_cast<long long>(messages));
-    if (tidy.isEmpty() || timer.isEmpty() || commandPeak <= 0) {
+    };
+
+    qsizetype messages = 0;
+    auto runPass = [&] {
+        const htmleditor::TidyPassResult last =
+            htmleditor::TidyPass::run(page, config, dir.filePath(QStringLiteral("Report.txt")));
+        messages = last.messages.size();
+    };
+    Host host;
+    host.text = page;
+    platform::Launcher launcher(dir.path());
+    auto runDialog = [&] {
+        htmleditor::TidyInputForm form(host, launcher, dir.path());
+        form.show();
+        QCoreApplication::processEvents();
+    };
+    // Ours and the command by turns; the best of each.
+    auto measure = [&](const std::function<void()>& ours, bool withCommand, double& time, double& cpu) {
+        time = cpu = 1e30;
+        for (int i = 0; i < runs; ++i) {
+            const double cpuBefore = cpuSeconds();
+            time = std::min(time, seconds(ours));
+            cpu = std::min(cpu, cpuSeconds() - cpuBefore);
+            if (withCommand)
+                runCommand();
+        }
+    };
+    auto report = [&](const char* what, double time, double cpu, double peak) {
+        std::printf("%s, %d MB page: %.3f s (processor %.3f s), peak %.0f MB", what, megabytes, time, cpu, peak);
+        if (commandPeak > 0)
+            std::printf("; ratio %.2f time (%.2f processor), %.2f memory", time / command, cpu / commandCpu,
+                        peak / commandPeak);
+        std::printf("\n");
+    };
+
+    double time = 0;
+    double cpu = 0;
+    if (dialogOnly)
+        measure(runDialog, true, time, cpu);
+    else
+        measure(runPass, true, time, cpu);
+    const double peak = ownPeakMb();
+    if (commandPeak > 0)
+        std::printf("tidy command, %d MB page: %.3f s (processor %.3f s), peak %.0f MB\n", megabytes, command,
+                    commandCpu, commandPeak);
+    else
         std::printf("tidy command or /usr/bin/time: not installed\n");
-    } else {
-        std::printf("tidy command: %.3f s (processor %.3f s), peak %.0f MB; ratio %.2f time (%.2f processor), "
-                    "%.2f memory\n",
-                    command, commandCpu, commandPeak, pass / command, passCpu / commandCpu, ourPeak / commandPeak);
+    report(dialogOnly ? "Dialog opened with its first pass" : "Tidy pass", time, cpu, peak);
+    if (!dialogOnly)
+        std::printf("Messages: %lld\n", static_cast<long long>(messages));
+    if (dialogToo) {
+        resetPeak();
+        measure(runDialog, false, time, cpu);
+        report("Dialog opened with its first pass (after the passes)", time, cpu, ownPeakMb());
     }
     std::printf("Load average after: %s\n", loadAverage().constData());
-
-    if (dialogToo) {
-        Host host;
-        host.text = page;
-        platform::Launcher launcher(dir.path());
-        double dialog = 1e30;
-        for (int i = 0; i < runs; ++i) {
-            dialog = std::min(dialog, seconds([&] {
-                QDir(dir.path()).mkpath(QStringLiteral("Debug"));
-                htmleditor::TidyInputForm form(host, launcher, dir.path());
-                form.show();
-                QCoreApplication::processEvents();
-            }));
-        }
-        std::printf("Dialog opened with its first pass shown: %.3f s\n", dialog);
-    }
     return 0;
 }

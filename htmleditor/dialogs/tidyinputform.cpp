@@ -89,14 +89,16 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();
-    MarkupInput->setPlainText(source);
     if (build_ == wizards::Build::Corvello) {
         const QRect editor = host_.editorGeometry();
         if (!editor.isNull())
             move(editor.topLeft());
     }
-    // The first pass takes the text as handed over, not read back from the box.
+    // The first pass takes the text as handed over, not read back from the box, and
+    // runs before the box is filled: the library's document tree and the box's copy
+    // of a big page are never held at once.
     RunTidy(source);
+    MarkupInput->setPlainText(source);
 }
 
 QString TidyInputForm::output() const
@@ -129,11 +131,9 @@ void TidyInputForm::RunTidy()
 
 void TidyInputForm::RunTidy(const QString& input)
 {
-    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text());
-    if (pass.hasOutput) {
-        pass.output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed);
+    if (pass.hasOutput)
         MarkupOutput->setPlainText(pass.output);
-    }
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));

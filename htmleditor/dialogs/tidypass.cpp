@@ -4,6 +4,10 @@
 
 #include <QStringDecoder>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -101,17 +105,44 @@ struct PageSource {
 // time, without a whole copy of it in UTF-8 beside the text.
 struct PageSink {
     QString& text;
+    bool lineFeeds;
+    bool carriageReturn = false; // a CR that may start a CR LF
     QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
     std::array<char, 64 * 1024> bytes{};
     std::size_t size = 0;
 
-    explicit PageSink(QString& target) : text(target) {}
+    PageSink(QString& target, TidyPass::LineBreaks breaks)
+        : text(target), lineFeeds(breaks == TidyPass::LineBreaks::LineFeed)
+    {
+    }
 
     void put(byte b)
+    {
+        if (lineFeeds) {
+            if (carriageReturn) {
+                carriageReturn = false;
+                if (b != '\n')
+                    store('\r');
+            }
+            if (b == '\r') {
+                carriageReturn = true;
+                return;
+            }
+        }
+        store(b);
+    }
+    void store(byte b)
     {
         bytes[size++] = static_cast<char>(b);
         if (size == bytes.size())
             flush(false);
+    }
+    void finish()
+    {
+        if (carriageReturn)
+            store('\r');
+        carriageReturn = false;
+        flush(true);
     }
     // A character split over the end of the block waits for the next block.
     void flush(bool last)
@@ -146,7 +177,8 @@ QString TidyPass::messageLine(int level, int line, int column, const QString& te
     return TidyMessages::format(level, line, column, text);
 }
 
-TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile)
+TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
+                             LineBreaks lineBreaks)
 {
     TidyPassResult result;
     PassState state;
@@ -186,12 +218,12 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         tidyOptSetBool(doc.get(), TidyForceOutput, yes); // errors were found: write all the same
     if (status >= 0) {
         tidyOptSetInt(doc.get(), TidyOutputBOM, TidyNoState);
-        PageSink page(result.output);
+        PageSink page(result.output, lineBreaks);
         TidyOutputSink output;
         tidyInitSink(&output, &page, &PageSink::putByte);
         const int saved = tidySaveSink(doc.get(), &output);
         if (saved >= 0) {
-            page.flush(true);
+            page.finish();
             result.output.squeeze();
             result.hasOutput = true;
         } else {
@@ -203,6 +235,13 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         std::fflush(report);
     result.status = status;
     result.messages = std::move(state.messages);
+    // The library's document tree goes in millions of small pieces, which the heap
+    // keeps for later; handed back now, what the caller builds next from the result
+    // (the text boxes of a big page) does not stand on top of them.
+    doc.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     return result;
 }
 

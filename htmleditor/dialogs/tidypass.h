@@ -18,9 +18,14 @@ struct TidyPassResult {
 
 class TidyPass {
 public:
+    // How the cleaned text breaks its lines: as the configuration writes them, or with
+    // a line feed alone where it writes CR LF (what a text box holds).
+    enum class LineBreaks { AsConfigured, LineFeed };
+
     // `errorFile` empty skips the report file; the report is flushed when the pass ends.
     [[nodiscard]] static TidyPassResult run(const QString& markup, const QString& configFile,
-                                            const QString& errorFile);
+                                            const QString& errorFile,
+                                            LineBreaks lineBreaks = LineBreaks::AsConfigured);
 
     // "Warning: Line 12 Col 5, text"; line 0 or less leaves line and column out;
     // levels beyond the known seven read "???: ".

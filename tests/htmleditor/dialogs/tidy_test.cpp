@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <malloc.h>
 
 using namespace htmleditor;
@@ -35,6 +37,30 @@ double heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Reads a figure of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMb(const QByteArray& key)
+{
+    for (const QByteArray& line : readFile("/proc/self/status").split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// How far the resident memory peaks above where it stood, while `work` runs; the
+// heap starts with nothing spare in it, and the peak is counted from now.
+double peakGrowthMb(const std::function<void()>& work)
+{
+    malloc_trim(0);
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const double before = statusMb("VmRSS");
+    work();
+    return statusMb("VmHWM") - before;
 }
 
 // A messy page: four or five messages a line.
@@ -219,6 +245,35 @@ TEST(TidyPass, MessagesOfABigPageAreHeldInAFewBytesEachAndReadAsReported)
     ASSERT_EQ(pass.messages.size(), reported.size());
     for (qsizetype row = 0; row < pass.messages.size(); ++row)
         ASSERT_EQ(pass.messages.lineText(row), reported[row]) << "row " << row;
+}
+
+// The dialog holds a big page three times over (the code, the cleaned code, the
+// messages); built on top of what the library's document tree left in the heap, it
+// cost half as much again as the pass itself (twice as much on a 20 MB page).
+TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreMemoryThanItsPass)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    {
+        // The first window of the process loads fonts and styles once for all.
+        TidyInputForm small(host, launcher, debug.path());
+        small.show();
+    }
+    host.text = messyPage(1024 * 1024);
+    const double pass = peakGrowthMb([&] {
+        (void)TidyPass::run(host.text, QDir(debug.path()).filePath("Config.cfg"),
+                            QDir(debug.path()).filePath("Report.txt"));
+    });
+    ASSERT_GT(pass, 5.0) << "the pass is measured";
+    const double dialog = peakGrowthMb([&] {
+        TidyInputForm form(host, launcher, debug.path());
+        form.show();
+    });
+    // Above the pass: the rows it keeps, the list's layout and the window's pixels.
+    EXPECT_LT(dialog, 1.3 * pass) << "pass " << pass << " MB, dialog " << dialog << " MB";
 }
 
 TEST(TidyDialog, BackupPassesSetAndNotepad)
