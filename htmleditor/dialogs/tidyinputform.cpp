@@ -15,6 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace htmleditor {
 
 TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
@@ -132,6 +136,12 @@ void TidyInputForm::RunTidy()
 void TidyInputForm::RunTidy(const QString& input)
 {
     TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed);
+#ifdef __GLIBC__
+    // The library's document tree went in millions of small pieces, which the heap
+    // keeps for later; handed back now, the text boxes of a big page do not stand on
+    // top of them.
+    malloc_trim(0);
+#endif
     if (pass.hasOutput)
         MarkupOutput->setPlainText(pass.output);
     // A pass without messages leaves the last pass's messages in view.

@@ -4,10 +4,6 @@
 
 #include <QStringDecoder>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -235,13 +231,6 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         std::fflush(report);
     result.status = status;
     result.messages = std::move(state.messages);
-    // The library's document tree goes in millions of small pieces, which the heap
-    // keeps for later; handed back now, what the caller builds next from the result
-    // (the text boxes of a big page) does not stand on top of them.
-    doc.reset();
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
     return result;
 }
 
