@@ -5,6 +5,8 @@
 //   TIDY_MB=20    page size in megabytes (default 1)
 //   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
 //                 shown (default 3, 1 from 10 MB)
+//   TIDY_TOGETHER=1 run the command side by side with ours, each run, so that both
+//                 meet the same load on a busy machine
 //   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
 //                 the tidy command by hand
 //   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB, after the passes);
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -104,6 +107,7 @@ int main(int argc, char** argv)
     const int runs = std::max(1, envInt("TIDY_RUNS", megabytes >= 10 ? 1 : 3));
     // "only": the dialog takes the pass's place against the command, in a process of its own.
     const bool dialogOnly = qgetenv("TIDY_DIALOG") == "only";
+    const bool together = envInt("TIDY_TOGETHER", 0) != 0;
     const bool dialogToo = !dialogOnly && envInt("TIDY_DIALOG", megabytes <= 2 ? 1 : 0) != 0;
     QTemporaryDir dir;
     dir.setAutoRemove(envInt("TIDY_KEEP", 0) == 0);
@@ -132,15 +136,21 @@ int main(int argc, char** argv)
     double command = 1e30;
     double commandCpu = 1e30;
     double commandPeak = 0;
-    auto runCommand = [&] {
+    auto startCommand = [&]() -> std::unique_ptr<QProcess> {
         if (tidy.isEmpty() || timer.isEmpty())
+            return {};
+        auto p = std::make_unique<QProcess>();
+        p->start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy,
+                         QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
+                         QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
+                         QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
+        p->waitForStarted(-1);
+        return p;
+    };
+    auto finishCommand = [&](std::unique_ptr<QProcess> p) {
+        if (!p)
             return;
-        QProcess p;
-        p.start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy,
-                        QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
-                        QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
-                        QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
-        p.waitForFinished(-1);
+        p->waitForFinished(-1);
         QFile measured(timing);
         if (!measured.open(QIODevice::ReadOnly))
             return;
@@ -159,20 +169,26 @@ int main(int argc, char** argv)
     Host host;
     host.text = page;
     platform::Launcher launcher(dir.path());
+    // Until the dialog is shown with its first pass; closing it is not timed.
+    std::unique_ptr<htmleditor::TidyInputForm> opened;
     auto runDialog = [&] {
-        htmleditor::TidyInputForm form(host, launcher, dir.path());
-        form.show();
+        opened = std::make_unique<htmleditor::TidyInputForm>(host, launcher, dir.path());
+        opened->show();
         QCoreApplication::processEvents();
     };
-    // Ours and the command by turns; the best of each.
+    // Ours and the command by turns, or side by side; the best of each.
     auto measure = [&](const std::function<void()>& ours, bool withCommand, double& time, double& cpu) {
         time = cpu = 1e30;
         for (int i = 0; i < runs; ++i) {
+            std::unique_ptr<QProcess> running;
+            if (withCommand && together)
+                running = startCommand();
             const double cpuBefore = cpuSeconds();
             time = std::min(time, seconds(ours));
             cpu = std::min(cpu, cpuSeconds() - cpuBefore);
+            opened.reset();
             if (withCommand)
-                runCommand();
+                finishCommand(running ? std::move(running) : startCommand());
         }
     };
     auto report = [&](const char* what, double time, double cpu, double peak) {

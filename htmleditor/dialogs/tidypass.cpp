@@ -214,6 +214,9 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         tidyOptSetBool(doc.get(), TidyForceOutput, yes); // errors were found: write all the same
     if (status >= 0) {
         tidyOptSetInt(doc.get(), TidyOutputBOM, TidyNoState);
+        // Room for about what came in: growing a text of tens of megabytes step by
+        // step copies it each time; the room left over is handed back at the end.
+        result.output.reserve(markup.size() + markup.size() / 4 + 1024);
         PageSink page(result.output, lineBreaks);
         TidyOutputSink output;
         tidyInitSink(&output, &page, &PageSink::putByte);
