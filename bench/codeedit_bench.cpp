@@ -8,7 +8,7 @@
 #include "platform/codeedit/codemaxdialogs.h"
 
 #ifdef VELMORA_HAVE_CORVELLO
-#include "codeview/corvello/frmdocument.h"
+#include "corvello/frmdocument.h"
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/messagebox.h"
 #endif

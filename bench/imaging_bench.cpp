@@ -2,9 +2,9 @@
 // photo-like picture: GIF from 24 bits (cube palette), GIF from an 8-bit picture,
 // and JPEG at quality 75 from a ready DIB section. Each figure is the best of
 // five runs; the outside programs include their start-up, as a user would see.
-#include "picture/cdibsection.h"
-#include "picture/gif.h"
-#include "picture/minteljpeglibrary.h"
+#include "imaging/cdibsection.h"
+#include "imaging/gif.h"
+#include "imaging/minteljpeglibrary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

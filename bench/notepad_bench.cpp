@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -129,6 +131,30 @@ void showAndPaint(frmMain& window)
     window.RTF()->viewport()->repaint();
 }
 
+// The reference: the file read into a bare QPlainTextEdit of `size` in
+// `font` (the application's when not given), shown and painted; the time it
+// took in ms, and the width its view ended with.
+double openBare(const QString& path, const QSize& size, const std::optional<QFont>& font = std::nullopt,
+                int* viewWidth = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    QPlainTextEdit edit;
+    if (font)
+        edit.setFont(*font);
+    edit.resize(size);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    edit.setPlainText(QString::fromUtf8(f.readAll()));
+    edit.show();
+    QCoreApplication::processEvents();
+    edit.viewport()->repaint();
+    const double ms = msSince(t);
+    if (viewWidth)
+        *viewWidth = edit.viewport()->width();
+    return ms;
+}
+
 // ---- Opening a 10 MB text file ----
 
 void opening(const QTemporaryDir& dir)
@@ -146,20 +172,8 @@ void opening(const QTemporaryDir& dir)
             const double ms = msSince(t);
             ours = ours < 0 ? ms : std::min(ours, ms);
         }
-        {
-            QElapsedTimer t;
-            t.start();
-            QPlainTextEdit edit;
-            edit.resize(800, 600);
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            edit.setPlainText(QString::fromUtf8(f.readAll()));
-            edit.show();
-            QCoreApplication::processEvents();
-            edit.viewport()->repaint();
-            const double ms = msSince(t);
-            bare = bare < 0 ? ms : std::min(bare, ms);
-        }
+        const double ms = openBare(path, QSize(800, 600));
+        bare = bare < 0 ? ms : std::min(bare, ms);
     }
     report("open 10 MB text, painted", "Scrivane", ours, "bare QPlainTextEdit", bare, "goal: ratio <= 1.5");
     const double cat = timeProgram(QStringLiteral("cat"), {path}, QString());
@@ -172,9 +186,12 @@ void opening(const QTemporaryDir& dir)
 
 void longLine(const QTemporaryDir& dir)
 {
-    // LONGLINE_BYTES sets a shorter line for a quick look at the trend.
+    // LONGLINE_BYTES sets a shorter line for a quick look at the trend,
+    // LONGLINE_RUNS the number of runs (ours and the reference in turn).
     const int asked = qEnvironmentVariableIntValue("LONGLINE_BYTES");
     const qsizetype size = asked > 0 ? asked : 1000 * 1000;
+    const int runsAsked = qEnvironmentVariableIntValue("LONGLINE_RUNS");
+    const int runs = runsAsked > 0 ? runsAsked : 2;
     QByteArray words = wordText(size);
     words.replace("\r\n", " ");
     // Words, and the same length without a blank, as minified code or base64 comes.
@@ -188,27 +205,39 @@ void longLine(const QTemporaryDir& dir)
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("oneline.txt"));
         writeFile(path, c.line);
-        // One run each: such a line takes the layout long enough.
-        QElapsedTimer t;
-        t.start();
-        {
-            auto window = notepad(dir, path);
-            showAndPaint(*window);
+        double ours = -1;
+        double bare = -1;
+        for (int run = 0; run < runs; ++run) {
+            // The window at its own first-start size and font; the reference
+            // gets the same editor size, font and wrapping (both wrap at the
+            // view's width, at word boundaries or anywhere).
+            QSize editorSize;
+            QFont font;
+            QElapsedTimer t;
+            t.start();
+            {
+                frmMain::Services services;
+                // Settings of its own: no size or font stored by an earlier case.
+                services.settings = platform::SettingsStore(dir.filePath(QStringLiteral("longline-config")));
+                services.printerPageWidth = [] { return std::optional<int>(); };
+                frmMain window(path, std::move(services));
+                showAndPaint(window);
+                const double ms = msSince(t);
+                ours = ours < 0 ? ms : std::min(ours, ms);
+                editorSize = window.RTF()->size();
+                font = window.RTF()->document()->begin().begin().fragment().charFormat().font();
+                std::printf("  run %d: Scrivane %10.3f ms  (editor %dx%d, view %d wide, %s %g pt)\n", run + 1, ms,
+                            editorSize.width(), editorSize.height(), window.RTF()->viewport()->width(),
+                            qPrintable(QFontInfo(font).family()), font.pointSizeF());
+            }
+            int viewWidth = 0;
+            const double ms = openBare(path, editorSize, font, &viewWidth);
+            bare = bare < 0 ? ms : std::min(bare, ms);
+            std::printf("  run %d: bare     %10.3f ms  (editor %dx%d, view %d wide)\n", run + 1, ms,
+                        editorSize.width(), editorSize.height(), viewWidth);
+            std::fflush(stdout);
         }
-        const double ours = msSince(t);
-        t.restart();
-        {
-            QPlainTextEdit edit;
-            edit.resize(800, 600);
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            edit.setPlainText(QString::fromUtf8(f.readAll()));
-            edit.show();
-            QCoreApplication::processEvents();
-            edit.viewport()->repaint();
-        }
-        const double bare = msSince(t);
-        report(c.name, "Scrivane", ours, "bare QPlainTextEdit", bare, "goal: ratio <= 2");
+        report(c.name, "Scrivane", ours, "bare QPlainTextEdit", bare, "best of each; goal: ratio <= 2");
     }
 }
 

@@ -5,7 +5,7 @@
 // (against unrtf). Prints one line per case with both figures and their ratio.
 // Cases whose outside program is missing are reported as skipped.
 #include "platform/widgets/richtextbox.h"
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/documenthost.h"
 #include "shell/document/frmdocument.h"
 

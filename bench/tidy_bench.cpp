@@ -12,10 +12,11 @@
 //   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB, after the passes);
 //                 "only": the dialog instead of the bare pass, against the command
 // Peak memory: ours is the process's high-water mark after the passes (the page and
-// Qt included), started again for the dialog; the command's is its own maximum resident set as /usr/bin/time reads
-// it (a child forked from here would count this process's pages as its own).
-#include "htmleditor/dialogs/tidyinputform.h"
-#include "htmleditor/dialogs/tidypass.h"
+// Qt included), started again for the dialog; the command's is its own maximum
+// resident set as /usr/bin/time reads it (a child forked from here would count this
+// process's pages as its own).
+#include "pagewizards/tidyinputform.h"
+#include "pagewizards/tidypass.h"
 
 #include "platform/core/launcher.h"
 

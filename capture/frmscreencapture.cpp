@@ -4,11 +4,11 @@
 #include "capture/mdiform1.h"
 #include "capture/picturebox.h"
 
-#include "picture/cdibsection.h"
-#include "picture/gif.h"
-#include "picture/minteljpeglibrary.h"
-#include "picture/wholepicture.h"
-#include "picture/wholefile.h"
+#include "imaging/cdibsection.h"
+#include "imaging/gif.h"
+#include "imaging/minteljpeglibrary.h"
+#include "imaging/wholepicture.h"
+#include "imaging/wholefile.h"
 
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
@@ -17,7 +17,7 @@
 #include "platform/widgets/windowplacement.h"
 #include "platform/widgets/dpi.h"
 
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QAction>
 #include <QApplication>

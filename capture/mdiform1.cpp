@@ -5,10 +5,12 @@
 #include "capture/frmscreencapture.h"
 #include "capture/keyindicators.h"
 
-#include "picture/cdibsection.h"
-#include "picture/minteljpeglibrary.h"
-#include "picture/wholepicture.h"
+#include "imaging/cdibsection.h"
+#include "imaging/minteljpeglibrary.h"
+#include "imaging/wholepicture.h"
 
+#include "platform/pictures/actionpictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -23,11 +25,9 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
-#include <QStyle>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -63,44 +63,6 @@ const ButtonRow kButtons[] = {
     {"mypicture", "send picture to Quarn Paint"},
     {"mspaint", "send picture to Paint "},
 };
-
-// Compact pictures for the two hand-overs the style has none for: the suite's
-// picture editor (a framed landscape) and the paint program (a brush on a
-// palette). The style's own pictures looked like Open and Save.
-QIcon handOverPicture(bool paintProgram)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!paintProgram) {
-        painter.setPen(QColor(70, 70, 70));
-        painter.setBrush(QColor(170, 215, 255));
-        painter.drawRect(QRectF(1.5, 2.5, 13, 11));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(60, 150, 60));
-        painter.drawPolygon(QPolygonF({QPointF(2, 13), QPointF(6.5, 7), QPointF(10, 11), QPointF(12, 9), QPointF(14, 13)}));
-        painter.setBrush(QColor(245, 190, 30));
-        painter.drawEllipse(QPointF(11, 5.5), 1.8, 1.8);
-    } else {
-        painter.setPen(QColor(110, 80, 40));
-        painter.setBrush(QColor(235, 215, 170));
-        painter.drawEllipse(QRectF(0.5, 4.5, 12, 10));
-        painter.setPen(Qt::NoPen);
-        const QColor dabs[] = {Qt::red, QColor(0, 140, 0), Qt::blue, QColor(240, 200, 0)};
-        const QPointF at[] = {{3.5, 8}, {6, 6.5}, {9, 7.5}, {5, 11.5}};
-        for (int i = 0; i < 4; ++i) {
-            painter.setBrush(dabs[i]);
-            painter.drawEllipse(at[i], 1.3, 1.3);
-        }
-        painter.setPen(QPen(QColor(120, 70, 20), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(15, 1), QPointF(10, 9));
-        painter.setPen(QPen(QColor(30, 30, 30), 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(10.5, 8.5), QPointF(9, 11));
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
 
 QImage readPicture(const QString& path)
 {
@@ -151,23 +113,12 @@ void MDIForm1::createToolbar()
                                            "QToolButton:hover { border-color: palette(mid); } "
                                            "QToolButton:pressed, QToolButton:checked { background: palette(midlight); "
                                            "border-color: palette(dark); }"));
-    const QStyle* style = this->style();
-    const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_CustomBase,
-        QStyle::SP_TitleBarNormalButton, QStyle::SP_DesktopIcon, QStyle::SP_CustomBase,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogResetButton,
-        QStyle::SP_CustomBase, QStyle::SP_FileDialogInfoView, QStyle::SP_FileIcon,
-        QStyle::SP_FileDialogListView, QStyle::SP_CustomBase, QStyle::SP_CustomBase, QStyle::SP_CustomBase,
-    };
-    int i = 0;
     for (const ButtonRow& row : kButtons) {
         const QString key = QString::fromLatin1(row.key);
         if (key.isEmpty()) {
             Toolbar1->addSeparator();
         } else {
-            const QIcon icon = key == QLatin1String("mypicture") ? handOverPicture(false)
-                               : key == QLatin1String("mspaint") ? handOverPicture(true)
-                                                                 : style->standardIcon(icons[i]);
+            const QIcon icon = pictures::icon(pictures::tables::capture, key);
             QAction* action = Toolbar1->addAction(icon, key);
             action->setObjectName(key);
             if (QWidget* button = Toolbar1->widgetForAction(action))
@@ -175,7 +126,6 @@ void MDIForm1::createToolbar()
             action->setToolTip(QString::fromLatin1(row.tooltip));
             connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         }
-        ++i;
     }
 
     Text2 = new QLineEdit(QStringLiteral("0.2"), Toolbar1);
@@ -264,6 +214,8 @@ frmScreenCapture* MDIForm1::pictureWindow()
     pictureSub_->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : window->menuActions())
         menuBar()->addAction(action);
+    // The standard commands show the same pictures as their toolbar buttons.
+    pictures::pictureActions(*window, pictures::tables::capture);
     window->Form_Load();
     pictureSub_->show();
     window->Form_Resize();

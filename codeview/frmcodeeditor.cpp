@@ -7,7 +7,7 @@
 #include "codeview/printersetup.h"
 #include "codeview/sourceeditorhost.h"
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/codemaxsettings.h"
 #include "platform/codeedit/editorglobals.h"
@@ -15,6 +15,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "platform/pictures/menus.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -129,6 +130,7 @@ frmCodeEditor::frmCodeEditor(codeview::SourceEditorHost& host, Services services
     load();
     createSourceCommands();
     menuOrder_ = menuBar()->actions();
+    pictures::applyMenuIcons(menuOrder_);
 }
 
 frmCodeEditor::~frmCodeEditor() = default;

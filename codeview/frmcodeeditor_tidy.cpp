@@ -2,7 +2,7 @@
 #include "codeview/frmcodeeditor.h"
 #include "codeview/sourceeditorhost.h"
 
-#include "htmleditor/dialogs/tidyinputform.h"
+#include "pagewizards/tidyinputform.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/folders.h"

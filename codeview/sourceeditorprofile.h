@@ -1,6 +1,6 @@
 #pragma once
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 
 #include <QHash>
 #include <QKeySequence>

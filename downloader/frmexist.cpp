@@ -3,13 +3,14 @@
 #include "downloader/frmmain.h"
 #include "downloader/windowtools.h"
 
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/windowplacement.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace downloader {
@@ -22,7 +23,7 @@ frmExist::frmExist(frmMain* owner) : QDialog(owner), owner_(owner)
     setModal(true);
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Picture1"));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    picture->setPixmap(pictures::pixmap(pictures::icon(pictures::tables::downloader, QStringLiteral("Exists")), 32));
     auto* label = new QLabel(QStringLiteral("File Already Exists !"), this);
     label->setObjectName(QStringLiteral("Label1"));
     auto* overwrite = new QPushButton(QStringLiteral("&Overwrite"), this);

@@ -7,6 +7,8 @@
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/richtextbox.h"
 
@@ -82,6 +84,7 @@ frmImageScan::frmImageScan(frmMain& owner, QWebEngineView& mainBrowser)
     Command1 = new QPushButton(QStringLiteral("Save Notes"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setToolTip(QStringLiteral("You can Drag And Drop images to your document"));
+    Command1->setIcon(pictures::icon(pictures::tables::downloader, QStringLiteral("SaveNotes")));
     connect(Command1, &QPushButton::clicked, this, &frmImageScan::Command1_Click);
 
     // The working controls: nothing of the scan depends on their being seen.

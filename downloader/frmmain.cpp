@@ -15,11 +15,14 @@
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/pictures/menus.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,7 +42,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTextBlock>
 #include <QWebEnginePage>
 #include <QStatusBar>
@@ -392,6 +394,7 @@ void frmMain::buildMenus()
 
     QAction* about = menuBar()->addAction(QStringLiteral("&About"), this, &frmMain::mnuAbout_Click);
     about->setObjectName(QStringLiteral("mnuAbout"));
+    pictures::applyMenuIcons(menuBar()->actions());
 }
 
 void frmMain::setTwipsSize(int widthTwips, int heightTwips)
@@ -1130,10 +1133,10 @@ void frmMain::mnuAbout_Click()
 QIcon frmMain::kindPicture(int kind) const
 {
     switch (static_cast<PageText::Kind>(kind)) {
-    case PageText::Kind::Download: return style()->standardIcon(QStyle::SP_ArrowDown);           // Image5
-    case PageText::Kind::Media: return style()->standardIcon(QStyle::SP_MediaPlay);              // Image8
-    case PageText::Kind::Mail: return style()->standardIcon(QStyle::SP_FileDialogContentsView);  // Image4
-    case PageText::Kind::Page: return style()->standardIcon(QStyle::SP_FileIcon);                // Image6
+    case PageText::Kind::Download: return pictures::icon(pictures::tables::downloader, QStringLiteral("Image5"));
+    case PageText::Kind::Media: return pictures::icon(pictures::tables::downloader, QStringLiteral("Image8"));
+    case PageText::Kind::Mail: return pictures::icon(pictures::tables::downloader, QStringLiteral("Image4"));
+    case PageText::Kind::Page: return pictures::icon(pictures::tables::downloader, QStringLiteral("Image6"));
     case PageText::Kind::None: break;                                                           // imgBlank
     }
     return {};
@@ -1142,7 +1145,8 @@ QIcon frmMain::kindPicture(int kind) const
 void frmMain::setPanel(int kind, const QString& text)
 {
     panel1Kind_ = kind;
-    panel1Picture_->setPixmap(kindPicture(kind).pixmap(16, 16));
+    const QIcon picture = kindPicture(kind);
+    panel1Picture_->setPixmap(picture.isNull() ? QPixmap() : pictures::pixmap(picture, 16));
     panel1Text_->setText(text);
 }
 

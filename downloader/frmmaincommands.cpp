@@ -7,11 +7,13 @@
 
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
+#include "platform/core/registrytext.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
-#include "shell/browser/browserfactory.h"
 #include "platform/webview/navigationrules.h"
-#include "shell/module1.h"
+#include "platform/webview/offlineinterceptor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +35,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QWebEngineDownloadRequest>
@@ -72,34 +73,34 @@ struct ToolButton {
     const char* key; // empty: a separator without a key
     const char* tip;
     bool separator;
-    QStyle::StandardPixmap picture;
 };
 
-// The toolbar in its order; a button's position is its index + 1.
+// The toolbar in its order; a button's position is its index + 1. Its pictures are
+// the suite's (the Downloader's table, by key).
 const ToolButton kButtons[] = {
-    {"New", "Open a new HTML Document ", false, QStyle::SP_FileIcon},
-    {"Open", "Open  Files ", false, QStyle::SP_DialogOpenButton},
-    {"Save", "Save File as..", false, QStyle::SP_DialogSaveButton},
-    {"", "", true, QStyle::SP_CustomBase},
-    {"Print", "Print Document", false, QStyle::SP_FileDialogDetailedView},
-    {"Preview", "Preview", false, QStyle::SP_FileDialogContentsView},
-    {"", "", true, QStyle::SP_CustomBase},
-    {"Cut", "Cut ", false, QStyle::SP_DialogDiscardButton},
-    {"Copy", "Copy", false, QStyle::SP_FileLinkIcon},
-    {"Paste", "Paste", false, QStyle::SP_DialogApplyButton},
-    {"", "", true, QStyle::SP_CustomBase},
-    {"Source", nullptr, false, QStyle::SP_FileDialogInfoView},
-    {"Links", nullptr, false, QStyle::SP_DirLinkIcon},
-    {"Downloads", nullptr, false, QStyle::SP_ArrowDown},
-    {"spr1", "", true, QStyle::SP_CustomBase},
-    {"Back", "Go Back", false, QStyle::SP_ArrowBack},
-    {"For", "Go Forward", false, QStyle::SP_ArrowForward},
-    {"Stop", "Stop", false, QStyle::SP_BrowserStop},
-    {"Refresh", "Refresh", false, QStyle::SP_BrowserReload},
-    {"Home", "Home", false, QStyle::SP_DirHomeIcon},
-    {"Favorites", "Favorites", false, QStyle::SP_DirIcon},
-    {"spr2", "", true, QStyle::SP_CustomBase},
-    {"Minimized", nullptr, false, QStyle::SP_TitleBarMinButton},
+    {"New", "Open a new HTML Document ", false},
+    {"Open", "Open  Files ", false},
+    {"Save", "Save File as..", false},
+    {"", "", true},
+    {"Print", "Print Document", false},
+    {"Preview", "Preview", false},
+    {"", "", true},
+    {"Cut", "Cut ", false},
+    {"Copy", "Copy", false},
+    {"Paste", "Paste", false},
+    {"", "", true},
+    {"Source", nullptr, false},
+    {"Links", nullptr, false},
+    {"Downloads", nullptr, false},
+    {"spr1", "", true},
+    {"Back", "Go Back", false},
+    {"For", "Go Forward", false},
+    {"Stop", "Stop", false},
+    {"Refresh", "Refresh", false},
+    {"Home", "Home", false},
+    {"Favorites", "Favorites", false},
+    {"spr2", "", true},
+    {"Minimized", nullptr, false},
 };
 
 } // namespace
@@ -110,7 +111,8 @@ void frmMain::buildToolbar()
     for (const ToolButton& b : kButtons) {
         ++position;
         QAction* a = b.separator ? MainToolbar->addSeparator()
-                                 : MainToolbar->addAction(style()->standardIcon(b.picture), QString::fromLatin1(b.key));
+                                 : MainToolbar->addAction(pictures::icon(pictures::tables::downloader, QLatin1String(b.key)),
+                                                          QString::fromLatin1(b.key));
         a->setObjectName(QString::fromLatin1(b.key));
         a->setProperty("position", position);
         if (!b.separator) {
@@ -119,6 +121,9 @@ void frmMain::buildToolbar()
         }
     }
     MainToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    MainToolbar->setIconSize(QSize(16, 16));
+    // Buttons side by side, as the window's 23 entries need to fit its default width.
+    MainToolbar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; }"));
 
     chooseOpenFile = [this](const QString& title, const QString& folder, const QString& filter) {
         QFileDialog dialog(this, title, folder);
@@ -484,9 +489,9 @@ void frmMain::mnuViewStop_Click()
 void frmMain::mnuViewFavorites_Click()
 {
     const platform::RegistryStore registry(platform::Folders::suiteRoot());
-    const QString folder = Module1::RegReadString(registry, platform::RegRoot::CurrentUser,
-                                                  QString::fromLatin1(platform::kShellFoldersKey), QStringLiteral("Favorites"),
-                                                  platform::Folders::suitePath(QStringLiteral("Favorites")));
+    const QString folder = platform::readRegistryString(registry, platform::RegRoot::CurrentUser,
+                                                        QString::fromLatin1(platform::kShellFoldersKey), QStringLiteral("Favorites"),
+                                                        platform::Folders::suitePath(QStringLiteral("Favorites")));
     const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Favorites"), folder, kFavoritesFilter) : QString();
     if (path.isEmpty())
         return;

@@ -1,7 +1,7 @@
 // libFuzzer target of the GIF encoder: random sizes and index rows must encode
 // without a sanitizer report, keep every code at 9 bits (no decoder may widen),
 // and come back pixel for pixel through Qt's GIF reader.
-#include "picture/gifencoder.h"
+#include "imaging/gifencoder.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The page loader's text checks on any bytes: reading never loses a byte of a
 // page read without a byte-order mark, the checks' verdict is one of the three,
 // and the media mask comes off again leaving the text as it was.
-#include "htmleditor/medialinks.h"
+#include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 
 #include "platform/core/textfile.h"

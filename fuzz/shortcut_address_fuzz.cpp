@@ -1,6 +1,6 @@
 // Any bytes as an Internet shortcut file: the address reader must not crash, and
 // what it returns is a piece of one line with the removed markers gone.
-#include "codeview/corvello/editorcommands.h"
+#include "corvello/editorcommands.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes as an Internet shortcut file for Lumbrae's address reader: no crash,
 // no read past the end, and the address is a trimmed piece of one line of the
 // decoded file.
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 
 #include "platform/core/textfile.h"
 

@@ -1,6 +1,6 @@
 #include "htmleditor/lumbraepicturehost.h"
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 #include "htmleditor/mainform.h"
 
 #include "picture/form1.h"

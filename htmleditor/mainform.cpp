@@ -1,13 +1,15 @@
 #include "htmleditor/mainform.h"
 #include "htmleditor/mainformbrowsers.h"
 
-#include "htmleditor/declares.h"
-#include "htmleditor/medialinks.h"
+#include "editorutils/declares.h"
+#include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
+#include "platform/pictures/actionpictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
@@ -359,6 +361,8 @@ void MainForm::buildMenus()
         else
             addItem(help, QString(), QString::fromLatin1(item));
     }
+    // The standard commands show the same pictures as their tool bar buttons.
+    pictures::pictureActions(*this, pictures::tables::lumbrae);
 }
 
 void MainForm::buildToolbars()
@@ -378,6 +382,7 @@ void MainForm::buildToolbars()
 
     Toolbar2 = new QToolBar(CoolBar1);
     Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    Toolbar2->setIconSize(ToolBar1->iconSize());
     List1 = new QComboBox(Toolbar2);
     List1->setObjectName(QStringLiteral("List1"));
     Toolbar2->addWidget(List1);
@@ -406,6 +411,13 @@ void MainForm::buildToolbars()
     addButton(QStringLiteral("Command5"), QStringLiteral("..."));
     Command3 = addButton(QStringLiteral("Command3"), QString(), QStringLiteral("Quick view Object Source"));
     addButton(QStringLiteral("Command6"), QString());
+    // The band's picture buttons show the suite's pictures at the tool bar's size;
+    // the "GO" buttons keep their caption.
+    for (const char* name : {"Command4", "Command5", "Command3", "Command6"}) {
+        auto* button = Toolbar2->findChild<QToolButton*>(QLatin1String(name));
+        button->setIcon(pictures::icon(pictures::tables::lumbrae, QLatin1String(name)));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     rows->addWidget(Toolbar2);
     auto* top = new QToolBar(this);
     top->setObjectName(QStringLiteral("CoolBar1Holder"));
@@ -424,7 +436,17 @@ void MainForm::buildStatusBar()
     panel2_->setObjectName(QStringLiteral("StatusBar1_Panel2"));
     // Its words hold tag names in angle brackets: they are shown as written.
     panel2_->setTextFormat(Qt::PlainText);
+    const auto pictureHolder = [bar](const QLabel* panel) {
+        auto* holder = new QLabel(bar);
+        holder->setObjectName(panel->objectName() + QStringLiteral("Picture"));
+        holder->setFixedSize(16, 16);
+        return holder;
+    };
+    panel1Picture_ = pictureHolder(panel1_);
+    panel2Picture_ = pictureHolder(panel2_);
+    bar->addWidget(panel1Picture_);
     bar->addWidget(panel1_, 1);
+    bar->addWidget(panel2Picture_);
     bar->addWidget(panel2_);
     auto addButton = [bar](const QString& name, const QString& tip) {
         auto* button = new QToolButton(bar);
@@ -451,9 +473,15 @@ void MainForm::setPicture(QWidget* widget, const QString& key)
     // The picture is named by its image-list key; the key is what the window
     // and its tests go by, the drawing is free.
     widget->setProperty("picture", key);
-    if (auto* button = qobject_cast<QToolButton*>(widget); button && button != CommandProperties && button != Command3) {
+    const QIcon picture = statusPicture(key);
+    if (widget == panel1_ || widget == panel2_) {
+        QLabel* holder = widget == panel1_ ? panel1Picture_ : panel2Picture_;
+        holder->setPixmap(picture.isNull() ? QPixmap() : picture.pixmap(holder->size()));
+    } else if (widget == CommandProperties) {
+        CommandProperties->setIcon(picture);
+    } else if (auto* button = qobject_cast<QToolButton*>(widget); button && button != Command3) {
         button->setText(key);
-        button->setIcon(statusPicture(key));
+        button->setIcon(picture);
     }
 }
 

@@ -551,6 +551,9 @@ private:
     QToolButton* cmdPreview = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
+    // The panels' pictures, shown beside their text.
+    QLabel* panel1Picture_ = nullptr;
+    QLabel* panel2Picture_ = nullptr;
     // The loader's word in panel 2, kept there until a status of the user's own doing.
     QString loaderWord_;
     platform::CodeMax* RichTxtBox2 = nullptr;

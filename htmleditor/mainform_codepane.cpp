@@ -13,7 +13,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QAction>
 #include <QApplication>

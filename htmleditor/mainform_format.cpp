@@ -3,7 +3,7 @@
 // preview switch, and the Format menu with the style sheet link and editor.
 #include "htmleditor/mainform.h"
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 #include "htmleditor/pagefile.h"
 
 #include "platform/core/colortext.h"

@@ -4,10 +4,10 @@
 #include "htmleditor/mainform.h"
 #include "htmleditor/menuitems.h"
 
-#include "htmleditor/auxiliary/insertdialogs/form3.h"
-#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
-#include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
-#include "htmleditor/declares.h"
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
+#include "insertdialogs/inserttarget.h"
+#include "editorutils/declares.h"
 #include "htmleditor/insertsnippets.h"
 
 #include "platform/core/foldercopy.h"

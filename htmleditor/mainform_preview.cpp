@@ -3,8 +3,8 @@
 #include "htmleditor/mainform.h"
 #include "htmleditor/menuitems.h"
 
-#include "htmleditor/auxiliary/mail/sendmail.h"
-#include "htmleditor/declares.h"
+#include "mail/sendmail.h"
+#include "editorutils/declares.h"
 
 #include "calculator/clipboardhost.h"
 #include "platform/core/folders.h"

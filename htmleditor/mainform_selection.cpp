@@ -1,6 +1,6 @@
 // The page's selection: HTML put at it and read from it (the latter through a hidden
 // scratch page), file links, the display-change handler and the page's context menu.
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 #include "htmleditor/insertsnippets.h"

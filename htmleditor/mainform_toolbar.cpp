@@ -3,15 +3,15 @@
 
 #include "htmleditor/dialogs/inserttabledlg.h"
 
+#include "platform/pictures/tables.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -64,95 +64,6 @@ constexpr ButtonRow kButtons[] = {
     {"Hyperlink", "Hyperlink", Style::Plain, 5016, 1},
     {"Table", "Table", Style::Plain, 0, 0},
 };
-
-// A compact picture for a button: the style's own where it has one that fits,
-// else a small drawing, so that the whole tool bar fits the window's first size.
-QIcon compactPicture(const QString& key)
-{
-    static const std::pair<const char*, QStyle::StandardPixmap> standard[] = {
-        {"New", QStyle::SP_FileIcon},          {"Open", QStyle::SP_DirOpenIcon},
-        {"Save", QStyle::SP_DialogSaveButton}, {"Preview", QStyle::SP_FileDialogContentsView},
-        {"Hyperlink", QStyle::SP_DirLinkIcon}, {"Table", QStyle::SP_FileDialogDetailedView},
-        {"ON", QStyle::SP_MediaPlay},          {"OFF", QStyle::SP_MediaPause},
-        {"DATA", QStyle::SP_FileDialogListView}, {"CODE", QStyle::SP_FileDialogInfoView},
-    };
-    for (const auto& [name, pixmap] : standard)
-        if (key == QLatin1String(name))
-            return QApplication::style()->standardIcon(pixmap);
-
-    constexpr int side = 16;
-    QPixmap picture(side, side);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 1.5));
-    const auto lines = [&](const int (&starts)[4], const int (&ends)[4]) {
-        for (int i = 0; i < 4; ++i)
-            p.drawLine(QPointF(starts[i], 3.5 + 3 * i), QPointF(ends[i], 3.5 + 3 * i));
-    };
-    const auto letter = [&](const QString& text, bool bold, bool italic, bool underline, const QColor& colour) {
-        QFont font = QApplication::font();
-        font.setPixelSize(13);
-        font.setBold(bold);
-        font.setItalic(italic);
-        font.setUnderline(underline);
-        p.setFont(font);
-        p.setPen(colour);
-        p.drawText(QRect(0, 0, side, side), Qt::AlignCenter, text);
-    };
-    if (key == QLatin1String("Left"))
-        lines({2, 2, 2, 2}, {14, 10, 14, 8});
-    else if (key == QLatin1String("Center"))
-        lines({2, 4, 2, 5}, {14, 12, 14, 11});
-    else if (key == QLatin1String("Right"))
-        lines({2, 6, 2, 8}, {14, 14, 14, 14});
-    else if (key == QLatin1String("Bullets") || key == QLatin1String("Numbers")) {
-        lines({6, 6, 6, 6}, {14, 14, 14, 14});
-        for (int i = 0; i < 4; ++i)
-            p.drawPoint(QPointF(2.5, 3.5 + 3 * i));
-        if (key == QLatin1String("Numbers"))
-            p.drawLine(QPointF(2.5, 2), QPointF(2.5, 14));
-    } else if (key == QLatin1String("Outdent") || key == QLatin1String("Indent")) {
-        lines({2, 8, 8, 2}, {14, 14, 14, 14});
-        const double tip = key == QLatin1String("Indent") ? 6 : 2, back = key == QLatin1String("Indent") ? 2 : 6;
-        p.drawLine(QPointF(back, 6.5), QPointF(tip, 8));
-        p.drawLine(QPointF(back, 9.5), QPointF(tip, 8));
-    } else if (key == QLatin1String("Bold"))
-        letter(QStringLiteral("B"), true, false, false, QColor(40, 40, 40));
-    else if (key == QLatin1String("Italic"))
-        letter(QStringLiteral("I"), false, true, false, QColor(40, 40, 40));
-    else if (key == QLatin1String("Underline"))
-        letter(QStringLiteral("U"), false, false, true, QColor(40, 40, 40));
-    else if (key == QLatin1String("Color"))
-        letter(QStringLiteral("A"), true, false, true, QColor(200, 0, 0));
-    else if (key == QLatin1String("Font"))
-        letter(QStringLiteral("F"), false, false, false, QColor(40, 40, 40));
-    else if (key == QLatin1String("Print")) {
-        p.drawRect(QRectF(2.5, 6.5, 11, 6));
-        p.drawRect(QRectF(4.5, 2.5, 7, 4));
-    } else if (key == QLatin1String("Cut")) {
-        p.drawEllipse(QPointF(4.5, 12), 2, 2);
-        p.drawEllipse(QPointF(11.5, 12), 2, 2);
-        p.drawLine(QPointF(5.5, 10), QPointF(11, 2));
-        p.drawLine(QPointF(10.5, 10), QPointF(5, 2));
-    } else if (key == QLatin1String("Copy")) {
-        p.drawRect(QRectF(2.5, 2.5, 7, 9));
-        p.fillRect(QRectF(6.5, 5.5, 7, 9), Qt::white);
-        p.drawRect(QRectF(6.5, 5.5, 7, 9));
-    } else if (key == QLatin1String("Paste")) {
-        p.drawRect(QRectF(2.5, 3.5, 9, 11));
-        p.fillRect(QRectF(7.5, 7.5, 6, 7), Qt::white);
-        p.drawRect(QRectF(7.5, 7.5, 6, 7));
-        p.drawRect(QRectF(5, 2, 4, 2.5));
-    } else if (key == QLatin1String("Picture")) {
-        p.drawRect(QRectF(1.5, 2.5, 13, 11));
-        p.drawPolyline(QPolygonF({QPointF(2, 13), QPointF(6, 7), QPointF(9, 11), QPointF(11, 9), QPointF(14, 13)}));
-        p.drawEllipse(QPointF(11, 5.5), 1.2, 1.2);
-    } else
-        letter(key.left(1), false, false, false, QColor(40, 40, 40));
-    p.end();
-    return QIcon(picture);
-}
 
 const ButtonRow* rowFor(const QString& key)
 {
@@ -216,7 +127,7 @@ QColor MainForm::textBackColour() const
 
 QIcon MainForm::statusPicture(const QString& key)
 {
-    return compactPicture(key);
+    return pictures::icon(pictures::tables::lumbrae, key);
 }
 
 void MainForm::InitCommandTables()
@@ -243,7 +154,7 @@ void MainForm::buildToolBar1()
             continue;
         }
         const QString key = QString::fromLatin1(row.key);
-        QAction* button = ToolBar1->addAction(compactPicture(key), key);
+        QAction* button = ToolBar1->addAction(pictures::icon(pictures::tables::lumbrae, key), key);
         button->setObjectName(QStringLiteral("ToolBar1_") + key);
         button->setData(key);
         button->setToolTip(QString::fromLatin1(row.tooltip));

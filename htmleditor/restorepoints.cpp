@@ -1,6 +1,6 @@
 #include "htmleditor/restorepoints.h"
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 #include "htmleditor/pagefile.h"
 
 #include "platform/core/textfile.h"

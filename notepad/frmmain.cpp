@@ -12,13 +12,14 @@
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/gui/rtfformat.h"
+#include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
-#include "shell/document/documentdialogs.h"
+#include "about/frmabout.h"
+#include "documentdialogs/documentdialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
@@ -134,6 +136,60 @@ private:
     QWidget* window_;
     bool was_;
 };
+
+// While it lives the editor lays nothing out (its document has no page); at
+// its end the text is laid out once, for the width the view keeps. Text that
+// goes in and then gets its font and its links would otherwise be laid out
+// at every step, and a text taller than the view again when the scroll bar
+// comes (twice, inside the toolkit): a long line without a break point is laid
+// out in time about the square of its length. So the scroll bar is shown
+// first; a text that turns out to fit the view, cheap to lay out again, gives
+// it back. Guards may nest: the outermost one lays out.
+class LayoutOnce {
+public:
+    explicit LayoutOnce(QTextEdit* edit) : edit_(edit), policy_(edit->verticalScrollBarPolicy())
+    {
+        if (policy_ == Qt::ScrollBarAsNeeded)
+            edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        page_ = edit_->document()->pageSize();
+        edit_->document()->setPageSize(QSizeF(0, 0));
+    }
+    ~LayoutOnce()
+    {
+        // A view resized meanwhile has given the document its new page and
+        // laid it out; a view never shown has no page yet.
+        QTextDocument* doc = edit_->document();
+        if (doc->pageSize().isNull() && !page_.isNull())
+            doc->setPageSize(page_);
+        edit_->setVerticalScrollBarPolicy(policy_);
+    }
+    LayoutOnce(const LayoutOnce&) = delete;
+    LayoutOnce& operator=(const LayoutOnce&) = delete;
+
+private:
+    QTextEdit* edit_;
+    Qt::ScrollBarPolicy policy_;
+    QSizeF page_;
+};
+
+// Whether some text or line end of the document shows another colour than
+// `plain`'s or is underlined.
+bool carriesOtherThan(const QTextDocument& doc, const QTextCharFormat& plain)
+{
+    const auto differs = [&plain](const QTextCharFormat& format) {
+        return format.foreground() != plain.foreground() || format.fontUnderline();
+    };
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        // A paragraph's own format is that of the line end before it; the
+        // first paragraph's lies before the text.
+        if (block != doc.begin() && differs(block.charFormat()))
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (differs(it.fragment().charFormat()))
+                return true;
+    }
+    return false;
+}
 
 // The hourglass while the guard lives.
 class BusyPointer {
@@ -359,6 +415,7 @@ void frmMain::createMenus()
     mnuHelpHome = addItem(help, QStringLiteral("mnuHelpHome"), QStringLiteral("Home Page"));
     help->addSeparator();
     mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+    pictures::applyMenuIcons(menuBar()->actions());
 
     const std::pair<QAction*, void (frmMain::*)()> commands[] = {
         {mnuFilePageSetup, &frmMain::mnuFilePageSetup_Click},
@@ -615,6 +672,7 @@ void frmMain::insertLoaded(const QString& text)
     // Into an empty editor the text goes as the toolkit's own plain-text load,
     // in the insertion format: the view's cursor is out of the way while it
     // goes in, which makes a large file several times faster to open.
+    const LayoutOnce layout(RTF_);
     if (RTF_->textLength() == 0)
         RTF_->setPlainText(platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf));
     else
@@ -635,6 +693,7 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
     // A pipe, device or socket would be waited on or read for ever.
     if (!platform::TextFile::isRegularFile(path, error))
         return false;
+    const LayoutOnce layout(RTF_);
     const qint64 size = QFileInfo(path).size();
     switch (kind) {
     case Startup::LoadKind::Word:
@@ -784,6 +843,7 @@ void frmMain::mnuFileOpen_Click()
             QString text;
             loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
             if (loaded) {
+                const LayoutOnce layout(RTF_);
                 insertLoaded(text);
                 SelFont();
                 mode5->setChecked(false);
@@ -1229,12 +1289,16 @@ void frmMain::HTMLLink()
     QTextDocument* doc = RTF_->document();
     if (!mode4->isChecked()) {
         // Earlier link marks and colours go: the stored colour, no underline.
-        QTextCursor all(doc);
-        all.select(QTextCursor::Document);
+        // A text that has none, as a file just opened, is left alone: a change
+        // to all of it has the view lay every line out again.
         QTextCharFormat plain;
         plain.setForeground(platform::rtf::colorFromNumber(storedColour()));
         plain.setFontUnderline(false);
-        all.mergeCharFormat(plain);
+        if (carriesOtherThan(*doc, plain)) {
+            QTextCursor all(doc);
+            all.select(QTextCursor::Document);
+            all.mergeCharFormat(plain);
+        }
     }
     HtmlColouring::markLinks(*doc, RTF_->Text(), [this](int p) { return RTF_->toDocumentPosition(p); });
     RTF_->setFocus();

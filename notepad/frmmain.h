@@ -5,7 +5,7 @@
 #include "platform/core/officesuite.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 
 #include <QMainWindow>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "picture/editorcanvas.h"
 
-#include "picture/wholepicture.h"
+#include "imaging/wholepicture.h"
 
 #include <QImageReader>
 #include <QPainter>

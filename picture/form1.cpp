@@ -1,11 +1,11 @@
 #include "picture/form1.h"
 
-#include "picture/cdibsection.h"
+#include "imaging/cdibsection.h"
 #include "picture/editorlayout.h"
 #include "picture/editortexts.h"
 #include "picture/frmresize.h"
-#include "picture/gif.h"
-#include "picture/minteljpeglibrary.h"
+#include "imaging/gif.h"
+#include "imaging/minteljpeglibrary.h"
 #include "picture/pagebinding.h"
 #include "picture/pagetexts.h"
 #include "picture/picturehost.h"
@@ -17,6 +17,8 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/pictures/actionpictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
@@ -156,19 +158,6 @@ QImage paletteImage()
     return image;
 }
 
-QIcon glyphIcon(const QString& glyph)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
-
 // The canvas: paints the working image and the previews, and reports the pointer.
 class CanvasWidget : public QWidget {
 public:
@@ -290,33 +279,33 @@ void Form1::buildToolbar()
     toolbar1_ = new QToolBar(central_);
     toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
     toolbar1_->setIconSize(QSize(16, 16));
+    // The pictures come from the suite's table, by key.
     struct Button {
         const char* key;
-        const char* glyph;
         const char* tip;
     };
     static const Button buttons[] = {
-        {"New", "N", "Open a New picture"},
-        {"Open", "O", "Open a picture"},
-        {"Save", "S", "Save a picture as.."},
-        {nullptr, nullptr, nullptr},
-        {"Copy", "C", "Copy Picture"},
-        {"Paste", "P", "Paste Picture"},
-        {"k0", "[]", "Select area to Move, Copy or Crop"},
-        {"k1", "/", "Get Pen"},
-        {"k2", "E", "Get Eraser"},
-        {"k3", "F", "Get Fill "},
-        {"k4", "B", "Get Painter"},
-        {"k5", ":", "Get Spray"},
-        {"k6", "i", "Get colour Picker"},
-        {nullptr, nullptr, nullptr},
-        {"k8", "\\", "Draw Line"},
-        {"k9", "#", "Draw Square"},
-        {"k10", "O", "Draw Oval"},
-        {"k11", "()", "Draw Rectange with round edges"},
-        {nullptr, nullptr, nullptr},
-        {"k12", "T", "Write Text"},
-        {"Font", "A", "Text Font"},
+        {"New", "Open a New picture"},
+        {"Open", "Open a picture"},
+        {"Save", "Save a picture as.."},
+        {nullptr, nullptr},
+        {"Copy", "Copy Picture"},
+        {"Paste", "Paste Picture"},
+        {"k0", "Select area to Move, Copy or Crop"},
+        {"k1", "Get Pen"},
+        {"k2", "Get Eraser"},
+        {"k3", "Get Fill "},
+        {"k4", "Get Painter"},
+        {"k5", "Get Spray"},
+        {"k6", "Get colour Picker"},
+        {nullptr, nullptr},
+        {"k8", "Draw Line"},
+        {"k9", "Draw Square"},
+        {"k10", "Draw Oval"},
+        {"k11", "Draw Rectange with round edges"},
+        {nullptr, nullptr},
+        {"k12", "Write Text"},
+        {"Font", "Text Font"},
     };
     auto* group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -326,7 +315,7 @@ void Form1::buildToolbar()
             continue;
         }
         const QString key = QString::fromLatin1(b.key);
-        QAction* action = toolbar1_->addAction(glyphIcon(QString::fromLatin1(b.glyph)), QString());
+        QAction* action = toolbar1_->addAction(pictures::icon(pictures::tables::pictureEditor, key), QString());
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(b.tip));
         if (key.startsWith(QLatin1Char('k'))) {
@@ -635,6 +624,8 @@ void Form1::buildMenus()
     QAction* help = bar->addAction(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     connect(help, &QAction::triggered, this, &Form1::mnuHelp_Click);
+    // The standard commands show the same pictures as their tool bar buttons.
+    pictures::pictureActions(*this, pictures::tables::pictureEditor);
 }
 
 // ---- Load, close and layout ----

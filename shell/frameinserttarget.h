@@ -1,6 +1,6 @@
 #pragma once
 
-#include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
+#include "insertdialogs/inserttarget.h"
 
 class frmMain;
 

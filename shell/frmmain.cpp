@@ -3,12 +3,13 @@
 #include "picture/form1.h"
 #include "picture/picturedialogs.h"
 #include "shell/framepicturehost.h"
-#include "htmleditor/auxiliary/insertdialogs/inserttarget.h"
+#include "insertdialogs/inserttarget.h"
 #include <QComboBox>
 
+#include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 #include "shell/frmoptions.h"
 #include "shell/frmtip.h"
 #include "shell/plugs.h"
@@ -509,6 +510,8 @@ void frmMain::createMenus()
 
     createPlugsMenu();
     createStatusMenu();
+    for (QMenu* menu : {mnuWindow_, mnuPlugs_, mnuHelp_, mnuStatus_})
+        pictures::applyMenuIcons(menu);
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     showMenusOf(nullptr);
 }

@@ -3,14 +3,15 @@
 // colour buttons. Every command works on the active document window.
 #include "shell/frmmain.h"
 
-#include "htmleditor/auxiliary/insertdialogs/form3.h"
-#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/childwindow.h"
 #include "shell/frameinserttarget.h"
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
-#include "shell/pictures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -115,36 +116,34 @@ void frmMain::createDocumentToolbar()
     struct Button {
         const char* key;
         const char* tip;
-        const char* letter;
-        QRgb colour;
         bool pressable;
     };
     static const Button buttons[] = {
-        {"New", "Open a new Text Document ", "N", 0x4a7bb7, false},
-        {"Ie", "Open a new Explorer ", "e", 0x2e7dd2, false},
-        {"Open", "Open Text File ", "O", 0x6d8f3c, false},
-        {"Save", "Save Document as", "S", 0x3c6d8f, false},
-        {"Print", "Pint Document", "P", 0x555555, false},
-        {"Preview", "Print Preview using MS Word ", "V", 0x777777, false},
-        {"Cut", "Cut selected text or object", "X", 0x8f6d3c, false},
-        {"Copy", "Copy selected text or object", "C", 0x8f6d3c, false},
-        {"Paste", "Paste text or object ", "P", 0x8f3c6d, false},
-        {"Bold", "Set Bold ", "B", 0x222222, true},
-        {"Italic", "Set Italic", "I", 0x222222, true},
-        {"Underline", "Set Underline", "U", 0x222222, true},
-        {"Bulet", "Set Bullet", "*", 0x222222, true},
-        {"Align Left", "Set Align Left", "L", 0x37474f, true},
-        {"Center", "Set Align Center", "=", 0x37474f, true},
-        {"Align Right", "Set Align Right", "R", 0x37474f, true},
-        {"Find", "Find and Replase Text", "F", 0x1565c0, false},
-        {"Color", "Set text Color ", "c", 0xd32f2f, false},
-        {"Font", "Set text Font", "A", 0x6a1b9a, false},
-        {"clock", "Insert Time and Date", "t", 0x00838f, false},
-        {"preview", "Insert symbols from symbols table", "\u03a9", 0x283593, false},
-        {"Camera", "Insert a Picture (BMP. JPG. TFF. ICO. WMF.)", "p", 0xc2185b, false},
-        {"Excel", "Insert  MS Office or onter aplication object ", "x", 0x2e7d32, false},
-        {"Drawing", "Send Document to MS Word", "W", 0x0d47a1, false},
-        {"SendMail", "Send Document to Outlook Express as Text", "@", 0xef6c00, false},
+        {"New", "Open a new Text Document ", false},
+        {"Ie", "Open a new Explorer ", false},
+        {"Open", "Open Text File ", false},
+        {"Save", "Save Document as", false},
+        {"Print", "Pint Document", false},
+        {"Preview", "Print Preview using MS Word ", false},
+        {"Cut", "Cut selected text or object", false},
+        {"Copy", "Copy selected text or object", false},
+        {"Paste", "Paste text or object ", false},
+        {"Bold", "Set Bold ", true},
+        {"Italic", "Set Italic", true},
+        {"Underline", "Set Underline", true},
+        {"Bulet", "Set Bullet", true},
+        {"Align Left", "Set Align Left", true},
+        {"Center", "Set Align Center", true},
+        {"Align Right", "Set Align Right", true},
+        {"Find", "Find and Replase Text", false},
+        {"Color", "Set text Color ", false},
+        {"Font", "Set text Font", false},
+        {"clock", "Insert Time and Date", false},
+        {"preview", "Insert symbols from symbols table", false},
+        {"Camera", "Insert a Picture (BMP. JPG. TFF. ICO. WMF.)", false},
+        {"Excel", "Insert  MS Office or onter aplication object ", false},
+        {"Drawing", "Send Document to MS Word", false},
+        {"SendMail", "Send Document to Outlook Express as Text", false},
     };
     tbToolBar_ = new QToolBar(cbrDocument_);
     tbToolBar_->setObjectName(QStringLiteral("tbToolBar"));
@@ -152,8 +151,7 @@ void frmMain::createDocumentToolbar()
     tbToolBar_->setIconSize(QSize(16, 16));
     for (const Button& b : buttons) {
         const QString key = QString::fromUtf8(b.key);
-        QAction* action =
-            tbToolBar_->addAction(shell::Pictures::letterBadge(QString::fromUtf8(b.letter), QColor(b.colour)), key);
+        QAction* action = tbToolBar_->addAction(pictures::icon(pictures::tables::orbiskDocument, key), key);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(b.tip));
         // The handlers set the pressed state themselves.

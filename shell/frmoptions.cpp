@@ -1,11 +1,12 @@
 #include "shell/frmoptions.h"
 
 #include "platform/core/twips.h"
+#include "platform/pictures/pictures.h"
+#include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
 #include "shell/frmmain.h"
-#include "shell/pictures.h"
 #include "shell/plugs.h"
 
 #include <QFileDialog>
@@ -40,7 +41,7 @@ frmOptions::frmOptions(frmMain& frame, Browse browse) : QWidget(nullptr, Qt::Dia
         path->setObjectName(QStringLiteral("Path%1").arg(n));
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("Command%1").arg(n));
-        button->setIcon(shell::Pictures::letterBadge(QStringLiteral("…"), QColor(0x60, 0x7d, 0x8b)));
+        button->setIcon(pictures::icon(pictures::tables::orbiskSearch, QStringLiteral("Browse")));
         button->setFixedWidth(28);
         connect(button, &QPushButton::clicked, this, [this, n] { Command_Click(n); });
         grid->addWidget(text, line, 0);

@@ -1,6 +1,6 @@
 #include "shell/frmtip.h"
 
-#include "shell/contentsize.h"
+#include "platform/widgets/contentsize.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
@@ -65,7 +65,7 @@ frmTip::frmTip(frmMain* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_
     background->setGeometry(rect());
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image2"));
-    picture->setPixmap(shell::Pictures::statusInformation().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setPixmap(shell::Pictures::statusInformation(32));
     place(picture, 120, 120, 480, 480, dpi);
     auto* heading = new QLabel(QStringLiteral("Did you know..."), this);
     heading->setObjectName(QStringLiteral("Label1"));
@@ -94,7 +94,7 @@ frmTip::frmTip(frmMain* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_
     connect(ok, &QPushButton::clicked, this, &frmTip::cmdOK_Click);
     for (QWidget* control : {static_cast<QWidget*>(picture), static_cast<QWidget*>(heading),
                              static_cast<QWidget*>(next), static_cast<QWidget*>(ok)})
-        shell::growToContent(control);
+        platform::growToContent(control);
     Form_Load();
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
-#include "shell/pictures.h"
 #include "shell/searchengines.h"
 
 #include <QActionGroup>
@@ -20,17 +19,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace shell {
 namespace {
 
-QColor colourFor(const QString& text)
+void setButtonPicture(QPushButton* button)
 {
-    return QColor::fromHsv(static_cast<int>(qHash(text) % 360), 170, 190);
-}
-
-void setButtonPicture(QPushButton* button, const QString& letter)
-{
-    button->setIcon(shell::Pictures::letterBadge(letter, QColor(60, 110, 170)));
+    button->setIcon(pictures::icon(pictures::tables::orbiskSearch, button->objectName()));
     button->setFixedWidth(28);
 }
 
@@ -41,12 +37,14 @@ void setButtonPicture(QPushButton* button, const QString& letter)
 CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cbrCategory"));
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     tbrCategory_ = new QToolBar(this);
     tbrCategory_->setObjectName(QStringLiteral("tbrCategory"));
     tbrCategory_->setOrientation(Qt::Vertical);
     tbrCategory_->setIconSize(QSize(16, 16));
+    columns_.append(tbrCategory_);
     group_ = new QActionGroup(this);
     group_->setExclusive(true);
     const auto categories = SearchEngines::categories();
@@ -61,8 +59,9 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent)
         const int index = c.number;
         connect(action, &QAction::triggered, this, [this, index] { emit ButtonClick(index); });
     }
-    layout->addWidget(tbrCategory_);
+    layout->addWidget(tbrCategory_, 0, Qt::AlignTop);
     layout->addStretch(1);
+    perColumn_ = int(group_->actions().size());
 }
 
 QToolButton* CategoryBar::button(int n) const
@@ -70,7 +69,50 @@ QToolButton* CategoryBar::button(int n) const
     const QList<QAction*> actions = group_->actions();
     if (n < 1 || n > actions.size())
         return nullptr;
-    return qobject_cast<QToolButton*>(tbrCategory_->widgetForAction(actions.at(n - 1)));
+    for (QToolBar* column : columns_)
+        if (auto* shown = qobject_cast<QToolButton*>(column->widgetForAction(actions.at(n - 1))))
+            return shown;
+    return nullptr;
+}
+
+void CategoryBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layColumns();
+}
+
+void CategoryBar::layColumns()
+{
+    const QList<QAction*> actions = group_->actions();
+    const QWidget* first = tbrCategory_->widgetForAction(actions.first());
+    if (!first)
+        return;
+    const QMargins margins = tbrCategory_->layout()->contentsMargins();
+    const int spacing = tbrCategory_->layout()->spacing();
+    const int step = first->sizeHint().height() + spacing;
+    const int room = height() - margins.top() - margins.bottom() + spacing;
+    if (step <= 0 || room < step)
+        return; // not laid out yet
+    const int perColumn = std::min(room / step, int(actions.size()));
+    if (perColumn == perColumn_)
+        return;
+    perColumn_ = perColumn;
+    const qsizetype needed = (actions.size() + perColumn - 1) / perColumn;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (columns_.size() < needed) {
+        auto* column = new QToolBar(this);
+        column->setObjectName(QStringLiteral("tbrCategory%1").arg(columns_.size() + 1));
+        column->setOrientation(Qt::Vertical);
+        column->setIconSize(tbrCategory_->iconSize());
+        row->insertWidget(int(columns_.size()), column, 0, Qt::AlignTop);
+        columns_.append(column);
+    }
+    for (QToolBar* column : columns_)
+        column->clear();
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        columns_.at(i / perColumn)->addAction(actions.at(i));
+    for (qsizetype c = 0; c < columns_.size(); ++c)
+        columns_.at(c)->setVisible(c < needed);
 }
 
 // ---- SearchBar ----
@@ -86,7 +128,7 @@ SearchBar::SearchBar(Host host, CategoryBar* categories, QWidget* parent)
     command3_ = new QPushButton(this);
     command3_->setObjectName(QStringLiteral("Command3"));
     command3_->setToolTip(QStringLiteral("Check Spelling , using Microsoft Word "));
-    setButtonPicture(command3_, QStringLiteral("A"));
+    setButtonPicture(command3_);
     connect(command3_, &QPushButton::clicked, this, &SearchBar::Command3_Click);
     layout->addWidget(command3_);
 
@@ -107,14 +149,14 @@ SearchBar::SearchBar(Host host, CategoryBar* categories, QWidget* parent)
 
     command4_ = new QPushButton(this);
     command4_->setObjectName(QStringLiteral("Command4"));
-    setButtonPicture(command4_, QStringLiteral("P"));
+    setButtonPicture(command4_);
     connect(command4_, &QPushButton::clicked, this, &SearchBar::Command4_Click);
     layout->addWidget(command4_);
 
     command2_ = new QPushButton(this);
     command2_->setObjectName(QStringLiteral("Command2"));
     command2_->setToolTip(QStringLiteral("Double click to copy text to clipboard"));
-    setButtonPicture(command2_, QStringLiteral("X"));
+    setButtonPicture(command2_);
     connect(command2_, &QPushButton::clicked, this, &SearchBar::Command2_Click);
     command2_->hide();
     layout->addWidget(command2_);
@@ -129,10 +171,10 @@ SearchBar::SearchBar(Host host, CategoryBar* categories, QWidget* parent)
         bold.setPointSize(10);
         picker->setFont(bold);
         picker->setMinimumWidth(180);
-        for (const SearchEngines::Engine& e : SearchEngines::enginesOf(n)) {
-            const QString label = QString::fromLatin1(e.label);
-            picker->addItem(shell::Pictures::letterBadge(label, colourFor(label)), label);
-        }
+        // Each engine shows the picture of what its category searches.
+        const QIcon picture = pictures::icon(pictures::tables::orbiskCategories, QStringLiteral("Category%1").arg(n));
+        for (const SearchEngines::Engine& e : SearchEngines::enginesOf(n))
+            picker->addItem(picture, QString::fromLatin1(e.label));
         picker->setPlaceholderText(QString::fromLatin1(c.pickerText));
         picker->setCurrentIndex(-1);
         picker->setVisible(n == 1);

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QActionGroup;
+class QResizeEvent;
 class QComboBox;
 class QMimeData;
 class QPushButton;
@@ -37,8 +38,18 @@ signals:
     // A category button was clicked (its index, 1 to 10).
     void ButtonClick(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // A bar too short for all ten buttons (a document's band takes the height)
+    // goes on in further columns beside `tbrCategory`, in order, so none waits
+    // behind the extension arrow.
+    void layColumns();
+
     QToolBar* tbrCategory_ = nullptr;
+    QList<QToolBar*> columns_; // tbrCategory first
+    int perColumn_ = 0;
     QActionGroup* group_ = nullptr;
     QString tag_ = QStringLiteral("1");
 };

@@ -4,12 +4,13 @@
 #include "platform/core/colortext.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
+#include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,6 +237,7 @@ void frmStylumenor::buildMenus()
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     item(mnuHelp, "mnuHelpAbout", QStringLiteral("About"), &frmStylumenor::mnuHelpAbout_Click);
+    pictures::applyMenuIcons(menuBar()->actions());
 
     TB = addToolBar(QStringLiteral("TB"));
     TB->setObjectName(QStringLiteral("TB"));

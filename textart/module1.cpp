@@ -1,6 +1,6 @@
 #include "textart/module1.h"
 
-#include "picture/wholepicture.h"
+#include "imaging/wholepicture.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QBuffer>

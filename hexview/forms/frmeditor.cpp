@@ -16,11 +16,12 @@
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/fileproperties.h"
+#include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -298,6 +299,7 @@ void frmEditor::buildMenus()
     QMenu* help = menu(4, QStringLiteral("&Help"));
     addItem(help, QStringLiteral("mnuHelpTable"), QStringLiteral("ANSI Table"), {}, true, &frmEditor::mnuHelpTable_Click);
     addItem(help, QStringLiteral("Sm5"), QStringLiteral("&About"), {}, true, &frmEditor::Sm5_Click);
+    pictures::applyMenuIcons(menuBar()->actions());
 }
 
 void frmEditor::buildToolbar()

@@ -1,6 +1,6 @@
 #include "htmleditor/dialogs/frmproperties.h"
 
-#include "htmleditor/dialogs/wizardtext.h"
+#include "pagewizards/wizardtext.h"
 
 #include "platform/core/colortext.h"
 #include "platform/core/twips.h"
@@ -81,22 +81,27 @@ frmProperties::frmProperties(InspectorHost& host, QWidget* owner)
     place(CommanZoom, "CommanZoom", 1200, 2280, 315, 320);
     CommandStyle = new QPushButton(QStringLiteral("Remove Format"), this);
     place(CommandStyle, "CommandStyle", 150, 2280, 1305, 315);
+    // The twips were measured with another font: the caption keeps the room it needs.
+    CommandStyle->resize(std::max(CommandStyle->width(), CommandStyle->sizeHint().width()), CommandStyle->height());
     auto* frame = new QFrame(this);
     place(frame, "Frame1", 2250, 2190, 2055, 450);
     Option1 = new QRadioButton(QStringLiteral("General"), frame);
     Option1->setObjectName(QStringLiteral("Option1"));
-    Option1->setGeometry(0, 0, frame->width() / 2, frame->height());
+    const int generalWidth = std::max(frame->width() / 2, Option1->sizeHint().width());
+    Option1->setGeometry(0, 0, generalWidth, frame->height());
     Option1->setChecked(true);
     Option2 = new QRadioButton(QStringLiteral("Local"), frame);
     Option2->setObjectName(QStringLiteral("Option2"));
-    Option2->setGeometry(frame->width() / 2, 0, frame->width() / 2, frame->height());
+    Option2->setGeometry(generalWidth, 0, frame->width() - generalWidth, frame->height());
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     place(close, "Command2", 4380, 2280, 1020, 345);
     Command5 = new QPushButton(QStringLiteral("Update"), this);
     place(Command5, "Command5", 5460, 2280, 1110, 345);
     Command5->setEnabled(false);
+    // Each item's own editor shows when the item is chosen; none before.
     for (QWidget* w : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Combo2), static_cast<QWidget*>(Text2),
-                       static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command4)})
+                       static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command4),
+                       static_cast<QWidget*>(CommanZoom), static_cast<QWidget*>(CommandStyle)})
         w->hide();
 
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {

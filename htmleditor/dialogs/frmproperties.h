@@ -1,7 +1,7 @@
 #pragma once
 
 #include "htmleditor/dialogs/inspectorlogic.h"
-#include "htmleditor/dialogs/wizardhost.h"
+#include "pagewizards/wizardhost.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "htmleditor/dialogs/wizardhost.h"
+#include "pagewizards/wizardhost.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "htmleditor/dialogs/wizardhost.h"
-#include "htmleditor/dialogs/wizardtext.h"
+#include "pagewizards/wizardhost.h"
+#include "pagewizards/wizardtext.h"
 
 #include <QColor>
 #include <QDialog>

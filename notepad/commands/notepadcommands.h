@@ -6,7 +6,7 @@
 #include "notepad/commands/modass.h"
 #include "notepad/commands/modcmndlg.h"
 
-#include "htmleditor/auxiliary/mail/sendmail.h"
+#include "mail/sendmail.h"
 #include "platform/core/launcher.h"
 
 #include <QDBusConnection>

@@ -44,12 +44,27 @@ void findBytes(QPainter& p)
     p.drawLine(QPointF(7.5, 7.5), QPointF(5, 10));
 }
 
+// A rectangle with clearly round corners, drawn like the theme's rectangle and
+// oval tools (an outline in ink, a half-tone fill) so the three read as a set.
+void roundedRectangle(QPainter& p)
+{
+    const QColor halfTone(Ink.red(), Ink.green(), Ink.blue(), 128);
+    p.setPen(Qt::NoPen);
+    p.setBrush(halfTone);
+    p.drawRoundedRect(QRectF(1.5, 3.5, 13, 10), 3, 3);
+    p.setPen(QPen(Ink, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(1.5, 3.5, 13, 10), 3, 3);
+}
+
 } // namespace
 
 QIcon drawn(const QString& name)
 {
     if (name == QLatin1String("velmora-find-bytes"))
         return render(findBytes);
+    if (name == QLatin1String("velmora-rounded-rectangle"))
+        return render(roundedRectangle);
     return QIcon();
 }
 

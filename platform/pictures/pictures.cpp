@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -13,6 +14,7 @@ namespace {
 struct Cache {
     QHash<QString, QIcon> byName;
     QHash<qint64, Source> sources;
+    QHash<qint64, Source> pixmapSources;
 };
 
 Cache& cache()
@@ -81,6 +83,23 @@ Source sourceOf(const QIcon& icon)
     if (icon.isNull())
         return Source::None;
     return cache().sources.value(icon.cacheKey(), Source::None);
+}
+
+QPixmap pixmap(const QIcon& icon, int side)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QPixmap result = icon.pixmap(QSize(side, side), ratio);
+    const Source source = sourceOf(icon);
+    if (source != Source::None && !result.isNull())
+        cache().pixmapSources.insert(result.cacheKey(), source);
+    return result;
+}
+
+Source sourceOf(const QPixmap& pixmap)
+{
+    if (pixmap.isNull())
+        return Source::None;
+    return cache().pixmapSources.value(pixmap.cacheKey(), Source::None);
 }
 
 } // namespace pictures

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <QStringView>
 
@@ -42,5 +43,11 @@ void useSuiteTheme();
 
 // Where an icon handed out above came from; Source::None for any other icon.
 [[nodiscard]] Source sourceOf(const QIcon& icon);
+
+// A picture of `side` x `side` device-independent pixels of an icon handed out
+// above, for labels and status panels that show a pixmap; it keeps the icon's
+// source, so sourceOf tells a suite picture from a drawn one there too.
+[[nodiscard]] QPixmap pixmap(const QIcon& icon, int side);
+[[nodiscard]] Source sourceOf(const QPixmap& pixmap);
 
 } // namespace pictures

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
+#include "platform/pictures/menus.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/core/twips.h"
 #include "shell/browser/browserpage.h"
@@ -391,6 +392,7 @@ void frmBrowser::createMenus()
     QMenu* favorites = createPageMenus(file, edit, view, tools);
     menuBarItems_ = {file->menuAction(), edit->menuAction(), view->menuAction(), favorites->menuAction(),
                      tools->menuAction(), plugs, window_->menuAction(), help};
+    pictures::applyMenuIcons(menuBarItems_);
 }
 
 QList<QAction*> frmBrowser::menuBarItems()
@@ -794,7 +796,7 @@ void frmBrowser::workofline_Click()
 void frmBrowser::setStatusIcon(int number)
 {
     statusIconNumber_ = number;
-    statusIcon_ = QIcon(shell::BrowserPictures::status(number));
+    statusIcon_ = shell::BrowserPictures::statusIcon(number);
     setWindowIcon(statusIcon_);
 }
 
@@ -826,7 +828,7 @@ void frmBrowser::StatusTextChange(const QString& text)
         picture1Tag_ = r.name;
     }
     setStatusIcon(r.picture);
-    frame_.setStatusPicture(statusIcon_.pixmap(16, 16), QStringLiteral("ImageList2(%1)").arg(r.picture));
+    frame_.setStatusPicture(shell::BrowserPictures::status(r.picture), QStringLiteral("ImageList2(%1)").arg(r.picture));
     if (r.setsAddressTip)
         command2_->setToolTip(text);
     if (r.kind == Kind::Mail)

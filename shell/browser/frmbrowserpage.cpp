@@ -3,7 +3,7 @@
 #include "shell/browser/frmbrowser.h"
 #include "platform/core/internetshortcut.h"
 
-#include "htmleditor/auxiliary/mail/sendmail.h"
+#include "mail/sendmail.h"
 #include "picture/form1.h"
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"

@@ -1,6 +1,6 @@
 #include "shell/document/documentfactory.h"
 
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/framedocumenthost.h"
 #include "shell/document/frmdocument.h"
 #include "shell/frmmain.h"

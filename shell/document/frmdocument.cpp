@@ -1,9 +1,10 @@
 #include "shell/document/frmdocument.h"
 
-#include "htmleditor/auxiliary/mail/sendmail.h"
+#include "mail/sendmail.h"
 #include "platform/widgets/dpi.h"
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
+#include "platform/pictures/menus.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/core/spellchecker.h"
@@ -14,7 +15,7 @@
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "shell/childtabtext.h"
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/documentfiles.h"
 #include "shell/document/documenthost.h"
 #include "shell/document/editcommands.h"
@@ -367,6 +368,7 @@ void frmDocument::createMenus()
     mnuWindow_ = topLevel("mnuWindow", QStringLiteral("&Windows"), &frmDocument::mnuWindow_Click);
     mnuHelp_ = topLevel("mnuHelp", QStringLiteral("&Help"), &frmDocument::mnuHelp_Click);
     createInsertItems();
+    pictures::applyMenuIcons(menuBarItems());
 
     // The shortcuts work while the keyboard is in the document, also when the frame
     // does not show these menus.

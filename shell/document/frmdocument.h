@@ -2,7 +2,7 @@
 
 #include "shell/childwindow.h"
 #include "shell/document/backgroundcolouring.h"
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/documenthistory.h"
 #include "shell/document/documentlayout.h"
 #include "platform/core/launcher.h"

@@ -5,7 +5,7 @@
 #include "platform/core/folders.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/documenthost.h"
 #include "shell/document/insertedpicture.h"
 #include "shell/document/richtexttable.h"

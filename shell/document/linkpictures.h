@@ -8,8 +8,9 @@
 // dialog's picture store, and the hand the text shows over a link.
 namespace shell::LinkPictures {
 
-// "Image4" mail, "Image5" download, "Image6" web link, "Image8" media; "Image3"
-// and any other name give the empty picture.
+// "Image4" mail, "Image5" download, "Image6" web link, "Image8" media, from the
+// suite's icon set like the store's other pictures; "Image3" and names the store
+// does not hold give the empty picture.
 [[nodiscard]] QPixmap picture(const QString& name);
 
 // A 32 x 32 pointing hand with its hot spot at the fingertip (12, 4).

@@ -2,8 +2,8 @@
 #include "capture/mdiform1.h"
 #include "capture/picturebox.h"
 
-#include "picture/cdibsection.h"
-#include "picture/minteljpeglibrary.h"
+#include "imaging/cdibsection.h"
+#include "imaging/minteljpeglibrary.h"
 
 #include "platform/core/twips.h"
 

@@ -4,7 +4,7 @@
 #include "codeview/printersetup.h"
 #include "codeview/sourceeditorprofile.h"
 #include "fakesourceeditorhost.h"
-#include "htmleditor/dialogs/tidyinputform.h"
+#include "pagewizards/tidyinputform.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/codemaxdialogs.h"

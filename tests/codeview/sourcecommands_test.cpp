@@ -5,9 +5,9 @@
 #include "codeview/snippets.h"
 #include "fakesourceeditorhost.h"
 
-#include "htmleditor/auxiliary/insertdialogs/form3.h"
-#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
-#include "htmleditor/medialinks.h"
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
+#include "editorutils/medialinks.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/editorglobals.h"
 #include "platform/core/folders.h"

@@ -2,7 +2,7 @@
 #include "htmleditor/mainform.h"
 
 #include "codeview/frmcodeeditor.h"
-#include "htmleditor/dialogs/tidyinputform.h"
+#include "pagewizards/tidyinputform.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 
 #include "platform/core/folders.h"

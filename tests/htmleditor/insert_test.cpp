@@ -7,8 +7,8 @@
 
 #include "codeview/frmcodeeditor.h"
 #include "codeview/sourceeditorprofile.h"
-#include "htmleditor/auxiliary/insertdialogs/form3.h"
-#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 
 #include "platform/core/settingsstore.h"

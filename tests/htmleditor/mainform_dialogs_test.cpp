@@ -8,7 +8,7 @@
 #include "htmleditor/dialogs/frmproperties.h"
 #include "htmleditor/dialogs/frmwizmeta.h"
 #include "htmleditor/dialogs/inserttabledlg.h"
-#include "htmleditor/dialogs/wizards.h"
+#include "pagewizards/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"

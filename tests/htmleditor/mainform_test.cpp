@@ -8,6 +8,7 @@
 #include "platform/codeedit/codemax.h"
 
 #include "platform/core/settingsstore.h"
+#include "platform/pictures/tables.h"
 #include "platform/core/textfile.h"
 
 #include <QAction>
@@ -106,6 +107,12 @@ protected:
         return form->findChild<QWidget*>(name)->property("picture").toString();
     }
     QAction* action(const QString& name) const { return form->findChild<QAction*>(name); }
+    // The picture a status panel shows beside its text; a null image when none.
+    QImage panelPicture(int n) const
+    {
+        const auto* holder = form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1Picture").arg(n));
+        return holder ? holder->pixmap().toImage() : QImage(1, 1, QImage::Format_ARGB32);
+    }
     QString restoreFile(int n) const { return QDir(root).filePath(QStringLiteral("Temp/Undo%1.html").arg(n)); }
 };
 
@@ -703,6 +710,9 @@ TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
     start();
     const QString path = page(QStringLiteral("index.html"), kPage);
     load(path);
+    // Panel 1 shows the page's picture beside its path.
+    EXPECT_FALSE(panelPicture(1).isNull());
+    EXPECT_EQ(panelPicture(1), pictures::icon(pictures::tables::lumbrae, QStringLiteral("IE")).pixmap(16, 16).toImage());
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.type) + " " + row.tag);
         control->selectionType = QString::fromLatin1(row.type);
@@ -713,7 +723,14 @@ TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
         EXPECT_EQ(panel(2), row.panel2);
         EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel2")), row.panelPicture);
         EXPECT_EQ(picture(QStringLiteral("Command3")), row.command3);
-        EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("CommandProperties"))->isVisibleTo(form.get()), row.properties);
+        auto* properties = form->findChild<QToolButton*>(QStringLiteral("CommandProperties"));
+        EXPECT_EQ(properties->isVisibleTo(form.get()), row.properties);
+        // The panel and the properties button show the suite's picture of their key.
+        const QIcon kind = pictures::icon(pictures::tables::lumbrae, row.panelPicture);
+        EXPECT_EQ(kind.isNull(), row.panelPicture.isEmpty());
+        EXPECT_EQ(panelPicture(2), kind.isNull() ? QImage() : kind.pixmap(16, 16).toImage());
+        if (row.properties)
+            EXPECT_EQ(properties->icon().cacheKey(), kind.cacheKey());
         EXPECT_EQ(action(QStringLiteral("nmuEditObj2"))->isVisible(), row.editObject);
         EXPECT_EQ(action(QStringLiteral("mnuEditCut"))->isEnabled(), row.menuCut);
         EXPECT_TRUE(form->toolbarButton(QStringLiteral("Cut"))->isEnabled());
@@ -726,6 +743,8 @@ TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
     control->drain();
     EXPECT_EQ(panel(2), QStringLiteral("Link Error"));
     EXPECT_EQ(picture(QStringLiteral("StatusBar1_Panel2")), QStringLiteral("ERR"));
+    EXPECT_EQ(panelPicture(2), pictures::icon(pictures::tables::lumbrae, QStringLiteral("ERR")).pixmap(16, 16).toImage());
+    EXPECT_FALSE(panelPicture(2).isNull());
 }
 
 TEST_F(MainFormTest, FontBoxesFollowCommandStates)

@@ -1,4 +1,4 @@
-#include "htmleditor/medialinks.h"
+#include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 #include "htmleditor/restorepoints.h"
 

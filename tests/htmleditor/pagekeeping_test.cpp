@@ -8,7 +8,8 @@
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
-#include "htmleditor/dialogs/tidypass.h"
+#include "pagewizards/tidypass.h"
+#include "pagewizards/wizardtext.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 #include "tests/htmleditor/realpage.h"
@@ -37,7 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -282,6 +285,53 @@ TEST_F(PageKeepingTest, AnEmbeddedSoundReachesThePage)
                     .toString()
                     .startsWith(QStringLiteral("tune.wav")))
         << body().toStdString();
+}
+
+// Inserts whose markup ends in a line break, with the caret inside a paragraph of a page
+// read from a file, go in without an error box: a box only ever reports a refusal.
+TEST_F(PageKeepingTest, InsertsEndingInALineBreakInsideAParagraphShowNoBox)
+{
+    const QString page = write(QStringLiteral("page.htm"),
+                               "<html>\r\n<body>\r\n<p id=\"p\">one two</p>\r\n</body>\r\n</html>\r\n");
+    const QString tune = write(QStringLiteral("tune.wav"), "RIFF");
+    const struct {
+        const char* name;
+        std::function<void()> insert;
+        const char* inserted;
+    } cases[] = {
+        {"Border > Single", [this] { item(QStringLiteral("mnuInsframes(0)"))->trigger(); }, "div#Frame1"},
+        {"Embed Sound",
+         [this, tune] {
+             saveAnswers = {tune};
+             item(QStringLiteral("mnuInsSounds(2)"))->trigger();
+         },
+         "embed"},
+        {"External Embed",
+         [this] {
+             htmleditor::wizards::IframeValues v;
+             v.source = QStringLiteral("http://example.com/");
+             v.name = QStringLiteral("frame");
+             v.width = v.height = QStringLiteral("100");
+             v.align = QStringLiteral("left");
+             v.frameBorder = QStringLiteral("1");
+             form->InsertHTMLAtSelection(htmleditor::wizards::iframeText(v));
+         },
+         "iframe"},
+    };
+    for (const auto& c : cases) {
+        for (const int caret : {0, 4, 7}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(caret));
+            open(page);
+            select(QStringLiteral("#p"), caret, caret);
+            messages.clear();
+            c.insert();
+            for (const platform::MessageRequest& m : messages)
+                ADD_FAILURE() << "box: " << m.title.toStdString() << ": " << m.text.toStdString();
+            const QString count = QStringLiteral("document.querySelectorAll('%1').length").arg(QLatin1String(c.inserted));
+            EXPECT_EQ(evaluate(count).toInt(), 1) << body().toStdString();
+            EXPECT_TRUE(saveAnswers.isEmpty());
+        }
+    }
 }
 
 TEST_F(PageKeepingTest, FileLinksFollowTheRealSelection)

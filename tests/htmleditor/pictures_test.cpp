@@ -8,7 +8,7 @@
 
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
-#include "picture/gif.h"
+#include "imaging/gif.h"
 #include "picture/pagetexts.h"
 
 #include "platform/core/folders.h"

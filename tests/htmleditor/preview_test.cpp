@@ -4,8 +4,8 @@
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 
-#include "htmleditor/declares.h"
-#include "htmleditor/medialinks.h"
+#include "editorutils/declares.h"
+#include "editorutils/medialinks.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"

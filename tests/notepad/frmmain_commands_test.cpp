@@ -9,7 +9,7 @@
 
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 

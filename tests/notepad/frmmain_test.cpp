@@ -11,6 +11,7 @@
 #include "tests/support/fakeoffice.h"
 #include "tests/support/testenv.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -110,7 +113,9 @@ protected:
     std::optional<int> printerWidth;
     QString officeProgram;
 
-    std::unique_ptr<frmMain> start(const QString& commandLine = QString())
+    // `beforeShow` sees the window built and not yet shown, before the command line is acted on.
+    std::unique_ptr<frmMain> start(const QString& commandLine = QString(),
+                                   const std::function<void(frmMain&)>& beforeShow = {})
     {
         frmMain::Services services;
         services.settings = store;
@@ -124,6 +129,8 @@ protected:
             return platform::LaunchResult{true, {}};
         };
         auto window = std::make_unique<frmMain>(commandLine, std::move(services));
+        if (beforeShow)
+            beforeShow(*window);
         window->show();
         EXPECT_TRUE(waitFor([&] { return !window->FirstPaint; }));
         return window;
@@ -839,6 +846,87 @@ TEST_F(NotepadTest, DroppedTextIsRefusedAndAFileOpensPlain)
     EXPECT_NE(formatAt(w->RTF(), 0).foreground().color(), platform::rtf::colorFromNumber(HtmlColouring::kTag));
     EXPECT_FALSE(w->DocumentChanged);
     closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, AFileOfOneLongLineIsLaidOutOnceForTheWidthTheViewKeeps)
+{
+    // A line without a break point costs the layout about the square of its
+    // length, so each pass over it counts: opening lays it out once, for the
+    // width the view has with its scroll bar, links marked, and never again.
+    QByteArray words;
+    for (int i = 0; words.size() < 20'000; ++i)
+        words += QByteArray("alpha beta gamma delta epsilon ").mid((i * 6) % 31, 6);
+    const QByteArray packed = words.toBase64().left(words.size());
+    const QByteArray link = "http://x.org/a";
+    const struct {
+        const char* name;
+        QByteArray line;
+        int linkAt; // where a link is marked, or -1
+    } rows[] = {
+        {"words.txt", words, -1},
+        {"packed.txt", packed, -1},
+        {"linked.txt", packed.left(10'000) + " " + link + " " + packed.mid(10'000), 10'001},
+    };
+    // The document's layout reports every pass over the text with update().
+    int passes = 0;
+    const auto countPasses = [&passes](frmMain& w) {
+        QTextDocument* doc = w.RTF()->document();
+        QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::update, w.RTF(), [&passes, doc] {
+            if (doc->characterCount() > 1000)
+                ++passes;
+        });
+    };
+    const auto expectLaidOutOnce = [&passes](frmMain& w, const QByteArray& line, int linkAt) {
+        w.grab(); // painted, and whatever the view had waiting has run
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.RTF()->Text(), QString::fromLatin1(line));
+        ASSERT_TRUE(w.RTF()->verticalScrollBar()->isVisible()) << "the line does not fill the view";
+        EXPECT_EQ(passes, 1);
+        QTextDocument* doc = w.RTF()->document();
+        EXPECT_EQ(doc->pageSize().width(), w.RTF()->viewport()->width());
+        std::unique_ptr<QTextDocument> fresh(doc->clone());
+        fresh->documentLayout();
+        fresh->setPageSize(doc->pageSize());
+        EXPECT_EQ(doc->begin().layout()->lineCount(), fresh->begin().layout()->lineCount());
+        if (linkAt >= 0)
+            EXPECT_TRUE(formatAt(w.RTF(), linkAt).fontUnderline());
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(r.name);
+        writeBytes(path, r.line);
+        {
+            SCOPED_TRACE("command line");
+            passes = 0;
+            auto w = start(path, countPasses);
+            expectLaidOutOnce(*w, r.line, r.linkAt);
+            closeAnswering(*w, MsgAnswer::No);
+        }
+        {
+            SCOPED_TRACE("File Open");
+            auto w = start();
+            countPasses(*w);
+            passes = 0;
+            dialogs->openAnswer = shell::FileChoice{path, 1};
+            w->mnuFileOpen_Click();
+            expectLaidOutOnce(*w, r.line, r.linkAt);
+            closeAnswering(*w, MsgAnswer::No);
+        }
+        {
+            SCOPED_TRACE("dropped");
+            auto w = start();
+            countPasses(*w);
+            passes = 0;
+            QMimeData files;
+            files.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->RTF()->viewport(), &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->RTF()->viewport(), &dropped);
+            expectLaidOutOnce(*w, r.line, -1); // a dropped file has no links marked
+            closeAnswering(*w, MsgAnswer::No);
+        }
+    }
 }
 
 } // namespace

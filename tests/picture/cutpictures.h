@@ -3,7 +3,7 @@
 // Picture files of each type the suite opens, whole and cut short at several
 // places, for the tests that open them through each program's open commands.
 
-#include "picture/gif.h"
+#include "imaging/gif.h"
 
 #include <QBuffer>
 #include <QByteArray>

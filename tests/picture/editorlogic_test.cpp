@@ -6,7 +6,7 @@
 #include "picture/toolgeometry.h"
 #include "picture/undopictures.h"
 
-#include "tests/picture/picture_testutil.h"
+#include "tests/imaging/picture_testutil.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

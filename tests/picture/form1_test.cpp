@@ -7,7 +7,7 @@
 #include "platform/core/settingsstore.h"
 
 #include "tests/picture/cutpictures.h"
-#include "tests/picture/picture_testutil.h"
+#include "tests/imaging/picture_testutil.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 

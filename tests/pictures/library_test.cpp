@@ -1,8 +1,12 @@
+#include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,15 @@ TEST(Pictures, SourcesOfThemedDrawnUnknownAndForeignIcons)
     // The same name hands out the same icon, so a copy on an action keeps its source.
     const QIcon again = pictures::named(QStringLiteral("velmora-find-bytes"));
     EXPECT_EQ(again.cacheKey(), drawn.cacheKey());
+
+    // A status panel's pixmap of a suite icon keeps the icon's source; a pixmap of
+    // any other icon has none.
+    const QPixmap shown = pictures::pixmap(pictures::named(QStringLiteral("document-print")), 16);
+    EXPECT_EQ(shown.size(), QSize(16, 16) * shown.devicePixelRatio());
+    EXPECT_EQ(pictures::sourceOf(shown), pictures::Source::Theme);
+    EXPECT_EQ(pictures::sourceOf(pictures::pixmap(drawn, 16)), pictures::Source::Drawn);
+    EXPECT_EQ(pictures::sourceOf(pictures::pixmap(QIcon(glyph), 16)), pictures::Source::None);
+    EXPECT_EQ(pictures::sourceOf(glyph), pictures::Source::None);
 }
 
 TEST(Pictures, EveryRowOfEveryTableHasAPicture)
@@ -61,6 +74,15 @@ TEST(Pictures, EveryRowOfEveryTableHasAPicture)
         {"source editor", pictures::tables::sourceEditor}, {"Orbisk", pictures::tables::orbiskFrame},
         {"Orbisk's categories", pictures::tables::orbiskCategories},
         {"Orbisk's browser", pictures::tables::orbiskBrowser},
+        {"Lumbrae", pictures::tables::lumbrae},        {"picture editor", pictures::tables::pictureEditor},
+        {"capture", pictures::tables::capture},
+        {"Scrivane", pictures::tables::notepad},
+        {"Downloader", pictures::tables::downloader},
+        {"Orbisk's document band", pictures::tables::orbiskDocument},
+        {"Orbisk's search row", pictures::tables::orbiskSearch},
+        {"Orbisk's tabs", pictures::tables::orbiskTabs},
+        {"Orbisk's status pictures", pictures::tables::orbiskStatus},
+        {"menus", pictures::tables::menuCommands},
     };
     for (const auto& t : tables) {
         ASSERT_FALSE(t.table.empty()) << t.program;
@@ -73,6 +95,55 @@ TEST(Pictures, EveryRowOfEveryTableHasAPicture)
         }
         EXPECT_TRUE(pictures::icon(t.table, QStringLiteral("NoSuchSlot")).isNull()) << t.program;
     }
+}
+
+// A caption is read as the user reads it: the accelerator, the shortcut text, a
+// trailing ellipsis and case do not change the command it names.
+TEST(Pictures, MenuCaptionsFindTheirCommandsPicture)
+{
+    const struct {
+        const char* caption;
+        const char* iconName; // empty: no standard picture
+    } cases[] = {
+        {"&Open", "document-open"},
+        {"Print Pre&view...\tCtrl+F2", "document-print-preview"},
+        {"E&xit", "application-exit"},
+        {"Save &As", "document-save-as"},
+        {"&New ", "document-new"},
+        {"Find (Fi&le or Foalder)...", ""},
+        {"Quarn Ca&lculator", ""},
+        {"&&Copy", ""}, // a literal "&Copy" names no command
+    };
+    for (const auto& c : cases) {
+        const QIcon icon = pictures::menuIcon(QString::fromUtf8(c.caption));
+        EXPECT_EQ(icon.name().toStdString(), c.iconName) << c.caption;
+        if (*c.iconName)
+            EXPECT_EQ(pictures::sourceOf(icon), pictures::Source::Theme) << c.caption;
+    }
+}
+
+TEST(Pictures, MenusGetPicturesButNotOverCheckMarksOrOwnPictures)
+{
+    QMenuBar bar;
+    QMenu* file = bar.addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("&Open"));
+    QAction* offline = file->addAction(QStringLiteral("Stop"));
+    offline->setCheckable(true);
+    QMenu* send = file->addMenu(QStringLiteral("Se&nd"));
+    QAction* copy = send->addAction(QStringLiteral("&Copy"));
+    QPixmap own(16, 16);
+    own.fill(Qt::red);
+    QAction* cut = file->addAction(QIcon(own), QStringLiteral("Cu&t"));
+    const qint64 ownKey = cut->icon().cacheKey();
+    QAction* about = bar.addAction(QStringLiteral("&About"));
+
+    pictures::applyMenuIcons(bar.actions());
+    EXPECT_EQ(open->icon().name().toStdString(), "document-open");
+    EXPECT_EQ(copy->icon().name().toStdString(), "edit-copy") << "a submenu's items too";
+    EXPECT_TRUE(offline->icon().isNull()) << "a check mark stays alone";
+    EXPECT_EQ(cut->icon().cacheKey(), ownKey) << "a picture already shown stays";
+    EXPECT_TRUE(about->icon().isNull()) << "a menu bar's own item stays a word";
+    EXPECT_TRUE(file->menuAction()->icon().isNull());
 }
 
 } // namespace

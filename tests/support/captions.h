@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QRect>
 #include <QStyle>
+#include <QToolButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,6 +68,85 @@ inline void expectCaptionReadable(const QLabel* label)
         }
         i = end;
     }
+}
+
+// The captions of a shown window's buttons and labels that are drawn narrower than
+// their text needs, reach past the window's edge or lie under a sibling (each as "name: text"), so a test
+// can list every cut one at once. A tool button that shows only its picture has no
+// caption to cut.
+inline QStringList cutCaptions(const QWidget* window)
+{
+    QStringList cut;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        int needed = 0;
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+            const auto* tool = qobject_cast<const QToolButton*>(w);
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+            text = b->text();
+            if (tool || qobject_cast<const QPushButton*>(w)) {
+                // A push or tool button draws its caption centred over its whole face.
+                QString shown = text;
+                shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+                needed = w->fontMetrics().horizontalAdvance(shown);
+                if (!b->icon().isNull() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly))
+                    needed += b->iconSize().width() + 4;
+            } else {
+                needed = w->sizeHint().width();
+            }
+        } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
+            text = l->wordWrap() ? QString() : l->text();
+            needed = w->sizeHint().width();
+        }
+        if (text.isEmpty())
+            continue;
+        // A cell scrolled wholly out of its box is not shown at all.
+        if (w->visibleRegion().isEmpty())
+            continue;
+        const QRect onWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        // Where the caption's letters are drawn, in the parent's coordinates: a sibling
+        // stacked above that covers them hides the caption.
+        QString shown = text;
+        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const int advance = w->fontMetrics().horizontalAdvance(shown);
+        const int height = w->fontMetrics().height();
+        QRect letters((w->width() - advance) / 2, (w->height() - height) / 2, advance, height);
+        if (const auto* l = qobject_cast<const QLabel*>(w)) {
+            const QRect inside = l->contentsRect();
+            const Qt::Alignment align = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+            letters.moveLeft(align & Qt::AlignRight     ? inside.right() + 1 - advance
+                             : align & Qt::AlignHCenter ? inside.left() + (inside.width() - advance) / 2
+                                                        : inside.left());
+            letters.moveTop(align & Qt::AlignTop      ? inside.top()
+                            : align & Qt::AlignBottom ? inside.bottom() + 1 - height
+                                                      : inside.top() + (inside.height() - height) / 2);
+        }
+        // Only the ink counts: a sibling may overlap the blank part of a line's height.
+        const QRect ink = w->fontMetrics().tightBoundingRect(shown);
+        letters = QRect(letters.left() + ink.left(), letters.top() + w->fontMetrics().ascent() + ink.top(), ink.width(),
+                        ink.height())
+                      .translated(w->pos());
+        QString under;
+        if (const QWidget* parent = w->parentWidget()) {
+            const QObjectList& siblings = parent->children();
+            for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size() && under.isEmpty(); ++i) {
+                const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+                if (above && above->isVisible() && above->geometry().intersects(letters))
+                    under = above->objectName();
+            }
+        }
+        const QString name = w->objectName() + QStringLiteral(": \"") + text + QStringLiteral("\"");
+        if (w->width() < needed)
+            cut << name + QStringLiteral(" is %1 px wide, needs %2").arg(w->width()).arg(needed);
+        else if (!window->rect().contains(onWindow))
+            cut << name + QStringLiteral(" reaches past the window's edge");
+        else if (!under.isEmpty())
+            cut << name + QStringLiteral(" lies under ") + under;
+    }
+    return cut;
 }
 
 } // namespace testenv

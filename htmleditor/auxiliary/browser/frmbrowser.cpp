@@ -45,6 +45,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <utility>
 
 namespace htmleditor {
 
@@ -393,10 +394,16 @@ void frmBrowser::Form_Resize()
     view_->setGeometry(0, 0, picture1_->width(), picture1_->height());
 
     const int panelHeight = pixels(kStatusBarHeight);
-    panel1_->setGeometry(0, 0, std::max(0, pixels(outerWidth - kStatusPanelRightGap)), panelHeight);
+    // The clock panels keep the room their text needs (a long date format is wider than
+    // the designed gap); panel 1 gives it up.
+    const int dateWidth = panelDate_->sizeHint().width() + pixels(kClockPanelPadding);
+    const int timeWidth = panelTime_->sizeHint().width() + pixels(kClockPanelPadding);
+    const int barWidth = width();
+    panel1_->setGeometry(0, 0,
+                         std::max(0, std::min(pixels(outerWidth - kStatusPanelRightGap), barWidth - dateWidth - timeWidth)),
+                         panelHeight);
     int x = panel1_->x() + panel1_->width();
-    for (QLabel* panel : {panelDate_, panelTime_}) {
-        const int panelWidth = panel->sizeHint().width() + pixels(kClockPanelPadding);
+    for (const auto& [panel, panelWidth] : {std::pair{panelDate_, dateWidth}, std::pair{panelTime_, timeWidth}}) {
         panel->setGeometry(x, 0, panelWidth, panelHeight);
         x += panelWidth;
     }

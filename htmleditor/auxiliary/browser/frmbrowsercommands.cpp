@@ -4,7 +4,7 @@
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 #include "htmleditor/auxiliary/browser/previewpage.h"
 
-#include "htmleditor/declares.h"
+#include "editorutils/declares.h"
 
 #include "platform/core/internetshortcut.h"
 #include "platform/core/mailreader.h"

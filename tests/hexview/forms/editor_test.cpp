@@ -7,7 +7,7 @@
 #include "hexview/pagemath.h"
 
 #include "platform/core/settingsstore.h"
-#include "shell/frmabout.h"
+#include "about/frmabout.h"
 #include "tests/hexview/sizelimit.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"

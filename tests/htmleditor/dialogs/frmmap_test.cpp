@@ -1,4 +1,5 @@
 #include "htmleditor/dialogs/frmmap.h"
+#include "tests/support/captions.h"
 
 #include <QTreeWidget>
 
@@ -117,4 +118,14 @@ TEST(PageMap, ReplaceAllNoCase)
     EXPECT_EQ(map::replaceAllNoCase(none, "z", "y"), 0);
     EXPECT_EQ(map::replaceAllNoCase(none, "", "y"), 0);
     EXPECT_EQ(map::shownHtml("\r\n<p>\r\n</p>"), "<p>\r\n</p>");
+}
+
+// Every button, box and label of the page map is drawn whole at the default font.
+TEST(PageMap, CaptionsAreNotCut)
+{
+    FakePage page;
+    frmMap map(page);
+    map.show();
+    const QStringList cut = testenv::cutCaptions(&map);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }

@@ -1,4 +1,5 @@
 #include "htmleditor/dialogs/frmproperties.h"
+#include "tests/support/captions.h"
 
 #include "platform/widgets/messagebox.h"
 
@@ -8,6 +9,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace htmleditor;
 
@@ -140,4 +143,31 @@ TEST(Inspector, AColourPickedInItsOwnDialogSurvivesTheReturnToTheInspector)
     host.html = "<table border=\"2\"></table>";
     QApplication::setActiveWindow(&inspector);
     EXPECT_EQ(inspector.items(), (QStringList{"border=2"}));
+}
+
+// Every button, box and label of the inspector is drawn whole at the default font,
+// when it opens and for each kind of item it edits.
+TEST(Inspector, CaptionsAreNotCut)
+{
+    FakeHost host;
+    frmProperties inspector(host);
+    inspector.show();
+    QStringList cut = testenv::cutCaptions(&inspector);
+    EXPECT_TRUE(cut.isEmpty()) << "on opening: " << cut.join(QStringLiteral(" | ")).toStdString();
+    const std::pair<const char*, const char*> elements[] = {
+        {"IMG", "<img src=\"a.gif\" width=\"10\" align=\"left\" alt=\"x\">"},
+        {"P", "<p style=\"color: red\" align=\"center\">x</p>"},
+        {"FONT", "<font color=\"#ff0000\" size=\"3\">x</font>"},
+    };
+    for (const auto& [tag, html] : elements) {
+        host.tag = QString::fromLatin1(tag);
+        host.html = QString::fromLatin1(html);
+        inspector.Form_Activate();
+        for (int i = 0; i < inspector.items().size(); ++i) {
+            inspector.List1_Click(i);
+            cut = testenv::cutCaptions(&inspector);
+            EXPECT_TRUE(cut.isEmpty()) << inspector.items()[i].toStdString() << ": "
+                                       << cut.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
 }

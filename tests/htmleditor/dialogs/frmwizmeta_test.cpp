@@ -1,5 +1,7 @@
 #include "htmleditor/dialogs/frmwizmeta.h"
 
+#include "tests/support/captions.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,4 +88,14 @@ TEST(PageSetup, InsertNeedsAKeyInKeywords)
     wizard.Command1_Click();
     EXPECT_EQ(page.setups, QStringList{"<Meta name=\"description\" content=\"Only a description\">"});
     EXPECT_TRUE(page.log.isEmpty()) << "Insert does not apply the margins";
+}
+
+// Every button, box and label of the wizard is drawn whole at the default font.
+TEST(PageSetup, CaptionsAreNotCut)
+{
+    FakePage page;
+    frmWizMeta wizard(page);
+    wizard.show();
+    const QStringList cut = testenv::cutCaptions(&wizard);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }

@@ -3,7 +3,7 @@
 // Stand-ins for what a document window needs around it: the frame, the dialogs
 // and the office suite.
 
-#include "shell/document/documentdialogs.h"
+#include "documentdialogs/documentdialogs.h"
 #include "shell/document/documenthost.h"
 #include "shell/document/frmfind.h"
 #include "tests/support/fakeoffice.h"

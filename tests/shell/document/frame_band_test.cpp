@@ -7,8 +7,8 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
 
-#include "htmleditor/auxiliary/insertdialogs/form3.h"
-#include "htmleditor/auxiliary/insertdialogs/frmsymbols.h"
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
 #include "picture/form1.h"
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/richtextbox.h"

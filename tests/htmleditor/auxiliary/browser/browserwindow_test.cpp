@@ -3,6 +3,7 @@
 
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/captions.h"
 #include "tests/support/testenv.h"
 
 #include "platform/core/twips.h"
@@ -613,6 +614,14 @@ TEST_F(BrowserWindowTest, TheToolbarHoldsItsControlsAtFixedPlaces)
     EXPECT_TRUE(nearTwips(window->Command1()->width(), 400, dpi));
 }
 
+// The browser window's buttons and labels are drawn whole at the default font.
+TEST_F(BrowserWindowTest, CaptionsAreNotCut)
+{
+    frmBrowser* window = makeWindow();
+    const QStringList cut = testenv::cutCaptions(window);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(BrowserWindowTest, LayoutFollowsTheWindowSizeInTwips)
 {
     frmBrowser* window = makeWindow();
@@ -637,7 +646,14 @@ TEST_F(BrowserWindowTest, LayoutFollowsTheWindowSizeInTwips)
         EXPECT_TRUE(nearTwips(picture->width(), inner - 20, dpi));
         EXPECT_TRUE(nearTwips(picture->height(), innerHeight - 670, dpi));
         EXPECT_EQ(window->brwWebBrowser()->geometry(), QRect(QPoint(0, 0), picture->size()));
-        EXPECT_TRUE(nearTwips(panel->width(), twips(window->frameGeometry().width()) - 200, dpi));
+        // Panel 1 spans the window but for 200 twips, unless the date and time that
+        // follow it would then leave the window: it gives them the room instead.
+        const QWidget* time = window->findChild<QWidget*>(QStringLiteral("sbPanel3"));
+        ASSERT_NE(time, nullptr);
+        EXPECT_LE(time->geometry().right() + 1, window->width());
+        EXPECT_TRUE(nearTwips(panel->width(), twips(window->frameGeometry().width()) - 200, dpi) ||
+                    time->geometry().right() + 1 == window->width())
+            << panel->width();
     };
 
     struct Size {

@@ -1,0 +1,156 @@
+#include "corvello/frmdocument.h"
+
+#include "corvello/sourcewindow.h"
+
+#include "editorutils/declares.h"
+#include "platform/codeedit/codemax.h"
+#include "platform/core/launcher.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvello {
+
+StartPath startPathFromArguments(const QStringList& arguments, const QString& workingFolder)
+{
+    StartPath result;
+    QString path = Declares::StripQuotes(platform::Launcher::joinArguments(arguments));
+    if (path.isEmpty())
+        return result;
+    if (QFileInfo(path).isRelative())
+        path = QDir(workingFolder).absoluteFilePath(path);
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        result.problem = QStringLiteral("%1 is a folder, not a file.").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+    // A device or a pipe has no end to read to (or no writer to wait for).
+    if (info.exists() && !info.isFile()) {
+        result.problem = QStringLiteral("%1 is not a file.").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+    result.path = Declares::LongPathName(path);
+    if (!result.path.isEmpty() && !info.isReadable()) {
+        result.problem = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(result.path));
+        result.path.clear();
+    }
+    return result;
+}
+
+frmDocument::frmDocument(platform::SettingsStore& settings, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint), settings_(settings),
+      host_(std::make_unique<CorvelloHost>(settings))
+{
+    setObjectName(QStringLiteral("frmDocument"));
+    setWindowTitle(QStringLiteral("Console"));
+    rtfText = new platform::RichTextBox(this);
+    rtfText->setObjectName(QStringLiteral("rtfText"));
+}
+
+frmDocument::~frmDocument()
+{
+    if (editor_) {
+        disconnect(editor_, nullptr, this, nullptr);
+        delete editor_.data();
+    }
+}
+
+namespace {
+
+// The start-up file into the editor: rich text gives its plain text (a new text
+// without file format); any other file is read by the editor as it reads every file,
+// remembering how, so that Save writes it back the same way.
+bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error)
+{
+    QFile file(path);
+    if (file.size() >= platform::CodeMax::kMaxFileBytes) {
+        error = QStringLiteral("%1 is too large to edit here.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    if (file.peek(5).startsWith("{\\rtf")) {
+        if (!buffer.LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error))
+            return false;
+        editor.SetText(buffer.Text());
+        editor.SetNoFile();
+        return true;
+    }
+    file.close();
+    return editor.LoadFromFile(path, &error);
+}
+
+} // namespace
+
+void frmDocument::Form_Load(const QStringList& arguments, const QString& workingFolder)
+{
+    QCoreApplication::processEvents();
+    editor_ = new SourceWindow(*this, *host_);
+    connect(editor_, &QObject::destroyed, this, [this] {
+        close();
+        emit finished();
+    });
+    editor_->ReadOptions();
+    QCoreApplication::processEvents();
+
+    QString startProblem;
+    if (!Declares::StripQuotes(platform::Launcher::joinArguments(arguments)).isEmpty()) {
+        const StartPath start = startPathFromArguments(arguments, workingFolder);
+        QString problem = start.problem;
+        QString path = start.path;
+        QCoreApplication::processEvents();
+        platform::CodeMax* text = editor_->CE1;
+        text->ResetEditState();
+        text->SetText(QString());
+        text->SetNoFile();
+        if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem)) {
+            path.clear(); // nothing read: Save must not write an empty text over the file
+            text->SetText(QString());
+            text->SetNoFile();
+        }
+        editor_->setPathPanel(path);
+        editor_->ReadOptions();
+        text->ResetEditState();
+        editor_->HTMLString = text->Text();
+        QCoreApplication::processEvents();
+        startProblem = problem;
+    }
+    hide();
+    editor_->show();
+    // Said by the editor window once it stands on the screen.
+    if (!startProblem.isEmpty())
+        platform::showMessage(editor_, kProgramTitle, startProblem, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Information);
+}
+
+bool frmDocument::writeText(const QString& path, const QString& text, QString* error)
+{
+    platform::CodeMax* editor = editor_->CE1;
+    if (!editor->CanHold(text)) {
+        const platform::MsgAnswer answer = platform::showMessage(
+            editor_, kProgramTitle,
+            QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+        if (answer != platform::MsgAnswer::Yes) {
+            if (error)
+                *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        platform::CodeMaxFileFormat format = editor->FileFormat();
+        format.encoding = platform::TextEncoding::Utf8;
+        editor->SetFileFormat(format);
+    }
+    // A text of no file is written as the program writes new files: CR LF line ends.
+    if (!editor->HasFile())
+        return editor->WriteTextFile(path, platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf), error);
+    return editor->WriteTextFile(path, text, error);
+}
+
+} // namespace corvello

@@ -1,0 +1,256 @@
+#include "imaging/wholepicture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+quint32 le16(const uchar* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+
+quint32 le32(const uchar* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+quint32 be16(const uchar* p)
+{
+    return quint32(p[0]) << 8 | quint32(p[1]);
+}
+
+quint32 be32(const uchar* p)
+{
+    return be16(p) << 16 | be16(p + 2);
+}
+
+// libjpeg meets the end of a cut file with a warning only and decodes the rest as
+// grey; a whole file reaches its end-of-image marker. The marker segments are
+// stepped over by their lengths and the entropy-coded data scanned for the next
+// marker, so an end-of-image inside a thumbnail does not count.
+bool jpegCutShort(const uchar* d, qint64 n)
+{
+    qint64 pos = 2;
+    for (;;) {
+        // Bytes that are not a marker before the next one: libjpeg skips them too.
+        while (pos < n && d[pos] != 0xFF)
+            ++pos;
+        while (pos < n && d[pos] == 0xFF)
+            ++pos;
+        if (pos >= n)
+            return true;
+        const uchar marker = d[pos++];
+        if (marker == 0xD9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (pos + 2 > n)
+            return true;
+        const qint64 length = be16(d + pos);
+        if (length < 2)
+            return false; // damaged, not cut: the reader refuses it
+        if (pos + length > n)
+            return true;
+        pos += length;
+        if (marker != 0xDA)
+            continue;
+        // Entropy-coded data: 0xFF 0x00 is a data byte, 0xFF 0xD0..D7 a restart.
+        for (;;) {
+            const void* found = std::memchr(d + pos, 0xFF, size_t(n - pos));
+            if (!found)
+                return true;
+            qint64 at = static_cast<const uchar*>(found) - d;
+            qint64 next = at + 1;
+            while (next < n && d[next] == 0xFF)
+                ++next;
+            if (next >= n)
+                return true;
+            if (d[next] == 0x00 || (d[next] >= 0xD0 && d[next] <= 0xD7)) {
+                pos = next + 1;
+                continue;
+            }
+            pos = at;
+            break;
+        }
+    }
+}
+
+// Run-length rows end with an end-of-bitmap code (some writers stop after the
+// last row's end-of-line instead); a file that stops before either is cut.
+bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fourBit)
+{
+    qint64 pos = offset;
+    qint64 rows = 0;
+    while (pos + 2 <= n) {
+        const uchar count = d[pos];
+        const uchar code = d[pos + 1];
+        pos += 2;
+        if (count != 0)
+            continue; // a run of one colour
+        if (code == 0) {
+            ++rows;
+        } else if (code == 1) {
+            return false;
+        } else if (code == 2) {
+            if (pos + 2 > n)
+                return true;
+            rows += d[pos + 1];
+            pos += 2;
+        } else {
+            const qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            pos += bytes + (bytes & 1);
+        }
+    }
+    return rows < height;
+}
+
+// Uncompressed rows (and bit-field rows) have a known length; the rows the file
+// lacks would come back black. Run-length files are walked to their end code.
+bool bmpCutShort(const uchar* d, qint64 n)
+{
+    if (n < 26)
+        return true;
+    const qint64 offset = le32(d + 10);
+    const quint32 headerSize = le32(d + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 bits = 0;
+    if (headerSize == 12) {
+        width = le16(d + 18);
+        height = le16(d + 20);
+        bits = le16(d + 24);
+    } else if (headerSize >= 40 && n >= 34) {
+        width = qint32(le32(d + 18));
+        height = std::llabs(qint64(qint32(le32(d + 22))));
+        bits = le16(d + 28);
+        const quint32 compression = le32(d + 30);
+        if (compression == 1 || compression == 2)
+            return height > 0 && rleCutShort(d, n, offset, height, compression == 2);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return false;
+    } else {
+        return n < 14 + qint64(headerSize);
+    }
+    if (width <= 0 || height <= 0 || bits == 0 || bits > 32)
+        return false;
+    const qint64 stride = ((width * bits + 31) / 32) * 4;
+    // offset + stride × height > n, without the product overflowing for a
+    // header's absurd sizes.
+    return offset > n || height > (n - offset) / stride;
+}
+
+// Each sub-block chain must reach its zero terminator; the first picture must be
+// whole (the reader shows that one).
+bool gifCutShort(const uchar* d, qint64 n)
+{
+    if (n < 13)
+        return true;
+    qint64 pos = 13;
+    if (d[10] & 0x80)
+        pos += 3LL << ((d[10] & 7) + 1);
+    const auto skipBlocks = [&]() {
+        while (pos < n) {
+            const uchar count = d[pos++];
+            if (count == 0)
+                return true;
+            pos += count;
+        }
+        return false;
+    };
+    for (;;) {
+        if (pos >= n)
+            return true;
+        const uchar block = d[pos++];
+        if (block == 0x3B)
+            return false; // no picture at all: the reader refuses it
+        if (block == 0x21) {
+            if (pos + 1 > n)
+                return true;
+            ++pos; // the label
+            if (!skipBlocks())
+                return true;
+            continue;
+        }
+        if (block != 0x2C)
+            return false; // damaged: the reader decides
+        if (pos + 9 > n)
+            return true;
+        const uchar flags = d[pos + 8];
+        pos += 9;
+        if (flags & 0x80)
+            pos += 3LL << ((flags & 7) + 1);
+        pos += 1; // the code size
+        if (pos > n)
+            return true;
+        return !skipBlocks();
+    }
+}
+
+// The chunks must reach IEND whole.
+bool pngCutShort(const uchar* d, qint64 n)
+{
+    qint64 pos = 8;
+    for (;;) {
+        if (pos + 8 > n)
+            return true;
+        const qint64 length = be32(d + pos);
+        const bool end = std::memcmp(d + pos + 4, "IEND", 4) == 0;
+        pos += 12 + length;
+        if (pos > n)
+            return true;
+        if (end)
+            return false;
+    }
+}
+
+} // namespace
+
+bool pictureCutShort(const uchar* data, qint64 size)
+{
+    if (!data || size < 2)
+        return false;
+    if (data[0] == 0xFF && data[1] == 0xD8)
+        return jpegCutShort(data, size);
+    if (data[0] == 'B' && data[1] == 'M')
+        return bmpCutShort(data, size);
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+        return gifCutShort(data, size);
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return pngCutShort(data, size);
+    return false;
+}
+
+bool pictureFileCutShort(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0)
+        return false;
+    if (const uchar* mapped = file.map(0, size)) {
+        const bool cut = pictureCutShort(mapped, size);
+        file.unmap(const_cast<uchar*>(mapped));
+        return cut;
+    }
+    const QByteArray bytes = file.readAll();
+    return pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+}
+
+QString cutShortReason()
+{
+    return QStringLiteral("the file is cut short.");
+}
+
+QString cutShortMessage(const QString& path)
+{
+    return QStringLiteral("The picture %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), cutShortReason());
+}
+
+} // namespace imaging

@@ -1,0 +1,209 @@
+#include "pagewizards/tidyinputform.h"
+
+#include "pagewizards/tidypass.h"
+
+#include "platform/core/launcher.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/captionfit.h"
+#include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace htmleditor {
+
+TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
+                             wizards::Build build)
+    : QDialog(nullptr), host_(host), launcher_(launcher), debugFolder_(debugFolder), build_(build)
+{
+    setObjectName(QStringLiteral("TidyInputForm"));
+    setWindowTitle(QStringLiteral("Fixing Code Betta 1.01"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const double dpi = platform::logicalDpi(this);
+    auto place = [&](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(platform::twipsToPixels(left, dpi), platform::twipsToPixels(top, dpi),
+                       platform::twipsToPixels(width, dpi), platform::twipsToPixels(height, dpi));
+    };
+    setFixedSize(platform::twipsToPixels(8400, dpi), platform::twipsToPixels(6345, dpi));
+
+    place(new QLabel(QStringLiteral("Configuration File"), this), "ConfigLabel", 60, 60, 1365, 255);
+    ConfigFile = new QLineEdit(this);
+    place(ConfigFile, "ConfigFile", 1440, 30, 5835, 288);
+    platform::fitCaption(findChild<QLabel*>(QStringLiteral("ConfigLabel")), ConfigFile);
+    auto* edit = new QPushButton(QStringLiteral("Edit.."), this);
+    place(edit, "Browse4Config", 7320, 30, 1035, 312);
+    place(new QLabel(QStringLiteral("Error Report File"), this), "Label1", 60, 390, 1335, 255);
+    ErrorFile = new QLineEdit(this);
+    place(ErrorFile, "ErrorFile", 1440, 390, 5835, 288);
+    platform::fitCaption(findChild<QLabel*>(QStringLiteral("Label1")), ErrorFile);
+    auto* view = new QPushButton(QStringLiteral("View.."), this);
+    place(view, "Browse4Error", 7320, 390, 1035, 315);
+    place(new QLabel(QStringLiteral("Input code:"), this), "Label2", 60, 720, 2655, 195);
+    MarkupInput = new QPlainTextEdit(this);
+    MarkupInput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    place(MarkupInput, "MarkupInput", 30, 960, 8325, 2085);
+    auto* xhtml = new QPushButton(QStringLiteral("xhtml"), this);
+    xhtml->setToolTip(QStringLiteral("Output xhtml 1.0 "));
+    place(xhtml, "Command2", 5790, 2370, 1125, 375);
+    auto* html = new QPushButton(QStringLiteral("HTML"), this);
+    html->setToolTip(QStringLiteral("Output HTML 3.2 "));
+    place(html, "DoTidyStrings1", 6960, 2370, 1095, 375);
+    Label3 = new QLabel(QStringLiteral("Output code"), this);
+    place(Label3, "Label3", 30, 3120, 2775, 195);
+    MarkupOutput = new QPlainTextEdit(this);
+    MarkupOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    place(MarkupOutput, "MarkupOutput", 30, 3390, 8325, 2055);
+    auto* set = new QPushButton(QStringLiteral("Set"), this);
+    place(set, "Command1", 6990, 4800, 1065, 345);
+    StatusInfo = new QListView(this);
+    statusLines_ = new TidyMessageModel(StatusInfo);
+    StatusInfo->setModel(statusLines_);
+    StatusInfo->setUniformItemSizes(true);
+    StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StatusInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    place(StatusInfo, "StatusInfo", 60, 5520, 8325, 765);
+    auto* link = new QPushButton(QStringLiteral("www.w3.org"), this);
+    link->setFlat(true);
+    QFont underlined = link->font();
+    underlined.setUnderline(true);
+    link->setFont(underlined);
+    place(link, "Command3", 6900, 5940, 1125, 255);
+
+    connect(edit, &QPushButton::clicked, this, &TidyInputForm::Browse4Config_Click);
+    connect(view, &QPushButton::clicked, this, &TidyInputForm::Browse4Error_Click);
+    connect(xhtml, &QPushButton::clicked, this, &TidyInputForm::Command2_Click);
+    connect(html, &QPushButton::clicked, this, &TidyInputForm::DoTidyStrings1_Click);
+    connect(set, &QPushButton::clicked, this, &TidyInputForm::Command1_Click);
+    connect(link, &QPushButton::clicked, this, &TidyInputForm::Command3_Click);
+
+    // Loading: label, backup (kept from before the first fix), files, input, first pass.
+    Label3->setText(build_ == wizards::Build::Corvello ? QStringLiteral("Output code: HTML")
+                                                       : QStringLiteral("Output code: HTML 4.0"));
+    if (!host_.fixMark())
+        host_.saveText(QDir(debugFolder_).filePath(QStringLiteral("Backup.html")));
+    ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
+    ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
+    const QString source = host_.sourceText();
+    if (build_ == wizards::Build::Corvello) {
+        const QRect editor = host_.editorGeometry();
+        if (!editor.isNull())
+            move(editor.topLeft());
+    }
+    // The first pass takes the text as handed over, not read back from the box, and
+    // runs before the box is filled: the library's document tree and the box's copy
+    // of a big page are never held at once.
+    RunTidy(source);
+    MarkupInput->setPlainText(source);
+}
+
+QString TidyInputForm::output() const
+{
+    return MarkupOutput->toPlainText();
+}
+
+QString TidyInputForm::statusText() const
+{
+    // As the list shows its rows.
+    const QAbstractItemModel* rows = StatusInfo->model();
+    QString text;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (row > 0)
+            text += QLatin1Char('\n');
+        text += rows->index(row, 0).data().toString();
+    }
+    return text;
+}
+
+QString TidyInputForm::label() const
+{
+    return Label3->text();
+}
+
+void TidyInputForm::RunTidy()
+{
+    RunTidy(MarkupInput->toPlainText());
+}
+
+void TidyInputForm::RunTidy(const QString& input)
+{
+    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed);
+#ifdef __GLIBC__
+    // The library's document tree went in millions of small pieces, which the heap
+    // keeps for later; handed back now, the text boxes of a big page do not stand on
+    // top of them.
+    malloc_trim(0);
+#endif
+    if (pass.hasOutput)
+        MarkupOutput->setPlainText(pass.output);
+    // A pass without messages leaves the last pass's messages in view.
+    if (!pass.messages.isEmpty())
+        statusLines_->setMessages(std::move(pass.messages));
+}
+
+void TidyInputForm::DoTidyStrings1_Click()
+{
+    Label3->setText(build_ == wizards::Build::Corvello ? QStringLiteral("Output code: HTML 3.2")
+                                                       : QStringLiteral("Output code: HTML 4.0"));
+    ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    RunTidy();
+}
+
+void TidyInputForm::Command2_Click()
+{
+    ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config2.cfg")));
+    Label3->setText(QStringLiteral("Output code: xhtml 1.0"));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    RunTidy();
+}
+
+void TidyInputForm::Command1_Click()
+{
+    // With no pass through, the output box is empty: the user's code stays.
+    QString text = MarkupOutput->toPlainText();
+    if (!text.isEmpty()) {
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        host_.setSourceText(text);
+        host_.setFixMark(true);
+    }
+    close();
+}
+
+void TidyInputForm::openInNotepad(const QString& path)
+{
+    const platform::LaunchResult started = launcher_.start(QStringLiteral("Scrivane"), {path});
+    if (!started) {
+        platform::showMessage(this, QStringLiteral("Velmora : Snding to Pad v1.04 Vantix"), started.error,
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    }
+}
+
+void TidyInputForm::Browse4Config_Click()
+{
+    openInNotepad(ConfigFile->text());
+}
+
+void TidyInputForm::Browse4Error_Click()
+{
+    openInNotepad(ErrorFile->text());
+}
+
+void TidyInputForm::Command3_Click()
+{
+    if (build_ == wizards::Build::Lumbrae)
+        host_.showAddress(QString::fromLatin1(kW3cAddress));
+}
+
+} // namespace htmleditor

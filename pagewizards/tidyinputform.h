@@ -1,0 +1,79 @@
+#pragma once
+
+#include "pagewizards/wizardtext.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListView;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace platform {
+class Launcher;
+}
+
+namespace htmleditor {
+
+class TidyMessageModel;
+
+// What the Tidy dialog reaches of the source editor window that opens it.
+class TidyHost {
+public:
+    virtual ~TidyHost() = default;
+    [[nodiscard]] virtual QString sourceText() const = 0;
+    virtual void setSourceText(const QString& text) = 0;
+    // The "&Debug Code" item's tick: a fix was set since the page was loaded.
+    [[nodiscard]] virtual bool fixMark() const = 0;
+    virtual void setFixMark(bool on) = 0;
+    // Saves the editor's text to a file (the backup).
+    virtual void saveText(const QString& path) = 0;
+    // Shows an address in the preview browser window.
+    virtual void showAddress(const QString& url) = 0;
+    // Where the editor window stands, for Corvello's placement over it; empty when minimized.
+    [[nodiscard]] virtual QRect editorGeometry() const { return {}; }
+};
+
+// "Fixing Code Betta 1.01": cleans the source editor's code with HTML Tidy.
+class TidyInputForm : public QDialog {
+    Q_OBJECT
+public:
+    // `debugFolder` holds Config.cfg, Config2.cfg, Report.txt and Backup.html.
+    TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
+                  wizards::Build build = wizards::Build::Lumbrae);
+
+    void DoTidyStrings1_Click(); // HTML
+    void Command2_Click();       // XHTML 1.0
+    void Command1_Click();       // Set
+    void Browse4Config_Click();  // Edit..
+    void Browse4Error_Click();   // View..
+    void Command3_Click();       // the W3C link
+
+    [[nodiscard]] QString output() const;
+    [[nodiscard]] QString statusText() const;
+    [[nodiscard]] QString label() const;
+
+    static constexpr const char* kW3cAddress = "https://www.w3.org/";
+
+private:
+    void RunTidy();
+    void RunTidy(const QString& input);
+    void openInNotepad(const QString& path);
+
+    TidyHost& host_;
+    const platform::Launcher& launcher_;
+    QString debugFolder_;
+    wizards::Build build_;
+    QLineEdit* ConfigFile;
+    QLineEdit* ErrorFile;
+    QPlainTextEdit* MarkupInput;
+    QLabel* Label3;
+    QPlainTextEdit* MarkupOutput;
+    // One row per message: a messy page gives millions, which a list shows at once
+    // where a text box would lay each out as a paragraph; rows are formatted as shown.
+    QListView* StatusInfo;
+    TidyMessageModel* statusLines_;
+};
+
+} // namespace htmleditor

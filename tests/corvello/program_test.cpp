@@ -1,0 +1,780 @@
+// Corvello as it runs: the start-up window with its command line, the editor
+// window's file commands and close, and the program's own commands, offscreen
+// with the suite root and settings in temporary folders.
+#include "corvello/frmdocument.h"
+#include "corvello/frmtables.h"
+#include "corvello/sourcewindow.h"
+
+#include "insertdialogs/form3.h"
+#include "insertdialogs/frmsymbols.h"
+#include "pagewizards/tidyinputform.h"
+#include "pagewizards/wizards.h"
+
+#include "platform/codeedit/codemax.h"
+#include "platform/codeedit/editorglobals.h"
+#include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+#include "tests/support/recording.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using corvello::frmDocument;
+using corvello::SourceWindow;
+using platform::MsgAnswer;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class CorvelloProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::EditorGlobals::Reset();
+        QDir(platform::Folders::suiteRoot()).removeRecursively();
+        QDir(platform::Folders::configFolder()).removeRecursively();
+        QDir().mkpath(platform::Folders::suiteRoot());
+        corvello::WindowDialogs d;
+        d.openFile = [this](QWidget*, const QString& folder, const QString&, const QString&) {
+            openFolders.append(folder);
+            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+        };
+        d.saveFile = [this](QWidget*, const QString&) {
+            ++saveDialogs;
+            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        };
+        d.chooseColour = [this](QWidget*, const QColor&) { return colour; };
+        SourceWindow::setDialogs(d);
+    }
+    void TearDown() override
+    {
+        delete document;
+        SourceWindow::setDialogs({});
+        SourceWindow::setToolFolder({});
+        platform::EditorGlobals::Reset();
+    }
+
+    SourceWindow& start(const QStringList& arguments, const QString& workingFolder = QDir::currentPath())
+    {
+        document = new frmDocument(settings);
+        document->Form_Load(arguments, workingFolder);
+        return *document->editor();
+    }
+    SourceWindow* editor() { return document ? document->editor() : nullptr; }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString setting(const char* key) const
+    {
+        return settings.value(corvello::kProgramTitle, QStringLiteral("Settings"), QString::fromLatin1(key),
+                              QStringLiteral("<none>"));
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = editor()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    // Closes the editor window; true when it went.
+    bool closeEditor()
+    {
+        QPointer<SourceWindow> w = editor();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }
+
+    QTemporaryDir dir;
+    platform::SettingsStore settings = platform::SettingsStore::user();
+    frmDocument* document = nullptr;
+    QStringList openAnswers;
+    QStringList openFolders;
+    QStringList saveAnswers;
+    int saveDialogs = 0;
+    QColor colour;
+};
+
+TEST_F(CorvelloProgram, StartUpPaths)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("with blanks"));
+    const QString blanks = path("with blanks/my page.htm");
+    ASSERT_TRUE(writeBytes(blanks, "<p>hello</p>\r\n"));
+    const QString rtf = path("note.rtf");
+    ASSERT_TRUE(writeBytes(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain {\\b words}\\par}"));
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString panel;
+        QString text;
+    } cases[] = {
+        {"no command line", {}, QStringLiteral("None"), QString()},
+        {"quoted path with blanks", {QLatin1Char('"') + blanks + QLatin1Char('"')}, blanks,
+         QStringLiteral("<p>hello</p>\r\n")},
+        {"path split over arguments", {path("with"), QStringLiteral("blanks/my"), QStringLiteral("page.htm")}, blanks,
+         QStringLiteral("<p>hello</p>\r\n")},
+        {"relative path", {QStringLiteral("  \"with blanks/my page.htm\"  ")}, blanks,
+         QStringLiteral("<p>hello</p>\r\n")},
+        {"rich text yields its plain text", {rtf}, rtf, QStringLiteral("plain words\r\n")},
+        {"missing file", {path("missing.htm")}, QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::MessageRecorder messages; // no box is expected
+        SourceWindow& w = start(c.arguments, dir.path());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(document->isVisible());
+        EXPECT_EQ(w.pathPanel(), c.panel);
+        EXPECT_EQ(w.CE1->Text(), c.text);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Quarn Source Editor 1.04.6 "));
+        EXPECT_FALSE(w.documentChanged());
+        EXPECT_TRUE(closeEditor()); // nothing typed: no question
+        EXPECT_TRUE(messages.shown.isEmpty());
+        delete document;
+        document = nullptr;
+    }
+}
+
+TEST_F(CorvelloProgram, AFolderOnTheCommandLineGivesAnUnnamedDocumentAndAMessage)
+{
+    testenv::MessageRecorder messages;
+    SourceWindow& w = start({dir.path()});
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("folder")));
+    EXPECT_TRUE(w.pathPanel().isEmpty());
+
+    // Save cannot write over it: it asks for a name.
+    w.CE1->SetText(QStringLiteral("x"));
+    EXPECT_FALSE(w.mnuFileSave_Click());
+    EXPECT_EQ(saveDialogs, 1);
+}
+
+// A start-up message comes from the editor window, once it stands on the screen.
+TEST_F(CorvelloProgram, StartUpMessagesComeFromTheShownEditorWindow)
+{
+    testenv::MessageRecorder failOnOthers;
+    QList<bool> editorShown;
+    platform::setMessageHook([&](const platform::MessageRequest&) {
+        editorShown << (document && document->editor() && document->editor()->isVisible());
+        return MsgAnswer::Ok;
+    });
+    start({dir.path()});
+    EXPECT_EQ(editorShown, QList<bool>{true});
+}
+
+TEST_F(CorvelloProgram, StartUpFilesTheEditorCannotHoldAsReadAreNeverWrittenOver)
+{
+    // A NUL: the editor would end the text there, and Save would cut the file.
+    const QString nul = path("nul.htm");
+    const QByteArray nulBytes("<p>a\0b</p>\r\n", 12);
+    ASSERT_TRUE(writeBytes(nul, nulBytes));
+    {
+        testenv::MessageRecorder messages;
+        SourceWindow& w = start({nul});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("NUL")));
+        EXPECT_TRUE(w.pathPanel().isEmpty());
+        EXPECT_FALSE(w.mnuFileSave_Click()); // asks for a name, which is not given
+        EXPECT_EQ(saveDialogs, 1);
+        EXPECT_EQ(readBytes(nul), nulBytes);
+        delete document;
+        document = nullptr;
+    }
+    // A device: no end to read to.
+    {
+        testenv::MessageRecorder messages;
+        SourceWindow& w = start({QStringLiteral("/dev/zero")});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(w.pathPanel().isEmpty());
+        EXPECT_TRUE(w.CE1->Text().isEmpty());
+        delete document;
+        document = nullptr;
+    }
+    // A UTF-8 byte-order mark before bytes that are not UTF-8: every byte comes back.
+    const QString marked = path("marked.htm");
+    const QByteArray markedBytes("\xEF\xBB\xBF<p>caf\xE9</p>\r\n");
+    ASSERT_TRUE(writeBytes(marked, markedBytes));
+    SourceWindow& w = start({marked});
+    EXPECT_EQ(w.pathPanel(), marked);
+    ASSERT_TRUE(w.mnuFileSave_Click());
+    EXPECT_EQ(readBytes(marked), markedBytes);
+}
+
+TEST_F(CorvelloProgram, MissingFileSaveAsksForANameAndWritesThere)
+{
+    SourceWindow& w = start({path("missing.htm")});
+    w.CE1->SetText(QStringLiteral("a\nb"));
+    saveAnswers = {path("chosen.htm")};
+    trigger("mnuFileSave");
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(readBytes(path("chosen.htm")), QByteArray("a\r\nb"));
+    EXPECT_EQ(w.pathPanel(), path("chosen.htm"));
+    EXPECT_FALSE(QFile::exists(path("missing.htm")));
+}
+
+TEST_F(CorvelloProgram, CloseQuestion)
+{
+    const QString file = path("page.htm");
+    const struct {
+        const char* name;
+        QString typed;
+        QList<MsgAnswer> answers;
+        QString saveAs; // the Save As answer, when one is asked
+        bool closes;
+        QByteArray fileAfter;
+    } cases[] = {
+        {"unchanged", QStringLiteral("<P>x</P>"), {}, {}, true, "<P>x</P>"},
+        {"letter case only is a change", QStringLiteral("<p>x</p>"), {MsgAnswer::No}, {}, true, "<P>x</P>"},
+        {"cancel keeps window and text", QStringLiteral("<P>y</P>"), {MsgAnswer::Cancel}, {}, false, "<P>x</P>"},
+        {"no closes without saving", QStringLiteral("<P>y</P>"), {MsgAnswer::No}, {}, true, "<P>x</P>"},
+        {"yes saves, then closes", QStringLiteral("<P>y</P>"), {MsgAnswer::Yes}, {}, true, "<P>y</P>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(file, "<P>x</P>"));
+        QDir(platform::Folders::configFolder()).removeRecursively();
+        SourceWindow& w = start({file});
+        w.CE1->SetText(c.typed);
+        QPointer<SourceWindow> guard(&w);
+        QSignalSpy finished(document, &frmDocument::finished);
+        {
+            testenv::MessageRecorder messages(c.answers.isEmpty() ? QList<MsgAnswer>{MsgAnswer::Cancel} : c.answers);
+            EXPECT_EQ(closeEditor(), c.closes);
+            EXPECT_EQ(messages.shown.size(), c.answers.size());
+            if (!messages.shown.isEmpty()) {
+                EXPECT_EQ(messages.shown[0].text, QStringLiteral("Do you want to apply the changes on this Document?"));
+                EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
+                EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNoCancel);
+            }
+        }
+        EXPECT_EQ(finished.size(), c.closes ? 1 : 0);
+        if (!c.closes) {
+            ASSERT_FALSE(guard.isNull());
+            EXPECT_TRUE(guard->isVisible());
+            EXPECT_EQ(guard->CE1->Text(), c.typed);
+        }
+        // The editor settings are stored whatever the answer.
+        EXPECT_NE(setting("cmClrText"), QStringLiteral("<none>"));
+        EXPECT_EQ(readBytes(file), c.fileAfter);
+        if (guard) {
+            guard->HTMLString = guard->CE1->Text();
+            EXPECT_TRUE(closeEditor());
+        }
+        delete document;
+        document = nullptr;
+    }
+}
+
+TEST_F(CorvelloProgram, YesThenACancelledOrFailedSaveKeepsTheWindow)
+{
+    // Unnamed: Yes leads to Save As, which is cancelled.
+    SourceWindow& w = start({});
+    w.CE1->SetText(QStringLiteral("typed"));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_FALSE(closeEditor());
+    }
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("typed"));
+
+    // Named, but the write fails: reported, and the window stays.
+    ASSERT_TRUE(writeBytes(path("plain"), "file"));
+    w.setPathPanel(path("plain/below.htm"));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_FALSE(closeEditor());
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_EQ(messages.shown[1].title, corvello::kProgramTitle);
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("typed"));
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, FileNewAsksEvenUntypedAndKeepsThePath)
+{
+    const QString file = path("a.htm");
+    ASSERT_TRUE(writeBytes(file, "old"));
+    SourceWindow& w = start({file});
+    w.CE1->SetText(QStringLiteral("changed"));
+    {
+        // Cancel: nothing happens.
+        testenv::MessageRecorder messages(MsgAnswer::Cancel);
+        trigger("mnuFileNew");
+        EXPECT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(w.CE1->Text(), QStringLiteral("changed"));
+    }
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        trigger("mnuFileNew");
+    }
+    EXPECT_TRUE(w.CE1->Text().isEmpty());
+    EXPECT_EQ(w.HTMLString, QStringLiteral("0"));
+    EXPECT_EQ(w.pathPanel(), file);
+    EXPECT_TRUE(w.documentChanged()); // the reference is "0"
+
+    // Typing and Save write over the file opened before.
+    w.CE1->SetText(QStringLiteral("new"));
+    trigger("mnuFileSave");
+    EXPECT_EQ(readBytes(file), QByteArray("new"));
+    // Saving does not move the reference, so the close still asks.
+    testenv::MessageRecorder messages(MsgAnswer::No);
+    EXPECT_TRUE(closeEditor());
+    EXPECT_EQ(messages.shown.size(), 1);
+}
+
+TEST_F(CorvelloProgram, OpenSetsCaptionLanguageAndReference)
+{
+    const QString file = path("a.htm");
+    ASSERT_TRUE(writeBytes(file, "<b>opened</b>"));
+    SourceWindow& w = start({});
+    trigger("mnuFileOpen"); // cancelled before any name: caption with an empty title
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quarn Web Edit: "));
+    EXPECT_EQ(setting("Language"), QStringLiteral("<none>"));
+
+    openAnswers = {file};
+    trigger("mnuFileOpen");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quarn Web Edit: a.htm"));
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("<b>opened</b>"));
+    EXPECT_EQ(w.pathPanel(), file);
+    EXPECT_EQ(w.CE1->LanguageName(), QStringLiteral("html"));
+    EXPECT_EQ(setting("Language"), QStringLiteral("6"));
+    EXPECT_FALSE(w.documentChanged());
+
+    // A file the control refuses (it holds a NUL) is reported; text and path stay.
+    const QString binary = path("b.bin");
+    ASSERT_TRUE(writeBytes(binary, QByteArray("x\0y", 3)));
+    w.CE1->SetText(QStringLiteral("kept"));
+    openAnswers = {binary};
+    {
+        testenv::MessageRecorder messages;
+        trigger("mnuFileOpen");
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("kept"));
+    EXPECT_EQ(w.pathPanel(), file);
+    openAnswers = {file};
+    trigger("mnuFileOpen");
+
+    // A cancelled Open loads nothing and keeps the dialog's last title.
+    w.CE1->SetText(QStringLiteral("edited"));
+    w.setWindowTitle(QStringLiteral("other"));
+    trigger("mnuFileOpen");
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("edited"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quarn Web Edit: a.htm"));
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
+{
+    const QString file = path("latin.htm");
+    ASSERT_TRUE(writeBytes(file, "caf\xe9\n"));
+    SourceWindow& w = start({file});
+    w.CE1->SetText(QStringLiteral("caf\u00e9!\n"));
+    ASSERT_TRUE(w.mnuFileSave_Click());
+    EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\n")) << "its encoding and its line end";
+
+    // A character the encoding cannot hold: asked before switching to UTF-8.
+    w.CE1->SetText(QStringLiteral("\u20ac\u4e2d"));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w.mnuFileSave_Click());
+        EXPECT_EQ(messages.shown.size(), 2); // the question, then the failed save
+    }
+    EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\n"));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w.mnuFileSave_Click());
+    }
+    EXPECT_EQ(readBytes(file), QString(QStringLiteral("\u20ac\u4e2d")).toUtf8());
+    w.HTMLString = w.CE1->Text();
+}
+
+// Files opened, edited by one character and saved come back as they were apart from
+// that character: encoding, byte-order mark and each line's own end; a line typed
+// takes the end most lines of the file have.
+TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
+{
+    struct Row {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+        bool newLine; // a line end typed after the second line's first character, not an "X" at the start
+    };
+    const Row rows[] = {
+        {"shell script, LF", "#!/bin/sh\necho hi\n", "X#!/bin/sh\necho hi\n", false},
+        {"lone CR", "a\rb\r", "Xa\rb\r", false},
+        {"CR LF", "a\r\nb\r\n", "Xa\r\nb\r\n", false},
+        {"mixed", "a\r\nb\nc\rd", "Xa\r\nb\nc\rd", false},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" "a\nb\n", "\xEF\xBB\xBF" "Xa\nb\n", false},
+        {"UTF-16 LE, LF", QByteArray("\xFF\xFE" "a\0\n\0b\0\n\0", 10), QByteArray("\xFF\xFE" "X\0a\0\n\0b\0\n\0", 12), false},
+        {"UTF-16 BE, LF", QByteArray("\xFE\xFF\0a\0\n", 6), QByteArray("\xFE\xFF\0X\0a\0\n", 8), false},
+        {"Windows-1252", "caf\xE9\r\n\x80\n", "Xcaf\xE9\r\n\x80\n", false},
+        {"a typed line end takes the most common end", "a\r\nbc\nd\ne\n", "a\r\nb\nc\nd\ne\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("file.txt"));
+        ASSERT_TRUE(writeBytes(file, row.before));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        if (row.newLine) {
+            w.CE1->setCursorPosition(1, 1);
+            w.CE1->SendScintilla(QsciScintillaBase::SCI_NEWLINE);
+        } else {
+            w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "X");
+        }
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' '));
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
+TEST_F(CorvelloProgram, MinimizedCloseKeepsPlacementAndWritesTheMemoList)
+{
+    settings.setInt(corvello::kProgramTitle, QStringLiteral("Settings"), QStringLiteral("MainLeft"), 1234);
+    SourceWindow& w = start({});
+    auto* memo = w.findChild<QComboBox*>(QStringLiteral("TagCombo"));
+    ASSERT_NE(memo, nullptr);
+    memo->addItem(QStringLiteral("x"));
+    w.move(w.pos() + QPoint(200, 0));
+    w.showMinimized();
+    ASSERT_TRUE(closeEditor());
+    EXPECT_EQ(setting("MainLeft"), QStringLiteral("1234"));
+    EXPECT_TRUE(readBytes(platform::Folders::suitePath(QStringLiteral("Temp/TagCombo.tmp"))).contains("x"));
+}
+
+TEST_F(CorvelloProgram, ClosingTheEditorClosesTheProgramsOtherWindows)
+{
+    SourceWindow& w = start({});
+    trigger("mnuInsTime");
+    trigger("mnuHelpAbout");
+    trigger("AddTable");
+    const QList<QWidget*> windows = w.ownWindows();
+    ASSERT_EQ(windows.size(), 3);
+    QList<QPointer<QWidget>> guards(windows.begin(), windows.end());
+    QSignalSpy finished(document, &frmDocument::finished);
+    ASSERT_TRUE(closeEditor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& g : guards)
+        EXPECT_TRUE(g.isNull() || !g->isVisible());
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(document->isVisible());
+}
+
+TEST_F(CorvelloProgram, BreakpointKeyTwiceLeavesTheLineAsItWas)
+{
+    SourceWindow& w = start({});
+    w.CE1->SetText(QStringLiteral("a\r\nb"));
+    w.CE1->setCursorPosition(1, 0);
+    const int before = w.CE1->GetLineFlags(1);
+    QTest::keyClick(w.CE1, Qt::Key_F9);
+    EXPECT_EQ(w.CE1->GetLineFlags(1), before ^ 2);
+    QTest::keyClick(w.CE1, Qt::Key_F9);
+    EXPECT_EQ(w.CE1->GetLineFlags(1), before);
+    w.HTMLString = w.CE1->Text();
+}
+
+class CorvelloTools : public CorvelloProgram {
+protected:
+    void SetUp() override
+    {
+        CorvelloProgram::SetUp();
+        record = tools.filePath(QStringLiteral("record.txt"));
+        qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+        SourceWindow::setToolFolder(tools.path());
+    }
+    void TearDown() override
+    {
+        qunsetenv("VELMORA_RECORD_FILE");
+        CorvelloProgram::TearDown();
+    }
+    QTemporaryDir tools;
+    QString record;
+};
+
+TEST_F(CorvelloTools, ArgumentLists)
+{
+    for (const char* name : {"capture", "Scrivane", "Lumbrae", "Calc", "Stylumen", "Tamboret"})
+        ASSERT_TRUE(testenv::installRecorder(tools.path(), QString::fromLatin1(name)));
+    SourceWindow& w = start({});
+    const struct {
+        int index;
+        QString panel;
+        QStringList arguments;
+    } cases[] = {
+        {1, QStringLiteral("/a b/x.htm"), {}},
+        {2, QStringLiteral("None"), {QStringLiteral("None")}},
+        {6, QStringLiteral("None"), {QStringLiteral("None")}},
+        {2, QString(), {}},
+        {3, QStringLiteral("/a b/X.HTM"), {QStringLiteral("/a b/X.HTM")}},
+        {3, QStringLiteral("/a/x.txt"), {}},
+        {3, QStringLiteral("/a/x.SHTML"), {QStringLiteral("/a/x.SHTML")}},
+        {4, QStringLiteral("/a/x.htm"), {}},
+        {5, QStringLiteral("/a/x.htm"), {}},
+        {6, QStringLiteral("/a b/x.bin"), {QStringLiteral("/a b/x.bin")}},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        w.setPathPanel(c.panel);
+        w.findChild<QAction*>(QStringLiteral("mnuTools(%1)").arg(c.index))->trigger();
+        const QList<QStringList> starts = testenv::waitForStarts(record, ++count);
+        ASSERT_EQ(starts.size(), count);
+        EXPECT_EQ(starts.last(), c.arguments);
+    }
+}
+
+TEST_F(CorvelloTools, AMissingProgramIsNotConnected)
+{
+    SourceWindow& w = start({});
+    testenv::MessageRecorder messages;
+    w.mnuTools_Click(4);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Module Not Connected !!! "));
+    EXPECT_FALSE(messages.shown[0].title.isEmpty());
+    EXPECT_FALSE(QFile::exists(record));
+}
+
+TEST_F(CorvelloProgram, OwnInsertions)
+{
+    SourceWindow& w = start({});
+    // The link values go in through the focus hand-over, which needs an active window.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const QString links = platform::Folders::suitePath(QStringLiteral("Links"));
+    ASSERT_TRUE(QDir().mkpath(links));
+    const QString shortcut = links + QStringLiteral("/site.url");
+    ASSERT_TRUE(writeBytes(shortcut, "[InternetShortcut]\r\nURL=http://example.com/a,b\r\n"));
+
+    // My Links: the address without its scheme text, in quotes, at the caret.
+    openAnswers = {shortcut};
+    trigger("mnuHrafLinks");
+    EXPECT_EQ(openFolders.value(0), links);
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("\"example.com/a,b\""));
+
+    // A cancelled pick inserts nothing.
+    w.CE1->SetText(QString());
+    trigger("mnuHrafFavorites");
+    EXPECT_TRUE(w.CE1->Text().isEmpty());
+
+    trigger("Addbgmusic");
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("<embed src=\"INSERT FILE NAME\" hidden=\"False\">\r\n"
+                                            "<bgsound src=\"INSERT FILE NAME\">"));
+
+    // The colour memory: black by design, then the chosen colour.
+    w.CE1->SetText(QStringLiteral("red"));
+    w.CE1->selectAll();
+    w.cmdColor1_Click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("color=#000000 red"));
+    colour = QColor(0x12, 0xab, 0xef);
+    w.Command4_Click();
+    w.CE1->SetText(QStringLiteral("x"));
+    w.CE1->selectAll();
+    w.cmdColor1_Click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("color=#12ABEF x"));
+
+    // Store takes a one-character selection.
+    auto* memo = w.findChild<QComboBox*>(QStringLiteral("TagCombo"));
+    const int items = memo->count();
+    w.CE1->SetText(QStringLiteral("q"));
+    w.CE1->selectAll();
+    w.Command1_Click();
+    ASSERT_EQ(memo->count(), items + 1);
+    EXPECT_EQ(memo->itemText(items), QStringLiteral("q"));
+
+    // Line Braker keeps a backup of the text before.
+    w.CE1->SetText(QStringLiteral("<p><b>x</b></p>"));
+    trigger("mnnLineBraker");
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("<p>\r\n<b>x</b>\r\n</p>"));
+    EXPECT_EQ(readBytes(platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"))),
+              QByteArray("<p><b>x</b></p>"));
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CorvelloProgram, WizardsAndDialogsWriteIntoTheEditor)
+{
+    SourceWindow& w = start({});
+
+    trigger("Addmarquee");
+    auto* marquee = w.findChild<htmleditor::frmwizMarquee*>();
+    ASSERT_NE(marquee, nullptr);
+    marquee->Command2_Click();
+    EXPECT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<Marquee align=")));
+    EXPECT_TRUE(w.CE1->Text().contains(QStringLiteral("bgcolor=\"#FFFFFF\"")));
+
+    w.CE1->SetText(QString());
+    trigger("AddTable");
+    auto* table = w.findChild<corvello::frmTables*>();
+    ASSERT_NE(table, nullptr);
+    table->Command1_Click();
+    EXPECT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<TABLE Align=\"center\"")));
+
+    // The date dialog stands alone; the symbol dialog belongs to the window.
+    trigger("mnuInsTime");
+    trigger("mnuInsSymbol");
+    QWidget* date = nullptr;
+    for (QWidget* window : w.ownWindows()) {
+        if (window->inherits("Form3"))
+            date = window;
+    }
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->parentWidget(), nullptr);
+    EXPECT_NE(w.findChild<frmSymbols*>(), nullptr);
+
+    // "&Debug Code" opens the Tidy dialog in this program's form; only a fix ticks it.
+    w.CE1->SetText(QStringLiteral("<p>x"));
+    trigger("mnuViewFix");
+    EXPECT_FALSE(w.mnuViewFix->isChecked());
+    htmleditor::TidyInputForm* tidy = nullptr;
+    for (QWidget* window : w.ownWindows()) {
+        if (auto* t = qobject_cast<htmleditor::TidyInputForm*>(window))
+            tidy = t;
+    }
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_TRUE(tidy->isVisible());
+    EXPECT_EQ(tidy->label(), QStringLiteral("Output code: HTML"));
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, YesInTheNewQuestionThenACancelledSaveKeepsTheText)
+{
+    SourceWindow& w = start({});
+    w.CE1->SetText(QStringLiteral("typed"));
+    testenv::MessageRecorder messages(MsgAnswer::Yes);
+    trigger("mnuFileNew");
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("typed"));
+    EXPECT_EQ(w.HTMLString, QString());
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CorvelloProgram, TheSharedMenusAndToolbarRunTheProgramsCommands)
+{
+    SourceWindow& w = start({});
+    // The snippet menus stand under this program's captions, without its absent items.
+    auto caption = [&w](const char* name) {
+        QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
+        return a ? a->text() : QStringLiteral("<absent>");
+    };
+    EXPECT_EQ(caption("mnuTagsComment"), QStringLiteral("<!-- Comments !-->"));
+    EXPECT_EQ(caption("Insfilecontrol"), QStringLiteral("File Control"));
+    EXPECT_EQ(caption("mnuTagsSpan"), QStringLiteral("<absent>"));
+    EXPECT_EQ(caption("InsObject(1)"), QStringLiteral("<absent>"));
+    EXPECT_EQ(caption("SendToPad"), QStringLiteral("<absent>"));
+    EXPECT_EQ(w.findChild<QMenu*>(QStringLiteral("mnuCommands"))->title(), QStringLiteral("keywords"));
+    EXPECT_EQ(w.findChildren<QAction*>(QStringLiteral("mnuFileNew")).size(), 1) << "one New, the program's";
+    auto order = [&w](const char* menu) {
+        QStringList names;
+        for (QAction* a : w.findChild<QMenu*>(QString::fromLatin1(menu))->actions())
+            if (!a->isSeparator())
+                names << a->objectName();
+        return names.join(u',');
+    };
+    EXPECT_EQ(order("view"), QStringLiteral("mnuView,mnuViewFix,mnuRestoreOld,mnnLineBraker,Options,whitespace,countall"));
+    EXPECT_EQ(order("mnuHraf"), QStringLiteral("mnuHrafHttp,mnuHrafmaito,mnuHrafFile,mnuHrafFavorites,mnuHrafLinks"));
+
+    // Tool bar keys reach the program's own commands and its wizards.
+    w.CE1->SetText(QStringLiteral("abc"));
+    w.CE1->selectAll();
+    w.MainToolbar_ButtonClick(QStringLiteral("Bold"));
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("<STRONG>abc</STRONG>"));
+    w.MainToolbar_ButtonClick(QStringLiteral("Table"));
+    EXPECT_NE(w.findChild<corvello::frmTables*>(), nullptr);
+    w.CE1->SetText(QString());
+    w.MainToolbar_ButtonClick(QStringLiteral("New"));
+    EXPECT_EQ(w.HTMLString, QStringLiteral("0"));
+
+    // The breakpoint and step marks come from the program's image list.
+    EXPECT_EQ(w.CE1->ImageCount(), 2);
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, AFailedSaveFromTheToolbarIsReportedUnderTheToolbarsTitle)
+{
+    SourceWindow& w = start({});
+    // A folder that is a file: the write cannot succeed.
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("blocker")), "x"));
+    w.setPathPanel(path(QStringLiteral("blocker/page.htm")));
+    w.CE1->SetText(QStringLiteral("text"));
+    {
+        testenv::MessageRecorder messages;
+        w.MainToolbar_ButtonClick(QStringLiteral("Save"));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, QStringLiteral("Quarn : Toolbar Click v1.03.1"));
+        EXPECT_FALSE(messages.shown[0].text.isEmpty());
+    }
+    {
+        testenv::MessageRecorder messages;
+        trigger("mnuFileSave");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
+    }
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, TheBackColourMemoryWritesItsColourNotItsTip)
+{
+    SourceWindow& w = start({});
+    auto* memory = w.findChild<QToolButton*>(QStringLiteral("cmdColor2"));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->toolTip(), QStringLiteral("Back color memory \\ Left click to view palete"));
+    EXPECT_EQ(w.findChild<QToolButton*>(QStringLiteral("Command5"))->toolTip(),
+              QStringLiteral("Text color Memory / Left click to view palete"));
+    w.CE1->SetText(QStringLiteral("abc"));
+    w.CE1->selectAll();
+    memory->click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("style=\"BACKGROUND-COLOR:#000000\"\r\nabc"));
+
+    colour = QColor(Qt::red);
+    w.findChild<QToolButton*>(QStringLiteral("Command5"))->click();
+    EXPECT_EQ(memory->toolTip(), QStringLiteral("#FF0000"));
+    w.CE1->SetText(QStringLiteral("x"));
+    w.CE1->selectAll();
+    memory->click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("style=\"BACKGROUND-COLOR:#FF0000\"\r\nx"));
+
+    // A selected colour text stays out of the text-colour memory here.
+    w.CE1->SetText(QStringLiteral("#00FF00"));
+    w.CE1->selectAll();
+    emit w.CE1->MouseUp(1);
+    w.CE1->SetText(QStringLiteral("y"));
+    w.CE1->selectAll();
+    w.cmdColor1_Click();
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("color=#000000 y"));
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace

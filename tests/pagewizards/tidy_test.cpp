@@ -1,0 +1,380 @@
+#include "pagewizards/tidyinputform.h"
+#include "pagewizards/tidypass.h"
+#include "tests/support/captions.h"
+
+#include "platform/core/launcher.h"
+#include "platform/widgets/messagebox.h"
+#include "tests/support/recording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <malloc.h>
+
+using namespace htmleditor;
+
+namespace {
+
+QString shippedDebugFolder()
+{
+    return QStringLiteral(VELMORA_SOURCE_DIR) + QStringLiteral("/data/bin/Debug");
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes of the heap in use, small blocks and mapped ones alike.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Reads a figure of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMb(const QByteArray& key)
+{
+    for (const QByteArray& line : readFile("/proc/self/status").split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// How far the resident memory peaks above where it stood, while `work` runs; the
+// heap starts with nothing spare in it, and the peak is counted from now.
+double peakGrowthMb(const std::function<void()>& work)
+{
+    malloc_trim(0);
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const double before = statusMb("VmRSS");
+    work();
+    return statusMb("VmHWM") - before;
+}
+
+// A messy page: four or five messages a line.
+QString messyPage(qsizetype size)
+{
+    QString page = QStringLiteral("<html><head><title>messy</title></head><body>\n");
+    page.reserve(size + 128);
+    while (page.size() < size)
+        page += QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
+    return page;
+}
+
+struct FakeHost : TidyHost {
+    QString text = "<p>one<p>two <b>bold";
+    bool mark = false;
+    QStringList saved;
+    QStringList shown;
+    QString sourceText() const override { return text; }
+    void setSourceText(const QString& t) override { text = t; }
+    bool fixMark() const override { return mark; }
+    void setFixMark(bool on) override { mark = on; }
+    void saveText(const QString& path) override
+    {
+        saved << path;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+    }
+    void showAddress(const QString& url) override { shown << url; }
+};
+
+// A Debug folder of its own, with the shipped configurations.
+struct DebugFolder {
+    QTemporaryDir dir;
+    DebugFolder()
+    {
+        for (const char* name : {"Config.cfg", "Config2.cfg"})
+            QFile::copy(shippedDebugFolder() + "/" + name, dir.filePath(name));
+    }
+    QString path() const { return dir.path(); }
+};
+
+} // namespace
+
+TEST(TidyPass, MessageLines)
+{
+    EXPECT_EQ(TidyPass::messageLine(1, 12, 5, "missing </b>"), "Warning: Line 12 Col 5, missing </b>");
+    EXPECT_EQ(TidyPass::messageLine(0, 0, 3, "text"), "Info: text");
+    EXPECT_EQ(TidyPass::messageLine(4, -1, 0, "x"), "Error: x");
+    EXPECT_EQ(TidyPass::messageLine(6, 1, 1, "x"), "Fatal: Line 1 Col 1, x");
+    EXPECT_EQ(TidyPass::messageLine(7, 2, 2, "x"), "???: Line 2 Col 2, x");
+}
+
+TEST(TidyPass, CleansReportsAndStopsOnFailure)
+{
+    DebugFolder debug;
+    const QString report = QDir(debug.path()).filePath("Report.txt");
+    const TidyPassResult pass =
+        TidyPass::run("<p>one<p>two <b>bold", QDir(debug.path()).filePath("Config.cfg"), report);
+    EXPECT_GE(pass.status, 0);
+    ASSERT_TRUE(pass.hasOutput);
+    EXPECT_TRUE(pass.output.contains("<b>bold</b>")) << qPrintable(pass.output);
+    EXPECT_TRUE(pass.output.contains("\r\n")) << "the configuration asks for CR LF";
+    EXPECT_FALSE(pass.messages.isEmpty());
+    for (qsizetype row = 0; row < pass.messages.size(); ++row) {
+        const QString line = pass.messages.lineText(row);
+        EXPECT_TRUE(line.startsWith("Warning: Line ") || line.startsWith("Info: ") || line.startsWith("Error: ")
+                    || line.startsWith("Access: ") || line.startsWith("Config: "))
+            << qPrintable(line);
+        EXPECT_FALSE(line.contains("line 1 column")) << "the library's own position is taken out";
+    }
+    EXPECT_FALSE(readFile(report).isEmpty()) << "the report is flushed when the pass ends";
+
+    // Errors (diagnostics 2) still give output: force output is switched on.
+    const TidyPassResult broken =
+        TidyPass::run("<table><tr><td>x</td></tr><p></table></bogus-tag>", QDir(debug.path()).filePath("Config.cfg"), {});
+    EXPECT_TRUE(broken.hasOutput);
+
+    // No configuration: the pass stops there and gives no output.
+    const TidyPassResult missing = TidyPass::run("<p>x", QDir(debug.path()).filePath("none.cfg"), {});
+    EXPECT_LT(missing.status, 0);
+    EXPECT_FALSE(missing.hasOutput);
+    // A report file that cannot be opened fails the first step.
+    const TidyPassResult noReport =
+        TidyPass::run("<p>x", QDir(debug.path()).filePath("Config.cfg"), debug.path() + "/absent/Report.txt");
+    EXPECT_LT(noReport.status, 0);
+}
+
+TEST(TidyPass, TextOutsideAsciiSurvivesAnyEncodingTheConfigurationNames)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("Config.cfg");
+    const QString text = QString::fromUtf8("caf\u00e9 \u20ac \u4e2d \U0001F600");
+    for (const char* encoding : {"utf8", "latin1", "win1252", "ascii", "raw"}) {
+        for (const char* option : {"char-encoding", "input-encoding", "output-encoding"}) {
+            QFile file(config);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("output-html: yes\n") + option + ": " + encoding + "\n");
+            file.close();
+            const TidyPassResult pass = TidyPass::run("<p>" + text + "</p>", config, {});
+            ASSERT_TRUE(pass.hasOutput) << option << ": " << encoding;
+            QString shown = pass.output;
+            for (const auto& [entity, character] :
+                 {std::pair{"&eacute;", "\u00e9"}, {"&euro;", "\u20ac"}, {"&#20013;", "\u4e2d"},
+                  {"&#128512;", "\U0001F600"}})
+                shown.replace(QString::fromLatin1(entity), QString::fromUtf8(character));
+            EXPECT_TRUE(shown.contains(text)) << option << ": " << encoding << "\n" << qPrintable(pass.output);
+        }
+    }
+}
+
+// The page goes to the library and comes back in blocks: characters of two, three
+// and four bytes read back whole wherever a block ends, and a lone surrogate reads "?"
+// as it always did.
+TEST(TidyPass, EveryCharacterOfABigPageReadsBackWhole)
+{
+    DebugFolder debug;
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    auto withoutSpaces = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+    const QString run = QString::fromUtf8("a\u00e9\u20ac\u4e2d\U0001F600 ");
+    QString big;
+    for (int i = 0; i < 30000; ++i) // about 300 KB of UTF-8
+        big += run.left(1 + i % run.size()) + run.mid(1 + i % run.size());
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b ") + QChar(0xDC00) + QStringLiteral("c");
+    for (const auto& [text, expected] : {std::pair{big, big}, {lone, QStringLiteral("a?b ?c")}}) {
+        const TidyPassResult pass = TidyPass::run("<p>" + text + "</p>", config, QDir(debug.path()).filePath("Report.txt"));
+        ASSERT_TRUE(pass.hasOutput);
+        EXPECT_TRUE(withoutSpaces(pass.output).contains("<p>" + withoutSpaces(expected) + "</p>"))
+            << qPrintable(pass.output.left(300));
+    }
+}
+
+TEST(TidyPass, TextAfterANulCharacterIsKept)
+{
+    DebugFolder debug;
+    QString page = QStringLiteral("<p>before");
+    page += QChar(0);
+    page += QStringLiteral(" after</p><p>tail</p>");
+    const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"), {});
+    ASSERT_TRUE(pass.hasOutput);
+    EXPECT_TRUE(pass.output.contains(" after")) << qPrintable(pass.output);
+    EXPECT_TRUE(pass.output.contains("<p>tail</p>")) << qPrintable(pass.output);
+}
+
+TEST(TidyPass, HugeBrokenPageEndsWithMessages)
+{
+    DebugFolder debug;
+    QString page = "<html><body>";
+    page.reserve(5 * 1024 * 1024);
+    while (page.size() < 5 * 1024 * 1024)
+        page += QStringLiteral("<p>x\x01 &bogus; <img src=a.gif></zz>\n");
+    const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"),
+                                              QDir(debug.path()).filePath("Report.txt"));
+    EXPECT_FALSE(pass.messages.isEmpty());
+}
+
+// A big messy page gives a message every few bytes: each held as a string of its own,
+// the messages outweighed the page and the library's whole document tree together.
+// Held compactly, every row still reads as the library reported it.
+TEST(TidyPass, MessagesOfABigPageAreHeldInAFewBytesEachAndReadAsReported)
+{
+    DebugFolder debug;
+    const QString page = messyPage(512 * 1024);
+    const QString report = QDir(debug.path()).filePath("Report.txt");
+    const double before = heapInUse();
+    const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"), report);
+    const double held = heapInUse() - before - 2.0 * static_cast<double>(pass.output.capacity());
+    ASSERT_GT(pass.messages.size(), 40000);
+    EXPECT_LT(held / static_cast<double>(pass.messages.size()), 24.0)
+        << held << " bytes held for " << pass.messages.size() << " messages";
+
+    // The report file: "line 12 column 5 - Warning: text", or "Info: text" without a position.
+    const QRegularExpression positioned(QStringLiteral("^line (\\d+) column (\\d+) - (\\w+): (.*)$"));
+    const QRegularExpression plain(QStringLiteral("^(Info|Warning|Config|Access|Error): .*$"));
+    QStringList reported;
+    for (const QString& line : QString::fromUtf8(readFile(report)).split(QRegularExpression("\r?\n"))) {
+        if (const QRegularExpressionMatch m = positioned.match(line); m.hasMatch())
+            reported << m.captured(3) + ": Line " + m.captured(1) + " Col " + m.captured(2) + ", " + m.captured(4);
+        else if (plain.match(line).hasMatch())
+            reported << line;
+    }
+    ASSERT_EQ(pass.messages.size(), reported.size());
+    for (qsizetype row = 0; row < pass.messages.size(); ++row)
+        ASSERT_EQ(pass.messages.lineText(row), reported[row]) << "row " << row;
+}
+
+// The dialog holds a big page three times over (the code, the cleaned code, the
+// messages); built on top of what the library's document tree left in the heap, it
+// cost half as much again as the pass itself (twice as much on a 20 MB page).
+TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreMemoryThanItsPass)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    {
+        // The first window of the process loads fonts and styles once for all.
+        TidyInputForm small(host, launcher, debug.path());
+        small.show();
+    }
+    host.text = messyPage(1024 * 1024);
+    const double pass = peakGrowthMb([&] {
+        (void)TidyPass::run(host.text, QDir(debug.path()).filePath("Config.cfg"),
+                            QDir(debug.path()).filePath("Report.txt"));
+    });
+    ASSERT_GT(pass, 5.0) << "the pass is measured";
+    const double dialog = peakGrowthMb([&] {
+        TidyInputForm form(host, launcher, debug.path());
+        form.show();
+    });
+    // Above the pass: the rows it keeps, the list's layout and the window's pixels.
+    EXPECT_LT(dialog, 1.3 * pass) << "pass " << pass << " MB, dialog " << dialog << " MB";
+}
+
+TEST(TidyDialog, BackupPassesSetAndNotepad)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    ASSERT_TRUE(testenv::installRecorder(install.path(), "Scrivane"));
+    const QString record = install.filePath("record.txt");
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    platform::Launcher launcher(install.path());
+
+    FakeHost host;
+    {
+        TidyInputForm form(host, launcher, debug.path());
+        EXPECT_EQ(host.saved.size(), 1) << "the backup is written on opening";
+        EXPECT_EQ(form.label(), "Output code: HTML 4.0");
+        EXPECT_TRUE(form.output().contains("<b>bold</b>"));
+        const QString firstMessages = form.statusText();
+        EXPECT_FALSE(firstMessages.isEmpty());
+        form.Command2_Click();
+        EXPECT_EQ(form.label(), "Output code: xhtml 1.0");
+        EXPECT_TRUE(form.findChild<QLineEdit*>("ConfigFile")->text().endsWith("Config2.cfg"));
+        form.Command3_Click();
+        EXPECT_EQ(host.shown, QStringList{"https://www.w3.org/"});
+        form.Browse4Config_Click();
+        form.Command1_Click();
+    }
+    EXPECT_TRUE(host.mark);
+    EXPECT_TRUE(host.text.contains("<b>bold</b>\r\n") || host.text.contains("<b>bold</b>"));
+    EXPECT_TRUE(host.text.contains("\r\n"));
+    EXPECT_EQ(readFile(QDir(debug.path()).filePath("Backup.html")), "<p>one<p>two <b>bold");
+
+    // The fix mark keeps the backup from before the first fix.
+    {
+        TidyInputForm again(host, launcher, debug.path());
+        EXPECT_EQ(host.saved.size(), 1);
+    }
+    const QList<QStringList> starts = testenv::waitForStarts(record, 1);
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0], QStringList{QDir(debug.path()).filePath("Config2.cfg")});
+    qunsetenv("VELMORA_RECORD_FILE");
+}
+
+TEST(TidyDialog, SetWithoutOutputKeepsTheCode)
+{
+    QTemporaryDir empty; // no configuration: no pass gets through
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    QStringList boxes;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        boxes << r.title;
+        return platform::MsgAnswer::Ok;
+    });
+    TidyInputForm form(host, launcher, empty.path(), wizards::Build::Corvello);
+    EXPECT_EQ(form.label(), "Output code: HTML");
+    form.DoTidyStrings1_Click();
+    EXPECT_EQ(form.label(), "Output code: HTML 3.2");
+    form.Browse4Error_Click(); // no Scrivane installed here
+    platform::setMessageHook({});
+    EXPECT_EQ(boxes, QStringList{"Velmora : Snding to Pad v1.04 Vantix"});
+    form.Command3_Click();
+    EXPECT_TRUE(host.shown.isEmpty()) << "Corvello's link has no action";
+    form.Command1_Click();
+    EXPECT_EQ(host.text, "<p>one<p>two <b>bold");
+    EXPECT_FALSE(host.mark);
+}
+
+TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    host.text.clear();
+    for (int i = 0; i < 300; ++i)
+        host.text += QStringLiteral("<p>x &bogus; <img src=a.gif></zz>\n");
+    const TidyPassResult pass = TidyPass::run(host.text, QDir(debug.path()).filePath("Config.cfg"),
+                                              QDir(debug.path()).filePath("Direct.txt"));
+    ASSERT_GT(pass.messages.size(), 300);
+
+    TidyInputForm form(host, launcher, debug.path());
+    QStringList lines;
+    for (qsizetype row = 0; row < pass.messages.size(); ++row)
+        lines << TidyPass::messageLine(pass.messages.level(row), pass.messages.line(row), pass.messages.column(row),
+                                       pass.messages.text(row));
+    EXPECT_EQ(form.statusText(), lines.join('\n'));
+    EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
+}
+
+// Every button, box and label of the Tidy window is drawn whole at the default font.
+TEST(TidyDialog, CaptionsAreNotCut)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    const QStringList cut = testenv::cutCaptions(&form);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+}
