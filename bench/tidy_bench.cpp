@@ -137,6 +137,8 @@ int main(int argc, char** argv)
     double command = 1e30;
     double commandCpu = 1e30;
     double commandPeak = 0;
+    double lastCommand = 0;
+    double lastCommandCpu = 0;
     auto startCommand = [&]() -> std::unique_ptr<QProcess> {
         if (tidy.isEmpty() || timer.isEmpty())
             return {};
@@ -156,8 +158,10 @@ int main(int argc, char** argv)
         if (!measured.open(QIODevice::ReadOnly))
             return;
         const QList<QByteArray> figures = measured.readAll().trimmed().split('\n').last().split(' ');
-        command = std::min(command, figures.value(0).toDouble());
-        commandCpu = std::min(commandCpu, figures.value(2).toDouble() + figures.value(3).toDouble());
+        lastCommand = figures.value(0).toDouble();
+        lastCommandCpu = figures.value(2).toDouble() + figures.value(3).toDouble();
+        command = std::min(command, lastCommand);
+        commandCpu = std::min(commandCpu, lastCommandCpu);
         commandPeak = std::max(commandPeak, figures.value(1).toDouble() / 1024.0);
     };
 
@@ -185,11 +189,17 @@ int main(int argc, char** argv)
             if (withCommand && together)
                 running = startCommand();
             const double cpuBefore = cpuSeconds();
-            time = std::min(time, seconds(ours));
-            cpu = std::min(cpu, cpuSeconds() - cpuBefore);
+            const double took = seconds(ours);
+            const double used = cpuSeconds() - cpuBefore;
+            time = std::min(time, took);
+            cpu = std::min(cpu, used);
             opened.reset();
             if (withCommand)
                 finishCommand(running ? std::move(running) : startCommand());
+            std::printf("  run %d: ours %.3f s (processor %.3f s)", i + 1, took, used);
+            if (withCommand)
+                std::printf(", command %.3f s (processor %.3f s)", lastCommand, lastCommandCpu);
+            std::printf("\n");
         }
     };
     auto report = [&](const char* what, double time, double cpu, double peak) {
