@@ -1,6 +1,20 @@
-// A Tidy pass of the source editor's dialog on a 1 MB messy page (tens of thousands
-// of messages) against the tidy command writing its report to a file, and the time
-// until the dialog has run its first pass. Run: build/bench/tidy_bench
+// A Tidy pass of the source editor's dialog on a messy page (tens of thousands of
+// messages per megabyte) against the tidy command writing its report to a file,
+// and the time until the dialog has run its first pass.
+// Run: build/bench/tidy_bench
+//   TIDY_MB=20    page size in megabytes (default 1)
+//   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
+//                 shown (default 3, 1 from 10 MB)
+//   TIDY_TOGETHER=1 run the command side by side with ours, each run, so that both
+//                 meet the same load on a busy machine
+//   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
+//                 the tidy command by hand
+//   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB, after the passes);
+//                 "only": the dialog instead of the bare pass, against the command
+// Peak memory: ours is the process's high-water mark after the passes (the page and
+// Qt included), started again for the dialog; the command's is its own maximum
+// resident set as /usr/bin/time reads it (a child forked from here would count this
+// process's pages as its own).
 #include "pagewizards/tidyinputform.h"
 #include "pagewizards/tidypass.h"
 
@@ -16,7 +30,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -27,12 +44,48 @@ double seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double best(int runs, const std::function<void()>& work)
+// Processor time of this process: on a loaded machine it says more than the clock.
+double cpuSeconds()
 {
-    double b = 1e30;
-    for (int i = 0; i < runs; ++i)
-        b = std::min(b, seconds(work));
-    return b;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+int envInt(const char* name, int fallback)
+{
+    const QByteArray value = qgetenv(name);
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok ? n : fallback;
+}
+
+// The process's peak resident set so far, in megabytes.
+double ownPeakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+
+// Starts the high-water mark again from what is resident now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
 }
 
 struct Host : htmleditor::TidyHost {
@@ -51,13 +104,22 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int megabytes = std::max(1, envInt("TIDY_MB", 1));
+    const int runs = std::max(1, envInt("TIDY_RUNS", megabytes >= 10 ? 1 : 3));
+    // "only": the dialog takes the pass's place against the command, in a process of its own.
+    const bool dialogOnly = qgetenv("TIDY_DIALOG") == "only";
+    const bool together = envInt("TIDY_TOGETHER", 0) != 0;
+    const bool dialogToo = !dialogOnly && envInt("TIDY_DIALOG", megabytes <= 2 ? 1 : 0) != 0;
     QTemporaryDir dir;
+    dir.setAutoRemove(envInt("TIDY_KEEP", 0) == 0);
     const QString source = QStringLiteral(VELMORA_SOURCE_DIR) + QStringLiteral("/data/bin/Debug/Config.cfg");
     const QString config = dir.filePath(QStringLiteral("Config.cfg"));
     QFile::copy(source, config);
 
     QString page = QStringLiteral("<html><head><title>messy</title></head><body>\n");
-    while (page.size() < 1024 * 1024)
+    const qsizetype size = qsizetype(megabytes) * 1024 * 1024;
+    page.reserve(size + 128);
+    while (page.size() < size)
         page += QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
     const QString pagePath = dir.filePath(QStringLiteral("page.html"));
     {
@@ -65,34 +127,109 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(page.toUtf8());
     }
-
-    htmleditor::TidyPassResult last;
-    const double pass = best(3, [&] { last = htmleditor::TidyPass::run(page, config, dir.filePath("Report.txt")); });
-    std::printf("Tidy pass, 1 MB page: %.3f s, %lld messages\n", pass, static_cast<long long>(last.messages.size()));
+    if (!dir.autoRemove())
+        std::printf("Page and configuration kept in %s\n", qPrintable(dir.path()));
+    std::printf("Load average before: %s\n", loadAverage().constData());
 
     const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
-    if (tidy.isEmpty()) {
-        std::printf("tidy command: not installed\n");
-    } else {
-        const double command = best(3, [&] {
-            QProcess p;
-            p.start(tidy, {QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
-                           QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
-                           QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
-            p.waitForFinished(-1);
-        });
-        std::printf("tidy command: %.3f s; ratio %.2f\n", command, pass / command);
-    }
+    const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
+    const QString timing = dir.filePath(QStringLiteral("time.txt"));
+    double command = 1e30;
+    double commandCpu = 1e30;
+    double commandPeak = 0;
+    double lastCommand = 0;
+    double lastCommandCpu = 0;
+    auto startCommand = [&]() -> std::unique_ptr<QProcess> {
+        if (tidy.isEmpty() || timer.isEmpty())
+            return {};
+        auto p = std::make_unique<QProcess>();
+        p->start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy,
+                         QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
+                         QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
+                         QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
+        p->waitForStarted(-1);
+        return p;
+    };
+    auto finishCommand = [&](std::unique_ptr<QProcess> p) {
+        if (!p)
+            return;
+        p->waitForFinished(-1);
+        QFile measured(timing);
+        if (!measured.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> figures = measured.readAll().trimmed().split('\n').last().split(' ');
+        lastCommand = figures.value(0).toDouble();
+        lastCommandCpu = figures.value(2).toDouble() + figures.value(3).toDouble();
+        command = std::min(command, lastCommand);
+        commandCpu = std::min(commandCpu, lastCommandCpu);
+        commandPeak = std::max(commandPeak, figures.value(1).toDouble() / 1024.0);
+    };
 
+    qsizetype messages = 0;
+    auto runPass = [&] {
+        const htmleditor::TidyPassResult last =
+            htmleditor::TidyPass::run(page, config, dir.filePath(QStringLiteral("Report.txt")));
+        messages = last.messages.size();
+    };
     Host host;
     host.text = page;
     platform::Launcher launcher(dir.path());
-    const double dialog = best(3, [&] {
-        QDir(dir.path()).mkpath(QStringLiteral("Debug"));
-        htmleditor::TidyInputForm form(host, launcher, dir.path());
-        form.show();
+    // Until the dialog is shown with its first pass; closing it is not timed.
+    std::unique_ptr<htmleditor::TidyInputForm> opened;
+    auto runDialog = [&] {
+        opened = std::make_unique<htmleditor::TidyInputForm>(host, launcher, dir.path());
+        opened->show();
         QCoreApplication::processEvents();
-    });
-    std::printf("Dialog opened with its first pass shown: %.3f s\n", dialog);
+    };
+    // Ours and the command by turns, or side by side; the best of each.
+    auto measure = [&](const std::function<void()>& ours, bool withCommand, double& time, double& cpu) {
+        time = cpu = 1e30;
+        for (int i = 0; i < runs; ++i) {
+            std::unique_ptr<QProcess> running;
+            if (withCommand && together)
+                running = startCommand();
+            const double cpuBefore = cpuSeconds();
+            const double took = seconds(ours);
+            const double used = cpuSeconds() - cpuBefore;
+            time = std::min(time, took);
+            cpu = std::min(cpu, used);
+            opened.reset();
+            if (withCommand)
+                finishCommand(running ? std::move(running) : startCommand());
+            std::printf("  run %d: ours %.3f s (processor %.3f s)", i + 1, took, used);
+            if (withCommand)
+                std::printf(", command %.3f s (processor %.3f s)", lastCommand, lastCommandCpu);
+            std::printf("\n");
+        }
+    };
+    auto report = [&](const char* what, double time, double cpu, double peak) {
+        std::printf("%s, %d MB page: %.3f s (processor %.3f s), peak %.0f MB", what, megabytes, time, cpu, peak);
+        if (commandPeak > 0)
+            std::printf("; ratio %.2f time (%.2f processor), %.2f memory", time / command, cpu / commandCpu,
+                        peak / commandPeak);
+        std::printf("\n");
+    };
+
+    double time = 0;
+    double cpu = 0;
+    if (dialogOnly)
+        measure(runDialog, true, time, cpu);
+    else
+        measure(runPass, true, time, cpu);
+    const double peak = ownPeakMb();
+    if (commandPeak > 0)
+        std::printf("tidy command, %d MB page: %.3f s (processor %.3f s), peak %.0f MB\n", megabytes, command,
+                    commandCpu, commandPeak);
+    else
+        std::printf("tidy command or /usr/bin/time: not installed\n");
+    report(dialogOnly ? "Dialog opened with its first pass" : "Tidy pass", time, cpu, peak);
+    if (!dialogOnly)
+        std::printf("Messages: %lld\n", static_cast<long long>(messages));
+    if (dialogToo) {
+        resetPeak();
+        measure(runDialog, false, time, cpu);
+        report("Dialog opened with its first pass (after the passes)", time, cpu, ownPeakMb());
+    }
+    std::printf("Load average after: %s\n", loadAverage().constData());
     return 0;
 }

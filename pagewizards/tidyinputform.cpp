@@ -15,7 +15,10 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringListModel>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace htmleditor {
 
@@ -65,7 +68,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     auto* set = new QPushButton(QStringLiteral("Set"), this);
     place(set, "Command1", 6990, 4800, 1065, 345);
     StatusInfo = new QListView(this);
-    statusLines_ = new QStringListModel(StatusInfo);
+    statusLines_ = new TidyMessageModel(StatusInfo);
     StatusInfo->setModel(statusLines_);
     StatusInfo->setUniformItemSizes(true);
     StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -93,14 +96,16 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();
-    MarkupInput->setPlainText(source);
     if (build_ == wizards::Build::Corvello) {
         const QRect editor = host_.editorGeometry();
         if (!editor.isNull())
             move(editor.topLeft());
     }
-    // The first pass takes the text as handed over, not read back from the box.
+    // The first pass takes the text as handed over, not read back from the box, and
+    // runs before the box is filled: the library's document tree and the box's copy
+    // of a big page are never held at once.
     RunTidy(source);
+    MarkupInput->setPlainText(source);
 }
 
 QString TidyInputForm::output() const
@@ -110,7 +115,15 @@ QString TidyInputForm::output() const
 
 QString TidyInputForm::statusText() const
 {
-    return statusLines_->stringList().join(QLatin1Char('\n'));
+    // As the list shows its rows.
+    const QAbstractItemModel* rows = StatusInfo->model();
+    QString text;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (row > 0)
+            text += QLatin1Char('\n');
+        text += rows->index(row, 0).data().toString();
+    }
+    return text;
 }
 
 QString TidyInputForm::label() const
@@ -125,14 +138,18 @@ void TidyInputForm::RunTidy()
 
 void TidyInputForm::RunTidy(const QString& input)
 {
-    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text());
-    if (pass.hasOutput) {
-        pass.output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed);
+#ifdef __GLIBC__
+    // The library's document tree went in millions of small pieces, which the heap
+    // keeps for later; handed back now, the text boxes of a big page do not stand on
+    // top of them.
+    malloc_trim(0);
+#endif
+    if (pass.hasOutput)
         MarkupOutput->setPlainText(pass.output);
-    }
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
-        statusLines_->setStringList(std::move(pass.messages));
+        statusLines_->setMessages(std::move(pass.messages));
 }
 
 void TidyInputForm::DoTidyStrings1_Click()

@@ -6,7 +6,6 @@
 
 class QLabel;
 class QListView;
-class QStringListModel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,6 +15,8 @@ class Launcher;
 }
 
 namespace htmleditor {
+
+class TidyMessageModel;
 
 // What the Tidy dialog reaches of the source editor window that opens it.
 class TidyHost {
@@ -69,10 +70,10 @@ private:
     QPlainTextEdit* MarkupInput;
     QLabel* Label3;
     QPlainTextEdit* MarkupOutput;
-    // One row per message: a messy page gives tens of thousands, which a list
-    // shows at once where a text box would lay each out as a paragraph.
+    // One row per message: a messy page gives millions, which a list shows at once
+    // where a text box would lay each out as a paragraph; rows are formatted as shown.
     QListView* StatusInfo;
-    QStringListModel* statusLines_;
+    TidyMessageModel* statusLines_;
 };
 
 } // namespace htmleditor

@@ -1,11 +1,14 @@
 #include "pagewizards/tidypass.h"
 
 #include <tidy/tidy.h>
-#include <tidy/tidybuffio.h>
 
+#include <QStringDecoder>
+
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace htmleditor {
 
@@ -16,29 +19,8 @@ struct DocDeleter {
 };
 
 struct PassState {
-    QStringList messages;
+    TidyMessages messages;
 };
-
-const char* const kPrefixes[] = {"Info: ", "Warning: ", "Config: ", "Access: ", "Error: ", "Doc: ", "Fatal: "};
-
-// Builds "Prefix: Line l Col c, text" in one allocation: a messy page gives tens of
-// thousands of messages, and their formatting must not cost more than the pass.
-QString formatMessage(int level, int line, int column, QStringView text)
-{
-    const QLatin1String prefix(level >= 0 && level < 7 ? kPrefixes[level] : "???: ");
-    QString result;
-    result.reserve(prefix.size() + text.size() + (line > 0 ? 32 : 0));
-    result += prefix;
-    if (line > 0) {
-        result += QLatin1String("Line ");
-        result += QString::number(line);
-        result += QLatin1String(" Col ");
-        result += QString::number(column);
-        result += QLatin1String(", ");
-    }
-    result += text;
-    return result;
-}
 
 Bool TIDY_CALL onMessage(TidyMessage message)
 {
@@ -52,21 +34,147 @@ Bool TIDY_CALL onMessage(TidyMessage message)
         std::size_t length = body ? std::strlen(body) : 0;
         while (length > 0 && (body[length - 1] == '\n' || body[length - 1] == '\r' || body[length - 1] == ' '))
             --length;
-        state->messages << formatMessage(static_cast<int>(level) - static_cast<int>(TidyInfo),
-                                         tidyGetMessageLine(message), tidyGetMessageColumn(message),
-                                         QString::fromUtf8(body, static_cast<qsizetype>(length)));
+        state->messages.append(static_cast<int>(level) - static_cast<int>(TidyInfo), tidyGetMessageLine(message),
+                               tidyGetMessageColumn(message), QByteArrayView(body, static_cast<qsizetype>(length)));
     }
     return yes; // the report file gets every message as the library writes it
 }
+
+// The text handed to the library as UTF-8 a byte at a time, without a copy of the
+// whole page; a lone surrogate reads as "?", as QString::toUtf8 writes it.
+struct PageSource {
+    PageSource(const char16_t* begin, const char16_t* stop) : at(begin), end(stop) {}
+
+    const char16_t* at;
+    const char16_t* end;
+    unsigned char pending[4] = {};
+    int pendingAt = 0;
+    int pendingEnd = 0;
+    std::vector<byte> pushedBack;
+
+    int next()
+    {
+        if (!pushedBack.empty()) {
+            const byte b = pushedBack.back();
+            pushedBack.pop_back();
+            return b;
+        }
+        if (pendingAt < pendingEnd)
+            return pending[pendingAt++];
+        if (at == end)
+            return static_cast<int>(EndOfStream);
+        char32_t c = *at++;
+        if (c < 0x80)
+            return static_cast<int>(c);
+        if (QChar::isHighSurrogate(c) && at != end && QChar::isLowSurrogate(*at)) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), *at++);
+        } else if (QChar::isSurrogate(c)) {
+            return '?';
+        }
+        pendingAt = 1;
+        if (c < 0x800) {
+            pending[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            pending[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            pendingEnd = 2;
+        } else if (c < 0x10000) {
+            pending[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            pending[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            pending[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            pendingEnd = 3;
+        } else {
+            pending[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+            pending[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            pending[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            pending[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            pendingEnd = 4;
+        }
+        return pending[0];
+    }
+    bool atEnd() const { return pushedBack.empty() && pendingAt >= pendingEnd && at == end; }
+
+    static int TIDY_CALL getByte(void* data) { return static_cast<PageSource*>(data)->next(); }
+    static void TIDY_CALL ungetByte(void* data, byte b) { static_cast<PageSource*>(data)->pushedBack.push_back(b); }
+    static Bool TIDY_CALL eof(void* data) { return static_cast<PageSource*>(data)->atEnd() ? yes : no; }
+};
+
+// The cleaned page read straight into the text it becomes, a block of bytes at a
+// time, without a whole copy of it in UTF-8 beside the text.
+struct PageSink {
+    QString& text;
+    bool lineFeeds;
+    bool carriageReturn = false; // a CR that may start a CR LF
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
+    std::array<char, 64 * 1024> bytes{};
+    std::size_t size = 0;
+
+    PageSink(QString& target, TidyPass::LineBreaks breaks)
+        : text(target), lineFeeds(breaks == TidyPass::LineBreaks::LineFeed)
+    {
+    }
+
+    void put(byte b)
+    {
+        if (lineFeeds) {
+            if (carriageReturn) {
+                carriageReturn = false;
+                if (b != '\n')
+                    store('\r');
+            }
+            if (b == '\r') {
+                carriageReturn = true;
+                return;
+            }
+        }
+        store(b);
+    }
+    void store(byte b)
+    {
+        bytes[size++] = static_cast<char>(b);
+        if (size == bytes.size())
+            flush(false);
+    }
+    void finish()
+    {
+        if (carriageReturn)
+            store('\r');
+        carriageReturn = false;
+        flush(true);
+    }
+    // A character split over the end of the block waits for the next block.
+    void flush(bool last)
+    {
+        std::size_t cut = size;
+        if (!last) {
+            std::size_t lead = size;
+            while (lead > 0 && size - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+                --lead;
+            if (lead > 0) {
+                const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+                const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+                if (size - (lead - 1) < length)
+                    cut = lead - 1;
+            }
+        }
+        const qsizetype old = text.size();
+        text.resize(old + decoder.requiredSpace(static_cast<qsizetype>(cut)));
+        const QChar* written = decoder.appendToBuffer(text.data() + old, QByteArrayView(bytes.data(), static_cast<qsizetype>(cut)));
+        text.resize(written - text.constData());
+        std::memmove(bytes.data(), bytes.data() + cut, size - cut);
+        size -= cut;
+    }
+
+    static void TIDY_CALL putByte(void* data, byte b) { static_cast<PageSink*>(data)->put(b); }
+};
 
 } // namespace
 
 QString TidyPass::messageLine(int level, int line, int column, const QString& text)
 {
-    return formatMessage(level, line, column, text);
+    return TidyMessages::format(level, line, column, text);
 }
 
-TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile)
+TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
+                             LineBreaks lineBreaks)
 {
     TidyPassResult result;
     PassState state;
@@ -92,12 +200,11 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
     }
     if (status >= 0) {
         // By length, not as a C string: a NUL in the text must not end the input there.
-        QByteArray bytes = markup.toUtf8();
-        TidyBuffer input;
-        tidyBufInit(&input);
-        tidyBufAttach(&input, reinterpret_cast<byte*>(bytes.data()), static_cast<uint>(bytes.size()));
-        status = tidyParseBuffer(doc.get(), &input);
-        tidyBufDetach(&input);
+        const auto* characters = reinterpret_cast<const char16_t*>(markup.constData());
+        PageSource page{characters, characters + markup.size()};
+        TidyInputSource input;
+        tidyInitSource(&input, &page, &PageSource::getByte, &PageSource::ungetByte, &PageSource::eof);
+        status = tidyParseSource(doc.get(), &input);
     }
     if (status >= 0)
         status = tidyCleanAndRepair(doc.get());
@@ -107,16 +214,21 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         tidyOptSetBool(doc.get(), TidyForceOutput, yes); // errors were found: write all the same
     if (status >= 0) {
         tidyOptSetInt(doc.get(), TidyOutputBOM, TidyNoState);
-        TidyBuffer buffer;
-        tidyBufInit(&buffer);
-        const int saved = tidySaveBuffer(doc.get(), &buffer);
+        // Room for about what came in: growing a text of tens of megabytes step by
+        // step copies it each time; the room left over is handed back at the end.
+        result.output.reserve(markup.size() + markup.size() / 4 + 1024);
+        PageSink page(result.output, lineBreaks);
+        TidyOutputSink output;
+        tidyInitSink(&output, &page, &PageSink::putByte);
+        const int saved = tidySaveSink(doc.get(), &output);
         if (saved >= 0) {
-            result.output = QString::fromUtf8(reinterpret_cast<const char*>(buffer.bp), static_cast<qsizetype>(buffer.size));
+            page.finish();
+            result.output.squeeze();
             result.hasOutput = true;
         } else {
+            result.output.clear();
             status = saved;
         }
-        tidyBufFree(&buffer);
     }
     if (report)
         std::fflush(report);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pagewizards/tidymessages.h"
+
 #include <QString>
-#include <QStringList>
 
 // One cleaning pass of HTML Tidy over a text: error file, configuration, parse,
 // clean and repair, diagnostics, then the output. Every message of the pass is
@@ -12,14 +13,19 @@ struct TidyPassResult {
     int status = 0;          // the last status: negative when a step failed
     bool hasOutput = false;  // false when the pass stopped before the output
     QString output;
-    QStringList messages;    // "Warning: Line 12 Col 5, …"
+    TidyMessages messages;   // each row reads "Warning: Line 12 Col 5, …"
 };
 
 class TidyPass {
 public:
+    // How the cleaned text breaks its lines: as the configuration writes them, or with
+    // a line feed alone where it writes CR LF (what a text box holds).
+    enum class LineBreaks { AsConfigured, LineFeed };
+
     // `errorFile` empty skips the report file; the report is flushed when the pass ends.
     [[nodiscard]] static TidyPassResult run(const QString& markup, const QString& configFile,
-                                            const QString& errorFile);
+                                            const QString& errorFile,
+                                            LineBreaks lineBreaks = LineBreaks::AsConfigured);
 
     // "Warning: Line 12 Col 5, text"; line 0 or less leaves line and column out;
     // levels beyond the known seven read "???: ".

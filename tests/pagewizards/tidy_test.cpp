@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <malloc.h>
 
 using namespace htmleditor;
 
@@ -26,6 +31,47 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes of the heap in use, small blocks and mapped ones alike.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Reads a figure of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMb(const QByteArray& key)
+{
+    for (const QByteArray& line : readFile("/proc/self/status").split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// How far the resident memory peaks above where it stood, while `work` runs; the
+// heap starts with nothing spare in it, and the peak is counted from now.
+double peakGrowthMb(const std::function<void()>& work)
+{
+    malloc_trim(0);
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const double before = statusMb("VmRSS");
+    work();
+    return statusMb("VmHWM") - before;
+}
+
+// A messy page: four or five messages a line.
+QString messyPage(qsizetype size)
+{
+    QString page = QStringLiteral("<html><head><title>messy</title></head><body>\n");
+    page.reserve(size + 128);
+    while (page.size() < size)
+        page += QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
+    return page;
 }
 
 struct FakeHost : TidyHost {
@@ -80,7 +126,8 @@ TEST(TidyPass, CleansReportsAndStopsOnFailure)
     EXPECT_TRUE(pass.output.contains("<b>bold</b>")) << qPrintable(pass.output);
     EXPECT_TRUE(pass.output.contains("\r\n")) << "the configuration asks for CR LF";
     EXPECT_FALSE(pass.messages.isEmpty());
-    for (const QString& line : pass.messages) {
+    for (qsizetype row = 0; row < pass.messages.size(); ++row) {
+        const QString line = pass.messages.lineText(row);
         EXPECT_TRUE(line.startsWith("Warning: Line ") || line.startsWith("Info: ") || line.startsWith("Error: ")
                     || line.startsWith("Access: ") || line.startsWith("Config: "))
             << qPrintable(line);
@@ -126,6 +173,27 @@ TEST(TidyPass, TextOutsideAsciiSurvivesAnyEncodingTheConfigurationNames)
     }
 }
 
+// The page goes to the library and comes back in blocks: characters of two, three
+// and four bytes read back whole wherever a block ends, and a lone surrogate reads "?"
+// as it always did.
+TEST(TidyPass, EveryCharacterOfABigPageReadsBackWhole)
+{
+    DebugFolder debug;
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    auto withoutSpaces = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+    const QString run = QString::fromUtf8("a\u00e9\u20ac\u4e2d\U0001F600 ");
+    QString big;
+    for (int i = 0; i < 30000; ++i) // about 300 KB of UTF-8
+        big += run.left(1 + i % run.size()) + run.mid(1 + i % run.size());
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b ") + QChar(0xDC00) + QStringLiteral("c");
+    for (const auto& [text, expected] : {std::pair{big, big}, {lone, QStringLiteral("a?b ?c")}}) {
+        const TidyPassResult pass = TidyPass::run("<p>" + text + "</p>", config, QDir(debug.path()).filePath("Report.txt"));
+        ASSERT_TRUE(pass.hasOutput);
+        EXPECT_TRUE(withoutSpaces(pass.output).contains("<p>" + withoutSpaces(expected) + "</p>"))
+            << qPrintable(pass.output.left(300));
+    }
+}
+
 TEST(TidyPass, TextAfterANulCharacterIsKept)
 {
     DebugFolder debug;
@@ -148,6 +216,65 @@ TEST(TidyPass, HugeBrokenPageEndsWithMessages)
     const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"),
                                               QDir(debug.path()).filePath("Report.txt"));
     EXPECT_FALSE(pass.messages.isEmpty());
+}
+
+// A big messy page gives a message every few bytes: each held as a string of its own,
+// the messages outweighed the page and the library's whole document tree together.
+// Held compactly, every row still reads as the library reported it.
+TEST(TidyPass, MessagesOfABigPageAreHeldInAFewBytesEachAndReadAsReported)
+{
+    DebugFolder debug;
+    const QString page = messyPage(512 * 1024);
+    const QString report = QDir(debug.path()).filePath("Report.txt");
+    const double before = heapInUse();
+    const TidyPassResult pass = TidyPass::run(page, QDir(debug.path()).filePath("Config.cfg"), report);
+    const double held = heapInUse() - before - 2.0 * static_cast<double>(pass.output.capacity());
+    ASSERT_GT(pass.messages.size(), 40000);
+    EXPECT_LT(held / static_cast<double>(pass.messages.size()), 24.0)
+        << held << " bytes held for " << pass.messages.size() << " messages";
+
+    // The report file: "line 12 column 5 - Warning: text", or "Info: text" without a position.
+    const QRegularExpression positioned(QStringLiteral("^line (\\d+) column (\\d+) - (\\w+): (.*)$"));
+    const QRegularExpression plain(QStringLiteral("^(Info|Warning|Config|Access|Error): .*$"));
+    QStringList reported;
+    for (const QString& line : QString::fromUtf8(readFile(report)).split(QRegularExpression("\r?\n"))) {
+        if (const QRegularExpressionMatch m = positioned.match(line); m.hasMatch())
+            reported << m.captured(3) + ": Line " + m.captured(1) + " Col " + m.captured(2) + ", " + m.captured(4);
+        else if (plain.match(line).hasMatch())
+            reported << line;
+    }
+    ASSERT_EQ(pass.messages.size(), reported.size());
+    for (qsizetype row = 0; row < pass.messages.size(); ++row)
+        ASSERT_EQ(pass.messages.lineText(row), reported[row]) << "row " << row;
+}
+
+// The dialog holds a big page three times over (the code, the cleaned code, the
+// messages); built on top of what the library's document tree left in the heap, it
+// cost half as much again as the pass itself (twice as much on a 20 MB page).
+TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreMemoryThanItsPass)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    {
+        // The first window of the process loads fonts and styles once for all.
+        TidyInputForm small(host, launcher, debug.path());
+        small.show();
+    }
+    host.text = messyPage(1024 * 1024);
+    const double pass = peakGrowthMb([&] {
+        (void)TidyPass::run(host.text, QDir(debug.path()).filePath("Config.cfg"),
+                            QDir(debug.path()).filePath("Report.txt"));
+    });
+    ASSERT_GT(pass, 5.0) << "the pass is measured";
+    const double dialog = peakGrowthMb([&] {
+        TidyInputForm form(host, launcher, debug.path());
+        form.show();
+    });
+    // Above the pass: the rows it keeps, the list's layout and the window's pixels.
+    EXPECT_LT(dialog, 1.3 * pass) << "pass " << pass << " MB, dialog " << dialog << " MB";
 }
 
 TEST(TidyDialog, BackupPassesSetAndNotepad)
@@ -231,7 +358,11 @@ TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
     ASSERT_GT(pass.messages.size(), 300);
 
     TidyInputForm form(host, launcher, debug.path());
-    EXPECT_EQ(form.statusText(), pass.messages.join('\n'));
+    QStringList lines;
+    for (qsizetype row = 0; row < pass.messages.size(); ++row)
+        lines << TidyPass::messageLine(pass.messages.level(row), pass.messages.line(row), pass.messages.column(row),
+                                       pass.messages.text(row));
+    EXPECT_EQ(form.statusText(), lines.join('\n'));
     EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
 }
 
