@@ -1,7 +1,11 @@
 // The downloader's engine against curl: one large file from a loopback lighttpd
-// (HTTP) and from pyftpdlib (FTP), five runs each; the median and the worst run
-// are reported, since a single slow run is what a user notices. Outputs are
-// compared by hash. Usage: download_bench [megabytes, default 1024] [runs, default 5]
+// (HTTP) and from pyftpdlib (FTP), five runs each from the same server process; the
+// median and the worst run are reported, since a single slow run is what a user
+// notices. The two clients take turns going first, so neither always follows the
+// other's writes. Beside the times: the CPU each client and the server used per run
+// (a slow run with little CPU waited; one with much CPU on a loaded machine queued
+// for it) and the load average. Outputs are compared by hash.
+// Usage: download_bench [megabytes, default 1024] [runs, default 5]
 // [folder for the downloaded files, default a temporary folder beside the source]
 #include "downloader/downloadtext.h"
 #include "downloader/ftpdownload.h"
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +65,35 @@ QByteArray hashOf(const QString& path)
     return h.result().toHex();
 }
 
+// CPU seconds (user and system) of this process (RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN).
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds a server process has used so far.
+double processCpu(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = f.readAll();
+    // Fields after the command name (which may hold spaces): utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -75,15 +109,21 @@ void settle(const QString& out)
     ::sync();
 }
 
+// CPU seconds the last run's client used.
+double clientCpu = 0;
+
 double runCurl(const QString& url, const QString& out)
 {
     settle(out);
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer clock;
     clock.start();
     QProcess curl;
     curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), out, url});
     curl.waitForFinished(-1);
-    return clock.elapsed() / 1000.0;
+    const double seconds = clock.elapsed() / 1000.0;
+    clientCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+    return seconds;
 }
 
 // The longest pause between two pieces written in the last engine run: a run that is slow
@@ -107,6 +147,7 @@ double runHttp(const QString& url, const QString& out, bool* ok)
         outcome = o;
         loop.quit();
     });
+    const double cpu = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
     HttpDownload::Job job;
@@ -115,8 +156,10 @@ double runHttp(const QString& url, const QString& out, bool* ok)
     if (!d.start(job))
         return -1;
     loop.exec();
+    const double seconds = clock.elapsed() / 1000.0;
+    clientCpu = cpuSeconds(RUSAGE_SELF) - cpu;
     *ok = outcome == HttpDownload::Outcome::Completed;
-    return clock.elapsed() / 1000.0;
+    return seconds;
 }
 
 double runFtp(const QString& url, const QString& out, bool* ok)
@@ -142,13 +185,16 @@ double runFtp(const QString& url, const QString& out, bool* ok)
         longestPause = std::max(longestPause, sincePiece.nsecsElapsed() / 1e9);
         sincePiece.start();
     });
+    const double cpu = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
     job.start();
     loop.exec();
     job.wait();
+    const double seconds = clock.elapsed() / 1000.0;
+    clientCpu = cpuSeconds(RUSAGE_SELF) - cpu;
     *ok = outcome == FtpDownloadJob::Outcome::Completed;
-    return clock.elapsed() / 1000.0;
+    return seconds;
 }
 
 double worst(const std::vector<double>& v)
@@ -156,23 +202,74 @@ double worst(const std::vector<double>& v)
     return *std::max_element(v.begin(), v.end());
 }
 
-void report(const char* what, qint64 bytes, const std::vector<double>& engine, const std::vector<double>& pauses,
-            const std::vector<double>& curl, bool same)
+struct Runs {
+    std::vector<double> seconds, pauses, cpu, serverCpu;
+};
+
+void printList(const char* label, const std::vector<double>& v)
 {
-    const double e = median(engine), c = median(curl), ew = worst(engine), cw = worst(curl);
+    std::printf("%s", label);
+    for (double t : v)
+        std::printf(" %.2f", t);
+}
+
+void report(const char* what, qint64 bytes, const Runs& engine, const Runs& curl, bool same)
+{
+    const double e = median(engine.seconds), c = median(curl.seconds), ew = worst(engine.seconds), cw = worst(curl.seconds);
     const double mb = bytes / 1048576.0;
     std::printf("%s runs (s): engine", what);
-    for (double t : engine)
-        std::printf(" %.2f", t);
-    std::printf(" (longest pauses");
-    for (double t : pauses)
-        std::printf(" %.2f", t);
-    std::printf(") | curl");
-    for (double t : curl)
-        std::printf(" %.2f", t);
+    printList("", engine.seconds);
+    printList(" (longest pauses", engine.pauses);
+    printList(") | curl", curl.seconds);
+    std::printf("\n%s CPU per run (s): engine", what);
+    printList("", engine.cpu);
+    printList(" | curl", curl.cpu);
+    printList(" | server during the engine's runs", engine.serverCpu);
+    printList(", during curl's", curl.serverCpu);
     std::printf("\n%s: median engine %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), speed ratio %.2f; "
                 "worst engine %.2f s, curl %.2f s, worst-to-worst ratio %.2f, engine worst to curl median %.2f; outputs %s\n",
                 what, e, mb / e, c, mb / c, c / e, ew, cw, cw / ew, c / ew, same ? "identical" : "DIFFER");
+}
+
+// Runs both clients against one server, taking turns at going first. Each client's first
+// run is a warm-up that is shown but not counted: it alone has no earlier output of its
+// own to delete and must take a gigabyte of memory from the page cache for its file, and
+// the run right after the source file was made was repeatedly the slowest of all.
+template <typename Engine>
+void compare(const char* what, qint64 bytes, int runs, qint64 serverPid, const QByteArray& want, const QString& url,
+             const QString& engineOut, const QString& curlOut, Engine engineRun)
+{
+    Runs engine, curl;
+    bool same = true;
+    {
+        bool ok = false;
+        const double e = engineRun(url, engineOut, &ok);
+        same = ok && hashOf(engineOut) == want;
+        const double c = runCurl(url, curlOut);
+        same = same && hashOf(curlOut) == want;
+        std::printf("%s warm-up (s, not counted): engine %.2f, curl %.2f\n", what, e, c);
+    }
+    auto one = [&](bool byEngine) {
+        const double server = processCpu(serverPid);
+        if (byEngine) {
+            bool ok = false;
+            engine.seconds.push_back(engineRun(url, engineOut, &ok));
+            engine.pauses.push_back(longestPause);
+            engine.cpu.push_back(clientCpu);
+            engine.serverCpu.push_back(processCpu(serverPid) - server);
+            same = same && ok && hashOf(engineOut) == want;
+        } else {
+            curl.seconds.push_back(runCurl(url, curlOut));
+            curl.cpu.push_back(clientCpu);
+            curl.serverCpu.push_back(processCpu(serverPid) - server);
+            same = same && hashOf(curlOut) == want;
+        }
+    };
+    for (int i = 0; i < runs; ++i) {
+        one(i % 2 == 0);
+        one(i % 2 != 0);
+    }
+    report(what, bytes, engine, curl, same);
 }
 
 } // namespace
@@ -209,7 +306,7 @@ int main(int argc, char** argv)
     }
     const QByteArray want = hashOf(source);
     const qint64 bytes = QFileInfo(source).size();
-    std::printf("file: %lld MB\n", static_cast<long long>(megabytes));
+    std::printf("file: %lld MB; load average %s\n", static_cast<long long>(megabytes), loadAverage().constData());
 
     // HTTP from lighttpd.
     const quint16 httpPort = freePort();
@@ -227,18 +324,8 @@ int main(int argc, char** argv)
     lighttpd.setStandardErrorFile(QProcess::nullDevice());
     lighttpd.start(QStringLiteral("/usr/sbin/lighttpd"), {QStringLiteral("-D"), QStringLiteral("-f"), conf});
     if (lighttpd.waitForStarted(5000) && waitForPort(httpPort)) {
-        const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(httpPort);
-        std::vector<double> engine, pauses, curl;
-        bool same = true;
-        for (int i = 0; i < runs; ++i) {
-            bool ok = false;
-            engine.push_back(runHttp(url, output("http-engine.bin"), &ok));
-            pauses.push_back(longestPause);
-            same = same && ok && hashOf(output("http-engine.bin")) == want;
-            curl.push_back(runCurl(url, output("http-curl.bin")));
-            same = same && hashOf(output("http-curl.bin")) == want;
-        }
-        report("HTTP", bytes, engine, pauses, curl, same);
+        compare("HTTP", bytes, runs, lighttpd.processId(), want, QStringLiteral("http://127.0.0.1:%1/big.bin").arg(httpPort),
+                output("http-engine.bin"), output("http-curl.bin"), runHttp);
     } else {
         std::printf("HTTP: lighttpd not available\n");
     }
@@ -255,22 +342,13 @@ int main(int argc, char** argv)
                 QStringLiteral("-p"), QString::number(ftpPort), QStringLiteral("-u"), QStringLiteral("u"), QStringLiteral("-P"),
                 QStringLiteral("p"), QStringLiteral("-d"), root});
     if (ftpd.waitForStarted(5000) && waitForPort(ftpPort)) {
-        const QString url = QStringLiteral("ftp://u:p@127.0.0.1:%1/big.bin").arg(ftpPort);
-        std::vector<double> engine, pauses, curl;
-        bool same = true;
-        for (int i = 0; i < runs; ++i) {
-            bool ok = false;
-            engine.push_back(runFtp(url, output("ftp-engine.bin"), &ok));
-            pauses.push_back(longestPause);
-            same = same && ok && hashOf(output("ftp-engine.bin")) == want;
-            curl.push_back(runCurl(url, output("ftp-curl.bin")));
-            same = same && hashOf(output("ftp-curl.bin")) == want;
-        }
-        report("FTP", bytes, engine, pauses, curl, same);
+        compare("FTP", bytes, runs, ftpd.processId(), want, QStringLiteral("ftp://u:p@127.0.0.1:%1/big.bin").arg(ftpPort),
+                output("ftp-engine.bin"), output("ftp-curl.bin"), runFtp);
     } else {
         std::printf("FTP: pyftpdlib not available\n");
     }
     ftpd.terminate();
     ftpd.waitForFinished(5000);
+    std::printf("load average at the end %s\n", loadAverage().constData());
     return 0;
 }

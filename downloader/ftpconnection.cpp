@@ -164,6 +164,7 @@ void CFTPConnection::pump(int sliceMs)
                 continue;
             }
             data_.reset(s);
+            data_->setReadBufferSize(kDataReadSize);
             listener_->close();
             timer_.Reset();
             tickClock_.start();
@@ -174,8 +175,17 @@ void CFTPConnection::pump(int sliceMs)
         control_->waitForReadyRead(0);
     if (control_ && control_->bytesAvailable() > 0)
         onControlData(control_->readAll());
-    if (data_ && data_->bytesAvailable() > 0)
-        onData(data_->readAll());
+    // The data connection is drained through one buffer that is kept: reading all that
+    // waits in one piece took a fresh allocation as large as the socket's queue (up to
+    // 32 MB at loopback speed) on every pass. On a busy machine faulting those pages in
+    // cost more than the data arrived, the queue stayed full, and the server's probes of
+    // the closed window backed off to one or two seconds apart: 1 GB took 30-60 s.
+    while (data_ && data_->bytesAvailable() > 0) {
+        const qint64 n = data_->read(dataBuffer_.data(), dataBuffer_.size());
+        if (n <= 0)
+            break;
+        onData(QByteArrayView(dataBuffer_.constData(), n));
+    }
     // A block that has left the socket: the next one follows.
     if (uploading_ && pieceSize_ > 0 && data_ && data_->state() == QAbstractSocket::ConnectedState
         && data_->bytesToWrite() == 0) {
@@ -215,7 +225,7 @@ void CFTPConnection::onControlData(const QByteArray& chunk)
     emit ReplyMessage((chunk.size() >= 2 ? lastReply_.chopped(2) : lastReply_) + QStringLiteral("\r\n"));
 }
 
-void CFTPConnection::onData(const QByteArray& chunk)
+void CFTPConnection::onData(QByteArrayView chunk)
 {
     timer_.Reset();
     tickClock_.start();
@@ -599,7 +609,7 @@ bool CFTPConnection::MakePassiveDataConnection(const QString& reply)
         return false;
     }
     data_ = std::make_unique<QTcpSocket>();
-    data_->setReadBufferSize(0);
+    data_->setReadBufferSize(kDataReadSize);
     data_->connectToHost(address->host, address->port);
     const bool settled = wait([this] {
         return !data_ || data_->state() == QAbstractSocket::ConnectedState

@@ -28,6 +28,7 @@ public:
     static constexpr qsizetype kMaxListing = 16 * 1024 * 1024; // one directory listing
     static constexpr qsizetype kMaxPending = 1024 * 1024;     // data before the 150 reply
     static constexpr qint64 kBlockSize = 4096;                 // one upload block
+    static constexpr qint64 kDataReadSize = 512 * 1024;        // data taken from the socket at a time
 
     CFTPConnection();
     ~CFTPConnection() override;
@@ -105,7 +106,7 @@ private:
     void pump(int sliceMs);
     void handleRequests();
     void onControlData(const QByteArray& chunk);
-    void onData(const QByteArray& chunk);
+    void onData(QByteArrayView chunk);
     void controlClosed();
     void recordSocketError(QTcpSocket* socket);
     void record(int number, const std::optional<QString>& text);
@@ -157,6 +158,7 @@ private:
     QString lastReply_;
     QByteArray listing_;
     QByteArray pending_;
+    QByteArray dataBuffer_{kDataReadSize, Qt::Uninitialized};
     QString localFile_;
     bool downloading_ = false;
     bool uploading_ = false;
