@@ -1416,3 +1416,18 @@ void frmMain::navigateActive(const QString& address)
     if (shell::BrowserChild* browser = activeBrowser())
         browser->Navigate(address);
 }
+
+void frmMain::showOptions()
+{
+    frmOptions::showFor(*this);
+}
+
+void frmMain::newDocumentWindow(const QString& path, const QString& caption, int mode, const QString& saveAs)
+{
+    Module1::NewDocumentWindow(*this, path, caption, mode, saveAs);
+}
+
+void frmMain::newDocumentFromText(const QString& text, const QString& caption, int mode, const QString& saveAs)
+{
+    Module1::NewDocumentFromText(*this, text, caption, mode, saveAs);
+}

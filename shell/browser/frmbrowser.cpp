@@ -12,10 +12,12 @@
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
-#include "shell/frmoptions.h"
 #include "shell/childtabtext.h"
 #include "shell/frameclientarea.h"
-#include "shell/frmmain.h"
+#include "shell/browser/browserhost.h"
+#include "platform/core/launcher.h"
+#include "platform/core/settingsstore.h"
+#include "shell/framesettings.h"
 #include "shell/searchbar.h"
 #include "shell/module1.h"
 #include "shell/module1status.h"
@@ -121,14 +123,14 @@ QString lightStyle(const QColor& colour)
 
 } // namespace
 
-frmBrowser::frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent)
+frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* parent)
     : QWidget(parent), frame_(frame), timTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmBrowser"));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     setFont(tahoma);
-    const double dpi = platform::logicalDpi(&frame_);
+    const double dpi = platform::logicalDpi(frame_.frameWidget());
     resize(platform::twipsToPixels(9525, dpi), platform::twipsToPixels(4035, dpi));
 
     timTimer_->setObjectName(QStringLiteral("timTimer"));
@@ -245,7 +247,7 @@ void frmBrowser::createToolbar()
     cboAddress_->lineEdit()->installEventFilter(this);
     cboAddress_->installEventFilter(this);
     connect(cboAddress_, &QComboBox::activated, this, [this](int) { cboAddress_Click(); });
-    cboAddress_->resize(platform::twipsToPixels(4575, platform::logicalDpi(&frame_)), cboAddress_->height());
+    cboAddress_->resize(platform::twipsToPixels(4575, platform::logicalDpi(frame_.frameWidget())), cboAddress_->height());
 
     command1_ = new QPushButton(tbToolBar_);
     command1_->setObjectName(QStringLiteral("Command1"));
@@ -458,10 +460,10 @@ void frmBrowser::Form_Activate()
     windowsBar_->setChecked(!frame_.cbrCategory()->isHidden());
     searchButton_->setChecked(frame_.searchBandVisible());
     cboAddress_->lineEdit()->end(false);
-    const frmMain::PopupMode mode = frame_.popupMode();
-    popupItems_.at(0)->setChecked(mode == frmMain::PopupMode::On);
-    popupItems_.at(1)->setChecked(mode == frmMain::PopupMode::Ask);
-    popupItems_.at(2)->setChecked(mode == frmMain::PopupMode::Off);
+    const BrowserHost::PopupMode mode = frame_.popupMode();
+    popupItems_.at(0)->setChecked(mode == BrowserHost::PopupMode::On);
+    popupItems_.at(1)->setChecked(mode == BrowserHost::PopupMode::Ask);
+    popupItems_.at(2)->setChecked(mode == BrowserHost::PopupMode::Off);
     workofline_->setChecked(frame_.worksOffline());
     // The frame's view style follows the window that was activated last.
     if (frame_.mnuMaximizdMDI()->isChecked())
@@ -474,9 +476,9 @@ void frmBrowser::Form_Activate()
         mnuFullScreen_Click();
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-        const double dpi = platform::logicalDpi(&frame_);
-        const int height = platform::pixelsToTwips(frame_.height(), dpi) - 3500;
-        const int width = platform::pixelsToTwips(frame_.width(), dpi) - 1300;
+        const double dpi = platform::logicalDpi(frame_.frameWidget());
+        const int height = platform::pixelsToTwips(frame_.frameWidget()->height(), dpi) - 3500;
+        const int width = platform::pixelsToTwips(frame_.frameWidget()->width(), dpi) - 1300;
         sub->resize(std::max(0, platform::twipsToPixels(width, dpi)), std::max(0, platform::twipsToPixels(height, dpi)));
     }
 }
@@ -492,7 +494,7 @@ void frmBrowser::Form_Resize()
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && sub->isMinimized())
         return;
-    const double dpi = platform::logicalDpi(&frame_);
+    const double dpi = platform::logicalDpi(frame_.frameWidget());
     const auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
     const int innerWidth = platform::pixelsToTwips(width(), dpi);
     const int innerHeight = platform::pixelsToTwips(height(), dpi);
@@ -755,21 +757,21 @@ void frmBrowser::mnuUseDownloader_Click()
 
 void frmBrowser::mnuViewON_Click()
 {
-    frame_.setPopupMode(frmMain::PopupMode::On);
+    frame_.setPopupMode(BrowserHost::PopupMode::On);
     for (int i = 0; i < 3; ++i)
         popupItems_.at(i)->setChecked(i == 0);
 }
 
 void frmBrowser::mnuViewASK_Click()
 {
-    frame_.setPopupMode(frmMain::PopupMode::Ask);
+    frame_.setPopupMode(BrowserHost::PopupMode::Ask);
     for (int i = 0; i < 3; ++i)
         popupItems_.at(i)->setChecked(i == 1);
 }
 
 void frmBrowser::mnuViewOFF_Click()
 {
-    frame_.setPopupMode(frmMain::PopupMode::Off);
+    frame_.setPopupMode(BrowserHost::PopupMode::Off);
     for (int i = 0; i < 3; ++i)
         popupItems_.at(i)->setChecked(i == 2);
 }
@@ -988,7 +990,7 @@ void frmBrowser::startMyTool(QAction* item, const QStringList& arguments)
         return;
     Module1::ShowError(frame_, started.error,
                        QStringLiteral("   Locate Your Application from quarn setup : Quarn call Tools !!!"));
-    frmOptions::showFor(frame_);
+    frame_.showOptions();
 }
 
 void frmBrowser::mnuToolsMy7_Click()
@@ -1290,12 +1292,12 @@ QWebEnginePage* frmBrowser::NewWindow2()
         return nullptr;
     const QString caption = windowTitle();
     switch (frame_.popupMode()) {
-    case frmMain::PopupMode::Off:
+    case BrowserHost::PopupMode::Off:
         frame_.playAssistant(QStringLiteral("DoMagic2"));
         Module1::ShowStatus(frame_, QStringLiteral("Kill popup window ") + caption);
         focusThisWindow();
         return nullptr;
-    case frmMain::PopupMode::Ask: {
+    case BrowserHost::PopupMode::Ask: {
         frame_.playAssistant(QStringLiteral("Greet"));
         Module1::ShowStatus(frame_, QStringLiteral("Popup window ") + caption + QStringLiteral(" ? "));
         const platform::MsgAnswer answer =
@@ -1308,7 +1310,7 @@ QWebEnginePage* frmBrowser::NewWindow2()
         }
         break;
     }
-    case frmMain::PopupMode::On:
+    case BrowserHost::PopupMode::On:
         break;
     }
     shell::ChildFactory* factory = frame_.childFactory();
