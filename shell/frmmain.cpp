@@ -1417,6 +1417,25 @@ void frmMain::navigateActive(const QString& address)
         browser->Navigate(address);
 }
 
+BrowserHost::FrameMenus frmMain::frameMenus() const
+{
+    return {mnuHelp_, mnuPlugs_, mnuTabsBar_, mnuViewProgress_, mnuMDI_, mnuMicrosoft_, mnuMaximizd_, mnuMaximizdMDI_};
+}
+
+void frmMain::runMenuCommand(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::MDI: mnuMDI_Click(); break;
+    case MenuCommand::Microsoft: mnuMicrosoft_Click(); break;
+    case MenuCommand::Maximizd: mnuMaximizd_Click(); break;
+    case MenuCommand::MaximizdMDI: mnuMaximizdMDI_Click(); break;
+    case MenuCommand::TabsBar: mnuTabsBar_Click(); break;
+    case MenuCommand::WindowCascade: mnuWindowCascade_Click(); break;
+    case MenuCommand::WindowTileHorizontal: mnuWindowTileHorizontal_Click(); break;
+    case MenuCommand::WindowTileVertical: mnuWindowTileVertical_Click(); break;
+    }
+}
+
 void frmMain::showOptions()
 {
     frmOptions::showFor(*this);

@@ -183,6 +183,8 @@ public:
 
     // BrowserHost: the frame's own window, and windows it opens for a browser window.
     [[nodiscard]] QWidget* frameWidget() override { return this; }
+    [[nodiscard]] FrameMenus frameMenus() const override;
+    void runMenuCommand(MenuCommand command) override;
     void showOptions() override;
     void newDocumentWindow(const QString& path, const QString& caption, int mode, const QString& saveAs) override;
     void newDocumentFromText(const QString& text, const QString& caption, int mode, const QString& saveAs) override;

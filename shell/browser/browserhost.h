@@ -92,23 +92,30 @@ public:
     virtual void playAssistant(const QString& animation) = 0;
     virtual void stopAssistant() = 0;
 
-    // The frame's menu items the browser window mirrors, and their commands.
-    [[nodiscard]] virtual QMenu* mnuHelp() const = 0;
-    [[nodiscard]] virtual QMenu* mnuPlugs() const = 0;
-    [[nodiscard]] virtual QAction* mnuTabsBar() const = 0;
-    [[nodiscard]] virtual QAction* mnuViewProgress() const = 0;
-    [[nodiscard]] virtual QAction* mnuMDI() const = 0;
-    [[nodiscard]] virtual QAction* mnuMicrosoft() const = 0;
-    [[nodiscard]] virtual QAction* mnuMaximizd() const = 0;
-    [[nodiscard]] virtual QAction* mnuMaximizdMDI() const = 0;
-    virtual void mnuMDI_Click() = 0;
-    virtual void mnuMicrosoft_Click() = 0;
-    virtual void mnuMaximizd_Click() = 0;
-    virtual void mnuMaximizdMDI_Click() = 0;
-    virtual void mnuTabsBar_Click() = 0;
-    virtual void mnuWindowCascade_Click() = 0;
-    virtual void mnuWindowTileHorizontal_Click() = 0;
-    virtual void mnuWindowTileVertical_Click() = 0;
+    // The frame's menus and menu items the browser window mirrors, and the frame's
+    // commands behind its view style, tab bar and window arrangement items.
+    struct FrameMenus {
+        QMenu* mnuHelp;
+        QMenu* mnuPlugs;
+        QAction* mnuTabsBar;
+        QAction* mnuViewProgress;
+        QAction* mnuMDI;
+        QAction* mnuMicrosoft;
+        QAction* mnuMaximizd;
+        QAction* mnuMaximizdMDI;
+    };
+    enum class MenuCommand {
+        MDI,
+        Microsoft,
+        Maximizd,
+        MaximizdMDI,
+        TabsBar,
+        WindowCascade,
+        WindowTileHorizontal,
+        WindowTileVertical,
+    };
+    [[nodiscard]] virtual FrameMenus frameMenus() const = 0;
+    virtual void runMenuCommand(MenuCommand command) = 0;
 
     // The windows the frame opens for the browser: calculator, picture editor,
     // options, and document windows (Module1::NewDocumentWindow, NewDocumentFromText).

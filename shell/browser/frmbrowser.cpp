@@ -373,11 +373,12 @@ void frmBrowser::createMenus()
         styleItem(window_, "FullScreenStyle", QStringLiteral("&Full Screen Style"), &frmBrowser::mnuFullScreen_Click),
         styleItem(window_, "FullScreenMDI", QStringLiteral("Full Screen M&DI"), &frmBrowser::mnuFullScreenMDI_Click)};
     window_->addSeparator();
-    item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"), [this] { frame_.mnuWindowCascade_Click(); });
+    item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"),
+         [this] { frame_.runMenuCommand(BrowserHost::MenuCommand::WindowCascade); });
     item(window_, "mnuWindowTileHorizontal", QStringLiteral("Tile &Horizontal"),
-         [this] { frame_.mnuWindowTileHorizontal_Click(); });
+         [this] { frame_.runMenuCommand(BrowserHost::MenuCommand::WindowTileHorizontal); });
     item(window_, "mnuWindowTileVertical", QStringLiteral("Tile &Vertical"),
-         [this] { frame_.mnuWindowTileVertical_Click(); });
+         [this] { frame_.runMenuCommand(BrowserHost::MenuCommand::WindowTileVertical); });
     item(window_, "mnuWindowArrangeIcons", QStringLiteral("Ma&ximized"), &frmBrowser::mnuWindowArrangeIcons_Click);
     item(window_, "mnuWindowNext", QStringLiteral("Minimized and &Next"), &frmBrowser::mnuWindowNext_Click);
     QAction* f1 = item(window_, "mnuF1", QStringLiteral("mnuF1"), &frmBrowser::mnuHelp_Click, QKeySequence(Qt::Key_F1));
@@ -453,8 +454,8 @@ void frmBrowser::Form_Activate()
         if (index >= 0)
             tabs->setCurrentIndex(index);
     }
-    mnuTabsBar_->setChecked(frame_.mnuTabsBar()->isChecked());
-    mnuViewProgress_->setChecked(frame_.mnuViewProgress()->isChecked());
+    mnuTabsBar_->setChecked(frame_.frameMenus().mnuTabsBar->isChecked());
+    mnuViewProgress_->setChecked(frame_.frameMenus().mnuViewProgress->isChecked());
     mnuStandartBar_->setChecked(!frame_.cbrBrowser()->isHidden());
     mnuSearchBar_->setChecked(frame_.searchBandVisible());
     windowsBar_->setChecked(!frame_.cbrCategory()->isHidden());
@@ -466,13 +467,13 @@ void frmBrowser::Form_Activate()
     popupItems_.at(2)->setChecked(mode == BrowserHost::PopupMode::Off);
     workofline_->setChecked(frame_.worksOffline());
     // The frame's view style follows the window that was activated last.
-    if (frame_.mnuMaximizdMDI()->isChecked())
+    if (frame_.frameMenus().mnuMaximizdMDI->isChecked())
         mnuFullScreenMDI_Click();
-    else if (frame_.mnuMDI()->isChecked())
+    else if (frame_.frameMenus().mnuMDI->isChecked())
         NormalStyle_Click();
-    else if (frame_.mnuMicrosoft()->isChecked())
+    else if (frame_.frameMenus().mnuMicrosoft->isChecked())
         MicrosoftStyle_Click();
-    else if (frame_.mnuMaximizd()->isChecked())
+    else if (frame_.frameMenus().mnuMaximizd->isChecked())
         mnuFullScreen_Click();
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
@@ -1011,7 +1012,7 @@ void frmBrowser::mnuPlugs_Click()
     store.setValue(kApp, kSection, QStringLiteral("LocationURL"), LocationURL());
     store.setValue(kApp, kSection, QStringLiteral("CommandLineURL"), cboAddress_->currentText());
     store.setValue(kApp, kSection, QStringLiteral("ScanLineURL"), frame_.statusText());
-    frame_.mnuPlugs()->popup(QCursor::pos());
+    frame_.frameMenus().mnuPlugs->popup(QCursor::pos());
 }
 
 void frmBrowser::state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI)
@@ -1030,22 +1031,22 @@ void frmBrowser::setSearchPressed(bool pressed)
 
 void frmBrowser::NormalStyle_Click()
 {
-    frame_.mnuMDI_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::MDI);
 }
 
 void frmBrowser::MicrosoftStyle_Click()
 {
-    frame_.mnuMicrosoft_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::Microsoft);
 }
 
 void frmBrowser::mnuFullScreen_Click()
 {
-    frame_.mnuMaximizd_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::Maximizd);
 }
 
 void frmBrowser::mnuFullScreenMDI_Click()
 {
-    frame_.mnuMaximizdMDI_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::MaximizdMDI);
 }
 
 void frmBrowser::FullScreen_Click()
@@ -1086,12 +1087,12 @@ void frmBrowser::mnuCalc_Click()
 
 void frmBrowser::mnuTabsBar_Click()
 {
-    frame_.mnuTabsBar_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::TabsBar);
 }
 
 void frmBrowser::mnuViewProgress_Click()
 {
-    frame_.mnuViewProgress()->setChecked(!frame_.mnuViewProgress()->isChecked());
+    frame_.frameMenus().mnuViewProgress->setChecked(!frame_.frameMenus().mnuViewProgress->isChecked());
 }
 
 void frmBrowser::mnuFileNewEx_Click()
@@ -1118,7 +1119,7 @@ void frmBrowser::mnuWindowNext_Click()
 
 void frmBrowser::mnuHelp_Click()
 {
-    frame_.mnuHelp()->popup(QCursor::pos());
+    frame_.frameMenus().mnuHelp->popup(QCursor::pos());
 }
 
 // ---- Events of the web view ----
