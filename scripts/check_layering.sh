@@ -5,7 +5,8 @@
 # top-level folder with a CMakeLists.txt is a library (platform/ is the bottom
 # layer). A program includes its own headers, libraries and platform/; a library
 # includes libraries and platform/, never a program; platform/ includes only
-# itself. tests/, bench/ and fuzz/ may reach anything they test.
+# itself. tests/, bench/ and fuzz/ may reach anything they test. A window behind a
+# host interface never includes its host (see host_rows).
 # Usage: check_layering.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -40,6 +41,19 @@ for dir in "${!kind[@]}"; do
             breaches=$((breaches + 1))
         fi
     done < <(grep -rnoE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$dir" || true)
+done
+
+# Inside a program, a window behind a host interface includes that interface, never
+# its host: each row is a folder and the host header no file in it may include.
+host_rows=(
+    "shell/browser shell/frmmain.h"
+)
+for row in "${host_rows[@]}"; do
+    read -r folder host <<<"$row"
+    while IFS= read -r hit; do
+        echo "${hit%%:#*}: includes $host (its windows reach the host through an interface)"
+        breaches=$((breaches + 1))
+    done < <(grep -rnE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"${host//./\\.}\"" "$folder" || true)
 done
 
 if ((breaches)); then

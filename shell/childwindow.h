@@ -6,6 +6,7 @@
 class QAction;
 class QMenu;
 class QWidget;
+class BrowserHost;
 class frmMain;
 
 namespace platform {
@@ -81,7 +82,7 @@ public:
 
     // A new browser window, loaded (its load step has run with `startingAddress`)
     // and attached to the frame, not yet shown.
-    [[nodiscard]] virtual BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) = 0;
+    [[nodiscard]] virtual BrowserChild* createBrowser(BrowserHost& frame, const QString& startingAddress = QString()) = 0;
 
     // Whether this program has document windows.
     [[nodiscard]] virtual bool makesDocuments() const = 0;

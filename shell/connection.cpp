@@ -23,15 +23,15 @@ bool systemOnline()
     return info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
-bool IsOnline(const frmMain& frame)
+bool IsOnline(const BrowserHost& frame)
 {
     return !frame.worksOffline() && systemOnline();
 }
 
-void ToggleConnection(frmMain& frame)
+void ToggleConnection(BrowserHost& frame)
 {
     shell::ChildWindow* child = frame.activeChild();
-    QWidget* parent = child ? child->form() : static_cast<QWidget*>(&frame);
+    QWidget* parent = child ? child->form() : frame.frameWidget();
     if (!IsOnline(frame)) {
         const platform::MsgAnswer answer =
             platform::showMessage(parent, QStringLiteral("Connecting to Web!"), QStringLiteral("Connect to Web ?"),

@@ -1,6 +1,6 @@
 #pragma once
 
-class frmMain;
+class BrowserHost;
 
 namespace platform {
 class SettingsStore;
@@ -21,10 +21,10 @@ namespace Module1 {
 [[nodiscard]] bool systemOnline();
 
 // Online: the system is connected and the suite does not work offline.
-[[nodiscard]] bool IsOnline(const frmMain& frame);
+[[nodiscard]] bool IsOnline(const BrowserHost& frame);
 
 // Asks the user, then goes online (and reloads the active page) or offline, and
 // shows the resulting state on the frame's indicators and the active window.
-void ToggleConnection(frmMain& frame);
+void ToggleConnection(BrowserHost& frame);
 
 } // namespace Module1

@@ -1416,3 +1416,37 @@ void frmMain::navigateActive(const QString& address)
     if (shell::BrowserChild* browser = activeBrowser())
         browser->Navigate(address);
 }
+
+BrowserHost::FrameMenus frmMain::frameMenus() const
+{
+    return {mnuHelp_, mnuPlugs_, mnuTabsBar_, mnuViewProgress_, mnuMDI_, mnuMicrosoft_, mnuMaximizd_, mnuMaximizdMDI_};
+}
+
+void frmMain::runMenuCommand(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::MDI: mnuMDI_Click(); break;
+    case MenuCommand::Microsoft: mnuMicrosoft_Click(); break;
+    case MenuCommand::Maximizd: mnuMaximizd_Click(); break;
+    case MenuCommand::MaximizdMDI: mnuMaximizdMDI_Click(); break;
+    case MenuCommand::TabsBar: mnuTabsBar_Click(); break;
+    case MenuCommand::WindowCascade: mnuWindowCascade_Click(); break;
+    case MenuCommand::WindowTileHorizontal: mnuWindowTileHorizontal_Click(); break;
+    case MenuCommand::WindowTileVertical: mnuWindowTileVertical_Click(); break;
+    }
+}
+
+void frmMain::showOptions()
+{
+    frmOptions::showFor(*this);
+}
+
+void frmMain::newDocumentWindow(const QString& path, const QString& caption, int mode, const QString& saveAs)
+{
+    Module1::NewDocumentWindow(*this, path, caption, mode, saveAs);
+}
+
+void frmMain::newDocumentFromText(const QString& text, const QString& caption, int mode, const QString& saveAs)
+{
+    Module1::NewDocumentFromText(*this, text, caption, mode, saveAs);
+}

@@ -6,6 +6,7 @@
 #include "platform/core/spellchecker.h"
 #include "platform/core/twips.h"
 #include "shell/assistant.h"
+#include "shell/browser/browserhost.h"
 #include "shell/framesettings.h"
 #include "shell/module1.h"
 #include "shell/pictures.h"
@@ -51,12 +52,10 @@ class FramePictureHost;
 // The suite shell's frame, "Velmora Vantix": an MDI area holding the browser and
 // document windows, the tab strip that follows them, the status line and the
 // assistant character. The children are made by the factory the program installs.
-class frmMain : public QMainWindow, public Module1::ShortcutHost, public TipHost {
+class frmMain : public QMainWindow, public BrowserHost, public TipHost {
     Q_OBJECT
 
 public:
-    enum class PopupMode { On, Ask, Off };
-
     frmMain(platform::SettingsStore settings, platform::Launcher launcher, shell::ChildFactory* factory,
             QWidget* parent = nullptr);
     ~frmMain() override;
@@ -181,6 +180,14 @@ public:
     // ShortcutHost: the active browser window's Address button and navigation.
     void setActiveAddressTip(const QString& address) override;
     void navigateActive(const QString& address) override;
+
+    // BrowserHost: the frame's own window, and windows it opens for a browser window.
+    [[nodiscard]] QWidget* frameWidget() override { return this; }
+    [[nodiscard]] FrameMenus frameMenus() const override;
+    void runMenuCommand(MenuCommand command) override;
+    void showOptions() override;
+    void newDocumentWindow(const QString& path, const QString& caption, int mode, const QString& saveAs) override;
+    void newDocumentFromText(const QString& text, const QString& caption, int mode, const QString& saveAs) override;
 
     // Loads, places, shows and greets with the assistant when "&Wizard" is checked.
     void StartAssistant();

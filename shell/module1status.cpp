@@ -9,14 +9,14 @@
 
 namespace Module1 {
 
-void ShowStatus(frmMain& frame, const QString& text)
+void ShowStatus(BrowserHost& frame, const QString& text)
 {
     frame.setStatusPicture(shell::Pictures::statusInformation(), QStringLiteral("Image7"));
     frame.setStatusText(text);
     AgentSpeak(frame, text);
 }
 
-void ShowError(frmMain& frame, const QString& message, const QString& context)
+void ShowError(BrowserHost& frame, const QString& message, const QString& context)
 {
     frame.playAssistant(QStringLiteral("confused"));
     const QString text = message + QStringLiteral("   ") + context;
@@ -25,7 +25,7 @@ void ShowError(frmMain& frame, const QString& message, const QString& context)
     AgentSpeak(frame, text);
 }
 
-void AgentSpeak(frmMain& frame, const QString& text)
+void AgentSpeak(BrowserHost& frame, const QString& text)
 {
     if (!frame.wizardOn())
         return;
@@ -33,7 +33,7 @@ void AgentSpeak(frmMain& frame, const QString& text)
         character->Speak(text);
 }
 
-void AgentPleased(frmMain& frame, const QString& text)
+void AgentPleased(BrowserHost& frame, const QString& text)
 {
     if (!frame.wizardOn())
         return;
@@ -44,7 +44,7 @@ void AgentPleased(frmMain& frame, const QString& text)
     }
 }
 
-void ShowRandomHint(frmMain& frame, int kind)
+void ShowRandomHint(BrowserHost& frame, int kind)
 {
     const int range = shell::Hints::range(kind);
     if (range <= 0)
@@ -52,12 +52,12 @@ void ShowRandomHint(frmMain& frame, int kind)
     ShowHint(frame, kind, QRandomGenerator::global()->bounded(range));
 }
 
-void ShowHint(frmMain& frame, int kind, int r)
+void ShowHint(BrowserHost& frame, int kind, int r)
 {
     if (!frame.wizardOn())
         return;
     // The engine hint reads the search bar's GO button; without one it is not spoken.
-    const QWidget* go = frame.findChild<QWidget*>(QStringLiteral("GOButton"));
+    const QWidget* go = frame.frameWidget()->findChild<QWidget*>(QStringLiteral("GOButton"));
     const auto hint = shell::Hints::hint(kind, r, go ? go->toolTip() : QString());
     const bool needsGo = kind == 1 && (r == 2 || r == 4 || r == 19);
     if (hint && (!needsGo || go))

@@ -62,7 +62,7 @@ void useHtmlIcon(frmMain& frame, shell::DocumentChild* document)
 
 } // namespace
 
-void OpenBrowserWindow(frmMain& frame, const QString& address, int picture, const QString& caption)
+void OpenBrowserWindow(BrowserHost& frame, const QString& address, int picture, const QString& caption)
 {
     shell::ChildFactory* factory = frame.childFactory();
     if (!factory)
@@ -140,7 +140,7 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
     }
 }
 
-void AddChildTab(frmMain& frame, const QString& source, const QString& handleText, int picture)
+void AddChildTab(BrowserHost& frame, const QString& source, const QString& handleText, int picture)
 {
     shell::TabStrip* tabs = frame.tabMain();
     const int index = tabs->addKeyedTab(shell::ChildTabText::key(handleText), shell::ChildTabText::caption(source),
@@ -149,7 +149,7 @@ void AddChildTab(frmMain& frame, const QString& source, const QString& handleTex
     tabs->setTabToolTip(index, platform::plainToolTip(source));
 }
 
-void UpdateChildTab(frmMain& frame, const QString& source, const QString& handleText, int picture)
+void UpdateChildTab(BrowserHost& frame, const QString& source, const QString& handleText, int picture)
 {
     shell::TabStrip* tabs = frame.tabMain();
     const QString key = shell::ChildTabText::key(handleText);
@@ -165,7 +165,7 @@ void UpdateChildTab(frmMain& frame, const QString& source, const QString& handle
     tabs->setTabToolTip(index, platform::plainToolTip(source));
 }
 
-void RemoveChildTab(frmMain& frame, const QString& handleText)
+void RemoveChildTab(BrowserHost& frame, const QString& handleText)
 {
     frame.tabMain()->removeKey(shell::ChildTabText::key(handleText));
 }

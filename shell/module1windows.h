@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class BrowserHost;
 class frmMain;
 
 // The frame's operations that open child windows and keep their tabs.
@@ -13,7 +14,7 @@ inline const QString kEmpty = QStringLiteral("EMPTY");
 // Opens a browser window on the address with a tab of the picture number; the
 // address "Home Page" opens the browser's home page. The tab shows `caption`
 // when one is given, else the address.
-void OpenBrowserWindow(frmMain& frame, const QString& address, int picture, const QString& caption = QString());
+void OpenBrowserWindow(BrowserHost& frame, const QString& address, int picture, const QString& caption = QString());
 
 // Opens a document window, optionally loading a file ("EMPTY" for none) and
 // saving its text as plain text to `saveAs`; `mode` 1 HTML view, 2 link mode.
@@ -24,14 +25,14 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
                          const QString& saveAs);
 
 // Appends and selects the tab of a child: key "hWnd " + handle text.
-void AddChildTab(frmMain& frame, const QString& source, const QString& handleText, int picture);
+void AddChildTab(BrowserHost& frame, const QString& source, const QString& handleText, int picture);
 
 // Refreshes the caption, picture (0 keeps it unless the source's ending gives one)
 // and tooltip of a child's tab. Nothing happens while only the "Paint" tab exists.
-void UpdateChildTab(frmMain& frame, const QString& source, const QString& handleText, int picture);
+void UpdateChildTab(BrowserHost& frame, const QString& source, const QString& handleText, int picture);
 
 // Removes a child's tab (a window being closed removes its own).
-void RemoveChildTab(frmMain& frame, const QString& handleText);
+void RemoveChildTab(BrowserHost& frame, const QString& handleText);
 
 // Line wrapping of the active document window: 0 none, 1 at the window's width.
 void SetDocumentWordWrap(frmMain& frame, int mode);

@@ -2,7 +2,7 @@
 
 #include "shell/browser/frmbrowser.h"
 #include "platform/webview/webprofile.h"
-#include "shell/frmmain.h"
+#include "shell/browser/browserhost.h"
 
 #include <QWebEngineProfile>
 
@@ -15,7 +15,7 @@ BrowserFactory::BrowserFactory(QWebEngineProfile* profile) : profile_(profile)
     }
 }
 
-BrowserChild* BrowserFactory::createBrowser(frmMain& frame, const QString& startingAddress)
+BrowserChild* BrowserFactory::createBrowser(BrowserHost& frame, const QString& startingAddress)
 {
     auto* browser = new frmBrowser(frame, profile_);
     browser->setStartingAddress(startingAddress);

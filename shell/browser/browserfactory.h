@@ -15,7 +15,7 @@ public:
     // The profile is made safe for outside pages here (see secureProfile).
     explicit BrowserFactory(QWebEngineProfile* profile);
 
-    [[nodiscard]] BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) override;
+    [[nodiscard]] BrowserChild* createBrowser(BrowserHost& frame, const QString& startingAddress = QString()) override;
     [[nodiscard]] bool makesDocuments() const override { return false; }
     [[nodiscard]] DocumentChild* createDocument(frmMain&) override { return nullptr; }
     void setOffline(bool offline) override { interceptor_.setOffline(offline); }

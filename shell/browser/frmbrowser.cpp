@@ -12,10 +12,12 @@
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
-#include "shell/frmoptions.h"
 #include "shell/childtabtext.h"
 #include "shell/frameclientarea.h"
-#include "shell/frmmain.h"
+#include "shell/browser/browserhost.h"
+#include "platform/core/launcher.h"
+#include "platform/core/settingsstore.h"
+#include "shell/framesettings.h"
 #include "shell/searchbar.h"
 #include "shell/module1.h"
 #include "shell/module1status.h"
@@ -121,14 +123,14 @@ QString lightStyle(const QColor& colour)
 
 } // namespace
 
-frmBrowser::frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent)
+frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* parent)
     : QWidget(parent), frame_(frame), timTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmBrowser"));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     setFont(tahoma);
-    const double dpi = platform::logicalDpi(&frame_);
+    const double dpi = platform::logicalDpi(frame_.frameWidget());
     resize(platform::twipsToPixels(9525, dpi), platform::twipsToPixels(4035, dpi));
 
     timTimer_->setObjectName(QStringLiteral("timTimer"));
@@ -245,7 +247,7 @@ void frmBrowser::createToolbar()
     cboAddress_->lineEdit()->installEventFilter(this);
     cboAddress_->installEventFilter(this);
     connect(cboAddress_, &QComboBox::activated, this, [this](int) { cboAddress_Click(); });
-    cboAddress_->resize(platform::twipsToPixels(4575, platform::logicalDpi(&frame_)), cboAddress_->height());
+    cboAddress_->resize(platform::twipsToPixels(4575, platform::logicalDpi(frame_.frameWidget())), cboAddress_->height());
 
     command1_ = new QPushButton(tbToolBar_);
     command1_->setObjectName(QStringLiteral("Command1"));
@@ -371,11 +373,12 @@ void frmBrowser::createMenus()
         styleItem(window_, "FullScreenStyle", QStringLiteral("&Full Screen Style"), &frmBrowser::mnuFullScreen_Click),
         styleItem(window_, "FullScreenMDI", QStringLiteral("Full Screen M&DI"), &frmBrowser::mnuFullScreenMDI_Click)};
     window_->addSeparator();
-    item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"), [this] { frame_.mnuWindowCascade_Click(); });
+    item(window_, "mnuWindowCascade", QStringLiteral("&Cascade"),
+         [this] { frame_.runMenuCommand(BrowserHost::MenuCommand::WindowCascade); });
     item(window_, "mnuWindowTileHorizontal", QStringLiteral("Tile &Horizontal"),
-         [this] { frame_.mnuWindowTileHorizontal_Click(); });
+         [this] { frame_.runMenuCommand(BrowserHost::MenuCommand::WindowTileHorizontal); });
     item(window_, "mnuWindowTileVertical", QStringLiteral("Tile &Vertical"),
-         [this] { frame_.mnuWindowTileVertical_Click(); });
+         [this] { frame_.runMenuCommand(BrowserHost::MenuCommand::WindowTileVertical); });
     item(window_, "mnuWindowArrangeIcons", QStringLiteral("Ma&ximized"), &frmBrowser::mnuWindowArrangeIcons_Click);
     item(window_, "mnuWindowNext", QStringLiteral("Minimized and &Next"), &frmBrowser::mnuWindowNext_Click);
     QAction* f1 = item(window_, "mnuF1", QStringLiteral("mnuF1"), &frmBrowser::mnuHelp_Click, QKeySequence(Qt::Key_F1));
@@ -451,32 +454,32 @@ void frmBrowser::Form_Activate()
         if (index >= 0)
             tabs->setCurrentIndex(index);
     }
-    mnuTabsBar_->setChecked(frame_.mnuTabsBar()->isChecked());
-    mnuViewProgress_->setChecked(frame_.mnuViewProgress()->isChecked());
+    mnuTabsBar_->setChecked(frame_.frameMenus().mnuTabsBar->isChecked());
+    mnuViewProgress_->setChecked(frame_.frameMenus().mnuViewProgress->isChecked());
     mnuStandartBar_->setChecked(!frame_.cbrBrowser()->isHidden());
     mnuSearchBar_->setChecked(frame_.searchBandVisible());
     windowsBar_->setChecked(!frame_.cbrCategory()->isHidden());
     searchButton_->setChecked(frame_.searchBandVisible());
     cboAddress_->lineEdit()->end(false);
-    const frmMain::PopupMode mode = frame_.popupMode();
-    popupItems_.at(0)->setChecked(mode == frmMain::PopupMode::On);
-    popupItems_.at(1)->setChecked(mode == frmMain::PopupMode::Ask);
-    popupItems_.at(2)->setChecked(mode == frmMain::PopupMode::Off);
+    const BrowserHost::PopupMode mode = frame_.popupMode();
+    popupItems_.at(0)->setChecked(mode == BrowserHost::PopupMode::On);
+    popupItems_.at(1)->setChecked(mode == BrowserHost::PopupMode::Ask);
+    popupItems_.at(2)->setChecked(mode == BrowserHost::PopupMode::Off);
     workofline_->setChecked(frame_.worksOffline());
     // The frame's view style follows the window that was activated last.
-    if (frame_.mnuMaximizdMDI()->isChecked())
+    if (frame_.frameMenus().mnuMaximizdMDI->isChecked())
         mnuFullScreenMDI_Click();
-    else if (frame_.mnuMDI()->isChecked())
+    else if (frame_.frameMenus().mnuMDI->isChecked())
         NormalStyle_Click();
-    else if (frame_.mnuMicrosoft()->isChecked())
+    else if (frame_.frameMenus().mnuMicrosoft->isChecked())
         MicrosoftStyle_Click();
-    else if (frame_.mnuMaximizd()->isChecked())
+    else if (frame_.frameMenus().mnuMaximizd->isChecked())
         mnuFullScreen_Click();
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-        const double dpi = platform::logicalDpi(&frame_);
-        const int height = platform::pixelsToTwips(frame_.height(), dpi) - 3500;
-        const int width = platform::pixelsToTwips(frame_.width(), dpi) - 1300;
+        const double dpi = platform::logicalDpi(frame_.frameWidget());
+        const int height = platform::pixelsToTwips(frame_.frameWidget()->height(), dpi) - 3500;
+        const int width = platform::pixelsToTwips(frame_.frameWidget()->width(), dpi) - 1300;
         sub->resize(std::max(0, platform::twipsToPixels(width, dpi)), std::max(0, platform::twipsToPixels(height, dpi)));
     }
 }
@@ -492,7 +495,7 @@ void frmBrowser::Form_Resize()
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && sub->isMinimized())
         return;
-    const double dpi = platform::logicalDpi(&frame_);
+    const double dpi = platform::logicalDpi(frame_.frameWidget());
     const auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
     const int innerWidth = platform::pixelsToTwips(width(), dpi);
     const int innerHeight = platform::pixelsToTwips(height(), dpi);
@@ -755,21 +758,21 @@ void frmBrowser::mnuUseDownloader_Click()
 
 void frmBrowser::mnuViewON_Click()
 {
-    frame_.setPopupMode(frmMain::PopupMode::On);
+    frame_.setPopupMode(BrowserHost::PopupMode::On);
     for (int i = 0; i < 3; ++i)
         popupItems_.at(i)->setChecked(i == 0);
 }
 
 void frmBrowser::mnuViewASK_Click()
 {
-    frame_.setPopupMode(frmMain::PopupMode::Ask);
+    frame_.setPopupMode(BrowserHost::PopupMode::Ask);
     for (int i = 0; i < 3; ++i)
         popupItems_.at(i)->setChecked(i == 1);
 }
 
 void frmBrowser::mnuViewOFF_Click()
 {
-    frame_.setPopupMode(frmMain::PopupMode::Off);
+    frame_.setPopupMode(BrowserHost::PopupMode::Off);
     for (int i = 0; i < 3; ++i)
         popupItems_.at(i)->setChecked(i == 2);
 }
@@ -988,7 +991,7 @@ void frmBrowser::startMyTool(QAction* item, const QStringList& arguments)
         return;
     Module1::ShowError(frame_, started.error,
                        QStringLiteral("   Locate Your Application from quarn setup : Quarn call Tools !!!"));
-    frmOptions::showFor(frame_);
+    frame_.showOptions();
 }
 
 void frmBrowser::mnuToolsMy7_Click()
@@ -1009,7 +1012,7 @@ void frmBrowser::mnuPlugs_Click()
     store.setValue(kApp, kSection, QStringLiteral("LocationURL"), LocationURL());
     store.setValue(kApp, kSection, QStringLiteral("CommandLineURL"), cboAddress_->currentText());
     store.setValue(kApp, kSection, QStringLiteral("ScanLineURL"), frame_.statusText());
-    frame_.mnuPlugs()->popup(QCursor::pos());
+    frame_.frameMenus().mnuPlugs->popup(QCursor::pos());
 }
 
 void frmBrowser::state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI)
@@ -1028,22 +1031,22 @@ void frmBrowser::setSearchPressed(bool pressed)
 
 void frmBrowser::NormalStyle_Click()
 {
-    frame_.mnuMDI_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::MDI);
 }
 
 void frmBrowser::MicrosoftStyle_Click()
 {
-    frame_.mnuMicrosoft_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::Microsoft);
 }
 
 void frmBrowser::mnuFullScreen_Click()
 {
-    frame_.mnuMaximizd_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::Maximizd);
 }
 
 void frmBrowser::mnuFullScreenMDI_Click()
 {
-    frame_.mnuMaximizdMDI_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::MaximizdMDI);
 }
 
 void frmBrowser::FullScreen_Click()
@@ -1084,12 +1087,12 @@ void frmBrowser::mnuCalc_Click()
 
 void frmBrowser::mnuTabsBar_Click()
 {
-    frame_.mnuTabsBar_Click();
+    frame_.runMenuCommand(BrowserHost::MenuCommand::TabsBar);
 }
 
 void frmBrowser::mnuViewProgress_Click()
 {
-    frame_.mnuViewProgress()->setChecked(!frame_.mnuViewProgress()->isChecked());
+    frame_.frameMenus().mnuViewProgress->setChecked(!frame_.frameMenus().mnuViewProgress->isChecked());
 }
 
 void frmBrowser::mnuFileNewEx_Click()
@@ -1116,7 +1119,7 @@ void frmBrowser::mnuWindowNext_Click()
 
 void frmBrowser::mnuHelp_Click()
 {
-    frame_.mnuHelp()->popup(QCursor::pos());
+    frame_.frameMenus().mnuHelp->popup(QCursor::pos());
 }
 
 // ---- Events of the web view ----
@@ -1290,12 +1293,12 @@ QWebEnginePage* frmBrowser::NewWindow2()
         return nullptr;
     const QString caption = windowTitle();
     switch (frame_.popupMode()) {
-    case frmMain::PopupMode::Off:
+    case BrowserHost::PopupMode::Off:
         frame_.playAssistant(QStringLiteral("DoMagic2"));
         Module1::ShowStatus(frame_, QStringLiteral("Kill popup window ") + caption);
         focusThisWindow();
         return nullptr;
-    case frmMain::PopupMode::Ask: {
+    case BrowserHost::PopupMode::Ask: {
         frame_.playAssistant(QStringLiteral("Greet"));
         Module1::ShowStatus(frame_, QStringLiteral("Popup window ") + caption + QStringLiteral(" ? "));
         const platform::MsgAnswer answer =
@@ -1308,7 +1311,7 @@ QWebEnginePage* frmBrowser::NewWindow2()
         }
         break;
     }
-    case frmMain::PopupMode::On:
+    case BrowserHost::PopupMode::On:
         break;
     }
     shell::ChildFactory* factory = frame_.childFactory();

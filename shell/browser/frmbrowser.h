@@ -27,7 +27,7 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class QPrinter;
-class frmMain;
+class BrowserHost;
 
 namespace shell {
 class BrowserPage;
@@ -42,7 +42,7 @@ class frmBrowser : public QWidget, public shell::BrowserChild {
     Q_PROPERTY(QString brwWebBrowserTag READ brwWebBrowserTag WRITE setBrwWebBrowserTag)
 
 public:
-    frmBrowser(frmMain& frame, QWebEngineProfile* profile, QWidget* parent = nullptr);
+    frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* parent = nullptr);
     ~frmBrowser() override;
 
     // Runs once, after the window has been attached to the frame.
@@ -286,7 +286,7 @@ private:
     void userInput();
     [[nodiscard]] bool takeUserAction(bool& pending);
 
-    frmMain& frame_;
+    BrowserHost& frame_;
     QString tag_;
     QString startingAddress_;
     QString passState_; // Command1's Tag: "ZIP", "ZIP2" or normal

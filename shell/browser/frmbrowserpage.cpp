@@ -16,7 +16,8 @@
 #include "platform/core/mailreader.h"
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/pagereports.h"
-#include "shell/frmmain.h"
+#include "shell/browser/browserhost.h"
+#include "platform/core/launcher.h"
 #include "shell/module1.h"
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
@@ -95,7 +96,7 @@ bool writeText(const QString& path, const QString& text)
 
 // A report page in a new browser window of its own: scripts are off in it, so
 // nothing a page put into its title or links can run there.
-frmBrowser* openReportWindow(frmMain& frame, const QString& path, int picture)
+frmBrowser* openReportWindow(BrowserHost& frame, const QString& path, int picture)
 {
     shell::ChildFactory* factory = frame.childFactory();
     if (!factory)
@@ -112,7 +113,7 @@ frmBrowser* openReportWindow(frmMain& frame, const QString& path, int picture)
 }
 
 // Makes a web-notes window on the note file: design mode on once it is shown.
-frmBrowser* openNoteWindow(frmMain& frame, const QString& path, std::function<void(frmBrowser*)> ready = {})
+frmBrowser* openNoteWindow(BrowserHost& frame, const QString& path, std::function<void(frmBrowser*)> ready = {})
 {
     shell::ChildFactory* factory = frame.childFactory();
     if (!factory)
@@ -349,7 +350,7 @@ void frmBrowser::PageLinks_Click()
         if (!platform::TextFile::write(path, shell::PageReports::linksText(links), platform::LineEnds::AsIs,
                                        &error))
             Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : Page Links View v1.04 Vantix  "));
-        Module1::NewDocumentWindow(self->frame_, path, path, 2, path);
+        self->frame_.newDocumentWindow(path, path, 2, path);
     });
 }
 
@@ -360,7 +361,7 @@ void frmBrowser::mnuSrce_Click()
         if (!self)
             return;
         const QString path = tempPath(QStringLiteral("Source.htm"));
-        Module1::NewDocumentFromText(self->frame_, markup, path, 1, path);
+        self->frame_.newDocumentFromText(markup, path, 1, path);
     });
 }
 
@@ -428,7 +429,7 @@ void frmBrowser::closeNote(bool changed, bool frameToo)
     noteAnswered_ = true;
     Exit_Click();
     if (frameToo)
-        frame_.close();
+        frame_.frameWidget()->close();
 }
 
 void frmBrowser::EditPage_Click()
@@ -701,11 +702,11 @@ void frmBrowser::saveLocalPage()
         // and the next close closes it.
         if (!ok)
             return;
-        frmMain& frame = self->frame_;
+        BrowserHost& frame = self->frame_;
         const bool frameToo = self->frameClosingAfterSave_;
         self->Exit_Click();
         if (frameToo)
-            frame.close();
+            frame.frameWidget()->close();
     };
     if (!url.isLocalFile()) {
         finish(QString(), false, QStringLiteral("The page is not a file on this computer."));
@@ -797,7 +798,7 @@ void frmBrowser::mnuFileComplete_Click()
         return;
     }
     if (tail == QLatin1String(".RTF") || tail == QLatin1String(".TXT")) {
-        Module1::NewDocumentWindow(frame_, text, text, 0, Module1::kEmpty);
+        frame_.newDocumentWindow(text, text, 0, Module1::kEmpty);
         return;
     }
     if (shell::PageReports::openKind(text) == shell::PageReports::OpenKind::Picture &&
@@ -1054,10 +1055,10 @@ void frmBrowser::openFile(const QString& path)
     webBrowserTag_.clear();
     switch (shell::PageReports::openKind(path)) {
     case OpenKind::Text:
-        Module1::NewDocumentWindow(frame_, path, path, 2, Module1::kEmpty);
+        frame_.newDocumentWindow(path, path, 2, Module1::kEmpty);
         return;
     case OpenKind::RichText:
-        Module1::NewDocumentWindow(frame_, path, path, 0, Module1::kEmpty);
+        frame_.newDocumentWindow(path, path, 0, Module1::kEmpty);
         break;
     case OpenKind::Shortcut:
         command2_->setToolTip(path);

@@ -13,7 +13,7 @@ DocumentFactory::DocumentFactory(ChildFactory& browsers) : browsers_(browsers) {
 
 DocumentFactory::~DocumentFactory() = default;
 
-BrowserChild* DocumentFactory::createBrowser(frmMain& frame, const QString& startingAddress)
+BrowserChild* DocumentFactory::createBrowser(BrowserHost& frame, const QString& startingAddress)
 {
     return browsers_.createBrowser(frame, startingAddress);
 }

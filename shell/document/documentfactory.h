@@ -16,7 +16,7 @@ public:
     explicit DocumentFactory(ChildFactory& browsers);
     ~DocumentFactory() override;
 
-    [[nodiscard]] BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) override;
+    [[nodiscard]] BrowserChild* createBrowser(BrowserHost& frame, const QString& startingAddress = QString()) override;
     [[nodiscard]] bool makesDocuments() const override { return true; }
     [[nodiscard]] DocumentChild* createDocument(frmMain& frame) override;
     void setOffline(bool offline) override { browsers_.setOffline(offline); }

@@ -85,7 +85,7 @@ public:
 
     bool documentsWithText = false;
 
-    shell::BrowserChild* createBrowser(frmMain& frame, const QString& startingAddress = QString()) override
+    shell::BrowserChild* createBrowser(BrowserHost& frame, const QString& startingAddress = QString()) override
     {
         auto* browser = new FakeBrowser;
         browser->starting = startingAddress;
