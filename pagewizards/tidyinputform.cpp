@@ -7,6 +7,7 @@
 #include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/verticalbarstands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <utility>
 
@@ -133,14 +133,8 @@ void TidyInputForm::fillPending()
 
 void TidyInputForm::fill(QPlainTextEdit* box, const QString& text)
 {
-    // A vertical scroll bar that comes once the text is in narrows the box and its
-    // lines are laid out again; so the bar stands while the text goes in, and a text
-    // that turns out to fit (cheap to lay out again) gives it back.
-    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
-    if (policy == Qt::ScrollBarAsNeeded)
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const platform::VerticalBarStands bar(box);
     box->setPlainText(text);
-    box->setVerticalScrollBarPolicy(policy);
 }
 
 QString TidyInputForm::output() const
