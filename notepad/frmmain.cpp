@@ -17,6 +17,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/widgets/verticalbarstands.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
 #include "documentdialogs/documentdialogs.h"
@@ -142,33 +143,30 @@ private:
 // goes in and then gets its font and its links would otherwise be laid out
 // at every step, and a text taller than the view again when the scroll bar
 // comes (twice, inside the toolkit): a long line without a break point is laid
-// out in time about the square of its length. So the scroll bar is shown
-// first; a text that turns out to fit the view, cheap to lay out again, gives
-// it back. Guards may nest: the outermost one lays out.
+// out in time about the square of its length. So the scroll bar stands while
+// the text goes in. Guards may nest: the outermost one lays out.
 class LayoutOnce {
 public:
-    explicit LayoutOnce(QTextEdit* edit) : edit_(edit), policy_(edit->verticalScrollBarPolicy())
+    explicit LayoutOnce(QTextEdit* edit) : edit_(edit), bar_(edit)
     {
-        if (policy_ == Qt::ScrollBarAsNeeded)
-            edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         page_ = edit_->document()->pageSize();
         edit_->document()->setPageSize(QSizeF(0, 0));
     }
     ~LayoutOnce()
     {
         // A view resized meanwhile has given the document its new page and
-        // laid it out; a view never shown has no page yet.
+        // laid it out; a view never shown has no page yet. The bar's policy
+        // comes back after this, once the text is laid out.
         QTextDocument* doc = edit_->document();
         if (doc->pageSize().isNull() && !page_.isNull())
             doc->setPageSize(page_);
-        edit_->setVerticalScrollBarPolicy(policy_);
     }
     LayoutOnce(const LayoutOnce&) = delete;
     LayoutOnce& operator=(const LayoutOnce&) = delete;
 
 private:
     QTextEdit* edit_;
-    Qt::ScrollBarPolicy policy_;
+    platform::VerticalBarStands bar_;
     QSizeF page_;
 };
 

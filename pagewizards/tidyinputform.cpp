@@ -7,6 +7,7 @@
 #include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/verticalbarstands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -103,13 +106,41 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     }
     // The first pass takes the text as handed over, not read back from the box, and
     // runs before the box is filled: the library's document tree and the box's copy
-    // of a big page are never held at once.
+    // of a big page are never held at once. The boxes are filled when the dialog is
+    // shown (or read before that).
+    pending_ = true;
     RunTidy(source);
-    MarkupInput->setPlainText(source);
+    pendingInput_ = source;
+}
+
+void TidyInputForm::showEvent(QShowEvent* event)
+{
+    // The boxes have had their sizes by now: children take theirs before the window
+    // is told it shows.
+    QDialog::showEvent(event);
+    fillPending();
+}
+
+void TidyInputForm::fillPending()
+{
+    if (!pending_)
+        return;
+    pending_ = false;
+    fill(MarkupInput, std::exchange(pendingInput_, QString()));
+    if (!pendingOutput_.isNull())
+        fill(MarkupOutput, std::exchange(pendingOutput_, QString()));
+}
+
+void TidyInputForm::fill(QPlainTextEdit* box, const QString& text)
+{
+    const platform::VerticalBarStands bar(box);
+    box->setPlainText(text);
 }
 
 QString TidyInputForm::output() const
 {
+    if (pending_)
+        return pendingOutput_.isNull() ? MarkupOutput->toPlainText() : pendingOutput_;
     return MarkupOutput->toPlainText();
 }
 
@@ -133,6 +164,7 @@ QString TidyInputForm::label() const
 
 void TidyInputForm::RunTidy()
 {
+    fillPending();
     RunTidy(MarkupInput->toPlainText());
 }
 
@@ -145,8 +177,12 @@ void TidyInputForm::RunTidy(const QString& input)
     // top of them.
     malloc_trim(0);
 #endif
-    if (pass.hasOutput)
-        MarkupOutput->setPlainText(pass.output);
+    if (pass.hasOutput) {
+        if (pending_)
+            pendingOutput_ = std::move(pass.output);
+        else
+            fill(MarkupOutput, pass.output);
+    }
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));
@@ -172,7 +208,7 @@ void TidyInputForm::Command2_Click()
 void TidyInputForm::Command1_Click()
 {
     // With no pass through, the output box is empty: the user's code stays.
-    QString text = MarkupOutput->toPlainText();
+    QString text = output();
     if (!text.isEmpty()) {
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         host_.setSourceText(text);

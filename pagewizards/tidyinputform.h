@@ -56,8 +56,14 @@ public:
 
     static constexpr const char* kW3cAddress = "https://www.w3.org/";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void RunTidy();
+    // Puts text in a box, laid out once for the width the box shows it at.
+    void fill(QPlainTextEdit* box, const QString& text);
+    void fillPending();
     void RunTidy(const QString& input);
     void openInNotepad(const QString& path);
 
@@ -74,6 +80,12 @@ private:
     // where a text box would lay each out as a paragraph; rows are formatted as shown.
     QListView* StatusInfo;
     TidyMessageModel* statusLines_;
+    // The first pass's code and cleaned code, until the boxes have the size they are
+    // shown at: a box lays out every line again when its width changes, and a hidden
+    // box gets its width when first shown.
+    QString pendingInput_;
+    QString pendingOutput_;
+    bool pending_ = false;
 };
 
 } // namespace htmleditor

@@ -8,7 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -275,6 +281,63 @@ TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreMemoryThanItsPass)
     });
     // Above the pass: the rows it keeps, the list's layout and the window's pixels.
     EXPECT_LT(dialog, 1.3 * pass) << "pass " << pass << " MB, dialog " << dialog << " MB";
+}
+
+// A box's layout goes over every line of its text in each pass, so a big page
+// costs one pass per box: filled for the width the box has once shown, not laid
+// out again when the dialog shows or when the vertical scroll bar comes.
+TEST(TidyDialog, EachBoxLaysOutABigPageOnce)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    host.text = messyPage(200 * 1024);
+    // A document's layout reports each pass over its lines with update(); the
+    // documents are met as the boxes make them (a layout being built is not yet
+    // one), and their layouts watched from when they are set, before any text goes in.
+    struct LayoutWatch : QObject {
+        QMap<const QAbstractTextDocumentLayout*, int> passes;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* doc = qobject_cast<QTextDocument*>(watched);
+            if (event->type() != QEvent::ChildAdded || !doc || watching.contains(doc))
+                return false;
+            watching << doc;
+            connect(doc, &QTextDocument::documentLayoutChanged, this, [this, doc] {
+                QAbstractTextDocumentLayout* layout = doc->documentLayout();
+                passes.insert(layout, 0);
+                connect(layout, &QAbstractTextDocumentLayout::update, this, [this, layout] {
+                    if (layout->document()->blockCount() > 1000)
+                        ++passes[layout];
+                });
+            });
+            return false;
+        }
+        QSet<QTextDocument*> watching;
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    {
+        TidyInputForm form(host, launcher, debug.path());
+        form.show();
+        form.grab(); // painted, and whatever the boxes had waiting has run
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(&watch);
+        for (const char* name : {"MarkupInput", "MarkupOutput"}) {
+            SCOPED_TRACE(name);
+            auto* box = form.findChild<QPlainTextEdit*>(name);
+            ASSERT_NE(box, nullptr);
+            ASSERT_GT(box->document()->blockCount(), 3000);
+            EXPECT_TRUE(box->verticalScrollBar()->isVisible()) << "the page does not fill the box";
+            EXPECT_EQ(watch.passes.value(box->document()->documentLayout(), -1), 1);
+            // Its first lines laid out to be drawn; filling it is no step to undo.
+            EXPECT_GT(box->document()->firstBlock().layout()->lineCount(), 0);
+            EXPECT_TRUE(box->document()->isUndoRedoEnabled());
+            EXPECT_EQ(box->document()->availableUndoSteps(), 0);
+        }
+        EXPECT_EQ(form.findChild<QPlainTextEdit*>("MarkupInput")->toPlainText(), host.text);
+    }
 }
 
 TEST(TidyDialog, BackupPassesSetAndNotepad)
