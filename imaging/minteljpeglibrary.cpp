@@ -180,6 +180,33 @@ QByteArray encode(const Rows& rows, int quality, const std::atomic_bool* cancel,
     return bytes;
 }
 
+// Encodes `rows` and writes the file whole; `message` says why not (empty when
+// cancelled).
+bool writeRows(const Rows& rows, const QString& path, int quality, const std::atomic_bool* cancel, QString* message)
+{
+    auto fail = [message](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    int code = 0;
+    char text[JMSG_LENGTH_MAX] = {};
+    Outcome outcome = Outcome::Written;
+    const QByteArray bytes = encode(rows, quality, cancel, &outcome, &code, text);
+    if (outcome == Outcome::Cancelled)
+        return fail(QString());
+    if (outcome == Outcome::InitFailed)
+        return fail(initFailedMessage(code));
+    if (outcome == Outcome::WriteFailed || bytes.isEmpty())
+        return fail(saveFailedMessage(path, QString::fromLocal8Bit(text) + QLatin1Char('.')));
+    QString reason;
+    if (!imaging::writeWholeFile(path, bytes, &reason))
+        return fail(saveFailedMessage(path, reason));
+    if (message)
+        message->clear();
+    return true;
+}
+
 } // namespace
 
 QString initFailedMessage(int code)
@@ -203,21 +230,7 @@ bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int
         return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
     if (const QString refused = refusalMessage(QSize(section.Width(), section.Height()), path); !refused.isEmpty())
         return fail(refused);
-
-    int code = 0;
-    char text[JMSG_LENGTH_MAX] = {};
-    Outcome outcome = Outcome::Written;
-    const QByteArray bytes = encode(sectionRows(section), quality, nullptr, &outcome, &code, text);
-    if (outcome == Outcome::InitFailed)
-        return fail(initFailedMessage(code));
-    if (outcome == Outcome::WriteFailed || bytes.isEmpty())
-        return fail(saveFailedMessage(path, QString::fromLocal8Bit(text) + QLatin1Char('.')));
-    QString reason;
-    if (!imaging::writeWholeFile(path, bytes, &reason))
-        return fail(saveFailedMessage(path, reason));
-    if (message)
-        message->clear();
-    return true;
+    return writeRows(sectionRows(section), path, quality, nullptr, message);
 }
 
 QString refusalMessage(const QSize& size, const QString& path)
@@ -242,22 +255,7 @@ bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QStr
         return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
     if (const QString refused = refusalMessage(picture.size(), path); !refused.isEmpty())
         return fail(refused);
-    int code = 0;
-    char text[JMSG_LENGTH_MAX] = {};
-    Outcome outcome = Outcome::Written;
-    const QByteArray bytes = encode(pictureRows(picture, picture.rect()), quality, cancel, &outcome, &code, text);
-    if (outcome == Outcome::Cancelled)
-        return fail(QString());
-    if (outcome == Outcome::InitFailed)
-        return fail(initFailedMessage(code));
-    if (outcome == Outcome::WriteFailed || bytes.isEmpty())
-        return fail(saveFailedMessage(path, QString::fromLocal8Bit(text) + QLatin1Char('.')));
-    QString reason;
-    if (!imaging::writeWholeFile(path, bytes, &reason))
-        return fail(saveFailedMessage(path, reason));
-    if (message)
-        message->clear();
-    return true;
+    return writeRows(pictureRows(picture, picture.rect()), path, quality, cancel, message);
 }
 
 QRect jpegLookSource(const QRect& area, const QSize& size)
