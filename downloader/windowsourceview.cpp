@@ -1,15 +1,14 @@
 #include "downloader/windowsourceview.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/behind.h"
 #include "platform/widgets/richtextbox.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -227,25 +226,18 @@ void SourceView::show(const QString& html)
     --own_;
     job_ = job;
 
-    QPointer<SourceView> self(this);
-    QThreadPool::globalInstance()->start([job, self, html] {
-        if (job->cancelled)
-            return;
-        if (plainLines(html, job->plain))
-            job->whole = colouring::colouring(job->plain, job->over, false);
-        else
-            job->plain = html;
-        // Back on the window's thread through the application, which outlives
-        // the view; a colouring gone by then drops the result.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [job, self] {
-                    if (self)
-                        self->computed(job);
-                },
-                Qt::QueuedConnection);
-    });
+    platform::runBehind(
+        this,
+        [job, html] {
+            if (job->cancelled)
+                return false;
+            if (plainLines(html, job->plain))
+                job->whole = colouring::colouring(job->plain, job->over, false);
+            else
+                job->plain = html;
+            return true;
+        },
+        [job](SourceView& view) { view.computed(job); });
 }
 
 void SourceView::computed(const std::shared_ptr<Job>& job)

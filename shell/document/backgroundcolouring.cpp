@@ -1,12 +1,12 @@
 #include "shell/document/backgroundcolouring.h"
 
-#include <QCoreApplication>
+#include "platform/core/behind.h"
+
 #include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,27 +50,20 @@ void BackgroundColouring::start(const QString& plain, const QTextCharFormat& ove
     job->linksWanted = std::move(linksWanted);
     job->first = first;
     job_ = job;
-    QPointer<BackgroundColouring> self(this);
-    QThreadPool::globalInstance()->start([job, self] {
-        if (job->cancelled)
-            return;
-        job->colouring = HtmlColouring::colouring(job->plain, job->over);
-        const HtmlColouring::ToDocument toDocument = HtmlColouring::paragraphPositions(job->plain);
-        for (const HtmlColouring::ColourRun& run : HtmlColouring::linkRuns(job->plain)) {
-            const int from = toDocument(run.start);
-            job->links.push_back({from, toDocument(run.start + run.length) - from, run.colour});
-        }
-        // Back on the window's thread, through the application (which outlives
-        // the window); a colouring gone by then drops the result.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [job, self] {
-                    if (self)
-                        self->computed(job);
-                },
-                Qt::QueuedConnection);
-    });
+    platform::runBehind(
+        this,
+        [job] {
+            if (job->cancelled)
+                return false;
+            job->colouring = HtmlColouring::colouring(job->plain, job->over);
+            const HtmlColouring::ToDocument toDocument = HtmlColouring::paragraphPositions(job->plain);
+            for (const HtmlColouring::ColourRun& run : HtmlColouring::linkRuns(job->plain)) {
+                const int from = toDocument(run.start);
+                job->links.push_back({from, toDocument(run.start + run.length) - from, run.colour});
+            }
+            return true;
+        },
+        [job](BackgroundColouring& colouring) { colouring.computed(job); });
 }
 
 void BackgroundColouring::cancel()
