@@ -2,6 +2,7 @@
 
 #include "insertdialogs/inserttarget.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/dropdownbox.h"
 #include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
@@ -30,19 +31,6 @@ constexpr int kBigH = 720;
 constexpr int kHolderW = 5895;
 constexpr int kHolderH = 3735;
 constexpr int kLastCell = 223;
-
-// A drop-down list that reports its opening before it opens.
-class DropDownList : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> dropDown;
-    void showPopup() override
-    {
-        if (dropDown)
-            dropDown();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 
@@ -94,7 +82,7 @@ frmSymbols::frmSymbols(InsertTarget& target, Style style, QWidget* owner)
     lblMessage1_ = new QLabel(QStringLiteral("Font:"), this);
     lblMessage1_->setObjectName(QStringLiteral("lblMessage1"));
     lblMessage1_->move(px(30), px(60));
-    auto* fonts = new DropDownList(this);
+    auto* fonts = new platform::DropDownBox(this);
     fonts->dropDown = [this] { cboFonts_DropDown(); };
     cboFonts_ = fonts;
     cboFonts_->setObjectName(QStringLiteral("cboFonts"));

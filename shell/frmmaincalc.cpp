@@ -4,6 +4,7 @@
 
 #include "calculator/combodatalist.h"
 #include "calculator/scientific.h"
+#include "platform/widgets/dropdownbox.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/childwindow.h"
 #include "shell/framecalchost.h"
@@ -12,30 +13,10 @@
 #include <QPushButton>
 #include <QToolBar>
 
-#include <functional>
-
-namespace {
-
-// A combo box that reports the opening of its list before it opens.
-class DropDownBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> dropDown;
-
-    void showPopup() override
-    {
-        if (dropDown)
-            dropDown();
-        QComboBox::showPopup();
-    }
-};
-
-} // namespace
-
 // The value box and its "GO" button in the band's second toolbar.
 void frmMain::createCalculatorBox()
 {
-    auto* box = new DropDownBox(toolbar2_);
+    auto* box = new platform::DropDownBox(toolbar2_);
     box->setObjectName(QStringLiteral("Combo2"));
     box->setEditable(true);
     box->setMinimumWidth(150);
