@@ -14,6 +14,10 @@
 #include <map>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace HtmlColouring {
 
 namespace {
@@ -722,9 +726,30 @@ void applyColouring(QTextDocument& document, const Colouring& colouring)
     cursor.endEditBlock();
 }
 
+namespace {
+
+// A document grows its text and its table of pieces by reallocating them. Once
+// the process has freed a large block, the allocator keeps blocks up to that
+// size (up to 32 MB) in its heap, where growing one means copying the whole
+// store into memory never touched before: for a page of a few megabytes a
+// single write then holds the window for 50 to 100 ms. With a fixed threshold,
+// a block over 1 MB that the heap has no free room for is mapped on its own
+// and grows by remapping its pages, without a copy. Set once, for the whole
+// process.
+void growLargeBlocksInPlace()
+{
+#ifdef __GLIBC__
+    static const bool set = mallopt(M_MMAP_THRESHOLD, 1024 * 1024) == 1;
+    Q_UNUSED(set);
+#endif
+}
+
+} // namespace
+
 ColouredWriter::ColouredWriter(const QString& plain, const Colouring& colouring, int from)
     : plain_(plain), colouring_(colouring)
 {
+    growLargeBlocksInPlace();
     // Past the whole runs before `from`, into the one that holds it; the text is
     // walked as far, a CR LF being one position.
     int runStart = 0;

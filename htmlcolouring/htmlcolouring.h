@@ -167,7 +167,9 @@ void fillDocument(QTextDocument& document, const QString& plain, const Colouring
 
 // Writes `plain` in the colouring's formats at a cursor, a part at a time, so
 // that a large text can go into a shown document between events. Both `plain`
-// and `colouring` must outlive the writer.
+// and `colouring` must outlive the writer. The first writer fixes the size over
+// which the process's allocator maps blocks on their own (1 MB), so that the
+// document's stores grow without being copied whole.
 class ColouredWriter {
 public:
     // Starts at the document position `from` of the colouring.

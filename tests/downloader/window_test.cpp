@@ -41,7 +41,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 using downloader::frmMain;
@@ -904,18 +908,43 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
         second.setPosition(2);
         startColour = second.charFormat().foreground().color();
     });
+    // A process that has let go of a large block, as reading a large page
+    // does, has the allocator keep blocks up to that size in its own heap.
+    void* volatile block = std::malloc(24 << 20);
+    std::free(block);
+    // Between event-loop turns: the longest wait, and the most fresh memory the
+    // window's thread took in during one turn (pages it touched for the first
+    // time, which is what copying a grown store into new memory costs).
+    auto freshPages = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
     QElapsedTimer beat;
     qint64 longest = 0;
+    long mostPages = 0, pages = freshPages();
+    auto turn = [&] {
+        longest = std::max(longest, beat.restart());
+        const long now = freshPages();
+        mostPages = std::max(mostPages, now - pages);
+        pages = now;
+    };
     QTimer tick;
     tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    QObject::connect(&tick, &QTimer::timeout, turn);
     beat.start();
     tick.start();
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
     ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }, 60000));
-    longest = std::max(longest, beat.elapsed());
+    turn();
     tick.stop();
     EXPECT_LE(longest, 250) << "the window's events waited this long (ms)";
+    // The view's text takes two bytes a character. A turn that took in half as
+    // much fresh memory again copied a store the document grew whole into new
+    // memory: a copy that grows with the page (on a 5 MB page it alone held
+    // the window over 100 ms).
+    EXPECT_LT(mostPages * sysconf(_SC_PAGESIZE), qint64(text->document()->characterCount()) * 3)
+        << "fresh pages taken in by one turn: " << mostPages;
     EXPECT_EQ(startColour, platform::rtf::colorFromNumber(HtmlColouring::kTag));
 
     const QString plain = text->Text();
