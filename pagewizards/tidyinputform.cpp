@@ -138,7 +138,8 @@ void TidyInputForm::RunTidy()
 
 void TidyInputForm::RunTidy(const QString& input)
 {
-    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed);
+    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed,
+                                        TidyPass::Form::Utf8);
 #ifdef __GLIBC__
     // The library's document tree went in millions of small pieces, which the heap
     // keeps for later; handed back now, the text boxes of a big page do not stand on
@@ -146,7 +147,7 @@ void TidyInputForm::RunTidy(const QString& input)
     malloc_trim(0);
 #endif
     if (pass.hasOutput)
-        MarkupOutput->setPlainText(std::exchange(pass.output, QString()));
+        MarkupOutput->setUtf8(std::exchange(pass.utf8Output, QByteArray()));
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));

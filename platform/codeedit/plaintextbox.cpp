@@ -55,7 +55,11 @@ void PlainTextBox::changeEvent(QEvent* event)
 
 void PlainTextBox::setPlainText(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
+    setUtf8(text.toUtf8());
+}
+
+void PlainTextBox::setUtf8(const QByteArray& bytes)
+{
     // Collected, the new text would be kept a second time in the undo history.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
     // Told of the insertion, the widget would copy the whole text for its change

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -19,6 +20,8 @@ public:
     // Replaces the whole text, caret at its start. Not a step the user can undo:
     // the undo history starts again from the new text.
     void setPlainText(const QString& text);
+    // The same from text already in UTF-8, as the box holds it: nothing converted.
+    void setUtf8(const QByteArray& bytes);
     // The text exactly as held, line ends as they came or were typed.
     [[nodiscard]] QString toPlainText() const;
 

@@ -199,6 +199,12 @@ TEST(TidyPass, EveryCharacterOfABigPageReadsBackWhole)
         ASSERT_TRUE(pass.hasOutput);
         EXPECT_TRUE(withoutSpaces(pass.output).contains("<p>" + withoutSpaces(expected) + "</p>"))
             << qPrintable(pass.output.left(300));
+        // Asked for as UTF-8, the same page byte for byte.
+        const TidyPassResult bytes = TidyPass::run("<p>" + text + "</p>", config, QString(),
+                                                   TidyPass::LineBreaks::AsConfigured, TidyPass::Form::Utf8);
+        ASSERT_TRUE(bytes.hasOutput);
+        EXPECT_TRUE(bytes.output.isEmpty());
+        EXPECT_TRUE(bytes.utf8Output == pass.output.toUtf8()) << "the page differs as UTF-8";
     }
 }
 
