@@ -2,19 +2,18 @@
 
 #include "pagewizards/tidypass.h"
 
+#include "platform/codeedit/plaintextbox.h"
 #include "platform/core/launcher.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
-#include "platform/widgets/verticalbarstands.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <utility>
@@ -54,8 +53,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     auto* view = new QPushButton(QStringLiteral("View.."), this);
     place(view, "Browse4Error", 7320, 390, 1035, 315);
     place(new QLabel(QStringLiteral("Input code:"), this), "Label2", 60, 720, 2655, 195);
-    MarkupInput = new QPlainTextEdit(this);
-    MarkupInput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MarkupInput = new platform::PlainTextBox(this);
     place(MarkupInput, "MarkupInput", 30, 960, 8325, 2085);
     auto* xhtml = new QPushButton(QStringLiteral("xhtml"), this);
     xhtml->setToolTip(QStringLiteral("Output xhtml 1.0 "));
@@ -65,8 +63,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     place(html, "DoTidyStrings1", 6960, 2370, 1095, 375);
     Label3 = new QLabel(QStringLiteral("Output code"), this);
     place(Label3, "Label3", 30, 3120, 2775, 195);
-    MarkupOutput = new QPlainTextEdit(this);
-    MarkupOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MarkupOutput = new platform::PlainTextBox(this);
     place(MarkupOutput, "MarkupOutput", 30, 3390, 8325, 2055);
     auto* set = new QPushButton(QStringLiteral("Set"), this);
     place(set, "Command1", 6990, 4800, 1065, 345);
@@ -106,41 +103,13 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     }
     // The first pass takes the text as handed over, not read back from the box, and
     // runs before the box is filled: the library's document tree and the box's copy
-    // of a big page are never held at once. The boxes are filled when the dialog is
-    // shown (or read before that).
-    pending_ = true;
+    // of a big page are never held at once.
     RunTidy(source);
-    pendingInput_ = source;
-}
-
-void TidyInputForm::showEvent(QShowEvent* event)
-{
-    // The boxes have had their sizes by now: children take theirs before the window
-    // is told it shows.
-    QDialog::showEvent(event);
-    fillPending();
-}
-
-void TidyInputForm::fillPending()
-{
-    if (!pending_)
-        return;
-    pending_ = false;
-    fill(MarkupInput, std::exchange(pendingInput_, QString()));
-    if (!pendingOutput_.isNull())
-        fill(MarkupOutput, std::exchange(pendingOutput_, QString()));
-}
-
-void TidyInputForm::fill(QPlainTextEdit* box, const QString& text)
-{
-    const platform::VerticalBarStands bar(box);
-    box->setPlainText(text);
+    MarkupInput->setPlainText(source);
 }
 
 QString TidyInputForm::output() const
 {
-    if (pending_)
-        return pendingOutput_.isNull() ? MarkupOutput->toPlainText() : pendingOutput_;
     return MarkupOutput->toPlainText();
 }
 
@@ -164,25 +133,21 @@ QString TidyInputForm::label() const
 
 void TidyInputForm::RunTidy()
 {
-    fillPending();
     RunTidy(MarkupInput->toPlainText());
 }
 
 void TidyInputForm::RunTidy(const QString& input)
 {
-    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed);
+    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed,
+                                        TidyPass::Form::Utf8);
 #ifdef __GLIBC__
     // The library's document tree went in millions of small pieces, which the heap
     // keeps for later; handed back now, the text boxes of a big page do not stand on
     // top of them.
     malloc_trim(0);
 #endif
-    if (pass.hasOutput) {
-        if (pending_)
-            pendingOutput_ = std::move(pass.output);
-        else
-            fill(MarkupOutput, pass.output);
-    }
+    if (pass.hasOutput)
+        MarkupOutput->setUtf8(std::exchange(pass.utf8Output, QByteArray()));
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));

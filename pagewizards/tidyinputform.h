@@ -7,11 +7,11 @@
 class QLabel;
 class QListView;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace platform {
 class Launcher;
+class PlainTextBox;
 }
 
 namespace htmleditor {
@@ -56,14 +56,8 @@ public:
 
     static constexpr const char* kW3cAddress = "https://www.w3.org/";
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void RunTidy();
-    // Puts text in a box, laid out once for the width the box shows it at.
-    void fill(QPlainTextEdit* box, const QString& text);
-    void fillPending();
     void RunTidy(const QString& input);
     void openInNotepad(const QString& path);
 
@@ -73,19 +67,15 @@ private:
     wizards::Build build_;
     QLineEdit* ConfigFile;
     QLineEdit* ErrorFile;
-    QPlainTextEdit* MarkupInput;
+    // A big page's code and cleaned code: boxes that keep a text in one buffer and
+    // lay out only the lines in view, so filling one costs about a copy of the page.
+    platform::PlainTextBox* MarkupInput;
     QLabel* Label3;
-    QPlainTextEdit* MarkupOutput;
+    platform::PlainTextBox* MarkupOutput;
     // One row per message: a messy page gives millions, which a list shows at once
     // where a text box would lay each out as a paragraph; rows are formatted as shown.
     QListView* StatusInfo;
     TidyMessageModel* statusLines_;
-    // The first pass's code and cleaned code, until the boxes have the size they are
-    // shown at: a box lays out every line again when its width changes, and a hidden
-    // box gets its width when first shown.
-    QString pendingInput_;
-    QString pendingOutput_;
-    bool pending_ = false;
 };
 
 } // namespace htmleditor

@@ -98,17 +98,18 @@ struct PageSource {
 };
 
 // The cleaned page read straight into the text it becomes, a block of bytes at a
-// time, without a whole copy of it in UTF-8 beside the text.
+// time, without a whole copy of it in UTF-8 beside the text; or kept as UTF-8.
 struct PageSink {
-    QString& text;
+    QString* text;
+    QByteArray* utf8;
     bool lineFeeds;
     bool carriageReturn = false; // a CR that may start a CR LF
     QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
     std::array<char, 64 * 1024> bytes{};
     std::size_t size = 0;
 
-    PageSink(QString& target, TidyPass::LineBreaks breaks)
-        : text(target), lineFeeds(breaks == TidyPass::LineBreaks::LineFeed)
+    PageSink(QString* target, QByteArray* utf8Target, TidyPass::LineBreaks breaks)
+        : text(target), utf8(utf8Target), lineFeeds(breaks == TidyPass::LineBreaks::LineFeed)
     {
     }
 
@@ -143,6 +144,11 @@ struct PageSink {
     // A character split over the end of the block waits for the next block.
     void flush(bool last)
     {
+        if (utf8) {
+            utf8->append(bytes.data(), static_cast<qsizetype>(size));
+            size = 0;
+            return;
+        }
         std::size_t cut = size;
         if (!last) {
             std::size_t lead = size;
@@ -155,10 +161,10 @@ struct PageSink {
                     cut = lead - 1;
             }
         }
-        const qsizetype old = text.size();
-        text.resize(old + decoder.requiredSpace(static_cast<qsizetype>(cut)));
-        const QChar* written = decoder.appendToBuffer(text.data() + old, QByteArrayView(bytes.data(), static_cast<qsizetype>(cut)));
-        text.resize(written - text.constData());
+        const qsizetype old = text->size();
+        text->resize(old + decoder.requiredSpace(static_cast<qsizetype>(cut)));
+        const QChar* written = decoder.appendToBuffer(text->data() + old, QByteArrayView(bytes.data(), static_cast<qsizetype>(cut)));
+        text->resize(written - text->constData());
         std::memmove(bytes.data(), bytes.data() + cut, size - cut);
         size -= cut;
     }
@@ -174,7 +180,7 @@ QString TidyPass::messageLine(int level, int line, int column, const QString& te
 }
 
 TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
-                             LineBreaks lineBreaks)
+                             LineBreaks lineBreaks, Form form)
 {
     TidyPassResult result;
     PassState state;
@@ -216,17 +222,24 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         tidyOptSetInt(doc.get(), TidyOutputBOM, TidyNoState);
         // Room for about what came in: growing a text of tens of megabytes step by
         // step copies it each time; the room left over is handed back at the end.
-        result.output.reserve(markup.size() + markup.size() / 4 + 1024);
-        PageSink page(result.output, lineBreaks);
+        const qsizetype room = markup.size() + markup.size() / 4 + 1024;
+        const bool asUtf8 = form == Form::Utf8;
+        if (asUtf8)
+            result.utf8Output.reserve(room);
+        else
+            result.output.reserve(room);
+        PageSink page(asUtf8 ? nullptr : &result.output, asUtf8 ? &result.utf8Output : nullptr, lineBreaks);
         TidyOutputSink output;
         tidyInitSink(&output, &page, &PageSink::putByte);
         const int saved = tidySaveSink(doc.get(), &output);
         if (saved >= 0) {
             page.finish();
             result.output.squeeze();
+            result.utf8Output.squeeze();
             result.hasOutput = true;
         } else {
             result.output.clear();
+            result.utf8Output.clear();
             status = saved;
         }
     }

@@ -2,25 +2,27 @@
 #include "pagewizards/tidypass.h"
 #include "tests/support/captions.h"
 
+#include "platform/codeedit/plaintextbox.h"
 #include "platform/core/launcher.h"
 #include "platform/widgets/messagebox.h"
 #include "tests/support/recording.h"
 
 #include <QDir>
 #include <QFile>
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QImage>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+
+#include <time.h>
 
 #include <malloc.h>
 
@@ -197,6 +199,12 @@ TEST(TidyPass, EveryCharacterOfABigPageReadsBackWhole)
         ASSERT_TRUE(pass.hasOutput);
         EXPECT_TRUE(withoutSpaces(pass.output).contains("<p>" + withoutSpaces(expected) + "</p>"))
             << qPrintable(pass.output.left(300));
+        // Asked for as UTF-8, the same page byte for byte.
+        const TidyPassResult bytes = TidyPass::run("<p>" + text + "</p>", config, QString(),
+                                                   TidyPass::LineBreaks::AsConfigured, TidyPass::Form::Utf8);
+        ASSERT_TRUE(bytes.hasOutput);
+        EXPECT_TRUE(bytes.output.isEmpty());
+        EXPECT_TRUE(bytes.utf8Output == pass.output.toUtf8()) << "the page differs as UTF-8";
     }
 }
 
@@ -254,90 +262,112 @@ TEST(TidyPass, MessagesOfABigPageAreHeldInAFewBytesEachAndReadAsReported)
         ASSERT_EQ(pass.messages.lineText(row), reported[row]) << "row " << row;
 }
 
-// The dialog holds a big page three times over (the code, the cleaned code, the
-// messages); built on top of what the library's document tree left in the heap, it
-// cost half as much again as the pass itself (twice as much on a 20 MB page).
-TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreMemoryThanItsPass)
+// Processor time of this process so far, in seconds: on a busy machine it says
+// more than the clock.
+double processorSeconds()
 {
-    DebugFolder debug;
-    QTemporaryDir install;
-    platform::Launcher launcher(install.path());
-    FakeHost host;
-    host.mark = true; // no backup needed here
-    {
-        // The first window of the process loads fonts and styles once for all.
-        TidyInputForm small(host, launcher, debug.path());
-        small.show();
-    }
-    host.text = messyPage(1024 * 1024);
-    const double pass = peakGrowthMb([&] {
-        (void)TidyPass::run(host.text, QDir(debug.path()).filePath("Config.cfg"),
-                            QDir(debug.path()).filePath("Report.txt"));
-    });
-    ASSERT_GT(pass, 5.0) << "the pass is measured";
-    const double dialog = peakGrowthMb([&] {
-        TidyInputForm form(host, launcher, debug.path());
-        form.show();
-    });
-    // Above the pass: the rows it keeps, the list's layout and the window's pixels.
-    EXPECT_LT(dialog, 1.3 * pass) << "pass " << pass << " MB, dialog " << dialog << " MB";
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// A box's layout goes over every line of its text in each pass, so a big page
-// costs one pass per box: filled for the width the box has once shown, not laid
-// out again when the dialog shows or when the vertical scroll bar comes.
-TEST(TidyDialog, EachBoxLaysOutABigPageOnce)
+// The dialog holds a big page three times over (the code, the cleaned code, the
+// messages); built on top of what the library's document tree left in the heap, it
+// cost half as much again as the pass itself (twice as much on a 20 MB page). And
+// its two boxes, filled and drawn, took more than half as long again as the pass:
+// a box that made a paragraph of every line went over the whole page more than once.
+TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreThanItsPass)
 {
     DebugFolder debug;
     QTemporaryDir install;
     platform::Launcher launcher(install.path());
     FakeHost host;
     host.mark = true; // no backup needed here
-    host.text = messyPage(200 * 1024);
-    // A document's layout reports each pass over its lines with update(); the
-    // documents are met as the boxes make them (a layout being built is not yet
-    // one), and their layouts watched from when they are set, before any text goes in.
-    struct LayoutWatch : QObject {
-        QMap<const QAbstractTextDocumentLayout*, int> passes;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            auto* doc = qobject_cast<QTextDocument*>(watched);
-            if (event->type() != QEvent::ChildAdded || !doc || watching.contains(doc))
-                return false;
-            watching << doc;
-            connect(doc, &QTextDocument::documentLayoutChanged, this, [this, doc] {
-                QAbstractTextDocumentLayout* layout = doc->documentLayout();
-                passes.insert(layout, 0);
-                connect(layout, &QAbstractTextDocumentLayout::update, this, [this, layout] {
-                    if (layout->document()->blockCount() > 1000)
-                        ++passes[layout];
-                });
-            });
-            return false;
-        }
-        QSet<QTextDocument*> watching;
-    } watch;
-    QCoreApplication::instance()->installEventFilter(&watch);
-    {
-        TidyInputForm form(host, launcher, debug.path());
-        form.show();
-        form.grab(); // painted, and whatever the boxes had waiting has run
-        QCoreApplication::processEvents();
-        QCoreApplication::instance()->removeEventFilter(&watch);
-        for (const char* name : {"MarkupInput", "MarkupOutput"}) {
-            SCOPED_TRACE(name);
-            auto* box = form.findChild<QPlainTextEdit*>(name);
-            ASSERT_NE(box, nullptr);
-            ASSERT_GT(box->document()->blockCount(), 3000);
-            EXPECT_TRUE(box->verticalScrollBar()->isVisible()) << "the page does not fill the box";
-            EXPECT_EQ(watch.passes.value(box->document()->documentLayout(), -1), 1);
-            // Its first lines laid out to be drawn; filling it is no step to undo.
-            EXPECT_GT(box->document()->firstBlock().layout()->lineCount(), 0);
-            EXPECT_TRUE(box->document()->isUndoRedoEnabled());
-            EXPECT_EQ(box->document()->availableUndoSteps(), 0);
-        }
-        EXPECT_EQ(form.findChild<QPlainTextEdit*>("MarkupInput")->toPlainText(), host.text);
+    const QString page = messyPage(1024 * 1024);
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    const QString report = QDir(debug.path()).filePath("Report.txt");
+    // Opens the dialog on a code, shown and drawn as the user first sees it; its
+    // processor time, and how far the memory peaks.
+    auto open = [&](const QString& code, double& mb) {
+        host.text = code;
+        std::unique_ptr<TidyInputForm> form; // closing it is not counted
+        const double started = processorSeconds();
+        mb = peakGrowthMb([&] {
+            form = std::make_unique<TidyInputForm>(host, launcher, debug.path());
+            form->show();
+            form->grab();
+        });
+        return processorSeconds() - started;
+    };
+    double unused = 0;
+    open(QStringLiteral("<p>one"), unused); // the first window loads fonts and styles for all
+    // By turns, the best of three of each: a busy machine slows one run, not all. A
+    // window on a one-line code gives what any window costs, whatever its page.
+    double passMb = 1e30, passTime = 1e30, dialogMb = 1e30, dialogTime = 1e30, windowTime = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        const double started = processorSeconds();
+        double mb = peakGrowthMb([&] { (void)TidyPass::run(page, config, report, TidyPass::LineBreaks::LineFeed); });
+        passTime = std::min(passTime, processorSeconds() - started);
+        passMb = std::min(passMb, mb);
+        windowTime = std::min(windowTime, open(QStringLiteral("<p>one"), unused));
+        dialogTime = std::min(dialogTime, open(page, mb));
+        dialogMb = std::min(dialogMb, mb);
     }
+    ASSERT_GT(passMb, 5.0) << "the pass is measured";
+    // Above the pass: the rows it keeps, the list's layout, the boxes' texts and the
+    // window's pixels.
+    EXPECT_LT(dialogMb, 1.3 * passMb) << "pass " << passMb << " MB, dialog " << dialogMb << " MB";
+    EXPECT_LT(dialogTime - windowTime, 1.2 * passTime)
+        << "pass " << passTime << " s, dialog " << dialogTime << " s, of which the window " << windowTime << " s";
+}
+
+// Each box shows its page exactly, line ends and characters beyond the basic plane
+// as they came, draws the first lines as soon as it is shown, and filling it is no
+// step the user can undo; a code edited in the input box is what HTML cleans next.
+TEST(TidyDialog, EachBoxShowsABigPageExactly)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true; // no backup needed here
+    host.text = QStringLiteral("<html><head><title>\u00e9t\u00e9 \U0001F600</title></head><body>\r\n") +
+                messyPage(200 * 1024).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    const QString report = QDir(debug.path()).filePath("Other.txt");
+    const QString cleaned = TidyPass::run(host.text, config, report, TidyPass::LineBreaks::LineFeed).output;
+    ASSERT_TRUE(cleaned.contains(QStringLiteral("\U0001F600")));
+
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    const QList<std::pair<const char*, QString>> boxes = {{"MarkupInput", host.text}, {"MarkupOutput", cleaned}};
+    for (const auto& [name, page] : boxes) {
+        SCOPED_TRACE(name);
+        auto* box = form.findChild<platform::PlainTextBox*>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->toPlainText() == page) << "the box holds the page exactly";
+        // Undone, the fill would leave the box empty.
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(box->toPlainText() == page) << "filling the box was an undo step";
+        EXPECT_TRUE(box->verticalScrollBar()->isVisible()) << "the page does not fill the box";
+        // Drawn: the first lines show the text's colour in the box's top left.
+        const QImage shown = box->viewport()->grab().toImage();
+        const QColor ink = box->palette().color(QPalette::Text);
+        int inked = 0;
+        for (int y = 0; y < shown.height() / 3; ++y)
+            for (int x = 0; x < shown.width() / 3; ++x)
+                inked += qGray(shown.pixel(x, y)) < (qGray(ink.rgb()) + 255) / 2 ? 1 : 0;
+        EXPECT_GT(inked, 100) << "the first lines are not drawn";
+    }
+    // Typed into, the input box is what the next pass takes; typing is undone again.
+    auto* input = form.findChild<platform::PlainTextBox*>("MarkupInput");
+    QTest::keyClicks(input, QStringLiteral("<b>"));
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("<b>") + host.text);
+    form.DoTidyStrings1_Click();
+    EXPECT_EQ(form.output(), TidyPass::run(QStringLiteral("<b>") + host.text, config, report,
+                                           TidyPass::LineBreaks::LineFeed).output);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(input->toPlainText() == host.text) << "typing is not undone";
 }
 
 TEST(TidyDialog, BackupPassesSetAndNotepad)
