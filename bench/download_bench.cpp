@@ -2,9 +2,10 @@
 // (HTTP) and from pyftpdlib (FTP), five runs each from the same server process; the
 // median and the worst run are reported, since a single slow run is what a user
 // notices. The two clients take turns going first, so neither always follows the
-// other's writes. Beside the times: the CPU each client and the server used per run
-// (a slow run with little CPU waited; one with much CPU on a loaded machine queued
-// for it) and the load average. Outputs are compared by hash.
+// other's writes; every run counts. Beside the times: the CPU each client and the server
+// used per run (a slow run with little CPU waited; one with much CPU on a loaded machine
+// queued for it), how long the engine waited for a processor, the whole machine's stalls
+// during each run and the load average. Outputs are compared by hash.
 // Usage: download_bench [megabytes, default 1024] [runs, default 5]
 // [folder for the downloaded files, default a temporary folder beside the source]
 #include "downloader/downloadtext.h"
@@ -94,18 +95,79 @@ QByteArray loadAverage()
     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
+// Seconds of "some task stalled" from one of the kernel's pressure files (cpu, io, memory).
+double pressure(const char* what)
+{
+    QFile f(QStringLiteral("/proc/pressure/%1").arg(QLatin1String(what)));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray first = f.readLine();
+    const qsizetype at = first.indexOf("total=");
+    return at < 0 ? 0 : first.mid(at + 6).trimmed().toDouble() / 1e6;
+}
+
+qint64 vmstat(const char* name)
+{
+    QFile f(QStringLiteral("/proc/vmstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(name) + ' ';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).toLongLong();
+    return 0;
+}
+
+// Seconds the calling thread ran and waited for a processor.
+std::pair<double, double> threadSched()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QList<QByteArray> v = f.readAll().trimmed().split(' ');
+    return v.size() < 2 ? std::pair<double, double>{0, 0} : std::pair<double, double>{v[0].toDouble() / 1e9, v[1].toDouble() / 1e9};
+}
+
+// What the rest of the machine did during a run: its stalls and the dirty pages waiting for
+// the disk at the start. A slow run with stalls beside it was held up by others.
+struct SystemState {
+    double cpuStall = pressure("cpu"), ioStall = pressure("io"), memoryStall = pressure("memory");
+    qint64 dirtyPages = vmstat("nr_dirty") + vmstat("nr_writeback");
+};
+
+// The last run's details, printed beside its time.
+QByteArray runDetail;
+
+void describe(const SystemState& before, double cpu, double firstByte, std::pair<double, double> sched)
+{
+    const SystemState after;
+    QString own = QStringLiteral("CPU %1 s").arg(cpu, 0, 'f', 2);
+    if (firstByte >= 0)
+        own += QStringLiteral(", first byte after %1 s, waited for a processor %2 s").arg(firstByte, 0, 'f', 3).arg(sched.second, 0, 'f', 2);
+    runDetail = QStringLiteral("%1; machine stalls: processor %2 s, disk %3 s, memory %4 s; %5 MB dirty at the start")
+                    .arg(own)
+                    .arg(after.cpuStall - before.cpuStall, 0, 'f', 2)
+                    .arg(after.ioStall - before.ioStall, 0, 'f', 2)
+                    .arg(after.memoryStall - before.memoryStall, 0, 'f', 2)
+                    .arg(before.dirtyPages * sysconf(_SC_PAGESIZE) / 1048576)
+                    .toLatin1();
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-// Every run starts with no dirty pages of earlier runs waiting for the disk: otherwise the
-// run after a large write pays for its predecessor's writeback (the kernel throttles a
-// writer once too many pages are dirty), and a single slow run says nothing of its program.
-void settle(const QString& out)
+// Every timed run, of either client, starts from the same state: both clients' earlier
+// outputs deleted and nothing of theirs waiting for the disk. Otherwise a run pays for its
+// predecessor's writeback (the kernel throttles a writer once too many pages are dirty)
+// or finds less free memory than the run before it, and a single slow run says nothing of
+// its program. Done before the clock starts.
+void settle(const QStringList& outputs)
 {
-    QFile::remove(out);
+    for (const QString& out : outputs)
+        QFile::remove(out);
     ::sync();
 }
 
@@ -114,8 +176,8 @@ double clientCpu = 0;
 
 double runCurl(const QString& url, const QString& out)
 {
-    settle(out);
     const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+    const SystemState state;
     QElapsedTimer clock;
     clock.start();
     QProcess curl;
@@ -123,6 +185,7 @@ double runCurl(const QString& url, const QString& out)
     curl.waitForFinished(-1);
     const double seconds = clock.elapsed() / 1000.0;
     clientCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+    describe(state, clientCpu, -1, {0, 0});
     return seconds;
 }
 
@@ -132,13 +195,16 @@ double longestPause = 0;
 
 double runHttp(const QString& url, const QString& out, bool* ok)
 {
-    settle(out);
     HttpDownload d;
     QEventLoop loop;
     QElapsedTimer sincePiece;
     sincePiece.start();
     longestPause = 0;
+    double firstByte = -1;
+    QElapsedTimer clock;
     QObject::connect(&d, &HttpDownload::progress, &loop, [&](qint64) {
+        if (firstByte < 0)
+            firstByte = clock.nsecsElapsed() / 1e9;
         longestPause = std::max(longestPause, sincePiece.nsecsElapsed() / 1e9);
         sincePiece.start();
     });
@@ -148,7 +214,8 @@ double runHttp(const QString& url, const QString& out, bool* ok)
         loop.quit();
     });
     const double cpu = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer clock;
+    const SystemState state;
+    const auto sched = threadSched();
     clock.start();
     HttpDownload::Job job;
     job.url = url;
@@ -158,13 +225,14 @@ double runHttp(const QString& url, const QString& out, bool* ok)
     loop.exec();
     const double seconds = clock.elapsed() / 1000.0;
     clientCpu = cpuSeconds(RUSAGE_SELF) - cpu;
+    const auto schedAfter = threadSched();
+    describe(state, clientCpu, firstByte, {schedAfter.first - sched.first, schedAfter.second - sched.second});
     *ok = outcome == HttpDownload::Outcome::Completed;
     return seconds;
 }
 
 double runFtp(const QString& url, const QString& out, bool* ok)
 {
-    settle(out);
     FtpDownloadJob::Setup s;
     s.address = *DownloadAddress::splitFtp(url, QStringLiteral("bench@example.invalid"));
     s.targetFile = out;
@@ -181,18 +249,26 @@ double runFtp(const QString& url, const QString& out, bool* ok)
     QElapsedTimer sincePiece;
     sincePiece.start();
     longestPause = 0;
+    double firstByte = -1;
+    QElapsedTimer clock;
+    std::pair<double, double> schedStart, schedEnd;
+    QObject::connect(&job, &QThread::started, &job, [&] { schedStart = threadSched(); }, Qt::DirectConnection);
+    QObject::connect(&job, &QThread::finished, &job, [&] { schedEnd = threadSched(); }, Qt::DirectConnection);
     QObject::connect(&job, &FtpDownloadJob::downloadProgress, &loop, [&](qint64) {
+        if (firstByte < 0)
+            firstByte = clock.nsecsElapsed() / 1e9;
         longestPause = std::max(longestPause, sincePiece.nsecsElapsed() / 1e9);
         sincePiece.start();
     });
     const double cpu = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer clock;
+    const SystemState state;
     clock.start();
     job.start();
     loop.exec();
     job.wait();
     const double seconds = clock.elapsed() / 1000.0;
     clientCpu = cpuSeconds(RUSAGE_SELF) - cpu;
+    describe(state, clientCpu, firstByte, {schedEnd.first - schedStart.first, schedEnd.second - schedStart.second});
     *ok = outcome == FtpDownloadJob::Outcome::Completed;
     return seconds;
 }
@@ -231,35 +307,30 @@ void report(const char* what, qint64 bytes, const Runs& engine, const Runs& curl
                 what, e, mb / e, c, mb / c, c / e, ew, cw, cw / ew, c / ew, same ? "identical" : "DIFFER");
 }
 
-// Runs both clients against one server, taking turns at going first. Each client's first
-// run is a warm-up that is shown but not counted: it alone has no earlier output of its
-// own to delete and must take a gigabyte of memory from the page cache for its file, and
-// the run right after the source file was made was repeatedly the slowest of all.
+// Runs both clients against one server, taking turns at going first. Every run counts,
+// the first of each client too: curl starts a fresh process for every run, and the
+// engine's first download in a process was measured to be no slower than its later ones
+// (Qt's first use of the network costs a few milliseconds before the first byte).
 template <typename Engine>
 void compare(const char* what, qint64 bytes, int runs, qint64 serverPid, const QByteArray& want, const QString& url,
              const QString& engineOut, const QString& curlOut, Engine engineRun)
 {
     Runs engine, curl;
     bool same = true;
-    {
-        bool ok = false;
-        const double e = engineRun(url, engineOut, &ok);
-        same = ok && hashOf(engineOut) == want;
-        const double c = runCurl(url, curlOut);
-        same = same && hashOf(curlOut) == want;
-        std::printf("%s warm-up (s, not counted): engine %.2f, curl %.2f\n", what, e, c);
-    }
     auto one = [&](bool byEngine) {
+        settle({engineOut, curlOut});
         const double server = processCpu(serverPid);
         if (byEngine) {
             bool ok = false;
             engine.seconds.push_back(engineRun(url, engineOut, &ok));
+            std::printf("  %s engine %.2f s: %s\n", what, engine.seconds.back(), runDetail.constData());
             engine.pauses.push_back(longestPause);
             engine.cpu.push_back(clientCpu);
             engine.serverCpu.push_back(processCpu(serverPid) - server);
             same = same && ok && hashOf(engineOut) == want;
         } else {
             curl.seconds.push_back(runCurl(url, curlOut));
+            std::printf("  %s curl   %.2f s: %s\n", what, curl.seconds.back(), runDetail.constData());
             curl.cpu.push_back(clientCpu);
             curl.serverCpu.push_back(processCpu(serverPid) - server);
             same = same && hashOf(curlOut) == want;
