@@ -9,6 +9,7 @@
 //                 meet the same load on a busy machine
 //   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
 //                 the tidy command by hand
+//   TIDY_QUIET=1  run the command quiet (-q), writing only the warnings and errors
 //   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB, after the passes);
 //                 "only": the dialog instead of the bare pass, against the command
 // Peak memory: ours is the process's high-water mark after the passes (the page and
@@ -132,6 +133,9 @@ int main(int argc, char** argv)
     std::printf("Load average before: %s\n", loadAverage().constData());
 
     const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
+    // Quiet, the command leaves out the Info messages (on this page nearly half of them),
+    // which the pass reports and the dialog lists: without it both do the same work.
+    const bool quiet = envInt("TIDY_QUIET", 0) != 0;
     const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
     const QString timing = dir.filePath(QStringLiteral("time.txt"));
     double command = 1e30;
@@ -143,10 +147,13 @@ int main(int argc, char** argv)
         if (tidy.isEmpty() || timer.isEmpty())
             return {};
         auto p = std::make_unique<QProcess>();
-        p->start(timer, {QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy,
-                         QStringLiteral("-q"), QStringLiteral("-config"), config, QStringLiteral("--force-output"),
-                         QStringLiteral("yes"), QStringLiteral("-f"), dir.filePath(QStringLiteral("report.txt")),
-                         QStringLiteral("-o"), dir.filePath(QStringLiteral("out.html")), pagePath});
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy};
+        if (quiet)
+            arguments << QStringLiteral("-q");
+        arguments << QStringLiteral("-config") << config << QStringLiteral("--force-output") << QStringLiteral("yes")
+                  << QStringLiteral("-f") << dir.filePath(QStringLiteral("report.txt")) << QStringLiteral("-o")
+                  << dir.filePath(QStringLiteral("out.html")) << pagePath;
+        p->start(timer, arguments);
         p->waitForStarted(-1);
         return p;
     };
@@ -225,6 +232,19 @@ int main(int argc, char** argv)
     report(dialogOnly ? "Dialog opened with its first pass" : "Tidy pass", time, cpu, peak);
     if (!dialogOnly)
         std::printf("Messages: %lld\n", static_cast<long long>(messages));
+    // Both reports, to see that both did the same work.
+    auto messageLines = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        qsizetype count = 0;
+        if (file.open(QIODevice::ReadOnly)) {
+            while (!file.atEnd())
+                count += file.readLine().startsWith("line ") ? 1 : 0;
+        }
+        return static_cast<long long>(count);
+    };
+    std::printf("Message lines in the reports: ours %lld, the command's %lld%s\n",
+                messageLines(QStringLiteral("Report.txt")), messageLines(QStringLiteral("report.txt")),
+                quiet ? " (quiet)" : "");
     if (dialogToo) {
         resetPeak();
         measure(runDialog, false, time, cpu);
