@@ -109,14 +109,20 @@ TEST_F(DateStacking, TheDialogOfAnAlwaysOnTopWindowComesUpAboveIt)
     services.settings = platform::SettingsStore(dir.filePath("config"));
     frmMain window(QString(), std::move(services));
     window.show();
-    ASSERT_TRUE(waitFor([&] { return !window.FirstPaint && window.windowHandle() && window.windowHandle()->isExposed(); }));
+    // The window manager started for this test maps windows when it gets to them: on
+    // a machine running many tests at once that can take well over a few seconds.
+    constexpr int kMapDeadlineMs = 60000;
+    ASSERT_TRUE(waitFor([&] { return !window.FirstPaint && window.windowHandle() && window.windowHandle()->isExposed(); },
+                        kMapDeadlineMs))
+        << "first paint done: " << !window.FirstPaint << ", native window: " << (window.windowHandle() != nullptr)
+        << ", visible: " << window.isVisible();
     ASSERT_TRUE(window.mnuViewTop->isChecked());
     ASSERT_TRUE(platform::isTopmost(&window));
 
     window.mnuEdit(14)->trigger();
     scrivane::frmDate* date = window.commands().dateDialog();
     ASSERT_NE(date, nullptr);
-    ASSERT_TRUE(waitFor([&] { return date->windowHandle() && date->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(waitFor([&] { return date->windowHandle() && date->windowHandle()->isExposed(); }, kMapDeadlineMs));
     // Whatever the window does after showing the dialog has reached the server.
     XSync(display_, False);
     QCoreApplication::processEvents();
