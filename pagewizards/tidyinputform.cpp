@@ -18,10 +18,6 @@
 
 #include <utility>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace htmleditor {
 
 TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
@@ -140,12 +136,6 @@ void TidyInputForm::RunTidy(const QString& input)
 {
     TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed,
                                         TidyPass::Form::Utf8);
-#ifdef __GLIBC__
-    // The library's document tree went in millions of small pieces, which the heap
-    // keeps for later; handed back now, the text boxes of a big page do not stand on
-    // top of them.
-    malloc_trim(0);
-#endif
     if (pass.hasOutput)
         MarkupOutput->setUtf8(std::exchange(pass.utf8Output, QByteArray()));
     // A pass without messages leaves the last pass's messages in view.

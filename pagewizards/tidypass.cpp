@@ -1,18 +1,65 @@
 #include "pagewizards/tidypass.h"
 
+#include "pagewizards/passheap.h"
+
 #include <tidy/tidy.h>
 
 #include <QStringDecoder>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace htmleditor {
 
 namespace {
+
+// The library's memory comes from a heap of the pass's own. The library hands back the
+// address of `base`, the first member, which is the allocator's own address.
+struct PassAllocator {
+    TidyAllocator base;
+    PassHeap* heap;
+
+    static PassHeap& of(TidyAllocator* self) { return *reinterpret_cast<PassAllocator*>(self)->heap; }
+    static void* need(void* block)
+    {
+        if (!block) {
+            std::fputs("Tidy pass: out of memory\n", stderr);
+            std::abort(); // as the library's own allocator ends the process
+        }
+        return block;
+    }
+    static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes) { return need(of(self).allocate(bytes)); }
+    static void* TIDY_CALL resize(TidyAllocator* self, void* block, size_t bytes)
+    {
+        return need(of(self).resize(block, bytes));
+    }
+    static void TIDY_CALL release(TidyAllocator* self, void* block) { of(self).release(block); }
+    static void TIDY_CALL panic(TidyAllocator*, ctmbstr message)
+    {
+        std::fprintf(stderr, "Tidy pass: %s\n", message ? message : "internal error");
+        std::abort();
+    }
+};
+static_assert(std::is_standard_layout_v<PassAllocator>);
+const TidyAllocatorVtbl kPassAllocator = {&PassAllocator::allocate, &PassAllocator::resize, &PassAllocator::release,
+                                          &PassAllocator::panic};
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// The report written a byte at a time as the library hands it over, without taking
+// the file's lock for every byte: a messy page's report is most of its messages'
+// cost.
+void TIDY_CALL putReportByte(void* file, byte b)
+{
+    putc_unlocked(b, static_cast<FILE*>(file));
+}
 
 struct DocDeleter {
     void operator()(TidyDoc doc) const { tidyRelease(doc); }
@@ -184,15 +231,27 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
 {
     TidyPassResult result;
     PassState state;
-    std::unique_ptr<std::remove_pointer_t<TidyDoc>, DocDeleter> doc(tidyCreate());
+    // Declared before the document, to outlive it: the document's last pieces go back
+    // to the heap, and its last words to the report.
+    PassHeap heap;
+    PassAllocator memory{{&kPassAllocator}, &heap};
+    std::unique_ptr<FILE, FileCloser> report;
+    TidyOutputSink reportSink{};
+    std::unique_ptr<std::remove_pointer_t<TidyDoc>, DocDeleter> doc(tidyCreateWithAllocator(&memory.base));
     tidySetAppData(doc.get(), &state);
     tidySetMessageCallback(doc.get(), onMessage);
 
-    FILE* report = nullptr;
     int status = 0;
     if (!errorFile.isEmpty()) {
-        report = tidySetErrorFile(doc.get(), errorFile.toLocal8Bit().constData());
-        status = report ? 0 : -1; // a report file that cannot be opened fails the step
+        report.reset(std::fopen(errorFile.toLocal8Bit().constData(), "wb"));
+        if (report) {
+            tidyInitSink(&reportSink, report.get(), &putReportByte);
+            status = tidySetErrorSink(doc.get(), &reportSink);
+        } else {
+            // The library says why in a message of the pass.
+            (void)tidySetErrorFile(doc.get(), errorFile.toLocal8Bit().constData());
+            status = -1; // a report file that cannot be opened fails the step
+        }
     }
     if (status >= 0)
         status = tidyLoadConfig(doc.get(), configFile.toLocal8Bit().constData());
@@ -244,7 +303,7 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         }
     }
     if (report)
-        std::fflush(report);
+        std::fflush(report.get());
     result.status = status;
     result.messages = std::move(state.messages);
     return result;
