@@ -6,6 +6,9 @@
 
 #include <QStringDecoder>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -226,8 +229,10 @@ QString TidyPass::messageLine(int level, int line, int column, const QString& te
     return TidyMessages::format(level, line, column, text);
 }
 
-TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
-                             LineBreaks lineBreaks, Form form)
+namespace {
+
+TidyPassResult runHere(const QString& markup, const QString& configFile, const QString& errorFile,
+                       TidyPass::LineBreaks lineBreaks, TidyPass::Form form)
 {
     TidyPassResult result;
     PassState state;
@@ -282,7 +287,7 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
         // Room for about what came in: growing a text of tens of megabytes step by
         // step copies it each time; the room left over is handed back at the end.
         const qsizetype room = markup.size() + markup.size() / 4 + 1024;
-        const bool asUtf8 = form == Form::Utf8;
+        const bool asUtf8 = form == TidyPass::Form::Utf8;
         if (asUtf8)
             result.utf8Output.reserve(room);
         else
@@ -307,6 +312,66 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
     result.status = status;
     result.messages = std::move(state.messages);
     return result;
+}
+
+// The library walks a page's tree recursively, a few hundred bytes of stack for each
+// level of nesting, so a page of deeply nested elements overflows an ordinary thread's
+// stack and takes the program down with it. A page cannot nest deeper than it has
+// tags, so the pass gets a stack with room for every tag to be a level, with a wide
+// margin; the room is only reserved, and the pages the pass touches are all it uses.
+std::size_t stackFor(const QString& markup)
+{
+    constexpr std::size_t kBase = std::size_t(64) << 20;
+    constexpr std::size_t kPerTag = 2048;
+    constexpr std::size_t kMost = std::size_t(16) << 30;
+    const auto tags = static_cast<std::size_t>(markup.count(QLatin1Char('<')));
+    return std::min(kMost, kBase + std::min(tags, kMost / kPerTag) * kPerTag);
+}
+
+struct PassJob {
+    const QString& markup;
+    const QString& configFile;
+    const QString& errorFile;
+    TidyPass::LineBreaks lineBreaks;
+    TidyPass::Form form;
+    TidyPassResult result;
+
+    static void* run(void* self)
+    {
+        auto* job = static_cast<PassJob*>(self);
+        job->result = runHere(job->markup, job->configFile, job->errorFile, job->lineBreaks, job->form);
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
+                             LineBreaks lineBreaks, Form form)
+{
+    PassJob job{markup, configFile, errorFile, lineBreaks, form, {}};
+    const std::size_t stack = stackFor(markup);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int failed = pthread_attr_setstacksize(&attributes, stack);
+    pthread_t thread{};
+    if (failed == 0)
+        failed = pthread_create(&thread, &attributes, &PassJob::run, &job);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) {
+        // The page stays as it was; the list says why nothing came out.
+        TidyPassResult result;
+        result.status = -1;
+        const QByteArray why = QStringLiteral("The page could not be checked: there is no room for the %1 MB "
+                                              "its nesting may need (%2).")
+                                   .arg(stack >> 20)
+                                   .arg(QString::fromLocal8Bit(std::strerror(failed)))
+                                   .toUtf8();
+        result.messages.append(6, 0, 0, why);
+        return result;
+    }
+    pthread_join(thread, nullptr);
+    return std::move(job.result);
 }
 
 } // namespace htmleditor

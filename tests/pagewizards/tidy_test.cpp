@@ -539,3 +539,27 @@ TEST(TidyDialog, CaptionsAreNotCut)
     const QStringList cut = testenv::cutCaptions(&form);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
+
+// A page nested deeper than an ordinary stack can walk: the library recurses once per
+// level, so run on the window's own stack it overflowed and the editor died with the
+// author's unsaved page. Opened in the real dialog, the pass finishes, the cleaned page
+// holds every level, and Set hands it over.
+TEST(TidyDialog, ADeeplyNestedPageIsCleanedWithoutTakingTheProgramDown)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    constexpr int kLevels = 50000; // twice as many elements: each list item in a list
+    host.text = QStringLiteral("<html><head><title>deep</title></head><body>") +
+                QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
+                QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+
+    TidyInputForm form(host, launcher, debug.path());
+    const QString cleaned = form.output();
+    EXPECT_EQ(cleaned.count(QStringLiteral("<li>")), kLevels);
+    EXPECT_TRUE(cleaned.contains(QStringLiteral("bottom")));
+    form.Command1_Click();
+    EXPECT_EQ(host.text.count(QStringLiteral("<ul>")), kLevels);
+}
