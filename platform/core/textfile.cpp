@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -525,93 +526,188 @@ TextFileRecord::End TextFileRecord::dominantOf(const std::vector<Line>& lines)
     return dominant;
 }
 
+namespace {
+
+// A line's identity for matching: its content's hash and length.
+struct LineKey {
+    size_t hash;
+    qsizetype length;
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+};
+struct LineKeyHash {
+    size_t operator()(const LineKey& key) const noexcept { return key.hash ^ (size_t(key.length) * 0x9E3779B97F4A7C15ull); }
+};
+
+// The longest run of `pairs` (ordered by their second index) whose first indexes rise too.
+std::vector<std::pair<qsizetype, qsizetype>> longestRising(const std::vector<std::pair<qsizetype, qsizetype>>& pairs)
+{
+    std::vector<size_t> tops;          // index into pairs of the smallest end of each length
+    std::vector<qsizetype> previous(pairs.size(), -1);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto at = std::lower_bound(tops.begin(), tops.end(), pairs[i].first,
+                                         [&](size_t top, qsizetype first) { return pairs[top].first < first; });
+        if (at != tops.begin())
+            previous[i] = qsizetype(*(at - 1));
+        if (at == tops.end())
+            tops.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> run;
+    for (qsizetype i = tops.empty() ? -1 : qsizetype(tops.back()); i >= 0; i = previous[size_t(i)])
+        run.push_back(pairs[size_t(i)]);
+    std::reverse(run.begin(), run.end());
+    return run;
+}
+
+// Appends the pairs of lines found unchanged between was[oldFrom, oldFrom + n) and
+// now[newFrom, newFrom + m), in order: the shortest edit script, bounded so that a
+// stretch rewritten throughout costs no more than a bounded search (and then no
+// line of it is taken as unchanged).
+template<typename Lines>
+void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
+                    qsizetype m, std::vector<std::pair<qsizetype, qsizetype>>& same)
+{
+    const auto a = [&](qsizetype i) -> const auto& { return was[size_t(oldFrom + i)]; };
+    const auto b = [&](qsizetype j) -> const auto& { return now[size_t(newFrom + j)]; };
+    const qsizetype limit = std::min(n + m, kMaxDiffSteps);
+    const qsizetype offset = limit + 1;
+    std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
+    std::vector<std::vector<qsizetype>> trace;
+    bool found = false;
+    for (qsizetype d = 0; d <= limit && !found; ++d) {
+        // What the furthest reaches were before this step, for k in -d-1 .. d+1.
+        trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)])
+                              ? v[size_t(offset + k + 1)]
+                              : v[size_t(offset + k - 1)] + 1;
+            qsizetype y = x - k;
+            while (x < n && y < m && a(x) == b(y)) {
+                ++x;
+                ++y;
+            }
+            v[size_t(offset + k)] = x;
+            if (x >= n && y >= m) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return;
+    std::vector<std::pair<qsizetype, qsizetype>> found_;
+    qsizetype x = n;
+    qsizetype y = m;
+    for (qsizetype d = qsizetype(trace.size()) - 1; d >= 0; --d) {
+        const std::vector<qsizetype>& before = trace[size_t(d)];
+        const auto at = [&](qsizetype k) { return before[size_t(k + d + 1)]; };
+        const qsizetype k = x - y;
+        const qsizetype prevK = k == -d || (k != d && at(k - 1) < at(k + 1)) ? k + 1 : k - 1;
+        const qsizetype prevX = at(prevK);
+        const qsizetype prevY = prevX - prevK;
+        while (x > prevX && y > prevY) {
+            --x;
+            --y;
+            found_.emplace_back(oldFrom + x, newFrom + y);
+        }
+        if (d > 0) {
+            x = prevX;
+            y = prevY;
+        }
+    }
+    same.insert(same.end(), found_.rbegin(), found_.rend());
+}
+
+} // namespace
+
 std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now) const
 {
     const std::vector<Line>& was = lines_;
     std::vector<qsizetype> source(now.size(), -1);
-    // Lines alike at both ends are the same lines; only the middle is compared.
-    qsizetype head = 0;
-    const qsizetype oldCount = qsizetype(was.size());
-    const qsizetype newCount = qsizetype(now.size());
-    while (head < oldCount && head < newCount && was[size_t(head)] == now[size_t(head)]) {
-        source[size_t(head)] = head;
-        ++head;
-    }
-    qsizetype tail = 0;
-    while (tail < oldCount - head && tail < newCount - head
-           && was[size_t(oldCount - 1 - tail)] == now[size_t(newCount - 1 - tail)]) {
-        source[size_t(newCount - 1 - tail)] = oldCount - 1 - tail;
-        ++tail;
-    }
-    const qsizetype n = oldCount - head - tail;
-    const qsizetype m = newCount - head - tail;
-    const auto a = [&](qsizetype i) -> const Line& { return was[size_t(head + i)]; };
-    const auto b = [&](qsizetype j) -> const Line& { return now[size_t(head + j)]; };
-
-    // Lines of the middle found unchanged (shortest edit script, bounded so that
-    // a text rewritten throughout costs no more than a bounded search); pairs of
-    // indexes into the middle, in order.
     std::vector<std::pair<qsizetype, qsizetype>> same;
-    if (n > 0 && m > 0) {
-        const qsizetype limit = std::min(n + m, kMaxDiffSteps);
-        const qsizetype offset = limit + 1;
-        std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
-        std::vector<std::vector<qsizetype>> trace;
-        bool found = false;
-        for (qsizetype d = 0; d <= limit && !found; ++d) {
-            // What the furthest reaches were before this step, for k in -d-1 .. d+1.
-            trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
-            for (qsizetype k = -d; k <= d; k += 2) {
-                qsizetype x = k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)])
-                                  ? v[size_t(offset + k + 1)]
-                                  : v[size_t(offset + k - 1)] + 1;
-                qsizetype y = x - k;
-                while (x < n && y < m && a(x) == b(y)) {
-                    ++x;
-                    ++y;
-                }
-                v[size_t(offset + k)] = x;
-                if (x >= n && y >= m) {
-                    found = true;
-                    break;
-                }
-            }
+
+    // Stretches still to match, taken in order so that `same` comes out in order.
+    struct Stretch {
+        qsizetype oldFrom, oldTo, newFrom, newTo;
+        int depth = 0;
+    };
+    // Each round of anchoring works through its stretches once; a text that would
+    // need many rounds is finished by the bounded search instead.
+    constexpr int kMaxRounds = 32;
+    std::vector<Stretch> todo{{0, qsizetype(was.size()), 0, qsizetype(now.size())}};
+    std::unordered_map<LineKey, std::pair<qsizetype, qsizetype>, LineKeyHash> counts; // (count, where) per side
+    while (!todo.empty()) {
+        Stretch s = todo.back();
+        todo.pop_back();
+        if (s.oldFrom < 0) {
+            // A marker: an anchor pair to emit once the stretch before it is done.
+            same.emplace_back(s.oldTo, s.newTo);
+            continue;
         }
-        if (found) {
-            qsizetype x = n;
-            qsizetype y = m;
-            for (qsizetype d = qsizetype(trace.size()) - 1; d >= 0; --d) {
-                const std::vector<qsizetype>& before = trace[size_t(d)];
-                const auto at = [&](qsizetype k) { return before[size_t(k + d + 1)]; };
-                const qsizetype k = x - y;
-                const qsizetype prevK = k == -d || (k != d && at(k - 1) < at(k + 1)) ? k + 1 : k - 1;
-                const qsizetype prevX = at(prevK);
-                const qsizetype prevY = prevX - prevK;
-                while (x > prevX && y > prevY) {
-                    --x;
-                    --y;
-                    same.emplace_back(x, y);
-                }
-                if (d > 0) {
-                    x = prevX;
-                    y = prevY;
-                }
-            }
-            std::reverse(same.begin(), same.end());
+        while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && was[size_t(s.oldFrom)] == now[size_t(s.newFrom)])
+            same.emplace_back(s.oldFrom++, s.newFrom++);
+        qsizetype tail = 0;
+        while (tail < s.oldTo - s.oldFrom && tail < s.newTo - s.newFrom
+               && was[size_t(s.oldTo - 1 - tail)] == now[size_t(s.newTo - 1 - tail)])
+            ++tail;
+        s.oldTo -= tail;
+        s.newTo -= tail;
+        // The tail is emitted after the middle: pushed first, popped last.
+        for (qsizetype t = tail - 1; t >= 0; --t)
+            todo.push_back({-1, s.oldTo + t, -1, s.newTo + t});
+        const qsizetype n = s.oldTo - s.oldFrom;
+        const qsizetype m = s.newTo - s.newFrom;
+        if (n == 0 || m == 0)
+            continue;
+
+        // Lines that occur once on each side.
+        counts.clear();
+        for (qsizetype i = s.oldFrom; i < s.oldTo; ++i) {
+            auto& entry = counts[{was[size_t(i)].hash, was[size_t(i)].length}];
+            entry.first += 1;
+            entry.second = i;
         }
+        std::unordered_map<LineKey, qsizetype, LineKeyHash> newCounts;
+        for (qsizetype j = s.newFrom; j < s.newTo; ++j)
+            ++newCounts[{now[size_t(j)].hash, now[size_t(j)].length}];
+        std::vector<std::pair<qsizetype, qsizetype>> unique;
+        for (qsizetype j = s.newFrom; j < s.newTo; ++j) {
+            const LineKey key{now[size_t(j)].hash, now[size_t(j)].length};
+            const auto old = counts.find(key);
+            if (old != counts.end() && old->second.first == 1 && newCounts[key] == 1)
+                unique.emplace_back(old->second.second, j);
+        }
+        const std::vector<std::pair<qsizetype, qsizetype>> anchors =
+            s.depth < kMaxRounds ? longestRising(unique) : std::vector<std::pair<qsizetype, qsizetype>>();
+        if (!anchors.empty()) {
+            // Taken in order: the stretch before each anchor, then the anchor.
+            qsizetype oldTo = s.oldTo;
+            qsizetype newTo = s.newTo;
+            for (auto it = anchors.rbegin(); it != anchors.rend(); ++it) {
+                todo.push_back({it->first + 1, oldTo, it->second + 1, newTo, s.depth + 1});
+                todo.push_back({-1, it->first, -1, it->second});
+                oldTo = it->first;
+                newTo = it->second;
+            }
+            todo.push_back({s.oldFrom, oldTo, s.newFrom, newTo, s.depth + 1});
+            continue;
+        }
+        shortestScript(was, now, s.oldFrom, n, s.newFrom, m, same);
     }
+
     // Between unchanged lines, the removed and the added lines pair up in order:
     // such a line was edited and keeps its end; added lines beyond are new.
     qsizetype i = 0;
     qsizetype j = 0;
-    same.emplace_back(n, m);
+    same.emplace_back(qsizetype(was.size()), qsizetype(now.size()));
     for (const auto& [si, sj] : same) {
         for (; i < si && j < sj; ++i, ++j)
-            source[size_t(head + j)] = head + i;
+            source[size_t(j)] = i;
         i = si;
         j = sj;
-        if (si < n) {
-            source[size_t(head + sj)] = head + si;
+        if (si < qsizetype(was.size())) {
+            source[size_t(sj)] = si;
             ++i;
             ++j;
         }

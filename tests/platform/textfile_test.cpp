@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace tf = platform::TextFile;
 
 namespace {
@@ -243,4 +245,143 @@ TEST(TextFileRecord, ANewTextIsUtf8WithTheEndAskedFor)
     EXPECT_EQ(Record(Record::LineBreaks::CrLf, "\n").bytesFor(QString::fromUtf16(u"\u00E9\r\nb\n")),
               std::optional<QByteArray>("\xC3\xA9\nb\n"));
     EXPECT_EQ(Record().encoding(), platform::TextEncoding::Utf8);
+}
+
+namespace {
+
+// A file as lines with their own ends, and an edit of it: each line of the edited
+// text is either an original line (its index) or a new one (-1).
+struct EditedFile {
+    QStringList contents;
+    QStringList ends;
+    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    QStringList editedContents;
+    std::vector<qsizetype> origin;
+};
+
+QByteArray encodeAs(const QString& text, platform::TextEncoding encoding)
+{
+    return tf::encodeAs(text, encoding).value_or(QByteArray());
+}
+
+// The edited text written through the record: every line taken unedited comes back
+// with the bytes it had, whatever the size of the edit around it.
+void expectUneditedLinesKeepTheirBytes(const EditedFile& file)
+{
+    QString original;
+    for (qsizetype i = 0; i < file.contents.size(); ++i)
+        original += file.contents[i] + file.ends[i];
+    const Record record = Record::fromBytes(encodeAs(original, file.encoding));
+    ASSERT_EQ(record.encoding(), file.encoding);
+    const QString edited = file.editedContents.join(u'\n') + u'\n'; // as an editor hands it back
+    const std::optional<QByteArray> bytes = record.bytesFor(edited);
+    ASSERT_TRUE(bytes);
+    // Read back with the same record rules: every end kept as it was written.
+    const QString written = tf::decode(*bytes);
+    QStringList lines;
+    QStringList ends;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (written[i] != u'\r' && written[i] != u'\n')
+            continue;
+        const qsizetype width = written[i] == u'\r' && i + 1 < written.size() && written[i + 1] == u'\n' ? 2 : 1;
+        lines << written.mid(start, i - start);
+        ends << written.mid(i, width);
+        i += width - 1;
+        start = i + 1;
+    }
+    ASSERT_EQ(start, written.size()) << "the text given ends with a line end";
+    ASSERT_EQ(lines.size(), file.editedContents.size());
+    for (qsizetype j = 0; j < lines.size(); ++j)
+        ASSERT_EQ(lines[j], file.editedContents[j]) << "line " << j;
+    qsizetype changed = 0;
+    for (size_t j = 0; j < file.origin.size(); ++j) {
+        const qsizetype from = file.origin[j];
+        if (from >= 0 && ends[qsizetype(j)] != file.ends[from])
+            ++changed;
+    }
+    EXPECT_EQ(changed, 0) << "unedited lines whose end changed";
+}
+
+} // namespace
+
+TEST(TextFileRecord, NoEditSizeChangesTheEndOfAnUneditedLine)
+{
+    const QStringList kinds = {"\r\n", "\n", "\r"};
+    // A 3,000-line file of mixed ends: "foo" becomes "bar" on 600 lines and a line
+    // is added at the top.
+    {
+        SCOPED_TRACE("600 of 3,000 lines edited, one added at the top");
+        EditedFile file;
+        file.editedContents << QStringLiteral("// added");
+        file.origin.push_back(-1);
+        for (int i = 0; i < 3000; ++i) {
+            const bool edited = i % 5 == 2;
+            file.contents << QStringLiteral("line %1 %2").arg(i).arg(edited ? "foo" : "plain");
+            file.ends << kinds[(i * 7 / 3) % 2];
+            file.editedContents << QStringLiteral("line %1 %2").arg(i).arg(edited ? "bar" : "plain");
+            file.origin.push_back(edited ? -1 : i);
+        }
+        expectUneditedLinesKeepTheirBytes(file);
+    }
+
+    // Random edits of every size (lines replaced, added and removed in runs of one
+    // line to half the file) on files of mixed ends in every encoding. Lines that
+    // repeat (blank lines, closing braces) keep one end each, so whichever of them is
+    // taken for whichever, an unedited line's bytes are the same.
+    using E = platform::TextEncoding;
+    const E encodings[] = {E::Utf8, E::Utf8Bom, E::Utf16Le, E::Utf16Be, E::Windows1252};
+    std::mt19937 random(68);
+    const auto below = [&](qsizetype n) { return qsizetype(random() % quint32(std::max<qsizetype>(n, 1))); };
+    int fresh = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        EditedFile file;
+        file.encoding = encodings[round % 5];
+        const qsizetype count = 1 + below(round % 10 == 0 ? 4000 : 300);
+        for (qsizetype i = 0; i < count; ++i) {
+            switch (i == 0 ? 7 : below(8)) {
+            // Not empty: a line ended by a lone CR and an empty line ended by LF
+            // would read back as one line ended by CR LF.
+            case 0: file.contents << QStringLiteral("\t"); file.ends << "\n"; break;
+            case 1: file.contents << QStringLiteral("}"); file.ends << "\r\n"; break;
+            default:
+                file.contents << QStringLiteral("l%1 caf\u00e9 %2").arg(i).arg(below(1000));
+                file.ends << kinds[below(3)];
+            }
+        }
+        std::vector<qsizetype> lines(static_cast<size_t>(count), 0);
+        for (qsizetype i = 0; i < count; ++i)
+            lines[size_t(i)] = i;
+        const qsizetype edits = 1 + below(6);
+        for (qsizetype e = 0; e < edits; ++e) {
+            const qsizetype size = 1 + below(below(2) ? 4 : std::max<qsizetype>(qsizetype(lines.size()) / 2, 1));
+            const qsizetype at = below(qsizetype(lines.size()) + 1);
+            const qsizetype end = std::min(at + size, qsizetype(lines.size()));
+            switch (below(3)) {
+            case 0: // replaced
+                for (qsizetype k = at; k < end; ++k)
+                    lines[size_t(k)] = -1 - fresh++;
+                break;
+            case 1: // added
+                lines.insert(lines.begin() + at, size_t(size), 0);
+                for (qsizetype k = at; k < at + size; ++k)
+                    lines[size_t(k)] = -1 - fresh++;
+                break;
+            default: // removed
+                lines.erase(lines.begin() + at, lines.begin() + end);
+            }
+        }
+        for (const qsizetype line : lines) {
+            file.editedContents << (line >= 0 ? file.contents[line] : QStringLiteral("edited %1").arg(-line));
+            file.origin.push_back(line);
+        }
+        if (file.editedContents.isEmpty()) {
+            file.editedContents << QStringLiteral("all gone");
+            file.origin.push_back(-1);
+        }
+        expectUneditedLinesKeepTheirBytes(file);
+        if (HasFailure())
+            break;
+    }
 }
