@@ -5,6 +5,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +67,38 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray fixture(const char* name, const char* lineEnd)
+    {
+        QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll().replace("\r\n", "\n").replace("\n", lineEnd);
+    }
+    // The rules of a sheet as a CSS parser of its own (tinycss2) reads them: a
+    // line for each rule and each declaration, in order, led by the rule's path.
+    static QStringList cssRules(const QString& path)
+    {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssrules.py"), path});
+        if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+            ADD_FAILURE() << "cssrules.py (needs python3-tinycss2) failed: "
+                          << python.readAllStandardError().toStdString();
+            return {};
+        }
+        return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // A real click on a line of the class list.
+    void clickLine(int row)
+    {
+        QListWidgetItem* item = list()->item(row);
+        list()->scrollToItem(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+    }
+    int rowOf(const QString& name)
+    {
+        const QList<QListWidgetItem*> found = list()->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : list()->row(found.first());
     }
 
     QTemporaryDir install;
@@ -267,16 +301,34 @@ TEST_F(Editor, OpeningAFileThatCannotBeReadKeepsTheSheet)
     EXPECT_TRUE(pagesEnabled());
 }
 
-TEST_F(Editor, OpenNamesRepeatedSelectors)
+TEST_F(Editor, RepeatedSelectorsAreRulesOfTheirOwn)
 {
     openAnswer = writeSheet("rep.css", "a { color: red } a { color: blue } b {} b {}");
-    testenv::MessageRecorder boxes;
-    trigger("mnuOpen");
-    EXPECT_EQ(keys(), (QStringList{"a", "b"}));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"a\", \"b\"")));
+    trigger("mnuOpen"); // nothing is left out, so there is nothing to warn of
+    ASSERT_EQ(list()->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list()->item(i)->text(), QLatin1String(i < 2 ? "a" : "b")) << i;
     EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("red"));
-    EXPECT_TRUE(pagesEnabled());
+    emit list()->itemClicked(list()->item(1));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("blue"));
+    // An edit of the second "a" changes that rule only.
+    auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
+    colour->selectAll();
+    QTest::keyClicks(colour, QStringLiteral("green"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), QByteArray("a\r\n\t{\r\n\t\tcolor: red\r\n\t}\r\n"
+                                              "a\r\n\t{\r\n\t\tcolor: green; \r\n\t}\r\n"
+                                              "b\r\n\t{\r\n\t\t\r\n\t}\r\n"
+                                              "b\r\n\t{\r\n\t\t\r\n\t}\r\n\r\n"));
+    // A class renamed to a name that a repeated rule still has is refused like any taken name.
+    list()->item(3)->setText(QStringLiteral("c"));
+    EXPECT_EQ(keys().at(3), QStringLiteral("c"));
+    testenv::MessageRecorder boxes;
+    list()->item(3)->setText(QStringLiteral("a"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Class already exist."));
+    EXPECT_EQ(list()->item(3)->text(), QStringLiteral("c"));
+    list()->closePersistentEditor(list()->item(3));
 }
 
 TEST_F(Editor, ViewSourceStartsCorvelloWithTheTagPath)
@@ -408,7 +460,6 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
 
 TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
 {
-    // No message box: nothing is read as a repeated selector.
     openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
     trigger("mnuOpen");
     EXPECT_EQ(keys(), (QStringList{"/* { */ b", "/* { */ c", "d"}));
@@ -556,7 +607,7 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
         QFile fixture(QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(row.file));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         openAnswer = writeSheet(row.file, fixture.readAll().replace("\r\n", "\n").replace("\n", row.lineEnd));
-        trigger("mnuOpen"); // a selector read twice would show a message box and fail the test
+        trigger("mnuOpen"); // a message box would fail the test
         const QList<ClassEntry> read = window->model().entries();
         ASSERT_GE(read.size(), 20);
         auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
@@ -577,7 +628,7 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
         ASSERT_TRUE(window->mnuSave_Click());
 
         const StyleSheetModel::ReadResult saved = StyleSheetModel::parse(QString::fromUtf8(readAll(openAnswer)));
-        EXPECT_TRUE(saved.repeated.isEmpty());
+        EXPECT_TRUE(saved.trailer.isEmpty());
         ASSERT_EQ(saved.entries.size(), read.size());
         for (qsizetype i = 0; i < read.size(); ++i) {
             SCOPED_TRACE(read[i].name.toStdString());
@@ -587,6 +638,53 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
             else
                 EXPECT_EQ(StyleSheetModel::declarations(saved.entries[i].body), StyleSheetModel::declarations(read[i].body));
         }
+    }
+}
+
+TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
+{
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        window->model().ruleChanged = window->model().fileChanged = false;
+        openAnswer = writeSheet("row.css", QByteArray(".row {\n  display: flex;\n  width: 100%;\n}\n"
+                                                      ".col {\n\tflex: 1 0 0%;\n}\n")
+                                               .replace("\n", lineEnd));
+        trigger("mnuOpen");
+        EXPECT_EQ(window->fieldText(QStringLiteral("display")), QStringLiteral("flex"));
+        EXPECT_EQ(window->fieldText(QStringLiteral("width")), QStringLiteral("100%"));
+        auto* display = window->findChild<QComboBox*>(QStringLiteral("cDisplay"));
+        display->lineEdit()->selectAll();
+        QTest::keyClicks(display->lineEdit(), QStringLiteral("grid"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        // The typed value replaces the old one; it is not put before it, where the old one would still win.
+        EXPECT_EQ(readAll(openAnswer), QByteArray(".row\r\n\t{\r\n\t\tdisplay: grid; width: 100%; \r\n\t}\r\n"
+                                                  ".col\r\n\t{\r\n\t\tflex: 1 0 0%;\r\n\t}\r\n\r\n"));
+    }
+}
+
+TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
+{
+    const QByteArray sheet = "/* Buttons\n   and links */\n.btn,\n.link {\n  color: red;\n}\n\n"
+                             ".btn:hover { color: blue; }\n\n/*# sourceMappingURL=site.css.map */\n";
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        openAnswer = writeSheet("site.css", QByteArray(sheet).replace("\n", lineEnd));
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_EQ(before.size(), 4);
+        trigger("mnuOpen");
+        QStringList shown;
+        for (int i = 0; i < list()->count(); ++i)
+            shown << list()->item(i)->text();
+        EXPECT_EQ(shown, (QStringList{"/* Buttons    and links */ .btn", ".link", ".btn:hover"}));
+        // Saved twice without an edit: the rules as they were, and the second save writes what the first did.
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray first = readAll(openAnswer);
+        EXPECT_EQ(cssRules(openAnswer), before);
+        EXPECT_TRUE(first.contains("/*# sourceMappingURL=site.css.map */"));
+        trigger("mnuOpen");
+        EXPECT_EQ(list()->count(), 3);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), first);
     }
 }
 
@@ -616,7 +714,7 @@ TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
                 {"cColor", "blue } b { x", "blue \\} b \\{ x"},
                 {"cBackgroundImage", "url(a.gif", "url(a.gif)"},
                 {"cFontSize", "12px /* big", "12px /* big */"},
-                {"cMargin", "0 /\t* 1", "0 /* 1 */"}}; // pasted: the TAB goes when read, and "/*" is left
+                {"cMargin", "0 /\t* 1", "0 / * 1"}}; // pasted: the TAB reads as a blank, and opens no comment
     for (const auto& row : rows) {
         auto* edit = window->findChild<QLineEdit*>(QLatin1String(row.field));
         edit->clear();
