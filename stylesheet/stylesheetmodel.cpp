@@ -1,5 +1,6 @@
 #include "stylesheet/stylesheetmodel.h"
 
+#include <QDir>
 #include <QSet>
 
 QString trimBlanks(const QString& text)
@@ -395,6 +396,22 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     }
     result = parse(text);
     text.clear();
+    // The writer lays each rule out on lines of its own, so a sheet written
+    // tightly (a minified one) grows when saved. One that would then be too
+    // large to be opened again is refused now, not at every Save.
+    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(textOf(result.entries, result.trailer), read);
+    if (bytes && bytes->size() > ReadLimit) {
+        ReadResult refused;
+        refused.read = false;
+        refused.error = QStringLiteral("%1 is not opened: laid out as Stylumen saves style sheets, each rule "
+                                       "over four lines, its %2 classes would take %3 bytes, more than the %4 MiB "
+                                       "a style sheet may have to be opened again.")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(result.entries.size())
+                            .arg(bytes->size())
+                            .arg(ReadLimit / (1024 * 1024));
+        return refused;
+    }
     clearEntries();
     encoding = read;
     entries_ = result.entries;

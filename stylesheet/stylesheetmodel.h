@@ -85,7 +85,8 @@ public:
     // Replaces the class list with the classes of the file (any bytes read),
     // notes its encoding and sets Mfilename. The first entry becomes the current
     // rule and its body is spread over `fields`. A file that cannot be read (missing,
-    // unreadable, too large) changes nothing, so that a later Save cannot write an
+    // unreadable, too large, or one whose classes written back would be too large
+    // to be opened again) changes nothing, so that a later Save cannot write an
     // empty sheet over it; the result says why.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 

@@ -546,17 +546,19 @@ TEST_F(Editor, WhatIsSavedOpensAgain)
     EXPECT_EQ(window->model().entries().size(), classes);
     EXPECT_EQ(window->model().entries().last().body, QString::fromLatin1(body));
 
-    // The writer's own line ends make a sheet just under the limit larger than
-    // it: such a sheet is not written, and the user is told why.
-    const QByteArray full = "p{--x: " + QByteArray(StyleSheetModel::ReadLimit - 10, 'x') + "}";
+    // A sheet that written takes the most Open reads opens; a key typed then
+    // makes it too large, and the save says so and writes nothing.
+    const QByteArray full = "p{--x:" + QByteArray(StyleSheetModel::ReadLimit - 17 - 5, 'x') + "}";
     openAnswer = writeSheet("full.css", full);
     trigger("mnuOpen");
-    saveAnswer = dir.filePath(QStringLiteral("full-saved.css"));
+    ASSERT_EQ(window->model().Mfilename, openAnswer);
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    QTest::keyClicks(size, QStringLiteral("1"));
     testenv::MessageRecorder boxes;
-    EXPECT_FALSE(window->mnuSaveAs_Click());
+    EXPECT_FALSE(window->mnuSave_Click());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_EQ(readAll(openAnswer), full);
 }
 
 TEST_F(Editor, EveryTabAndLabelIsVisibleAtTheDefaultSize)
@@ -686,6 +688,32 @@ TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(readAll(openAnswer), first);
     }
+}
+
+TEST_F(Editor, AMinifiedSheetTooLargeToSaveIsRefusedAtOpenWithTheReason)
+{
+    openAnswer = writeSheet("small.css", "p { color: blue }");
+    trigger("mnuOpen");
+    // About 15.5 MiB of minified rules: under the 16 MiB Open reads, over it once
+    // each rule is laid out over its own lines.
+    QByteArray minified;
+    minified.reserve(16 * 1024 * 1024);
+    for (int i = 0; minified.size() < 31 * 512 * 1024; ++i)
+        minified += ".c" + QByteArray::number(i) + ",.d" + QByteArray::number(i)
+            + "{color:#123;margin:0 auto;padding:1px 2px;background:url(data:image/gif;base64,R0lGODlhAQABAAAAACw=)}";
+    const QString big = writeSheet("site.min.css", minified);
+    openAnswer = big;
+    {
+        testenv::MessageRecorder boxes;
+        trigger("mnuOpen");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("site.min.css"))) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
+    }
+    // The sheet shown before stays, with its own file.
+    EXPECT_EQ(keys(), QStringList{"p"});
+    EXPECT_EQ(window->model().Mfilename, dir.filePath(QStringLiteral("small.css")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn CSS Edit: small.css"));
 }
 
 TEST_F(Editor, ALongValueIsShownAndStoredWhole)

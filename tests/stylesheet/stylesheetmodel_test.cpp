@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,36 @@ TEST_F(Sheet, RepeatedRulesAndClosingCommentsAreWrittenInTheirPlaces)
     // A new sheet keeps nothing of the old one's closing comments.
     again.clearEntries();
     EXPECT_EQ(again.sheetText(), QStringLiteral("\r\n"));
+}
+
+TEST_F(Sheet, ASheetOpensOnlyWhenWhatItWritesCanBeOpenedAgain)
+{
+    // "p{BODY}" is written as "p", CR LF, TAB "{", CR LF, TAB TAB BODY, CR LF, TAB "}", CR LF, CR LF: 17 bytes
+    // besides the body, 14 more than it was read with.
+    for (const qint64 over : {0, 1}) {
+        SCOPED_TRACE(over);
+        const QByteArray body = "--x:" + QByteArray(StyleSheetModel::ReadLimit - 17 - 4 + over, 'x');
+        QFile in(path("big.css"));
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write("p{" + body + "}");
+        in.close();
+        StyleSheetModel sheet;
+        sheet.addEntry(QStringLiteral("old"), QStringLiteral("old"), QString());
+        sheet.Mfilename = path("old.css");
+        const StyleSheetModel::ReadResult result = sheet.LoadStylesheet(path("big.css"), fields);
+        if (over == 0) {
+            ASSERT_TRUE(result.read) << result.error.toStdString();
+            ASSERT_TRUE(sheet.writeTo(path("out.css")));
+            EXPECT_EQ(QFileInfo(path("out.css")).size(), StyleSheetModel::ReadLimit);
+        } else {
+            EXPECT_FALSE(result.read);
+            EXPECT_TRUE(result.error.contains(path("big.css"))) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QStringLiteral("16 MiB"))) << result.error.toStdString();
+            ASSERT_EQ(sheet.entries().size(), 1);
+            EXPECT_EQ(sheet.entries()[0].key, QStringLiteral("old"));
+            EXPECT_EQ(sheet.Mfilename, path("old.css"));
+        }
+    }
 }
 
 TEST_F(Sheet, FailedWriteKeepsTheFlagsAndSaysWhy)
