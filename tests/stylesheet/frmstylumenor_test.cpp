@@ -643,6 +643,77 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
     }
 }
 
+TEST_F(Editor, FrameworkSheetsKeepEveryRuleAsACssParserReadsThem)
+{
+    // A grid system whose breakpoints repeat @media blocks and whose gutters put
+    // one class into two selector lists; a utility sheet with custom properties,
+    // @layer, @supports, @keyframes, four @font-face rules and repeated classes.
+    // Each is opened in either line end, every class is clicked and stored
+    // without an edit, and the saved file must hold the same rules, in the same
+    // order, as a CSS parser reads them. Then one value is edited, and only that
+    // declaration may change.
+    const struct {
+        const char* file;
+        const char* lineEnd;
+        const char* edited;   // the class whose width is typed over
+        const char* oldWidth;
+    } rows[] = {{"grid-system.css", "\n", ".col-6", "50%"},
+                {"grid-system.css", "\r\n", ".col-6", "50%"},
+                {"utility-layers.css", "\n", ".w-full", "100%"},
+                {"utility-layers.css", "\r\n", ".w-full", "100%"}};
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.lineEnd[0] == '\n' ? " LF" : " CR LF"));
+        openAnswer = writeSheet(row.file, fixture(row.file, row.lineEnd));
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_GE(before.size(), 100);
+        trigger("mnuOpen"); // a message box would fail the test
+
+        ASSERT_EQ(list()->count(), window->model().entries().size());
+        int stored = 0;
+        for (int i = 0; i < list()->count(); ++i) {
+            const QString shown = list()->item(i)->text();
+            EXPECT_EQ(shown, shown.trimmed()) << i;
+            EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) << i;
+            EXPECT_FALSE(shown.isEmpty()) << "a blank class at line " << i;
+            clickLine(i);
+            ASSERT_EQ(window->model().currentKey, list()->item(i)->data(Qt::UserRole).toString());
+            if (size->isEnabled()) {
+                QTest::keyClick(size, Qt::Key_Right); // marks the rule changed: it is stored at the next click
+                ++stored;
+            }
+        }
+        EXPECT_GE(stored, 20);
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QStringList saved = cssRules(openAnswer);
+        EXPECT_EQ(saved.size(), before.size());
+        for (qsizetype i = 0; i < qMin(saved.size(), before.size()); ++i)
+            ASSERT_EQ(saved[i], before[i]) << "the first rule line that differs";
+
+        // One value typed over: only its declaration changes.
+        const int edited = rowOf(QLatin1String(row.edited));
+        ASSERT_GE(edited, 0);
+        clickLine(edited);
+        auto* width = window->findChild<QLineEdit*>(QStringLiteral("cWidth"));
+        ASSERT_EQ(width->text(), QLatin1String(row.oldWidth));
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("48%"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QStringList after = cssRules(openAnswer);
+        ASSERT_EQ(after.size(), before.size());
+        QList<qsizetype> changed;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (after[i] != before[i])
+                changed << i;
+        ASSERT_EQ(changed.size(), 1);
+        const QString was = QStringLiteral("  width: ") + QLatin1String(row.oldWidth);
+        EXPECT_TRUE(before[changed[0]].endsWith(was)) << before[changed[0]].toStdString();
+        EXPECT_EQ(after[changed[0]], QString(before[changed[0]]).replace(was, QStringLiteral("  width: 48%")));
+    }
+}
+
 TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
 {
     for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
