@@ -1,6 +1,7 @@
 // libFuzzer target of Stylumen's style-sheet reader and rule editing: any bytes
-// must read without a crash, a sanitizer report or a hang; reading what the
-// writer wrote must give the same entries back; showing and storing every class
+// must read without a crash, a sanitizer report or a hang, into names that are
+// trimmed and on one line; reading what the writer wrote must give the same
+// entries and closing comments back; showing and storing every class
 // without an edit, then writing and reading again, must leave every rule with its
 // own declarations (and every block of rules as it was); and text typed into the
 // fields of some classes must leave the others as they were.
@@ -33,11 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StyleSheetModel::ReadResult first = StyleSheetModel::parse(platform::TextFile::decode(input));
 
     StyleSheetModel model;
-    for (const ClassEntry& e : first.entries)
+    for (const ClassEntry& e : first.entries) {
         if (!model.addEntry(e.key, e.name, e.body, e.group))
             std::abort(); // the reader gives each key once
+        // Names are read trimmed and on one line, and never hold a TAB (keys of repeated names do).
+        if (trimBlanks(e.name) != e.name)
+            std::abort();
+        for (const char c : {'\n', '\r', '\t', '\f'})
+            if (e.name.contains(QLatin1Char(c)))
+                std::abort();
+    }
+    model.trailer = first.trailer;
     const StyleSheetModel::ReadResult again = StyleSheetModel::parse(model.sheetText());
-    if (again.entries.size() != first.entries.size() || !again.repeated.isEmpty())
+    if (again.entries.size() != first.entries.size() || again.trailer != first.trailer)
         std::abort();
     for (qsizetype i = 0; i < first.entries.size(); ++i) {
         const ClassEntry& a = first.entries[i];
@@ -56,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         model.StoreRule(e.key, fields);
     }
     const StyleSheetModel::ReadResult edited = StyleSheetModel::parse(model.sheetText());
-    if (edited.entries.size() != first.entries.size() || !edited.repeated.isEmpty())
+    if (edited.entries.size() != first.entries.size() || edited.trailer != first.trailer)
         std::abort();
     for (qsizetype i = 0; i < first.entries.size(); ++i) {
         const ClassEntry& a = first.entries[i];

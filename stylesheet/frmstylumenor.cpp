@@ -549,7 +549,7 @@ void frmStylumenor::mnuNew_Click()
     setWindowTitle(NewCaption);
 }
 
-void frmStylumenor::showLoaded(const StyleSheetModel::ReadResult& result)
+void frmStylumenor::showLoaded()
 {
     refillList();
     if (!model_.entries().isEmpty()) {
@@ -558,15 +558,6 @@ void frmStylumenor::showLoaded(const StyleSheetModel::ReadResult& result)
         lsvClasses->scrollToItem(first);
         setPagesEnabled(true);
         ShowRule(model_.entries().first().body);
-    }
-    if (!result.repeated.isEmpty()) {
-        QStringList names;
-        for (const QString& name : result.repeated)
-            names.append(QStringLiteral("\"%1\"").arg(name));
-        platform::showMessage(this, Mtitle,
-                              QStringLiteral("These selectors appear more than once; only their first rule was read, "
-                                             "and saving will leave the others out:\r\n") + names.join(QStringLiteral(", ")),
-                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
     }
 }
 
@@ -589,7 +580,7 @@ void frmStylumenor::mnuOpen_Click()
     setPagesEnabled(false);
     if (!model_.entries().isEmpty())
         setFields(values);
-    showLoaded(result);
+    showLoaded();
     setWindowTitle(QStringLiteral("Quarn CSS Edit: ") + QFileInfo(path).fileName());
     tagPath_ = path;
 }

@@ -76,7 +76,7 @@ private:
     bool SaveStylesheet(const QString& path);
     void ShowRule(const QString& body);
     void ClearProperties();
-    void showLoaded(const StyleSheetModel::ReadResult& result);
+    void showLoaded();
     void refillList();
     void setPagesEnabled(bool enabled);
     void refreshPaletteF();

@@ -1,5 +1,6 @@
 #include "stylesheet/stylesheetmodel.h"
 
+#include <QDir>
 #include <QSet>
 
 QString trimBlanks(const QString& text)
@@ -16,6 +17,27 @@ QString trimBlanks(const QString& text)
 }
 
 namespace {
+
+// `text` with every white-space character of CSS a blank: CR LF, a lone CR or LF,
+// a form feed and a TAB each become one blank. So a sheet reads the same whatever
+// its line ends, no name or property keeps a line break, and what the editor
+// writes (its own CR LF and TABs) reads back as it was read.
+QString blanked(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f') || c == QLatin1Char('\t'))
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
+    return out;
+}
 
 // Where the reading of a sheet stands: inside a comment, inside a quoted string,
 // or in the open text where braces, semicolons and commas count; `escaped` after
@@ -295,6 +317,7 @@ void StyleSheetModel::clearEntries()
 {
     entries_.clear();
     index_.clear();
+    trailer.clear();
 }
 
 void StyleSheetModel::reindex()
@@ -307,28 +330,35 @@ void StyleSheetModel::reindex()
 StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
 {
     ReadResult result;
-    QSet<QString> seen;
-    // TABs go and CR LF pairs become blanks before the rules are told apart, so
-    // that a comment mark or a CR LF that only a TAB kept apart reads the same
-    // now as when the editor's own file is read again.
-    QString joined = text;
-    joined.remove(QLatin1Char('\t'));
-    joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    QHash<QString, int> seen; // how many rules of each name were read
+    const QString joined = blanked(text);
     int groups = 0;
+    // A name read again is a rule of its own (a second @media block of the same
+    // condition, a class in two selector lists), kept in its place.
     const auto add = [&](const QString& selector, const QString& body, int group) {
-        const QString key = trimBlanks(selector);
-        if (seen.contains(key)) {
-            result.repeated.append(key);
-            return;
-        }
-        seen.insert(key);
-        result.entries.append(ClassEntry{key, key, body, group});
+        const QString name = trimBlanks(selector);
+        const int count = ++seen[name];
+        const QString key = count == 1 ? name : name + QLatin1Char('\t') + QString::number(count);
+        result.entries.append(ClassEntry{key, name, body, group});
     };
     const Chunks chunks = ruleChunks(joined);
+    // Comments that stand where no rule follows them in the same chunk go with
+    // the next rule, as a comment before a rule does, or end the sheet.
+    QString carried;
     for (qsizetype c = 0; c < chunks.rules.size(); ++c) {
-        const QString chunk = trimBlanks(chunks.rules[c]);
+        QString chunk = trimBlanks(chunks.rules[c]);
         if (chunk.isEmpty())
             continue;
+        if (onlyComments(chunk)) {
+            if (c >= chunks.firstLoose)
+                chunk = closeOpenEnds(chunk);
+            carried += carried.isEmpty() ? chunk : QLatin1Char(' ') + chunk;
+            continue;
+        }
+        if (!carried.isEmpty()) {
+            chunk = carried + QLatin1Char(' ') + chunk;
+            carried.clear();
+        }
         QString selector = chunk;
         QString body;
         if (const qsizetype brace = firstOpenBrace(chunk); brace >= 0 && chunk[brace] == QLatin1Char('{')) {
@@ -349,6 +379,7 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
                 add(piece, body, groups);
         }
     }
+    result.trailer = carried;
     return result;
 }
 
@@ -357,16 +388,34 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     QString text;
     QString error;
     platform::TextEncoding read = platform::TextEncoding::Utf8;
+    ReadResult result;
     if (!platform::TextFile::read(path, text, &error, ReadLimit, &read)) {
-        ReadResult failed;
-        failed.read = false;
-        failed.error = error;
-        return failed;
+        result.read = false;
+        result.error = error;
+        return result;
+    }
+    result = parse(text);
+    text.clear();
+    // The writer lays each rule out on lines of its own, so a sheet written
+    // tightly (a minified one) grows when saved. One that would then be too
+    // large to be opened again is refused now, not at every Save.
+    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(textOf(result.entries, result.trailer), read);
+    if (bytes && bytes->size() > ReadLimit) {
+        ReadResult refused;
+        refused.read = false;
+        refused.error = QStringLiteral("%1 is not opened: laid out as Stylumen saves style sheets, each rule "
+                                       "over four lines, its %2 classes would take %3 bytes, more than the %4 MiB "
+                                       "a style sheet may have to be opened again.")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(result.entries.size())
+                            .arg(bytes->size())
+                            .arg(ReadLimit / (1024 * 1024));
+        return refused;
     }
     clearEntries();
     encoding = read;
-    const ReadResult result = parse(text);
     entries_ = result.entries;
+    trailer = result.trailer;
     reindex();
     if (!entries_.isEmpty())
         currentKey = entries_.first().key;
@@ -377,6 +426,11 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
 }
 
 QString StyleSheetModel::sheetText() const
+{
+    return textOf(entries_, trailer);
+}
+
+QString StyleSheetModel::textOf(const QList<ClassEntry>& list, const QString& tail)
 {
     // Whether "a, b" reads back as the classes a and b: not when a name starts an
     // at-rule or holds a comma of its own, or a backslash would take the comma.
@@ -392,20 +446,20 @@ QString StyleSheetModel::sheetText() const
         return true;
     };
     QString out;
-    const qsizetype n = entries_.size();
-    qsizetype length = 2;
-    for (const ClassEntry& e : entries_)
+    const qsizetype n = list.size();
+    qsizetype length = tail.size() + 4;
+    for (const ClassEntry& e : list)
         length += e.name.size() + e.body.size() + 13;
     out.reserve(length);
     for (qsizetype i = 0; i < n;) {
-        const ClassEntry& e = entries_[i];
+        const ClassEntry& e = list[i];
         QString selector = e.name;
         qsizetype next = i + 1;
         if (e.group != 0) {
             QStringList names{e.name};
             qsizetype j = i + 1;
-            while (j < n && entries_[j].group == e.group && entries_[j].body == e.body)
-                names.append(entries_[j++].name);
+            while (j < n && list[j].group == e.group && list[j].body == e.body)
+                names.append(list[j++].name);
             const QString joined = names.join(QStringLiteral(", "));
             if (names.size() > 1 && readsBackAs(joined, names)) {
                 selector = joined;
@@ -418,6 +472,8 @@ QString StyleSheetModel::sheetText() const
         out += QLatin1String("\r\n\t}\r\n");
         i = next;
     }
+    if (!tail.isEmpty())
+        out += tail + QLatin1String("\r\n");
     out += QStringLiteral("\r\n");
     return out;
 }
@@ -484,10 +540,8 @@ void StyleSheetModel::ClearProperties(PropertyFields& fields)
 
 QString StyleSheetModel::standingAlone(const QString& typed)
 {
-    // Seen as the reader will see it: a TAB that keeps "/" from "*" is gone then.
-    QString text = typed;
-    text.remove(QLatin1Char('\t'));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    // Seen as the reader will see it, its line breaks and TABs blanks.
+    const QString text = blanked(typed);
     QString out;
     qsizetype copied = 0;
     int depth = 0;

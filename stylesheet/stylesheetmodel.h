@@ -13,7 +13,9 @@
 // One rule of the sheet: the selector as shown and written, and its body (the
 // declarations without the braces).
 struct ClassEntry {
-    QString key;  // unique; the name when read, "class N" for an added class until renamed
+    // Unique: the name when read ("name TAB n" for the n-th rule of a name read
+    // again: a name never holds a TAB), "class N" for an added class until renamed.
+    QString key;
     QString name;
     QString body;
     // Classes read from one rule with a selector list ("h1, h2") share a number
@@ -66,10 +68,15 @@ public:
     // How the sheet's file was read; a save writes it back the same way (a new sheet: UTF-8).
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
 
-    // Reading: what a text gives, and the selectors left out because their key was already read.
+    // Comments after the last rule: kept and written after the last entry, so
+    // that they neither become a class nor are lost ("/*# sourceMappingURL=... */").
+    QString trailer;
+
+    // Reading: what a text gives. Every rule is kept in its place, a selector
+    // read again included (with a key of its own).
     struct ReadResult {
         QList<ClassEntry> entries;
-        QStringList repeated;
+        QString trailer;
         bool read = true; // false: the file could not be read and nothing changed
         QString error;    // why it could not be read
     };
@@ -78,13 +85,15 @@ public:
     // Replaces the class list with the classes of the file (any bytes read),
     // notes its encoding and sets Mfilename. The first entry becomes the current
     // rule and its body is spread over `fields`. A file that cannot be read (missing,
-    // unreadable, too large) changes nothing, so that a later Save cannot write an
+    // unreadable, too large, or one whose classes written back would be too large
+    // to be opened again) changes nothing, so that a later Save cannot write an
     // empty sheet over it; the result says why.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
     // The whole file as written: each entry's name, TAB "{", TAB TAB body,
-    // TAB "}", each line ending in CR LF, then one more CR LF. Neighbours of one
-    // group with the same body share one rule, their names joined by ", ".
+    // TAB "}", each line ending in CR LF, then the trailer and its CR LF when
+    // there is one, then one more CR LF. Neighbours of one group with the same
+    // body share one rule, their names joined by ", ".
     [[nodiscard]] QString sheetText() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
@@ -94,7 +103,7 @@ public:
     bool writeTo(const QString& path, QString* error = nullptr);
 
     // `text` as it can stand in a rule without taking the rules after it when
-    // read again: TABs removed and CR LF made a blank as the reader does, a
+    // read again: white space made blanks as the reader does, a
     // string, comment or parenthesis it leaves open closed, and a brace outside
     // strings and comments given a backslash. Typed values are stored so; a name
     // that is not already so is refused.
@@ -126,10 +135,12 @@ public:
 
 private:
     void reindex();
+    [[nodiscard]] static QString textOf(const QList<ClassEntry>& list, const QString& tail);
 
     QList<ClassEntry> entries_;
     QHash<QString, int> index_;
 };
 
-// Blanks are the space character only (TAB, CR and LF are not).
+// Blanks are the space character only (the reader makes every other white-space
+// character of CSS a blank first).
 [[nodiscard]] QString trimBlanks(const QString& text);

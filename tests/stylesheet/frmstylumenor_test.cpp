@@ -5,6 +5,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +67,38 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray fixture(const char* name, const char* lineEnd)
+    {
+        QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll().replace("\r\n", "\n").replace("\n", lineEnd);
+    }
+    // The rules of a sheet as a CSS parser of its own (tinycss2) reads them: a
+    // line for each rule and each declaration, in order, led by the rule's path.
+    static QStringList cssRules(const QString& path)
+    {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssrules.py"), path});
+        if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+            ADD_FAILURE() << "cssrules.py (needs python3-tinycss2) failed: "
+                          << python.readAllStandardError().toStdString();
+            return {};
+        }
+        return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // A real click on a line of the class list.
+    void clickLine(int row)
+    {
+        QListWidgetItem* item = list()->item(row);
+        list()->scrollToItem(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+    }
+    int rowOf(const QString& name)
+    {
+        const QList<QListWidgetItem*> found = list()->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : list()->row(found.first());
     }
 
     QTemporaryDir install;
@@ -267,16 +301,34 @@ TEST_F(Editor, OpeningAFileThatCannotBeReadKeepsTheSheet)
     EXPECT_TRUE(pagesEnabled());
 }
 
-TEST_F(Editor, OpenNamesRepeatedSelectors)
+TEST_F(Editor, RepeatedSelectorsAreRulesOfTheirOwn)
 {
     openAnswer = writeSheet("rep.css", "a { color: red } a { color: blue } b {} b {}");
-    testenv::MessageRecorder boxes;
-    trigger("mnuOpen");
-    EXPECT_EQ(keys(), (QStringList{"a", "b"}));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"a\", \"b\"")));
+    trigger("mnuOpen"); // nothing is left out, so there is nothing to warn of
+    ASSERT_EQ(list()->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list()->item(i)->text(), QLatin1String(i < 2 ? "a" : "b")) << i;
     EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("red"));
-    EXPECT_TRUE(pagesEnabled());
+    emit list()->itemClicked(list()->item(1));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("blue"));
+    // An edit of the second "a" changes that rule only.
+    auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
+    colour->selectAll();
+    QTest::keyClicks(colour, QStringLiteral("green"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), QByteArray("a\r\n\t{\r\n\t\tcolor: red\r\n\t}\r\n"
+                                              "a\r\n\t{\r\n\t\tcolor: green; \r\n\t}\r\n"
+                                              "b\r\n\t{\r\n\t\t\r\n\t}\r\n"
+                                              "b\r\n\t{\r\n\t\t\r\n\t}\r\n\r\n"));
+    // A class renamed to a name that a repeated rule still has is refused like any taken name.
+    list()->item(3)->setText(QStringLiteral("c"));
+    EXPECT_EQ(keys().at(3), QStringLiteral("c"));
+    testenv::MessageRecorder boxes;
+    list()->item(3)->setText(QStringLiteral("a"));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Class already exist."));
+    EXPECT_EQ(list()->item(3)->text(), QStringLiteral("c"));
+    list()->closePersistentEditor(list()->item(3));
 }
 
 TEST_F(Editor, ViewSourceStartsCorvelloWithTheTagPath)
@@ -408,7 +460,6 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
 
 TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
 {
-    // No message box: nothing is read as a repeated selector.
     openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
     trigger("mnuOpen");
     EXPECT_EQ(keys(), (QStringList{"/* { */ b", "/* { */ c", "d"}));
@@ -495,17 +546,19 @@ TEST_F(Editor, WhatIsSavedOpensAgain)
     EXPECT_EQ(window->model().entries().size(), classes);
     EXPECT_EQ(window->model().entries().last().body, QString::fromLatin1(body));
 
-    // The writer's own line ends make a sheet just under the limit larger than
-    // it: such a sheet is not written, and the user is told why.
-    const QByteArray full = "p{--x: " + QByteArray(StyleSheetModel::ReadLimit - 10, 'x') + "}";
+    // A sheet that written takes the most Open reads opens; a key typed then
+    // makes it too large, and the save says so and writes nothing.
+    const QByteArray full = "p{--x:" + QByteArray(StyleSheetModel::ReadLimit - 17 - 5, 'x') + "}";
     openAnswer = writeSheet("full.css", full);
     trigger("mnuOpen");
-    saveAnswer = dir.filePath(QStringLiteral("full-saved.css"));
+    ASSERT_EQ(window->model().Mfilename, openAnswer);
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    QTest::keyClicks(size, QStringLiteral("1"));
     testenv::MessageRecorder boxes;
-    EXPECT_FALSE(window->mnuSaveAs_Click());
+    EXPECT_FALSE(window->mnuSave_Click());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_EQ(readAll(openAnswer), full);
 }
 
 TEST_F(Editor, EveryTabAndLabelIsVisibleAtTheDefaultSize)
@@ -556,7 +609,7 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
         QFile fixture(QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(row.file));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         openAnswer = writeSheet(row.file, fixture.readAll().replace("\r\n", "\n").replace("\n", row.lineEnd));
-        trigger("mnuOpen"); // a selector read twice would show a message box and fail the test
+        trigger("mnuOpen"); // a message box would fail the test
         const QList<ClassEntry> read = window->model().entries();
         ASSERT_GE(read.size(), 20);
         auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
@@ -577,7 +630,7 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
         ASSERT_TRUE(window->mnuSave_Click());
 
         const StyleSheetModel::ReadResult saved = StyleSheetModel::parse(QString::fromUtf8(readAll(openAnswer)));
-        EXPECT_TRUE(saved.repeated.isEmpty());
+        EXPECT_TRUE(saved.trailer.isEmpty());
         ASSERT_EQ(saved.entries.size(), read.size());
         for (qsizetype i = 0; i < read.size(); ++i) {
             SCOPED_TRACE(read[i].name.toStdString());
@@ -588,6 +641,150 @@ TEST_F(Editor, RealSheetsSurviveShowingStoringAndSaving)
                 EXPECT_EQ(StyleSheetModel::declarations(saved.entries[i].body), StyleSheetModel::declarations(read[i].body));
         }
     }
+}
+
+TEST_F(Editor, FrameworkSheetsKeepEveryRuleAsACssParserReadsThem)
+{
+    // A grid system whose breakpoints repeat @media blocks and whose gutters put
+    // one class into two selector lists; a utility sheet with custom properties,
+    // @layer, @supports, @keyframes, four @font-face rules and repeated classes.
+    // Each is opened in either line end, every class is clicked and stored
+    // without an edit, and the saved file must hold the same rules, in the same
+    // order, as a CSS parser reads them. Then one value is edited, and only that
+    // declaration may change.
+    const struct {
+        const char* file;
+        const char* lineEnd;
+        const char* edited;   // the class whose width is typed over
+        const char* oldWidth;
+    } rows[] = {{"grid-system.css", "\n", ".col-6", "50%"},
+                {"grid-system.css", "\r\n", ".col-6", "50%"},
+                {"utility-layers.css", "\n", ".w-full", "100%"},
+                {"utility-layers.css", "\r\n", ".w-full", "100%"}};
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.lineEnd[0] == '\n' ? " LF" : " CR LF"));
+        openAnswer = writeSheet(row.file, fixture(row.file, row.lineEnd));
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_GE(before.size(), 100);
+        trigger("mnuOpen"); // a message box would fail the test
+
+        ASSERT_EQ(list()->count(), window->model().entries().size());
+        int stored = 0;
+        for (int i = 0; i < list()->count(); ++i) {
+            const QString shown = list()->item(i)->text();
+            EXPECT_EQ(shown, shown.trimmed()) << i;
+            EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) << i;
+            EXPECT_FALSE(shown.isEmpty()) << "a blank class at line " << i;
+            clickLine(i);
+            ASSERT_EQ(window->model().currentKey, list()->item(i)->data(Qt::UserRole).toString());
+            if (size->isEnabled()) {
+                QTest::keyClick(size, Qt::Key_Right); // marks the rule changed: it is stored at the next click
+                ++stored;
+            }
+        }
+        EXPECT_GE(stored, 20);
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QStringList saved = cssRules(openAnswer);
+        EXPECT_EQ(saved.size(), before.size());
+        for (qsizetype i = 0; i < qMin(saved.size(), before.size()); ++i)
+            ASSERT_EQ(saved[i], before[i]) << "the first rule line that differs";
+
+        // One value typed over: only its declaration changes.
+        const int edited = rowOf(QLatin1String(row.edited));
+        ASSERT_GE(edited, 0);
+        clickLine(edited);
+        auto* width = window->findChild<QLineEdit*>(QStringLiteral("cWidth"));
+        ASSERT_EQ(width->text(), QLatin1String(row.oldWidth));
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("48%"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QStringList after = cssRules(openAnswer);
+        ASSERT_EQ(after.size(), before.size());
+        QList<qsizetype> changed;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (after[i] != before[i])
+                changed << i;
+        ASSERT_EQ(changed.size(), 1);
+        const QString was = QStringLiteral("  width: ") + QLatin1String(row.oldWidth);
+        EXPECT_TRUE(before[changed[0]].endsWith(was)) << before[changed[0]].toStdString();
+        EXPECT_EQ(after[changed[0]], QString(before[changed[0]]).replace(was, QStringLiteral("  width: 48%")));
+    }
+}
+
+TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
+{
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        window->model().ruleChanged = window->model().fileChanged = false;
+        openAnswer = writeSheet("row.css", QByteArray(".row {\n  display: flex;\n  width: 100%;\n}\n"
+                                                      ".col {\n\tflex: 1 0 0%;\n}\n")
+                                               .replace("\n", lineEnd));
+        trigger("mnuOpen");
+        EXPECT_EQ(window->fieldText(QStringLiteral("display")), QStringLiteral("flex"));
+        EXPECT_EQ(window->fieldText(QStringLiteral("width")), QStringLiteral("100%"));
+        auto* display = window->findChild<QComboBox*>(QStringLiteral("cDisplay"));
+        display->lineEdit()->selectAll();
+        QTest::keyClicks(display->lineEdit(), QStringLiteral("grid"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        // The typed value replaces the old one; it is not put before it, where the old one would still win.
+        EXPECT_EQ(readAll(openAnswer), QByteArray(".row\r\n\t{\r\n\t\tdisplay: grid; width: 100%; \r\n\t}\r\n"
+                                                  ".col\r\n\t{\r\n\t\tflex: 1 0 0%;\r\n\t}\r\n\r\n"));
+    }
+}
+
+TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
+{
+    const QByteArray sheet = "/* Buttons\n   and links */\n.btn,\n.link {\n  color: red;\n}\n\n"
+                             ".btn:hover { color: blue; }\n\n/*# sourceMappingURL=site.css.map */\n";
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        openAnswer = writeSheet("site.css", QByteArray(sheet).replace("\n", lineEnd));
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_EQ(before.size(), 4);
+        trigger("mnuOpen");
+        QStringList shown;
+        for (int i = 0; i < list()->count(); ++i)
+            shown << list()->item(i)->text();
+        EXPECT_EQ(shown, (QStringList{"/* Buttons    and links */ .btn", ".link", ".btn:hover"}));
+        // Saved twice without an edit: the rules as they were, and the second save writes what the first did.
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray first = readAll(openAnswer);
+        EXPECT_EQ(cssRules(openAnswer), before);
+        EXPECT_TRUE(first.contains("/*# sourceMappingURL=site.css.map */"));
+        trigger("mnuOpen");
+        EXPECT_EQ(list()->count(), 3);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), first);
+    }
+}
+
+TEST_F(Editor, AMinifiedSheetTooLargeToSaveIsRefusedAtOpenWithTheReason)
+{
+    openAnswer = writeSheet("small.css", "p { color: blue }");
+    trigger("mnuOpen");
+    // About 15.5 MiB of minified rules: under the 16 MiB Open reads, over it once
+    // each rule is laid out over its own lines.
+    QByteArray minified;
+    minified.reserve(16 * 1024 * 1024);
+    for (int i = 0; minified.size() < 31 * 512 * 1024; ++i)
+        minified += ".c" + QByteArray::number(i) + ",.d" + QByteArray::number(i)
+            + "{color:#123;margin:0 auto;padding:1px 2px;background:url(data:image/gif;base64,R0lGODlhAQABAAAAACw=)}";
+    const QString big = writeSheet("site.min.css", minified);
+    openAnswer = big;
+    {
+        testenv::MessageRecorder boxes;
+        trigger("mnuOpen");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("site.min.css"))) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
+    }
+    // The sheet shown before stays, with its own file.
+    EXPECT_EQ(keys(), QStringList{"p"});
+    EXPECT_EQ(window->model().Mfilename, dir.filePath(QStringLiteral("small.css")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn CSS Edit: small.css"));
 }
 
 TEST_F(Editor, ALongValueIsShownAndStoredWhole)
@@ -616,7 +813,7 @@ TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
                 {"cColor", "blue } b { x", "blue \\} b \\{ x"},
                 {"cBackgroundImage", "url(a.gif", "url(a.gif)"},
                 {"cFontSize", "12px /* big", "12px /* big */"},
-                {"cMargin", "0 /\t* 1", "0 /* 1 */"}}; // pasted: the TAB goes when read, and "/*" is left
+                {"cMargin", "0 /\t* 1", "0 / * 1"}}; // pasted: the TAB reads as a blank, and opens no comment
     for (const auto& row : rows) {
         auto* edit = window->findChild<QLineEdit*>(QLatin1String(row.field));
         edit->clear();

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,18 +35,31 @@ struct ReadRow {
     const char* name;
     const char* text;
     QList<ClassEntry> entries;
-    QStringList repeated;
+    const char* trailer = "";
 };
 
 TEST(StyleSheetReader, Table)
 {
     const ReadRow rows[] = {
         {"grouped selectors", "h1, h2 { color: red }", {{"h1", "h1", "color: red"}, {"h2", "h2", "color: red"}}, {}},
-        {"a repeated selector", "a { color: red } a { color: blue }", {{"a", "a", "color: red"}}, {"a"}},
+        {"a repeated selector is a rule of its own", "a { color: red } a { color: blue } a {}",
+         {{"a", "a", "color: red"}, {"a\t2", "a", "color: blue"}, {"a\t3", "a", ""}}},
+        {"a class in two selector lists", ".g-0, .gx-0 { x: 1 } .g-0, .gy-0 { y: 2 }",
+         {{".g-0", ".g-0", "x: 1", 1}, {".gx-0", ".gx-0", "x: 1", 1}, {".g-0\t2", ".g-0", "y: 2", 2},
+          {".gy-0", ".gy-0", "y: 2", 2}}},
+        {"repeated at-rule blocks", "@media (min-width: 1px) { a { x: 1 } } @font-face { f: 1 } "
+                                    "@media (min-width: 1px) { b { y: 2 } } @font-face { f: 2 }",
+         {{"@media (min-width: 1px)", "@media (min-width: 1px)", "a { x: 1 }"}, {"@font-face", "@font-face", "f: 1"},
+          {"@media (min-width: 1px)\t2", "@media (min-width: 1px)", "b { y: 2 }"},
+          {"@font-face\t2", "@font-face", "f: 2"}}},
         {"text after the last brace", "p { x: 1 } trailing", {{"p", "p", "x: 1"}, {"trailing", "trailing", ""}}, {}},
         {"a comment before a rule", "/* c */ p { x: 1 }", {{"/* c */ p", "/* c */ p", "x: 1"}}, {}},
         {"CR LF pairs become blanks", "p\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\n\r\n", {{"p", "p", "color: red;"}}, {}},
-        {"bare LF stays", "p\n{\ncolor: red\n}", {{"p\n", "p\n", "\ncolor: red\n"}}, {}},
+        {"LF, a lone CR, a form feed and a TAB read as blanks, as CR LF does",
+         "p,\n\tq\r{\n  color:\tred;\f\n}\n", {{"p", "p", "color: red;", 1}, {"q", "q", "color: red;", 1}}},
+        {"comments after the last rule end the sheet", "a { x: 1 }\n/* end */\n/*# sourceMappingURL=a.map */\n",
+         {{"a", "a", "x: 1"}}, "/* end */ /*# sourceMappingURL=a.map */"},
+        {"white space after the last rule is nothing", "a { x: 1 }\n\n\t\n", {{"a", "a", "x: 1"}}},
         {"a class with an empty name is listed", "{ color: red }", {{"", "", "color: red"}}, {}},
         {"an empty piece of a list", "a,,b {x:1}", {{"a", "a", "x:1"}, {"", "", "x:1"}, {"b", "b", "x:1"}}, {}},
         {"a comma inside parentheses or a string stays in its selector", "p:not(.x, .y), a[title=\"1,2\"] {x:1}",
@@ -61,12 +75,11 @@ TEST(StyleSheetReader, Table)
          {}},
         {"an escaped quote stays inside its string", "p { content: \"\\\"}\" } a { x: 1 }",
          {{"p", "p", "content: \"\\\"}\""}, {"a", "a", "x: 1"}}, {}},
-        {"a comment left open at the end is closed", "a { x: 1 } /* end",
-         {{"a", "a", "x: 1"}, {"/* end */", "/* end */", ""}}, {}},
+        {"a comment left open at the end is closed", "a { x: 1 } /* end", {{"a", "a", "x: 1"}}, "/* end */"},
         {"a string left open at the end is closed, with its rule", "a { x: 1 } p { content: \"ab } q { y: 2",
          {{"a", "a", "x: 1"}, {"p", "p", "content: \"ab\""}, {"q", "q", "y: 2"}}, {}},
-        {"keys compare case-sensitively", ".A {x:1} .a {x:2}", {{".A", ".A", "x:1"}, {".a", ".a", "x:2"}}, {}},
-        {"nothing", "", {}, {}},
+        {"keys compare case-sensitively", ".A {x:1} .a {x:2}", {{".A", ".A", "x:1"}, {".a", ".a", "x:2"}}},
+        {"nothing", "", {}},
     };
     for (const ReadRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -77,7 +90,7 @@ TEST(StyleSheetReader, Table)
             EXPECT_EQ(r.entries[i].name, row.entries[i].name);
             EXPECT_EQ(r.entries[i].body, row.entries[i].body);
         }
-        EXPECT_EQ(r.repeated, row.repeated);
+        EXPECT_EQ(r.trailer, QString::fromUtf8(row.trailer));
     }
 }
 
@@ -191,8 +204,7 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
 
     StyleSheetModel again;
     PropertyFields shown;
-    const auto result = again.LoadStylesheet(path("a.css"), shown);
-    EXPECT_TRUE(result.repeated.isEmpty());
+    ASSERT_TRUE(again.LoadStylesheet(path("a.css"), shown).read);
     ASSERT_EQ(again.entries().size(), 2);
     EXPECT_EQ(again.entries()[0].name, QStringLiteral(".Class 1"));
     EXPECT_EQ(again.entries()[0].body, QStringLiteral("font-size: 12px; color: #FF0000;"));
@@ -205,6 +217,61 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
     EXPECT_EQ(readAll(path("b.css")),
               QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000;\r\n\t}\r\n"
                          "h1\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n"));
+}
+
+TEST_F(Sheet, RepeatedRulesAndClosingCommentsAreWrittenInTheirPlaces)
+{
+    QFile in(path("in.css"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(".g-0,\n.gx-0 { x: 1 }\n@media (min-width: 1px) {\n  a { x: 1 }\n}\n.g-0,\n.gy-0 { y: 2 }\n"
+             "@media (min-width: 1px) {\n  b { y: 2 }\n}\n/*# sourceMappingURL=a.map */\n");
+    in.close();
+    const QByteArray written = ".g-0, .gx-0\r\n\t{\r\n\t\tx: 1\r\n\t}\r\n"
+                               "@media (min-width: 1px)\r\n\t{\r\n\t\ta { x: 1 }\r\n\t}\r\n"
+                               ".g-0, .gy-0\r\n\t{\r\n\t\ty: 2\r\n\t}\r\n"
+                               "@media (min-width: 1px)\r\n\t{\r\n\t\tb { y: 2 }\r\n\t}\r\n"
+                               "/*# sourceMappingURL=a.map */\r\n\r\n";
+    ASSERT_TRUE(model.LoadStylesheet(path("in.css"), fields).read);
+    ASSERT_TRUE(model.writeTo(path("out.css")));
+    EXPECT_EQ(readAll(path("out.css")), written);
+    // Read and written again: the same bytes, no rule added at the end.
+    StyleSheetModel again;
+    ASSERT_TRUE(again.LoadStylesheet(path("out.css"), fields).read);
+    ASSERT_TRUE(again.writeTo(path("again.css")));
+    EXPECT_EQ(readAll(path("again.css")), written);
+    // A new sheet keeps nothing of the old one's closing comments.
+    again.clearEntries();
+    EXPECT_EQ(again.sheetText(), QStringLiteral("\r\n"));
+}
+
+TEST_F(Sheet, ASheetOpensOnlyWhenWhatItWritesCanBeOpenedAgain)
+{
+    // "p{BODY}" is written as "p", CR LF, TAB "{", CR LF, TAB TAB BODY, CR LF, TAB "}", CR LF, CR LF: 17 bytes
+    // besides the body, 14 more than it was read with.
+    for (const qint64 over : {0, 1}) {
+        SCOPED_TRACE(over);
+        const QByteArray body = "--x:" + QByteArray(StyleSheetModel::ReadLimit - 17 - 4 + over, 'x');
+        QFile in(path("big.css"));
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write("p{" + body + "}");
+        in.close();
+        StyleSheetModel sheet;
+        sheet.addEntry(QStringLiteral("old"), QStringLiteral("old"), QString());
+        sheet.Mfilename = path("old.css");
+        const StyleSheetModel::ReadResult result = sheet.LoadStylesheet(path("big.css"), fields);
+        if (over == 0) {
+            ASSERT_TRUE(result.read) << result.error.toStdString();
+            ASSERT_TRUE(sheet.writeTo(path("out.css")));
+            EXPECT_EQ(QFileInfo(path("out.css")).size(), StyleSheetModel::ReadLimit);
+        } else {
+            EXPECT_FALSE(result.read);
+            EXPECT_TRUE(result.error.contains(path("big.css"))) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QStringLiteral("16 MiB"))) << result.error.toStdString();
+            ASSERT_EQ(sheet.entries().size(), 1);
+            EXPECT_EQ(sheet.entries()[0].key, QStringLiteral("old"));
+            EXPECT_EQ(sheet.Mfilename, path("old.css"));
+        }
+    }
 }
 
 TEST_F(Sheet, FailedWriteKeepsTheFlagsAndSaysWhy)
