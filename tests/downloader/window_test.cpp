@@ -848,6 +848,8 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     QSignalSpy coloured(w, &frmMain::sourceColoured);
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
     ASSERT_TRUE(waitFor([&] { return coloured.size() == 1; }));
+    EXPECT_FALSE(text->textCursor().hasSelection());
+    EXPECT_EQ(text->SelStart(), 0);
     const QString plain = text->Text();
     EXPECT_TRUE(plain.contains("<p class=\"x\" width=\"100\">a=b {c}</p><!-- note -->")) << plain.toStdString();
     EXPECT_EQ(w->windowTitle(), "Quarn Download: " + page);
@@ -981,6 +983,11 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
         EXPECT_EQ(cursor.charFormat().foreground().color(), platform::rtf::colorFromNumber(span.colour));
     }
     EXPECT_FALSE(text->isReadOnly());
+    // The caret waits at the start with nothing selected: one key typed adds one character.
+    EXPECT_FALSE(text->textCursor().hasSelection());
+    QTest::keyClick(text, Qt::Key_A);
+    EXPECT_EQ(text->Text().size(), plain.size() + 1);
+    EXPECT_TRUE(text->Text().startsWith("a<head><title>big"));
 
     // The Links tab taken while the source goes in ends the colouring: nothing
     // of the source follows into the list, and the view can be edited again.
