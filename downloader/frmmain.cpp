@@ -54,6 +54,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <tuple>
 
 namespace downloader {
 
@@ -131,7 +132,8 @@ constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
 
 } // namespace
 
-frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std::move(setup))
+frmMain::frmMain(Setup setup, QWidget* parent)
+    : QMainWindow(parent), setup_(std::move(setup)), resumeRecords_(setup_.user)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -164,9 +166,10 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QMainWindow(parent), setup_(std
 
     connect(&sckDownload_, &HttpDownload::requestWritten, this, [this] { startTime_.start(); });
     connect(&sckDownload_, &HttpDownload::headReceived, this, [this](const QString& head, qint64 total) {
-        // Kept for a later resume of the same file: a changed file then comes back whole.
-        validatorFor_ = downloadUrl_ + QLatin1Char('\n') + targetFile_;
-        validator_ = sckDownload_.validator();
+        // Kept for a later resume of the same file, in this run or a later one: a changed
+        // file then comes back whole.
+        if (!resumeMode_)
+            resumeRecords_.remember(targetFile_, downloadUrl_, sckDownload_.validator());
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -617,20 +620,13 @@ void frmMain::StartDownload(const QString& target)
     cmdPause->setEnabled(true);
     cmdStop->setEnabled(true);
     cmdDownload->setEnabled(false);
-    const CRegister& reg = setup_.machine;
-    const bool rollback = numberOf(DownloaderSettings::read(reg, QStringLiteral("Rollback"), QStringLiteral("1")), 0) != 0;
-    bool amountOk = false;
-    const int amount = DownloaderSettings::read(reg, QStringLiteral("Rollback Amount"), QStringLiteral("1024")).trimmed().toInt(&amountOk);
-    const bool useRollback = rollback && amountOk && amount >= -32768 && amount <= 32767;
     if (PROBas::FileExists(target)) {
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)
             return;
         if (answer == -1) {
             resumeMode_ = true;
-            resumeOffset_ = QFileInfo(target).size();
-            if (useRollback && amount > 0 && amount < resumeOffset_)
-                resumeOffset_ -= amount;
+            resumeOffset_ = resumeStart(QFileInfo(target).size());
         } else if (answer == 0) {
             resumeMode_ = false;
         } else if (PROBas::FileExists(target)) {
@@ -677,8 +673,8 @@ void frmMain::startHttp()
     job.useProxy = useProxy_;
     job.proxyHost = downloadHost_;
     job.proxyPort = downloadPort_;
-    if (resumeMode_ && validatorFor_ == downloadUrl_ + QLatin1Char('\n') + targetFile_)
-        job.ifRange = validator_;
+    if (resumeMode_)
+        job.ifRange = resumeRecords_.validatorFor(targetFile_, downloadUrl_);
     QString why;
     if (!sckDownload_.start(job, &why)) {
         message(kTitle, why, int(platform::MsgIcon::Critical));
@@ -715,7 +711,6 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
             // A fresh download over the old file; the resume state of the other file goes.
             resumeMode_ = false;
             resumeOffset_ = 0;
-            validatorFor_.clear();
             bytesReceived_ = 0;
             totalSize_ = 0;
             cmdPause->setText(QStringLiteral("&Pause"));
@@ -724,10 +719,13 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
             cmdDownload->setEnabled(false);
             lblStatus->hide();
             picDownloadProgress->show();
+            setProperty("Tag", QStringLiteral("0"));
             startHttp();
             return;
         }
-        break;
+        // Declined: nothing was written, the file stays as it was.
+        showAborted(QString());
+        return;
     }
     case O::ConnectFailed:
     case O::OtherStatus:
@@ -737,19 +735,48 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
         message(kTitle, text, int(platform::MsgIcon::Critical));
         break;
     }
+    showEnd(kTitle);
     Reset();
     emit transferEnded(QStringLiteral("idle"));
 }
 
 void frmMain::showAborted(const QString& why)
 {
-    if (!why.isEmpty())
-        appendLog(why + QStringLiteral("\r\n"));
     picDownloadProgress->hide();
     lblStatus->setText(QStringLiteral("Download Aborted"));
     lblStatus->show();
+    showEnd(QStringLiteral("Download Aborted"));
+    if (!why.isEmpty()) {
+        appendLog(why + QStringLiteral("\r\n"));
+        // The reason in the same words as an FTP download's prompt gives it.
+        message(kTitle, FtpDownloadJob::failureText(QString(), why), int(platform::MsgIcon::None));
+    }
     Reset();
     emit transferEnded(QStringLiteral("aborted"));
+}
+
+void frmMain::showEnd(const QString& title)
+{
+    // A percentage of a transfer that did not end is not left standing in the title.
+    setWindowTitle(title);
+    setProperty("Tag", QStringLiteral("0"));
+}
+
+std::pair<bool, int> frmMain::rollbackSetting() const
+{
+    const CRegister& reg = setup_.machine;
+    const bool rollback = numberOf(DownloaderSettings::read(reg, QStringLiteral("Rollback"), QStringLiteral("1")), 0) != 0;
+    bool amountOk = false;
+    const int amount = DownloaderSettings::read(reg, QStringLiteral("Rollback Amount"), QStringLiteral("1024")).trimmed().toInt(&amountOk);
+    // An amount that does not fit 16 bits gives no rollback.
+    const bool on = rollback && amountOk && amount >= -32768 && amount <= 32767;
+    return {on, on ? amount : 0};
+}
+
+qint64 frmMain::resumeStart(qint64 keptLength) const
+{
+    const auto [on, amount] = rollbackSetting();
+    return ResumePoint::startOf(keptLength, on, amount);
 }
 
 void frmMain::completeDownload()
@@ -757,23 +784,23 @@ void frmMain::completeDownload()
     lblSpeed->setText(QStringLiteral("0"));
     CloseSocket();
     lblElapsed->setText(DownloadText::clockText(elapsedHours_, elapsedMinutes_, elapsedSeconds_));
-    lblRecieve->setText(PROBas::FormatByteSize(static_cast<double>(bytesReceived_)));
-    // A download faster than the progress timer still ends with its size and 100 %.
-    if (totalSize_ > 0) {
-        lblSize->setText(PROBas::FormatByteSize(static_cast<double>(totalSize_)));
-        progressPercent_ = 100;
-        if (property("Tag").toString().toInt() < 100) {
-            setWindowTitle(QStringLiteral("100%"));
-            setProperty("Tag", QStringLiteral("100"));
-        }
+    // A download faster than the progress timer still ends with its size and 100 %; one
+    // whose length was not announced ends with the length it turned out to have.
+    const qint64 length = QFileInfo(targetFile_).size();
+    lblRecieve->setText(PROBas::FormatByteSize(static_cast<double>(length)));
+    lblSize->setText(PROBas::FormatByteSize(static_cast<double>(totalSize_ > 0 ? totalSize_ : length)));
+    progressPercent_ = 100;
+    if (property("Tag").toString().toInt() < 100 || !windowTitle().endsWith(QLatin1Char('%'))) {
+        setWindowTitle(QStringLiteral("100%"));
+        setProperty("Tag", QStringLiteral("100"));
     }
     cmdDownload->setEnabled(false);
     cmdRun->setEnabled(true);
     picDownloadProgress->hide();
     lblStatus->setText(QStringLiteral("Download Completed"));
     lblStatus->show();
-    if (totalSize_ > 0)
-        PROBas::DrawProgressBar(picDownloadProgress, 100, false);
+    PROBas::DrawProgressBar(picDownloadProgress, 100, false);
+    resumeRecords_.forget(targetFile_);
     Reset();
     emit transferEnded(QStringLiteral("completed"));
 }
@@ -788,11 +815,15 @@ void frmMain::StartFtpDownload()
     s.targetFile = targetFile_;
     s.startPoint = 0;
     if (QFileInfo::exists(targetFile_)) {
+        // The restart fetches the last bytes kept again, to compare them.
         if (resumeMode_)
-            s.startPoint = QFileInfo(targetFile_).size();
+            s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
         else
             QFile::remove(targetFile_);
     }
+    std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
+    if (s.startPoint > 0)
+        s.expectedStamp = resumeRecords_.validatorFor(targetFile_, downloadUrl_);
     bool ok = false;
     int timeout = DownloaderSettings::read(setup_.machine, QStringLiteral("FTP Timeout"), QStringLiteral("30")).trimmed().toInt(&ok);
     if (!ok || timeout == 0 || timeout < -32768 || timeout > 32767)
@@ -815,9 +846,25 @@ void frmMain::StartFtpDownload()
         updateSpeed();
     });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
+    connect(job, &FtpDownloadJob::stampKnown, this,
+            [this](const QString& stamp) { resumeRecords_.remember(targetFile_, downloadUrl_, stamp); });
     connect(job, &FtpDownloadJob::promptRequested, this, [this, job](FtpDownloadJob::PromptKind kind, const QString& text) {
         if (kind == FtpDownloadJob::PromptKind::NoResume) {
             message(QStringLiteral("No Resuming Support"), text, int(platform::MsgIcon::Critical));
+            return;
+        }
+        if (kind == FtpDownloadJob::PromptKind::Changed) {
+            appendLog(text.left(text.indexOf(QStringLiteral("\r\n\r\n"))) + QStringLiteral("\r\n"));
+            const auto answer = platform::showMessage(this, kTitle, text, platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+            if (answer == platform::MsgAnswer::Yes) {
+                // A fresh download: its sizes and percentage start again.
+                resumeMode_ = false;
+                resumeOffset_ = 0;
+                bytesReceived_ = 0;
+                totalSize_ = 0;
+                setProperty("Tag", QStringLiteral("0"));
+            }
+            job->answerPrompt(answer == platform::MsgAnswer::Yes);
             return;
         }
         const auto icon = kind == FtpDownloadJob::PromptKind::Download ? platform::MsgIcon::None : platform::MsgIcon::Critical;
@@ -848,12 +895,9 @@ void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
         emit transferEnded(QStringLiteral("stopped"));
         break;
     case FtpDownloadJob::Outcome::GaveUp:
-        // The user gave up after a failure: back to idle, the partial file kept for Resume.
-        picDownloadProgress->hide();
-        lblStatus->setText(QStringLiteral("Download Aborted"));
-        lblStatus->show();
-        Reset();
-        emit transferEnded(QStringLiteral("aborted"));
+        // The user gave up after a failure (the prompt said why): back to idle, the partial
+        // file kept for Resume.
+        showAborted(QString());
         break;
     }
 }
@@ -909,13 +953,13 @@ void frmMain::cmdPause_Click()
         }
         picDownloadProgress->show();
         lblStatus->hide();
-        resumeOffset_ = QFileInfo(targetFile_).size();
+        resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
         resumeMode_ = true;
         StartFtpDownload();
     } else if (!sckDownload_.active()) {
         picDownloadProgress->show();
         lblStatus->hide();
-        resumeOffset_ = QFileInfo(targetFile_).size();
+        resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
         resumeMode_ = true;
         startHttp();
     }
@@ -932,6 +976,7 @@ void frmMain::cmdStop_Click()
         lblStatus->setText(QStringLiteral("Download Aborted"));
         lblStatus->show();
         CFtpConnection_->stop();
+        showEnd(QStringLiteral("Download Aborted"));
         Reset();
         return;
     }
@@ -940,6 +985,7 @@ void frmMain::cmdStop_Click()
     picDownloadProgress->hide();
     lblStatus->setText(QStringLiteral("Download Aborted"));
     lblStatus->show();
+    showEnd(QStringLiteral("Download Aborted"));
     CloseSocket();
     Reset();
 }
@@ -981,7 +1027,9 @@ void frmMain::tmrUpdateProgress_Timer()
         return;
     }
     lblSize->setText(PROBas::FormatByteSize(static_cast<double>(totalSize_)));
-    progressPercent_ = static_cast<int>(std::lround(static_cast<double>(bytesReceived_) / static_cast<double>(totalSize_) * 100.0));
+    // Never past 100: more bytes than the size announced is no progress beyond the whole.
+    progressPercent_ = static_cast<int>(
+        std::lround(static_cast<double>(qMin(bytesReceived_, totalSize_)) / static_cast<double>(totalSize_) * 100.0));
     PROBas::DrawProgressBar(picDownloadProgress, progressPercent_, false);
     if (property("Tag").toString().toInt() < progressPercent_) {
         setWindowTitle(QStringLiteral("%1%").arg(progressPercent_));

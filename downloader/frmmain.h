@@ -4,6 +4,7 @@
 #include "downloader/ftpdownload.h"
 #include "downloader/httpdownload.h"
 #include "downloader/imagescanhost.h"
+#include "downloader/resumerecord.h"
 
 #include "platform/core/settingsstore.h"
 
@@ -191,6 +192,10 @@ private:
     void updateSpeed();
     void completeDownload();
     void showAborted(const QString& why);
+    void showEnd(const QString& title);
+    // Where a resume of a file of `keptLength` bytes starts, by the rollback settings.
+    [[nodiscard]] qint64 resumeStart(qint64 keptLength) const;
+    [[nodiscard]] std::pair<bool, int> rollbackSetting() const;
     void message(const QString& title, const QString& text, int icon);
     void tmrUpdateProgress_Timer();
     void tmrTimeLeft_Timer();
@@ -215,7 +220,7 @@ private:
     int progressPercent_ = 0;
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
-    QString validator_, validatorFor_; // the last reply's validator and the download ("url\ntarget") it is of
+    ResumeRecords resumeRecords_; // what the server said of each file begun, kept across runs
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;

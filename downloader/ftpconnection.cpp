@@ -9,6 +9,12 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kSliceMs = 20;
@@ -124,6 +130,14 @@ bool CFTPConnection::wait(const std::function<bool()>& done)
             return false;
         }
         pump(kSliceMs);
+        if (watchReset_ && downloading_ && !done() && dataReset()) {
+            timer_.StopTimer();
+            transferFailed_ = true;
+            failWith(7, QStringLiteral("The connection to the server was lost: the server reset the data connection after %1 "
+                                       "bytes.")
+                            .arg(bytesReceived_));
+            return false;
+        }
         if (tickClock_.elapsed() >= 1000) {
             timer_.tick();
             tickClock_.start();
@@ -165,6 +179,7 @@ void CFTPConnection::pump(int sliceMs)
             }
             data_.reset(s);
             data_->setReadBufferSize(kDataReadSize);
+            watchData();
             listener_->close();
             timer_.Reset();
             tickClock_.start();
@@ -231,6 +246,26 @@ void CFTPConnection::onData(QByteArrayView chunk)
     tickClock_.start();
     if (downloading_) {
         if (fileOpen_) {
+            // A resume fetches again the last bytes kept: they are compared, not written.
+            if (bytesReceived_ < checkedEnd_) {
+                const qsizetype n = static_cast<qsizetype>(qMin<qint64>(chunk.size(), checkedEnd_ - bytesReceived_));
+                const QByteArray kept = file_.read(n);
+                if (kept.size() != n || QByteArrayView(kept) != chunk.first(n)) {
+                    fileChanged_ = true;
+                    transferFailed_ = true;
+                    failWith(43, QStringLiteral("The file on the server has changed: its bytes from %1 on differ from the "
+                                                "bytes kept here.")
+                                     .arg(bytesReceived_));
+                    closeData();
+                    resetTransfer();
+                    return;
+                }
+                bytesReceived_ += n;
+                chunk = chunk.sliced(n);
+                emit DownloadProgress(bytesReceived_);
+                if (chunk.isEmpty())
+                    return;
+            }
             if (const QString why = DownloadFiles::writeWhole(file_, chunk.constData(), chunk.size()); !why.isEmpty()) {
                 transferFailed_ = true;
                 failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, why));
@@ -393,6 +428,18 @@ qint64 CFTPConnection::ProcessSIZECommand(const QString& name)
     bool ok = false;
     const qint64 size = reply.mid(4).trimmed().toLongLong(&ok);
     return ok && size >= 0 ? size : -1;
+}
+
+QString CFTPConnection::ProcessMDTMCommand(const QString& name)
+{
+    if (!send(QStringLiteral("MDTM ") + name))
+        return {};
+    const QString reply = takeReply();
+    // "213 YYYYMMDDHHMMSS[.sss]"; anything else (500, 502, 550) leaves it unknown.
+    if (!reply.startsWith(QLatin1String("213 ")))
+        return {};
+    const QString stamp = reply.mid(4).trimmed();
+    return stamp.size() <= 32 ? stamp : QString();
 }
 
 bool CFTPConnection::ProcessABORCommand()
@@ -621,6 +668,7 @@ bool CFTPConnection::MakePassiveDataConnection(const QString& reply)
         closeData();
         return false;
     }
+    watchData();
     emit StateChanged(6);
     emit ReplyMessage(QStringLiteral("Connecting to: %1:%2\r\n").arg(address->host).arg(address->port));
     return true;
@@ -683,7 +731,10 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
     if (!send(QStringLiteral("RETR ") + name))
         return false;
     for (;;) {
-        if (!wait([this] { return !downloading_ || FtpReply::completeLength(replyBuffer_) > 0; }))
+        watchReset_ = true;
+        const bool answered = wait([this] { return !downloading_ || FtpReply::completeLength(replyBuffer_) > 0; });
+        watchReset_ = false;
+        if (!answered)
             return false;
         if (!downloading_)
             return false;
@@ -697,7 +748,8 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
                 return false;
             }
             file_.setFileName(localFile_);
-            if (!file_.open(QIODevice::ReadWrite) || (start > 0 && !file_.resize(start)) || !file_.seek(start)) {
+            // The bytes kept past the start stay: the resume compares them with what comes.
+            if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !file_.seek(start)) {
                 failWith(45, QStringLiteral("The file %1 cannot be written: %2").arg(localFile_, file_.errorString()));
                 if (file_.isOpen())
                     file_.close();
@@ -723,6 +775,10 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
 {
     listedSize_ = -1;
     cancelled_ = false;
+    fileChanged_ = false;
+    fileStamp_.clear();
+    const qint64 kept = startPoint > 0 && QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0;
+    checkedEnd_ = qMax<qint64>(0, kept);
     // The reason of an earlier step must not be taken for this transfer's.
     lastError_ = 0;
     lastErrorText_.clear();
@@ -755,6 +811,27 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     if (listedSize_ >= 0)
         emit SizeKnown(listedSize_);
+    // A server's file shorter than the bytes kept here is another file: no REST past its end.
+    if (listedSize_ >= 0 && listedSize_ < kept) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, the file begun here "
+                                    "already holds %2 bytes.")
+                         .arg(listedSize_)
+                         .arg(kept));
+        return false;
+    }
+    fileStamp_ = ProcessMDTMCommand(fileName);
+    if (broken_ || cancelled_)
+        return false;
+    if (!fileStamp_.isEmpty())
+        emit StampKnown(fileStamp_);
+    if (startPoint > 0 && !expectedStamp_.isEmpty() && !fileStamp_.isEmpty() && fileStamp_ != expectedStamp_) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it was modified at %1, the file begun here "
+                                    "is of %2.")
+                         .arg(fileStamp_, expectedStamp_));
+        return false;
+    }
     lastError_ = 0;
     lastErrorText_.clear();
     BusyGuard busy(busy_);
@@ -780,6 +857,15 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     const bool closed = waitForDataClosed();
     if (!closed || cancelled_ || broken_ || transferFailed_) {
         closeData();
+        resetTransfer();
+        return false;
+    }
+    if (bytesReceived_ < checkedEnd_) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it ended after %1 bytes, the file begun here "
+                                    "already holds %2 bytes.")
+                         .arg(bytesReceived_)
+                         .arg(checkedEnd_));
         resetTransfer();
         return false;
     }
@@ -974,8 +1060,34 @@ void CFTPConnection::finishUpload()
     uploading_ = false;
 }
 
+void CFTPConnection::watchData()
+{
+    if (dataFd_ >= 0)
+        ::close(dataFd_);
+    dataFd_ = data_ && data_->socketDescriptor() >= 0
+        ? ::fcntl(static_cast<int>(data_->socketDescriptor()), F_DUPFD_CLOEXEC, 0)
+        : -1;
+}
+
+bool CFTPConnection::dataReset() const
+{
+    // The socket object reads a reset as an end of data; the connection it leaves
+    // behind is closed outright after a reset, half open after the server's close.
+    if (!data_ || dataFd_ < 0 || data_->state() != QAbstractSocket::UnconnectedState || data_->bytesAvailable() > 0)
+        return false;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(dataFd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return false;
+    return info.tcpi_state == TCP_CLOSE;
+}
+
 void CFTPConnection::closeData()
 {
+    if (dataFd_ >= 0) {
+        ::close(dataFd_);
+        dataFd_ = -1;
+    }
     if (data_) {
         data_->abort();
         data_.reset();

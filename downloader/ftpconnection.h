@@ -79,6 +79,15 @@ public:
 
     // The size the listing gave for the last downloaded file, or -1.
     [[nodiscard]] qint64 listedSize() const { return listedSize_; }
+    // The last DownloadFile found that the server's file is not the one the local file
+    // began as: shorter than the bytes kept, or other bytes where the resume fetched
+    // kept bytes again.
+    [[nodiscard]] bool fileChanged() const { return fileChanged_; }
+    // The server's modification time of the file the last DownloadFile fetched (MDTM),
+    // or empty text where the server does not tell it. A restart with an expected
+    // time set takes another time for another file.
+    [[nodiscard]] QString fileStamp() const { return fileStamp_; }
+    void setExpectedStamp(const QString& stamp) { expectedStamp_ = stamp; }
 
     // From any thread: pause (ABOR) or stop (close everything) the running operation.
     void requestCancel() { cancelRequested_ = true; }
@@ -95,6 +104,8 @@ signals:
     void DownloadProgress(qint64 bytes);
     // The length of the file DownloadFile fetches, as soon as the listing (or SIZE) told it.
     void SizeKnown(qint64 bytes);
+    // The server's time of the file DownloadFile fetches (MDTM), as soon as it is told.
+    void StampKnown(const QString& stamp);
     void UploadProgress(qint64 bytes);
     void ReplyMessage(const QString& message);
 
@@ -125,6 +136,8 @@ private:
     bool ProcessRESTCommand(qint64 start);
     // SIZE of `name`, or -1 when the server does not tell it.
     qint64 ProcessSIZECommand(const QString& name);
+    // MDTM of `name`, or empty text when the server does not tell it.
+    QString ProcessMDTMCommand(const QString& name);
     bool ProcessPORTCommand();
     bool ProcessPASVCommand();
     bool MakePassiveDataConnection(const QString& reply);
@@ -137,6 +150,10 @@ private:
     void finishUpload();
     bool openDataConnection();
     bool waitForDataClosed();
+    // Keeps a second descriptor of the data connection: after the socket object has
+    // closed its own, the connection's state still tells a reset from a clean close.
+    void watchData();
+    [[nodiscard]] bool dataReset() const;
     void closeData();
     void resetTransfer();
 
@@ -173,6 +190,11 @@ private:
     bool transferFailed_ = false;
     qint64 bytesReceived_ = 0;
     qint64 listedSize_ = -1;
+    qint64 checkedEnd_ = 0;      // bytes below this one are in the file: compared, not written
+    bool fileChanged_ = false;
+    QString fileStamp_, expectedStamp_;
+    bool watchReset_ = false;    // a reset of the data connection ends the transfer at once
+    int dataFd_ = -1;
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> breakRequested_{false};
 };

@@ -1,6 +1,7 @@
 #include "downloader/ftpdownload.h"
 
 #include "downloader/ftpconnection.h"
+#include "downloader/resumerecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +84,15 @@ void FtpDownloadJob::run()
     connection.setUserName(a.user);
     connection.setPassword(a.password);
     qint64 start = setup_.startPoint;
+    QString stamp = setup_.expectedStamp;
+    // The time of a file begun here from its first byte holds for this job's own retries
+    // and for later runs.
+    connect(&connection, &CFTPConnection::StampKnown, this, [this, &start, &stamp](const QString& s) {
+        if (start != 0)
+            return;
+        stamp = s;
+        emit stampKnown(s);
+    }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
 
@@ -108,6 +118,7 @@ void FtpDownloadJob::run()
                 continue;
             }
             while (!completed && !gaveUp && !halted()) {
+                connection.setExpectedStamp(stamp);
                 const bool ok = attempt([&] { return connection.DownloadFile(a.file, setup_.targetFile, 1, start); });
                 if (ok) {
                     completed = true;
@@ -124,8 +135,22 @@ void FtpDownloadJob::run()
                 }
                 if (halted())
                     break;
+                if (connection.fileChanged()) {
+                    // Nothing was written over the kept bytes; only a fresh download can end well.
+                    if (!ask(PromptKind::Changed, connection.GetFtpErrorDescription()
+                                                      + QStringLiteral("\r\n\r\nDownload the whole file again?"))) {
+                        gaveUp = true;
+                        break;
+                    }
+                    QFile::remove(setup_.targetFile);
+                    start = 0;
+                    break; // a fresh connection for the fresh download
+                }
                 if (!ask(PromptKind::Download, failureText(reply, connection.GetFtpErrorDescription())))
                     gaveUp = true;
+                // The retry goes on from the bytes that arrived, checking the last of them again.
+                const qint64 kept = QFileInfo::exists(setup_.targetFile) ? QFileInfo(setup_.targetFile).size() : 0;
+                start = ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount);
                 // A connection the server closed cannot take the retry: reconnect.
                 if (!gaveUp)
                     break;

@@ -24,10 +24,16 @@ public:
         qint64 startPoint = 0;
         int timeoutSeconds = 30;
         bool passive = true;
+        // Where a retry after a broken transfer starts (ResumePoint::startOf).
+        bool rollbackOn = true;
+        qint64 rollbackAmount = 1024;
+        // The server's time of the file when it was begun (MDTM); a restart onto another time asks.
+        QString expectedStamp{};
     };
     enum class Outcome { Completed, Paused, Stopped, GaveUp };
     Q_ENUM(Outcome)
-    enum class PromptKind { Connect, Folder, Download, NoResume };
+    // Changed: the server's file is not the one begun; the answer is whether to fetch it whole.
+    enum class PromptKind { Connect, Folder, Download, NoResume, Changed };
     Q_ENUM(PromptKind)
 
     explicit FtpDownloadJob(Setup setup, QObject* parent = nullptr);
@@ -45,6 +51,8 @@ signals:
     void replyMessage(const QString& message);
     void downloadProgress(qint64 bytes);
     void totalSizeKnown(qint64 size);
+    // The server's time of a file fetched from its first byte, to be kept for a later restart.
+    void stampKnown(const QString& stamp);
     // The owner shows the prompt and calls answerPrompt(); NoResume takes no answer.
     void promptRequested(FtpDownloadJob::PromptKind kind, const QString& text);
     void finishedWith(FtpDownloadJob::Outcome outcome, const QString& lastReply);

@@ -282,11 +282,28 @@ void HttpDownload::writeBody(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || finished_)
         return;
+    const char* data = bytes.constData();
     qsizetype count = bytes.size();
     if (total_ >= 0)
         count = static_cast<qsizetype>(qMin<qint64>(count, total_ - position_));
+    // A resume fetches again the last bytes kept: they are compared, not written, and
+    // a difference means the server's file is not the one begun here.
+    if (count > 0 && position_ < localSize_) {
+        const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, localSize_ - position_));
+        const QByteArray kept = file_.read(n);
+        if (kept.size() != n || QByteArrayView(kept) != QByteArrayView(data, n)) {
+            finish(Outcome::Changed, QStringLiteral("The file on the server has changed: its bytes from %1 on differ from "
+                                                    "the bytes kept here.")
+                                         .arg(position_));
+            return;
+        }
+        position_ += n;
+        data += n;
+        count -= n;
+        emit progress(position_);
+    }
     if (count > 0) {
-        if (const QString why = DownloadFiles::writeWhole(file_, bytes.constData(), count); !why.isEmpty()) {
+        if (const QString why = DownloadFiles::writeWhole(file_, data, count); !why.isEmpty()) {
             finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, why));
             return;
         }
@@ -313,6 +330,13 @@ void HttpDownload::endOfStream()
     if (!writing_) {
         reply_.finishWithoutHead();
         finish(Outcome::BadReply, reply_.error());
+        return;
+    }
+    if (position_ < localSize_) {
+        finish(Outcome::Changed, QStringLiteral("The file on the server has changed: it ended after %1 bytes, the file "
+                                                "begun here already holds %2 bytes.")
+                                     .arg(position_)
+                                     .arg(localSize_));
         return;
     }
     if (total_ < 0) {

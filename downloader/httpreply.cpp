@@ -216,6 +216,20 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
         v.totalSize = length;
         return v;
     }
+    // The range asked for starts past the end of the server's file: it is shorter than
+    // the part kept here, so it is not the file begun.
+    if (status == 416 && resume.resume) {
+        v.kind = HttpVerdict::Changed;
+        const qint64 total = reply.rangeTotal();
+        v.message = total >= 0 ? QStringLiteral("The file on the server has changed: it is now %1 bytes long, the file "
+                                                "begun here already holds %2 bytes.")
+                                     .arg(total)
+                                     .arg(resume.localSize)
+                               : QStringLiteral("The file on the server has changed: it is now shorter than the %1 bytes "
+                                                "kept here.")
+                                     .arg(resume.localSize);
+        return v;
+    }
     v.kind = HttpVerdict::OtherStatus;
     v.message = QStringLiteral("The server answered %1 %2; nothing was written.").arg(status).arg(reply.reason());
     const QString location = reply.field(QStringLiteral("Location"));

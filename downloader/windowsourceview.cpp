@@ -223,6 +223,7 @@ void SourceView::show(const QString& html)
         job->cursor.endEditBlock();
         job->shownLength = job->cursor.position();
     }
+    holdCaret();
     --own_;
     job_ = job;
 
@@ -292,6 +293,7 @@ void SourceView::writeSlice()
                 job->cursor.insertBlock(paragraph, start);
         }
         job->cursor.endEditBlock();
+        holdCaret();
         --own_;
     }
     if (done) {
@@ -329,6 +331,19 @@ void SourceView::end()
             view_.setSelStart(0);
     }
     emit finished();
+}
+
+void SourceView::holdCaret()
+{
+    // The caret waiting at the start keeps its place as text goes in there, but its
+    // other end moves on with that text: left so, the whole text would be selected,
+    // and the first key typed would replace all of it.
+    QTextCursor caret = view_.textCursor();
+    if (caret.position() != 0 || caret.anchor() == 0 || caret.anchor() < view_.document()->characterCount() - 1)
+        return;
+    caret.setPosition(0);
+    const QSignalBlocker quiet(&view_);
+    view_.setTextCursor(caret);
 }
 
 void SourceView::cancel()

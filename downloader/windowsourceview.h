@@ -51,6 +51,7 @@ private:
     void computed(const std::shared_ptr<Job>& job);
     void writeSlice();
     void end();
+    void holdCaret();
     void contentsChange(int from, int removed, int added);
 
     platform::RichTextBox& view_;

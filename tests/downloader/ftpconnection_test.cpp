@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using peers::ScriptedFtp;
+
 namespace {
 
 // Runs `work` on a thread of its own (the connection blocks there) while this
@@ -22,121 +24,6 @@ bool onWorker(const std::function<void()>& work, int timeoutMs = 30000)
         delete thread;
     return done;
 }
-
-// A scripted FTP server: a greeting, then `answer(command)` for each command line.
-// "PASV" may be answered through passiveReply(); data for RETR/LIST goes out on
-// the data connection the client opened, then the server closes it.
-class ScriptedFtp : public QObject {
-public:
-    using Answer = std::function<QByteArray(ScriptedFtp& ftp, const QByteArray& command)>;
-
-    ScriptedFtp(QByteArray greeting, Answer answer) : greeting_(std::move(greeting)), answer_(std::move(answer))
-    {
-        control_.listen(QHostAddress::LocalHost, 0);
-        data_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&control_, &QTcpServer::newConnection, this, [this] {
-            client_ = control_.nextPendingConnection();
-            client_->write(greeting_);
-            QObject::connect(client_, &QTcpSocket::readyRead, this, [this] {
-                buffer_ += client_->readAll();
-                qsizetype end;
-                while ((end = buffer_.indexOf("\r\n")) >= 0) {
-                    const QByteArray line = buffer_.left(end);
-                    buffer_.remove(0, end + 2);
-                    commands.append(line);
-                    const QByteArray reply = answer_(*this, line);
-                    if (!reply.isEmpty())
-                        client_->write(reply);
-                }
-            });
-        });
-        QObject::connect(&data_, &QTcpServer::newConnection, this, [this] { dataClient_ = data_.nextPendingConnection(); });
-    }
-    [[nodiscard]] quint16 port() const { return control_.serverPort(); }
-    [[nodiscard]] QByteArray passiveReply(const char* host = "127,0,0,1") const
-    {
-        return "227 Entering Passive Mode (" + QByteArray(host) + "," + QByteArray::number(data_.serverPort() / 256) + ","
-            + QByteArray::number(data_.serverPort() % 256) + ").\r\n";
-    }
-    // Sends `bytes` on the data connection once it is there, closes it, then writes `after` on control.
-    void sendData(const QByteArray& bytes, const QByteArray& after)
-    {
-        auto go = [this, bytes, after] {
-            dataClient_->write(bytes);
-            dataClient_->disconnectFromHost();
-            QObject::connect(dataClient_, &QTcpSocket::disconnected, this, [this, after] {
-                if (!after.isEmpty())
-                    client_->write(after);
-            });
-            if (dataClient_->state() == QAbstractSocket::UnconnectedState && !after.isEmpty())
-                client_->write(after);
-        };
-        if (dataClient_)
-            go();
-        else
-            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
-    }
-    void writeControl(const QByteArray& bytes) { client_->write(bytes); }
-    // Sends `bytes` on the data connection, then drops both connections: a server that died.
-    void sendDataThenDie(const QByteArray& bytes)
-    {
-        auto go = [this, bytes] {
-            dataClient_->write(bytes);
-            dataClient_->disconnectFromHost();
-            // What was said on control goes out before the end.
-            QObject::connect(dataClient_, &QTcpSocket::disconnected, this, [this] {
-                client_->flush();
-                client_->abort();
-            });
-            if (dataClient_->state() == QAbstractSocket::UnconnectedState) {
-                client_->flush();
-                client_->abort();
-            }
-        };
-        if (dataClient_)
-            go();
-        else
-            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
-    }
-    // Collects what the client sends on the data connection into `received`; once
-    // the client closes it, writes `after` on control.
-    void receiveData(const QByteArray& after)
-    {
-        auto go = [this, after] {
-            QTcpSocket* d = dataClient_;
-            auto take = [this, d] { received += d->readAll(); };
-            QObject::connect(d, &QTcpSocket::readyRead, this, take);
-            QObject::connect(d, &QTcpSocket::disconnected, this, [this, take, after] {
-                take();
-                dataClosed = true;
-                client_->write(after);
-            });
-            take();
-            if (d->state() == QAbstractSocket::UnconnectedState) {
-                dataClosed = true;
-                client_->write(after);
-            }
-        };
-        if (dataClient_)
-            go();
-        else
-            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
-    }
-
-    QByteArray received;
-    bool dataClosed = false;
-
-    QList<QByteArray> commands;
-
-private:
-    QTcpServer control_;
-    QTcpServer data_;
-    QPointer<QTcpSocket> client_;
-    QPointer<QTcpSocket> dataClient_;
-    QByteArray buffer_;
-    QByteArray greeting_;
-    Answer answer_;
-};
 
 // Answers for a login and a passive RETR of `body`, listed with `listedSize`.
 ScriptedFtp::Answer standardAnswers(QByteArray body, qint64 listedSize)
@@ -371,23 +258,33 @@ TEST_F(FtpEngine, PyftpdlibPassiveActiveAndRestart)
         EXPECT_TRUE(states.contains(9) && states.contains(10) && states.contains(4));
     }
 
-    // Restart from byte 1000 of a partial file.
+    // Restart from byte 1000 of a partial file of 1050 bytes: the 50 bytes after the restart
+    // point are compared with what comes again. The server's bytes there continue the file;
+    // other bytes there say the local file is not the server's, and nothing is written.
     const QString partial = dir.filePath("rest.bin");
-    ASSERT_TRUE(peers::writeFile(partial, data.left(1000) + QByteArray(50, 'z')));
     bool ok = false;
     QStringList log;
-    ASSERT_TRUE(onWorker([&] {
-        CFTPConnection c;
-        QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
-        c.setTimeout(10);
-        c.setPassiveMode(true);
-        c.setUserName("u");
-        c.setPassword("p");
-        ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("a.bin", partial, 1, 1000);
-    }));
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(log.contains("REST 1000\r\n"));
-    EXPECT_EQ(peers::readFile(partial), data);
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "same bytes" : "other bytes");
+        const QByteArray begun = data.left(1000) + (same ? data.mid(1000, 50) : QByteArray(50, 'z'));
+        ASSERT_TRUE(peers::writeFile(partial, begun));
+        bool changed = false;
+        log.clear();
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+            c.setTimeout(10);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("a.bin", partial, 1, 1000);
+            changed = c.fileChanged();
+        }));
+        EXPECT_EQ(ok, same) << log.join("").toStdString();
+        EXPECT_EQ(changed, !same);
+        EXPECT_TRUE(log.contains("REST 1000\r\n"));
+        EXPECT_EQ(peers::readFile(partial), same ? data : begun);
+    }
 
     // A missing file: 550 and its text.
     int error = 0;

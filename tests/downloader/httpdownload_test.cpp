@@ -72,25 +72,32 @@ TEST_F(HttpEngine, SendsTheExactRequestAndWritesTheBody)
 
 TEST_F(HttpEngine, ResumeSendsTheRangeAndWritesFromTheOffset)
 {
+    // 4000 bytes here; the rollback asks again for the 24 before their end. Those come
+    // back the same when the server's file is the one begun: compared, then the rest
+    // written. Other bytes there: the file changed, and nothing is written.
     const QByteArray whole = peers::patternBytes(5000);
-    QByteArray partial = whole.left(5000);
-    partial.replace(3976, 1024, QByteArray(1024, 'x')); // the tail the rollback re-fetches
-    ASSERT_TRUE(peers::writeFile(target(), partial));
-    peers::ScriptedServer server([&](const QByteArray&) {
-        return "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 3976-4999/5000\r\nCONTENT-LENGTH: 1024\r\n\r\n"
-            + whole.mid(3976);
-    });
-    HttpDownload d;
-    const Result r = runDownload(d, {server.url("/a.zip"), target(), true, 3976});
-    ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.outcome, Outcome::Completed);
-    ASSERT_EQ(server.requests.size(), 1);
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
-    EXPECT_EQ(server.requests[0], "GET /a.zip HTTP/1.1\r\nAccept: *.*, */*\r\nRange: bytes=3976-\r\n"
-                                  "User-Agent: Ostrelle Software Downloader\r\nReferer: " + host + "\r\nHost: " + host
-                                  + "\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(peers::readFile(target()), whole);
-    EXPECT_EQ(d.totalSize(), 5000);
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the kept bytes come again" : "other bytes where the kept ones were");
+        QByteArray partial = whole.left(4000);
+        if (!same)
+            partial.replace(3990, 10, QByteArray(10, 'x'));
+        ASSERT_TRUE(peers::writeFile(target(), partial));
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 3976-4999/5000\r\nCONTENT-LENGTH: 1024\r\n\r\n"
+                + whole.mid(3976);
+        });
+        HttpDownload d;
+        const Result r = runDownload(d, {server.url("/a.zip"), target(), true, 3976});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, same ? Outcome::Completed : Outcome::Changed) << r.message.toStdString();
+        ASSERT_EQ(server.requests.size(), 1);
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+        EXPECT_EQ(server.requests[0], "GET /a.zip HTTP/1.1\r\nAccept: *.*, */*\r\nRange: bytes=3976-\r\n"
+                                      "User-Agent: Ostrelle Software Downloader\r\nReferer: " + host + "\r\nHost: " + host
+                                      + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(peers::readFile(target()), same ? whole : partial);
+        EXPECT_EQ(d.totalSize(), 5000);
+    }
 }
 
 TEST_F(HttpEngine, RepliesThatMustNotBeWritten)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -184,19 +185,24 @@ inline QString program(const QStringList& candidates)
 // `lighttpd -D -f <conf>` serving `root` on a free loopback port.
 class Lighttpd {
 public:
-    explicit Lighttpd(const QString& root)
+    // `kbytesPerSecond` > 0: each connection is sent at most that many KiB a second.
+    // `port` 0: a free one.
+    explicit Lighttpd(const QString& root, int kbytesPerSecond = 0, quint16 port = 0)
     {
         const QString binary = program({"/usr/sbin/lighttpd", "/usr/bin/lighttpd"});
         if (binary.isEmpty())
             return;
-        port_ = freePort();
+        port_ = port != 0 ? port : freePort();
         const QString conf = QDir(dir_.path()).filePath("lighttpd.conf");
         writeFile(conf, QStringLiteral("server.document-root = \"%1\"\nserver.bind = \"127.0.0.1\"\n"
                                        "server.port = %2\nserver.errorlog = \"%3/error.log\"\n"
-                                       "server.max-keep-alive-requests = 0\n")
+                                       "server.max-keep-alive-requests = 0\n"
+                                       "server.stat-cache-engine = \"disable\"\n%4")
                             .arg(root)
                             .arg(port_)
                             .arg(dir_.path())
+                            .arg(kbytesPerSecond > 0 ? QStringLiteral("connection.kbytes-per-second = %1\n").arg(kbytesPerSecond)
+                                                     : QString())
                             .toUtf8());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(binary, {"-D", "-f", conf});
@@ -222,8 +228,8 @@ private:
 // `python3 -m pyftpdlib -i 127.0.0.1 -p <port> -u u -P p -d <dir>` (writable with -w).
 class PyFtpd {
 public:
-    // `sendLimit` > 0: the server sends at most that many bytes a second.
-    explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0)
+    // `sendLimit` > 0: the server sends at most that many bytes a second. `port` 0: a free one.
+    explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0, quint16 port = 0)
     {
         const QString python = program({"/usr/bin/python3"});
         if (python.isEmpty())
@@ -232,7 +238,7 @@ public:
         probe.start(python, {"-c", "import pyftpdlib"});
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
             return;
-        port_ = freePort();
+        port_ = port != 0 ? port : freePort();
         process_.setProcessChannelMode(QProcess::MergedChannels);
         QStringList args{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p", "-d", root};
         if (writable)
@@ -270,6 +276,141 @@ FTPServer(("127.0.0.1", port), FTPHandler).serve_forever()
 )";
     QProcess process_;
     quint16 port_ = 0;
+};
+
+// A scripted FTP server: a greeting, then `answer(command)` for each command line.
+// "PASV" may be answered through passiveReply(); data for RETR/LIST goes out on
+// the data connection the client opened, then the server closes it.
+class ScriptedFtp : public QObject {
+public:
+    using Answer = std::function<QByteArray(ScriptedFtp& ftp, const QByteArray& command)>;
+
+    ScriptedFtp(QByteArray greeting, Answer answer) : greeting_(std::move(greeting)), answer_(std::move(answer))
+    {
+        control_.listen(QHostAddress::LocalHost, 0);
+        data_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&control_, &QTcpServer::newConnection, this, [this] {
+            client_ = control_.nextPendingConnection();
+            client_->write(greeting_);
+            QObject::connect(client_, &QTcpSocket::readyRead, this, [this] {
+                buffer_ += client_->readAll();
+                qsizetype end;
+                while ((end = buffer_.indexOf("\r\n")) >= 0) {
+                    const QByteArray line = buffer_.left(end);
+                    buffer_.remove(0, end + 2);
+                    commands.append(line);
+                    const QByteArray reply = answer_(*this, line);
+                    if (!reply.isEmpty())
+                        client_->write(reply);
+                }
+            });
+        });
+        QObject::connect(&data_, &QTcpServer::newConnection, this, [this] { dataClient_ = data_.nextPendingConnection(); });
+    }
+    [[nodiscard]] quint16 port() const { return control_.serverPort(); }
+    [[nodiscard]] QByteArray passiveReply(const char* host = "127,0,0,1") const
+    {
+        return "227 Entering Passive Mode (" + QByteArray(host) + "," + QByteArray::number(data_.serverPort() / 256) + ","
+            + QByteArray::number(data_.serverPort() % 256) + ").\r\n";
+    }
+    // Sends `bytes` on the data connection once it is there, closes it, then writes `after` on control.
+    void sendData(const QByteArray& bytes, const QByteArray& after)
+    {
+        auto go = [this, bytes, after] {
+            dataClient_->write(bytes);
+            dataClient_->disconnectFromHost();
+            QObject::connect(dataClient_, &QTcpSocket::disconnected, this, [this, after] {
+                if (!after.isEmpty())
+                    client_->write(after);
+            });
+            if (dataClient_->state() == QAbstractSocket::UnconnectedState && !after.isEmpty())
+                client_->write(after);
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
+    void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+    // Sends `bytes` on the data connection, then drops both connections: a server that died.
+    void sendDataThenDie(const QByteArray& bytes)
+    {
+        auto go = [this, bytes] {
+            dataClient_->write(bytes);
+            dataClient_->disconnectFromHost();
+            // What was said on control goes out before the end.
+            QObject::connect(dataClient_, &QTcpSocket::disconnected, this, [this] {
+                client_->flush();
+                client_->abort();
+            });
+            if (dataClient_->state() == QAbstractSocket::UnconnectedState) {
+                client_->flush();
+                client_->abort();
+            }
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
+    // Sends `bytes` on the data connection, then resets it and says nothing on control:
+    // a data connection lost on the way.
+    void sendDataThenReset(const QByteArray& bytes)
+    {
+        auto go = [this, bytes] {
+            if (client_)
+                client_->flush(); // what was said on control goes first
+            QTcpSocket* d = dataClient_;
+            dataClient_ = nullptr;
+            d->write(bytes);
+            d->flush();
+            const linger hard{1, 0};
+            setsockopt(static_cast<int>(d->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            d->abort();
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
+    // Collects what the client sends on the data connection into `received`; once
+    // the client closes it, writes `after` on control.
+    void receiveData(const QByteArray& after)
+    {
+        auto go = [this, after] {
+            QTcpSocket* d = dataClient_;
+            auto take = [this, d] { received += d->readAll(); };
+            QObject::connect(d, &QTcpSocket::readyRead, this, take);
+            QObject::connect(d, &QTcpSocket::disconnected, this, [this, take, after] {
+                take();
+                dataClosed = true;
+                client_->write(after);
+            });
+            take();
+            if (d->state() == QAbstractSocket::UnconnectedState) {
+                dataClosed = true;
+                client_->write(after);
+            }
+        };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
+
+    QByteArray received;
+    bool dataClosed = false;
+
+    QList<QByteArray> commands;
+
+private:
+    QTcpServer control_;
+    QTcpServer data_;
+    QPointer<QTcpSocket> client_;
+    QPointer<QTcpSocket> dataClient_;
+    QByteArray buffer_;
+    QByteArray greeting_;
+    Answer answer_;
 };
 
 } // namespace peers

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QTextCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolBar>
@@ -45,6 +48,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -337,10 +341,11 @@ TEST_F(DownloaderWindow, PauseResumeWithRollbackAndStop)
     EXPECT_FALSE(enabled(w, "cmdDownload"));
     EXPECT_EQ(QFileInfo(target).size(), 2000);
 
-    child<QPushButton>(w, "cmdPause")->click(); // resume from the file's length, no rollback
+    // Resume: the last 1024 bytes kept are fetched again and compared.
+    child<QPushButton>(w, "cmdPause")->click();
     ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
     EXPECT_EQ(ended[0][0].toString(), "completed");
-    EXPECT_EQ(ranges, QList<QByteArray>{"2000"});
+    EXPECT_EQ(ranges, QList<QByteArray>{"976"});
     EXPECT_EQ(peers::readFile(target), body);
 
     // Download again onto the complete file, choosing Resume: the rollback steps back 1024.
@@ -494,7 +499,7 @@ TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
         return !ended.isEmpty();
     }, 30000));
     EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
-    EXPECT_TRUE(log(w).contains(QStringLiteral("REST %1").arg(have)));
+    EXPECT_TRUE(log(w).contains(QStringLiteral("REST %1").arg(have - 1024))); // the last 1024 bytes compared
     EXPECT_TRUE(sawSpeed);
     EXPECT_TRUE(sawRemaining);
     EXPECT_EQ(w->windowTitle(), "100%");
@@ -528,24 +533,317 @@ TEST_F(DownloaderWindow, ResumeOfAChangedFileOffersAFreshDownload)
     EXPECT_FALSE(server.requests[1].contains("Range:"));
 }
 
-TEST_F(DownloaderWindow, FtpFailurePromptsNameTheRealReason)
+namespace {
+
+// A server of one file that the test replaces: lighttpd (which names no validator for
+// its files here), a scripted server with or without an ETag (its first reply stops part
+// way and stays open; If-Range that names another file gets the whole file, a range past
+// the end 416), or pyftpdlib (MDTM). lighttpd and pyftpdlib send slowly, so that the first
+// window leaves a part behind; once the file is replaced they send at full speed.
+class ReplacedFileServer {
+public:
+    enum Kind { Lighttpd, Scripted, ScriptedWithETag, Ftp };
+    ReplacedFileServer(Kind kind, const QByteArray& first) : kind_(kind), bytes_(first)
+    {
+        EXPECT_TRUE(peers::writeFile(path(), first));
+        if (kind == Lighttpd) {
+            lighttpd_ = std::make_unique<peers::Lighttpd>(root_.path(), 64);
+        } else if (kind == Ftp) {
+            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 64 * 1024);
+        } else {
+            scripted_ = std::make_unique<peers::ScriptedServer>(
+                [this](const QByteArray& request) -> QByteArray {
+                    const QByteArray size = QByteArray::number(bytes_.size());
+                    const QByteArray tag = kind_ == ScriptedWithETag
+                        ? "\"" + QCryptographicHash::hash(bytes_, QCryptographicHash::Sha1).toHex().left(16) + "\""
+                        : QByteArray();
+                    const QByteArray tagLine = tag.isEmpty() ? QByteArray() : "ETag: " + tag + "\r\n";
+                    qsizetype at = request.indexOf("Range: bytes=");
+                    if (at >= 0 && !tag.isEmpty() && !request.contains("If-Range: " + tag + "\r\n"))
+                        at = -1; // another file than the one named: the whole of it
+                    if (at < 0) {
+                        // The first window's download: the length, then only a part.
+                        const QByteArray part = partly_ ? bytes_.left(kPart) : bytes_;
+                        partly_ = false;
+                        return "HTTP/1.0 200 OK\r\n" + tagLine + "Content-Length: " + size + "\r\n\r\n" + part;
+                    }
+                    const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                    if (from >= bytes_.size())
+                        return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + size + "\r\n\r\n";
+                    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                        + QByteArray::number(bytes_.size() - 1) + "/" + size + "\r\nContent-Length: "
+                        + QByteArray::number(bytes_.size() - from) + "\r\n\r\n" + bytes_.mid(from);
+                },
+                /*keepOpen=*/true);
+        }
+    }
+    static constexpr qsizetype kPart = 100000;
+    [[nodiscard]] bool running() const
+    {
+        return scripted_ || (lighttpd_ && lighttpd_->running()) || (ftp_ && ftp_->running());
+    }
+    [[nodiscard]] QString url() const
+    {
+        if (kind_ == Ftp)
+            return QStringLiteral("ftp://u:p@127.0.0.1:%1/f.bin").arg(ftp_->port());
+        const quint16 port = lighttpd_ ? lighttpd_->port() : scripted_->port();
+        return QStringLiteral("http://127.0.0.1:%1/f.bin").arg(port);
+    }
+    // Another file in its place, as an upload puts it there: written beside, renamed over,
+    // with a later time.
+    bool replace(const QByteArray& bytes)
+    {
+        bytes_ = bytes;
+        if (!peers::writeFile(path() + ".new", bytes)
+            || std::rename(QFile::encodeName(path() + ".new").constData(), QFile::encodeName(path()).constData()) != 0)
+            return false;
+        QFile f(path());
+        if (!f.open(QIODevice::ReadWrite)
+            || !f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime))
+            return false;
+        // The same server again on its port, without the send limit.
+        if (lighttpd_) {
+            const quint16 port = lighttpd_->port();
+            lighttpd_.reset();
+            lighttpd_ = std::make_unique<peers::Lighttpd>(root_.path(), 0, port);
+        } else if (ftp_) {
+            const quint16 port = ftp_->port();
+            ftp_.reset();
+            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 0, port);
+        }
+        return running();
+    }
+
+private:
+    [[nodiscard]] QString path() const { return QDir(root_.path()).filePath("f.bin"); }
+    Kind kind_;
+    QByteArray bytes_;
+    bool partly_ = true;
+    QTemporaryDir root_;
+    std::unique_ptr<peers::Lighttpd> lighttpd_;
+    std::unique_ptr<peers::PyFtpd> ftp_;
+    std::unique_ptr<peers::ScriptedServer> scripted_;
+};
+
+} // namespace
+
+// A part downloaded by one window, the window closed, the server's file replaced, and
+// the resume started from a window made afresh (nothing of the first carried over):
+// the changed-file question every time, and after Yes the server's new file byte for byte.
+TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTheServersFile)
 {
-    // pyftpdlib serves the file; the disk under the target fills up.
-    QTemporaryDir root;
-    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("f.bin"), peers::patternBytes(300000, 3)));
-    peers::PyFtpd server(root.path());
-    peers::SmallDisk disk(64 * 1024);
-    if (!server.running() || !disk.mounted())
-        GTEST_SKIP() << "needs python3-pyftpdlib and a tmpfs mount (root)";
+    const QByteArray before = peers::patternBytes(300000, 31);
+    using K = ReplacedFileServer;
+    // Only the start differs: the bytes a resume fetches again are the same, and only what
+    // the server said of its file when it was begun tells the two apart.
+    QByteArray otherStart = before;
+    otherStart.replace(0, 50000, peers::patternBytes(50000, 33));
+    const struct {
+        const char* name;
+        K::Kind kind;
+        QByteArray after;
+    } rows[] = {
+        {"lighttpd, same length", K::Lighttpd, peers::patternBytes(before.size(), 32)},
+        {"lighttpd, longer", K::Lighttpd, peers::patternBytes(before.size() + 30000, 32)},
+        {"lighttpd, shorter than the part kept (416)", K::Lighttpd, peers::patternBytes(20000, 32)},
+        {"HTTP with an ETag, same length", K::ScriptedWithETag, peers::patternBytes(before.size(), 32)},
+        {"HTTP with an ETag, only the start differs", K::ScriptedWithETag, otherStart},
+        {"HTTP without validators, same length", K::Scripted, peers::patternBytes(before.size(), 32)},
+        {"HTTP without validators, shorter than the part kept (416)", K::Scripted, peers::patternBytes(20000, 32)},
+        {"FTP same length", K::Ftp, peers::patternBytes(before.size(), 32)},
+        {"FTP longer", K::Ftp, peers::patternBytes(before.size() + 30000, 32)},
+        {"FTP shorter than the part kept", K::Ftp, peers::patternBytes(20000, 32)},
+        {"FTP, only the start differs", K::Ftp, otherStart},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        K server(row.kind, before);
+        if (!server.running())
+            GTEST_SKIP() << "needs lighttpd and python3-pyftpdlib";
+        const QString target = files.filePath(QStringLiteral("r%1.bin").arg(++number));
+        {
+            QPointer<frmMain> first = open({});
+            startDownload(first, server.url(), target);
+            ASSERT_TRUE(waitFor([&] { return first->BytesReceived() >= 60000; }, 30000)) << log(first).toStdString();
+            first->close();
+            ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+        }
+        const qint64 kept = QFileInfo(target).size();
+        ASSERT_GE(kept, 60000);
+        ASSERT_LT(kept, before.size());
+        ASSERT_EQ(peers::readFile(target), before.left(kept));
+
+        const QByteArray& after = row.after;
+        ASSERT_TRUE(server.replace(after));
+        frmMain* second = open({});
+        second->askExisting = [](const QString&) { return -1; };
+        testenv::MessageRecorder boxes;
+        QStringList titles; // the window's title while the question is open
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            boxes.shown.append(r);
+            titles << second->windowTitle();
+            return platform::MsgAnswer::Yes;
+        });
+        QSignalSpy ended(second, &frmMain::transferEnded);
+        startDownload(second, server.url(), target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+        EXPECT_EQ(boxes.shown.size(), 1) << log(second).toStdString();
+        if (!boxes.shown.isEmpty()) {
+            EXPECT_TRUE(boxes.shown[0].text.contains("has changed")) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.endsWith("Download the whole file again?"));
+            EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
+            const QString title = titles.value(0);
+            EXPECT_TRUE(!title.endsWith('%') || title.chopped(1).toInt() <= 100) << title.toStdString();
+        }
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(second).toStdString();
+        EXPECT_EQ(peers::readFile(target), after);
+        EXPECT_EQ(child<QLabel>(second, "lblSize")->text(), PROBas::FormatByteSize(after.size()));
+        EXPECT_EQ(child<QLabel>(second, "lblRecieve")->text(), PROBas::FormatByteSize(after.size()));
+        EXPECT_EQ(second->windowTitle(), "100%");
+        second->close();
+    }
+}
+
+// The title and the sizes after each kind of end: a Stop, a fresh download declined, a
+// download whose length was never announced.
+TEST_F(DownloaderWindow, TheTitleAndSizesSayHowADownloadEnded)
+{
+    const QByteArray body = peers::patternBytes(5000, 51);
+    const QByteArray other = peers::patternBytes(5000, 52);
+    peers::ScriptedServer open_([&](const QByteArray& request) -> QByteArray {
+        if (request.contains("Range: bytes=476-")) // the file changed since the part was kept
+            return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 476-4999/5000\r\nContent-Length: 4524\r\n\r\n"
+                + other.mid(476);
+        return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.left(1500);
+    }, /*keepOpen=*/true);
+    peers::ScriptedServer unannounced([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\n\r\n" + body; });
     frmMain* w = open({});
-    testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
     QSignalSpy ended(w, &frmMain::transferEnded);
-    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/f.bin").arg(server.port()), QDir(disk.path()).filePath("f.bin"));
-    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].text.contains("No space left on device")) << boxes.shown[0].text.toStdString();
-    EXPECT_FALSE(boxes.shown[0].text.contains("Server returned"));
+    const QString target = files.filePath("t.bin");
+
+    startDownload(w, open_.url("/t.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle() == "30%"; }));
+    child<QPushButton>(w, "cmdStop")->click();
     EXPECT_EQ(status(w), "Download Aborted");
+    EXPECT_EQ(w->windowTitle(), "Download Aborted");
+
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+        w->askExisting = [](const QString&) { return -1; };
+        startDownload(w, open_.url("/t.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains("has changed")) << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    EXPECT_EQ(status(w), "Download Aborted");
+    EXPECT_EQ(w->windowTitle(), "Download Aborted");
+    EXPECT_EQ(peers::readFile(target), body.left(1500)); // declined: the part kept as it was
+
+    ended.clear();
+    w->askExisting = [](const QString&) { return 0; };
+    startDownload(w, unannounced.url("/t.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+    EXPECT_EQ(peers::readFile(target), body);
+    EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), PROBas::FormatByteSize(5000));
+    EXPECT_EQ(child<QLabel>(w, "lblRecieve")->text(), PROBas::FormatByteSize(5000));
+    EXPECT_EQ(w->windowTitle(), "100%");
+}
+
+// A data connection the server resets, with nothing said on control: the prompt names the
+// lost connection at once (not after the time-out), and Retry goes on with REST from the
+// bytes that arrived, checking the last of them again.
+TEST_F(DownloaderWindow, AnFtpDataConnectionResetIsALostConnectionAndRetryRestarts)
+{
+    const QByteArray body = peers::patternBytes(400000, 41);
+    int retrievals = 0;
+    qint64 rest = 0;
+    peers::ScriptedFtp server("220 ok\r\n", [&](peers::ScriptedFtp& ftp, const QByteArray& c) -> QByteArray {
+        if (c.startsWith("USER"))
+            return "331 password please\r\n";
+        if (c.startsWith("PASS"))
+            return "230 logged in\r\n";
+        if (c == "PWD")
+            return "257 \"/\" is current\r\n";
+        if (c.startsWith("CWD") || c.startsWith("TYPE"))
+            return c.startsWith("CWD") ? "250 ok\r\n" : "200 ok\r\n";
+        if (c == "PASV")
+            return ftp.passiveReply();
+        if (c == "LIST") {
+            ftp.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 r.bin\r\n", "226 done\r\n");
+            return "150 listing\r\n";
+        }
+        if (c.startsWith("REST ")) {
+            rest = c.mid(5).toLongLong();
+            return "350 restarting\r\n";
+        }
+        if (c.startsWith("RETR")) {
+            ftp.writeControl("150 sending\r\n");
+            if (++retrievals == 1)
+                ftp.sendDataThenReset(body.left(200000));
+            else
+                ftp.sendData(body.mid(rest), "226 sent\r\n");
+            return {};
+        }
+        return "502 no\r\n";
+    });
+    setMachine("FTP Timeout", "60");
+    frmMain* w = open({});
+    const QString target = files.filePath("r.bin");
+    testenv::MessageRecorder boxes;
+    QElapsedTimer clock;
+    qint64 askedAfter = -1, keptAtPrompt = -1;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        boxes.shown.append(r);
+        askedAfter = clock.elapsed();
+        keptAtPrompt = QFileInfo(target).size();
+        return platform::MsgAnswer::Retry;
+    });
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    clock.start();
+    startDownload(w, QStringLiteral("ftp://127.0.0.1:%1/r.bin").arg(server.port()), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+    ASSERT_EQ(boxes.shown.size(), 1) << log(w).toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains("connection to the server was lost")) << boxes.shown[0].text.toStdString();
+    EXPECT_LT(askedAfter, 10000);
+    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+    EXPECT_EQ(peers::readFile(target), body);
+    ASSERT_GT(keptAtPrompt, 1024);
+    EXPECT_EQ(rest, keptAtPrompt - 1024);
+    EXPECT_TRUE(log(w).contains(QStringLiteral("REST %1").arg(keptAtPrompt - 1024)));
+}
+
+TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
+{
+    // The same file from lighttpd-like scripted HTTP and from pyftpdlib; the disk under the target fills up.
+    QTemporaryDir root;
+    const QByteArray body = peers::patternBytes(300000, 3);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("f.bin"), body));
+    peers::PyFtpd ftp(root.path());
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    for (const bool overFtp : {false, true}) {
+        SCOPED_TRACE(overFtp ? "FTP" : "HTTP");
+        peers::SmallDisk disk(64 * 1024);
+        if ((overFtp && !ftp.running()) || !disk.mounted())
+            GTEST_SKIP() << "needs python3-pyftpdlib and a tmpfs mount (root)";
+        frmMain* w = open({});
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString url = overFtp ? QStringLiteral("ftp://u:p@127.0.0.1:%1/f.bin").arg(ftp.port()) : http.url("/f.bin");
+        startDownload(w, url, QDir(disk.path()).filePath("f.bin"));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        const QString text = boxes.shown[0].text;
+        EXPECT_TRUE(text.startsWith("The download failed:\r\nWriting ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("No space left on device")) << text.toStdString();
+        EXPECT_EQ(status(w), "Download Aborted");
+        EXPECT_EQ(w->windowTitle(), "Download Aborted");
+        EXPECT_EQ(ended[0][0].toString(), "aborted");
+    }
 }
 
 TEST_F(DownloaderWindow, ButtonsShowTheStylesFaceOrOrange)
@@ -614,9 +912,12 @@ TEST_F(DownloaderWindow, AFastDownloadEndsWithItsSizeAndAReadableLog)
     whole = false;
     ended.clear();
     w->askExisting = [](const QString&) { return 0; };
+    testenv::MessageRecorder boxes;
     child<QPushButton>(w, "cmdDownload")->click();
     ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
     EXPECT_EQ(ended[0][0].toString(), "aborted");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("4000 of 10000")) << boxes.shown[0].text.toStdString();
     const QString text = log(w);
     EXPECT_TRUE(text.contains("4000 of 10000")) << text.toStdString();
     EXPECT_FALSE(text.contains("10000The")) << text.toStdString();
@@ -848,6 +1149,8 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     QSignalSpy coloured(w, &frmMain::sourceColoured);
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
     ASSERT_TRUE(waitFor([&] { return coloured.size() == 1; }));
+    EXPECT_FALSE(text->textCursor().hasSelection());
+    EXPECT_EQ(text->SelStart(), 0);
     const QString plain = text->Text();
     EXPECT_TRUE(plain.contains("<p class=\"x\" width=\"100\">a=b {c}</p><!-- note -->")) << plain.toStdString();
     EXPECT_EQ(w->windowTitle(), "Quarn Download: " + page);
@@ -981,6 +1284,11 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
         EXPECT_EQ(cursor.charFormat().foreground().color(), platform::rtf::colorFromNumber(span.colour));
     }
     EXPECT_FALSE(text->isReadOnly());
+    // The caret waits at the start with nothing selected: one key typed adds one character.
+    EXPECT_FALSE(text->textCursor().hasSelection());
+    QTest::keyClick(text, Qt::Key_A);
+    EXPECT_EQ(text->Text().size(), plain.size() + 1);
+    EXPECT_TRUE(text->Text().startsWith("a<head><title>big"));
 
     // The Links tab taken while the source goes in ends the colouring: nothing
     // of the source follows into the list, and the view can be edited again.
