@@ -15,18 +15,18 @@ namespace platform {
 // UI thread.
 class LocalFilesInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-  void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
-  // Whether a request for `request`, made for the page at `page`, may load.
-  // Requests for anything but local files and local frames are not this
-  // rule's business.
-  [[nodiscard]] static bool allows(const QUrl &request, const QUrl &page,
-                                   QWebEngineUrlRequestInfo::ResourceType type);
+    // Whether a request for `request`, made for the page at `page`, may load.
+    // Requests for anything but local files and local frames are not this
+    // rule's business.
+    [[nodiscard]] static bool allows(const QUrl& request, const QUrl& page,
+                                     QWebEngineUrlRequestInfo::ResourceType type);
 
-  // The folder tree a local page may show files of; empty for other pages.
-  [[nodiscard]] static QString treeOf(const QUrl &page);
-  // Whether the file or folder at `path` (links followed) lies inside `root`.
-  [[nodiscard]] static bool inTree(const QString &path, const QString &root);
+    // The folder tree a local page may show files of; empty for other pages.
+    [[nodiscard]] static QString treeOf(const QUrl& page);
+    // Whether the file or folder at `path` (links followed) lies inside `root`.
+    [[nodiscard]] static bool inTree(const QString& path, const QString& root);
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+class QWebEnginePage;
 class QWebEngineUrlRequestJob;
 
 namespace platform {
@@ -23,33 +24,38 @@ namespace LocalFrames {
 [[nodiscard]] QByteArray scheme();
 
 // Whether the address is one of this scheme.
-[[nodiscard]] bool isFrameAddress(const QUrl &url);
+[[nodiscard]] bool isFrameAddress(const QUrl& url);
 
 // The file an address of this scheme names.
-[[nodiscard]] QString filePath(const QUrl &url);
+[[nodiscard]] QString filePath(const QUrl& url);
 
 // A new address for showing the file as a sub-document of a page whose folder
 // tree starts at `root`: its host is a fresh name, so the document gets an
 // origin nobody else has.
-[[nodiscard]] QUrl newAddress(const QString &path, const QString &root);
+[[nodiscard]] QUrl newAddress(const QString& path, const QString& root);
 
 // Whether the address is one newAddress made and nothing has been served from
 // yet (the first thing served at a name is the document it was made for). A
 // sub-document asked for at any other address of the scheme (a frame reloaded,
 // a link inside a frame, a frame inside a frame) gets a new address.
-[[nodiscard]] bool isFresh(const QUrl &url);
+[[nodiscard]] bool isFresh(const QUrl& url);
 
 // The file address a frame address stands for, to show it as a page of its own
 // (a link inside a frame that targets the whole window); other addresses are
 // given back as they are.
-[[nodiscard]] QUrl toFileAddress(const QUrl &url);
+[[nodiscard]] QUrl toFileAddress(const QUrl& url);
+
+// For a page's acceptNavigationRequest: a link inside a frame that targets the
+// whole window names the frame address; the page shows the file itself instead
+// (loaded after the refused navigation). Whether it took the navigation over.
+bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 
 // Serves the files of the scheme: only existing regular files inside the
 // folder tree their address was made for.
 class Handler : public QWebEngineUrlSchemeHandler {
 public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-  void requestStarted(QWebEngineUrlRequestJob *job) override;
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
 } // namespace LocalFrames

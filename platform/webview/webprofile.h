@@ -18,12 +18,11 @@ class LocalFilesInterceptor;
 // unreadable to scripts (a picture of the page's folder tree drawn into a
 // canvas would otherwise hand its pixels to the page's script); it takes effect
 // when the web engine starts, so it is set before the program's main runs.
-void secureProfile(QWebEngineProfile &profile,
-                   LocalFilesInterceptor *interceptor = nullptr);
+void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* interceptor = nullptr);
 
 // For a page that runs none of its own scripts (a kept web note): it shows the
 // pictures and style sheets it names on the web, as a browser would, while the
 // suite is online. Without scripts nothing can read or send what it shows.
-void runNoScripts(QWebEngineSettings &settings);
+void runNoScripts(QWebEngineSettings& settings);
 
 } // namespace platform
