@@ -7,7 +7,6 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -168,15 +167,7 @@ TEST_P(LocalPagesTest, OnlyAPageWithoutScriptsShowsItsRemotePictures)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
-    QImage picture(29, 7, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-    }
-    server.page(QStringLiteral("/pic.png"), png, "image/png");
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     writeFile(dir.filePath(QStringLiteral("note.html")), QStringLiteral("<html><body><img src=\"%1\"></body></html>")

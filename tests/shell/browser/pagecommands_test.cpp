@@ -20,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -38,6 +37,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -84,6 +84,20 @@ protected:
         if (!waitFor([&] { return browser->page()->url() == url && !browser->Busy(); }))
             return nullptr;
         return browser;
+    }
+
+    // Runs a command that opens a web-note window and waits until the note is
+    // shown for editing.
+    frmBrowser* newNote(const std::function<void()>& command)
+    {
+        const int count = int(frame->children().size());
+        command();
+        if (!waitFor([&] { return frame->children().size() > count; }))
+            return nullptr;
+        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+        if (!note || !waitFor([&] { return note->isEditing() && !note->Busy(); }))
+            return nullptr;
+        return note;
     }
 
     // Waits for the report window that a command opened, showing the file.
@@ -338,27 +352,12 @@ namespace {
 // asks the server for nothing.
 TEST_F(PageCommandsTest, TodayNoteShowsThePicturesOfTheKeptPageOnlyOnline)
 {
-    QImage picture(29, 7, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    server.page(QStringLiteral("/pic.png"), png, "image/png");
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
     server.page(QStringLiteral("/p.html"),
                 "<html><head><title>Pictured</title></head><body><p>text</p><img src=\"pic.png\"></body></html>");
     frmBrowser* browser = open(QStringLiteral("/p.html"));
     ASSERT_NE(browser, nullptr);
-    const auto keepNote = [&]() -> frmBrowser* {
-        const int count = int(frame->children().size());
-        browser->AddSiteToIEList_Click(3);
-        if (!waitFor([&] { return frame->children().size() > count; }))
-            return nullptr;
-        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
-        if (!note || !waitFor([&] { return note->isEditing() && !note->Busy(); }))
-            return nullptr;
-        return note;
-    };
+    const auto keepNote = [&] { return newNote([&] { browser->AddSiteToIEList_Click(3); }); };
     const auto width = [](frmBrowser* note) {
         const auto answer = testenv::runPageScript(note->page(), QStringLiteral("document.images[0].naturalWidth"),
                                                    QWebEngineScript::ApplicationWorld, 5000);
@@ -431,16 +430,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
     frmBrowser* browser = open(QStringLiteral("/a.html"));
     ASSERT_NE(browser, nullptr);
-    const auto makeNote = [&]() -> frmBrowser* {
-        const int count = int(frame->children().size());
-        browser->mnuFileCreate_Click();
-        if (!waitFor([&] { return frame->children().size() > count; }))
-            return nullptr;
-        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
-        if (!note || !waitFor([&] { return note->isEditing() && !note->Busy(); }))
-            return nullptr;
-        return note;
-    };
+    const auto makeNote = [&] { return newNote([&] { browser->mnuFileCreate_Click(); }); };
     const auto type = [](frmBrowser* window, const QString& text) {
         bool done = false;
         window->page()->runJavaScript(
