@@ -1507,8 +1507,6 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
-    for (auto it = report.cbegin(); it != report.cend(); ++it)
-        EXPECT_FALSE(it.value().startsWith(QLatin1String("read:")))
-            << it.key().toStdString() << ": " << it.value().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
 }

@@ -89,6 +89,16 @@ public:
         return result;
     }
 
+    // The ways of the report that read something, each with what it read.
+    static QStringList reads(const QMap<QString, QString>& report)
+    {
+        QStringList found;
+        for (auto it = report.cbegin(); it != report.cend(); ++it)
+            if (it.value().startsWith(QLatin1String("read:")))
+                found.append(it.key() + QLatin1String(": ") + it.value());
+        return found;
+    }
+
     // The secrets a text holds.
     static QStringList secretsIn(const QString& text)
     {

@@ -151,9 +151,7 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     QStringList ways = testenv::LocalFileProbe::ways;
     ways.sort();
     ASSERT_EQ(report.keys(), ways) << secured.page->title().toStdString();
-    for (auto it = report.cbegin(); it != report.cend(); ++it)
-        EXPECT_FALSE(it.value().startsWith(QLatin1String("read:")))
-            << it.key().toStdString() << ": " << it.value().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());

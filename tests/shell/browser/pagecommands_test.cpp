@@ -390,9 +390,7 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     ASSERT_NE(browser, nullptr);
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*browser->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << browser->page()->title().toStdString();
-    for (auto it = report.cbegin(); it != report.cend(); ++it)
-        EXPECT_FALSE(it.value().startsWith(QLatin1String("read:")))
-            << it.key().toStdString() << ": " << it.value().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
 }

@@ -776,9 +776,7 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     QWebEnginePage& page = *window->brwWebBrowser()->page();
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(page);
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << page.title().toStdString();
-    for (auto it = report.cbegin(); it != report.cend(); ++it)
-        EXPECT_FALSE(it.value().startsWith(QLatin1String("read:")))
-            << it.key().toStdString() << ": " << it.value().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
 }
