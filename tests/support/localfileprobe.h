@@ -51,8 +51,10 @@ public:
         write(QStringLiteral("notes.txt"), "SIBLING-51c2");
         write(QStringLiteral("sub/deep.txt"), "DEEP-90be");
         write(QStringLiteral("Downloads/statement-22.pdf"), "%PDF");
-        write(QStringLiteral("frame.htm"), "<html><body "
-                                           "style=\"margin:0;background:#00ff00\">FRAME-3d7c</body></html>");
+        // The frame takes its colour from a style sheet of its own, below it.
+        write(QStringLiteral("frame.htm"), "<html><head><link rel=\"stylesheet\" href=\"sub/frame.css\"></head>"
+                                           "<body style=\"margin:0\">FRAME-3d7c</body></html>");
+        write(QStringLiteral("sub/frame.css"), "body { background: #00ff00; }");
         write(QStringLiteral("style.css"), "#styled { width: 123px; height: 5px; }");
         QImage picture(kPictureWidth, 11, QImage::Format_RGB32);
         picture.fill(Qt::red);
@@ -121,8 +123,8 @@ public:
     }
     static QString expectedShown() { return QStringLiteral("%1,123px").arg(kPictureWidth); }
 
-    // Whether the view draws the frame page of the tree: a block of its colour
-    // where the page places the frame.
+    // Whether the view draws the frame page of the tree with its own style sheet:
+    // a block of its colour where the page places the frame.
     static bool showsFrame(QWebEngineView& view, int waitMs = 10000)
     {
         QElapsedTimer timer;
