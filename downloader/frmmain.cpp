@@ -13,7 +13,9 @@
 
 #include "platform/core/pathtext.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
+#include "platform/webview/webprofile.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/menus.h"
@@ -50,6 +52,7 @@
 #include <QToolBar>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineScript>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -116,8 +119,10 @@ public:
     AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
+        if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
+            return false;
         return !owner_->BeforeNavigate2(url);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -284,6 +289,8 @@ void frmMain::buildControls()
     setBackColour(Picture1, QColor(64, 64, 64));
     place(Picture1, 120, 2160, 6645, 1935);
     WebBrowser1 = named(new QWebEngineView(Picture1), "WebBrowser1");
+    // The program's views share the default profile, made safe like every view of the suite.
+    platform::secureProfile(*QWebEngineProfile::defaultProfile());
     WebBrowser1->setPage(new AnalyzerPage(this));
     WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Work Offline refuses this view's network requests.

@@ -8,16 +8,25 @@ namespace platform {
 
 // Lets a local page load the files of its own folder tree as pictures, style
 // sheets, scripts, frames and media, and nothing else of the disk: a script of
-// the page reads no file by fetch or XMLHttpRequest, and no frame shows a file
-// outside the tree. Runs on the engine's IO thread.
+// the page reads no file by fetch or XMLHttpRequest, no frame shows a file
+// outside the tree or a folder listing, and the frames, objects and embeds that
+// show files of the tree are each given an origin of their own
+// (LocalFrames), so that no script reads what they show. Runs on the engine's
+// UI thread.
 class LocalFilesInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
     // Whether a request for `request`, made for the page at `page`, may load.
-    // Requests for anything but local files are not this rule's business.
+    // Requests for anything but local files and local frames are not this
+    // rule's business.
     [[nodiscard]] static bool allows(const QUrl& request, const QUrl& page,
                                      QWebEngineUrlRequestInfo::ResourceType type);
+
+    // The folder tree a local page may show files of; empty for other pages.
+    [[nodiscard]] static QString treeOf(const QUrl& page);
+    // Whether the file or folder at `path` (links followed) lies inside `root`.
+    [[nodiscard]] static bool inTree(const QString& path, const QString& root);
 };
 
 } // namespace platform

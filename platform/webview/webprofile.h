@@ -1,6 +1,7 @@
 #pragma once
 
 class QWebEngineProfile;
+class QWebEngineSettings;
 
 namespace platform {
 
@@ -11,7 +12,17 @@ class LocalFilesInterceptor;
 // file and reach no remote address, and scripts cannot open windows without a
 // user action. `interceptor` (not owned; it must outlive the profile) is the
 // profile's request interceptor when the caller needs one of its own; else the
-// suite's shared one is installed.
+// suite's shared one is installed. Calling it again for a profile is harmless.
+//
+// Linking this function also makes every canvas of the program's web views
+// unreadable to scripts (a picture of the page's folder tree drawn into a
+// canvas would otherwise hand its pixels to the page's script); it takes effect
+// when the web engine starts, so it is set before the program's main runs.
 void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* interceptor = nullptr);
+
+// For a page that runs none of its own scripts (a kept web note): it shows the
+// pictures and style sheets it names on the web, as a browser would, while the
+// suite is online. Without scripts nothing can read or send what it shows.
+void runNoScripts(QWebEngineSettings& settings);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "shell/browser/browserpage.h"
 
 #include "shell/browser/frmbrowser.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 
 namespace shell {
@@ -11,6 +12,8 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebE
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
+    if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
+        return false;
     // A server's redirect is the same navigation going on, not a new one.
     if (!isMainFrame || type == NavigationTypeRedirect)
         return true;

@@ -15,6 +15,7 @@
 #include "shell/browser/favouritesexchange.h"
 #include "platform/core/mailreader.h"
 #include "platform/webview/pagecommands.h"
+#include "platform/webview/webprofile.h"
 #include "shell/browser/pagereports.h"
 #include "shell/browser/browserhost.h"
 #include "platform/core/launcher.h"
@@ -121,8 +122,9 @@ frmBrowser* openNoteWindow(BrowserHost& frame, const QString& path, std::functio
     auto* browser = dynamic_cast<frmBrowser*>(factory->createBrowser(frame));
     if (!browser)
         return nullptr;
-    // A note may hold what another page carried; it is edited, never run.
-    browser->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // A note may hold what another page carried; it is edited, never run, and
+    // shows the pictures and style sheets it names on the web.
+    platform::runNoScripts(*browser->page()->settings());
     Module1::AddChildTab(frame, path, frame.handleText(browser), 0);
     browser->setStartingAddress(path);
     frame.settings().setValue(kApp, kSection, QStringLiteral("LastOpenedPage"), path);

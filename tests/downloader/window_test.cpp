@@ -5,6 +5,7 @@
 #include "downloader/pagetext.h"
 
 #include "tests/downloader/peers.h"
+#include "tests/support/localfileprobe.h"
 #include "tests/support/testenv.h"
 
 #include "htmlcolouring/htmlcolouring.h"
@@ -1800,4 +1801,20 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
     EXPECT_FALSE(compact->isChecked());
     EXPECT_EQ(proposed, "home.html");
     EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 20000));
+}
+
+// A page saved in the home folder, opened in the page view: its script reads
+// none of the files around it, while its picture, style sheet and frame show.
+TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmMain* w = open({});
+    w->show();
+    ASSERT_TRUE(browse(w, probe.pageUrl().toString()));
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
+    ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
 }

@@ -1,5 +1,6 @@
 #include "platform/dhtmledit/dhtmledit.h"
 
+#include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/slowdown.h"
 
@@ -593,6 +594,25 @@ TEST_F(DhtmlEditTest, ClickPositionIsInTheViewsOwnPixelsAtAnyZoom)
         EXPECT_NEAR(edit->ClickPosition().x(), at.x(), zoom);
         EXPECT_NEAR(edit->ClickPosition().y(), at.y(), zoom);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The design view runs none of a page's scripts: a page in the home folder that
+// would read the files around it reports nothing, and still shows its picture,
+// its style sheet and its frame.
+TEST_F(DhtmlEditTest, DesignViewOfALocalPageRunsNoScriptThatReadsFiles)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    edit->show();
+    loadAndWait(probe.pagePath());
+    EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*edit->view()));
+    EXPECT_EQ(testenv::LocalFileProbe::shown(*edit->view()->page()), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::report(*edit->view()->page(), 2000).isEmpty())
+        << edit->view()->page()->title().toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 
+#include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 
 namespace htmleditor {
@@ -13,6 +14,8 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
+    if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
+        return false;
     if (isMainFrame && type == NavigationTypeTyped)
         return platform::NavigationRules::isAllowedFromOutside(url);
     return true;

@@ -1,18 +1,23 @@
 // A local page shown in a view made safe by the suite: its own pictures load,
 // while a script of the page reads no file, beside it or elsewhere.
+#include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "tests/shell/browser/loopbackserver.h"
+#include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +44,8 @@ QString titleAfter(QWebEnginePage& page, const QString& code)
     return QStringLiteral("no answer");
 }
 
-// What a script of the page gets when it fetches `address`: its text, or "refused".
+// What a script of the page gets when it fetches `address`: its text, or
+// "refused".
 QString fetchFromPage(QWebEnginePage& page, const QString& address)
 {
     return titleAfter(page, QStringLiteral("fetch('%1').then(r => r.text()).then("
@@ -48,14 +54,52 @@ QString fetchFromPage(QWebEnginePage& page, const QString& address)
                                 .arg(address));
 }
 
-struct Setup {
-    const char* name;
-    bool suiteInterceptor; // the browser windows that work offline bring their own
+enum class Interceptor {
+    Shared, // the suite's shared rule
+    OwnProfile, // a window's offline rule as the profile's (Orbisk)
+    OwnPage, // a window's offline rule on its page, the shared rule on the
+             // profile (Lumbrae, the Downloader)
 };
 
-class LocalPagesTest : public ::testing::TestWithParam<Setup> {};
+struct Setup {
+    const char* name;
+    Interceptor interceptor;
+};
 
-TEST_P(LocalPagesTest, PicturesBesideThePageLoadAndScriptsReadNoFile)
+// A profile and page made safe the way the setup's windows do it.
+struct SecuredView {
+    explicit SecuredView(Interceptor kind)
+    {
+        platform::secureProfile(profile, kind == Interceptor::OwnProfile ? &offline : nullptr);
+        page = new QWebEnginePage(&profile, &view);
+        if (kind == Interceptor::OwnPage)
+            page->setUrlRequestInterceptor(&offline);
+        view.setPage(page);
+        view.resize(640, 480);
+        view.show();
+    }
+    ~SecuredView()
+    {
+        view.setPage(nullptr);
+        delete page;
+    }
+
+    bool load(const QUrl& url)
+    {
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        page->load(url);
+        return loaded.wait(20000) && loaded.first().first().toBool();
+    }
+
+    platform::OfflineInterceptor offline;
+    QWebEngineProfile profile;
+    QWebEngineView view;
+    QWebEnginePage* page = nullptr;
+};
+
+class LocalPagesTest : public ::testing::TestWithParam<Setup> { };
+
+TEST_P(LocalPagesTest, PicturesBesideThePageLoadAndScriptsReadNoFileOutside)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -65,40 +109,152 @@ TEST_P(LocalPagesTest, PicturesBesideThePageLoadAndScriptsReadNoFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     ASSERT_TRUE(picture.scaled(21, 5).save(dir.filePath(QStringLiteral("sub/deep.png"))));
     writeFile(dir.filePath(QStringLiteral("notes.txt")), "sibling text");
-    writeFile(dir.filePath(QStringLiteral("page.htm")),
-              "<html><body><img id=a src=\"logo.png\"><img id=b src=\"sub/deep.png\"></body></html>");
+    writeFile(dir.filePath(QStringLiteral("page.htm")), "<html><body><img id=a src=\"logo.png\"><img id=b "
+                                                        "src=\"sub/deep.png\"></body></html>");
 
-    QWebEngineProfile profile;
-    platform::secureProfile(profile);
+    SecuredView secured(GetParam().interceptor);
+    QWebEnginePage& page = *secured.page;
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.htm")))));
 
-
-    QWebEnginePage page(&profile);
-    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-    page.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.htm"))));
-    ASSERT_TRUE(loaded.wait(20000));
-    ASSERT_TRUE(loaded.first().first().toBool());
-
-    const auto widths = testenv::runPageScript(
-        &page, QStringLiteral("document.images[0].naturalWidth + ',' + document.images[1].naturalWidth"),
-        QWebEngineScript::MainWorld, 5000);
+    const auto widths = testenv::runPageScript(&page,
+                                               QStringLiteral("document.images[0].naturalWidth + ',' + "
+                                                              "document.images[1].naturalWidth"),
+                                               QWebEngineScript::MainWorld, 5000);
     ASSERT_TRUE(widths);
     EXPECT_EQ(widths->toString(), QStringLiteral("37,21"));
 
     EXPECT_EQ(fetchFromPage(page, QStringLiteral("notes.txt")), QStringLiteral("refused"));
     EXPECT_EQ(fetchFromPage(page, QStringLiteral("file:///etc/passwd")), QStringLiteral("refused"));
 
-    // A frame is a way to read too: one showing a file outside the tree stays empty.
-    const QString frame = titleAfter(
-        page, QStringLiteral("const f = document.createElement('iframe');"
-                             "f.onload = () => { let t = ''; try { t = 'text:' + f.contentDocument.body.innerText; }"
-                             "catch (e) { t = 'unreadable'; } document.title = '=' + t; };"
-                             "f.src = 'file:///etc/passwd'; document.body.appendChild(f);"));
+    // A frame is a way to read too: one showing a file outside the tree stays
+    // empty.
+    const QString frame =
+        titleAfter(page, QStringLiteral("const f = document.createElement('iframe');"
+                                        "f.onload = () => { let t = ''; try { t = 'text:' + "
+                                        "f.contentDocument.body.innerText; }"
+                                        "catch (e) { t = 'unreadable'; } document.title = '=' + t; };"
+                                        "f.src = 'file:///etc/passwd'; document.body.appendChild(f);"));
     EXPECT_NE(frame, QStringLiteral("no answer"));
     EXPECT_FALSE(frame.contains(QStringLiteral("root:"))) << frame.toStdString();
 }
 
+// A page in the user's home folder tries every way of reading the files around
+// it; each is refused, while its picture, style sheet and frame still show.
+TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(probe.pageUrl()));
+
+    const QMap<QString, QString> report = testenv::LocalFileProbe::report(*secured.page);
+    QStringList ways = testenv::LocalFileProbe::ways;
+    ways.sort();
+    ASSERT_EQ(report.keys(), ways) << secured.page->title().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
+
+    EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
+}
+
+// A page that runs no scripts, like a kept note, shows the pictures it names on
+// the web; a page that runs scripts still reaches no remote address, and an
+// offline window reaches none at all.
+TEST_P(LocalPagesTest, OnlyAPageWithoutScriptsShowsItsRemotePictures)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("note.html")), QStringLiteral("<html><body><img src=\"%1\"></body></html>")
+                                                             .arg(server.url(QStringLiteral("/pic.png")))
+                                                             .toUtf8());
+    const QUrl note = QUrl::fromLocalFile(dir.filePath(QStringLiteral("note.html")));
+    const auto width = [](QWebEnginePage& page) {
+        const auto answer = testenv::runPageScript(&page, QStringLiteral("document.images[0].naturalWidth"),
+                                                   QWebEngineScript::ApplicationWorld, 5000);
+        return answer ? answer->toInt() : -1;
+    };
+
+    {
+        SecuredView scripted(GetParam().interceptor);
+        ASSERT_TRUE(scripted.load(note));
+        EXPECT_EQ(width(*scripted.page), 0);
+        EXPECT_TRUE(server.requested.isEmpty()) << server.requested.join(' ').toStdString();
+    }
+    {
+        SecuredView scriptless(GetParam().interceptor);
+        platform::runNoScripts(*scriptless.page->settings());
+        ASSERT_TRUE(scriptless.load(note));
+        EXPECT_EQ(width(*scriptless.page), 29);
+        EXPECT_EQ(server.requested, QStringList{QStringLiteral("/pic.png")});
+    }
+    if (GetParam().interceptor != Interceptor::Shared) {
+        server.requested.clear();
+        SecuredView offline(GetParam().interceptor);
+        offline.offline.setOffline(true);
+        platform::runNoScripts(*offline.page->settings());
+        ASSERT_TRUE(offline.load(note));
+        EXPECT_EQ(width(*offline.page), 0);
+        EXPECT_TRUE(server.requested.isEmpty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
-                         ::testing::Values(Setup{"SharedRule", false}, Setup{"OfflineWindow", true}),
+                         ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
+                                           Setup{"OfflineProfile", Interceptor::OwnProfile},
+                                           Setup{"OfflinePage", Interceptor::OwnPage}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Who may load what at a local-frame address: only a local page, only inside
+// its tree, only as something shown, and never as a page of its own; and no
+// local folder is shown inside a page.
+TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
+{
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tree/sub")));
+    writeFile(dir.filePath(QStringLiteral("tree/page.htm")), "<p>page</p>");
+    writeFile(dir.filePath(QStringLiteral("tree/sub/frame.htm")), "<p>frame</p>");
+    writeFile(dir.filePath(QStringLiteral("outside.htm")), "<p>outside</p>");
+    const QUrl page = QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/page.htm")));
+    const QString root = platform::LocalFilesInterceptor::treeOf(page);
+    const auto address = [&](const char* name) {
+        return platform::LocalFrames::newAddress(dir.filePath(QLatin1String(name)), root);
+    };
+    const QUrl remotePage(QStringLiteral("http://127.0.0.1/page.htm"));
+    struct Case {
+        QUrl request;
+        QUrl page;
+        Type type;
+        bool allowed;
+    } cases[] = {
+        {address("tree/sub/frame.htm"), page, Type::ResourceTypeSubFrame, true},
+        {address("tree/sub/frame.htm"), page, Type::ResourceTypeImage, true},
+        {address("tree/sub/frame.htm"), page, Type::ResourceTypeXhr, false},
+        {address("tree/sub/frame.htm"), page, Type::ResourceTypeMainFrame, false},
+        {address("tree/sub/frame.htm"), remotePage, Type::ResourceTypeSubFrame, false},
+        {address("outside.htm"), page, Type::ResourceTypeSubFrame, false},
+        {address("tree/sub"), page, Type::ResourceTypeSubFrame, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub"))), page, Type::ResourceTypeSubFrame, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub"))), page, Type::ResourceTypeObject, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))), page, Type::ResourceTypeSubFrame,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.toString().toStdString() + " type " + std::to_string(int(c.type)));
+        EXPECT_EQ(platform::LocalFilesInterceptor::allows(c.request, c.page, c.type), c.allowed);
+    }
+    EXPECT_TRUE(platform::LocalFrames::isFresh(address("tree/page.htm")));
+    EXPECT_EQ(platform::LocalFrames::toFileAddress(address("tree/sub/frame.htm")),
+              QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))));
+}
 
 } // namespace

@@ -635,6 +635,42 @@ TEST_F(BrowserTest, LocalPagesCannotReadOtherLocalFiles)
     EXPECT_FALSE(server.requested.contains(QStringLiteral("/a.html"))) << "no remote request from a local page";
 }
 
+// A local frameset's menu frame links to a page for the whole window: the
+// window shows that page at its file address.
+TEST_F(BrowserTest, ALinkInALocalFrameForTheWholeWindowShowsTheFile)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(QDir(dir.path()).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("index.html", "<html><body style=\"margin:0\"><iframe id=\"menu\" src=\"menu.html\" "
+                        "style=\"border:0;width:300px;height:200px\"></iframe></body></html>");
+    write("menu.html", "<html><body style=\"margin:0\"><a href=\"other.html\" target=\"_top\" "
+                       "style=\"display:block;width:300px;height:200px\">other</a></body></html>");
+    write("other.html", "<html><head><title>Other page</title></head><body>other</body></html>");
+
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, QDir(dir.path()).filePath(QStringLiteral("index.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->page()->url().fileName() == QLatin1String("index.html"); }));
+    const QUrl other = QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("other.html")));
+    QWidget* target = browser->brwWebBrowser()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    // A page that has only just loaded may not take input yet: click until it has.
+    EXPECT_TRUE(waitFor([&] {
+        if (browser->page()->url() == other)
+            return true;
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+        QTest::qWait(100);
+        return browser->page()->url() == other;
+    })) << browser->page()->url().toString().toStdString();
+    EXPECT_TRUE(waitFor([&] { return browser->page()->title() == QStringLiteral("Other page"); }));
+}
+
 TEST_F(BrowserTest, OnlyTheUserStartsDownloadsAndEachActionOpensOnePopup)
 {
     store().setValue(app, section, QStringLiteral("USEDownloader"), QStringLiteral("True"));

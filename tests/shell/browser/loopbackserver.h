@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QImage>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,6 +32,18 @@ public:
     void page(const QString& path, const QByteArray& html, const QByteArray& type = "text/html; charset=utf-8")
     {
         pages_.insert(path, {type, html});
+    }
+
+    // A plain picture of that size, as PNG.
+    void picture(const QString& path, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        page(path, png, "image/png");
     }
 
     // The paths asked for, in order (as they came on the request line).

@@ -2,6 +2,7 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/localfileprobe.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -36,6 +37,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,20 @@ protected:
         if (!waitFor([&] { return browser->page()->url() == url && !browser->Busy(); }))
             return nullptr;
         return browser;
+    }
+
+    // Runs a command that opens a web-note window and waits until the note is
+    // shown for editing.
+    frmBrowser* newNote(const std::function<void()>& command)
+    {
+        const int count = int(frame->children().size());
+        command();
+        if (!waitFor([&] { return frame->children().size() > count; }))
+            return nullptr;
+        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+        if (!note || !waitFor([&] { return note->isEditing() && !note->Busy(); }))
+            return nullptr;
+        return note;
     }
 
     // Waits for the report window that a command opened, showing the file.
@@ -331,6 +347,54 @@ TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
 
 namespace {
 
+// Favorites > Add Today Notes on a page with a picture: the note names the
+// picture by its web address and, the suite being online, shows it; offline it
+// asks the server for nothing.
+TEST_F(PageCommandsTest, TodayNoteShowsThePicturesOfTheKeptPageOnlyOnline)
+{
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
+    server.page(QStringLiteral("/p.html"),
+                "<html><head><title>Pictured</title></head><body><p>text</p><img src=\"pic.png\"></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/p.html"));
+    ASSERT_NE(browser, nullptr);
+    const auto keepNote = [&] { return newNote([&] { browser->AddSiteToIEList_Click(3); }); };
+    const auto width = [](frmBrowser* note) {
+        const auto answer = testenv::runPageScript(note->page(), QStringLiteral("document.images[0].naturalWidth"),
+                                                   QWebEngineScript::ApplicationWorld, 5000);
+        return answer ? answer->toInt() : -1;
+    };
+
+    server.requested.clear();
+    frmBrowser* note = keepNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(read(note->StartingAddress()).contains(server.url(QStringLiteral("/pic.png"))));
+    EXPECT_TRUE(waitFor([&] { return width(note) == 29; })) << width(note);
+    EXPECT_TRUE(server.requested.contains(QStringLiteral("/pic.png"))) << server.requested.join(' ').toStdString();
+
+    factory->setOffline(true);
+    server.requested.clear();
+    frmBrowser* offline = keepNote();
+    ASSERT_NE(offline, nullptr);
+    EXPECT_EQ(width(offline), 0);
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/pic.png"))) << server.requested.join(' ').toStdString();
+}
+
+// A page saved in the home folder, opened in a browser window: its script reads
+// none of the files around it, while its picture, style sheet and frame show.
+TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    Module1::OpenBrowserWindow(*frame, probe.pagePath(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    const QMap<QString, QString> report = testenv::LocalFileProbe::report(*browser->page());
+    ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << browser->page()->title().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+}
+
 TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)
 {
     server.page(QStringLiteral("/e.html"), "<html><head><title>E</title></head><body>edit me</body></html>");
@@ -364,16 +428,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
     frmBrowser* browser = open(QStringLiteral("/a.html"));
     ASSERT_NE(browser, nullptr);
-    const auto makeNote = [&]() -> frmBrowser* {
-        const int count = int(frame->children().size());
-        browser->mnuFileCreate_Click();
-        if (!waitFor([&] { return frame->children().size() > count; }))
-            return nullptr;
-        auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
-        if (!note || !waitFor([&] { return note->isEditing() && !note->Busy(); }))
-            return nullptr;
-        return note;
-    };
+    const auto makeNote = [&] { return newNote([&] { browser->mnuFileCreate_Click(); }); };
     const auto type = [](frmBrowser* window, const QString& text) {
         bool done = false;
         window->page()->runJavaScript(

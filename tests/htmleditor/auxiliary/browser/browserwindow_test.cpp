@@ -4,6 +4,7 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/captions.h"
+#include "tests/support/localfileprobe.h"
 #include "tests/support/testenv.h"
 
 #include "platform/core/twips.h"
@@ -761,6 +762,23 @@ TEST_F(BrowserWindowTest, TheFactoryMakesLoadedWindowsThatOpenWhatTheEditorAsks)
     ASSERT_TRUE(waitFor([&] { return called; }));
     EXPECT_TRUE(complete);
     EXPECT_EQ(browser->window()->windowTitle(), QStringLiteral("Page A"));
+}
+
+// A page saved in the home folder, previewed: its script reads none of the
+// files around it, while its picture, style sheet and frame show.
+TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmBrowser* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(show(window, probe.pagePath()));
+    QWebEnginePage& page = *window->brwWebBrowser()->page();
+    const QMap<QString, QString> report = testenv::LocalFileProbe::report(page);
+    ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << page.title().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
 }
 
 } // namespace
