@@ -1017,9 +1017,7 @@ bool frmMain::saveAs()
         return false;
     }
     DocumentChanged = false;
-    setWindowTitle(FileHandler::FileNameOf(path));
-    setPanelText(1, path);
-    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    showDocumentName(FileHandler::FileNameOf(path), path);
     RTF_->setTag(path);
     return true;
 }
