@@ -171,7 +171,7 @@ bool frmScreenCapture::writeBmp(const QString& path, QString* error) const
             *error = tr("There is no picture to write.");
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A folder that is missing is reported, as for the other formats, not made.
     return imaging::writeWholeFile(path, bytes, error);
 }
 

@@ -161,6 +161,12 @@ FileStatus copyWhole(int in, int out, qint64 size, const CopyProgress& progress,
     return {};
 }
 
+// A pipe, a device or a socket: no error of the system's, so no number goes with it.
+FileStatus notRegular()
+{
+    return FileStatus::failure(0, QStringLiteral("Not a regular file"));
+}
+
 // Opens an existing regular file for reading without blocking on FIFOs or devices.
 int openRegular(const QString& path, struct stat& st, FileStatus& status)
 {
@@ -175,7 +181,7 @@ int openRegular(const QString& path, struct stat& st, FileStatus& status)
     }
     if (!S_ISREG(st.st_mode)) {
         status = S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
-                                     : FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
+                                     : notRegular();
         return -1;
     }
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -185,7 +191,7 @@ int openRegular(const QString& path, struct stat& st, FileStatus& status)
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        status = FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
+        status = notRegular();
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -342,7 +348,7 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     if (existed) {
         if (!S_ISREG(st.st_mode))
             return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
-                                       : FileStatus::failure(ENODEV, QStringLiteral("Not a regular file"));
+                                       : notRegular();
         mode = st.st_mode & 07777;
         // A symlink stays a symlink: the file it names is the one replaced.
         if (char* real = ::realpath(final.constData(), nullptr)) {

@@ -14,6 +14,7 @@ namespace hexview {
 struct FileStatus {
     bool ok = true;
     bool cancelled = false;
+    // The system's error number; 0 for a refusal that is no system error.
     int number = 0;
     QString description;
     explicit operator bool() const { return ok; }

@@ -1,8 +1,9 @@
 #include "imaging/wholefile.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace imaging {
 
@@ -15,20 +16,9 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
         oldPermissions = QFile::permissions(path);
         QFile::setPermissions(path, oldPermissions | QFileDevice::WriteOwner);
     }
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok) {
-        if (error)
-            *error = file.errorString();
-        if (madeWritable)
-            QFile::setPermissions(path, oldPermissions);
-    }
+    const bool ok = platform::TextFile::saveBytes(path, bytes, error);
+    if (!ok && madeWritable)
+        QFile::setPermissions(path, oldPermissions);
     return ok;
 }
 

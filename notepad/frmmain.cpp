@@ -643,9 +643,10 @@ void frmMain::firstPaint()
             UpdatesOff frozen(this);
             loaded = !path.isEmpty() && loadText(path, Startup::commandLineKind(path), &error);
         }
-        setWindowTitle(FileHandler::FileNameOf(path));
-        setPanelText(1, path);
-        setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+        if (loaded || path.isEmpty())
+            showDocumentName(FileHandler::FileNameOf(path), path);
+        else
+            showUntitled();
         // A file that could not be read never becomes the document's path, so
         // that Save cannot overwrite it with nothing.
         RTF_->setTag(loaded ? path : QString());
@@ -731,6 +732,20 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         HTMLLink();
     }
     return true;
+}
+
+void frmMain::showDocumentName(const QString& caption, const QString& path)
+{
+    setWindowTitle(caption);
+    setPanelText(1, path);
+    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+}
+
+void frmMain::showUntitled()
+{
+    // After a failed open the window holds an empty, untitled document and says
+    // so, as after New: it never names the file it could not read.
+    showDocumentName(QStringLiteral("Untitled.txt"), QStringLiteral("File not saved"));
 }
 
 bool frmMain::OpenWordDocument(const QString& path)
@@ -857,9 +872,10 @@ void frmMain::mnuFileOpen_Click()
             loaded = loadText(path, Startup::openKind(path), &error);
         }
     }
-    setWindowTitle(kPrefix + FileHandler::FileNameOf(path));
-    setPanelText(1, path);
-    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    if (loaded)
+        showDocumentName(kPrefix + FileHandler::FileNameOf(path), path);
+    else
+        showUntitled();
     // A file that could not be read or converted never becomes the document's
     // path, so Save cannot overwrite it with nothing.
     RTF_->setTag(loaded ? path : QString());
@@ -1001,9 +1017,7 @@ bool frmMain::saveAs()
         return false;
     }
     DocumentChanged = false;
-    setWindowTitle(FileHandler::FileNameOf(path));
-    setPanelText(1, path);
-    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    showDocumentName(FileHandler::FileNameOf(path), path);
     RTF_->setTag(path);
     return true;
 }
@@ -1446,9 +1460,10 @@ void frmMain::RTF_Drop(QDropEvent* drop)
         if (loaded)
             insertLoaded(text);
     }
-    setWindowTitle(FileHandler::FileNameOf(path));
-    setPanelText(1, path);
-    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    if (loaded)
+        showDocumentName(FileHandler::FileNameOf(path), path);
+    else
+        showUntitled();
     RTF_->setTag(loaded ? path : QString());
     BulkUpdate = false;
     EditEnable();

@@ -191,6 +191,9 @@ private:
     // when it could not be read or converted.
     bool loadText(const QString& path, Startup::LoadKind kind, QString* error);
     void insertLoaded(const QString& text);
+    // The caption and the first two status panels: the document's name and path.
+    void showDocumentName(const QString& caption, const QString& path);
+    void showUntitled();
     bool loadRichTextAsPlain(const QString& path, QString* error);
     bool OpenWordDocument(const QString& path);
     bool SaveWordDocument(const QString& path);

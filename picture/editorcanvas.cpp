@@ -1,10 +1,11 @@
 #include "picture/editorcanvas.h"
 
 #include "imaging/wholepicture.h"
+#include "platform/core/textfile.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -185,14 +186,11 @@ bool EditorCanvas::writeBitmap(const QImage& image, const QString& path)
 {
     if (image.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return false;
-    if (!image.save(&file, "BMP")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::TextFile::saveBytes(path, bytes);
 }
 
 QImage EditorCanvas::blank(int width, int height)

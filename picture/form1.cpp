@@ -15,6 +15,7 @@
 #include "platform/core/officesuite.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/actionpictures.h"
@@ -42,7 +43,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
@@ -86,12 +86,7 @@ bool hasModifier(Qt::KeyboardModifiers shift)
 
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::TextFile::saveBytes(path, bytes);
 }
 
 // A picture from the clipboard or a drop as the canvas keeps it: what is

@@ -725,7 +725,8 @@ bool frmEditor::OpenFile(const QString& path)
     lblInfo_[8]->setText(QStringLiteral("320 Bytes"));
     Bookmarks_.clear(false);
     if (!status.ok)
-        platform::showMessage(this, QStringLiteral("Error %1").arg(status.number), status.description,
+        platform::showMessage(this, status.number ? QStringLiteral("Error %1").arg(status.number) : QStringLiteral("Error"),
+                              status.description,
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (closeAfterCopy_)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -784,7 +785,8 @@ bool frmEditor::saveInto(const QString& target)
         QTimer::singleShot(0, this, &QWidget::close);
     if (!status.ok) {
         platform::showMessage(this, QStringLiteral("Hex Editor"),
-                              QString::number(status.number) + QChar(10) + status.description);
+                              status.number ? QString::number(status.number) + QChar(10) + status.description
+                                            : status.description);
         return false;
     }
     Modified_ = false;

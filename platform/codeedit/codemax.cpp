@@ -66,50 +66,6 @@ QString firstLineEnd(const Text& text)
     return at + 1 < text.size() && text[at + 1] == '\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
 }
 
-// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no sequence cut short. Text that passes comes back byte for byte
-// through any UTF-8 decoder and encoder.
-bool isStrictUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        unsigned lo = 0x80;
-        unsigned hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i <= extra || p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (int k = 2; k <= extra; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 QString numberText(qint64 number, int style)
 {
     switch (style) {
@@ -282,7 +238,13 @@ CodeMax::~CodeMax()
 
 QString CodeMax::Text() const
 {
-    return text();
+    // Not QsciScintilla::text, whose decoding drops a leading U+FEFF: that character
+    // is the text's own and goes back to the file on saving.
+    const long size = SendScintilla(SCI_GETLENGTH);
+    QByteArray bytes(size + 1, '\0');
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(size + 1), bytes.data());
+    bytes.truncate(size);
+    return TextFile::fromUtf8(bytes);
 }
 
 void CodeMax::SetText(const QString& text)
@@ -409,7 +371,7 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
     CodeMaxFileFormat format;
-    if (isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
+    if (TextFile::isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
         // UTF-8 is what the editor holds: the file's bytes go in as they are, line
         // ends and all, without a detour through UTF-16. How the file was read is
         // worked out from the bytes when it is first needed (a save), so opening a
@@ -427,7 +389,7 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         if (content.contains(QChar(0)))
             return fail(nulRefused);
         // The editor holds UTF-8, so a lone UTF-16 surrogate would not survive in it.
-        if (QString::fromUtf8(content.toUtf8()) != content)
+        if (TextFile::fromUtf8(content.toUtf8()) != content)
             return fail(tr("\"%1\" is broken UTF-16: it holds half of a UTF-16 character pair. It is not "
                            "opened, so that saving cannot damage it.")
                             .arg(path));
@@ -469,7 +431,7 @@ bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* e
 
 bool CodeMax::SaveToFile(const QString& path, QString* error)
 {
-    if (!WriteTextFile(path, text(), error))
+    if (!WriteTextFile(path, Text(), error))
         return false;
     SendScintilla(SCI_SETSAVEPOINT);
     return true;

@@ -39,6 +39,96 @@ bool isValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+// A decoder that hands a leading U+FEFF over as a character: the mark of a file
+// has been taken off before the decoder sees the bytes.
+QString decodeKeepingMark(QStringDecoder::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// The length of the UTF-8 sequence at `i` as the standard has it (no overlong
+// form, no surrogate, nothing above U+10FFFF, nothing cut short); 0 for a byte
+// that starts no such sequence.
+int utf8SequenceLength(const unsigned char* p, qsizetype n, qsizetype i)
+{
+    const unsigned char c = p[i];
+    if (c < 0x80)
+        return 1;
+    int extra = 0;
+    unsigned lo = 0x80;
+    unsigned hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n - i <= extra || p[i + 1] < lo || p[i + 1] > hi)
+        return 0;
+    for (int k = 2; k <= extra; ++k)
+        if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+            return 0;
+    return extra + 1;
+}
+
+// UTF-8 bytes as text, each byte that starts no sequence shown as U+FFFD; true
+// in `stray` when there was such a byte.
+QString decodeMarkingStrays(QByteArrayView bytes, bool* stray)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString out;
+    qsizetype run = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const int length = utf8SequenceLength(p, n, i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        out += decodeKeepingMark(QStringDecoder::Utf8, bytes.sliced(run, i - run));
+        out += QChar(QChar::ReplacementCharacter);
+        *stray = true;
+        run = ++i;
+    }
+    out += decodeKeepingMark(QStringDecoder::Utf8, bytes.sliced(run));
+    return out;
+}
+
+// UTF-8 but for a few stray bytes: more well-formed characters beyond ASCII than
+// bytes that fit none. Text of a single-byte code page seldom holds a well-formed
+// sequence at all, binary data far more strays than sequences.
+bool isMostlyUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype sequences = 0;
+    qsizetype strays = 0;
+    for (qsizetype i = 0; i < n;) {
+        const int length = utf8SequenceLength(p, n, i);
+        if (length == 0) {
+            ++strays;
+            ++i;
+        } else {
+            sequences += length > 1;
+            i += length;
+        }
+    }
+    return sequences > strays;
+}
+
 QString describe(const QFileDevice& file, const QString& path, const char* action)
 {
     return QStringLiteral("%1 \"%2\": %3").arg(QString::fromLatin1(action), QDir::toNativeSeparators(path),
@@ -123,6 +213,24 @@ bool isRegularFile(const QString& path, QString* error)
     return true;
 }
 
+bool isStrictUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const int length = utf8SequenceLength(p, n, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+QString fromUtf8(QByteArrayView bytes)
+{
+    return decodeKeepingMark(QStringDecoder::Utf8, bytes);
+}
+
 QString fromWindows1252(const QByteArray& bytes)
 {
     QString out;
@@ -180,17 +288,15 @@ QString decode(const QByteArray& bytes, TextEncoding* detected)
     TextEncoding& encoding = detected ? *detected : dummy;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         encoding = TextEncoding::Utf8Bom;
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return fromUtf8(QByteArrayView(bytes).sliced(3));
     }
     if (bytes.startsWith("\xFF\xFE")) {
         encoding = TextEncoding::Utf16Le;
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(bytes.mid(2));
+        return decodeKeepingMark(QStringDecoder::Utf16LE, QByteArrayView(bytes).sliced(2));
     }
     if (bytes.startsWith("\xFE\xFF")) {
         encoding = TextEncoding::Utf16Be;
-        QStringDecoder d(QStringDecoder::Utf16BE);
-        return d.decode(bytes.mid(2));
+        return decodeKeepingMark(QStringDecoder::Utf16BE, QByteArrayView(bytes).sliced(2));
     }
     if (isValidUtf8(bytes)) {
         encoding = TextEncoding::Utf8;
@@ -262,6 +368,89 @@ bool readLines(const QString& path, QStringList& lines, QString* error, qint64 m
     return true;
 }
 
+namespace {
+
+constexpr const char* kNotRegularReason = "it is not a regular file (a folder, a device, a pipe or a socket)";
+
+QString systemReason(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// Overwrites the file itself: its folder takes no new file. The bytes go over the
+// old ones before the file is cut to their length, so a shorter text needs no
+// new space, and they are on the disk before the save reports success.
+bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    // Not waiting on a pipe put in the file's place since it was looked at.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QString::fromLatin1(kNotRegularReason));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    qsizetype done = 0;
+    int failure = 0;
+    while (done < bytes.size() && failure == 0) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            failure = errno;
+    }
+    if (failure == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        failure = errno;
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure == 0 || fail(systemReason(failure));
+}
+
+} // namespace
+
+bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    // Renaming over a pipe or a device node would replace it (a system device,
+    // for an administrator), and writing into one would wait or go nowhere.
+    if (exists && !S_ISREG(st.st_mode))
+        return fail(QString::fromLatin1(kNotRegularReason));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString why = file.errorString();
+        // No temporary file can be made beside a file whose folder the user may
+        // not write in; the file itself may still be writable.
+        const QByteArray folder = QFile::encodeName(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+        if (exists && ::access(folder.constData(), W_OK) != 0 && ::access(native.constData(), W_OK) == 0)
+            return writeInPlace(path, bytes, reason);
+        return fail(why);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     const QFileInfo info(path);
@@ -270,24 +459,12 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
             *error = QStringLiteral("Cannot create the folder \"%1\"").arg(QDir::toNativeSeparators(info.absolutePath()));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = describe(file, path, "Cannot write");
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = describe(file, path, "Cannot write");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = describe(file, path, "Cannot save");
-        return false;
-    }
-    return true;
+    QString reason;
+    if (saveBytes(path, bytes, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+    return false;
 }
 
 bool makeOwnerOnly(const QString& path)
@@ -373,7 +550,9 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
         record.mark_ = bytes.left(3);
         const QByteArray body = bytes.mid(3);
         if (TextFile::isValidUtf8(body))
-            decoded = QString::fromUtf8(body);
+            decoded = TextFile::fromUtf8(body);
+        else if (TextFile::isMostlyUtf8(body))
+            decoded = record.decodeKeepingStrays(body);
         else
             asWindows1252(body);
     } else if (utf16Le || bytes.startsWith("\xFE\xFF")) {
@@ -384,19 +563,62 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
         // written back after the text.
         const qsizetype even = body.size() & ~qsizetype(1);
         record.trailing_ = body.mid(even);
-        QStringDecoder decoder(utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                               QStringDecoder::Flag::Stateless);
-        decoded = decoder.decode(QByteArrayView(body).first(even));
+        decoded = TextFile::decodeKeepingMark(utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                                              QByteArrayView(body).first(even));
         if (record.encodeBody(decoded) != std::optional<QByteArray>(body.left(even)))
             asWindows1252(body);
     } else if (TextFile::isValidUtf8(bytes)) {
         decoded = QString::fromUtf8(bytes);
+    } else if (TextFile::isMostlyUtf8(bytes)) {
+        decoded = record.decodeKeepingStrays(bytes);
     } else {
         asWindows1252(bytes);
     }
     record.lines_ = record.split(decoded, &record.text_);
     record.dominant_ = dominantOf(record.lines_);
     return record;
+}
+
+QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
+{
+    // Line by line, as `split` will cut the text: a line that holds a stray byte
+    // keeps its bytes as read, to be written back while the line is unchanged.
+    // Line ends are ASCII (or well-formed separators), never part of a stray.
+    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const qsizetype n = body.size();
+    QString out;
+    out.reserve(n);
+    strayLines_.clear();
+    qsizetype line = 0;
+    qsizetype start = 0;
+    const auto addLine = [&](qsizetype end) {
+        const QByteArrayView content = body.sliced(start, end - start);
+        bool stray = false;
+        out += TextFile::decodeMarkingStrays(content, &stray);
+        if (stray)
+            strayLines_.emplace(line, content.toByteArray());
+    };
+    for (qsizetype i = 0; i < n;) {
+        qsizetype width = 0;
+        if (p[i] == '\n')
+            width = 1;
+        else if (p[i] == '\r')
+            width = i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+        else if (unicode && p[i] == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+            width = 3;
+        if (width == 0) {
+            ++i;
+            continue;
+        }
+        addLine(i);
+        out += TextFile::fromUtf8(body.sliced(i, width));
+        ++line;
+        i += width;
+        start = i;
+    }
+    addLine(n);
+    return out;
 }
 
 std::optional<TextFileRecord> TextFileRecord::read(const QString& path, QString* error, qint64 maxBytes,
@@ -436,6 +658,7 @@ bool TextFileRecord::canHold(const QString& text) const
 
 void TextFileRecord::setEncoding(TextEncoding encoding)
 {
+    const Codec before = codec_;
     trailing_.clear();
     mark_.clear();
     switch (encoding) {
@@ -445,6 +668,10 @@ void TextFileRecord::setEncoding(TextEncoding encoding)
     case TextEncoding::Utf16Be: codec_ = Codec::Utf16Be; mark_ = QByteArray("\xFE\xFF"); break;
     case TextEncoding::Windows1252: codec_ = Codec::Windows1252; break;
     }
+    // The stray bytes kept aside belong to UTF-8 text: in another encoding they
+    // would be other characters.
+    if (codec_ != before)
+        strayLines_.clear();
 }
 
 std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const
@@ -736,12 +963,51 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
         line.end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
         out.body.append(endText(int(line.end)));
     }
+    keepStrays(out, source);
     return out;
+}
+
+void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& source) const
+{
+    if (strayLines_.empty())
+        return;
+    qsizetype at = 0;
+    for (size_t j = 0; j < out.lines.size(); ++j) {
+        const Line& line = out.lines[j];
+        const qsizetype from = source[j];
+        // Unchanged (not merely paired with an edited line): its own bytes go back.
+        if (from >= 0 && lines_[size_t(from)] == line) {
+            const auto kept = strayLines_.find(from);
+            if (kept != strayLines_.end())
+                out.raw.push_back({at, line.length, qsizetype(j), kept->second});
+        }
+        at += line.length + endText(int(line.end)).size();
+    }
+}
+
+std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written) const
+{
+    if (written.raw.empty())
+        return encodeBody(written.body);
+    QByteArray out;
+    qsizetype from = 0;
+    for (const RawLine& raw : written.raw) {
+        const std::optional<QByteArray> piece = encodeBody(written.body.mid(from, raw.at - from));
+        if (!piece)
+            return std::nullopt;
+        out += *piece;
+        out += raw.bytes;
+        from = raw.at + raw.length;
+    }
+    const std::optional<QByteArray> rest = encodeBody(written.body.mid(from));
+    if (!rest)
+        return std::nullopt;
+    return out + *rest;
 }
 
 std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 {
-    const std::optional<QByteArray> body = encodeBody(plan(text).body);
+    const std::optional<QByteArray> body = encodeWritten(plan(text));
     if (!body)
         return std::nullopt;
     return mark_ + *body + trailing_;
@@ -750,7 +1016,7 @@ std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
 {
     const Written written = plan(text);
-    const std::optional<QByteArray> body = encodeBody(written.body);
+    const std::optional<QByteArray> body = encodeWritten(written);
     if (!body) {
         if (error)
             *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
@@ -760,6 +1026,9 @@ bool TextFileRecord::write(const QString& path, const QString& text, QString* er
         return false;
     lines_ = split(written.body, &text_);
     dominant_ = dominantOf(lines_);
+    strayLines_.clear();
+    for (const RawLine& raw : written.raw)
+        strayLines_.emplace(raw.line, raw.bytes);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,14 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 
 [[nodiscard]] QString decode(const QByteArray& bytes, TextEncoding* detected = nullptr);
 [[nodiscard]] QString fromWindows1252(const QByteArray& bytes);
+// UTF-8 bytes as text. Unlike QString::fromUtf8, which drops a leading EF BB BF,
+// the bytes' own U+FEFF is kept: behind a file's mark (or anywhere else) it is
+// text that goes back to the file.
+[[nodiscard]] QString fromUtf8(QByteArrayView bytes);
+// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut short. Such bytes come back byte for byte through
+// any UTF-8 decoder and encoder.
+[[nodiscard]] bool isStrictUtf8(QByteArrayView bytes);
 // As decode, for text that is written back: a byte-order mark that promises more
 // than the bytes keep (broken UTF-8 or UTF-16) would lose those bytes, so such
 // bytes are read as Windows-1252, which gives every byte back on writing.
@@ -52,8 +61,16 @@ bool read(const QString& path, QString& text, QString* error = nullptr, qint64 m
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr,
                qint64 maxBytes = kSmallFileLimit);
 
-// Writes through a temporary file and renames it over `path`, so a failed write
-// leaves the old file as it was. Missing parent folders are created.
+// The suite's one safe save, for a file in a folder that exists. An existing name
+// that is not a regular file (a pipe, a device, a folder, a socket) is refused and
+// nothing is written; a symlink to a regular file is followed. The bytes go to a
+// temporary file beside the file, which is then renamed over it, so a failed write
+// leaves the old file as it was. Where the folder refuses a new file but the file
+// itself may be written, it is written in place and flushed to the disk.
+// `reason` receives why a save failed, without the file's name.
+bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
+// Writes through the safe save above; missing parent folders are created.
 bool write(const QString& path, const QString& text, LineEnds ends = LineEnds::AsIs,
            QString* error = nullptr);
 // Each line followed by the line end (CR LF unless told otherwise).
@@ -71,12 +88,14 @@ bool makeOwnerOnly(const QString& path);
 
 // A text file as it was read, so that it goes back to disk as it came. It keeps
 // the encoding and byte-order mark, each line's own end, the bytes that the
-// encoding could not decode (a file that is not UTF-8 is read as Windows-1252,
-// which maps every byte to a character; a UTF-16 file of odd length keeps its
-// last byte aside) and writes:
+// encoding could not decode (a file that is UTF-8 but for a few stray bytes is
+// read as UTF-8, each stray byte shown as U+FFFD and the bytes of its line kept
+// aside; any other file that is not UTF-8 is read as Windows-1252, which maps
+// every byte to a character; a UTF-16 file of odd length keeps its last byte
+// aside) and writes:
 //  - a text equal to the one read as exactly the bytes read;
 //  - an edited text with only the edited lines changed: a line found unchanged
-//    keeps its own end, a new or changed line ends as most lines of the file do
+//    keeps its own end (and, when it held stray bytes, its own bytes), a new or changed line ends as most lines of the file do
 //    (`newLineEnd` when the file had no line end at all), and the last line of
 //    the text ends the file as the text does.
 // Lines are compared as a whole: a line's content always comes from the text
@@ -135,9 +154,18 @@ private:
     enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252 };
     // A text as it would be written: its lines with the ends they get, and the
     // text with those ends.
+    // An unchanged line that held stray bytes: the `length` characters of the
+    // body from `at` are written as `bytes`; it is line `line` of the text.
+    struct RawLine {
+        qsizetype at = 0;
+        qsizetype length = 0;
+        qsizetype line = 0;
+        QByteArray bytes;
+    };
     struct Written {
         std::vector<Line> lines;
         QString body;
+        std::vector<RawLine> raw;
     };
 
     // Splits `text` into lines (their content hashed) and, when `lf` is given,
@@ -147,6 +175,11 @@ private:
     // For each new line, the old line it is unchanged from, or -1.
     [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now) const;
     [[nodiscard]] Written plan(const QString& text) const;
+    // Decodes UTF-8 with stray bytes, keeping the bytes of each line that holds one.
+    [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);
+    // Marks the unchanged lines of `out` whose bytes were kept aside.
+    void keepStrays(Written& out, const std::vector<qsizetype>& source) const;
+    [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written) const;
     [[nodiscard]] static End dominantOf(const std::vector<Line>& lines);
     // CR LF unless "\n" or "\r".
     [[nodiscard]] static End endOf(const QString& end);
@@ -156,6 +189,8 @@ private:
     Codec codec_ = Codec::Utf8;
     QByteArray mark_;
     QByteArray trailing_;
+    // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.
+    std::map<qsizetype, QByteArray> strayLines_;
     std::vector<Line> lines_;
     End dominant_ = End::None;
     QString text_;

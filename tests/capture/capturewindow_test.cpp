@@ -35,6 +35,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -350,6 +354,46 @@ TEST_F(CaptureWindow, SaveFailuresAndNothingToSave)
             << answers.shown.back().text.toStdString();
         EXPECT_EQ(window().windowTitle(), home.filePath("saved.jpg")); // the caption stays
         EXPECT_FALSE(QFileInfo::exists(home.filePath("blocker/x.bmp")));
+    }
+    // A missing folder is reported for every type, and no folder is made.
+    for (int filter : {1, 2, 3}) {
+        SCOPED_TRACE(filter);
+        testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+        nextSave = CaptureContext::FileChoice{home.filePath("missing/dir/x"), filter};
+        window().mnuSave_Click();
+        ASSERT_FALSE(answers.shown.isEmpty());
+        EXPECT_TRUE(answers.shown.back().text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+            << answers.shown.back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("missing")));
+        EXPECT_EQ(window().windowTitle(), home.filePath("saved.jpg"));
+    }
+    // A pipe (and, for an administrator, a device node) under the name is refused
+    // and stays what it was.
+    for (const char* extension : {"jpg", "gif", "bmp"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath(QStringLiteral("pipe.") + extension)).constData(), 0600), 0);
+    QList<std::pair<QString, int>> specials = {{"pipe", 1}, {"pipe", 2}, {"pipe", 3}};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(QFile::encodeName(home.filePath("null.bmp")).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        specials.append({"null", 3});
+    }
+    for (const auto& [name, filter] : specials) {
+        SCOPED_TRACE(QString("%1 %2").arg(name).arg(filter).toStdString());
+        testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+        nextSave = CaptureContext::FileChoice{home.filePath(name), filter};
+        window().mnuSave_Click();
+        ASSERT_FALSE(answers.shown.isEmpty());
+        EXPECT_TRUE(answers.shown.back().text.contains("not a regular file")) << answers.shown.back().text.toStdString();
+        EXPECT_EQ(window().windowTitle(), home.filePath("saved.jpg"));
+    }
+    for (const char* special : {"pipe.jpg", "pipe.gif", "pipe.bmp"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(home.filePath(special)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << special;
+    }
+    if (::geteuid() == 0) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(home.filePath("null.bmp")).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
 }
 

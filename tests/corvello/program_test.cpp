@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using corvello::frmDocument;
 using corvello::SourceWindow;
 using platform::MsgAnswer;
@@ -742,6 +744,26 @@ TEST_F(CorvelloProgram, AFailedSaveFromTheToolbarIsReportedUnderTheToolbarsTitle
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
     }
+    w.HTMLString = w.CE1->Text();
+}
+
+TEST_F(CorvelloProgram, SaveAsOntoAPipeIsRefusedAndThePipeStays)
+{
+    SourceWindow& w = start({});
+    w.CE1->SetText(QStringLiteral("text"));
+    const QString fifo = path(QStringLiteral("pipe.htm"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    saveAnswers = {fifo};
+    {
+        testenv::MessageRecorder messages;
+        trigger("nnuFileSaveAs");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(fifo)) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("not a regular file")));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     w.HTMLString = w.CE1->Text();
 }
 

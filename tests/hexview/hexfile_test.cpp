@@ -234,7 +234,9 @@ TEST(HexFile, OnlyExistingRegularFilesOpen)
         HexFile file;
         const FileStatus s = file.open(path);
         EXPECT_FALSE(s.ok);
-        EXPECT_NE(s.number, 0);
+        // The system's error number where there is one (a folder, a missing name);
+        // a pipe or a device is refused without one.
+        EXPECT_EQ(s.number == 0, path == fifo || path == QLatin1String("/dev/null"));
         EXPECT_FALSE(s.description.isEmpty());
         EXPECT_TRUE(file.isOpen()); // an empty working copy, never a stale one
         EXPECT_EQ(file.size(), 0);

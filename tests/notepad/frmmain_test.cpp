@@ -10,6 +10,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unprivileged.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -42,6 +43,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -619,6 +621,116 @@ TEST_F(NotepadTest, AFailedWriteShowsItsReasonAndLeavesTheDocumentChanged)
     w->close();
 }
 
+// UTF-8 but for one stray byte: shown as UTF-8 with a replacement mark, and a
+// save after an edit on one line leaves the other lines' bytes as they were.
+TEST_F(NotepadTest, AMostlyUtf8FileKeepsTheBytesOfItsUneditedLines)
+{
+    const QString path = dir.filePath("f.txt");
+    writeBytes(path, "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n");
+    auto w = start();
+    dialogs->openAnswer = shell::FileChoice{path, 5};
+    w->mnuFileOpen_Click();
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    const QString shown = w->RTF()->Text();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf16(u"caf\u00E9"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf16(u"bad \uFFFD"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf16(u"\u20AC"))) << shown.toStdString();
+    w->RTF()->setSelStart(int(shown.indexOf(QString::fromUtf16(u"\uFFFD"))) + 1);
+    // Typed as a keyboard types it: a key that brings its text.
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x2713)));
+        QApplication::sendEvent(w->RTF(), &key);
+    }
+    {
+        // The file is UTF-8 already: nothing to ask.
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_TRUE(messages.shown.isEmpty());
+    }
+    const QByteArray saved = readBytes(path);
+    EXPECT_TRUE(saved.startsWith("caf\xC3\xA9\r\n")) << saved.toHex().toStdString();
+    EXPECT_TRUE(saved.endsWith("\r\n\xE2\x82\xAC\r\n")) << saved.toHex().toStdString();
+    EXPECT_EQ(saved, "caf\xC3\xA9\r\nbad \xEF\xBF\xBD\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// After its mark, a file's own U+FEFF is its text: an unedited save gives it back.
+TEST_F(NotepadTest, AByteOrderMarkCharacterAfterTheMarkIsKept)
+{
+    const QString path = dir.filePath("marks.txt");
+    const QByteArray bytes = "\xEF\xBB\xBF\xEF\xBB\xBF" "mixed\r\nend\nshere\r";
+    writeBytes(path, bytes);
+    auto w = start();
+    dialogs->openAnswer = shell::FileChoice{path, 5};
+    w->mnuFileOpen_Click();
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_EQ(readBytes(path), bytes);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+TEST_F(NotepadTest, SaveAsOntoAPipeOrADeviceIsRefusedAndWritesNothing)
+{
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList names = {fifo};
+    // A device node of the test's own, never a system device: only an
+    // administrator may make one.
+    if (::geteuid() == 0) {
+        const QString device = dir.filePath("device.txt");
+        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 7)), 0);
+        names.append(device);
+    }
+    auto w = start();
+    QTest::keyClicks(w->RTF(), "hi");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &before), 0);
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        dialogs->saveAnswer = shell::FileChoice{name, 4}; // "All files"
+        w->mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, "Saving File v1.04.6 Vantix");
+        EXPECT_TRUE(messages.shown[0].text.contains(name)) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(w->DocumentChanged);
+        EXPECT_EQ(w->RTF()->Tag(), "");
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    w->DocumentChanged = false;
+    w->close();
+}
+
+// A file anyone may write, in a folder that takes no new file from the user:
+// saved in place, as plain editors do.
+TEST_F(NotepadTest, AWritableFileInAFolderThatTakesNoNewFileIsSaved)
+{
+    QTemporaryDir shared;
+    const QString path = shared.filePath("notes.txt");
+    writeBytes(path, "old\r\nline\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'X');
+    ASSERT_TRUE(w->DocumentChanged);
+    {
+        testenv::ReadOnlyFolder readOnly(shared.path());
+        EXPECT_TRUE(testenv::runUnprivileged([&] {
+            testenv::MessageRecorder messages(MsgAnswer::Ok);
+            return w->SaveAFile() && messages.shown.isEmpty();
+        }));
+    }
+    EXPECT_EQ(readBytes(path), "Xold\r\nline\r\n");
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    w->DocumentChanged = false;
+    w->close();
+}
+
 TEST_F(NotepadTest, SavingARichTextPathAsks)
 {
     const QString path = dir.filePath("notes.rtf");
@@ -1130,6 +1242,9 @@ TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
         EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
         EXPECT_EQ(w.RTF()->Tag(), "");
         EXPECT_EQ(w.RTF()->Text(), "");
+        // The caption and the status line name what the window holds: no file.
+        EXPECT_EQ(w.windowTitle(), "Untitled.txt");
+        EXPECT_EQ(w.panelText(1), "File not saved");
     };
     {
         SCOPED_TRACE("command line");
@@ -1139,7 +1254,7 @@ TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
         w->close();
     }
     auto w = start();
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), socket}) {
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), socket, dir.path()}) {
         SCOPED_TRACE(path.toStdString());
         testenv::MessageRecorder messages;
         dialogs->openAnswer = shell::FileChoice{path, 5};

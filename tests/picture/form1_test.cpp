@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace picture;
 
 namespace {
@@ -326,6 +328,25 @@ TEST_F(EditorWindow, SaveAsWritesEachTypeAndKeepsTheCaptionOnFailure)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, "Quarn Web Edit: Saving");
     EXPECT_TRUE(messages.shown[0].text.contains("e.bmp"));
+
+    // A pipe under the name is refused for every type and stays a pipe.
+    const struct {
+        const char* name;
+        int filter;
+    } pipes[] = {{"p.jpg", 1}, {"p.gif", 2}, {"p.bmp", 3}};
+    for (const auto& pipe : pipes) {
+        SCOPED_TRACE(pipe.name);
+        const QString fifo = home.filePath(pipe.name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const qsizetype before = messages.shown.size();
+        dialogs.answers = {{fifo, pipe.filter}};
+        trigger("mnuFileSaveAs");
+        EXPECT_GT(messages.shown.size(), before);
+        EXPECT_EQ(f.windowTitle(), home.filePath("d.jpg"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
 
 TEST_F(EditorWindow, NewThenSaveAsksForAName)

@@ -1,4 +1,5 @@
 #include "platform/core/textfile.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace tf = platform::TextFile;
 
@@ -32,6 +37,10 @@ TEST(TextFile, DecodesByMarkUtf8OrWindows1252)
         {"cp1252 euro and quotes", QByteArray("\x80 \x93q\x94 caf\xE9"), QString::fromUtf8("\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D caf\xC3\xA9")},
         {"cp1252 undefined bytes kept", QByteArray("\x81\x8D\x8F\x90\x9D"), QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D")},
         {"empty", QByteArray(), QString()},
+        // After its mark, a text's own U+FEFF is a character like any other.
+        {"utf8 bom, then U+FEFF", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx"), QChar(0xFEFF) + QString("x")},
+        {"utf16le bom, then U+FEFF", QByteArray("\xFF\xFE\xFF\xFEx\0", 6), QChar(0xFEFF) + QString("x")},
+        {"utf16be bom, then U+FEFF", QByteArray("\xFE\xFF\xFE\xFF\0x", 6), QChar(0xFEFF) + QString("x")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -93,6 +102,84 @@ TEST(TextFile, AFailedReadOrWriteSaysWhyAndKeepsTheOldFile)
 
 namespace {
 
+mode_t typeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+} // namespace
+
+TEST(TextFile, ANameThatIsNotARegularFileIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString toFifo = dir.filePath("to-pipe.txt");
+    ASSERT_TRUE(QFile::link(fifo, toFifo));
+    const QString folder = dir.filePath("folder.txt");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QStringList names = {fifo, toFifo, folder};
+    // A device node of its own (never a system device): only an administrator
+    // may make one.
+    const QString device = dir.filePath("device.txt");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        names.append(device);
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const mode_t before = typeOf(name);
+        QString error;
+        EXPECT_FALSE(tf::writeBytes(name, "text", &error));
+        EXPECT_TRUE(error.contains(name)) << error.toStdString();
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+        EXPECT_EQ(typeOf(name), before);
+        QString reason;
+        EXPECT_FALSE(tf::saveBytes(name, "text", &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(typeOf(name), before);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+              names.size()) << "no file was left beside them";
+    // A link to a regular file is followed: the file takes the bytes, the link stays.
+    const QString target = dir.filePath("target.txt");
+    ASSERT_TRUE(tf::writeBytes(target, "old"));
+    const QString link = dir.filePath("link.txt");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(tf::writeBytes(link, "new"));
+    EXPECT_EQ(typeOf(link), mode_t(S_IFLNK));
+    EXPECT_EQ(readBytes(target), "new");
+}
+
+TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.txt");
+    ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    const QString locked = dir.filePath("locked.txt");
+    ASSERT_TRUE(tf::writeBytes(locked, "locked"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    {
+        testenv::ReadOnlyFolder readOnly(dir.path());
+        EXPECT_TRUE(testenv::runUnprivileged([&] {
+            QString error;
+            return tf::writeBytes(path, "new", &error) && readBytes(path) == "new"
+                   // A file the user may not write stays refused, with the system's reason.
+                   && !tf::writeBytes(locked, "x", &error) && !error.isEmpty()
+                   // A new file there cannot be made at all.
+                   && !tf::writeBytes(dir.filePath("new.txt"), "x", &error);
+        }));
+    }
+    EXPECT_EQ(readBytes(path), "new");
+    EXPECT_EQ(readBytes(locked), "locked");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new.txt")));
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::Permissions(0x6666)) << "the file itself was written";
+}
+
+namespace {
+
 using Record = platform::TextFileRecord;
 
 QByteArray utf16(const QString& text, bool littleEndian)
@@ -143,7 +230,13 @@ std::vector<FileRow> fileRows()
          E::Utf16Le, unicode},
         {"utf-8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\nline\n", E::Utf8Bom},
         {"utf-8 mark before bytes that are not utf-8", "\xEF\xBB\xBF" "caf\xE9\r\n", E::Windows1252},
+        {"utf-8 mark, then U+FEFF", "\xEF\xBB\xBF\xEF\xBB\xBF" "mixed\r\nend\nshere\r", E::Utf8Bom},
+        {"utf-16 be mark, then U+FEFF", QByteArray("\xFE\xFF") + utf16(QChar(0xFEFF) + QString("a\nb"), false),
+         E::Utf16Be},
         {"windows-1252", "caf\xE9 \x80\x81\x9D\xA0\r\nq\x93x\x94\n", E::Windows1252},
+        {"utf-8 with stray bytes", "caf\xC3\xA9 \xC3\xA9\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\xE2\r\n\xC3", E::Utf8},
+        {"utf-8 mark, stray bytes and separators", "\xEF\xBB\xBF\xEF\xBB\xBF\xC3\xA9\xFF\xE2\x80\xA8\xE2\x80\xA9\x80\xC3\xA9",
+         E::Utf8Bom, unicode},
     };
 }
 
@@ -197,12 +290,63 @@ TEST(TextFileRecord, OnlyEditedLinesChange)
          "caf\xE9!\n\x81\x9D\n"},
         {"utf-16 keeps its mark and odd byte", QByteArray("\xFF\xFE") + utf16("a\rb", true) + "Z",
          "a\nbc", QByteArray("\xFF\xFE") + utf16("a\rbc", true) + "Z"},
+        // UTF-8 but for a stray byte: the lines nobody edited keep their bytes,
+        // the stray byte's among them; an edited line is written as UTF-8.
+        {"another line edited, the stray byte's line kept", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
+         QString::fromUtf16(u"caf\u00E9!\nbad \uFFFD\n\u20AC\n"), "caf\xC3\xA9!\r\nbad \xFF\r\n\xE2\x82\xAC\r\n"},
+        {"the stray byte's line edited", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
+         QString::fromUtf16(u"caf\u00E9\nbad \uFFFD\u2713\n\u20AC\n"),
+         "caf\xC3\xA9\r\nbad \xEF\xBF\xBD\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n"},
+        {"lines added before a stray byte's line", "\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9",
+         QString::fromUtf16(u"new\n\u00E9\u00E9\n\uFFFD\uFFFDx\n\u00E9\u00E9\u00E9"),
+         "new\n\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Record record = Record::fromBytes(row.bytes);
         EXPECT_EQ(record.bytesFor(row.edited), std::optional<QByteArray>(row.expected));
     }
+}
+
+TEST(TextFileRecord, MostlyUtf8IsReadAsUtf8WithItsStrayBytesMarked)
+{
+    using E = platform::TextEncoding;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        E encoding;
+        QString text;
+    } rows[] = {
+        {"one stray byte among characters", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n", E::Utf8,
+         QString::fromUtf16(u"caf\u00E9\nbad \uFFFD\n\u20AC\n")},
+        {"a sequence cut short", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC \xE2\x82", E::Utf8,
+         QString::fromUtf16(u"\u20AC\u20AC\u20AC \uFFFD\uFFFD")},
+        {"behind a mark", "\xEF\xBB\xBF\xC3\xA9\xC3\xA9\x80", E::Utf8Bom, QString::fromUtf16(u"\u00E9\u00E9\uFFFD")},
+        // As many strays as characters, or no character at all: a code page's text.
+        {"as many strays as characters", "\xC3\xA9 \xE9", E::Windows1252, QString::fromUtf16(u"\u00C3\u00A9 \u00E9")},
+        {"no character beyond ASCII", "caf\xE9", E::Windows1252, QString::fromUtf16(u"caf\u00E9")},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Record record = Record::fromBytes(row.bytes);
+        EXPECT_EQ(record.encoding(), row.encoding);
+        EXPECT_EQ(record.text(), row.text);
+        EXPECT_TRUE(record.canHold(QString::fromUtf16(u"\u2713")) == (row.encoding != E::Windows1252));
+    }
+    // Saved, edited on its first line and saved again: the stray byte's line still
+    // has its own bytes, since the record follows what it wrote.
+    const QString path = dir.filePath("stray.txt");
+    Record record = Record::fromBytes("caf\xC3\xA9 \xC3\xA9\r\nbad \xFF\r\n");
+    QString error;
+    ASSERT_TRUE(record.write(path, QString::fromUtf16(u"new\ncaf\u00E9 \u00E9\nbad \uFFFD\n"), &error)) << error.toStdString();
+    EXPECT_EQ(readBytes(path), "new\r\ncaf\xC3\xA9 \xC3\xA9\r\nbad \xFF\r\n");
+    ASSERT_TRUE(record.write(path, QString::fromUtf16(u"NEW\ncaf\u00E9 \u00E9\nbad \uFFFD\n")));
+    EXPECT_EQ(readBytes(path), "NEW\r\ncaf\xC3\xA9 \xC3\xA9\r\nbad \xFF\r\n");
+    // Another encoding chosen: the stray bytes, UTF-8's own, are not carried into it.
+    record.setEncoding(E::Utf16Le);
+    EXPECT_EQ(record.bytesFor(QString::fromUtf16(u"bad \uFFFD")),
+              std::optional<QByteArray>(QByteArray("\xFF\xFE") + utf16(QString::fromUtf16(u"bad \uFFFD"), true)));
 }
 
 TEST(TextFileRecord, ARewrittenTextKeepsTheEndsOfItsLinesInOrder)

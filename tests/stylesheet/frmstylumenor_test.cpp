@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -369,6 +371,23 @@ TEST_F(Editor, FailedSaveSaysSoAndKeepsTheFlags)
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("x.css")));
     EXPECT_TRUE(window->model().fileChanged);
+}
+
+TEST_F(Editor, SaveAsOntoAPipeIsRefusedAndThePipeStays)
+{
+    trigger("mnuAdd");
+    const QString fifo = dir.filePath(QStringLiteral("pipe.css"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    saveAnswer = fifo;
+    testenv::MessageRecorder boxes;
+    EXPECT_FALSE(window->mnuSaveAs_Click());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(fifo)) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file")));
+    EXPECT_TRUE(window->model().fileChanged);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)

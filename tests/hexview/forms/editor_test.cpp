@@ -40,6 +40,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::MsgAnswer;
@@ -331,6 +332,19 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     }
     EXPECT_EQ(w->SourcePath(), path);
     EXPECT_TRUE(w->Modified());
+    // Save As onto a pipe: refused with the reason alone, no error number beside it.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    frmEditor::setFileDialogHook([&](bool, const QString&) { return fifo; });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        action(QStringLiteral("sm1(2)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Not a regular file"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays a pipe";
     const QString saved = dir.filePath(QStringLiteral("saved.bin"));
     frmEditor::setFileDialogHook([&](bool saveAs, const QString& proposed) {
         EXPECT_TRUE(saveAs);
@@ -381,12 +395,22 @@ TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QProcess::execute(QStringLiteral("mkfifo"), {fifo});
-    for (const QString& path : {dir.path(), fifo, QStringLiteral("/dev/zero")}) {
+    // A folder is the system's own error; a pipe or a device is no error of the
+    // system's, so no number is shown beside it.
+    const struct {
+        QString path;
+        QString title;
+    } rows[] = {
+        {dir.path(), QStringLiteral("Error %1").arg(EISDIR)},
+        {fifo, QStringLiteral("Error")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("Error")},
+    };
+    for (const auto& [path, title] : rows) {
         SCOPED_TRACE(path.toStdString());
         testenv::MessageRecorder answers(MsgAnswer::Ok);
         open(path);
         ASSERT_EQ(answers.shown.size(), 1);
-        EXPECT_TRUE(answers.shown[0].title.startsWith(QLatin1String("Error ")));
+        EXPECT_EQ(answers.shown[0].title, title);
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
         EXPECT_EQ(w->FileSize(), 0);
         EXPECT_EQ(info(4), QStringLiteral("1  of  1"));

@@ -680,6 +680,10 @@ TEST_F(CodeMaxTest, FilesComeBackByteForByte)
         {"UTF-16 LE BOM", QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10), TextEncoding::Utf16Le, "\r\n"},
         {"UTF-16 BE BOM", QByteArray("\xFE\xFF\0h\0\n", 6), TextEncoding::Utf16Be, "\n"},
         {"BOM before bytes that are not UTF-8", "\xEF\xBB\xBF\xFF", TextEncoding::Windows1252, "\r\n"},
+        // The text's own leading U+FEFF after the mark is content, not a second mark.
+        {"UTF-8 BOM, then U+FEFF", "\xEF\xBB\xBF\xEF\xBB\xBF" "mixed\r\nend\nshere\r", TextEncoding::Utf8Bom, "\r\n"},
+        {"UTF-16 LE BOM, then U+FEFF", QByteArray("\xFF\xFE\xFF\xFEh\0", 6), TextEncoding::Utf16Le, "\r\n"},
+        {"UTF-8 but for a stray byte", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n", TextEncoding::Utf8, "\r\n"},
         {"mixed line ends", "a\r\nb\nc\rd", TextEncoding::Utf8, "\r\n"},
         {"empty", "", TextEncoding::Utf8, "\r\n"},
     };
@@ -695,6 +699,19 @@ TEST_F(CodeMaxTest, FilesComeBackByteForByte)
         ASSERT_TRUE(editor.SaveToFile(out, &error)) << error.toStdString();
         EXPECT_EQ(readFile(out), row.bytes);
     }
+}
+
+TEST_F(CodeMaxTest, AStrayByteIsMarkedAndItsLineKeepsItsBytesUntilEdited)
+{
+    const QString path = dir.filePath("stray.txt");
+    writeFile(path, "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n");
+    ASSERT_TRUE(editor.LoadFromFile(path));
+    EXPECT_EQ(editor.Text(), QString::fromUtf16(u"caf\u00E9\nbad \uFFFD\n\u20AC\n"));
+    show();
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0);
+    QTest::keyClicks(&editor, "x");
+    ASSERT_TRUE(editor.SaveToFile(path));
+    EXPECT_EQ(readFile(path), "xcaf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n");
 }
 
 TEST_F(CodeMaxTest, EnterTypesTheFilesLineEnd)
