@@ -39,6 +39,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -645,6 +647,34 @@ void frmMain::showEvent(QShowEvent* event)
         assistant_->raise();
 }
 
+bool frmMain::event(QEvent* event)
+{
+    // The frame's native window is made again when its first web view arrives:
+    // the windows it owns still name the old one, which the window manager no
+    // longer knows, and would drop to the bottom of the stack.
+    if (event->type() == QEvent::WinIdChange)
+        QTimer::singleShot(0, this, &frmMain::ownWindows);
+    return QMainWindow::event(event);
+}
+
+void frmMain::ownWindows()
+{
+    QWindow* frameWindow = windowHandle();
+    if (!frameWindow)
+        return;
+    for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!owned->isWindow() || !owned->windowHandle())
+            continue;
+        owned->windowHandle()->setTransientParent(frameWindow);
+        // The owner is told to the window manager when a window is mapped; a modal
+        // window is left alone, as hiding it would end its dialog.
+        if (owned->isVisible() && !owned->isModal()) {
+            owned->hide();
+            owned->show();
+        }
+    }
+}
+
 void frmMain::MDIForm_Resize()
 {
     const double dpi = platform::logicalDpi(this);
@@ -1004,7 +1034,7 @@ void frmMain::nmuHelpHome_Click()
 
 void frmMain::mnuHelpTip_Click()
 {
-    auto* tip = new frmTip(this);
+    auto* tip = new frmTip(this, {}, this);
     tip->show();
 }
 

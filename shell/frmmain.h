@@ -280,9 +280,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Points the frame's own windows (the assistant, dialogs) at the frame's
+    // native window as it is now, so that the window manager keeps them above it.
+    void ownWindows();
     void showIndicators(bool offline, shell::Pictures::Light light);
     struct Child {
         shell::ChildWindow* child;

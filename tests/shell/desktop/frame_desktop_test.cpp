@@ -11,6 +11,8 @@
 #include "shell/document/frmdocument.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
+#include "shell/frmoptions.h"
+#include "shell/frmtip.h"
 #include "shell/tabstrip.h"
 
 #include <QAction>
@@ -27,6 +29,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+
+// Last: the X headers define names (None, Bool) that the suite's headers use.
+#include "tests/shell/desktop/stacking.h"
 
 namespace {
 
@@ -186,6 +191,42 @@ TEST_F(FrameOnTheDesktop, ComingBackFromAnotherProgramLeavesTheWindowsAsTheyWere
             << "the click did not reach the tab";
         EXPECT_TRUE(allAgreeOn(wanted)) << wanted->form()->metaObject()->className();
     }
+}
+
+// The Options and Tip of the Day windows belong to the frame: clicking the frame
+// leaves them above it, as the window manager keeps a window above its owner.
+TEST_F(FrameOnTheDesktop, TheFramesOwnWindowsStayAboveItWhenItIsClicked)
+{
+    frame->showOptions();
+    frame->findChild<QAction*>(QStringLiteral("mnuHelpTip"))->trigger();
+    QWidget* options = nullptr;
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<frmOptions*>(w) && w->isVisible())
+            options = w;
+        if (qobject_cast<frmTip*>(w) && w->isVisible())
+            tip = w;
+    }
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(options) >= 0 && desktoptest::levelOf(tip) >= 0; }, 30000))
+        << "the window manager never listed the two windows";
+
+    // A click on the frame's client area, away from both windows.
+    QWidget* area = frame->mdiArea();
+    QPoint at = area->rect().bottomRight() - QPoint(10, 10);
+    for (QWidget* w : {options, tip})
+        if (w->frameGeometry().contains(area->mapToGlobal(at)))
+            at = area->rect().bottomLeft() + QPoint(10, -10);
+    clickOnScreen(area, at);
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
+    XSync(desktoptest::display(), False);
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(options) > desktoptest::levelOf(frame.get()); }, 3000))
+        << "Options fell behind the frame";
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(tip) > desktoptest::levelOf(frame.get()); }, 3000))
+        << "Tip of the Day fell behind the frame";
+    options->close();
+    tip->close();
 }
 
 } // namespace
