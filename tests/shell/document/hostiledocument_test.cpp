@@ -112,6 +112,62 @@ TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
     EXPECT_GE(at->rtfText()->textLength(), shell::DocumentFiles::kTextOpenLimit);
 }
 
+// A rich-text file far above what the window takes in (200 MB, sparse so that it
+// costs no disk) is refused at once with its size and the limit, as text is; one
+// at the limit opens.
+TEST_F(HostileDocument, HugeRichTextIsRefusedWithItsSizeAndOneAtTheLimitOpens)
+{
+    const QString huge = work.filePath(QStringLiteral("huge.rtf"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi {\\b bold} text\\par ");
+        ASSERT_TRUE(f.resize(qint64(200) * 1024 * 1024));
+    }
+    auto w = make();
+    w->show();
+    w->rtfText()->setText(QStringLiteral("kept"));
+    w->rtfText()->setTag(shell::DocumentFiles::kNotChanged);
+    QElapsedTimer timer;
+    timer.start();
+    open(*w, huge);
+    EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("209715200 bytes"))) << host.errors[0].toStdString();
+    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("up to %1 MB").arg(platform::RichTextBox::kRichTextLoadLimit / (1024 * 1024))))
+        << host.errors[0].toStdString();
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
+
+    // At the limit: a formatted paragraph, then a group the reader passes over up
+    // to the last byte allowed.
+    const QString limit = work.filePath(QStringLiteral("limit.rtf"));
+    {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\r\n"
+                         "\\pard Some {\\b bold}, {\\i italic} and {\\cf1 red} words, caf\\'e9.\\par\r\n{\\*\\padding ";
+        rtf += QByteArray(platform::RichTextBox::kRichTextLoadLimit - rtf.size() - 2, 'x') + "}}";
+        QFile f(limit);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(rtf), platform::RichTextBox::kRichTextLoadLimit);
+    }
+    auto at = make();
+    at->show();
+    open(*at, limit);
+    EXPECT_EQ(host.errors.size(), 1) << "no new error";
+    EXPECT_EQ(at->windowTitle(), limit);
+    EXPECT_TRUE(at->rtfText()->Text().startsWith(QStringLiteral("Some bold, italic and red words, caf\u00e9.")));
+
+    // One byte more is refused.
+    {
+        QFile f(limit);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(" ");
+    }
+    open(*at, limit);
+    ASSERT_EQ(host.errors.size(), 2);
+    EXPECT_TRUE(host.errors[1].contains(QStringLiteral("%1 bytes").arg(platform::RichTextBox::kRichTextLoadLimit + 1)))
+        << host.errors[1].toStdString();
+}
+
 TEST_F(HostileDocument, TheHandOverFileIsReadableByItsOwnerOnly)
 {
     const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
