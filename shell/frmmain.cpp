@@ -654,6 +654,10 @@ bool frmMain::event(QEvent* event)
     // longer knows, and would drop to the bottom of the stack.
     if (event->type() == QEvent::WinIdChange)
         QTimer::singleShot(0, this, &frmMain::ownWindows);
+    // Back from the picture editor (whose tab the user picked) or another
+    // program: the tab names the active child again.
+    if (event->type() == QEvent::WindowActivate)
+        selectTabOf(entryOf(mdiArea_->currentSubWindow()));
     return QMainWindow::event(event);
 }
 
@@ -1261,8 +1265,10 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     // Coming back from another program activates the child that was active
     // before; running its activation again would put it back into the view
     // style's window state (a maximized document restored) and re-lay its bars.
-    if (sub && sub == activated_)
+    if (sub && sub == activated_) {
+        selectTabOf(entryOf(sub));
         return;
+    }
     activated_ = sub;
     const Child* c = entryOf(sub);
     // A browser window hides the document band.
@@ -1271,6 +1277,20 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     showMenusOf(c ? c->child : nullptr);
     if (c)
         c->child->Form_Activate();
+}
+
+void frmMain::selectTabOf(const Child* c)
+{
+    if (!c)
+        return;
+    const int index = tabMain_->indexOfKey(shell::ChildTabText::key(shell::ChildTabText::handleText(c->id)));
+    if (index < 0 || index == tabMain_->currentIndex())
+        return;
+    // The child is active already: the tab's own handler must not take the focus
+    // from where the user clicked.
+    selectingTab_ = true;
+    tabMain_->setCurrentIndex(index);
+    selectingTab_ = false;
 }
 
 void frmMain::showMenusOf(shell::ChildWindow* child)

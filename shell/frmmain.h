@@ -329,6 +329,8 @@ private:
     void childDestroyed(qint64 id);
     [[nodiscard]] const Child* entryOf(const shell::ChildWindow* child) const;
     [[nodiscard]] const Child* entryOf(const QMdiSubWindow* sub) const;
+    // Makes the child's tab the current one, the child left as it is.
+    void selectTabOf(const Child* c);
     void assistantClicked(Qt::MouseButton button, const QPoint& globalPos);
 
     platform::SettingsStore settings_;

@@ -5,6 +5,7 @@
 #include "tests/shell/fakechildren.h"
 #include "tests/shell/waitfor.h"
 
+#include "picture/form1.h"
 #include "platform/core/settingsstore.h"
 #include "shell/childtabtext.h"
 #include "shell/document/documentfactory.h"
@@ -227,6 +228,53 @@ TEST_F(FrameOnTheDesktop, TheFramesOwnWindowsStayAboveItWhenItIsClicked)
         << "Tip of the Day fell behind the frame";
     options->close();
     tip->close();
+}
+
+// The user opens a document, goes to the Paint tab (the picture editor comes up)
+// and clicks back into the document: the tab, the active child and the menus name
+// the document again. The new document opened where it is seen whole.
+TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
+{
+    // A frame of a laptop's screen.
+    frame->resize(800, 560);
+    ASSERT_TRUE(waitFor([&] { return frame->height() == 560; }, 5000));
+    QToolButton* button = newDocumentButton();
+    ASSERT_NE(button, nullptr);
+    clickOnScreen(button, button->rect().center());
+    frmDocument* document = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* d = dynamic_cast<frmDocument*>(child))
+                document = d;
+        return document != nullptr && subOf(document)->isVisible();
+    }, 10000)) << "the click opened no document";
+    QMdiSubWindow* sub = subOf(document);
+    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(sub->geometry()))
+        << "the new document at " << sub->geometry().x() << "," << sub->geometry().y() << " "
+        << sub->geometry().width() << "x" << sub->geometry().height() << " in an area of "
+        << frame->mdiArea()->viewport()->width() << "x" << frame->mdiArea()->viewport()->height();
+    ASSERT_TRUE(waitFor([&] { return allAgreeOn(document); }, 5000)) << allAgreeOn(document).message();
+
+    shell::TabStrip* tabs = frame->tabMain();
+    const int paint = tabs->indexOfKey(QStringLiteral("Paint"));
+    ASSERT_GE(paint, 0);
+    clickOnScreen(tabs, tabs->tabRect(paint).center());
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor() && frame->pictureEditor()->isVisible(); }, 10000))
+        << "the Paint tab showed no picture editor";
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor()->isActiveWindow(); }, 10000));
+
+    // Back into the document's text, away from the picture editor.
+    QWidget* text = document->rtfText()->viewport();
+    QPoint at = text->rect().center();
+    const QRect editor = frame->pictureEditor()->frameGeometry();
+    for (QPoint p : {text->rect().topLeft() + QPoint(8, 8), text->rect().bottomRight() - QPoint(8, 8),
+                     text->rect().bottomLeft() + QPoint(8, -8), text->rect().topRight() + QPoint(-8, 8)})
+        if (!editor.contains(text->mapToGlobal(p)))
+            at = p;
+    clickOnScreen(text, at);
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
+    EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 3000)) << allAgreeOn(document).message();
+    frame->pictureEditor()->hide();
 }
 
 } // namespace
