@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -275,6 +276,34 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
     EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 3000)) << allAgreeOn(document).message();
     frame->pictureEditor()->hide();
+}
+
+// The document window's "Plugs" item in the frame's menu bar lends the frame's
+// Plugs menu: it opens under the item, as a menu bar's menus do, not over the bar.
+TEST_F(FrameOnTheDesktop, ThePlugsMenuOpensUnderItsMenuBarItem)
+{
+    frame->NewDocument();
+    frmDocument* document = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* d = dynamic_cast<frmDocument*>(child))
+                document = d;
+        return document != nullptr && allAgreeOn(document);
+    }, 10000));
+    QMenuBar* bar = frame->menuBar();
+    QAction* item = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QStringLiteral("Plugs"))
+            item = a;
+    ASSERT_NE(item, nullptr) << "the document's menus show no Plugs item";
+    clickOnScreen(bar, bar->actionGeometry(item).center());
+    QMenu* plugs = frame->findChild<QMenu*>(QStringLiteral("mnuPlugs"));
+    ASSERT_NE(plugs, nullptr);
+    ASSERT_TRUE(waitFor([&] { return plugs->isVisible(); }, 10000)) << "the Plugs menu did not open";
+    const QRect under = bar->actionGeometry(item).translated(bar->mapToGlobal(QPoint(0, 0)));
+    EXPECT_GE(plugs->geometry().top(), under.bottom()) << "the menu opens over the menu bar";
+    EXPECT_LE(std::abs(plugs->geometry().left() - under.left()), 2) << "the menu opens away from its item";
+    plugs->hide();
 }
 
 } // namespace
