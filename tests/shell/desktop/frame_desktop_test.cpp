@@ -7,6 +7,8 @@
 
 #include "picture/form1.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
 #include "shell/childtabtext.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
@@ -28,6 +30,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -236,9 +239,28 @@ TEST_F(FrameOnTheDesktop, TheFramesOwnWindowsStayAboveItWhenItIsClicked)
 // the document again. The new document opened where it is seen whole.
 TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
 {
-    // A frame of a laptop's screen.
-    frame->resize(800, 560);
-    ASSERT_TRUE(waitFor([&] { return frame->height() == 560; }, 5000));
+    // Where the new document window is when it is first drawn, against the area.
+    struct FirstDrawn : QObject {
+        QWidget* area = nullptr;
+        std::map<QObject*, std::pair<QRect, QRect>> at; // a window's place and the area's
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildPolished) {
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                    sub->installEventFilter(this);
+            } else if (event->type() == QEvent::Paint && watched != area && !at.count(watched)) {
+                at[watched] = {static_cast<QWidget*>(watched)->geometry(), area->rect()};
+            }
+            return false;
+        }
+    } firstDrawn;
+    firstDrawn.area = frame->mdiArea()->viewport();
+    frame->mdiArea()->viewport()->installEventFilter(&firstDrawn);
+    // The home page's window across the top of the area, as it first opens.
+    ASSERT_EQ(browsers.browsers.size(), 1);
+    subOf(browsers.browsers.first())->setGeometry(0, 0, platform::twipsToPixels(9690, platform::logicalDpi(frame.get())),
+                                                  platform::twipsToPixels(3000, platform::logicalDpi(frame.get())));
+
     QToolButton* button = newDocumentButton();
     ASSERT_NE(button, nullptr);
     clickOnScreen(button, button->rect().center());
@@ -247,13 +269,15 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
         for (shell::ChildWindow* child : frame->children())
             if (auto* d = dynamic_cast<frmDocument*>(child))
                 document = d;
-        return document != nullptr && subOf(document)->isVisible();
-    }, 10000)) << "the click opened no document";
+        return document != nullptr && subOf(document)->isVisible() && firstDrawn.at.count(subOf(document));
+    }, 10000)) << "the click opened no document " << (document != nullptr) ;
+    frame->mdiArea()->viewport()->removeEventFilter(&firstDrawn);
+    const auto [drawn, area] = firstDrawn.at[subOf(document)];
+    EXPECT_TRUE(area.contains(drawn)) << "the new document first drawn at " << drawn.x() << "," << drawn.y() << " "
+                                      << drawn.width() << "x" << drawn.height() << " in an area of " << area.width()
+                                      << "x" << area.height();
     QMdiSubWindow* sub = subOf(document);
-    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(sub->geometry()))
-        << "the new document at " << sub->geometry().x() << "," << sub->geometry().y() << " "
-        << sub->geometry().width() << "x" << sub->geometry().height() << " in an area of "
-        << frame->mdiArea()->viewport()->width() << "x" << frame->mdiArea()->viewport()->height();
+    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(sub->geometry()));
     ASSERT_TRUE(waitFor([&] { return allAgreeOn(document); }, 5000)) << allAgreeOn(document).message();
 
     shell::TabStrip* tabs = frame->tabMain();
