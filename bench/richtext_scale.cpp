@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -311,6 +312,18 @@ public:
     void popupFrameMenu(FrameMenu, const QPoint&) override {}
 };
 
+// A document window of the usual size, shown and settled.
+std::unique_ptr<frmDocument> shownDocumentWindow(shell::DocumentHost& host)
+{
+    frmDocument::Services services;
+    services.printerPageWidth = [] { return std::optional<int>(); };
+    auto window = std::make_unique<frmDocument>(host, std::move(services));
+    window->resize(900, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
 // The document window as Open runs it for a web page: the file read into the
 // shown document, the HTML view, the links marked. A large page is shown with
 // its start coloured when that returns; the rest is laid in slices between
@@ -333,12 +346,8 @@ void htmlView(const QTemporaryDir& dir)
         double longestSlice = 0;
         double after = 0;
         for (int run = 0; run < 3; ++run) {
-            frmDocument::Services services;
-            services.printerPageWidth = [] { return std::optional<int>(); };
-            frmDocument window(host, std::move(services));
-            window.resize(900, 700);
-            window.show();
-            QCoreApplication::processEvents();
+            const std::unique_ptr<frmDocument> shown = shownDocumentWindow(host);
+            frmDocument& window = *shown;
             bool coloured = false;
             QObject::connect(&window, &frmDocument::htmlViewColoured, [&coloured](bool) { coloured = true; });
             QElapsedTimer t;
@@ -493,12 +502,8 @@ void largeRtfInWindow(const QTemporaryDir& dir)
     QuietHost host;
     double ours = -1;
     for (int run = 0; run < 2; ++run) {
-        frmDocument::Services services;
-        services.printerPageWidth = [] { return std::optional<int>(); };
-        frmDocument window(host, std::move(services));
-        window.resize(900, 700);
-        window.show();
-        QCoreApplication::processEvents();
+        const std::unique_ptr<frmDocument> shown = shownDocumentWindow(host);
+        frmDocument& window = *shown;
         QElapsedTimer t;
         t.start();
         if (!window.rtfText()->LoadFile(path, platform::RichTextBox::FileType::RtfOrText))
