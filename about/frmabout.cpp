@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kYellow(0xFF, 0xFF, 0x00);
@@ -192,6 +194,17 @@ void frmAbout::buildControls()
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     for (QWidget* control : {static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label4), static_cast<QWidget*>(cmdOK)})
         platform::growToContent(control);
+
+    // The button, grown to its text, keeps clear of the box's edges, and the
+    // feature list ends before it: the list's scroll bar stays whole.
+    const int margin = platform::twipsToPixels(90, dpi);
+    QRect ok = cmdOK->geometry();
+    ok.moveTo(std::min(ok.x(), width() - margin - ok.width()), std::min(ok.y(), height() - margin - ok.height()));
+    cmdOK->setGeometry(ok);
+    QRect list = Text1->geometry();
+    if (list.intersects(ok))
+        list.setRight(ok.left() - margin);
+    Text1->setGeometry(list);
 }
 
 void frmAbout::Form_Load()

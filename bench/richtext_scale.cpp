@@ -2,7 +2,8 @@
 // run: a key typed into a 10 MB document (the control against a bare QTextEdit),
 // a find-and-replace loop over 1 MB (against sed), the HTML view of a page
 // (against pygmentize) and reading a large RTF file written by the office suite
-// (against unrtf). Prints one line per case with both figures and their ratio.
+// (against unrtf), and the document window opening an RTF file of the largest size
+// it accepts (against unrtf). Prints one line per case with both figures and their ratio.
 // Cases whose outside program is missing are reported as skipped.
 #include "platform/widgets/richtextbox.h"
 #include "documentdialogs/documentdialogs.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -310,6 +312,18 @@ public:
     void popupFrameMenu(FrameMenu, const QPoint&) override {}
 };
 
+// A document window of the usual size, shown and settled.
+std::unique_ptr<frmDocument> shownDocumentWindow(shell::DocumentHost& host)
+{
+    frmDocument::Services services;
+    services.printerPageWidth = [] { return std::optional<int>(); };
+    auto window = std::make_unique<frmDocument>(host, std::move(services));
+    window->resize(900, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
 // The document window as Open runs it for a web page: the file read into the
 // shown document, the HTML view, the links marked. A large page is shown with
 // its start coloured when that returns; the rest is laid in slices between
@@ -332,12 +346,8 @@ void htmlView(const QTemporaryDir& dir)
         double longestSlice = 0;
         double after = 0;
         for (int run = 0; run < 3; ++run) {
-            frmDocument::Services services;
-            services.printerPageWidth = [] { return std::optional<int>(); };
-            frmDocument window(host, std::move(services));
-            window.resize(900, 700);
-            window.show();
-            QCoreApplication::processEvents();
+            const std::unique_ptr<frmDocument> shown = shownDocumentWindow(host);
+            frmDocument& window = *shown;
             bool coloured = false;
             QObject::connect(&window, &frmDocument::htmlViewColoured, [&coloured](bool) { coloured = true; });
             QElapsedTimer t;
@@ -461,6 +471,58 @@ void officeRtf(const QTemporaryDir& dir)
     report(qPrintable(label), "LoadFile", ours, "unrtf --text", unrtf, "goal: ratio <= 0.5 (2x faster)");
 }
 
+// ---- The document window opening a large RTF file ----
+
+// RTF of about `bytes` bytes: paragraphs with bold, italic, underlined, coloured
+// and larger runs, escapes, code-page and Unicode characters.
+QByteArray largeRtf(qsizetype bytes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+                     "{\\colortbl ;\\red255\\green0\\blue0;}\r\n";
+    rtf.reserve(bytes + 300);
+    for (int n = 1; rtf.size() < bytes; ++n) {
+        rtf += n % 5 == 0 ? "\\pard\\qc " : "\\pard ";
+        rtf += "Paragraph " + QByteArray::number(n)
+               + " has {\\b bold}, {\\i italic}, {\\ul underlined} and {\\cf1 red} words, {\\f1\\fs28 a larger "
+                 "serif run}, an escaped \\{brace\\} and caf\\'e9 with \\u945?\\u946? Greek.\\par\r\n";
+    }
+    return rtf + "}";
+}
+
+void largeRtfInWindow(const QTemporaryDir& dir)
+{
+    // The largest file the window opens.
+    const qsizetype size = platform::RichTextBox::kRichTextLoadLimit - 300;
+    const QString path = dir.filePath(QStringLiteral("large.rtf"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(largeRtf(size));
+    }
+    QuietHost host;
+    double ours = -1;
+    for (int run = 0; run < 2; ++run) {
+        const std::unique_ptr<frmDocument> shown = shownDocumentWindow(host);
+        frmDocument& window = *shown;
+        QElapsedTimer t;
+        t.start();
+        if (!window.rtfText()->LoadFile(path, platform::RichTextBox::FileType::RtfOrText))
+            return skipped("open 16 MB RTF in the document window", "the file was refused");
+        // Shown: the first screen laid out and painted.
+        window.rtfText()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        ours = ours < 0 ? ms : std::min(ours, ms);
+    }
+    const double unrtf = timeProgram(QStringLiteral("unrtf"), {path}, dir.filePath(QStringLiteral("unrtf.html")), 2);
+    const double unrtfText =
+        timeProgram(QStringLiteral("unrtf"), {QStringLiteral("--text"), path}, dir.filePath(QStringLiteral("unrtf.txt")), 2);
+    if (unrtf < 0)
+        return skipped("open 16 MB RTF in the document window", "unrtf did not run");
+    report("open 16 MB RTF in the document window", "LoadFile", ours, "unrtf", unrtf, "goal: ratio <= 2");
+    report("open 16 MB RTF in the document window", "LoadFile", ours, "unrtf --text", unrtfText, "no goal");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -478,5 +540,7 @@ int main(int argc, char** argv)
         htmlView(dir);
     if (wanted("rtf"))
         officeRtf(dir);
+    if (wanted("largertf"))
+        largeRtfInWindow(dir);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "picture/form1.h"
 
+#include "platform/widgets/menupopup.h"
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
 
@@ -74,8 +75,7 @@ void LumbraePictureHost::openBrowserWindow(const QString& address, const QString
 
 void LumbraePictureHost::popupMenu(const QString& name, const QPoint& globalPos)
 {
-    if (auto* menu = form_.findChild<QMenu*>(name))
-        menu->popup(globalPos);
+    platform::popupMenuAt(form_.findChild<QMenu*>(name), globalPos);
 }
 
 void LumbraePictureHost::popupPlugs(const QPoint& globalPos)

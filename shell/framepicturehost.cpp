@@ -7,6 +7,7 @@
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
+#include "platform/widgets/menupopup.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QMenu>
@@ -77,14 +78,12 @@ void FramePictureHost::openBrowserWindow(const QString& address, const QString& 
 
 void FramePictureHost::popupPlugs(const QPoint& globalPos)
 {
-    if (frame_.mnuPlugs())
-        frame_.mnuPlugs()->popup(globalPos);
+    platform::popupMenuAt(frame_.mnuPlugs(), globalPos);
 }
 
 void FramePictureHost::popupHelp(const QPoint& globalPos)
 {
-    if (frame_.mnuHelp())
-        frame_.mnuHelp()->popup(globalPos);
+    platform::popupMenuAt(frame_.mnuHelp(), globalPos);
 }
 
 void FramePictureHost::editorClosed()

@@ -39,6 +39,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -645,6 +647,38 @@ void frmMain::showEvent(QShowEvent* event)
         assistant_->raise();
 }
 
+bool frmMain::event(QEvent* event)
+{
+    // The frame's native window is made again when its first web view arrives:
+    // the windows it owns still name the old one, which the window manager no
+    // longer knows, and would drop to the bottom of the stack.
+    if (event->type() == QEvent::WinIdChange)
+        QTimer::singleShot(0, this, &frmMain::ownWindows);
+    // Back from the picture editor (whose tab the user picked) or another
+    // program: the tab names the active child again.
+    if (event->type() == QEvent::WindowActivate)
+        selectTabOf(entryOf(mdiArea_->currentSubWindow()));
+    return QMainWindow::event(event);
+}
+
+void frmMain::ownWindows()
+{
+    QWindow* frameWindow = windowHandle();
+    if (!frameWindow)
+        return;
+    for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!owned->isWindow() || !owned->windowHandle())
+            continue;
+        owned->windowHandle()->setTransientParent(frameWindow);
+        // The owner is told to the window manager when a window is mapped; a modal
+        // window is left alone, as hiding it would end its dialog.
+        if (owned->isVisible() && !owned->isModal()) {
+            owned->hide();
+            owned->show();
+        }
+    }
+}
+
 void frmMain::MDIForm_Resize()
 {
     const double dpi = platform::logicalDpi(this);
@@ -1004,7 +1038,7 @@ void frmMain::nmuHelpHome_Click()
 
 void frmMain::mnuHelpTip_Click()
 {
-    auto* tip = new frmTip(this);
+    auto* tip = new frmTip(this, {}, this);
     tip->show();
 }
 
@@ -1231,8 +1265,10 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     // Coming back from another program activates the child that was active
     // before; running its activation again would put it back into the view
     // style's window state (a maximized document restored) and re-lay its bars.
-    if (sub && sub == activated_)
+    if (sub && sub == activated_) {
+        selectTabOf(entryOf(sub));
         return;
+    }
     activated_ = sub;
     const Child* c = entryOf(sub);
     // A browser window hides the document band.
@@ -1241,6 +1277,20 @@ void frmMain::subWindowActivated(QMdiSubWindow* sub)
     showMenusOf(c ? c->child : nullptr);
     if (c)
         c->child->Form_Activate();
+}
+
+void frmMain::selectTabOf(const Child* c)
+{
+    if (!c)
+        return;
+    const int index = tabMain_->indexOfKey(shell::ChildTabText::key(shell::ChildTabText::handleText(c->id)));
+    if (index < 0 || index == tabMain_->currentIndex())
+        return;
+    // The child is active already: the tab's own handler must not take the focus
+    // from where the user clicked.
+    selectingTab_ = true;
+    tabMain_->setCurrentIndex(index);
+    selectingTab_ = false;
 }
 
 void frmMain::showMenusOf(shell::ChildWindow* child)

@@ -280,9 +280,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Points the frame's own windows (the assistant, dialogs) at the frame's
+    // native window as it is now, so that the window manager keeps them above it.
+    void ownWindows();
     void showIndicators(bool offline, shell::Pictures::Light light);
     struct Child {
         shell::ChildWindow* child;
@@ -325,6 +329,8 @@ private:
     void childDestroyed(qint64 id);
     [[nodiscard]] const Child* entryOf(const shell::ChildWindow* child) const;
     [[nodiscard]] const Child* entryOf(const QMdiSubWindow* sub) const;
+    // Makes the child's tab the current one, the child left as it is.
+    void selectTabOf(const Child* c);
     void assistantClicked(Qt::MouseButton button, const QPoint& globalPos);
 
     platform::SettingsStore settings_;

@@ -19,7 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmOptions::frmOptions(frmMain& frame, Browse browse) : QWidget(nullptr, Qt::Dialog), frame_(frame), browse_(std::move(browse))
+// A window of the frame: the window manager keeps it above the frame.
+frmOptions::frmOptions(frmMain& frame, Browse browse) : QWidget(&frame, Qt::Dialog), frame_(frame), browse_(std::move(browse))
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));

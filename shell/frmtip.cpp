@@ -48,7 +48,7 @@ protected:
 
 } // namespace
 
-frmTip::frmTip(TipHost* frame, Pick pick) : QWidget(nullptr, Qt::Dialog), frame_(frame), pick_(std::move(pick))
+frmTip::frmTip(TipHost* frame, Pick pick, QWidget* owner) : QWidget(owner, Qt::Dialog), frame_(frame), pick_(std::move(pick))
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Tip of the Day"));

@@ -17,7 +17,8 @@ public:
     // `pick(count)` draws a tip number from 1 to count (random unless tests fix it).
     using Pick = std::function<int(int count)>;
 
-    explicit frmTip(TipHost* frame, Pick pick = {});
+    // `owner` is the window the tip belongs to (the frame): it stays above it.
+    explicit frmTip(TipHost* frame, Pick pick = {}, QWidget* owner = nullptr);
 
     // Reads the tips (one per line, empty lines included) and shows a random one;
     // false when there is no such file.

@@ -14,7 +14,9 @@
 #include <QTemporaryFile>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -29,6 +31,43 @@ Display* x11Display()
     return x11 ? x11->display() : nullptr;
 }
 
+xcb_connection_t* xcbConnection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A server time at which this program's own connection owned the clipboard, or
+// 0 when it did not (another program took or emptied it, and this program has
+// not heard yet). Asked over a connection of its own, so that the toolkit's
+// event queue sees nothing of it.
+unsigned long ownedClipboardSince()
+{
+    Display* ours = x11Display();
+    xcb_connection_t* connection = xcbConnection();
+    if (!ours || !connection)
+        return 0;
+    Display* display = XOpenDisplay(DisplayString(ours));
+    if (!display)
+        return 0;
+    // The server's time now: the time stamp of a property change on a window of ours.
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    const Atom stamp = XInternAtom(display, "VELMORA_TIME_STAMP", False);
+    XChangeProperty(display, probe, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, probe, PropertyChangeMask, &event);
+    const unsigned long now = event.xproperty.time;
+    // Asked after that time: an owner of ours now was the owner then too, and the
+    // clipboard has not changed hands since its last change, which was ours.
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const bool mine = owner != None && (owner & ~setup->resource_id_mask) == setup->resource_id_base;
+    return mine ? now : 0;
+}
+
 void handOver()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -37,11 +76,17 @@ void handOver()
     const QMimeData* data = clipboard->mimeData();
     if (!data || data->formats().isEmpty())
         return;
-    const QByteArray packed = packMimeData(*data);
-    if (packed.isEmpty())
-        return;
     const QString keeper = QCoreApplication::applicationDirPath() + QStringLiteral("/ClipboardKeeper");
     if (!QFileInfo(keeper).isExecutable())
+        return;
+    // The keeper takes the clipboard only if it has not changed hands since this
+    // time: a copy the user makes in another program while this one packs and
+    // the keeper starts is newer and stays.
+    const unsigned long since = ownedClipboardSince();
+    if (since == 0)
+        return;
+    const QByteArray packed = packMimeData(*data);
+    if (packed.isEmpty())
         return;
     // Owner-only file in the user's runtime (or temporary) folder; the keeper removes it once read.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -58,7 +103,7 @@ void handOver()
     // terminal or pipes, which close when this program ends.
     QProcess process;
     process.setProgram(keeper);
-    process.setArguments({file.fileName()});
+    process.setArguments({file.fileName(), QString::number(since)});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -102,8 +147,9 @@ QByteArray packMimeData(const QMimeData& data)
     out << kMagic << kVersion << png;
     QList<QPair<QString, QByteArray>> entries;
     for (const QString& format : formats) {
-        // Qt's own picture format is carried by the PNG above.
-        if (format == QLatin1String("application/x-qt-image") || format.startsWith(QLatin1String("image/")))
+        // Qt's own picture format is carried by the PNG above; every other format,
+        // a picture's raw bytes under an image/ name too, is kept as it was given.
+        if (format == QLatin1String("application/x-qt-image"))
             continue;
         entries.append({format, data.data(format)});
     }

@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -1104,6 +1105,16 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kRichTextLoadLimit && type != FileType::Text && RtfReader::looksLikeRtf(file.peek(1024))) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" is too large to open as rich text: it holds %2 MB (%3 bytes), "
+                                    "and rich-text files are opened up to %4 MB.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
+                         .arg(file.size())
+                         .arg(kRichTextLoadLimit / (1024 * 1024));
         return false;
     }
     if (file.size() > RtfReader::kMaxInputSize) {

@@ -163,9 +163,15 @@ public:
     [[nodiscard]] WrapMode wrapMode() const;
 
     // ---- Files ----
+    // Rich-text files above this size (in bytes) are not read: the control takes
+    // in and lays out formatted RTF at about a second per one to two megabytes (as
+    // fast as unrtf converts it), and a window must not hang much longer than that.
+    static constexpr qint64 kRichTextLoadLimit = qint64(16) * 1024 * 1024;
+
     // Reads the file into the control, replacing the document. Text files are
     // decoded with TextFile::decode. On failure returns false, sets `error` to a
-    // readable sentence and leaves the document as it was.
+    // readable sentence and leaves the document as it was; a rich-text file above
+    // kRichTextLoadLimit is refused, before it is read, with its size and the limit.
     bool LoadFile(const QString& path, FileType type = FileType::RtfOrText,
                   QString* error = nullptr);
     // Writes the document whole or not at all: RTF (RtfOrText writes RTF too) or

@@ -1,5 +1,6 @@
 #include "shell/browser/frmbrowser.h"
 
+#include "platform/widgets/menupopup.h"
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
 #include "platform/pictures/menus.h"
@@ -1012,7 +1013,7 @@ void frmBrowser::mnuPlugs_Click()
     store.setValue(kApp, kSection, QStringLiteral("LocationURL"), LocationURL());
     store.setValue(kApp, kSection, QStringLiteral("CommandLineURL"), cboAddress_->currentText());
     store.setValue(kApp, kSection, QStringLiteral("ScanLineURL"), frame_.statusText());
-    frame_.frameMenus().mnuPlugs->popup(QCursor::pos());
+    platform::popupMenuAt(frame_.frameMenus().mnuPlugs, QCursor::pos());
 }
 
 void frmBrowser::state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI)
@@ -1119,7 +1120,7 @@ void frmBrowser::mnuWindowNext_Click()
 
 void frmBrowser::mnuHelp_Click()
 {
-    frame_.frameMenus().mnuHelp->popup(QCursor::pos());
+    platform::popupMenuAt(frame_.frameMenus().mnuHelp, QCursor::pos());
 }
 
 // ---- Events of the web view ----

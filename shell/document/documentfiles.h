@@ -29,7 +29,8 @@ constexpr qint64 kPlainViewLimit = 300'000;
 
 // Text files above this size are not opened: a text control takes about half a
 // second per megabyte to take in and lay out plain text, and a window must not
-// hang much longer than that. Rich-text files have the RTF reader's own limits.
+// hang much longer than that. Rich-text files have the control's own limit
+// (RichTextBox::kRichTextLoadLimit).
 constexpr qint64 kTextOpenLimit = qint64(8) * 1024 * 1024;
 
 // Why the file at `path` is not opened as text (its size and the limit), or an

@@ -11,6 +11,7 @@
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
+#include "platform/widgets/menupopup.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -152,8 +153,7 @@ void FrameDocumentHost::popupFrameMenu(FrameMenu menu, const QPoint& globalPos)
         shown = frame_.mnuHelp();
         break;
     }
-    if (shown)
-        shown->popup(globalPos);
+    platform::popupMenuAt(shown, globalPos);
 }
 
 frmFind* FrameDocumentHost::findDialog()

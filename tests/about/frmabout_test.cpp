@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -236,4 +237,28 @@ TEST_F(frmAboutTest, ActivationLeavesOtherBoxesAsTheyAre)
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == box; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(platform::isTopmost(box));
+}
+// Every box keeps its controls apart and inside: the feature list's scroll bar is
+// whole (no button over it) and the OK button stands clear of the box's edges.
+TEST_F(frmAboutTest, TheListAndOkStandApartInsideTheBox)
+{
+    for (const ProgramRow& row : kPrograms) {
+        SCOPED_TRACE(row.name);
+        QPointer<frmAbout> box = frmAbout::showFor(row.program, &owner_);
+        ASSERT_TRUE(box);
+        auto* text = box->findChild<QPlainTextEdit*>("Text1");
+        auto* ok = box->findChild<QPushButton*>("cmdOK");
+        ASSERT_TRUE(text && ok);
+        const QRect bar(text->verticalScrollBar()->mapTo(box, QPoint(0, 0)), text->verticalScrollBar()->size());
+        EXPECT_FALSE(ok->geometry().intersects(text->geometry())) << "OK lies over the feature list";
+        EXPECT_FALSE(ok->geometry().intersects(bar)) << "OK lies over the list's scroll bar";
+        EXPECT_GE(bar.width(), text->verticalScrollBar()->sizeHint().width());
+        const int margin = 4;
+        EXPECT_TRUE(box->rect().adjusted(margin, margin, -margin, -margin).contains(ok->geometry()))
+            << "OK at " << ok->x() << "," << ok->y() << " " << ok->width() << "x" << ok->height() << " in a box of "
+            << box->width() << "x" << box->height();
+        EXPECT_TRUE(box->rect().contains(text->geometry()));
+        box->close();
+        ASSERT_TRUE(waitFor([&] { return box.isNull(); }));
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "editorutils/declares.h"
 
+#include "platform/widgets/menupopup.h"
 #include "platform/core/internetshortcut.h"
 #include "platform/core/mailreader.h"
 #include "platform/core/registrystore.h"
@@ -427,14 +428,12 @@ void frmBrowser::mnuPlugs_Click()
     env_.settings.setValue(kShared, kSection, QStringLiteral("ScanLineURL"), statusPanelText());
     env_.settings.setValue(kShared, kSection, QStringLiteral("DHTMLDocumentPath"),
                            env_.host ? env_.host->documentPath() : QString());
-    if (QMenu* menu = env_.host ? env_.host->lentMenu(BrowserHost::Menu::Plugs) : nullptr)
-        menu->popup(QCursor::pos());
+    platform::popupMenuAt(env_.host ? env_.host->lentMenu(BrowserHost::Menu::Plugs) : nullptr, QCursor::pos());
 }
 
 void frmBrowser::help_Click()
 {
-    if (QMenu* menu = env_.host ? env_.host->lentMenu(BrowserHost::Menu::Help) : nullptr)
-        menu->popup(QCursor::pos());
+    platform::popupMenuAt(env_.host ? env_.host->lentMenu(BrowserHost::Menu::Help) : nullptr, QCursor::pos());
 }
 
 } // namespace htmleditor

@@ -5,12 +5,17 @@
 #include "tests/shell/fakechildren.h"
 #include "tests/shell/waitfor.h"
 
+#include "picture/form1.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
 #include "shell/childtabtext.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
+#include "shell/frmoptions.h"
+#include "shell/frmtip.h"
 #include "shell/tabstrip.h"
 
 #include <QAction>
@@ -24,9 +29,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+// Last: the X headers define names (None, Bool) that the suite's headers use.
+#include "tests/shell/desktop/stacking.h"
 
 namespace {
 
@@ -186,6 +196,138 @@ TEST_F(FrameOnTheDesktop, ComingBackFromAnotherProgramLeavesTheWindowsAsTheyWere
             << "the click did not reach the tab";
         EXPECT_TRUE(allAgreeOn(wanted)) << wanted->form()->metaObject()->className();
     }
+}
+
+// The Options and Tip of the Day windows belong to the frame: clicking the frame
+// leaves them above it, as the window manager keeps a window above its owner.
+TEST_F(FrameOnTheDesktop, TheFramesOwnWindowsStayAboveItWhenItIsClicked)
+{
+    frame->showOptions();
+    frame->findChild<QAction*>(QStringLiteral("mnuHelpTip"))->trigger();
+    QWidget* options = nullptr;
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<frmOptions*>(w) && w->isVisible())
+            options = w;
+        if (qobject_cast<frmTip*>(w) && w->isVisible())
+            tip = w;
+    }
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(options) >= 0 && desktoptest::levelOf(tip) >= 0; }, 30000))
+        << "the window manager never listed the two windows";
+
+    // A click on the frame's client area, away from both windows.
+    QWidget* area = frame->mdiArea();
+    QPoint at = area->rect().bottomRight() - QPoint(10, 10);
+    for (QWidget* w : {options, tip})
+        if (w->frameGeometry().contains(area->mapToGlobal(at)))
+            at = area->rect().bottomLeft() + QPoint(10, -10);
+    clickOnScreen(area, at);
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
+    XSync(desktoptest::display(), False);
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(options) > desktoptest::levelOf(frame.get()); }, 3000))
+        << "Options fell behind the frame";
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(tip) > desktoptest::levelOf(frame.get()); }, 3000))
+        << "Tip of the Day fell behind the frame";
+    options->close();
+    tip->close();
+}
+
+// The user opens a document, goes to the Paint tab (the picture editor comes up)
+// and clicks back into the document: the tab, the active child and the menus name
+// the document again. The new document opened where it is seen whole.
+TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
+{
+    // Where the new document window is when it is first drawn, against the area.
+    struct FirstDrawn : QObject {
+        QWidget* area = nullptr;
+        std::map<QObject*, std::pair<QRect, QRect>> at; // a window's place and the area's
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildPolished) {
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                    sub->installEventFilter(this);
+            } else if (event->type() == QEvent::Paint && watched != area && !at.count(watched)) {
+                at[watched] = {static_cast<QWidget*>(watched)->geometry(), area->rect()};
+            }
+            return false;
+        }
+    } firstDrawn;
+    firstDrawn.area = frame->mdiArea()->viewport();
+    frame->mdiArea()->viewport()->installEventFilter(&firstDrawn);
+    // The home page's window across the top of the area, as it first opens.
+    ASSERT_EQ(browsers.browsers.size(), 1);
+    subOf(browsers.browsers.first())->setGeometry(0, 0, platform::twipsToPixels(9690, platform::logicalDpi(frame.get())),
+                                                  platform::twipsToPixels(3000, platform::logicalDpi(frame.get())));
+
+    QToolButton* button = newDocumentButton();
+    ASSERT_NE(button, nullptr);
+    clickOnScreen(button, button->rect().center());
+    frmDocument* document = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* d = dynamic_cast<frmDocument*>(child))
+                document = d;
+        return document != nullptr && subOf(document)->isVisible() && firstDrawn.at.count(subOf(document));
+    }, 10000)) << "the click opened no document " << (document != nullptr) ;
+    frame->mdiArea()->viewport()->removeEventFilter(&firstDrawn);
+    const auto [drawn, area] = firstDrawn.at[subOf(document)];
+    EXPECT_TRUE(area.contains(drawn)) << "the new document first drawn at " << drawn.x() << "," << drawn.y() << " "
+                                      << drawn.width() << "x" << drawn.height() << " in an area of " << area.width()
+                                      << "x" << area.height();
+    QMdiSubWindow* sub = subOf(document);
+    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(sub->geometry()));
+    ASSERT_TRUE(waitFor([&] { return allAgreeOn(document); }, 5000)) << allAgreeOn(document).message();
+
+    shell::TabStrip* tabs = frame->tabMain();
+    const int paint = tabs->indexOfKey(QStringLiteral("Paint"));
+    ASSERT_GE(paint, 0);
+    clickOnScreen(tabs, tabs->tabRect(paint).center());
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor() && frame->pictureEditor()->isVisible(); }, 10000))
+        << "the Paint tab showed no picture editor";
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor()->isActiveWindow(); }, 10000));
+
+    // Back into the document's text, away from the picture editor.
+    QWidget* text = document->rtfText()->viewport();
+    QPoint at = text->rect().center();
+    const QRect editor = frame->pictureEditor()->frameGeometry();
+    for (QPoint p : {text->rect().topLeft() + QPoint(8, 8), text->rect().bottomRight() - QPoint(8, 8),
+                     text->rect().bottomLeft() + QPoint(8, -8), text->rect().topRight() + QPoint(-8, 8)})
+        if (!editor.contains(text->mapToGlobal(p)))
+            at = p;
+    clickOnScreen(text, at);
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
+    EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 3000)) << allAgreeOn(document).message();
+    frame->pictureEditor()->hide();
+}
+
+// The document window's "Plugs" item in the frame's menu bar lends the frame's
+// Plugs menu: it opens under the item, as a menu bar's menus do, not over the bar.
+TEST_F(FrameOnTheDesktop, ThePlugsMenuOpensUnderItsMenuBarItem)
+{
+    frame->NewDocument();
+    frmDocument* document = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* d = dynamic_cast<frmDocument*>(child))
+                document = d;
+        return document != nullptr && allAgreeOn(document);
+    }, 10000));
+    QMenuBar* bar = frame->menuBar();
+    QAction* item = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QStringLiteral("Plugs"))
+            item = a;
+    ASSERT_NE(item, nullptr) << "the document's menus show no Plugs item";
+    clickOnScreen(bar, bar->actionGeometry(item).center());
+    QMenu* plugs = frame->findChild<QMenu*>(QStringLiteral("mnuPlugs"));
+    ASSERT_NE(plugs, nullptr);
+    ASSERT_TRUE(waitFor([&] { return plugs->isVisible(); }, 10000)) << "the Plugs menu did not open";
+    const QRect under = bar->actionGeometry(item).translated(bar->mapToGlobal(QPoint(0, 0)));
+    EXPECT_GE(plugs->geometry().top(), under.bottom()) << "the menu opens over the menu bar";
+    EXPECT_LE(std::abs(plugs->geometry().left() - under.left()), 2) << "the menu opens away from its item";
+    plugs->hide();
 }
 
 } // namespace

@@ -61,6 +61,32 @@ protected:
         return path;
     }
 
+    // A file of `size` bytes that starts with `head` (sparse, so it costs no disk)
+    // is refused at once with its size and `limit`, and the window keeps its text.
+    void expectRefusedAtOnce(const QString& name, const QByteArray& head, qint64 size, const QString& limit)
+    {
+        const QString huge = work.filePath(name);
+        {
+            QFile f(huge);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(head);
+            ASSERT_TRUE(f.resize(size));
+        }
+        auto w = make();
+        w->show();
+        w->rtfText()->setText(QStringLiteral("kept"));
+        w->rtfText()->setTag(shell::DocumentFiles::kNotChanged);
+        const qsizetype before = host.errors.size();
+        QElapsedTimer timer;
+        timer.start();
+        open(*w, huge);
+        EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
+        ASSERT_EQ(host.errors.size(), before + 1);
+        EXPECT_TRUE(host.errors.last().contains(QStringLiteral("%1 bytes").arg(size))) << host.errors.last().toStdString();
+        EXPECT_TRUE(host.errors.last().contains(limit)) << host.errors.last().toStdString();
+        EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
+    }
+
     QTemporaryDir work;
     fakes::FakeHost host;
     fakes::FakeDialogs::State dialogs;
@@ -68,27 +94,10 @@ protected:
 
 TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
 {
-    // Above the limit: a 40 MB file (sparse, so it costs no disk) is refused at
-    // once with its size and the limit, and the window keeps its text.
+    // Above the limit: a 40 MB file is refused at once.
+    ASSERT_NO_FATAL_FAILURE(expectRefusedAtOnce(QStringLiteral("huge.txt"), "some text\r\n", qint64(40) * 1024 * 1024,
+                                                QStringLiteral("up to 8 MB")));
     const QString huge = work.filePath(QStringLiteral("huge.txt"));
-    {
-        QFile f(huge);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("some text\r\n");
-        ASSERT_TRUE(f.resize(qint64(40) * 1024 * 1024));
-    }
-    auto w = make();
-    w->show();
-    w->rtfText()->setText(QStringLiteral("kept"));
-    w->rtfText()->setTag(shell::DocumentFiles::kNotChanged);
-    QElapsedTimer timer;
-    timer.start();
-    open(*w, huge);
-    EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
-    ASSERT_EQ(host.errors.size(), 1);
-    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("41943040 bytes"))) << host.errors[0].toStdString();
-    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("up to 8 MB"))) << host.errors[0].toStdString();
-    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
 
     // A rich-text file of that size is the RTF reader's to judge, not refused as text.
     EXPECT_TRUE(shell::DocumentFiles::refuseLargeText(huge).contains(QStringLiteral("too large")));
@@ -104,12 +113,52 @@ TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
     const QString limit = textFile(shell::DocumentFiles::kTextOpenLimit / (1024 * 1024));
     auto at = make();
     at->show();
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     open(*at, limit);
     EXPECT_LT(timer.elapsed(), 60000 * testenv::kSlowdown);
     EXPECT_EQ(host.errors.size(), 1) << "no new error";
     EXPECT_EQ(at->windowTitle(), limit);
     EXPECT_GE(at->rtfText()->textLength(), shell::DocumentFiles::kTextOpenLimit);
+}
+
+// A rich-text file far above what the window takes in (200 MB, sparse so that it
+// costs no disk) is refused at once with its size and the limit, as text is; one
+// at the limit opens.
+TEST_F(HostileDocument, HugeRichTextIsRefusedWithItsSizeAndOneAtTheLimitOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(expectRefusedAtOnce(
+        QStringLiteral("huge.rtf"), "{\\rtf1\\ansi {\\b bold} text\\par ", qint64(200) * 1024 * 1024,
+        QStringLiteral("up to %1 MB").arg(platform::RichTextBox::kRichTextLoadLimit / (1024 * 1024))));
+
+    // At the limit: a formatted paragraph, then a group the reader passes over up
+    // to the last byte allowed.
+    const QString limit = work.filePath(QStringLiteral("limit.rtf"));
+    {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\r\n"
+                         "\\pard Some {\\b bold}, {\\i italic} and {\\cf1 red} words, caf\\'e9.\\par\r\n{\\*\\padding ";
+        rtf += QByteArray(platform::RichTextBox::kRichTextLoadLimit - rtf.size() - 2, 'x') + "}}";
+        QFile f(limit);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(rtf), platform::RichTextBox::kRichTextLoadLimit);
+    }
+    auto at = make();
+    at->show();
+    open(*at, limit);
+    ASSERT_EQ(host.errors.size(), 1) << "no new error";
+    EXPECT_EQ(at->windowTitle(), limit);
+    EXPECT_TRUE(at->rtfText()->Text().startsWith(QStringLiteral("Some bold, italic and red words, caf\u00e9.")));
+
+    // One byte more is refused.
+    {
+        QFile f(limit);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(" ");
+    }
+    open(*at, limit);
+    ASSERT_EQ(host.errors.size(), 2);
+    EXPECT_TRUE(host.errors[1].contains(QStringLiteral("%1 bytes").arg(platform::RichTextBox::kRichTextLoadLimit + 1)))
+        << host.errors[1].toStdString();
 }
 
 TEST_F(HostileDocument, TheHandOverFileIsReadableByItsOwnerOnly)

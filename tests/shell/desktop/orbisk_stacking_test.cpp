@@ -1,0 +1,137 @@
+// The real Orbisk program under openbox: its assistant is a window of the frame
+// that the window manager keeps above Orbisk's windows, and below another
+// program's window while that program is in front.
+#include "tests/capture/windowmanager.h"
+#include "tests/shell/waitfor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// Last: the X headers define names (None, Bool) that Qt's headers use.
+#include "tests/shell/desktop/stacking.h"
+
+namespace {
+
+using namespace desktoptest;
+
+// The window of a process with the given window type, the largest when there are several.
+Window windowOf(qint64 pid, const char* type)
+{
+    const Atom wanted = XInternAtom(display(), type, False);
+    Window best = None;
+    long bestArea = -1;
+    for (unsigned long w : stacking()) {
+        const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
+        const auto types = property(w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        if (pids.empty() || qint64(pids[0]) != pid || types.empty() || types[0] != wanted)
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display(), w, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (long(attributes.width) * attributes.height > bestArea) {
+            bestArea = long(attributes.width) * attributes.height;
+            best = w;
+        }
+    }
+    return best;
+}
+
+bool activate(Window window)
+{
+    return QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
+                             {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)})
+        == 0;
+}
+
+class OrbiskOnTheDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        openbox = capturetest::startOpenbox();
+        ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+        // A suite root and settings of the test's own, with the assistant's character.
+        const QString help = QFileInfo(QStringLiteral(ORBISK)).absolutePath() + QStringLiteral("/Help/Help.dat");
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Help"))));
+        ASSERT_TRUE(QFile::copy(help, root.filePath(QStringLiteral("Help/Help.dat"))));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_HOME"), root.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+        orbisk.setProcessEnvironment(env);
+        orbisk.setProcessChannelMode(QProcess::ForwardedChannels);
+        orbisk.start(QStringLiteral(ORBISK), {});
+        ASSERT_TRUE(orbisk.waitForStarted(10000));
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : {&orbisk, &other}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        if (openbox) {
+            openbox->terminate();
+            openbox->waitForFinished(5000);
+        }
+    }
+
+    std::unique_ptr<QProcess> openbox;
+    QTemporaryDir root;
+    QProcess orbisk;
+    QProcess other;
+};
+
+TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
+{
+    // Start-up: the frame (with its first browser window) and the assistant, both mapped.
+    Window frame = None, assistant = None;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+            assistant = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_UTILITY");
+            return frame != None && assistant != None && levelOf(frame) >= 0 && levelOf(assistant) >= 0;
+        },
+        60000))
+        << "Orbisk's frame and assistant never showed";
+    // The frame's first web window makes it settle a moment after it shows.
+    ASSERT_TRUE(activate(frame));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame); }, 5000))
+        << "at start-up the assistant is at " << levelOf(assistant) << ", the frame at " << levelOf(frame);
+
+    // Another program in front: its window covers the assistant.
+    other.start(QStringLiteral("/usr/bin/xmessage"), {QStringLiteral("another program")});
+    ASSERT_TRUE(other.waitForStarted(10000)) << "xmessage (scripts/packages.txt) did not start";
+    Window message = None;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            message = windowOf(other.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+            if (message == None)
+                message = activeWindow() != frame && activeWindow() != assistant ? activeWindow() : None;
+            return message != None && levelOf(message) >= 0;
+        },
+        10000));
+    ASSERT_TRUE(activate(message));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == message; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return levelOf(message) > levelOf(assistant); }, 5000))
+        << "another program's window in front stays above the assistant";
+
+    // Orbisk comes back: the assistant is above its frame again.
+    ASSERT_TRUE(activate(frame));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame) && levelOf(frame) > levelOf(message); }, 5000))
+        << "after Orbisk is activated again the assistant is at " << levelOf(assistant) << ", the frame at "
+        << levelOf(frame) << ", the other program at " << levelOf(message);
+}
+
+} // namespace
