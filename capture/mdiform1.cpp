@@ -7,7 +7,7 @@
 
 #include "imaging/cdibsection.h"
 #include "imaging/minteljpeglibrary.h"
-#include "imaging/wholepicture.h"
+#include "imaging/picturefile.h"
 
 #include "platform/pictures/actionpictures.h"
 #include "platform/pictures/tables.h"
@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -65,13 +64,6 @@ const ButtonRow kButtons[] = {
     {"mspaint", "send picture to Paint "},
 };
 
-QImage readPicture(const QString& path)
-{
-    if (imaging::pictureFileCutShort(path))
-        return {};
-    QImageReader reader(path);
-    return reader.read();
-}
 
 } // namespace
 
@@ -424,7 +416,7 @@ void MDIForm1::Slider1_Change()
     Slider1->setToolTip(QStringLiteral("JPEG Compress Qality ") + QString::number(value) + QStringLiteral(" %"));
     if (!written && !window->picture().isNull())
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-    const QImage shown = readPicture(preview);
+    const QImage shown = imaging::readPictureFile(preview);
     if (!shown.isNull())
         window->setPicture(shown);
 }
@@ -441,7 +433,7 @@ void MDIForm1::cmdOK_Click()
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
-    const QImage shown = readPicture(path);
+    const QImage shown = imaging::readPictureFile(path);
     if (!shown.isNull())
         window->setPicture(shown);
 }

@@ -96,6 +96,39 @@ TEST_F(GlyphoraFrame, StartUpValues)
     EXPECT_EQ(f.currentSettings().colourText.right(6), QStringLiteral("004080"));
 }
 
+// A picture the picture editor holds is one Glyphora takes over: more pixels than
+// the image reader allows by default.
+TEST_F(GlyphoraFrame, TakesOverAPictureAsLargeAsTheEditorHolds)
+{
+    // 8200 x 8200 at 24 bits, written row by row: blue, with a red bottom-right pixel.
+    constexpr int side = 8200;
+    constexpr int rowBytes = side * 3;
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(v >> (8 * i)));
+        return out;
+    };
+    QFile f(tempBmp());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BM" + le(54 + quint32(rowBytes) * side, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(side, 4) + le(side, 4)
+            + le(1, 2) + le(24, 2) + le(0, 4) + le(quint32(rowBytes) * side, 4) + le(2835, 4) + le(2835, 4) + le(0, 4)
+            + le(0, 4));
+    QByteArray row;
+    for (int x = 0; x < side; ++x)
+        row.append("\xff\x80\x00", 3);
+    QByteArray bottom = row;
+    bottom.replace(rowBytes - 3, 3, QByteArray("\x00\x00\xff", 3));
+    ASSERT_EQ(f.write(bottom), rowBytes); // rows run bottom up
+    for (int y = 1; y < side; ++y)
+        ASSERT_EQ(f.write(row), rowBytes);
+    f.close();
+    open();
+    ASSERT_EQ(canvas().picture().size(), QSize(side, side));
+    EXPECT_EQ(canvas().picture().pixel(side - 1, side - 1), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas().picture().pixel(0, 0), qRgb(0, 128, 255));
+}
+
 TEST_F(GlyphoraFrame, StartsWithArialOrAnInstalledSansSerifSelected)
 {
     frame = std::make_unique<MDIForm1>(installDir.path());
