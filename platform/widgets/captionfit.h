@@ -1,6 +1,8 @@
 #pragma once
 
 class QLabel;
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace platform {
@@ -16,5 +18,9 @@ void fitCaption(QLabel* label, QWidget* right = nullptr);
 
 // The width a one-line label's text needs, frame and margins included.
 [[nodiscard]] int captionWidth(const QLabel* label);
+
+// The width a one-line text box needs to show `text` whole: the text, the box's
+// frame and text margins, and the two pixels it keeps clear on either side.
+[[nodiscard]] int textBoxWidth(const QLineEdit* box, const QString& text);
 
 } // namespace platform
