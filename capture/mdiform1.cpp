@@ -4,6 +4,7 @@
 #include "capture/frmcapturerectangle.h"
 #include "capture/frmscreencapture.h"
 #include "capture/keyindicators.h"
+#include "capture/screensettle.h"
 
 #include "imaging/cdibsection.h"
 #include "imaging/minteljpeglibrary.h"
@@ -283,15 +284,48 @@ QSize MDIForm1::screenPixels() const
 
 QRect MDIForm1::geometryTwips() const
 {
-    return placed_.twipsFor(QRect(pos(), size()));
+    return placed_.twipsFor(QRect(outerPosition(), size()));
+}
+
+QPoint MDIForm1::outerPosition() const
+{
+    // The client area's place is always known; the toolkit's idea of the
+    // decoration around it is not (none while hidden, and late after a show).
+    if (!decoration_.isNull())
+        return geometry().topLeft() - QPoint(decoration_.left(), decoration_.top());
+    return pos();
 }
 
 void MDIForm1::placeFromTwips(const QRect& twips)
 {
     placed_ = platform::TwipsGeometry(twips, dpi());
     const QRect pixels = placed_.pixels();
+    // The place is the decoration's corner. A hidden frame has no decoration (the
+    // window manager takes it away), and the toolkit would put the client area
+    // at that corner, the title bar's height higher each time: the client area
+    // goes where it lies inside the decoration the frame has had.
+    if (!decoration_.isNull()) {
+        setGeometry(QRect(pixels.topLeft() + QPoint(decoration_.left(), decoration_.top()), pixels.size()));
+        return;
+    }
     move(pixels.topLeft());
     resize(pixels.size());
+}
+
+void MDIForm1::noteDecoration()
+{
+    if (!isVisible())
+        return;
+    const QMargins announced = ScreenSettle::decoration(this);
+    if (!announced.isNull()) {
+        decoration_ = announced;
+        return;
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer != inner)
+        decoration_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom());
 }
 
 void MDIForm1::setGeometryFromSettings()
@@ -322,6 +356,8 @@ void MDIForm1::MDIForm_Resize()
 
 bool MDIForm1::event(QEvent* event)
 {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        noteDecoration();
     if (event->type() == QEvent::WindowActivate && placedOnce_)
         MDIForm_Activate();
     return QMainWindow::event(event);
