@@ -14,6 +14,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/updown.h"
 #include "platform/widgets/windowplacement.h"
 
 #include <QAction>
@@ -129,7 +130,7 @@ void MDIForm1::createToolbar()
     Text2->installEventFilter(this);
     Toolbar1->addWidget(Text2);
 
-    UpDown1 = new QSpinBox(Toolbar1);
+    UpDown1 = new platform::UpDown(Toolbar1);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setToolTip(QStringLiteral("Wating time"));
     UpDown1->setRange(0, 30);
@@ -167,10 +168,14 @@ void MDIForm1::createStatusBar()
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(QString::fromLatin1(texts[i]), StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        if (i == 0)
+        if (i == 0) {
+            // The messages are longer than the frame's first width has room for:
+            // a long one takes a second line rather than losing its end.
+            panels_[i]->setWordWrap(true);
             StatusBar1->addWidget(panels_[i], 1);
-        else
+        } else {
             StatusBar1->addPermanentWidget(panels_[i]);
+        }
     }
     keyTimer_ = new QTimer(this);
     keyTimer_->setInterval(300);

@@ -9,6 +9,7 @@
 
 #include "tests/capture/capture_testutil.h"
 #include "tests/picture/cutpictures.h"
+#include "tests/support/captions.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
 
@@ -207,6 +208,30 @@ TEST_F(CaptureWindow, DelayBoxAndSpinner)
         f.Text2_LostFocus();
         EXPECT_EQ(f.Text2->text(), QString::fromLatin1(shown));
     }
+}
+
+// At the frame's first size the spinner shows its whole number and the message
+// line each of its texts whole, the longest ones included.
+TEST_F(CaptureWindow, SpinnerAndMessageLineShowTheirWholeText)
+{
+    withDefaultPicture(patternPicture(40, 30));
+    MDIForm1& f = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const auto expectWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testenv::cutCaptions(&f, testenv::TextBoxes::Checked), QStringList());
+    };
+    expectWhole("at start");
+    f.UpDown1->setValue(30);
+    expectWhole("the spinner at its largest");
+    f.Toolbar1_ButtonClick("Crop");
+    expectWhole("the crop begins");
+    window().mnuSendMy_Click();
+    EXPECT_EQ(f.messageLine(), "Quarn Paint get data (If don't edit a other picture now)");
+    expectWhole("handed to the picture editor");
+    f.Slider1->setValue(40);
+    expectWhole("a low quality");
 }
 
 TEST_F(CaptureWindow, QualityPreviewFromTheBackupCopy)

@@ -90,16 +90,19 @@ inline QRect textBoxRoom(const QLineEdit* box)
         .adjusted(margins.left() + kClear, margins.top(), -margins.right() - kClear, -margins.bottom());
 }
 
-// Whether cutCaptions also reads the text shown in one-line text boxes and spin
-// boxes. Off by default: a box the user types a long address into scrolls it on
-// purpose; a box that shows values the program sets must show each one whole.
+// What cutCaptions reads besides the captions of buttons and one-line labels:
+// with AllText also the text shown in one-line text boxes and spin boxes, and
+// labels that wrap their text (cut when their lines need more height than they
+// have). Off by default: a box the user types a long address into scrolls it on
+// purpose; a box or a message line that shows what the program sets must show
+// each text whole.
 enum class TextBoxes { Skipped, Checked };
 
 // The captions of a shown window's buttons and labels that are drawn narrower than
 // their text needs, reach past the window's edge or lie under a sibling (each as "name: text"), so a test
 // can list every cut one at once. A tool button that shows only its picture has no
-// caption to cut. With TextBoxes::Checked the texts of text boxes and spin boxes
-// count too (a spin box is named by its own name).
+// caption to cut. With TextBoxes::Checked the texts of text boxes, spin boxes and
+// wrapping labels count too (a spin box is named by its own name).
 inline QStringList cutCaptions(const QWidget* window, TextBoxes boxes = TextBoxes::Skipped)
 {
     QStringList cut;
@@ -134,7 +137,14 @@ inline QStringList cutCaptions(const QWidget* window, TextBoxes boxes = TextBoxe
                 needed = w->sizeHint().width();
             }
         } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
-            text = l->wordWrap() ? QString() : l->text();
+            if (l->wordWrap()) {
+                const int high = l->heightForWidth(l->width());
+                if (boxes == TextBoxes::Checked && !l->text().isEmpty() && high > l->height())
+                    cut << l->objectName() + QStringLiteral(": \"") + l->text()
+                            + QStringLiteral("\" is %1 px high, its lines need %2").arg(l->height()).arg(high);
+                continue;
+            }
+            text = l->text();
             needed = w->sizeHint().width();
         }
         if (text.isEmpty())
