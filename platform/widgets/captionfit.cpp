@@ -19,7 +19,7 @@ int captionWidth(const QLabel* label)
     return text + margins.left() + margins.right() + 2 * label->margin() + 2;
 }
 
-int textBoxWidth(const QLineEdit* box, const QString& text)
+QRect textBoxRoom(const QLineEdit* box)
 {
     QStyleOptionFrame option;
     option.initFrom(box);
@@ -27,12 +27,16 @@ int textBoxWidth(const QLineEdit* box, const QString& text)
     option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
-    // What the style keeps for the frame: the box less the room for the text.
-    const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-    const int frame = box->width() - room.width();
     const QMargins margins = box->textMargins();
     constexpr int kClear = 2;
-    return QFontMetrics(box->font()).horizontalAdvance(text) + frame + margins.left() + margins.right() + 2 * kClear;
+    return box->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+        .adjusted(margins.left() + kClear, margins.top(), -margins.right() - kClear, -margins.bottom());
+}
+
+int textBoxWidth(const QLineEdit* box, const QString& text)
+{
+    return QFontMetrics(box->font()).horizontalAdvance(text) + box->width() - textBoxRoom(box).width();
 }
 
 void fitCaption(QLabel* label, QWidget* right)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 class QLabel;
 class QLineEdit;
 class QString;
@@ -19,8 +21,11 @@ void fitCaption(QLabel* label, QWidget* right = nullptr);
 // The width a one-line label's text needs, frame and margins included.
 [[nodiscard]] int captionWidth(const QLabel* label);
 
-// The width a one-line text box needs to show `text` whole: the text, the box's
-// frame and text margins, and the two pixels it keeps clear on either side.
+// Where a one-line text box draws its text, in its own coordinates: inside its
+// frame and text margins, less the two pixels it keeps clear on either side.
+[[nodiscard]] QRect textBoxRoom(const QLineEdit* box);
+
+// The width a one-line text box needs to show `text` whole.
 [[nodiscard]] int textBoxWidth(const QLineEdit* box, const QString& text);
 
 } // namespace platform

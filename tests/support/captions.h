@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/captionfit.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QFontMetrics>
@@ -9,7 +11,6 @@
 #include <QRegularExpression>
 #include <QRect>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QString>
 #include <QStringList>
@@ -73,23 +74,6 @@ inline void expectCaptionReadable(const QLabel* label)
     }
 }
 
-// Where a one-line text box draws its text: inside its frame and text margins,
-// less the two pixels the box keeps clear on either side.
-inline QRect textBoxRoom(const QLineEdit* box)
-{
-    QStyleOptionFrame option;
-    option.initFrom(box);
-    option.rect = box->rect();
-    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    const QMargins margins = box->textMargins();
-    constexpr int kClear = 2;
-    return box->style()
-        ->subElementRect(QStyle::SE_LineEditContents, &option, box)
-        .adjusted(margins.left() + kClear, margins.top(), -margins.right() - kClear, -margins.bottom());
-}
-
 // What cutCaptions reads besides the captions of buttons and one-line labels:
 // with AllText also the text shown in one-line text boxes and spin boxes, and
 // labels that wrap their text (cut when their lines need more height than they
@@ -117,7 +101,7 @@ inline QStringList cutCaptions(const QWidget* window, TextBoxes boxes = TextBoxe
             if (boxes == TextBoxes::Skipped)
                 continue;
             text = e->displayText();
-            boxRoom = textBoxRoom(e);
+            boxRoom = platform::textBoxRoom(e);
             needed = e->fontMetrics().horizontalAdvance(text) + (e->width() - boxRoom.width());
             const auto* spin = qobject_cast<const QAbstractSpinBox*>(e->parentWidget());
             boxName = spin ? spin->objectName() : e->objectName();
