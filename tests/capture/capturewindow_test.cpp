@@ -31,6 +31,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -196,7 +197,14 @@ TEST_F(CaptureWindow, ActivationPullsAFrameBackFromBeyondTheScreen)
 TEST_F(CaptureWindow, DelayBoxAndSpinner)
 {
     MDIForm1& f = start();
-    f.UpDown1->stepUp();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // A click on the spinner's up arrow.
+    QStyleOptionSpinBox option;
+    option.initFrom(f.UpDown1);
+    option.subControls = QStyle::SC_All;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled;
+    const QRect up = f.UpDown1->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, f.UpDown1);
+    QTest::mouseClick(f.UpDown1, Qt::LeftButton, {}, up.center());
     EXPECT_EQ(f.Text2->text(), "1");
     EXPECT_EQ(f.messageLine(), "Capture Action Start: 1 sec after you click capture button ");
     for (int i = 0; i < 40; ++i)
