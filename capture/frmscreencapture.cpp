@@ -7,7 +7,7 @@
 #include "imaging/cdibsection.h"
 #include "imaging/gif.h"
 #include "imaging/minteljpeglibrary.h"
-#include "imaging/wholepicture.h"
+#include "imaging/picturefile.h"
 #include "imaging/wholefile.h"
 
 #include "platform/core/launcher.h"
@@ -30,7 +30,6 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -143,16 +142,10 @@ void frmScreenCapture::setPicture(const QImage& picture)
 
 QImage frmScreenCapture::readPicture(const QString& path, QString* error)
 {
-    if (imaging::pictureFileCutShort(path)) {
-        if (error)
-            *error = imaging::cutShortMessage(path);
-        return {};
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage picture = reader.read();
+    QString why;
+    QImage picture = imaging::readPictureFile(path, &why);
     if (picture.isNull() && error)
-        *error = tr("The picture %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reader.errorString());
+        *error = imaging::unreadablePictureMessage(path, why);
     return picture;
 }
 

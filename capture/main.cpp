@@ -5,15 +5,12 @@
 #include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
-#include <QImageReader>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
     QApplication::setApplicationName(QStringLiteral("capture"));
-    // Opened pictures that would need more memory than this are refused.
-    QImageReader::setAllocationLimit(256);
     MDIForm1 frame(CaptureContext::standard());
     frame.show();
     frame.pictureWindow();

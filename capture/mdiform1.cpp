@@ -4,15 +4,17 @@
 #include "capture/frmcapturerectangle.h"
 #include "capture/frmscreencapture.h"
 #include "capture/keyindicators.h"
+#include "capture/screensettle.h"
 
 #include "imaging/cdibsection.h"
 #include "imaging/minteljpeglibrary.h"
-#include "imaging/wholepicture.h"
+#include "imaging/picturefile.h"
 
 #include "platform/pictures/actionpictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/updown.h"
 #include "platform/widgets/windowplacement.h"
 
 #include <QAction>
@@ -24,7 +26,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -65,13 +66,6 @@ const ButtonRow kButtons[] = {
     {"mspaint", "send picture to Paint "},
 };
 
-QImage readPicture(const QString& path)
-{
-    if (imaging::pictureFileCutShort(path))
-        return {};
-    QImageReader reader(path);
-    return reader.read();
-}
 
 } // namespace
 
@@ -136,7 +130,7 @@ void MDIForm1::createToolbar()
     Text2->installEventFilter(this);
     Toolbar1->addWidget(Text2);
 
-    UpDown1 = new QSpinBox(Toolbar1);
+    UpDown1 = new platform::UpDown(Toolbar1);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setToolTip(QStringLiteral("Wating time"));
     UpDown1->setRange(0, 30);
@@ -174,10 +168,14 @@ void MDIForm1::createStatusBar()
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(QString::fromLatin1(texts[i]), StatusBar1);
         panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        if (i == 0)
+        if (i == 0) {
+            // The messages are longer than the frame's first width has room for:
+            // a long one takes a second line rather than losing its end.
+            panels_[i]->setWordWrap(true);
             StatusBar1->addWidget(panels_[i], 1);
-        else
+        } else {
             StatusBar1->addPermanentWidget(panels_[i]);
+        }
     }
     keyTimer_ = new QTimer(this);
     keyTimer_->setInterval(300);
@@ -291,15 +289,48 @@ QSize MDIForm1::screenPixels() const
 
 QRect MDIForm1::geometryTwips() const
 {
-    return placed_.twipsFor(QRect(pos(), size()));
+    return placed_.twipsFor(QRect(outerPosition(), size()));
+}
+
+QPoint MDIForm1::outerPosition() const
+{
+    // The client area's place is always known; the toolkit's idea of the
+    // decoration around it is not (none while hidden, and late after a show).
+    if (!decoration_.isNull())
+        return geometry().topLeft() - QPoint(decoration_.left(), decoration_.top());
+    return pos();
 }
 
 void MDIForm1::placeFromTwips(const QRect& twips)
 {
     placed_ = platform::TwipsGeometry(twips, dpi());
     const QRect pixels = placed_.pixels();
+    // The place is the decoration's corner. A hidden frame has no decoration (the
+    // window manager takes it away), and the toolkit would put the client area
+    // at that corner, the title bar's height higher each time: the client area
+    // goes where it lies inside the decoration the frame has had.
+    if (!decoration_.isNull()) {
+        setGeometry(QRect(pixels.topLeft() + QPoint(decoration_.left(), decoration_.top()), pixels.size()));
+        return;
+    }
     move(pixels.topLeft());
     resize(pixels.size());
+}
+
+void MDIForm1::noteDecoration()
+{
+    if (!isVisible())
+        return;
+    const QMargins announced = ScreenSettle::decoration(this);
+    if (!announced.isNull()) {
+        decoration_ = announced;
+        return;
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer != inner)
+        decoration_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom());
 }
 
 void MDIForm1::setGeometryFromSettings()
@@ -330,6 +361,8 @@ void MDIForm1::MDIForm_Resize()
 
 bool MDIForm1::event(QEvent* event)
 {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        noteDecoration();
     if (event->type() == QEvent::WindowActivate && placedOnce_)
         MDIForm_Activate();
     return QMainWindow::event(event);
@@ -424,7 +457,7 @@ void MDIForm1::Slider1_Change()
     Slider1->setToolTip(QStringLiteral("JPEG Compress Qality ") + QString::number(value) + QStringLiteral(" %"));
     if (!written && !window->picture().isNull())
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-    const QImage shown = readPicture(preview);
+    const QImage shown = imaging::readPictureFile(preview);
     if (!shown.isNull())
         window->setPicture(shown);
 }
@@ -441,7 +474,7 @@ void MDIForm1::cmdOK_Click()
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
-    const QImage shown = readPicture(path);
+    const QImage shown = imaging::readPictureFile(path);
     if (!shown.isNull())
         window->setPicture(shown);
 }

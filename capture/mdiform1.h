@@ -5,6 +5,7 @@
 #include "platform/core/twips.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 
 class QAction;
@@ -85,10 +86,15 @@ private:
     void createStatusBar();
     void refreshKeyPanels();
     void placeFromTwips(const QRect& twips);
+    // Remembers how far the window manager's decoration reaches around the frame.
+    void noteDecoration();
+    // The decoration's corner: the frame's place as the user sees it.
+    [[nodiscard]] QPoint outerPosition() const;
 
     CaptureContext context_;
     platform::TwipsGeometry placed_;
     bool placedOnce_ = false;
+    QMargins decoration_;
     QPointer<QMdiSubWindow> pictureSub_;
     QPointer<QWidget> areaWindow_;
     QLabel* panels_[4] = {};

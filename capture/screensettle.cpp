@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace ScreenSettle {
@@ -86,6 +87,33 @@ void waitUntilRepainted(const std::function<QImage()>& grab, const QRect& covere
         last = now;
         pause(20);
     }
+}
+
+QMargins decoration(const QWidget* window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || !window || !window->internalWinId())
+        return {};
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (extents == None)
+        return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, static_cast<Window>(window->internalWinId()), extents, 0, 4, False,
+                                          XA_CARDINAL, &type, &format, &count, &after, &data);
+    QMargins margins;
+    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+        // Left, right, top, bottom; 32-bit items come as longs.
+        const auto* values = reinterpret_cast<const long*>(data);
+        margins = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return margins;
 }
 
 } // namespace ScreenSettle

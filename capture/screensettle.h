@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 
 #include <functional>
@@ -24,5 +25,11 @@ void waitUntilUnmapped(QWidget* window, int ms);
 // changing: the windows beneath have repainted themselves. `grab` grabs the
 // whole screen.
 void waitUntilRepainted(const std::function<QImage()>& grab, const QRect& covered, const QImage& look, int ms);
+
+// How far the window manager's decoration reaches around `window` (the frame
+// extents it announces on the window), read from the X server rather than from
+// the toolkit, which learns of a new decoration late and sometimes not at all.
+// Empty when the window is not decorated or there is no X server.
+[[nodiscard]] QMargins decoration(const QWidget* window);
 
 } // namespace ScreenSettle

@@ -1,6 +1,7 @@
 #include "imaging/wholepicture.h"
 
-#include <QDir>
+#include "imaging/picturefile.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -250,7 +251,7 @@ QString cutShortReason()
 
 QString cutShortMessage(const QString& path)
 {
-    return QStringLiteral("The picture %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), cutShortReason());
+    return unreadablePictureMessage(path, cutShortReason());
 }
 
 } // namespace imaging

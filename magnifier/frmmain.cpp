@@ -5,6 +5,7 @@
 #include "magnifier/zoomrender.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -141,7 +143,9 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowMinim
     txtZoom->setObjectName(QStringLiteral("txtZoom"));
     // The 4-character limit holds for typing only (the key filter), so "1000%" shows whole.
     txtZoom->setText(QStringLiteral("1000%"));
-    txtZoom->setFixedWidth(px(570));
+    // 570 twips were wide enough for the widest text in the font they were set
+    // for; with the fonts here the box grows to show it whole.
+    txtZoom->setFixedWidth(std::max(px(570), platform::textBoxWidth(txtZoom, ZoomMath::percentText(ZoomMath::MaxPercent))));
     txtZoom->installEventFilter(this);
 
     tmrZoom = new QTimer(this);

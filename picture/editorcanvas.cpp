@@ -1,21 +1,14 @@
 #include "picture/editorcanvas.h"
 
-#include "imaging/wholepicture.h"
+#include "imaging/picturefile.h"
 #include "platform/core/textfile.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 #include <cstring>
 
 namespace picture {
-
-namespace {
-// Larger pictures than this are refused rather than risking an allocation that
-// takes the machine down (about 1 GiB of 32-bit pixels).
-constexpr qint64 kMaxPixels = 256LL * 1024 * 1024;
-} // namespace
 
 EditorCanvas::EditorCanvas(QObject* parent) : QObject(parent) {}
 
@@ -142,39 +135,21 @@ bool EditorCanvas::saveWorking(const QString& path) const
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error)
 {
-    if (imaging::pictureFileCutShort(path)) {
-        if (error)
-            *error = imaging::cutShortReason();
+    const QImage image = imaging::readPictureFile(path, error);
+    if (image.isNull())
         return {};
+    if (!image.hasAlphaChannel()) {
+        QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+        if (opaque.isNull() && error)
+            *error = imaging::notEnoughMemory(image.size());
+        return opaque;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
-        if (error)
-            *error = QStringLiteral("The picture is too large.");
-        return {};
-    }
-    // The reader's process-wide default allows far fewer pixels than the cap
-    // above and would refuse photos of a few dozen megapixels; this read gets
-    // the cap's room, and the default is put back.
-    const int previousLimit = QImageReader::allocationLimit();
-    constexpr int kLimitMb = int(kMaxPixels * 4 / (1024 * 1024));
-    if (previousLimit != 0 && previousLimit < kLimitMb)
-        QImageReader::setAllocationLimit(kLimitMb);
-    QImage image;
-    const bool read = reader.read(&image);
-    QImageReader::setAllocationLimit(previousLimit);
-    if (!read || image.isNull()) {
-        if (error)
-            *error = reader.errorString();
-        return {};
-    }
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
     QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull())
+    if (flat.isNull()) {
+        if (error)
+            *error = imaging::notEnoughMemory(image.size());
         return {};
+    }
     flat.fill(Qt::white);
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
@@ -195,7 +170,7 @@ bool EditorCanvas::writeBitmap(const QImage& image, const QString& path)
 
 QImage EditorCanvas::blank(int width, int height)
 {
-    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixels)
+    if (width <= 0 || height <= 0 || !imaging::pictureSizeAllowed(QSize(width, height)))
         return {};
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())

@@ -128,6 +128,10 @@ MDIForm1::MDIForm1(const QString& installFolder, QWidget* parent)
 
     mdiArea = new QMdiArea;
     mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    // The canvas takes the handed-over picture's size: the frame scrolls to the
+    // parts that lie beyond its edges.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,13 +1,11 @@
 #include "textart/module1.h"
 
-#include "imaging/wholepicture.h"
+#include "imaging/picturefile.h"
 #include "platform/widgets/messagebox.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -30,35 +28,21 @@ QString colourText(int r, int g, int b)
 
 QImage readPicture(const QString& path, QString* error)
 {
-    const auto fail = [&](const QString& why) {
+    if (!QFileInfo::exists(path)) {
         if (error)
-            *error = why;
-        return QImage();
-    };
-    QFile file(path);
-    if (!file.exists())
-        return fail(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
-    if (file.size() > static_cast<qint64>(PictureLimitMB) * 1024 * 1024)
-        return fail(QStringLiteral("Picture too large: %1").arg(QDir::toNativeSeparators(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (imaging::pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
-        return fail(imaging::cutShortMessage(path));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(PictureLimitMB);
-    QImage image = reader.read();
-    if (image.isNull())
-        return fail(QStringLiteral("Invalid picture: %1 (%2)").arg(QDir::toNativeSeparators(path), reader.errorString()));
+            *error = QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    QString why;
+    QImage image = imaging::readPictureFile(path, &why);
+    if (image.isNull() && error)
+        *error = imaging::unreadablePictureMessage(path, why);
     return image;
 }
 
 bool withinLimit(const QImage& image)
 {
-    return !image.isNull() && static_cast<qint64>(image.width()) * image.height() * 4
-        <= static_cast<qint64>(PictureLimitMB) * 1024 * 1024;
+    return !image.isNull() && imaging::pictureSizeAllowed(image.size());
 }
 
 bool writeBmp(const QImage& image, const QString& path, QString* error)

@@ -21,12 +21,9 @@ void ShowErrorBox(QWidget* parent, const QString& place, int number, const QStri
 // "RGB(r, g, b)  Hex: #RRGGBB".
 [[nodiscard]] QString colourText(int r, int g, int b);
 
-// Pictures larger than this (in megabytes of pixels) are refused, so a hostile
-// file cannot make the program allocate without bound.
-inline constexpr int PictureLimitMB = 256;
-
-// Reads a picture file; a null image with `error` set when it cannot (missing,
-// truncated, not a picture, too large).
+// Reads a picture file as every program of the suite does (imaging's rule); a
+// null image with `error` set when it cannot (missing, truncated, not a picture,
+// too large, no memory for it).
 [[nodiscard]] QImage readPicture(const QString& path, QString* error);
 // Whether a picture from elsewhere (the clipboard) is within the limit.
 [[nodiscard]] bool withinLimit(const QImage& image);

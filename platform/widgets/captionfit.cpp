@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -14,6 +17,26 @@ int captionWidth(const QLabel* label)
     const QMargins margins = label->contentsMargins();
     // Two pixels beyond the advance: the last glyph's overhang (italic, serif feet).
     return text + margins.left() + margins.right() + 2 * label->margin() + 2;
+}
+
+QRect textBoxRoom(const QLineEdit* box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = box->textMargins();
+    constexpr int kClear = 2;
+    return box->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+        .adjusted(margins.left() + kClear, margins.top(), -margins.right() - kClear, -margins.bottom());
+}
+
+int textBoxWidth(const QLineEdit* box, const QString& text)
+{
+    return QFontMetrics(box->font()).horizontalAdvance(text) + box->width() - textBoxRoom(box).width();
 }
 
 void fitCaption(QLabel* label, QWidget* right)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QRect>
+
 class QLabel;
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace platform {
@@ -16,5 +20,12 @@ void fitCaption(QLabel* label, QWidget* right = nullptr);
 
 // The width a one-line label's text needs, frame and margins included.
 [[nodiscard]] int captionWidth(const QLabel* label);
+
+// Where a one-line text box draws its text, in its own coordinates: inside its
+// frame and text margins, less the two pixels it keeps clear on either side.
+[[nodiscard]] QRect textBoxRoom(const QLineEdit* box);
+
+// The width a one-line text box needs to show `text` whole.
+[[nodiscard]] int textBoxWidth(const QLineEdit* box, const QString& text);
 
 } // namespace platform

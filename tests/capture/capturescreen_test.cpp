@@ -4,6 +4,7 @@
 #include "capture/keyindicators.h"
 #include "capture/mdiform1.h"
 #include "capture/picturebox.h"
+#include "capture/screensettle.h"
 
 #include "tests/capture/capture_testutil.h"
 #include "tests/capture/windowmanager.h"
@@ -17,8 +18,10 @@
 #include <QScreen>
 #include <QSlider>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -186,4 +189,53 @@ TEST_F(CaptureScreen, NeverInItsOwnShotUnderAWindowManager)
     other.waitForFinished(10000);
     openbox->terminate();
     openbox->waitForFinished(10000);
+}
+
+// Under a window manager a window's place has two readings, its decoration's
+// corner and its client area's: a shot that reads one and puts back the other
+// moves the frame by the title bar's height every time.
+TEST_F(CaptureScreen, TheFrameStaysWhereItWasOverManyShotsUnderAWindowManager)
+{
+    std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    const auto stopOpenbox = qScopeGuard([&] {
+        frame.reset();
+        openbox->terminate();
+        openbox->waitForFinished(10000);
+    });
+    MDIForm1& f = startGrabbing();
+    // Where the user sees the frame: its decoration's corner, as the window
+    // manager announces it on the window.
+    const auto shown = [&] { return f.windowHandle() && f.windowHandle()->isExposed(); };
+    const auto outer = [&] {
+        const QMargins decoration = ScreenSettle::decoration(&f);
+        return decoration.isNull() ? QRect() : f.geometry().marginsAdded(decoration);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && outer().isValid(); }, 10000));
+    f.move(200, 140);
+    f.resize(500, 350);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outer().topLeft() == QPoint(200, 140) && f.width() == 500; }, 10000))
+        << "placed at " << outer().x() << ", " << outer().y();
+    const QRect placed = outer();
+    const QRect client = f.geometry();
+    for (int shot = 1; shot <= 6; ++shot) {
+        SCOPED_TRACE(shot);
+        // Capture Screen, and every third shot an area (a click picks one pixel).
+        if (shot % 3 == 0) {
+            f.Toolbar1_ButtonClick("Capture1");
+            frmCaptureRectangle* area = areaWindow();
+            ASSERT_NE(area, nullptr);
+            mouse(area->Picture1, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+            mouse(area->Picture1, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            f.Toolbar1_ButtonClick("Capture2");
+        }
+        ASSERT_TRUE(f.isVisible());
+        // Bounded: a frame that moved never comes back by itself.
+        const bool stayed = QTest::qWaitFor([&] { return shown() && outer() == placed && f.geometry() == client; }, 5000);
+        ASSERT_TRUE(stayed) << "the frame went from " << placed.x() << ", " << placed.y() << " to " << outer().x()
+                            << ", " << outer().y() << " (its client area from " << client.x() << ", " << client.y()
+                            << " to " << f.geometry().x() << ", " << f.geometry().y() << ")";
+    }
 }

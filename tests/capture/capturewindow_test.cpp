@@ -9,11 +9,13 @@
 
 #include "tests/capture/capture_testutil.h"
 #include "tests/picture/cutpictures.h"
+#include "tests/support/captions.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +25,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -197,7 +201,14 @@ TEST_F(CaptureWindow, ActivationPullsAFrameBackFromBeyondTheScreen)
 TEST_F(CaptureWindow, DelayBoxAndSpinner)
 {
     MDIForm1& f = start();
-    f.UpDown1->stepUp();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // A click on the spinner's up arrow.
+    QStyleOptionSpinBox option;
+    option.initFrom(f.UpDown1);
+    option.subControls = QStyle::SC_All;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled;
+    const QRect up = f.UpDown1->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, f.UpDown1);
+    QTest::mouseClick(f.UpDown1, Qt::LeftButton, {}, up.center());
     EXPECT_EQ(f.Text2->text(), "1");
     EXPECT_EQ(f.messageLine(), "Capture Action Start: 1 sec after you click capture button ");
     for (int i = 0; i < 40; ++i)
@@ -209,6 +220,30 @@ TEST_F(CaptureWindow, DelayBoxAndSpinner)
         f.Text2_LostFocus();
         EXPECT_EQ(f.Text2->text(), QString::fromLatin1(shown));
     }
+}
+
+// At the frame's first size the spinner shows its whole number and the message
+// line each of its texts whole, the longest ones included.
+TEST_F(CaptureWindow, SpinnerAndMessageLineShowTheirWholeText)
+{
+    withDefaultPicture(patternPicture(40, 30));
+    MDIForm1& f = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const auto expectWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testenv::cutCaptions(&f, testenv::TextBoxes::Checked), QStringList());
+    };
+    expectWhole("at start");
+    f.UpDown1->setValue(30);
+    expectWhole("the spinner at its largest");
+    f.Toolbar1_ButtonClick("Crop");
+    expectWhole("the crop begins");
+    window().mnuSendMy_Click();
+    EXPECT_EQ(f.messageLine(), "Quarn Paint get data (If don't edit a other picture now)");
+    expectWhole("handed to the picture editor");
+    f.Slider1->setValue(40);
+    expectWhole("a low quality");
 }
 
 TEST_F(CaptureWindow, QualityPreviewFromTheBackupCopy)
@@ -532,6 +567,96 @@ TEST_F(CaptureWindow, OpenKeepsTheOldPictureForBadFiles)
     window().mnuOpen_Click();
     EXPECT_EQ(dialogStart, home.filePath("good.gif"));
     EXPECT_EQ(window().picture(), good);
+}
+
+// Photos of tens of megapixels need more memory than the image reader allows by
+// default; capture opens them as the picture editor does. A picture beyond what
+// the suite holds is refused with a message that says memory is why.
+TEST_F(CaptureWindow, OpenTakesBigPhotosAndSaysWhenMemoryIsTheLimit)
+{
+    start();
+    const QRgb marker = qRgb(0, 200, 40);
+    const auto photo = [&](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(qRgb(90, 120, 200));
+        QPainter(&image).fillRect(width - 16, height - 16, 16, 16, QColor(marker));
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QSize size;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"photo.jpg", {8000, 6000}, "JPEG"},
+        {"photo.png", {8000, 6000}, "PNG"},
+        {"photo.ppm", {8000, 8000}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.filePath(QString::fromLatin1(c.name));
+        if (c.format) {
+            ASSERT_TRUE(photo(c.size.width(), c.size.height()).save(path, c.format, 90));
+        } else {
+            // 192 MB of raw pixels, written a row at a time.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(c.size.width()).arg(c.size.height()).toLatin1());
+            QByteArray row;
+            for (int x = 0; x < c.size.width(); ++x)
+                row.append(x >= c.size.width() - 16 ? QByteArray("\x00\xc8\x28", 3) : QByteArray("\x5a\x78\xc8", 3));
+            for (int y = 0; y < c.size.height(); ++y)
+                ASSERT_EQ(f.write(row), row.size());
+        }
+        nextOpen = CaptureContext::FileChoice{path, 1};
+        window().mnuOpen_Click();
+        const QImage opened = window().picture();
+        ASSERT_EQ(opened.size(), c.size);
+        const QRgb corner = opened.pixel(c.size.width() - 4, c.size.height() - 4);
+        EXPECT_NEAR(qRed(corner), qRed(marker), 8);
+        EXPECT_NEAR(qGreen(corner), qGreen(marker), 8);
+        EXPECT_NEAR(qBlue(corner), qBlue(marker), 8);
+        window().setPicture(QImage());
+        window().make_default_Image();
+    }
+
+    // A header that claims 60000 × 60000 pixels (14 GB of them).
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    window().setPicture(small);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(small.save(&buffer, "PNG"));
+    }
+    // The header chunk (after the 8-byte signature and its length and type) with
+    // the claimed size, and its checksum made to match.
+    const auto put32 = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, 60000);
+    put32(20, 60000);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    const QString huge = home.filePath("huge.png");
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    f.close();
+    testenv::MessageRecorder messages;
+    nextOpen = CaptureContext::FileChoice{huge, 1};
+    window().mnuOpen_Click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(huge));
+    EXPECT_TRUE(messages.shown[0].text.contains("memory")) << messages.shown[0].text.toStdString();
+    EXPECT_EQ(window().picture(), small);
 }
 
 TEST_F(CaptureWindow, CutPicturesAreRefusedByOpenAndByADrop)

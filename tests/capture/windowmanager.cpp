@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QTest>
+#include <QWidget>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,7 +29,10 @@ bool windowManagerRunning()
     const bool set = status == Success && type == XA_WINDOW && count == 1;
     if (data)
         XFree(data);
-    return set;
+    // The check window outlives nothing: a manager that has gone leaves the
+    // property behind, but its hold on the screen's manager selection goes with it.
+    const QByteArray selection = "WM_S" + QByteArray::number(DefaultScreen(display));
+    return set && XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != None;
 }
 
 std::unique_ptr<QProcess> startOpenbox()
@@ -44,7 +48,20 @@ std::unique_ptr<QProcess> startOpenbox()
         return nullptr;
     if (!QTest::qWaitFor([] { return windowManagerRunning(); }, 10000))
         return nullptr;
-    return process;
+    // The manager takes the screen before it has read its configuration, and a
+    // window mapped in between can be lost to it: it is ready once a window of
+    // ours comes back in its decoration.
+    QWidget probe;
+    probe.setWindowTitle(QStringLiteral("window manager probe"));
+    probe.resize(60, 40);
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        probe.show();
+        if (QTest::qWaitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 1000))
+            return process;
+        probe.hide();
+    }
+    return nullptr;
 }
 
 } // namespace capturetest

@@ -9,11 +9,13 @@
 namespace capturetest {
 
 // True when a window manager that follows the desktop conventions has taken the
-// X server (its check window is set on the root window).
+// X server (its check window is set on the root window, and it holds the
+// screen's manager selection).
 bool windowManagerRunning();
 
 // Starts openbox on the tests' X server and waits (bounded) until it manages
-// windows; null when it is not installed or does not come up.
+// windows (a window shown now gets its decoration); null when it is not
+// installed or does not come up.
 std::unique_ptr<QProcess> startOpenbox();
 
 } // namespace capturetest

@@ -8,6 +8,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/windowplacement.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/captions.h"
 
 #include <QCursor>
 #include <QAction>
@@ -161,6 +162,22 @@ TEST_F(ZoomWindow, ScrollBarSetsTextFactorAndMarker)
     EXPECT_EQ(txtZoom()->text(), QStringLiteral("1000%")); // shown whole although typing stops at four
     EXPECT_FLOAT_EQ(w.zoomFactor(), 10.0f);
     EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("Picture1"))->width(), px(167));
+}
+
+// The percent box shows its text whole at every zoom, the widest included, and
+// at the smallest window too.
+TEST_F(ZoomWindow, PercentBoxShowsItsWholeTextAtEveryZoom)
+{
+    frmMain& w = openShown();
+    for (const QSize size : {w.size(), QSize(px(1680), px(1680))}) {
+        w.resize(size);
+        for (const int percent : {25, 100, 200, 999, 1000}) {
+            SCOPED_TRACE(std::to_string(w.width()) + " px, " + std::to_string(percent) + " %");
+            hsbZoom()->setValue(percent);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(testenv::cutCaptions(&w, testenv::TextBoxes::Checked), QStringList());
+        }
+    }
 }
 
 TEST_F(ZoomWindow, SmallestWindowIs1680Twips)

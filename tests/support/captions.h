@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/widgets/captionfit.h"
+
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRect>
@@ -70,11 +74,20 @@ inline void expectCaptionReadable(const QLabel* label)
     }
 }
 
+// What cutCaptions reads besides the captions of buttons and one-line labels:
+// with AllText also the text shown in one-line text boxes and spin boxes, and
+// labels that wrap their text (cut when their lines need more height than they
+// have). Off by default: a box the user types a long address into scrolls it on
+// purpose; a box or a message line that shows what the program sets must show
+// each text whole.
+enum class TextBoxes { Skipped, Checked };
+
 // The captions of a shown window's buttons and labels that are drawn narrower than
 // their text needs, reach past the window's edge or lie under a sibling (each as "name: text"), so a test
 // can list every cut one at once. A tool button that shows only its picture has no
-// caption to cut.
-inline QStringList cutCaptions(const QWidget* window)
+// caption to cut. With TextBoxes::Checked the texts of text boxes, spin boxes and
+// wrapping labels count too (a spin box is named by its own name).
+inline QStringList cutCaptions(const QWidget* window, TextBoxes boxes = TextBoxes::Skipped)
 {
     QStringList cut;
     for (const QWidget* w : window->findChildren<QWidget*>()) {
@@ -82,7 +95,17 @@ inline QStringList cutCaptions(const QWidget* window)
             continue;
         QString text;
         int needed = 0;
-        if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        QString boxName;
+        QRect boxRoom;
+        if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+            if (boxes == TextBoxes::Skipped)
+                continue;
+            text = e->displayText();
+            boxRoom = platform::textBoxRoom(e);
+            needed = e->fontMetrics().horizontalAdvance(text) + (e->width() - boxRoom.width());
+            const auto* spin = qobject_cast<const QAbstractSpinBox*>(e->parentWidget());
+            boxName = spin ? spin->objectName() : e->objectName();
+        } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
             const auto* tool = qobject_cast<const QToolButton*>(w);
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 continue;
@@ -98,7 +121,14 @@ inline QStringList cutCaptions(const QWidget* window)
                 needed = w->sizeHint().width();
             }
         } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
-            text = l->wordWrap() ? QString() : l->text();
+            if (l->wordWrap()) {
+                const int high = l->heightForWidth(l->width());
+                if (boxes == TextBoxes::Checked && !l->text().isEmpty() && high > l->height())
+                    cut << l->objectName() + QStringLiteral(": \"") + l->text()
+                            + QStringLiteral("\" is %1 px high, its lines need %2").arg(l->height()).arg(high);
+                continue;
+            }
+            text = l->text();
             needed = w->sizeHint().width();
         }
         if (text.isEmpty())
@@ -110,11 +140,18 @@ inline QStringList cutCaptions(const QWidget* window)
         // Where the caption's letters are drawn, in the parent's coordinates: a sibling
         // stacked above that covers them hides the caption.
         QString shown = text;
-        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        if (boxRoom.isNull())
+            shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
         const int advance = w->fontMetrics().horizontalAdvance(shown);
         const int height = w->fontMetrics().height();
         QRect letters((w->width() - advance) / 2, (w->height() - height) / 2, advance, height);
-        if (const auto* l = qobject_cast<const QLabel*>(w)) {
+        if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+            const Qt::Alignment align = QStyle::visualAlignment(e->layoutDirection(), e->alignment());
+            letters.moveLeft(align & Qt::AlignRight     ? boxRoom.right() + 1 - advance
+                             : align & Qt::AlignHCenter ? boxRoom.left() + (boxRoom.width() - advance) / 2
+                                                        : boxRoom.left());
+            letters.moveTop(boxRoom.top() + (boxRoom.height() - height) / 2);
+        } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
             const QRect inside = l->contentsRect();
             const Qt::Alignment align = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
             letters.moveLeft(align & Qt::AlignRight     ? inside.right() + 1 - advance
@@ -138,7 +175,8 @@ inline QStringList cutCaptions(const QWidget* window)
                     under = above->objectName();
             }
         }
-        const QString name = w->objectName() + QStringLiteral(": \"") + text + QStringLiteral("\"");
+        const QString name = (boxName.isEmpty() ? w->objectName() : boxName) + QStringLiteral(": \"") + text
+            + QStringLiteral("\"");
         if (w->width() < needed)
             cut << name + QStringLiteral(" is %1 px wide, needs %2").arg(w->width()).arg(needed);
         else if (!window->rect().contains(onWindow))

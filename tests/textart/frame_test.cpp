@@ -17,7 +17,9 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +96,72 @@ TEST_F(GlyphoraFrame, StartUpValues)
     EXPECT_EQ(f.canvasWindow()->size(), QSize(405, 203));
     // A render before any colour choice draws in (0, 64, 128), not the swatch's blue.
     EXPECT_EQ(f.currentSettings().colourText.right(6), QStringLiteral("004080"));
+}
+
+// A handed-over picture larger than the frame, even a maximized one: the frame
+// scrolls to its far corner, and the corner's marker is drawn there.
+TEST_F(GlyphoraFrame, ScrollsToTheCornerOfAPictureLargerThanItself)
+{
+    const QRgb marker = qRgb(0, 200, 40);
+    QImage picture(1280, 1024, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 1024 - 8; y < 1024; ++y)
+        for (int x = 1280 - 8; x < 1280; ++x)
+            picture.setPixel(x, y, marker);
+    ASSERT_TRUE(Module1::writeBmp(picture, tempBmp(), nullptr));
+    MDIForm1& f = open();
+    f.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isMaximized(); }, 5000));
+    ASSERT_EQ(canvas().picture(), picture);
+    auto* area = f.findChild<QMdiArea*>(QStringLiteral("MDIClient"));
+    ASSERT_NE(area, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_LT(area->viewport()->height(), 1024) << "the screen is large enough to show the whole picture";
+    QWidget* picX = f.canvasWindow()->picX();
+    const auto cornerOnFrame = [&] { return picX->mapTo(&f, QPoint(1280 - 4, 1024 - 4)); };
+    const QRect viewport(area->viewport()->mapTo(&f, QPoint(0, 0)), area->viewport()->size());
+    EXPECT_FALSE(viewport.contains(cornerOnFrame()));
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        EXPECT_TRUE(bar->isVisible());
+        bar->setValue(bar->maximum());
+    }
+    QCoreApplication::processEvents();
+    const QPoint corner = cornerOnFrame();
+    ASSERT_TRUE(viewport.contains(corner)) << corner.x() << ", " << corner.y();
+    EXPECT_EQ(f.grab().toImage().pixel(corner), marker);
+}
+
+// A picture the picture editor holds is one Glyphora takes over: more pixels than
+// the image reader allows by default.
+TEST_F(GlyphoraFrame, TakesOverAPictureAsLargeAsTheEditorHolds)
+{
+    // 8200 x 8200 at 24 bits, written row by row: blue, with a red bottom-right pixel.
+    constexpr int side = 8200;
+    constexpr int rowBytes = side * 3;
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(v >> (8 * i)));
+        return out;
+    };
+    QFile f(tempBmp());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BM" + le(54 + quint32(rowBytes) * side, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(side, 4) + le(side, 4)
+            + le(1, 2) + le(24, 2) + le(0, 4) + le(quint32(rowBytes) * side, 4) + le(2835, 4) + le(2835, 4) + le(0, 4)
+            + le(0, 4));
+    QByteArray row;
+    for (int x = 0; x < side; ++x)
+        row.append("\xff\x80\x00", 3);
+    QByteArray bottom = row;
+    bottom.replace(rowBytes - 3, 3, QByteArray("\x00\x00\xff", 3));
+    ASSERT_EQ(f.write(bottom), rowBytes); // rows run bottom up
+    for (int y = 1; y < side; ++y)
+        ASSERT_EQ(f.write(row), rowBytes);
+    f.close();
+    open();
+    ASSERT_EQ(canvas().picture().size(), QSize(side, side));
+    EXPECT_EQ(canvas().picture().pixel(side - 1, side - 1), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas().picture().pixel(0, 0), qRgb(0, 128, 255));
 }
 
 TEST_F(GlyphoraFrame, StartsWithArialOrAnInstalledSansSerifSelected)
