@@ -241,6 +241,34 @@ void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
 BENCHMARK(BM_SaveRealisticAfterAnEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The window's Save: an edit (not timed), then the page read whole (the window looks for
+// media links in it) and saved.
+void BM_SaveRealisticAsTheWindowDoes(benchmark::State& state)
+{
+    const QString page = fixture().realistic.at(state.range(0));
+    platform::DhtmlEdit edit;
+    waitFor(&edit, &platform::DhtmlEdit::DocumentComplete);
+    if (!edit.LoadDocument(page).ok() || !waitFor(&edit, &platform::DhtmlEdit::DocumentComplete))
+        state.SkipWithError("the control did not open the page");
+    const QString out = fixture().dir.filePath(QStringLiteral("saved-window.html"));
+    int part = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        part = part % 500 + 1;
+        QEventLoop loop;
+        edit.view()->page()->runJavaScript(
+            QStringLiteral("document.querySelector('#part%1 p').firstChild.data += ' edited';").arg(part),
+            QWebEngineScript::ApplicationWorld, [&loop](const QVariant&) { loop.quit(); });
+        loop.exec();
+        state.ResumeTiming();
+        platform::DhtmlResult read;
+        if (edit.DocumentHTML(&read).isEmpty() || !read.ok() || !edit.SaveDocument(out).ok())
+            state.SkipWithError("the control did not save");
+    }
+}
+BENCHMARK(BM_SaveRealisticAsTheWindowDoes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_SaveRealisticWithXmllint(benchmark::State& state)
 {
     saveWithXmllint(state, fixture().realistic.at(state.range(0)));

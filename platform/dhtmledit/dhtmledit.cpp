@@ -618,6 +618,10 @@ bool DhtmlEdit::assembleParts(const QVariantList& parts, QString* text)
     for (const QVariant& part : parts)
         size += part.typeId() == QMetaType::QString ? part.toString().size() : 0;
     text->reserve(size + size / 2);
+    // The page numbers each text it sends once and keeps only what this save holds in
+    // mind as held: so do we.
+    QHash<qint64, QString> held;
+    held.reserve(parts.size());
     for (const QVariant& part : parts) {
         if (part.typeId() == QMetaType::QString) {
             text->append(part.toString());
@@ -626,19 +630,22 @@ bool DhtmlEdit::assembleParts(const QVariantList& parts, QString* text)
             if (piece.size() != 2)
                 return false;
             const QString pieceText = piece.at(1).toString();
-            pieces_.insert(piece.at(0).toLongLong(), pieceText);
+            held.insert(piece.at(0).toLongLong(), pieceText);
             text->append(pieceText);
         } else {
-            const auto held = pieces_.constFind(part.toLongLong());
-            if (held == pieces_.cend())
+            const qint64 id = part.toLongLong();
+            const auto found = pieces_.constFind(id);
+            if (found == pieces_.cend())
                 return false;
-            text->append(*held);
+            held.insert(id, *found);
+            text->append(*found);
         }
     }
+    pieces_ = std::move(held);
     return true;
 }
 
-TextEncoding DhtmlEdit::encodingFor(const QString& html) const
+PageEncoding DhtmlEdit::encodingFor(const QString& html) const
 {
     return PageText::encodingToWrite(html, encoding_, declaredAtLoad_);
 }

@@ -320,8 +320,8 @@ private:
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::optional<TextEncoding> declaredAtLoad_; // the charset the file declared when read
     qsizetype keptLetters_ = 0;                   // letters the page held when it was built
-    // The parts of the page's text the last saves brought over, by the page's numbers,
-    // for the page of generation pieceGeneration_.
+    // The texts of the body's elements the last save brought over, by the numbers the
+    // page gave them (one number, one text), for the page of generation pieceGeneration_.
     QHash<qint64, QString> pieces_;
     int pieceGeneration_ = -1;
     bool assembleParts(const QVariantList& parts, QString* text);

@@ -40,6 +40,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -223,6 +224,219 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("5"), QStringLiteral("6")));
     editor->CmdOK_Click();
     EXPECT_TRUE(read(kept).contains("caf\xE9 \x80 6")) << read(kept).toStdString();
+}
+
+// The page as the engine serialises it whole, none of it kept from an earlier save.
+QString plainPage(DhtmlEditControl* control)
+{
+    return realpage::evaluate(control, QStringLiteral("window.__dhtml.serializePlain()")).toString();
+}
+
+// Types `word` on the keyboard at the page's selection and waits until the page holds it
+// (and so every key sent before it).
+void typeIntoPage(DhtmlEditControl* control, const QString& word)
+{
+    QTest::keyClicks(control->edit()->view()->focusProxy(), word);
+    QSignalSpy changed(control, &EditControl::DisplayChanged);
+    while (!plainPage(control).contains(word))
+        ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page: " << word.toStdString();
+}
+
+// The author's sequence: type, save, type again, save; Bold, a link, the source editor's
+// Update Code and Save As between. Every file holds every edit made before its save, with
+// the page read whole (the code views) between edits and saves.
+TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString blog = write(QStringLiteral("blog.html"),
+                               "<html><head><title>Blog</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
+                               "<p id=\"p\">First post here.</p>\n</body></html>\n");
+    open(blog);
+    const auto clickTitle = [this] {
+        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.getElementById('h')"
+                                                         ".getBoundingClientRect();return [r.left+4,r.top+r.height/2];})()"))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        const qreal zoom = control->edit()->view()->page()->zoomFactor();
+        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+    };
+    const auto caretAtEndOf = [this](const QString& selector) {
+        evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
+                                "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
+                                "s.addRange(r);})()")
+                     .arg(selector));
+    };
+    const auto saved = [this](const QString& path) { return QString::fromUtf8(read(path)); };
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+
+    typeIntoPage(control, QStringLiteral(" EDITED"));
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("My blog EDITED</h1>"))) << saved(blog).toStdString();
+
+    // The code views read the page whole before the next Save.
+    form->CopyHTML_Click();
+    typeIntoPage(control, QStringLiteral(" AGAIN"));
+    form->HTMLSource_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("My blog EDITED AGAIN</h1>"))) << saved(blog).toStdString();
+    EXPECT_EQ(saved(blog), plainPage(control));
+    EXPECT_FALSE(control->IsDirty().value);
+
+    // Bold and a link, each saved after a read.
+    select(QStringLiteral("#p"), 0, 5);
+    form->Toolbar1_ButtonClick(QStringLiteral("Bold"));
+    form->CopyHTML_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("<b>First</b> post here.")));
+    evaluate(QStringLiteral("(function(){var t=document.getElementById('p').lastChild,at=t.data.indexOf('post'),"
+                            "r=document.createRange();r.setStart(t,at);r.setEnd(t,at+4);var s=getSelection();"
+                            "s.removeAllRanges();s.addRange(r);})()"));
+    ASSERT_FALSE(control->ExecCommand(5016, EditControl::kDontPrompt, QStringLiteral("http://127.0.0.1/a.html"))
+                     .error.failed());
+    form->CopyHTML_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("<a href=\"http://127.0.0.1/a.html\">post</a>")))
+        << saved(blog).toStdString();
+    EXPECT_EQ(saved(blog), plainPage(control));
+
+    // The source editor's Update Code writes the page and opens it again; what is typed
+    // after it is in the next save.
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    {
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("here."), QStringLiteral("there.")));
+        editor->CmdOK_Click();
+        while (!plainPage(control).contains(QStringLiteral("there.")))
+            ASSERT_TRUE(complete.wait(kWait));
+    }
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("there.")));
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" THIRD"));
+    form->HTMLSource_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("EDITED AGAIN THIRD</h1>"))) << saved(blog).toStdString();
+
+    // Save As gets the page as it is now, and later saves go on there.
+    typeIntoPage(control, QStringLiteral(" FOURTH"));
+    form->CopyHTML_Click();
+    const QString copy = dir.filePath(QStringLiteral("copy.html"));
+    saveAnswers = {copy};
+    const QString before = plainPage(control);
+    {
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        item(QStringLiteral("FileSaveAs"))->trigger();
+        ASSERT_TRUE(saveAnswers.isEmpty());
+        EXPECT_EQ(saved(copy), before);
+        while (control->CurrentDocumentPath().value != QFileInfo(copy).absoluteFilePath() || !complete.count())
+            ASSERT_TRUE(complete.wait(kWait));
+    }
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" FIFTH"));
+    form->CopyHTML_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(copy).contains(QStringLiteral("THIRD FOURTH FIFTH</h1>"))) << saved(copy).toStdString();
+    EXPECT_EQ(saved(copy), plainPage(control));
+    EXPECT_FALSE(control->IsDirty().value);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
+// Update Code), reads (Send Source, View HTML Source, the page map, the code pane's Edit
+// Object) and saves (Save, Save As), drawn at random: every file written is the engine's
+// plain serialisation of the page at that moment.
+TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QByteArray page = "<html><head><title>Run</title></head><body>\n<h1 id=\"h\">Heading caf\xC3\xA9</h1>\n";
+    for (int i = 0; i < 10; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
+    page += "<ul><li>one</li><li>two</li></ul>\n</body></html>\n";
+    QString current = write(QStringLiteral("run.html"), page);
+    open(current);
+    const auto focusPage = [this] {
+        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.body.firstElementChild"
+                                                         ".getBoundingClientRect();return [r.left+4,r.top+r.height/2];})()"))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        const qreal zoom = control->edit()->view()->page()->zoomFactor();
+        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+    };
+    const auto selectSomewhere = [this](quint32 which, quint32 at, quint32 length) {
+        evaluate(QStringLiteral("(function(a,b,c){var w=document.createTreeWalker(document.body,4),ts=[];"
+                                "for(var n=w.nextNode();n;n=w.nextNode())"
+                                "if(/\\S/.test(n.data)&&n.parentNode.closest('h1,h2,p,li,div'))ts.push(n);"
+                                "if(!ts.length)return;var t=ts[a%ts.length],x=b%(t.data.length+1),"
+                                "y=Math.min(t.data.length,x+c);var r=document.createRange();r.setStart(t,x);r.setEnd(t,y);"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})(%1,%2,%3)")
+                     .arg(which)
+                     .arg(at)
+                     .arg(length));
+        // A command's answer carries the state the selection left.
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+    };
+    const QStringList formats = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
+                                 QStringLiteral("Center"), QStringLiteral("Indent")};
+    focusPage();
+    std::mt19937 random(61u);
+    int saves = 0;
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const quint32 kind = random() % 9;
+        if (kind <= 1) {
+            selectSomewhere(random(), random(), 0);
+            const quint32 extra = random() % 4;
+            if (extra == 0)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Return);
+            else if (extra == 1)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Backspace);
+            typeIntoPage(control, QStringLiteral("t%1x").arg(step));
+        } else if (kind == 2) {
+            selectSomewhere(random(), random(), 1 + random() % 6);
+            form->Toolbar1_ButtonClick(formats.at(int(random() % formats.size())));
+        } else if (kind == 3) {
+            // The code pane: Edit Object reads the element at the selection; Update Code
+            // puts the pane's text in its place.
+            selectSomewhere(random(), random(), 1 + random() % 4);
+            form->nmuEditObj2_Click();
+            if (random() % 2) {
+                form->setCodePaneText(QStringLiteral("<span>pane %1</span>").arg(step));
+                form->CmdUpdate_Click();
+            }
+        } else if (kind == 4) {
+            switch (random() % 3) {
+            case 0: form->CopyHTML_Click(); break;
+            case 1: form->HTMLSource_Click(); break;
+            default:
+                form->Command6_Click();
+                form->closePageMap();
+                break;
+            }
+        } else if (kind <= 7) {
+            item(QStringLiteral("FileSave"))->trigger();
+            ++saves;
+            ASSERT_EQ(QString::fromUtf8(read(current)), plainPage(control)) << "save " << saves;
+        } else {
+            const QString next = dir.filePath(QStringLiteral("run%1.html").arg(step));
+            saveAnswers = {next};
+            const QString now = plainPage(control);
+            QSignalSpy complete(control, &EditControl::DocumentComplete);
+            item(QStringLiteral("FileSaveAs"))->trigger();
+            ++saves;
+            ASSERT_EQ(QString::fromUtf8(read(next)), now) << "save as " << saves;
+            current = next;
+            while (control->CurrentDocumentPath().value != QFileInfo(next).absoluteFilePath() || !complete.count())
+                ASSERT_TRUE(complete.wait(kWait));
+            focusPage();
+        }
+    }
+    EXPECT_GT(saves, 15);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
 struct InsertRow {
