@@ -76,12 +76,12 @@ EditControl::Error DhtmlEditControl::MarkClean()
     return errorOf(edit_->setDocumentHTML(html));
 }
 
-platform::TextEncoding DhtmlEditControl::DocumentEncoding() const
+platform::PageEncoding DhtmlEditControl::DocumentEncoding() const
 {
     return edit_->documentEncoding();
 }
 
-platform::TextEncoding DhtmlEditControl::EncodingFor(const QString& html) const
+platform::PageEncoding DhtmlEditControl::EncodingFor(const QString& html) const
 {
     return edit_->encodingFor(html);
 }

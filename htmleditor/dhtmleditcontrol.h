@@ -23,8 +23,8 @@ public:
     Error SetDocumentHTML(const QString& html) override;
     Error SaveDocument(const QString& path) override;
     Error MarkClean() override;
-    [[nodiscard]] platform::TextEncoding DocumentEncoding() const override;
-    [[nodiscard]] platform::TextEncoding EncodingFor(const QString& html) const override;
+    [[nodiscard]] platform::PageEncoding DocumentEncoding() const override;
+    [[nodiscard]] platform::PageEncoding EncodingFor(const QString& html) const override;
     [[nodiscard]] Result<qsizetype> LostTextLetters() override;
     [[nodiscard]] Result<QString> CurrentDocumentPath() override;
     [[nodiscard]] Result<QString> DocumentTitle() override;

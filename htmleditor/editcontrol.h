@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include <QObject>
 #include <QPoint>
@@ -69,11 +70,11 @@ public:
     // is clean.
     virtual Error MarkClean() = 0;
     // The encoding the page is written in (that of its file; UTF-8 for a new page).
-    [[nodiscard]] virtual platform::TextEncoding DocumentEncoding() const = 0;
+    [[nodiscard]] virtual platform::PageEncoding DocumentEncoding() const = 0;
     // The encoding to write `html`, this page's text, in: the page's own, unless the text
     // now declares another charset than the file did (then the declared one, so that the
     // declaration stays true).
-    [[nodiscard]] virtual platform::TextEncoding EncodingFor(const QString& /*html*/) const { return DocumentEncoding(); }
+    [[nodiscard]] virtual platform::PageEncoding EncodingFor(const QString& /*html*/) const { return DocumentEncoding(); }
     // How many letters and digits of the page's text as read the control could not keep
     // (0 when it kept them all); a control that cannot tell fails as not supported.
     [[nodiscard]] virtual Result<qsizetype> LostTextLetters() { return {0, unsupported()}; }

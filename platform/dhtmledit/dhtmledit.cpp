@@ -593,7 +593,7 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
     if (!info.absoluteDir().exists())
         return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
     QString error;
-    const TextEncoding encoding = encodingFor(html);
+    const PageEncoding encoding = encodingFor(html);
     if (!TextFile::writeBytes(path, PageText::encode(html, encoding), &error))
         return failure(DhtmlError::AccessDenied, error);
     path_ = info.absoluteFilePath();

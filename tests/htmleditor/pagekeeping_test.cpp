@@ -26,6 +26,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -207,7 +210,7 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
 
     const htmleditor::TidyPassResult tidied = htmleditor::TidyPass::run(control->DocumentHTML().value, config, {});
     ASSERT_TRUE(tidied.hasOutput);
-    const std::optional<platform::TextEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
+    const std::optional<platform::PageEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
     ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
     ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
 
@@ -437,6 +440,104 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
     }
     EXPECT_GT(saves, 15);
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Runs the system's iconv over `bytes`; nothing when it refuses them.
+std::optional<QByteArray> iconv(const QByteArray& bytes, const QString& from, const QString& to)
+{
+    QProcess process;
+    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), from, QStringLiteral("-t"), to});
+    if (!process.waitForStarted(kWait))
+        return std::nullopt;
+    process.write(bytes);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kWait) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// Numeric character references made the characters they stand for.
+QString resolved(const QString& text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#([0-9]+);"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const char32_t code = m.captured(1).toUInt();
+        out += QString::fromUcs4(&code, 1);
+        at = m.capturedEnd();
+    }
+    return out + text.mid(at);
+}
+
+struct CharsetRow {
+    const char* charset; // as the page declares it, and as iconv reads it
+    const char* native;  // letters of the charset (UTF-8), in the page and typed
+    const char* typed;   // how " café £5 Ž" is written: the charset's own letters or references
+};
+
+// Pages declaring an 8-bit charset: the design view shows their letters, and what is typed
+// is saved in that charset (a character it lacks as a reference), as iconv reads it back.
+TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const CharsetRow rows[] = {
+        {"windows-1251", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", " caf&#233; &#163;5 &#381;"},
+        {"ISO-8859-2", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85", " caf\xC3\xA9 &#163;5 \xC5\xBD"},
+        {"KOI8-R", "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C", " caf&#233; &#163;5 &#381;"},
+        {"KOI8-U", "\xD0\x87\xD0\xB6\xD0\xB0\xD0\xBA", " caf&#233; &#163;5 &#381;"},
+        {"windows-1250", "P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", " caf\xC3\xA9 &#163;5 \xC5\xBD"},
+        {"ISO-8859-5", "\xD0\xA9\xD1\x83\xD0\xBA\xD0\xB0", " caf&#233; &#163;5 &#381;"},
+        {"ISO-8859-7", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1", " caf&#233; \xC2\xA3" "5 &#381;"},
+        {"ISO-8859-15", "\xC5\x92uvre \xE2\x82\xAC", " caf\xC3\xA9 \xC2\xA3" "5 \xC5\xBD"},
+        {"windows-1257", "\xC4\x84\xC5\xBEuolas", " caf\xC3\xA9 \xC2\xA3" "5 \xC5\xBD"},
+        {"IBM866", "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB1\xD0\xB0", " caf&#233; &#163;5 &#381;"},
+    };
+    for (const CharsetRow& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QString charset = QString::fromLatin1(row.charset);
+        const QString native = QString::fromUtf8(row.native);
+        const QByteArray utf8 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+                                QByteArray(row.charset) + "\"><title>T</title></head><body>\n<p id=\"p\">" +
+                                QByteArray(row.native) + "</p>\n</body></html>\n";
+        const std::optional<QByteArray> bytes = iconv(utf8, QStringLiteral("UTF-8"), charset);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = write(QStringLiteral("charset.html"), *bytes);
+        open(path);
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(), native);
+
+        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.getElementById('p')"
+                                                         ".getBoundingClientRect();return [r.left+2,r.top+r.height/2];})()"))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        const qreal zoom = control->edit()->view()->page()->zoomFactor();
+        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()"));
+        // Typed as a keyboard of the page's language types: through the input method.
+        const QString typed = QStringLiteral(" caf\u00E9 \u00A35 \u017D ") + native;
+        QInputMethodEvent input;
+        input.setCommitString(typed);
+        QCoreApplication::sendEvent(control->edit()->view()->focusProxy(), &input);
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (!plainPage(control).contains(typed))
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = iconv(saved, charset, QStringLiteral("UTF-8"));
+        ASSERT_TRUE(back.has_value()) << "the saved file is not " << row.charset << ": " << saved.toStdString();
+        const QString text = QString::fromUtf8(*back);
+        EXPECT_TRUE(text.contains(QStringLiteral("<p id=\"p\">") + native + QString::fromUtf8(row.typed) +
+                                  QStringLiteral(" ") + native + QStringLiteral("</p>")))
+            << text.toStdString();
+        EXPECT_EQ(resolved(text), plainPage(control));
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
 }
 
 struct InsertRow {
