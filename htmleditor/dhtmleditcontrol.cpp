@@ -56,9 +56,9 @@ EditControl::Error DhtmlEditControl::SetDocumentHTML(const QString& html)
     return errorOf(edit_->setDocumentHTML(html));
 }
 
-EditControl::Error DhtmlEditControl::SaveDocument(const QString& path)
+EditControl::Error DhtmlEditControl::SaveDocument(const QString& path, const TextFilter& filter)
 {
-    return errorOf(edit_->SaveDocument(path));
+    return errorOf(edit_->SaveDocument(path, filter));
 }
 
 EditControl::Error DhtmlEditControl::PrintDocument(QPrinter& printer, std::function<void(bool ok)> finished)

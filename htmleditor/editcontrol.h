@@ -64,8 +64,10 @@ public:
     // Replaces the page; its path stays. DocumentComplete follows.
     virtual Error SetDocumentHTML(const QString& html) = 0;
     // Writes the page to `path` in the encoding its file was read in, whole or
-    // not at all; on success `path` is current and the page clean.
-    virtual Error SaveDocument(const QString& path) = 0;
+    // not at all; on success `path` is current and the page clean. `filter`, when
+    // given, makes the text written from the page's text.
+    using TextFilter = std::function<QString(const QString&)>;
+    virtual Error SaveDocument(const QString& path, const TextFilter& filter = {}) = 0;
     // After the page's owner wrote the page to its current path itself: the page
     // is clean.
     virtual Error MarkClean() = 0;

@@ -555,7 +555,7 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
     return lineEnd_ == QLatin1String("\n") ? html : PageText::withLineEnds(html, lineEnd_);
 }
 
-DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
+DhtmlResult DhtmlEdit::SaveDocument(const QString& path, const std::function<QString(const QString&)>& filter)
 {
     if (path.isEmpty())
         return failure(DhtmlError::InvalidArgument, QStringLiteral("no path given"));
@@ -588,7 +588,9 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
         pieceGeneration_ = -1;
         text.clear();
     }
-    const QString html = lineEnd_ == QLatin1String("\n") ? text : PageText::withLineEnds(text, lineEnd_);
+    QString html = lineEnd_ == QLatin1String("\n") ? text : PageText::withLineEnds(text, lineEnd_);
+    if (filter)
+        html = filter(html);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));

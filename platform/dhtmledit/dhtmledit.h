@@ -160,8 +160,9 @@ public:
     // view shows (and SaveDocument then refuses to write).
     DhtmlResult LoadDocument(const QString& path);
     // Writes the page's HTML to `path` in the encoding its file was read in, whole or not at
-    // all; the page is then clean and `path` current.
-    DhtmlResult SaveDocument(const QString& path);
+    // all; the page is then clean and `path` current. `filter`, when given, makes the text
+    // written from the page's HTML.
+    DhtmlResult SaveDocument(const QString& path, const std::function<QString(const QString&)>& filter = {});
     // An empty page without a path.
     DhtmlResult NewDocument();
 

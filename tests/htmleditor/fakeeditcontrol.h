@@ -117,14 +117,14 @@ public:
         complete();
         return {};
     }
-    Error SaveDocument(const QString& file) override
+    Error SaveDocument(const QString& file, const TextFilter& filter = {}) override
     {
         if (dead)
             return deadError();
         if (saveFailure.failed())
             return saveFailure;
         QString error;
-        if (!platform::TextFile::writeBytes(file, PageFile::encode(html, encoding), &error))
+        if (!platform::TextFile::writeBytes(file, PageFile::encode(filter ? filter(html) : html, encoding), &error))
             return {70, error};
         path = file;
         dirty = false;

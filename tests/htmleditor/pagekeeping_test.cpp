@@ -5,6 +5,8 @@
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/insertsnippets.h"
 #include "htmleditor/mainform.h"
+#include "htmleditor/pagefile.h"
+#include "editorutils/medialinks.h"
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
@@ -346,6 +348,27 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     EXPECT_EQ(saved(copy), plainPage(control));
     EXPECT_FALSE(control->IsDirty().value);
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+
+    // A page with media is edited as a swap page with its media names marked: Save asks
+    // for the page's own name and writes the page as it is, without the marker.
+    const QString media = write(QStringLiteral("media.html"),
+                                "<html><head><title>M</title></head><body>\n<h1 id=\"h\">Clip</h1>\n"
+                                "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n");
+    QString path = media;
+    form->DHTMLLoad2(path);
+    ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(media)).absoluteFilePath());
+    ASSERT_TRUE(plainPage(control).contains(QStringLiteral("Clip")));
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" TYPED"));
+    ASSERT_TRUE(plainPage(control).contains(QString::fromUtf16(Declares::kMediaMarker)));
+    const QString withMarker = plainPage(control);
+    saveAnswers = {media};
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    EXPECT_EQ(saved(media), Declares::UnmaskMediaLinks(withMarker));
+    EXPECT_TRUE(saved(media).contains(QStringLiteral("Clip TYPED</h1>\n<p><embed src=\"tune.mid\"></p>")))
+        << saved(media).toStdString();
 }
 
 // A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
