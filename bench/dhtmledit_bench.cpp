@@ -3,6 +3,8 @@
 // saving it (the page's HTML written to a file).
 #include "platform/dhtmledit/dhtmledit.h"
 
+#include "editorutils/medialinks.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -241,8 +243,8 @@ void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
 BENCHMARK(BM_SaveRealisticAfterAnEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The window's Save: an edit (not timed), then the page read whole (the window looks for
-// media links in it) and saved.
+// The window's Save: an edit (not timed), then the page saved with the media marker
+// taken out; and, for comparison, the same after a whole read of the page (a code view).
 void BM_SaveRealisticAsTheWindowDoes(benchmark::State& state)
 {
     const QString page = fixture().realistic.at(state.range(0));
@@ -262,11 +264,13 @@ void BM_SaveRealisticAsTheWindowDoes(benchmark::State& state)
         loop.exec();
         state.ResumeTiming();
         platform::DhtmlResult read;
-        if (edit.DocumentHTML(&read).isEmpty() || !read.ok() || !edit.SaveDocument(out).ok())
+        if (state.range(1) && (edit.DocumentHTML(&read).isEmpty() || !read.ok()))
+            state.SkipWithError("the control did not give the page");
+        if (!edit.SaveDocument(out, &Declares::UnmaskMediaLinks).ok())
             state.SkipWithError("the control did not save");
     }
 }
-BENCHMARK(BM_SaveRealisticAsTheWindowDoes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_SaveRealisticAsTheWindowDoes)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SaveRealisticWithXmllint(benchmark::State& state)
