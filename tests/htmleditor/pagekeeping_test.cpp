@@ -144,6 +144,19 @@ protected:
         ASSERT_FALSE(clicked.isEmpty());
     }
 
+    // Clicks near the left end of the element `selector`, half way down, so that the page
+    // has the keyboard.
+    void clickInto(const QString& selector)
+    {
+        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.querySelector('%1')"
+                                                         ".getBoundingClientRect();return [r.left+3,r.top+r.height/2];})()")
+                                              .arg(selector))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        const qreal zoom = control->edit()->view()->page()->zoomFactor();
+        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+    }
+
     // Clicks retried until the page took one may still be on their way: the state is
     // waited for.
     void waitForTag(const QString& tag)
@@ -258,14 +271,7 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
                                "<html><head><title>Blog</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
                                "<p id=\"p\">First post here.</p>\n</body></html>\n");
     open(blog);
-    const auto clickTitle = [this] {
-        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.getElementById('h')"
-                                                         ".getBoundingClientRect();return [r.left+4,r.top+r.height/2];})()"))
-                                     .toList();
-        ASSERT_EQ(box.size(), 2);
-        const qreal zoom = control->edit()->view()->page()->zoomFactor();
-        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
-    };
+    const auto clickTitle = [this] { clickInto(QStringLiteral("#h")); };
     const auto caretAtEndOf = [this](const QString& selector) {
         evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
                                 "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
@@ -385,14 +391,7 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
     page += "<ul><li>one</li><li>two</li></ul>\n</body></html>\n";
     QString current = write(QStringLiteral("run.html"), page);
     open(current);
-    const auto focusPage = [this] {
-        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.body.firstElementChild"
-                                                         ".getBoundingClientRect();return [r.left+4,r.top+r.height/2];})()"))
-                                     .toList();
-        ASSERT_EQ(box.size(), 2);
-        const qreal zoom = control->edit()->view()->page()->zoomFactor();
-        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
-    };
+    const auto focusPage = [this] { clickInto(QStringLiteral("body > *")); };
     const auto selectSomewhere = [this](quint32 which, quint32 at, quint32 length) {
         evaluate(QStringLiteral("(function(a,b,c){var w=document.createTreeWalker(document.body,4),ts=[];"
                                 "for(var n=w.nextNode();n;n=w.nextNode())"
@@ -532,12 +531,7 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
         open(path);
         EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(), native);
 
-        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.getElementById('p')"
-                                                         ".getBoundingClientRect();return [r.left+2,r.top+r.height/2];})()"))
-                                     .toList();
-        ASSERT_EQ(box.size(), 2);
-        const qreal zoom = control->edit()->view()->page()->zoomFactor();
-        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+        clickInto(QStringLiteral("#p"));
         evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
                                 "document.getElementById('p'));r.collapse(false);var s=getSelection();"
                                 "s.removeAllRanges();s.addRange(r);})()"));
