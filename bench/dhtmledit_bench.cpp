@@ -3,6 +3,8 @@
 // saving it (the page's HTML written to a file).
 #include "platform/dhtmledit/dhtmledit.h"
 
+#include "editorutils/medialinks.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -214,16 +216,17 @@ void BM_SaveRealisticFromControl(benchmark::State& state)
 BENCHMARK(BM_SaveRealisticFromControl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same after an edit before each save (a word changed in one part of the page), the
-// edit itself not timed.
-void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
+// Saves of a realistic page (0 UTF-8, 1 Windows-1252), each after an edit (a word changed
+// in one part of the page) that is not timed.
+template <typename Save>
+void saveAfterEdits(benchmark::State& state, const QString& name, Save save)
 {
     const QString page = fixture().realistic.at(state.range(0));
     platform::DhtmlEdit edit;
     waitFor(&edit, &platform::DhtmlEdit::DocumentComplete);
     if (!edit.LoadDocument(page).ok() || !waitFor(&edit, &platform::DhtmlEdit::DocumentComplete))
         state.SkipWithError("the control did not open the page");
-    const QString out = fixture().dir.filePath(QStringLiteral("saved-edited.html"));
+    const QString out = fixture().dir.filePath(name);
     int part = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -234,11 +237,32 @@ void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
             QWebEngineScript::ApplicationWorld, [&loop](const QVariant&) { loop.quit(); });
         loop.exec();
         state.ResumeTiming();
-        if (!edit.SaveDocument(out).ok())
+        if (!save(edit, out))
             state.SkipWithError("the control did not save");
     }
 }
+
+void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
+{
+    saveAfterEdits(state, QStringLiteral("saved-edited.html"),
+                   [](platform::DhtmlEdit& edit, const QString& out) { return edit.SaveDocument(out).ok(); });
+}
 BENCHMARK(BM_SaveRealisticAfterAnEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The window's Save: the page saved with the media marker taken out; and, for comparison
+// (second argument 1), the same after a whole read of the page, as a code view makes.
+void BM_SaveRealisticAsTheWindowDoes(benchmark::State& state)
+{
+    const bool read = state.range(1) != 0;
+    saveAfterEdits(state, QStringLiteral("saved-window.html"), [read](platform::DhtmlEdit& edit, const QString& out) {
+        platform::DhtmlResult r;
+        if (read && (edit.DocumentHTML(&r).isEmpty() || !r.ok()))
+            return false;
+        return edit.SaveDocument(out, &Declares::UnmaskMediaLinks).ok();
+    });
+}
+BENCHMARK(BM_SaveRealisticAsTheWindowDoes)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SaveRealisticWithXmllint(benchmark::State& state)

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)PageText::check(bytes);
 
     // A page saved unchanged is the file it was read from.
-    TextEncoding encoding;
+    platform::PageEncoding encoding;
     const QString text = PageText::decode(bytes, &encoding);
     if (PageText::encode(text, encoding) != bytes)
         __builtin_trap();

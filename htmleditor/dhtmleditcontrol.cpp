@@ -56,9 +56,9 @@ EditControl::Error DhtmlEditControl::SetDocumentHTML(const QString& html)
     return errorOf(edit_->setDocumentHTML(html));
 }
 
-EditControl::Error DhtmlEditControl::SaveDocument(const QString& path)
+EditControl::Error DhtmlEditControl::SaveDocument(const QString& path, const TextFilter& filter)
 {
-    return errorOf(edit_->SaveDocument(path));
+    return errorOf(edit_->SaveDocument(path, filter));
 }
 
 EditControl::Error DhtmlEditControl::PrintDocument(QPrinter& printer, std::function<void(bool ok)> finished)
@@ -76,12 +76,12 @@ EditControl::Error DhtmlEditControl::MarkClean()
     return errorOf(edit_->setDocumentHTML(html));
 }
 
-platform::TextEncoding DhtmlEditControl::DocumentEncoding() const
+platform::PageEncoding DhtmlEditControl::DocumentEncoding() const
 {
     return edit_->documentEncoding();
 }
 
-platform::TextEncoding DhtmlEditControl::EncodingFor(const QString& html) const
+platform::PageEncoding DhtmlEditControl::EncodingFor(const QString& html) const
 {
     return edit_->encodingFor(html);
 }

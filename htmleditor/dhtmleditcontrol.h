@@ -21,10 +21,10 @@ public:
     Error NewDocument() override;
     [[nodiscard]] Result<QString> DocumentHTML() override;
     Error SetDocumentHTML(const QString& html) override;
-    Error SaveDocument(const QString& path) override;
+    Error SaveDocument(const QString& path, const TextFilter& filter = {}) override;
     Error MarkClean() override;
-    [[nodiscard]] platform::TextEncoding DocumentEncoding() const override;
-    [[nodiscard]] platform::TextEncoding EncodingFor(const QString& html) const override;
+    [[nodiscard]] platform::PageEncoding DocumentEncoding() const override;
+    [[nodiscard]] platform::PageEncoding EncodingFor(const QString& html) const override;
     [[nodiscard]] Result<qsizetype> LostTextLetters() override;
     [[nodiscard]] Result<QString> CurrentDocumentPath() override;
     [[nodiscard]] Result<QString> DocumentTitle() override;

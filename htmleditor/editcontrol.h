@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include <QObject>
 #include <QPoint>
@@ -63,17 +64,19 @@ public:
     // Replaces the page; its path stays. DocumentComplete follows.
     virtual Error SetDocumentHTML(const QString& html) = 0;
     // Writes the page to `path` in the encoding its file was read in, whole or
-    // not at all; on success `path` is current and the page clean.
-    virtual Error SaveDocument(const QString& path) = 0;
+    // not at all; on success `path` is current and the page clean. `filter`, when
+    // given, makes the text written from the page's text.
+    using TextFilter = std::function<QString(const QString&)>;
+    virtual Error SaveDocument(const QString& path, const TextFilter& filter = {}) = 0;
     // After the page's owner wrote the page to its current path itself: the page
     // is clean.
     virtual Error MarkClean() = 0;
     // The encoding the page is written in (that of its file; UTF-8 for a new page).
-    [[nodiscard]] virtual platform::TextEncoding DocumentEncoding() const = 0;
+    [[nodiscard]] virtual platform::PageEncoding DocumentEncoding() const = 0;
     // The encoding to write `html`, this page's text, in: the page's own, unless the text
     // now declares another charset than the file did (then the declared one, so that the
     // declaration stays true).
-    [[nodiscard]] virtual platform::TextEncoding EncodingFor(const QString& /*html*/) const { return DocumentEncoding(); }
+    [[nodiscard]] virtual platform::PageEncoding EncodingFor(const QString& /*html*/) const { return DocumentEncoding(); }
     // How many letters and digits of the page's text as read the control could not keep
     // (0 when it kept them all); a control that cannot tell fails as not supported.
     [[nodiscard]] virtual Result<qsizetype> LostTextLetters() { return {0, unsupported()}; }

@@ -906,28 +906,13 @@ bool MainForm::refuseSourceOnlyPage(const QString& title)
 
 bool MainForm::writePage(const QString& path, const QString& title)
 {
-    const EditControl::Result<QString> html = control_->DocumentHTML();
-    if (!html.ok()) {
-        showError(title, html.error.description);
+    // The control writes its own page, once, in the page's encoding, with the media
+    // marker taken out.
+    const EditControl::Error saved = control_->SaveDocument(path, &Declares::UnmaskMediaLinks);
+    if (saved.failed()) {
+        showError(title, saved.description);
         return false;
     }
-    const QString page = Declares::UnmaskMediaLinks(html.value);
-    if (page == html.value) {
-        // No marker: the control writes its own page, once, in the page's encoding.
-        const EditControl::Error saved = control_->SaveDocument(path);
-        if (saved.failed()) {
-            showError(title, saved.description);
-            return false;
-        }
-        return true;
-    }
-    QString error;
-    if (!platform::TextFile::writeBytes(path, PageFile::encode(page, control_->EncodingFor(page)), &error)) {
-        showError(title, error);
-        return false;
-    }
-    if (path == currentPath())
-        (void)control_->MarkClean();
     return true;
 }
 

@@ -61,7 +61,7 @@ struct RichTxtBox {
     QString Text;
     QString Tag;
     QByteArray bytes;
-    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    platform::PageEncoding encoding;
 };
 
 // Lumbrae's start-up window: the page in its editing control, the menus,

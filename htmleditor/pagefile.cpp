@@ -75,7 +75,7 @@ Failure checkText(const QByteArray& bytes, const QString& text)
     return {};
 }
 
-QByteArray encode(const QString& text, platform::TextEncoding encoding)
+QByteArray encode(const QString& text, const platform::PageEncoding& encoding)
 {
     return platform::PageText::encode(text, encoding);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/textfile.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,7 +39,7 @@ struct Failure {
 struct Page {
     QByteArray bytes;
     QString text;
-    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    platform::PageEncoding encoding;
     Failure refusal;
 };
 
@@ -54,7 +55,7 @@ bool read(const QString& path, Page& page, Failure& failure);
 
 // The page text in `encoding` (with its byte-order mark); a character the
 // encoding cannot hold becomes a character reference "&#N;".
-[[nodiscard]] QByteArray encode(const QString& text, platform::TextEncoding encoding);
+[[nodiscard]] QByteArray encode(const QString& text, const platform::PageEncoding& encoding);
 
 // The swap page beside `path`: "~" goes into the file name only, before every
 // ".htm" of it, or before its last extension when it has no ".htm"

@@ -555,7 +555,7 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
     return lineEnd_ == QLatin1String("\n") ? html : PageText::withLineEnds(html, lineEnd_);
 }
 
-DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
+DhtmlResult DhtmlEdit::SaveDocument(const QString& path, const std::function<QString(const QString&)>& filter)
 {
     if (path.isEmpty())
         return failure(DhtmlError::InvalidArgument, QStringLiteral("no path given"));
@@ -588,12 +588,14 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path)
         pieceGeneration_ = -1;
         text.clear();
     }
-    const QString html = lineEnd_ == QLatin1String("\n") ? text : PageText::withLineEnds(text, lineEnd_);
+    QString html = lineEnd_ == QLatin1String("\n") ? text : PageText::withLineEnds(text, lineEnd_);
+    if (filter)
+        html = filter(html);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
     QString error;
-    const TextEncoding encoding = encodingFor(html);
+    const PageEncoding encoding = encodingFor(html);
     if (!TextFile::writeBytes(path, PageText::encode(html, encoding), &error))
         return failure(DhtmlError::AccessDenied, error);
     path_ = info.absoluteFilePath();
@@ -618,6 +620,10 @@ bool DhtmlEdit::assembleParts(const QVariantList& parts, QString* text)
     for (const QVariant& part : parts)
         size += part.typeId() == QMetaType::QString ? part.toString().size() : 0;
     text->reserve(size + size / 2);
+    // The page numbers each text it sends once and keeps only what this save holds in
+    // mind as held: so do we.
+    QHash<qint64, QString> held;
+    held.reserve(parts.size());
     for (const QVariant& part : parts) {
         if (part.typeId() == QMetaType::QString) {
             text->append(part.toString());
@@ -626,19 +632,22 @@ bool DhtmlEdit::assembleParts(const QVariantList& parts, QString* text)
             if (piece.size() != 2)
                 return false;
             const QString pieceText = piece.at(1).toString();
-            pieces_.insert(piece.at(0).toLongLong(), pieceText);
+            held.insert(piece.at(0).toLongLong(), pieceText);
             text->append(pieceText);
         } else {
-            const auto held = pieces_.constFind(part.toLongLong());
-            if (held == pieces_.cend())
+            const qint64 id = part.toLongLong();
+            const auto found = pieces_.constFind(id);
+            if (found == pieces_.cend())
                 return false;
-            text->append(*held);
+            held.insert(id, *found);
+            text->append(*found);
         }
     }
+    pieces_ = std::move(held);
     return true;
 }
 
-TextEncoding DhtmlEdit::encodingFor(const QString& html) const
+PageEncoding DhtmlEdit::encodingFor(const QString& html) const
 {
     return PageText::encodingToWrite(html, encoding_, declaredAtLoad_);
 }

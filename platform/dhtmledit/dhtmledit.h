@@ -160,8 +160,9 @@ public:
     // view shows (and SaveDocument then refuses to write).
     DhtmlResult LoadDocument(const QString& path);
     // Writes the page's HTML to `path` in the encoding its file was read in, whole or not at
-    // all; the page is then clean and `path` current.
-    DhtmlResult SaveDocument(const QString& path);
+    // all; the page is then clean and `path` current. `filter`, when given, makes the text
+    // written from the page's HTML.
+    DhtmlResult SaveDocument(const QString& path, const std::function<QString(const QString&)>& filter = {});
     // An empty page without a path.
     DhtmlResult NewDocument();
 
@@ -249,10 +250,10 @@ public:
     DhtmlResult WriteBodyAttribute(const QString& name, const QString& value);
 
     // The encoding the page is written in: its file's, UTF-8 for a new page.
-    TextEncoding documentEncoding() const { return encoding_; }
+    PageEncoding documentEncoding() const { return encoding_; }
     // The encoding to write `html`, this page's text, in: the page's own, unless `html`
     // declares another charset than the page did when read (then the declared one).
-    TextEncoding encodingFor(const QString& html) const;
+    PageEncoding encodingFor(const QString& html) const;
 
     // How many letters and digits of the text the page was made from the engine did not
     // keep when it read it (a quote left open swallows the rest of a page): 0 when it kept
@@ -317,11 +318,11 @@ private:
     QByteArray servedRaw_;  // a file browse view shows as it is
     QString servedMime_;
     PageText::Verdict verdict_ = PageText::Verdict::Text;
-    TextEncoding encoding_ = TextEncoding::Utf8;
-    std::optional<TextEncoding> declaredAtLoad_; // the charset the file declared when read
+    PageEncoding encoding_;
+    std::optional<PageEncoding> declaredAtLoad_; // the charset the file declared when read
     qsizetype keptLetters_ = 0;                   // letters the page held when it was built
-    // The parts of the page's text the last saves brought over, by the page's numbers,
-    // for the page of generation pieceGeneration_.
+    // The texts of the body's elements the last save brought over, by the numbers the
+    // page gave them (one number, one text), for the page of generation pieceGeneration_.
     QHash<qint64, QString> pieces_;
     int pieceGeneration_ = -1;
     bool assembleParts(const QVariantList& parts, QString* text);

@@ -850,10 +850,21 @@ inline constexpr char kDhtmlScript[] = R"JS(
     return count;
   }
   function serialize() { return withParserLineFeeds(serializeAsIs); }
+  // The page's text made whole by the engine's serialiser, none of it kept from before:
+  // what the kept parts below must always add up to.
+  function serializePlain() {
+    return withParserLineFeeds(function () {
+      var out = [], nodes = document.childNodes;
+      for (var i = 0; i < nodes.length; i++)
+        out.push(nodes[i].nodeType === 1 ? outerHTMLOf(nodes[i]) : serializeNode(nodes[i]));
+      return out.join('');
+    });
+  }
   // The engine's serialiser is what makes saving a large page slow: the text of each
   // element of the body is kept from one serialisation to the next and made again only
-  // when a change reached into it.
-  var pieces = new Map();
+  // when a change reached into it. Each text made gets a number of its own, never given
+  // to another text, so that a number always stands for the same text.
+  var pieces = new Map(), nextPieceId = 1;
   function forget(records) {
     for (var i = 0; i < records.length; i++) {
       var m = records[i];
@@ -880,8 +891,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var t = el.cloneNode(false).outerHTML;
     return t.substring(0, t.length - el.localName.length - 3);
   }
-  // The root's text in parts: texts, and the body's elements by `piece` (the text itself
-  // unless told otherwise).
+  // The root's text in parts: texts, and the body's elements by `piece` (given the kept
+  // text and its number; the text itself unless told otherwise).
   function rootParts(root, out, piece) {
     var body = document.body;
     if (!body || body.parentNode !== root || root.namespaceURI !== 'http://www.w3.org/1999/xhtml') {
@@ -894,9 +905,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
       out.push(startTag(body));
       for (var b = body.firstChild; b; b = b.nextSibling) {
         if (b.nodeType !== 1) { out.push(nodeText(b)); continue; }
-        var t = pieces.get(b), fresh = t === undefined;
-        if (fresh) { t = outerHTMLOf(b); pieces.set(b, t); }
-        out.push(piece ? piece(b, t, fresh) : t);
+        var p = pieces.get(b);
+        if (p === undefined) { p = { text: outerHTMLOf(b), id: nextPieceId++ }; pieces.set(b, p); }
+        out.push(piece ? piece(p) : p.text);
       }
       out.push('</' + body.localName + '>');
     }
@@ -907,27 +918,27 @@ inline constexpr char kDhtmlScript[] = R"JS(
     rootParts(root, out, null);
     return out.join('');
   }
-  // A save takes the page's text in parts, so that the parts the program already holds
-  // from the last save are not sent again: a body element it holds goes as its number,
-  // another as its number and text.
-  var pieceIds = new WeakMap(), nextPieceId = 1, sentPieces = new Set();
+  // A save takes the page's text in parts, so that the texts the program already holds
+  // from the last save are not sent again: a text it holds goes as its number, another as
+  // its number and text. The program keeps the texts of the last save only; `known` says
+  // it holds them.
+  var sentPieces = new Set();
   function saveParts(known) {
-    if (!known) sentPieces = new Set();
-    return withParserLineFeeds(function () {
+    var held = known ? sentPieces : new Set(), sent = new Set();
+    var parts = withParserLineFeeds(function () {
       var out = [], nodes = document.childNodes;
       for (var i = 0; i < nodes.length; i++) {
         var n = nodes[i];
         if (n.nodeType !== 1) { out.push(serializeNode(n)); continue; }
-        rootParts(n, out, function (el, text, fresh) {
-          var id = pieceIds.get(el);
-          if (id === undefined) { id = nextPieceId++; pieceIds.set(el, id); }
-          if (!fresh && sentPieces.has(id)) return id;
-          sentPieces.add(id);
-          return [id, text];
+        rootParts(n, out, function (p) {
+          sent.add(p.id);
+          return held.has(p.id) ? p.id : [p.id, p.text];
         });
       }
       return out;
     });
+    sentPieces = sent;
+    return parts;
   }
   function serializeAsIs() {
     var out = [], nodes = document.childNodes;
@@ -1050,6 +1061,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     setModes: function (m) { setModes(m); return snapshot(); },
     snapshot: snapshot,
     serialize: serialize,
+    serializePlain: serializePlain,
     saveSelection: saveSelection,
     recordChange: recordChange,
     clean: function () { observer.takeRecords(); dirty = false; return snapshot(); },

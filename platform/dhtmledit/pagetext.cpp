@@ -1,13 +1,161 @@
 #include "platform/dhtmledit/pagetext.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+
+#include <array>
+#include <memory>
+
 namespace platform::PageText {
+
+namespace {
+
+// A declaration belongs in the page's head: the start of the page is enough, and a save
+// of a large page does not read it all over.
+constexpr qsizetype kDeclarationWindow = 64 * 1024;
+
+// A single-byte charset as the toolkit reads it: the character of each byte (U+FFFD for a
+// byte without one of its own), and the byte of each character.
+struct ByteTable {
+    std::array<char16_t, 256> unit{};
+    std::array<qint16, 128> low{}; // the byte of each character below 0x80; -1 for none
+    QHash<char16_t, char> bytes;   // the byte of every other character
+};
+
+std::shared_ptr<const ByteTable> makeTable(const QByteArray& name)
+{
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    QStringDecoder whole(name.constData(), QStringDecoder::Flag::Stateless);
+    if (!whole.isValid())
+        return nullptr;
+    const QString text = whole.decode(all);
+    // One character for every byte, read alone as in a run: no byte starts a sequence.
+    if (text.size() != 256)
+        return nullptr;
+    auto table = std::make_shared<ByteTable>();
+    table->low.fill(-1);
+    int high = 0;
+    for (int i = 0; i < 256; ++i) {
+        QStringDecoder alone(name.constData(), QStringDecoder::Flag::Stateless);
+        const QString one = alone.decode(QByteArrayView(all).sliced(i, 1));
+        const char16_t unit = text.at(i).unicode();
+        if (one.size() != 1 || one.at(0).unicode() != unit)
+            return nullptr;
+        // Markup is ASCII and is looked for in the bytes: the charset must read it as such
+        // (some code pages swap control characters around, which markup never holds).
+        const bool markup = (i >= 0x20 && i < 0x7F) || i == '\t' || i == '\n' || i == '\r';
+        if (markup && unit != char16_t(i))
+            return nullptr;
+        // A byte without a character, or with one another byte has already, could not be
+        // written back as it was read.
+        if (unit == 0xFFFD || QChar::isSurrogate(unit) || table->bytes.contains(unit)
+            || (unit < 0x80 && table->low[unit] >= 0)) {
+            table->unit[i] = 0xFFFD;
+            continue;
+        }
+        table->unit[i] = unit;
+        if (unit < 0x80)
+            table->low[unit] = qint16(i);
+        else
+            table->bytes.insert(unit, char(i));
+        if (i >= 0x80)
+            ++high;
+    }
+    // A charset that gives the upper half no characters (UTF-8 read a byte at a time,
+    // ASCII-only encodings) is no 8-bit charset.
+    if (high < 64)
+        return nullptr;
+    return table;
+}
+
+// The table of charset `name`, made once; null for a name the toolkit does not know as a
+// single-byte charset.
+const ByteTable* tableFor(const QByteArray& name)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, std::shared_ptr<const ByteTable>> tables;
+    const QMutexLocker lock(&mutex);
+    auto it = tables.find(name);
+    if (it == tables.end())
+        it = tables.insert(name, makeTable(name));
+    return it->get();
+}
+
+// The name browsers read a charset label by, where it differs from what the label names
+// on its own: browsers read ISO-8859-9 as Windows-1254, ISO-8859-11 and TIS-620 as
+// Windows-874, and the logical Hebrew label as ISO-8859-8.
+QByteArray browsersCharset(const QByteArray& label)
+{
+    static const QHash<QByteArray, QByteArray> names = [] {
+        QHash<QByteArray, QByteArray> map;
+        for (const char* l : {"iso-8859-9", "iso8859-9", "iso88599", "iso_8859-9", "iso_8859-9:1989", "iso-ir-148",
+                              "l5", "latin5", "csisolatin5", "cp1254", "x-cp1254"})
+            map.insert(l, "windows-1254");
+        for (const char* l : {"iso-8859-11", "iso8859-11", "iso885911", "tis-620", "dos-874"})
+            map.insert(l, "windows-874");
+        for (const char* l : {"iso-8859-8-i", "csiso88598i", "logical"})
+            map.insert(l, "iso-8859-8");
+        return map;
+    }();
+    return names.value(label, label);
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool startsWithMark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+QString reference(char32_t code)
+{
+    return QStringLiteral("&#%1;").arg(quint32(code));
+}
+
+// `html` in the single-byte charset of `table` (all but ASCII as references without one).
+QByteArray encodeSingleByte(const QString& html, const ByteTable* table)
+{
+    QByteArray out;
+    out.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const char16_t unit = html.at(i).unicode();
+        if (unit < 0x80 && (!table || table->low[unit] >= 0)) {
+            out += table ? char(table->low[unit]) : char(unit);
+            continue;
+        }
+        if (table && unit >= 0x80) {
+            const auto byte = table->bytes.constFind(unit);
+            if (byte != table->bytes.cend()) {
+                out += *byte;
+                continue;
+            }
+        }
+        char32_t code = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < html.size() && html.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(unit, html.at(++i).unicode());
+        out += reference(code).toLatin1();
+    }
+    return out;
+}
+
+} // namespace
 
 Verdict check(const QByteArray& bytes)
 {
     // The markers are ASCII, so looking at the bytes finds them in every encoding read
     // except UTF-16, whose pages are decoded first (their NULs are half characters).
     QByteArray text = bytes;
-    TextEncoding encoding = TextEncoding::Utf8;
+    PageEncoding encoding;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const QString decoded = decode(bytes, &encoding);
         if (encoding != TextEncoding::Windows1252)
@@ -24,9 +172,47 @@ Verdict check(const QByteArray& bytes)
     return Verdict::Text;
 }
 
-QString decode(const QByteArray& bytes, TextEncoding* encoding)
+QString decode(const QByteArray& bytes, PageEncoding* encoding)
 {
-    return TextFile::decodeKeepingBytes(bytes, encoding);
+    TextEncoding kind = TextEncoding::Utf8;
+    QString text = TextFile::decodeKeepingBytes(bytes, &kind);
+    PageEncoding found(kind);
+    if (!startsWithMark(bytes) && (kind == TextEncoding::Utf8 || kind == TextEncoding::Windows1252)) {
+        const bool ascii = isAscii(bytes);
+        // Bytes that are UTF-8 beyond ASCII are UTF-8 whatever the page says; in ASCII the
+        // text is the same in every charset, and the declared one takes what is typed.
+        if (ascii || kind == TextEncoding::Windows1252) {
+            const std::optional<PageEncoding> declared =
+                declaredEncoding(QString::fromLatin1(bytes.left(kDeclarationWindow)));
+            if (declared && !declared->charset.isEmpty()) {
+                if (std::optional<QString> read = decodeSingleByte(bytes, declared->charset)) {
+                    text = std::move(*read);
+                    found = *declared;
+                }
+            } else if (declared && ascii) {
+                found = *declared;
+            }
+        }
+    }
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
+std::optional<QString> decodeSingleByte(const QByteArray& bytes, const QByteArray& name)
+{
+    const ByteTable* table = tableFor(name);
+    if (!table)
+        return std::nullopt;
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char16_t unit = table->unit[uchar(bytes.at(i))];
+        if (unit == 0xFFFD)
+            return std::nullopt;
+        out[i] = QChar(unit);
+    }
+    return text;
 }
 
 QString lineEndOf(const QString& text)
@@ -75,8 +261,11 @@ QString withLineEnds(const QString& text, const QString& end)
     return out;
 }
 
-QByteArray encode(const QString& html, TextEncoding encoding)
+QByteArray encode(const QString& html, const PageEncoding& page)
 {
+    if (!page.charset.isEmpty())
+        return encodeSingleByte(html, tableFor(page.charset));
+    const TextEncoding encoding = page.kind;
     if (auto whole = TextFile::encodeAs(html, encoding))
         return *whole;
     // Only a single-byte encoding lacks characters: write those as references.
@@ -93,7 +282,7 @@ QByteArray encode(const QString& html, TextEncoding encoding)
         if (code < 0x80 || (code >= 0xA0 && code <= 0xFF) || TextFile::encodeAs(piece, encoding))
             escaped += piece;
         else
-            escaped += QStringLiteral("&#%1;").arg(quint32(code));
+            escaped += reference(code);
         i += width - 1;
     }
     return TextFile::encodeAs(escaped, encoding).value_or(escaped.toUtf8());
@@ -141,11 +330,9 @@ qsizetype tagEnd(QStringView text, qsizetype at)
 
 } // namespace
 
-std::optional<TextEncoding> declaredEncoding(const QString& html)
+std::optional<PageEncoding> declaredEncoding(const QString& html)
 {
-    // A declaration belongs in the page's head: the start of the page is enough, and a
-    // save of a large page does not read it all over.
-    const QStringView text = QStringView(html).left(64 * 1024);
+    const QStringView text = QStringView(html).left(kDeclarationWindow);
     for (qsizetype at = text.indexOf(QLatin1String("<meta"), 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(QLatin1String("<meta"), at + 5, Qt::CaseInsensitive)) {
         const QStringView tag = text.mid(at, tagEnd(text, at) - at);
@@ -173,19 +360,23 @@ std::optional<TextEncoding> declaredEncoding(const QString& html)
             if (name == QLatin1String(western))
                 return TextEncoding::Windows1252;
         }
+        const QByteArray label = browsersCharset(name.toLatin1());
+        if (label == "windows-1252")
+            return TextEncoding::Windows1252;
+        if (!label.isEmpty() && tableFor(label))
+            return PageEncoding::singleByte(label);
         return std::nullopt;
     }
     return std::nullopt;
 }
 
-TextEncoding encodingToWrite(const QString& html, TextEncoding readIn, std::optional<TextEncoding> declaredWhenRead)
+PageEncoding encodingToWrite(const QString& html, const PageEncoding& readIn,
+                             const std::optional<PageEncoding>& declaredWhenRead)
 {
-    const std::optional<TextEncoding> declared = declaredEncoding(html);
-    if (!declared || declared == declaredWhenRead)
+    const std::optional<PageEncoding> declared = declaredEncoding(html);
+    if (!declared || declared == declaredWhenRead || *declared == readIn)
         return readIn;
-    if (*declared == TextEncoding::Utf8 && (readIn == TextEncoding::Utf8 || readIn == TextEncoding::Utf8Bom))
-        return readIn;
-    if (*declared == TextEncoding::Windows1252 && readIn == TextEncoding::Windows1252)
+    if (*declared == TextEncoding::Utf8 && readIn == TextEncoding::Utf8Bom)
         return readIn;
     return *declared;
 }

@@ -7,6 +7,29 @@
 
 #include <optional>
 
+namespace platform {
+
+// The encoding a page is read and written in: one of the suite's text encodings, or a
+// single-byte charset the page declares, by its name as the toolkit knows it (Cyrillic,
+// Central European, Greek, KOI8-R and the like). A page in Windows-1252 is `kind`
+// Windows1252 without a charset name.
+struct PageEncoding {
+    TextEncoding kind = TextEncoding::Utf8;
+    QByteArray charset; // lower case; empty unless a single-byte charset other than Windows-1252
+
+    PageEncoding() = default;
+    PageEncoding(TextEncoding encoding) : kind(encoding) {} // NOLINT: an encoding of its own kind
+    static PageEncoding singleByte(const QByteArray& name)
+    {
+        PageEncoding e(TextEncoding::Windows1252);
+        e.charset = name;
+        return e;
+    }
+    friend bool operator==(const PageEncoding&, const PageEncoding&) = default;
+};
+
+} // namespace platform
+
 namespace platform::PageText {
 
 // Pages larger than this are not read at all.
@@ -20,9 +43,13 @@ enum class Verdict { Text, NotText, ServerScript };
 [[nodiscard]] Verdict check(const QByteArray& bytes);
 
 // The text of a page file and the encoding to write it back in, so that writing the text
-// unchanged gives the same bytes: a file whose byte-order mark promises more than its
-// bytes keep (broken UTF-8 or UTF-16) is read as Windows-1252, like any other non-UTF-8.
-[[nodiscard]] QString decode(const QByteArray& bytes, TextEncoding* encoding);
+// unchanged gives the same bytes. A byte-order mark decides; otherwise bytes that are
+// UTF-8 (and more than ASCII) are UTF-8; a page in ASCII, or not in UTF-8, that declares
+// a single-byte charset is read in it when that charset has a character for every byte
+// of the file (else, and without a declaration, a page not in UTF-8 is Windows-1252). A
+// file whose byte-order mark promises more than its bytes keep (broken UTF-8 or UTF-16)
+// is read as Windows-1252.
+[[nodiscard]] QString decode(const QByteArray& bytes, PageEncoding* encoding);
 
 // The line end a text uses ("\r\n", "\r" or "\n"): the first one found; "\n" without any.
 [[nodiscard]] QString lineEndOf(const QString& text);
@@ -31,19 +58,25 @@ enum class Verdict { Text, NotText, ServerScript };
 
 // The page's HTML in `encoding` (its byte-order mark included); a character the encoding
 // cannot hold becomes a decimal character reference.
-[[nodiscard]] QByteArray encode(const QString& html, TextEncoding encoding);
+[[nodiscard]] QByteArray encode(const QString& html, const PageEncoding& encoding);
 
 // The encoding a page's charset declaration names (the first "charset=" of a meta tag):
-// UTF-8, or Windows-1252 for the names browsers read as it; nothing without a
-// declaration or for another encoding.
-[[nodiscard]] std::optional<TextEncoding> declaredEncoding(const QString& html);
+// UTF-8; Windows-1252 for the names browsers read as it; a single-byte charset the
+// toolkit knows, under the name browsers read it by (ISO-8859-9 is read as Windows-1254);
+// nothing without a declaration or for another encoding (multi-byte ones included).
+[[nodiscard]] std::optional<PageEncoding> declaredEncoding(const QString& html);
+
+// The characters of single-byte charset `name` (as declaredEncoding gives it) for the
+// bytes of `bytes`; nothing when the toolkit does not know the charset as one of single
+// bytes that reads ASCII as ASCII, or when a byte has no character of its own in it.
+[[nodiscard]] std::optional<QString> decodeSingleByte(const QByteArray& bytes, const QByteArray& name);
 
 // The encoding to write `html` in: the one its file was read in (`readIn`), unless the
 // page now declares another one than it did when read (`declaredWhenRead`), as a page
 // cleaned by a tool that rewrites the declaration does; then the declared one, so that
 // the declaration stays true.
-[[nodiscard]] TextEncoding encodingToWrite(const QString& html, TextEncoding readIn,
-                                           std::optional<TextEncoding> declaredWhenRead);
+[[nodiscard]] PageEncoding encodingToWrite(const QString& html, const PageEncoding& readIn,
+                                           const std::optional<PageEncoding>& declaredWhenRead);
 
 // How many ASCII letters and digits of a page's text a reader sees, read the lenient
 // way: a tag ends at its first ">" unless a quoted value holds it, and a quote that runs

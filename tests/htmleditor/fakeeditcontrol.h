@@ -67,7 +67,7 @@ public:
     bool borders = false;
     bool details = false;
     bool useDiv = false;
-    platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    platform::PageEncoding encoding;
 
     QWidget* widget() override { return view_; }
 
@@ -117,14 +117,14 @@ public:
         complete();
         return {};
     }
-    Error SaveDocument(const QString& file) override
+    Error SaveDocument(const QString& file, const TextFilter& filter = {}) override
     {
         if (dead)
             return deadError();
         if (saveFailure.failed())
             return saveFailure;
         QString error;
-        if (!platform::TextFile::writeBytes(file, PageFile::encode(html, encoding), &error))
+        if (!platform::TextFile::writeBytes(file, PageFile::encode(filter ? filter(html) : html, encoding), &error))
             return {70, error};
         path = file;
         dirty = false;
@@ -137,7 +137,7 @@ public:
         dirty = false;
         return {};
     }
-    platform::TextEncoding DocumentEncoding() const override { return encoding; }
+    platform::PageEncoding DocumentEncoding() const override { return encoding; }
     Result<QString> CurrentDocumentPath() override { return {path, {}}; }
     Result<QString> DocumentTitle() override { return dead ? Result<QString>{{}, deadError()} : Result<QString>{}; }
     Result<bool> IsDirty() override

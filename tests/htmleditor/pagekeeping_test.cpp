@@ -5,6 +5,8 @@
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/insertsnippets.h"
 #include "htmleditor/mainform.h"
+#include "htmleditor/pagefile.h"
+#include "editorutils/medialinks.h"
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
@@ -26,6 +28,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -40,6 +45,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -138,6 +144,19 @@ protected:
         ASSERT_FALSE(clicked.isEmpty());
     }
 
+    // Clicks near the left end of the element `selector`, half way down, so that the page
+    // has the keyboard.
+    void clickInto(const QString& selector)
+    {
+        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.querySelector('%1')"
+                                                         ".getBoundingClientRect();return [r.left+3,r.top+r.height/2];})()")
+                                              .arg(selector))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        const qreal zoom = control->edit()->view()->page()->zoomFactor();
+        clickAt(QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+    }
+
     // Clicks retried until the page took one may still be on their way: the state is
     // waited for.
     void waitForTag(const QString& tag)
@@ -206,7 +225,7 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
 
     const htmleditor::TidyPassResult tidied = htmleditor::TidyPass::run(control->DocumentHTML().value, config, {});
     ASSERT_TRUE(tidied.hasOutput);
-    const std::optional<platform::TextEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
+    const std::optional<platform::PageEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
     ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
     ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
 
@@ -223,6 +242,319 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("5"), QStringLiteral("6")));
     editor->CmdOK_Click();
     EXPECT_TRUE(read(kept).contains("caf\xE9 \x80 6")) << read(kept).toStdString();
+}
+
+// The page as the engine serialises it whole, none of it kept from an earlier save.
+QString plainPage(DhtmlEditControl* control)
+{
+    return realpage::evaluate(control, QStringLiteral("window.__dhtml.serializePlain()")).toString();
+}
+
+// Types `word` on the keyboard at the page's selection and waits until the page holds it
+// (and so every key sent before it).
+void typeIntoPage(DhtmlEditControl* control, const QString& word)
+{
+    QTest::keyClicks(control->edit()->view()->focusProxy(), word);
+    QSignalSpy changed(control, &EditControl::DisplayChanged);
+    while (!plainPage(control).contains(word))
+        ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page: " << word.toStdString();
+}
+
+// The author's sequence: type, save, type again, save; Bold, a link, the source editor's
+// Update Code and Save As between. Every file holds every edit made before its save, with
+// the page read whole (the code views) between edits and saves.
+TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString blog = write(QStringLiteral("blog.html"),
+                               "<html><head><title>Blog</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
+                               "<p id=\"p\">First post here.</p>\n</body></html>\n");
+    open(blog);
+    const auto clickTitle = [this] { clickInto(QStringLiteral("#h")); };
+    const auto caretAtEndOf = [this](const QString& selector) {
+        evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
+                                "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
+                                "s.addRange(r);})()")
+                     .arg(selector));
+    };
+    const auto saved = [this](const QString& path) { return QString::fromUtf8(read(path)); };
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+
+    typeIntoPage(control, QStringLiteral(" EDITED"));
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("My blog EDITED</h1>"))) << saved(blog).toStdString();
+
+    // The code views read the page whole before the next Save.
+    form->CopyHTML_Click();
+    typeIntoPage(control, QStringLiteral(" AGAIN"));
+    form->HTMLSource_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("My blog EDITED AGAIN</h1>"))) << saved(blog).toStdString();
+    EXPECT_EQ(saved(blog), plainPage(control));
+    EXPECT_FALSE(control->IsDirty().value);
+
+    // Bold and a link, each saved after a read.
+    select(QStringLiteral("#p"), 0, 5);
+    form->Toolbar1_ButtonClick(QStringLiteral("Bold"));
+    form->CopyHTML_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("<b>First</b> post here.")));
+    evaluate(QStringLiteral("(function(){var t=document.getElementById('p').lastChild,at=t.data.indexOf('post'),"
+                            "r=document.createRange();r.setStart(t,at);r.setEnd(t,at+4);var s=getSelection();"
+                            "s.removeAllRanges();s.addRange(r);})()"));
+    ASSERT_FALSE(control->ExecCommand(5016, EditControl::kDontPrompt, QStringLiteral("http://127.0.0.1/a.html"))
+                     .error.failed());
+    form->CopyHTML_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("<a href=\"http://127.0.0.1/a.html\">post</a>")))
+        << saved(blog).toStdString();
+    EXPECT_EQ(saved(blog), plainPage(control));
+
+    // The source editor's Update Code writes the page and opens it again; what is typed
+    // after it is in the next save.
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    {
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("here."), QStringLiteral("there.")));
+        editor->CmdOK_Click();
+        while (!plainPage(control).contains(QStringLiteral("there.")))
+            ASSERT_TRUE(complete.wait(kWait));
+    }
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("there.")));
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" THIRD"));
+    form->HTMLSource_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(blog).contains(QStringLiteral("EDITED AGAIN THIRD</h1>"))) << saved(blog).toStdString();
+
+    // Save As gets the page as it is now, and later saves go on there.
+    typeIntoPage(control, QStringLiteral(" FOURTH"));
+    form->CopyHTML_Click();
+    const QString copy = dir.filePath(QStringLiteral("copy.html"));
+    saveAnswers = {copy};
+    const QString before = plainPage(control);
+    {
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        item(QStringLiteral("FileSaveAs"))->trigger();
+        ASSERT_TRUE(saveAnswers.isEmpty());
+        EXPECT_EQ(saved(copy), before);
+        while (control->CurrentDocumentPath().value != QFileInfo(copy).absoluteFilePath() || !complete.count())
+            ASSERT_TRUE(complete.wait(kWait));
+    }
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" FIFTH"));
+    form->CopyHTML_Click();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saved(copy).contains(QStringLiteral("THIRD FOURTH FIFTH</h1>"))) << saved(copy).toStdString();
+    EXPECT_EQ(saved(copy), plainPage(control));
+    EXPECT_FALSE(control->IsDirty().value);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+
+    // A page with media is edited as a swap page with its media names marked: Save asks
+    // for the page's own name and writes the page as it is, without the marker.
+    const QString media = write(QStringLiteral("media.html"),
+                                "<html><head><title>M</title></head><body>\n<h1 id=\"h\">Clip</h1>\n"
+                                "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n");
+    QString path = media;
+    form->DHTMLLoad2(path);
+    ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(media)).absoluteFilePath());
+    ASSERT_TRUE(plainPage(control).contains(QStringLiteral("Clip")));
+    clickTitle();
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" TYPED"));
+    ASSERT_TRUE(plainPage(control).contains(QString::fromUtf16(Declares::kMediaMarker)));
+    const QString withMarker = plainPage(control);
+    saveAnswers = {media};
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    EXPECT_EQ(saved(media), Declares::UnmaskMediaLinks(withMarker));
+    EXPECT_TRUE(saved(media).contains(QStringLiteral("Clip TYPED</h1>\n<p><embed src=\"tune.mid\"></p>")))
+        << saved(media).toStdString();
+}
+
+// A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
+// Update Code), reads (Send Source, View HTML Source, the page map, the code pane's Edit
+// Object) and saves (Save, Save As), drawn at random: every file written is the engine's
+// plain serialisation of the page at that moment.
+TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QByteArray page = "<html><head><title>Run</title></head><body>\n<h1 id=\"h\">Heading caf\xC3\xA9</h1>\n";
+    for (int i = 0; i < 10; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
+    page += "<ul><li>one</li><li>two</li></ul>\n</body></html>\n";
+    QString current = write(QStringLiteral("run.html"), page);
+    open(current);
+    const auto focusPage = [this] { clickInto(QStringLiteral("body > *")); };
+    const auto selectSomewhere = [this](quint32 which, quint32 at, quint32 length) {
+        evaluate(QStringLiteral("(function(a,b,c){var w=document.createTreeWalker(document.body,4),ts=[];"
+                                "for(var n=w.nextNode();n;n=w.nextNode())"
+                                "if(/\\S/.test(n.data)&&n.parentNode.closest('h1,h2,p,li,div'))ts.push(n);"
+                                "if(!ts.length)return;var t=ts[a%ts.length],x=b%(t.data.length+1),"
+                                "y=Math.min(t.data.length,x+c);var r=document.createRange();r.setStart(t,x);r.setEnd(t,y);"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})(%1,%2,%3)")
+                     .arg(which)
+                     .arg(at)
+                     .arg(length));
+        // A command's answer carries the state the selection left.
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+    };
+    const QStringList formats = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
+                                 QStringLiteral("Center"), QStringLiteral("Indent")};
+    focusPage();
+    std::mt19937 random(61u);
+    int saves = 0;
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const quint32 kind = random() % 9;
+        if (kind <= 1) {
+            selectSomewhere(random(), random(), 0);
+            const quint32 extra = random() % 4;
+            if (extra == 0)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Return);
+            else if (extra == 1)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Backspace);
+            typeIntoPage(control, QStringLiteral("t%1x").arg(step));
+        } else if (kind == 2) {
+            selectSomewhere(random(), random(), 1 + random() % 6);
+            form->Toolbar1_ButtonClick(formats.at(int(random() % formats.size())));
+        } else if (kind == 3) {
+            // The code pane: Edit Object reads the element at the selection; Update Code
+            // puts the pane's text in its place.
+            selectSomewhere(random(), random(), 1 + random() % 4);
+            form->nmuEditObj2_Click();
+            if (random() % 2) {
+                form->setCodePaneText(QStringLiteral("<span>pane %1</span>").arg(step));
+                form->CmdUpdate_Click();
+            }
+        } else if (kind == 4) {
+            switch (random() % 3) {
+            case 0: form->CopyHTML_Click(); break;
+            case 1: form->HTMLSource_Click(); break;
+            default:
+                form->Command6_Click();
+                form->closePageMap();
+                break;
+            }
+        } else if (kind <= 7) {
+            item(QStringLiteral("FileSave"))->trigger();
+            ++saves;
+            ASSERT_EQ(QString::fromUtf8(read(current)), plainPage(control)) << "save " << saves;
+        } else {
+            const QString next = dir.filePath(QStringLiteral("run%1.html").arg(step));
+            saveAnswers = {next};
+            const QString now = plainPage(control);
+            QSignalSpy complete(control, &EditControl::DocumentComplete);
+            item(QStringLiteral("FileSaveAs"))->trigger();
+            ++saves;
+            ASSERT_EQ(QString::fromUtf8(read(next)), now) << "save as " << saves;
+            current = next;
+            while (control->CurrentDocumentPath().value != QFileInfo(next).absoluteFilePath() || !complete.count())
+                ASSERT_TRUE(complete.wait(kWait));
+            focusPage();
+        }
+    }
+    EXPECT_GT(saves, 15);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Runs the system's iconv over `bytes`; nothing when it refuses them.
+std::optional<QByteArray> iconv(const QByteArray& bytes, const QString& from, const QString& to)
+{
+    QProcess process;
+    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), from, QStringLiteral("-t"), to});
+    if (!process.waitForStarted(kWait))
+        return std::nullopt;
+    process.write(bytes);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kWait) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// Numeric character references made the characters they stand for.
+QString resolved(const QString& text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#([0-9]+);"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const char32_t code = m.captured(1).toUInt();
+        out += QString::fromUcs4(&code, 1);
+        at = m.capturedEnd();
+    }
+    return out + text.mid(at);
+}
+
+struct CharsetRow {
+    const char* charset; // as the page declares it, and as iconv reads it
+    const char* native;  // letters of the charset (UTF-8), in the page and typed
+    const char* typed;   // how " café £5 Ž" is written: the charset's own letters or references
+};
+
+// Pages declaring an 8-bit charset: the design view shows their letters, and what is typed
+// is saved in that charset (a character it lacks as a reference), as iconv reads it back.
+TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const CharsetRow rows[] = {
+        {"windows-1251", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", " caf&#233; &#163;5 &#381;"},
+        {"ISO-8859-2", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85", " caf\xC3\xA9 &#163;5 \xC5\xBD"},
+        {"KOI8-R", "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C", " caf&#233; &#163;5 &#381;"},
+        {"KOI8-U", "\xD0\x87\xD0\xB6\xD0\xB0\xD0\xBA", " caf&#233; &#163;5 &#381;"},
+        {"windows-1250", "P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", " caf\xC3\xA9 &#163;5 \xC5\xBD"},
+        {"ISO-8859-5", "\xD0\xA9\xD1\x83\xD0\xBA\xD0\xB0", " caf&#233; &#163;5 &#381;"},
+        {"ISO-8859-7", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1", " caf&#233; \xC2\xA3" "5 &#381;"},
+        {"ISO-8859-15", "\xC5\x92uvre \xE2\x82\xAC", " caf\xC3\xA9 \xC2\xA3" "5 \xC5\xBD"},
+        {"windows-1257", "\xC4\x84\xC5\xBEuolas", " caf\xC3\xA9 \xC2\xA3" "5 \xC5\xBD"},
+        {"IBM866", "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB1\xD0\xB0", " caf&#233; &#163;5 &#381;"},
+    };
+    for (const CharsetRow& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QString charset = QString::fromLatin1(row.charset);
+        const QString native = QString::fromUtf8(row.native);
+        const QByteArray utf8 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+                                QByteArray(row.charset) + "\"><title>T</title></head><body>\n<p id=\"p\">" +
+                                QByteArray(row.native) + "</p>\n</body></html>\n";
+        const std::optional<QByteArray> bytes = iconv(utf8, QStringLiteral("UTF-8"), charset);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = write(QStringLiteral("charset.html"), *bytes);
+        open(path);
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(), native);
+
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()"));
+        // Typed as a keyboard of the page's language types: through the input method.
+        const QString typed = QStringLiteral(" caf\u00E9 \u00A35 \u017D ") + native;
+        QInputMethodEvent input;
+        input.setCommitString(typed);
+        QCoreApplication::sendEvent(control->edit()->view()->focusProxy(), &input);
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (!plainPage(control).contains(typed))
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = iconv(saved, charset, QStringLiteral("UTF-8"));
+        ASSERT_TRUE(back.has_value()) << "the saved file is not " << row.charset << ": " << saved.toStdString();
+        const QString text = QString::fromUtf8(*back);
+        EXPECT_TRUE(text.contains(QStringLiteral("<p id=\"p\">") + native + QString::fromUtf8(row.typed) +
+                                  QStringLiteral(" ") + native + QStringLiteral("</p>")))
+            << text.toStdString();
+        EXPECT_EQ(resolved(text), plainPage(control));
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
 }
 
 struct InsertRow {

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <random>
+#include <string>
 #include <memory>
 
 using platform::DhtmlCmd::Bold;
@@ -193,12 +196,14 @@ TEST_F(DhtmlEditTest, ASavedPageSavedAgainIsByteIdentical)
 }
 
 // Saving reuses the text of the parts of the page no change reached: after each kind of
-// change the saved file is still exactly the engine's own serialisation of the page.
+// change, with the page read whole or not in between, the saved file is still exactly the
+// engine's own serialisation of the page.
 TEST_F(DhtmlEditTest, SavesAfterChangesWriteThePageAsItNowIs)
 {
-    loadAndWait(write(QStringLiteral("c.html"),
-                      "<!DOCTYPE html><html><head><title>t</title></head><body>\n<p id=\"a\">one</p>\n"
-                      "<div id=\"b\"><p>two <b>x</b></p></div>\n<p id=\"c\">three</p><!-- end -->\n</body></html>"));
+    const QString page = write(QStringLiteral("c.html"),
+                               "<!DOCTYPE html><html><head><title>t</title></head><body>\n<p id=\"a\">one</p>\n"
+                               "<div id=\"b\"><p>two <b>x</b></p></div>\n<p id=\"c\">three</p><!-- end -->\n"
+                               "</body></html>");
     const QString out = dir.filePath(QStringLiteral("out.html"));
     const QStringList changes = {
         QString(),
@@ -210,14 +215,25 @@ TEST_F(DhtmlEditTest, SavesAfterChangesWriteThePageAsItNowIs)
         QStringLiteral("document.querySelector('#b p').appendChild(document.createElement('i')).textContent = 'deep'"),
         QStringLiteral("document.body.setAttribute('bgcolor', '#FFFFFF')"),
         QStringLiteral("document.title = 'new title'"),
+        QStringLiteral("document.querySelector('#b b').firstChild.data += ' again'"),
+        QStringLiteral("document.getElementById('c').textContent = 'three, and more'"),
     };
-    for (const QString& change : changes) {
-        SCOPED_TRACE(change.toStdString());
-        if (!change.isEmpty())
-            evaluate(change);
-        ASSERT_TRUE(edit->SaveDocument(out).ok());
-        const QString engine = evaluate(QStringLiteral("document.documentElement.outerHTML")).toString();
-        EXPECT_EQ(QString::fromUtf8(read(out)), QStringLiteral("<!DOCTYPE html>") + engine);
+    for (const bool readBetween : {false, true}) {
+        loadAndWait(page);
+        for (const QString& change : changes) {
+            SCOPED_TRACE(change.toStdString() + (readBetween ? " (page read before the save)" : ""));
+            if (!change.isEmpty())
+                evaluate(change);
+            // Whatever reads the page whole (the code views, the page map) does not change
+            // what the next save writes.
+            if (readBetween)
+                ASSERT_FALSE(edit->DocumentHTML().isEmpty());
+            ASSERT_TRUE(edit->SaveDocument(out).ok());
+            const QString plain = evaluate(QStringLiteral("window.__dhtml.serializePlain()")).toString();
+            EXPECT_EQ(QString::fromUtf8(read(out)), plain);
+            const QString engine = evaluate(QStringLiteral("document.documentElement.outerHTML")).toString();
+            EXPECT_EQ(plain, QStringLiteral("<!DOCTYPE html>") + engine);
+        }
     }
 }
 
@@ -439,6 +455,110 @@ TEST_F(DhtmlEditTest, TypingMakesThePageDirtyAndSavingCleansIt)
     ASSERT_TRUE(edit->SaveDocument(path).ok());
     EXPECT_FALSE(edit->IsDirty());
     EXPECT_TRUE(read(path).contains("Q"));
+}
+
+// A long run of edits made the ways an author makes them (typing, Enter and Backspace on
+// the keyboard, the control's commands on a selection, HTML put in), reads of the page
+// (whole, by nodes, the selection) and saves, in an order drawn at random: every file
+// saved is the page exactly as the engine serialises it at that moment.
+TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsItIs)
+{
+    show();
+    QByteArray page = "<!DOCTYPE html><html><head><title>Run</title></head><body>\n<h1 id=\"h\">Title caf\xC3\xA9</h1>\n";
+    for (int i = 0; i < 12; ++i)
+        page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
+    page += "<ul><li>one</li><li>two</li></ul>\n<table border=\"1\"><tr><td>cell a</td><td>cell b</td></tr></table>\n"
+            "</body></html>\n";
+    loadAndWait(write(QStringLiteral("run.html"), page));
+    QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
+    click(QStringLiteral("#h"), Qt::LeftButton, clicked);
+    // The widget that takes the keys is made anew with each page.
+    const auto keys = [this] { return edit->view()->focusProxy(); };
+    QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
+
+    const auto plain = [this] { return evaluate(QStringLiteral("window.__dhtml.serializePlain()")).toString(); };
+    // Selects `length` characters (a caret for 0) at a place in the text of a block, picked
+    // by the two numbers.
+    const auto selectSomewhere = [this](quint32 which, quint32 at, quint32 length) {
+        return evaluate(QStringLiteral(
+                            "(function(a,b,c){var w=document.createTreeWalker(document.body,4),ts=[];"
+                            "for(var n=w.nextNode();n;n=w.nextNode())"
+                            "if(/\\S/.test(n.data)&&n.parentNode.closest('h1,h2,h3,p,li,td,div'))ts.push(n);"
+                            "if(!ts.length)return false;var t=ts[a%ts.length],x=b%(t.data.length+1),"
+                            "y=Math.min(t.data.length,x+c);var r=document.createRange();r.setStart(t,x);r.setEnd(t,y);"
+                            "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})(%1,%2,%3)")
+                            .arg(which)
+                            .arg(at)
+                            .arg(length))
+            .toBool();
+    };
+    const int commands[] = {platform::DhtmlCmd::Bold, platform::DhtmlCmd::Italic, platform::DhtmlCmd::Underline,
+                            platform::DhtmlCmd::SetBlockFmt, platform::DhtmlCmd::Hyperlink,
+                            platform::DhtmlCmd::RemoveFormat, platform::DhtmlCmd::JustifyCenter,
+                            platform::DhtmlCmd::Undo, platform::DhtmlCmd::Redo, platform::DhtmlCmd::Indent};
+    const QStringList blocks = {QStringLiteral("Heading 2"), QStringLiteral("Paragraph"), QStringLiteral("Address")};
+
+    for (const quint32 seed : {20261214u, 7u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        int saves = 0;
+        for (int step = 0; step < 70; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const quint32 kind = random() % 8;
+            if (kind <= 1) {
+                // Typing: a word of its own, after an Enter or a Backspace now and then; the
+                // word showing in the page says the keys before it were taken too.
+                ASSERT_TRUE(selectSomewhere(random(), random(), 0));
+                const quint32 extra = random() % 4;
+                if (extra == 0)
+                    QTest::keyClick(keys(), Qt::Key_Return);
+                else if (extra == 1)
+                    QTest::keyClick(keys(), Qt::Key_Backspace);
+                const QString word = QStringLiteral("w%1s%2").arg(step).arg(seed % 100);
+                QTest::keyClicks(keys(), word);
+                while (!plain().contains(word))
+                    ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+            } else if (kind == 2) {
+                ASSERT_TRUE(selectSomewhere(random(), random(), 1 + random() % 6));
+                const int command = commands[random() % std::size(commands)];
+                QVariant value;
+                if (command == platform::DhtmlCmd::SetBlockFmt)
+                    value = blocks.at(int(random() % blocks.size()));
+                else if (command == platform::DhtmlCmd::Hyperlink)
+                    value = QStringLiteral("http://127.0.0.1/p%1.html").arg(step);
+                (void)edit->ExecCommand(command, platform::DhtmlExecOpt::DontPromptUser, value);
+            } else if (kind == 3) {
+                ASSERT_TRUE(selectSomewhere(random(), random(), random() % 3));
+                ASSERT_TRUE(edit->PasteHTML(QStringLiteral("<span title=\"s%1\">put &amp; in</span>").arg(step)).ok());
+            } else if (kind == 4) {
+                // Reads of the page, as the code views and the page map make them.
+                DhtmlResult r;
+                EXPECT_EQ(edit->DocumentHTML(&r), plain());
+                ASSERT_TRUE(r.ok());
+                ASSERT_FALSE(edit->PageNodes(&r).isEmpty());
+                (void)edit->SelectionHTML(&r);
+                ASSERT_TRUE(r.ok());
+            } else if (kind == 5) {
+                // A change made outside the editing commands (an attribute, as the
+                // inspector sets one).
+                evaluate(QStringLiteral("(function(n){var e=document.body.children;if(e.length)"
+                                        "e[n%e.length].setAttribute('data-step','%1');})(%2)")
+                             .arg(step)
+                             .arg(random()));
+            } else {
+                const QString out = dir.filePath(QStringLiteral("save%1.html").arg(saves++ % 3));
+                const DhtmlResult saved = edit->SaveDocument(out);
+                ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
+                ASSERT_EQ(QString::fromUtf8(read(out)), plain()) << "save " << saves;
+            }
+        }
+        EXPECT_GT(saves, 10);
+        loadAndWait(write(QStringLiteral("run.html"), page));
+        click(QStringLiteral("#h"), Qt::LeftButton, clicked);
+    }
+    // The judge itself: for this page the plain serialisation is the engine's own.
+    EXPECT_EQ(plain(), QStringLiteral("<!DOCTYPE html>") +
+                           evaluate(QStringLiteral("document.documentElement.outerHTML")).toString());
 }
 
 TEST_F(DhtmlEditTest, KeyboardCutAndPasteWork)

@@ -53,7 +53,7 @@ TEST(DhtmlPageText, ReadingPicksAnEncodingThatWritesTheSameBytesBack)
         {"utf-16 mark, lone surrogate kept", QByteArray("\xFE\xFF\xD8\x00\x00p", 6), TextEncoding::Utf16Be},
     };
     for (const auto& c : cases) {
-        TextEncoding encoding = TextEncoding::Utf16Be;
+        platform::PageEncoding encoding = TextEncoding::Utf16Be;
         const QString text = PageText::decode(c.bytes, &encoding);
         EXPECT_EQ(encoding, c.encoding) << c.name;
         EXPECT_EQ(PageText::encode(text, encoding), c.bytes) << c.name;
@@ -88,6 +88,71 @@ TEST(DhtmlPageText, EncodingWritesReferencesOnlyForWhatTheEncodingLacks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageText::encode(c.html, c.encoding), c.bytes) << c.name;
+}
+
+QByteArray declaring(const char* charset, const QByteArray& body)
+{
+    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + QByteArray(charset) +
+           "\"></head><body>" + body + "</body></html>";
+}
+
+// A page that declares a single-byte charset is read in it and written back in it, as
+// long as the bytes fit it; otherwise it is read as before, every byte kept.
+TEST(DhtmlPageText, PagesDeclaringAnEightBitCharsetAreReadAndWrittenInIt)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        platform::PageEncoding encoding;
+        QString body; // the text between <body> and </body> as read
+    } cases[] = {
+        {"windows-1251", declaring("windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2"), platform::PageEncoding::singleByte("windows-1251"),
+         QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")},
+        {"iso-8859-2 by another name", declaring("Latin2", "\xA3\xF3" "d\xBC"), platform::PageEncoding::singleByte("latin2"),
+         QStringLiteral("\u0141\u00F3d\u017A")},
+        {"koi8-r", declaring("koi8-r", "\xF0\xD2\xC9"), platform::PageEncoding::singleByte("koi8-r"),
+         QStringLiteral("\u041F\u0440\u0438")},
+        {"iso-8859-9 is read as browsers read it", declaring("iso-8859-9", "\x80\xFE"),
+         platform::PageEncoding::singleByte("windows-1254"), QStringLiteral("\u20AC\u015F")},
+        {"ascii declaring a charset takes it", declaring("windows-1251", "abc"),
+         platform::PageEncoding::singleByte("windows-1251"), QStringLiteral("abc")},
+        {"ascii declaring windows-1252", declaring("iso-8859-1", "abc"), TextEncoding::Windows1252, QStringLiteral("abc")},
+        {"a byte the charset lacks keeps Windows-1252", declaring("iso-8859-3", "\xA5\xC0"), TextEncoding::Windows1252,
+         QStringLiteral("\u00A5\u00C0")},
+        {"utf-8 stays utf-8 whatever is declared", declaring("windows-1251", "\xD0\x9F"), TextEncoding::Utf8,
+         QStringLiteral("\u041F")},
+        {"a multi-byte charset is not taken", declaring("shift_jis", "\x82\xA0"), TextEncoding::Windows1252,
+         QStringLiteral("\u201A\u00A0")},
+        {"an unknown charset is not taken", declaring("x-nothing", "\xE9"), TextEncoding::Windows1252,
+         QStringLiteral("\u00E9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::PageEncoding encoding;
+        const QString text = PageText::decode(c.bytes, &encoding);
+        EXPECT_EQ(encoding.kind, c.encoding.kind);
+        EXPECT_EQ(encoding.charset.toStdString(), c.encoding.charset.toStdString());
+        EXPECT_TRUE(text.contains(QStringLiteral("<body>") + c.body + QStringLiteral("</body>"))) << text.toStdString();
+        EXPECT_EQ(PageText::encode(text, encoding), c.bytes);
+        EXPECT_EQ(PageText::declaredEncoding(text).has_value(), std::string(c.name).find("not taken") == std::string::npos);
+    }
+
+    // Characters the charset lacks become references; those it has are its bytes.
+    EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D \u0416 \U0001F600"),
+                               platform::PageEncoding::singleByte("windows-1251")),
+              QByteArray("caf&#233; &#163;5 &#381; \xC6 &#128512;"));
+    EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D"), platform::PageEncoding::singleByte("iso-8859-2")),
+              QByteArray("caf\xE9 &#163;5 \xAE"));
+
+    // A page that now declares another charset than when read is written in the new one.
+    const platform::PageEncoding cyrillic = platform::PageEncoding::singleByte("windows-1251");
+    EXPECT_EQ(PageText::encodingToWrite(QString::fromLatin1(declaring("utf-8", "x")), cyrillic, cyrillic),
+              platform::PageEncoding(TextEncoding::Utf8));
+    EXPECT_EQ(PageText::encodingToWrite(QString::fromLatin1(declaring("koi8-r", "x")), TextEncoding::Utf8,
+                                        platform::PageEncoding(TextEncoding::Utf8)),
+              platform::PageEncoding::singleByte("koi8-r"));
+    EXPECT_EQ(PageText::encodingToWrite(QString::fromLatin1(declaring("windows-1251", "x")), TextEncoding::Utf8, cyrillic),
+              platform::PageEncoding(TextEncoding::Utf8));
 }
 
 } // namespace
