@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using corvello::frmDocument;
 using corvello::SourceWindow;
 using platform::MsgAnswer;
@@ -448,6 +450,53 @@ TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
         }
         trigger("mnuFileSave");
         EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' '));
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
+// Keys typed into the editor of a file with mixed line ends: a line keeps its own end
+// wherever the typing splits or joins it, a line typed anew takes the end most lines have.
+TEST_F(CorvelloProgram, TypedLinesInAMixedFileKeepEachLinesOwnEnd)
+{
+    struct Row {
+        const char* name;
+        int line, index; // where the caret goes
+        std::function<void(QWidget*)> keys;
+        QByteArray after;
+    };
+    const QByteArray before = "line1\r\nline2\r\nline3 cr\rline4\r\n";
+    const Row rows[] = {
+        {"A, Enter, B at the start of the lone-CR line", 2, 0,
+         [](QWidget* w) {
+             QTest::keyClicks(w, QStringLiteral("A"));
+             QTest::keyClick(w, Qt::Key_Return);
+             QTest::keyClicks(w, QStringLiteral("B"));
+         },
+         "line1\r\nline2\r\nA\r\nBline3 cr\rline4\r\n"},
+        {"Enter inside the lone-CR line", 2, 5, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+         "line1\r\nline2\r\nline3\r\n cr\rline4\r\n"},
+        {"Enter at the end of the lone-CR line, then a word", 2, 8,
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Return);
+             QTest::keyClicks(w, QStringLiteral("new"));
+         },
+         "line1\r\nline2\r\nline3 cr\rnew\r\nline4\r\n"},
+        {"the line before joined onto the lone-CR line", 1, 5, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Delete); },
+         "line1\r\nline2line3 cr\rline4\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("mixed.html"));
+        ASSERT_TRUE(writeBytes(file, before));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        w.CE1->setFocus();
+        w.CE1->setCursorPosition(row.line, row.index);
+        row.keys(w.CE1);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' ')) << readBytes(file).toStdString();
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;
         document = nullptr;
