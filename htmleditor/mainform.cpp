@@ -497,9 +497,10 @@ void MainForm::setPreviewIndicators(bool browse)
     Preview->setChecked(browse);
 }
 
+// A command's failure: the error box.
 void MainForm::showError(const QString& title, const QString& description)
 {
-    platform::showMessage(this, title, description, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    platform::showMessage(this, title, description, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
 }
 
 QString MainForm::currentPath()
@@ -601,6 +602,9 @@ void MainForm::Form_Load(const QString& commandLine)
     FontSizeCombo->clear();
     for (int i = 1; i <= 7; ++i)
         FontSizeCombo->addItem(QString::number(i));
+    // Empty until the page says its font: never the first name of the lists.
+    FontCombo->setCurrentIndex(-1);
+    FontSizeCombo->setCurrentIndex(-1);
     InitCommandTables();
 
     if (commandLine == QLatin1String("CLIPPASTE_WEB_OBJECT") || commandLine == QLatin1String("CLIPPASTE_HTM_OBJECT")) {
@@ -639,6 +643,9 @@ void MainForm::loadStartPage()
 
 void MainForm::onDocumentComplete()
 {
+    // The title and status bar need nothing from the page: they name it before the
+    // questions below wait on the page's answers.
+    UpdateTitleAndStatus();
     if (!DocumentReady) {
         List1->clear();
         const EditControl::Result<QVariant> names = control_->ExecCommand(5012, EditControl::kDontPrompt);

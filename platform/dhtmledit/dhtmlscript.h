@@ -56,6 +56,15 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var s = document.getSelection();
     return s && s.rangeCount ? s.getRangeAt(0) : null;
   }
+  // A page never clicked into has no caret: what a command puts into it goes at its end,
+  // where the caret then stands, as if the author had clicked there.
+  function placeCaret() {
+    if (document.designMode !== 'on' || !document.body || range()) return;
+    var end = document.createRange();
+    end.selectNodeContents(document.body);
+    end.collapse(false);
+    document.getSelection().addRange(end);
+  }
   function controlIn(r) {
     if (!r || r.startContainer !== r.endContainer || r.startContainer.nodeType !== 1 ||
         r.endOffset !== r.startOffset + 1) return null;
@@ -298,6 +307,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var c = currentControl();
     if (c) selectWhole(c);
     controlEl = null;
+    placeCaret();
     var r = range();
     if (!r || document.designMode !== 'on') return false;
     var box = document.createElement('template');
@@ -1073,13 +1083,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (id === 5011)
         return { ok: true, value: blockName(document.queryCommandValue('formatBlock')), snap: snapshot() };
       var o = own[id];
-      if (id === 5022 && document.designMode === 'on' && document.body && !range()) {
-        // A page never clicked into has no caret: the table goes at its end.
-        var end = document.createRange();
-        end.selectNodeContents(document.body);
-        end.collapse(false);
-        document.getSelection().addRange(end);
-      }
+      if (o || (commands[id] && commands[id][1] !== 'g')) placeCaret();
       if (o) {
         var done = false;
         try { done = o[0]() >= 3 && !!o[1](value); } catch (e) { done = false; }
