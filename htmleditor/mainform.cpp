@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -391,6 +392,9 @@ void MainForm::buildToolbars()
     Toolbar2->setIconSize(ToolBar1->iconSize());
     List1 = new QComboBox(Toolbar2);
     List1->setObjectName(QStringLiteral("List1"));
+    // Its names come with the first page, after the band is laid out: the box grows to
+    // the longest of them.
+    List1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Toolbar2->addWidget(List1);
     auto addButton = [this](const QString& name, const QString& text, const QString& tip = QString()) {
         auto* button = new QToolButton(Toolbar2);
@@ -1005,6 +1009,10 @@ bool MainForm::saveAsHtml()
     request.title = QStringLiteral("Save As HTML");
     request.filter = kHtmlFilter;
     request.fileName = PageFile::unswapPath(currentPath());
+    // The dialog starts in the page's folder; a page without a file in the user's documents.
+    request.initialFolder = request.fileName.isEmpty()
+                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                : QFileInfo(request.fileName).absolutePath();
     const std::optional<platform::FileChoice> choice = options_.dialogs->saveFile(this, request);
     if (!choice || choice->path.isEmpty())
         return false;

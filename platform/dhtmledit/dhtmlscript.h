@@ -58,6 +58,14 @@ inline constexpr char kDhtmlScript[] = R"JS(
   }
   // A page never clicked into has no caret: what a command puts into it goes at its end,
   // where the caret then stands, as if the author had clicked there.
+  // The engine answers a font name with the style's whole list of families, quoted as
+  // CSS quotes them; a font box shows the family first asked for, by its bare name.
+  function familyName(value) {
+    var m = /^\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^,]*))/.exec(String(value || ''));
+    if (!m) return '';
+    var name = m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3];
+    return name.replace(/\\(.)/g, '$1').trim();
+  }
   function placeCaret() {
     if (document.designMode !== 'on' || !document.body || range()) return;
     var end = document.createRange();
@@ -710,7 +718,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (s && s.rangeCount) {
       try {
         values[5011] = blockName(document.queryCommandValue('formatBlock'));
-        values[5013] = document.queryCommandValue('fontName');
+        values[5013] = familyName(document.queryCommandValue('fontName'));
         values[5014] = document.queryCommandValue('fontSize');
       } catch (e) { values = {}; }
     }
@@ -1091,7 +1099,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
       }
       var c = commands[id];
       if (!c) return { ok: false, snap: snapshot() };
-      if (c[1] === 'g') return { ok: true, value: document.queryCommandValue(c[0]), snap: snapshot() };
+      if (c[1] === 'g') {
+        var got = document.queryCommandValue(c[0]);
+        return { ok: true, value: id === 5013 ? familyName(got) : got, snap: snapshot() };
+      }
       if (id === 5043 && hasValue) {
         var at = blockNames.indexOf(String(value));
         if (at >= 0) value = blockTags[at];

@@ -208,6 +208,95 @@ TEST_F(FreshPageTest, PreviewOfAPageWithEmbeddedMediaLeavesEditingTicked)
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
+// The band's boxes as the author reads them: the block format box shows every format's
+// name whole, and the font box a font's name, a picture selected or text.
+TEST_F(FreshPageTest, TheBandsBoxesShowWholeNames)
+{
+    ASSERT_TRUE(platform::TextFile::writeBytes(
+        page, "<html><head><title>Boxes</title></head><body><p id=\"p\">Some text</p>"
+              "<p><img id=\"i\" src=\"none.png\" width=\"40\" height=\"30\"></p></body></html>"));
+    form->show();
+    open();
+    auto* list = form->findChild<QComboBox*>(QStringLiteral("List1"));
+    auto* font = form->findChild<QComboBox*>(QStringLiteral("FontCombo"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(font, nullptr);
+    ASSERT_GT(list->count(), 0);
+
+    // The caret in the paragraph: the box says so, and has room for every name it offers.
+    QSignalSpy changed(control, &EditControl::DisplayChanged);
+    realpage::select(control, QStringLiteral("#p"), 2, 2);
+    for (int i = 0; i < 20 && list->currentText() != QStringLiteral("Paragraph"); ++i)
+        changed.wait(kWait / 20);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(list->currentText(), QStringLiteral("Paragraph"));
+    EXPECT_EQ(testenv::cutComboText(list), QString());
+    for (int i = 0; i < list->count(); ++i) {
+        list->setCurrentIndex(i);
+        EXPECT_EQ(testenv::cutComboText(list), QString());
+    }
+    const QString textFont = font->currentText();
+    EXPECT_FALSE(textFont.isEmpty());
+    EXPECT_FALSE(textFont.contains(u'"') || textFont.contains(u',')) << textFont.toStdString();
+
+    // The picture selected: a font's name, not the style's list of them.
+    evaluate(QStringLiteral("window.__dhtml.selectControl(document.getElementById('i'))"));
+    ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+    for (int i = 0; i < 20 && control->SelectionType().value != QStringLiteral("Control"); ++i)
+        changed.wait(kWait / 20);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(control->ActiveElementTag().value, QStringLiteral("IMG"));
+    const QString pictureFont = font->currentText();
+    EXPECT_FALSE(pictureFont.contains(u'"') || pictureFont.contains(u',')) << pictureFont.toStdString();
+    EXPECT_EQ(pictureFont, textFont);
+}
+
+// Save As starts in the folder of the page; for a page that has no file yet, in the
+// user's documents folder, never in the folder the program was started from.
+TEST_F(FreshPageTest, SaveAsStartsInThePagesFolder)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    // The toolkit's own dialog, as the program shows it.
+    MainForm::Options options = optionsIn(dir);
+    options.dialogs.reset();
+    auto* real = new DhtmlEditControl;
+    MainForm window(real, std::move(options));
+    QString shownFolder;
+    const auto answerDialog = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+            }
+            ASSERT_NE(dialog, nullptr);
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+    };
+
+    QSignalSpy complete(real, &EditControl::DocumentComplete);
+    window.Form_Load(QString());
+    ASSERT_TRUE(complete.wait(kWait));
+    answerDialog();
+    window.FileSaveAs_Click();
+    EXPECT_EQ(shownFolder, QDir(documents).absolutePath());
+
+    const QString site = dir.filePath(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(site));
+    QString path = site + QStringLiteral("/index.html");
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>x</p></body></html>"));
+    window.DHTMLLoad2(path);
+    while (real->CurrentDocumentPath().value != path)
+        ASSERT_TRUE(complete.wait(kWait));
+    shownFolder.clear();
+    answerDialog();
+    window.FileSaveAs_Click();
+    EXPECT_EQ(shownFolder, QDir(site).absolutePath());
+}
+
 // The program started with a page whose answers are slow to come (the page is busy as it
 // shows): the title and the status bar name the page as soon as it is complete, not once
 // the page has answered the window's questions; the font boxes show no font until the page

@@ -539,3 +539,17 @@ TEST(TidyDialog, CaptionsAreNotCut)
     const QStringList cut = testenv::cutCaptions(&form);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
 }
+
+// The pass buttons, Set and the link stand beside the boxes, never over the code or the
+// messages the user reads there.
+TEST(TidyDialog, ButtonsLeaveTheBoxesTextUncovered)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    const QStringList covered = testenv::coveredBoxes(&form);
+    EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
+}
