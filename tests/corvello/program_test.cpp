@@ -19,6 +19,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QTimer>
+#include <QStandardPaths>
+#include <QFileDialog>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -234,6 +238,39 @@ TEST_F(CorvelloProgram, MissingFileSaveAsksForANameAndWritesThere)
     EXPECT_EQ(readBytes(path("chosen.htm")), QByteArray("a\r\nb"));
     EXPECT_EQ(w.pathPanel(), path("chosen.htm"));
     EXPECT_FALSE(QFile::exists(path("missing.htm")));
+}
+
+// Save As in the toolkit's own dialog: a file's own folder, and for a text without a file
+// the user's documents folder, never the folder the program was started from.
+TEST_F(CorvelloProgram, SaveAsStartsInTheFilesFolderOrTheDocuments)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString site = path(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(site));
+    const QString file = site + QStringLiteral("/page.htm");
+    ASSERT_TRUE(writeBytes(file, "<p>x</p>"));
+    SourceWindow::setDialogs({});
+    QString shown;
+    const auto answer = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+    };
+    for (const auto& [arguments, folder] : {std::pair{QStringList{}, documents}, std::pair{QStringList{file}, site}}) {
+        SCOPED_TRACE(folder.toStdString());
+        SourceWindow& w = start(arguments, dir.path());
+        shown.clear();
+        answer();
+        trigger("nnuFileSaveAs");
+        EXPECT_EQ(shown, QDir(folder).absolutePath());
+        w.HTMLString = w.CE1->Text();
+        delete document;
+        document = nullptr;
+    }
 }
 
 TEST_F(CorvelloProgram, CloseQuestion)
