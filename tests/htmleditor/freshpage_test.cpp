@@ -46,14 +46,7 @@ namespace {
 
 constexpr int kWait = realpage::kWait;
 
-MainForm::Options optionsIn(const QTemporaryDir& dir)
-{
-    MainForm::Options options;
-    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
-    options.suiteRoot = dir.filePath(QStringLiteral("root"));
-    options.workingDirectory = dir.path();
-    return options;
-}
+using realpage::optionsIn;
 
 class FreshPageTest : public ::testing::Test {
 protected:

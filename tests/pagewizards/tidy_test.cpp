@@ -527,8 +527,10 @@ TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
     EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
 }
 
-// Every button, box and label of the Tidy window is drawn whole at the default font.
-TEST(TidyDialog, CaptionsAreNotCut)
+// Every button, box and label of the Tidy window is drawn whole at the default font, and
+// the pass buttons, Set and the link stand beside the boxes, never over the code or the
+// messages the user reads there.
+TEST(TidyDialog, CaptionsAreNotCutAndNoButtonCoversABox)
 {
     DebugFolder debug;
     QTemporaryDir install;
@@ -538,18 +540,7 @@ TEST(TidyDialog, CaptionsAreNotCut)
     form.show();
     const QStringList cut = testenv::cutCaptions(&form);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
-}
-
-// The pass buttons, Set and the link stand beside the boxes, never over the code or the
-// messages the user reads there.
-TEST(TidyDialog, ButtonsLeaveTheBoxesTextUncovered)
-{
-    DebugFolder debug;
-    QTemporaryDir install;
-    platform::Launcher launcher(install.path());
-    FakeHost host;
-    TidyInputForm form(host, launcher, debug.path());
-    form.show();
     const QStringList covered = testenv::coveredBoxes(&form);
     EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
 }
+
