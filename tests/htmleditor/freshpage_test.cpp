@@ -171,12 +171,20 @@ TEST_F(FreshPageTest, AnInsertThatFailsSaysSoWithTheErrorIcon)
     EXPECT_EQ(boxes.shown[0].icon, platform::MsgIcon::Critical);
     EXPECT_FALSE(body().contains(QStringLiteral("<hr"), Qt::CaseInsensitive));
 
+    // The source editor window's Insert Code into the same page.
+    item("HTMLInsert")->trigger();
+    form->codeEditor()->CE1->SetText(QStringLiteral("<i>code</i>"));
+    form->codeEditor()->CmdUpdate_Click();
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].icon, platform::MsgIcon::Critical) << boxes.shown[1].title.toStdString();
+    form->codeEditor()->hide();
+
     control->SetBrowseMode(false);
     QApplication::clipboard()->setText(QStringLiteral("not\u0000text"));
     item("HTMLInsertCLIP")->trigger();
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_TRUE(boxes.shown[1].title.startsWith(QStringLiteral("DeActivate UI Objrct error "))) << boxes.shown[1].title.toStdString();
-    EXPECT_EQ(boxes.shown[1].icon, platform::MsgIcon::Critical);
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_TRUE(boxes.shown[2].title.startsWith(QStringLiteral("DeActivate UI Objrct error "))) << boxes.shown[2].title.toStdString();
+    EXPECT_EQ(boxes.shown[2].icon, platform::MsgIcon::Critical);
 }
 
 // F2 on a page that embeds media shows it in the program's own browser window and stays
