@@ -296,6 +296,16 @@ TEST_F(FreshPageTest, SaveAsStartsInThePagesFolder)
     answerDialog();
     window.FileSaveAs_Click();
     EXPECT_EQ(shownFolder, QDir(site).absolutePath());
+
+    // The page's source in the source editor window (F9): its Save As starts there too.
+    window.HTMLSource_Click();
+    frmCodeEditor* editor = window.codeEditor();
+    ASSERT_TRUE(editor->isVisible());
+    shownFolder.clear();
+    answerDialog();
+    editor->nnuFileSaveAs_Click();
+    EXPECT_EQ(shownFolder, QDir(site).absolutePath());
+    editor->hide();
 }
 
 // The program started with a page whose answers are slow to come (the page is busy as it
