@@ -756,9 +756,10 @@ void frmCodeEditor::CmdUpdate_Click()
     }
     clearAndHide();
     host_.focusMainWindow();
+    // The page refused the code: an error.
     if (!error.isEmpty())
         platform::showMessage(this, profile_.handBackErrorTitle, error, platform::MsgButtons::Ok,
-                              platform::MsgIcon::Information);
+                              platform::MsgIcon::Critical);
 }
 
 void frmCodeEditor::CmdCancel_Click()

@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolBar>
 
 namespace corvello {
@@ -417,7 +418,16 @@ bool SourceWindow::mnuFileSave_Click()
 
 bool SourceWindow::nnuFileSaveAs_Click()
 {
-    const QString chosen = saveFileName(this, lastFileName_);
+    // The dialog starts at the name last saved as, else at the file itself; a text without
+    // a file starts in the user's documents.
+    QString start = lastFileName_;
+    if (start.isEmpty()) {
+        const QString path = pathPanel();
+        start = path.isEmpty() || path == QLatin1String("None")
+                    ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                    : path;
+    }
+    const QString chosen = saveFileName(this, start);
     if (chosen.isEmpty())
         return false;
     lastFileName_ = chosen;

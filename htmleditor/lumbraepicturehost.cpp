@@ -113,9 +113,9 @@ bool reportPageError(QWidget* parent, const EditControl::Error& error)
 {
     if (!error.failed())
         return true;
-    platform::showMessage(parent, QStringLiteral("DeActivate UI Objrct error ") + QString::number(error.number),
+    platform::showMessage(parent, QStringLiteral("DeActivate UI Objrct error ") + QString::number(static_cast<qint32>(error.number)),
                           QStringLiteral("DeActivate UI Objrct: ") + error.description, platform::MsgButtons::Ok,
-                          platform::MsgIcon::Information);
+                          platform::MsgIcon::Critical);
     return false;
 }
 

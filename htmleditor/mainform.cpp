@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -391,6 +392,9 @@ void MainForm::buildToolbars()
     Toolbar2->setIconSize(ToolBar1->iconSize());
     List1 = new QComboBox(Toolbar2);
     List1->setObjectName(QStringLiteral("List1"));
+    // Its names come with the first page, after the band is laid out: the box grows to
+    // the longest of them.
+    List1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Toolbar2->addWidget(List1);
     auto addButton = [this](const QString& name, const QString& text, const QString& tip = QString()) {
         auto* button = new QToolButton(Toolbar2);
@@ -497,9 +501,10 @@ void MainForm::setPreviewIndicators(bool browse)
     Preview->setChecked(browse);
 }
 
+// A command's failure: the error box.
 void MainForm::showError(const QString& title, const QString& description)
 {
-    platform::showMessage(this, title, description, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    platform::showMessage(this, title, description, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
 }
 
 QString MainForm::currentPath()
@@ -601,6 +606,9 @@ void MainForm::Form_Load(const QString& commandLine)
     FontSizeCombo->clear();
     for (int i = 1; i <= 7; ++i)
         FontSizeCombo->addItem(QString::number(i));
+    // Empty until the page says its font: never the first name of the lists.
+    FontCombo->setCurrentIndex(-1);
+    FontSizeCombo->setCurrentIndex(-1);
     InitCommandTables();
 
     if (commandLine == QLatin1String("CLIPPASTE_WEB_OBJECT") || commandLine == QLatin1String("CLIPPASTE_HTM_OBJECT")) {
@@ -639,6 +647,9 @@ void MainForm::loadStartPage()
 
 void MainForm::onDocumentComplete()
 {
+    // The title and status bar need nothing from the page: they name it before the
+    // questions below wait on the page's answers.
+    UpdateTitleAndStatus();
     if (!DocumentReady) {
         List1->clear();
         const EditControl::Result<QVariant> names = control_->ExecCommand(5012, EditControl::kDontPrompt);
@@ -983,6 +994,10 @@ bool MainForm::saveAsHtml()
     request.title = QStringLiteral("Save As HTML");
     request.filter = kHtmlFilter;
     request.fileName = PageFile::unswapPath(currentPath());
+    // The dialog starts in the page's folder; a page without a file in the user's documents.
+    request.initialFolder = request.fileName.isEmpty()
+                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                : QFileInfo(request.fileName).absolutePath();
     const std::optional<platform::FileChoice> choice = options_.dialogs->saveFile(this, request);
     if (!choice || choice->path.isEmpty())
         return false;

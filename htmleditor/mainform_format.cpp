@@ -314,6 +314,9 @@ void MainForm::Preview_Click()
             // Pages with embedded media preview in Lumbrae's own browser window.
             if (QAction* own = menuBar()->findChild<QAction*>(QStringLiteral("mnuViewQuarn")))
                 own->trigger();
+            // The page stays in editing: the item's own tick, which its trigger turned, and
+            // the button say so.
+            setPreviewIndicators(control_->BrowseMode());
             return;
         }
         FileSave_Click();
@@ -329,7 +332,7 @@ void MainForm::Preview_Click()
 
     if (error.failed() && error.number != kUnexpected && error.number != kCancelled) {
         platform::showMessage(this, kAppName + QStringLiteral(": Preview/Edit") + QString::number(static_cast<qint32>(error.number)),
-                              error.description, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+                              error.description, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
     }
     if (control_->BrowseMode())
         return;

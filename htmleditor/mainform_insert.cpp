@@ -175,7 +175,7 @@ void MainForm::refuseInsert(const QString& description)
 {
     platform::showMessage(this, QStringLiteral("DeActivate UI Objrct error ") + QString::number(kRefusedText),
                           QStringLiteral("DeActivate UI Objrct: ") + description, platform::MsgButtons::Ok,
-                          platform::MsgIcon::Information);
+                          platform::MsgIcon::Critical);
 }
 
 void MainForm::closeInsertWindows()

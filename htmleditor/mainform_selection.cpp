@@ -142,7 +142,7 @@ EditControl::Error MainForm::putAtSelection(const QString& html, bool keepSelect
     if (report && last.failed()) {
         platform::showMessage(this, QStringLiteral("DeActivate UI Objrct error ") + QString::number(static_cast<qint32>(last.number)),
                               QStringLiteral("DeActivate UI Objrct: ") + last.description, platform::MsgButtons::Ok,
-                              platform::MsgIcon::Information);
+                              platform::MsgIcon::Critical);
     }
     return last;
 }

@@ -48,28 +48,30 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     platform::fitCaption(findChild<QLabel*>(QStringLiteral("Label1")), ErrorFile);
     auto* view = new QPushButton(QStringLiteral("View.."), this);
     place(view, "Browse4Error", 7320, 390, 1035, 315);
+    // The buttons stand in strips under the boxes and the link beside the messages, so
+    // that none of them covers text the user reads or types.
     place(new QLabel(QStringLiteral("Input code:"), this), "Label2", 60, 720, 2655, 195);
     MarkupInput = new platform::PlainTextBox(this);
-    place(MarkupInput, "MarkupInput", 30, 960, 8325, 2085);
+    place(MarkupInput, "MarkupInput", 30, 960, 8325, 1650);
     auto* xhtml = new QPushButton(QStringLiteral("xhtml"), this);
     xhtml->setToolTip(QStringLiteral("Output xhtml 1.0 "));
-    place(xhtml, "Command2", 5790, 2370, 1125, 375);
+    place(xhtml, "Command2", 5790, 2655, 1125, 375);
     auto* html = new QPushButton(QStringLiteral("HTML"), this);
     html->setToolTip(QStringLiteral("Output HTML 3.2 "));
-    place(html, "DoTidyStrings1", 6960, 2370, 1095, 375);
+    place(html, "DoTidyStrings1", 6960, 2655, 1095, 375);
     Label3 = new QLabel(QStringLiteral("Output code"), this);
     place(Label3, "Label3", 30, 3120, 2775, 195);
     MarkupOutput = new platform::PlainTextBox(this);
-    place(MarkupOutput, "MarkupOutput", 30, 3390, 8325, 2055);
+    place(MarkupOutput, "MarkupOutput", 30, 3390, 8325, 1590);
     auto* set = new QPushButton(QStringLiteral("Set"), this);
-    place(set, "Command1", 6990, 4800, 1065, 345);
+    place(set, "Command1", 6990, 5040, 1065, 345);
     StatusInfo = new QListView(this);
     statusLines_ = new TidyMessageModel(StatusInfo);
     StatusInfo->setModel(statusLines_);
     StatusInfo->setUniformItemSizes(true);
     StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StatusInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    place(StatusInfo, "StatusInfo", 60, 5520, 8325, 765);
+    place(StatusInfo, "StatusInfo", 60, 5520, 6780, 765);
     auto* link = new QPushButton(QStringLiteral("www.w3.org"), this);
     link->setFlat(true);
     QFont underlined = link->font();

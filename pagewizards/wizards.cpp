@@ -455,6 +455,9 @@ frmAction::frmAction(wizards::CodeEditorTarget& editor, wizards::Build build, QW
     encodingLayout->addWidget(OptionTypeTEXT);
     OptionGET->setParent(method);
     OptionPOST->setParent(method);
+    // Without a choice the form is sent by post: the window shows it chosen (once in its
+    // own group, where no other option button unticks it).
+    OptionPOST->setChecked(true);
     auto* target = new QGroupBox(QStringLiteral("Target"), this);
     (new QVBoxLayout(target))->addWidget(ComboTarget);
 

@@ -848,7 +848,7 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
 
 } // namespace
 
-std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now) const
+std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept) const
 {
     const std::vector<Line>& was = lines_;
     std::vector<qsizetype> source(now.size(), -1);
@@ -923,21 +923,39 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now) const
         shortestScript(was, now, s.oldFrom, n, s.newFrom, m, same);
     }
 
-    // Between unchanged lines, the removed and the added lines pair up in order:
-    // such a line was edited and keeps its end; added lines beyond are new.
+    // Between unchanged lines, removed and added lines pair up: such a line was edited
+    // and keeps its end; the added lines left over are new. A line's end stays where an
+    // editor leaves it as the text around it changes (Enter typed inside a line puts the
+    // new end before the line's own; joining two lines keeps the second one's), so the
+    // lines pair up from the end of each stretch. Where the text still carries the ends
+    // its editor kept, a removed line pairs with the added line that still has its end,
+    // as long as more lines are left on that side than on the other.
+    const auto pairUp = [&](qsizetype fromOld, qsizetype toOld, qsizetype fromNew, qsizetype toNew) {
+        qsizetype i = toOld;
+        qsizetype j = toNew;
+        while (i > fromOld && j > fromNew) {
+            const qsizetype oldLeft = i - fromOld;
+            const qsizetype newLeft = j - fromNew;
+            if (!endsKept || oldLeft == newLeft || was[size_t(i - 1)].end == now[size_t(j - 1)].end) {
+                source[size_t(j - 1)] = i - 1;
+                --i;
+                --j;
+            } else if (oldLeft > newLeft) {
+                --i; // a removed line
+            } else {
+                --j; // a new line
+            }
+        }
+    };
     qsizetype i = 0;
     qsizetype j = 0;
     same.emplace_back(qsizetype(was.size()), qsizetype(now.size()));
     for (const auto& [si, sj] : same) {
-        for (; i < si && j < sj; ++i, ++j)
-            source[size_t(j)] = i;
-        i = si;
-        j = sj;
-        if (si < qsizetype(was.size())) {
+        pairUp(i, si, j, sj);
+        if (si < qsizetype(was.size()))
             source[size_t(sj)] = si;
-            ++i;
-            ++j;
-        }
+        i = si + 1;
+        j = sj + 1;
     }
     return source;
 }
@@ -946,7 +964,8 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
 {
     Written out;
     out.lines = split(text, nullptr);
-    const std::vector<qsizetype> source = match(out.lines);
+    // A text handed back with every end made LF says nothing about its lines' ends.
+    const std::vector<qsizetype> source = match(out.lines, text.contains(QLatin1Char('\r')));
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
     out.body.reserve(text.size() + qsizetype(out.lines.size()));
     qsizetype start = 0;

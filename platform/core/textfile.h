@@ -172,8 +172,9 @@ private:
     // writes the text with LF line ends into it.
     [[nodiscard]] std::vector<Line> split(QStringView text, QString* lf) const;
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
-    // For each new line, the old line it is unchanged from, or -1.
-    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now) const;
+    // For each new line, the old line it is unchanged from (or was edited from), or -1.
+    // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
+    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now, bool endsKept) const;
     [[nodiscard]] Written plan(const QString& text) const;
     // Decodes UTF-8 with stray bytes, keeping the bytes of each line that holds one.
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);

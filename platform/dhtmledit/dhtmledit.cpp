@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -82,6 +83,20 @@ void setResult(DhtmlResult* out, const DhtmlResult& r)
 {
     if (out)
         *out = r;
+}
+
+// Runs `loop` until it quits. A wait that begins inside the handler of a posted event (a
+// window's handler of DocumentComplete, itself called while another wait ran) would not
+// see the posted events that carry the engine's own work, the page's answers among them,
+// until the outer handler returned; the engine's answer could then take up to the whole
+// wait. Delivering posted events from a timer, which does run there, keeps them flowing.
+void waitIn(QEventLoop& loop)
+{
+    QTimer pump;
+    pump.setInterval(10);
+    QObject::connect(&pump, &QTimer::timeout, &loop, [] { QCoreApplication::sendPostedEvents(); });
+    pump.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -403,7 +418,7 @@ bool DhtmlEdit::waitReady(DhtmlResult* result)
                 loop.quit();
         });
         timer.start(kWaitMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitIn(loop);
     }
     switch (state_) {
     case State::Ready: return true;
@@ -438,7 +453,7 @@ QVariant DhtmlEdit::runScript(const QString& code, DhtmlResult* result)
     });
     if (!answer->done) {
         timer.start(kWaitMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitIn(loop);
     }
     if (!answer->done || generation != generation_ || state_ != State::Ready) {
         setResult(result, unexpected(state_ == State::Dead ? QStringLiteral("the page's renderer is not running")

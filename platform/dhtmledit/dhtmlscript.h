@@ -56,6 +56,23 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var s = document.getSelection();
     return s && s.rangeCount ? s.getRangeAt(0) : null;
   }
+  // A page never clicked into has no caret: what a command puts into it goes at its end,
+  // where the caret then stands, as if the author had clicked there.
+  // The engine answers a font name with the style's whole list of families, quoted as
+  // CSS quotes them; a font box shows the family first asked for, by its bare name.
+  function familyName(value) {
+    var m = /^\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^,]*))/.exec(String(value || ''));
+    if (!m) return '';
+    var name = m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3];
+    return name.replace(/\\(.)/g, '$1').trim();
+  }
+  function placeCaret() {
+    if (document.designMode !== 'on' || !document.body || range()) return;
+    var end = document.createRange();
+    end.selectNodeContents(document.body);
+    end.collapse(false);
+    document.getSelection().addRange(end);
+  }
   function controlIn(r) {
     if (!r || r.startContainer !== r.endContainer || r.startContainer.nodeType !== 1 ||
         r.endOffset !== r.startOffset + 1) return null;
@@ -298,6 +315,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var c = currentControl();
     if (c) selectWhole(c);
     controlEl = null;
+    placeCaret();
     var r = range();
     if (!r || document.designMode !== 'on') return false;
     var box = document.createElement('template');
@@ -700,7 +718,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (s && s.rangeCount) {
       try {
         values[5011] = blockName(document.queryCommandValue('formatBlock'));
-        values[5013] = document.queryCommandValue('fontName');
+        values[5013] = familyName(document.queryCommandValue('fontName'));
         values[5014] = document.queryCommandValue('fontSize');
       } catch (e) { values = {}; }
     }
@@ -1085,13 +1103,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (id === 5011)
         return { ok: true, value: blockName(document.queryCommandValue('formatBlock')), snap: snapshot() };
       var o = own[id];
-      if (id === 5022 && document.designMode === 'on' && document.body && !range()) {
-        // A page never clicked into has no caret: the table goes at its end.
-        var end = document.createRange();
-        end.selectNodeContents(document.body);
-        end.collapse(false);
-        document.getSelection().addRange(end);
-      }
+      if (o || (commands[id] && commands[id][1] !== 'g')) placeCaret();
       if (o) {
         var done = false;
         try { done = o[0]() >= 3 && !!o[1](value); } catch (e) { done = false; }
@@ -1099,7 +1111,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
       }
       var c = commands[id];
       if (!c) return { ok: false, snap: snapshot() };
-      if (c[1] === 'g') return { ok: true, value: document.queryCommandValue(c[0]), snap: snapshot() };
+      if (c[1] === 'g') {
+        var got = document.queryCommandValue(c[0]);
+        return { ok: true, value: id === 5013 ? familyName(got) : got, snap: snapshot() };
+      }
       if (id === 5043 && hasValue) {
         var at = blockNames.indexOf(String(value));
         if (at >= 0) value = blockTags[at];

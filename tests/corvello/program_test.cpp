@@ -19,6 +19,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QTimer>
+#include <QStandardPaths>
+#include <QFileDialog>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -234,6 +240,39 @@ TEST_F(CorvelloProgram, MissingFileSaveAsksForANameAndWritesThere)
     EXPECT_EQ(readBytes(path("chosen.htm")), QByteArray("a\r\nb"));
     EXPECT_EQ(w.pathPanel(), path("chosen.htm"));
     EXPECT_FALSE(QFile::exists(path("missing.htm")));
+}
+
+// Save As in the toolkit's own dialog: a file's own folder, and for a text without a file
+// the user's documents folder, never the folder the program was started from.
+TEST_F(CorvelloProgram, SaveAsStartsInTheFilesFolderOrTheDocuments)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString site = path(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(site));
+    const QString file = site + QStringLiteral("/page.htm");
+    ASSERT_TRUE(writeBytes(file, "<p>x</p>"));
+    SourceWindow::setDialogs({});
+    QString shown;
+    const auto answer = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+    };
+    for (const auto& [arguments, folder] : {std::pair{QStringList{}, documents}, std::pair{QStringList{file}, site}}) {
+        SCOPED_TRACE(folder.toStdString());
+        SourceWindow& w = start(arguments, dir.path());
+        shown.clear();
+        answer();
+        trigger("nnuFileSaveAs");
+        EXPECT_EQ(shown, QDir(folder).absolutePath());
+        w.HTMLString = w.CE1->Text();
+        delete document;
+        document = nullptr;
+    }
 }
 
 TEST_F(CorvelloProgram, CloseQuestion)
@@ -450,6 +489,53 @@ TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
         }
         trigger("mnuFileSave");
         EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' '));
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
+// Keys typed into the editor of a file with mixed line ends: a line keeps its own end
+// wherever the typing splits or joins it, a line typed anew takes the end most lines have.
+TEST_F(CorvelloProgram, TypedLinesInAMixedFileKeepEachLinesOwnEnd)
+{
+    struct Row {
+        const char* name;
+        int line, index; // where the caret goes
+        std::function<void(QWidget*)> keys;
+        QByteArray after;
+    };
+    const QByteArray before = "line1\r\nline2\r\nline3 cr\rline4\r\n";
+    const Row rows[] = {
+        {"A, Enter, B at the start of the lone-CR line", 2, 0,
+         [](QWidget* w) {
+             QTest::keyClicks(w, QStringLiteral("A"));
+             QTest::keyClick(w, Qt::Key_Return);
+             QTest::keyClicks(w, QStringLiteral("B"));
+         },
+         "line1\r\nline2\r\nA\r\nBline3 cr\rline4\r\n"},
+        {"Enter inside the lone-CR line", 2, 5, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+         "line1\r\nline2\r\nline3\r\n cr\rline4\r\n"},
+        {"Enter at the end of the lone-CR line, then a word", 2, 8,
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Return);
+             QTest::keyClicks(w, QStringLiteral("new"));
+         },
+         "line1\r\nline2\r\nline3 cr\rnew\r\nline4\r\n"},
+        {"the line before joined onto the lone-CR line", 1, 5, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Delete); },
+         "line1\r\nline2line3 cr\rline4\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("mixed.html"));
+        ASSERT_TRUE(writeBytes(file, before));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        w.CE1->setFocus();
+        w.CE1->setCursorPosition(row.line, row.index);
+        row.keys(w.CE1);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' ')) << readBytes(file).toStdString();
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;
         document = nullptr;

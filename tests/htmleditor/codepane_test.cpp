@@ -428,7 +428,7 @@ TEST_F(CodePaneTest, UpdateWritesThePaneBackOrReportsTheFailure)
     form->CmdUpdate_Click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Quarn Web Edit: CmdUpdate_Click"));
-    EXPECT_EQ(messages.shown[0].icon, platform::MsgIcon::Information);
+    EXPECT_EQ(messages.shown[0].icon, platform::MsgIcon::Critical);
     EXPECT_FALSE(messages.shown[0].text.isEmpty());
     EXPECT_EQ(pane()->Text(), QStringLiteral("<p>one 2</p>"));
     EXPECT_EQ(form->Tag, QStringLiteral("Insert2"));

@@ -523,7 +523,7 @@ TEST_F(FormatTest, PreviewReportsOnlyFailuresOtherThanADeadPageOrACancel)
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].title, QString::fromLatin1(row.title));
         EXPECT_EQ(messages.shown[0].text, QStringLiteral("it failed"));
-        EXPECT_EQ(messages.shown[0].icon, platform::MsgIcon::Information);
+        EXPECT_EQ(messages.shown[0].icon, platform::MsgIcon::Critical);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "htmleditor/dialogs/inserttabledlg.h"
 #include "pagewizards/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/htmleditor/realpage.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
@@ -647,15 +648,7 @@ bool waitForPage(EditControl* control, Condition done)
     return done();
 }
 
-// A main window's options with its settings and folders in `dir`.
-MainForm::Options optionsIn(const QTemporaryDir& dir)
-{
-    MainForm::Options options;
-    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
-    options.suiteRoot = dir.filePath(QStringLiteral("root"));
-    options.workingDirectory = dir.path();
-    return options;
-}
+using realpage::optionsIn;
 
 } // namespace
 

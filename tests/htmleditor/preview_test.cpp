@@ -288,7 +288,8 @@ TEST_F(PreviewTest, MissingProgramsShowTheirBoxes)
         row.run();
         ASSERT_EQ(boxes.shown.size(), 1);
         const platform::MessageRequest& box = boxes.shown[0];
-        EXPECT_EQ(box.icon, platform::MsgIcon::Information);
+        // A program that is not there is told as information; a command's failure is an error.
+        EXPECT_EQ(box.icon, row.text.isEmpty() ? platform::MsgIcon::Critical : platform::MsgIcon::Information);
         if (row.text.isEmpty()) {
             EXPECT_EQ(box.title, row.title);
             EXPECT_FALSE(box.text.isEmpty());

@@ -3,12 +3,15 @@
 // Driving the real editing control from a test: a page put in, a script run in the
 // suite's own world, a selection made, the body read back.
 #include "htmleditor/dhtmleditcontrol.h"
+#include "htmleditor/mainform.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
+#include "platform/core/settingsstore.h"
 #include "platform/dhtmledit/dhtmledit.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -20,6 +23,16 @@
 namespace realpage {
 
 inline constexpr int kWait = 30000 * testenv::kSlowdown;
+
+// A main window's options with its settings and folders in `dir`.
+inline MainForm::Options optionsIn(const QTemporaryDir& dir)
+{
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    options.workingDirectory = dir.path();
+    return options;
+}
 
 // Puts `body` into the control as a whole page and waits until it is shown.
 inline void load(DhtmlEditControl* control, const QString& body)

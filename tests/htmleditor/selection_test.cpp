@@ -38,14 +38,7 @@ namespace {
 
 constexpr int kWait = 30000 * testenv::kSlowdown;
 
-MainForm::Options optionsIn(const QTemporaryDir& dir)
-{
-    MainForm::Options options;
-    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
-    options.suiteRoot = dir.filePath(QStringLiteral("root"));
-    options.workingDirectory = dir.path();
-    return options;
-}
+using realpage::optionsIn;
 
 QString clipboardHtml()
 {
@@ -291,7 +284,7 @@ TEST_F(SelectionFakeTest, InsertionsFrameTheHtmlAndReportAFailureOnceAtTheEnd)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown.first().title, QStringLiteral("DeActivate UI Objrct error -2147467259"));
     EXPECT_EQ(messages.shown.first().text, QStringLiteral("DeActivate UI Objrct: the range refuses it"));
-    EXPECT_EQ(messages.shown.first().icon, platform::MsgIcon::Information);
+    EXPECT_EQ(messages.shown.first().icon, platform::MsgIcon::Critical);
 }
 
 TEST_F(SelectionFakeTest, WrapSelectionReplacesTheSelectionWithItsWrappedHtml)

@@ -527,8 +527,10 @@ TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
     EXPECT_EQ(form.output(), QString(pass.output).replace("\r\n", "\n"));
 }
 
-// Every button, box and label of the Tidy window is drawn whole at the default font.
-TEST(TidyDialog, CaptionsAreNotCut)
+// Every button, box and label of the Tidy window is drawn whole at the default font, and
+// the pass buttons, Set and the link stand beside the boxes, never over the code or the
+// messages the user reads there.
+TEST(TidyDialog, CaptionsAreNotCutAndNoButtonCoversABox)
 {
     DebugFolder debug;
     QTemporaryDir install;
@@ -538,6 +540,8 @@ TEST(TidyDialog, CaptionsAreNotCut)
     form.show();
     const QStringList cut = testenv::cutCaptions(&form);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    const QStringList covered = testenv::coveredBoxes(&form);
+    EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
 }
 
 // A page nested deeper than an ordinary stack can walk: the library recurses once per

@@ -146,6 +146,33 @@ TEST(FormActionWizardDialog, SamplesAndPrefixes)
     EXPECT_EQ(corvelloEditor.calls, QStringList{"put"});
 }
 
+// The wizard opens with the method it writes chosen: POST is drawn as the chosen button,
+// GET as not chosen, in both programs' wizards.
+TEST(FormActionWizardDialog, OpensWithPostChosenAsItWrites)
+{
+    for (const wizards::Build build : {wizards::Build::Lumbrae, wizards::Build::Corvello}) {
+        SCOPED_TRACE(build == wizards::Build::Lumbrae ? "Lumbrae" : "Corvello");
+        FakeEditor editor;
+        frmAction wizard(editor, build);
+        wizard.show();
+        // Each option as drawn against a button of the same caption and size drawn chosen or not.
+        const auto drawnAs = [](QRadioButton* shown, bool chosen) {
+            QRadioButton reference(shown->text(), shown->parentWidget());
+            reference.setAutoExclusive(false);
+            reference.setChecked(chosen);
+            reference.setGeometry(shown->geometry());
+            reference.show();
+            return shown->grab().toImage() == reference.grab().toImage();
+        };
+        auto* post = child<QRadioButton>(wizard, "OptionPOST");
+        auto* get = child<QRadioButton>(wizard, "OptionGET");
+        EXPECT_TRUE(drawnAs(post, true)) << "POST is not shown chosen";
+        EXPECT_TRUE(drawnAs(get, false)) << "GET is shown chosen";
+        wizard.CommandInsert_Click();
+        EXPECT_TRUE(editor.text.contains(" method=\"post\"")) << qPrintable(editor.text);
+    }
+}
+
 TEST(MenuWizardDialog, RowsFromPickedFiles)
 {
     QTemporaryDir dir;

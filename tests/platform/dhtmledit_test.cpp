@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,8 @@
 #include "tests/shell/waitfor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <iterator>
@@ -331,6 +334,35 @@ TEST_F(DhtmlEditTest, HandlersOfTheControlsEventsCanQueryIt)
         ASSERT_TRUE(complete.wait(kWait));
     EXPECT_EQ(html, QString::fromUtf8(read(path)));
     EXPECT_TRUE(font.isValid());
+}
+
+// A window handles DocumentComplete queued: while it waits on the page (reading its
+// source after a load), its handler runs inside that wait and asks the page again. Those
+// questions are answered as soon as the page answers, never only when a wait runs out.
+TEST_F(DhtmlEditTest, AHandlerRunInsideAnotherWaitGetsItsAnswersAtOnce)
+{
+    qint64 longest = 0;
+    int handled = 0;
+    QObject::connect(
+        edit.get(), &DhtmlEdit::DocumentComplete, edit.get(),
+        [&] {
+            QElapsedTimer asked;
+            asked.start();
+            EXPECT_TRUE(edit->ExecCommand(platform::DhtmlCmd::GetBlockFmtNames).ok());
+            EXPECT_FALSE(edit->DocumentHTML().isEmpty());
+            longest = std::max(longest, asked.elapsed());
+            ++handled;
+        },
+        Qt::QueuedConnection);
+    const QString path = write(QStringLiteral("w.html"), "<html><head></head><body><p>w</p></body></html>");
+    QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+    for (int load = 1; load <= 8; ++load) {
+        ASSERT_TRUE(edit->LoadDocument(path).ok());
+        EXPECT_FALSE(edit->DocumentHTML().isEmpty()); // the outer wait
+        while (handled < load)
+            ASSERT_TRUE(complete.wait(kWait));
+    }
+    EXPECT_LT(longest, 10000) << "a question waited " << longest << " ms";
 }
 
 TEST_F(DhtmlEditTest, TheFirstEmptyPageCompletesOnce)

@@ -3,7 +3,9 @@
 #include "platform/widgets/captionfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QRect>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QString>
 #include <QStringList>
@@ -185,6 +188,47 @@ inline QStringList cutCaptions(const QWidget* window, TextBoxes boxes = TextBoxe
             cut << name + QStringLiteral(" lies under ") + under;
     }
     return cut;
+}
+
+// A combo box's current text as drawn: empty when it fits the box's text field as the
+// style lays the field out, else what it needs and what it gets ("name: text ...").
+inline QString cutComboText(const QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.currentText = box->currentText();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    // The text is drawn inside the field less a pixel each side (an editable box's line
+    // edit keeps its own margins of the same size).
+    const int room = field.width() - 2;
+    const int needed = box->fontMetrics().horizontalAdvance(box->currentText());
+    if (needed <= room)
+        return {};
+    return box->objectName() + QStringLiteral(": \"") + box->currentText() +
+           QStringLiteral("\" needs %1 px, its field gives %2").arg(needed).arg(room);
+}
+
+// The text boxes and code boxes of a shown window that a sibling stacked above them
+// covers (each as "box under sibling"): what stands over a box's text area hides the
+// text the user reads and types there.
+inline QStringList coveredBoxes(const QWidget* window)
+{
+    QStringList covered;
+    for (const QAbstractScrollArea* box : window->findChildren<QAbstractScrollArea*>()) {
+        if (!box->isVisible() || !box->parentWidget())
+            continue;
+        const QWidget* parent = box->parentWidget();
+        const QRect area(box->viewport()->mapTo(parent, QPoint(0, 0)), box->viewport()->size());
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QAbstractScrollArea*>(box)) + 1; i < siblings.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+            if (above && above->isVisible() && !above->isWindow() && above->geometry().intersects(area))
+                covered << box->objectName() + QStringLiteral(" under ") + above->objectName();
+        }
+    }
+    return covered;
 }
 
 } // namespace testenv
