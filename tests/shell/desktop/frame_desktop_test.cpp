@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -90,9 +91,12 @@ protected:
     static void clickOnScreen(QWidget* widget, QPoint at)
     {
         const QPoint global = widget->mapToGlobal(at);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/xdotool"),
-                                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}),
+        // A synced move to where the pointer already is waits for a motion that never comes.
+        const QStringList move = QCursor::pos() == global
+                                     ? QStringList()
+                                     : QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                   QString::number(global.x()), QString::number(global.y())};
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/xdotool"), move + QStringList{QStringLiteral("click"), QStringLiteral("1")}),
                   0)
             << "xdotool (scripts/packages.txt) did not run";
     }
