@@ -656,9 +656,31 @@ bool frmMain::event(QEvent* event)
         QTimer::singleShot(0, this, &frmMain::ownWindows);
     // Back from the picture editor (whose tab the user picked) or another
     // program: the tab names the active child again.
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         selectTabOf(entryOf(mdiArea_->currentSubWindow()));
+        if (!borderedOnScreen_) {
+            borderedOnScreen_ = true;
+            keepBordersOnScreen();
+        }
+    }
     return QMainWindow::event(event);
+}
+
+void frmMain::keepBordersOnScreen()
+{
+    // The stored size is the frame's inside: its title bar and borders, known only
+    // once the window manager has framed it, must fit on the screen as well, or
+    // the bottom of the frame, where new child windows open, is out of sight.
+    if (isMaximized() || isFullScreen() || isMinimized())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect kept = platform::keepOnAScreen(outer);
+    if (kept == outer)
+        return;
+    const QRect inner = geometry();
+    const QMargins borders(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    setGeometry(kept.marginsRemoved(borders));
 }
 
 void frmMain::ownWindows()

@@ -287,6 +287,7 @@ private:
     // Points the frame's own windows (the assistant, dialogs) at the frame's
     // native window as it is now, so that the window manager keeps them above it.
     void ownWindows();
+    void keepBordersOnScreen();
     void showIndicators(bool offline, shell::Pictures::Light light);
     struct Child {
         shell::ChildWindow* child;
@@ -338,6 +339,7 @@ private:
     shell::ChildFactory* factory_;
     shell::FrameSettings state_;
     platform::TwipsGeometry placed_;
+    bool borderedOnScreen_ = false; // the framed window was fitted to the screen once
     bool loaded_ = false;
 
     shell::FrameClientArea* mdiArea_ = nullptr;

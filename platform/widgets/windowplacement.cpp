@@ -1,6 +1,7 @@
 #include "platform/widgets/windowplacement.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
@@ -90,10 +91,24 @@ void pullOntoScreen(QWidget* window)
 
 QRect keepOnAScreen(const QRect& rect, const QList<QRect>& screens, const QRect& primary)
 {
-    for (const QRect& screen : screens)
-        if (screen.intersects(rect))
-            return rect;
-    return pullInside(rect, primary);
+    // A window partly off the screens hides an edge, and with it its own bars and
+    // whatever opens against that edge (a frame's new child windows): it comes
+    // inside the screen that shows most of it.
+    QRegion hidden(rect);
+    const QRect* most = nullptr;
+    qint64 mostArea = 0;
+    for (const QRect& screen : screens) {
+        hidden -= QRegion(screen);
+        const QRect shown = screen.intersected(rect);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (area > mostArea) {
+            mostArea = area;
+            most = &screen;
+        }
+    }
+    if (hidden.isEmpty())
+        return rect;
+    return pullInside(rect, most ? *most : primary);
 }
 
 QRect keepOnAScreen(const QRect& rect)

@@ -21,10 +21,12 @@ void centreOnOwner(QWidget* window, const QWidget* owner);
 // Pulls an off-screen window back onto the screen nearest to it.
 void pullOntoScreen(QWidget* window);
 
-// A stored window rectangle as it may be shown: unchanged while any part of it
-// lies on one of `screens`, otherwise pulled inside `primary` (the primary
-// screen's available area), so a position saved on a screen that is gone, or a
-// damaged value, does not put the window where nobody can reach it.
+// A stored window rectangle as it may be shown: unchanged while `screens` show
+// all of it (also across two of them); otherwise pulled (and if need be shrunk)
+// inside the screen that shows most of it, or inside `primary` (the primary
+// screen's available area) when none shows any. A position saved on a larger
+// screen, on a screen that is gone, or a damaged value does not leave the window
+// where the user cannot see or reach all of it.
 [[nodiscard]] QRect keepOnAScreen(const QRect& rect, const QList<QRect>& screens, const QRect& primary);
 // The same against the screens there are now.
 [[nodiscard]] QRect keepOnAScreen(const QRect& rect);

@@ -13,6 +13,7 @@
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
 #include "shell/frameclientarea.h"
+#include "shell/framesettings.h"
 #include "shell/frmmain.h"
 #include "shell/frmoptions.h"
 #include "shell/frmtip.h"
@@ -20,10 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -88,9 +91,12 @@ protected:
     static void clickOnScreen(QWidget* widget, QPoint at)
     {
         const QPoint global = widget->mapToGlobal(at);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/xdotool"),
-                                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}),
+        // A synced move to where the pointer already is waits for a motion that never comes.
+        const QStringList move = QCursor::pos() == global
+                                     ? QStringList()
+                                     : QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                   QString::number(global.x()), QString::number(global.y())};
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/xdotool"), move + QStringList{QStringLiteral("click"), QStringLiteral("1")}),
                   0)
             << "xdotool (scripts/packages.txt) did not run";
     }
@@ -300,6 +306,58 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
     EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 3000)) << allAgreeOn(document).message();
     frame->pictureEditor()->hide();
+}
+
+// The frame saved while maximized on a larger screen (1280 x 1024) comes back on
+// this smaller one: the user opens the home page and then a new document, which
+// opens where the user sees it whole, not below the bottom of the screen.
+TEST_F(FrameOnTheDesktop, ANewDocumentOpensOnTheScreenInAFrameSavedOnALargerOne)
+{
+    frame->mdiArea()->closeAllSubWindows();
+    frame.reset();
+    {
+        platform::SettingsStore store(settingsDir.path());
+        const QString app = QString::fromLatin1(shell::FrameSettings::kApp);
+        const QString section = QString::fromLatin1(shell::FrameSettings::kSection);
+        for (const auto& [key, twips] : {std::pair{"MainLeft", 0}, {"MainTop", 0}, {"MainWidth", 19200}, {"MainHeight", 15075}})
+            store.setValue(app, section, QString::fromLatin1(key), QString::number(twips));
+    }
+    browsers.browsers.clear();
+    frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()), platform::Launcher(installDir.path()),
+                                      &documents);
+    frame->MDIForm_Load(QString());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), 10000));
+    ASSERT_TRUE(focusFrame()) << "the frame never got the focus";
+    const QRect screen = frame->screen()->availableGeometry();
+    ASSERT_LT(screen.height(), 1005) << "the test screen is as large as the one the frame was saved on";
+
+    // The home page's window as it first opens: the frame's size less 1300 x 3500 twips.
+    ASSERT_EQ(browsers.browsers.size(), 1);
+    const double dpi = platform::logicalDpi(frame.get());
+    subOf(browsers.browsers.first())
+        ->setGeometry(0, 0, frame->width() - platform::twipsToPixels(1300, dpi),
+                      frame->height() - platform::twipsToPixels(3500, dpi));
+
+    for (int opened = 1; opened <= 2; ++opened) {
+        QToolButton* button = newDocumentButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(screen.contains(button->mapToGlobal(button->rect().center()))) << "the toolbar is off the screen";
+        clickOnScreen(button, button->rect().center());
+        frmDocument* document = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            int documents = 0;
+            for (shell::ChildWindow* child : frame->children())
+                if (auto* d = dynamic_cast<frmDocument*>(child); d && ++documents == opened)
+                    document = d;
+            return document != nullptr && subOf(document)->isVisible() && allAgreeOn(document);
+        }, 10000)) << "the click opened no document";
+        QMdiSubWindow* sub = subOf(document);
+        const QRect seen(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+        EXPECT_TRUE(screen.contains(seen)) << "document " << opened << " at " << seen.x() << "," << seen.y() << " "
+                                           << seen.width() << "x" << seen.height() << " on a screen of "
+                                           << screen.width() << "x" << screen.height();
+    }
 }
 
 // The document window's "Plugs" item in the frame's menu bar lends the frame's
