@@ -5,6 +5,7 @@
 #include "platform/codeedit/codemaxsettings.h"
 #include "platform/codeedit/editorglobals.h"
 #include "platform/codeedit/macrodata.h"
+#include "platform/core/charsets.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
 
@@ -371,7 +372,14 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
     CodeMaxFileFormat format;
-    if (TextFile::isStrictUtf8(body)) { // never true for a UTF-16 BOM: FF and FE are not UTF-8
+    // A page in ASCII that declares an 8-bit charset is in that charset: what is typed
+    // into it is written in it.
+    const auto asciiInCharset = [&] {
+        return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; })
+               && Charsets::singleByteOf(bytes).has_value();
+    };
+    // Never true for a UTF-16 BOM: FF and FE are not UTF-8.
+    if (TextFile::isStrictUtf8(body) && (bom || !asciiInCharset())) {
         // UTF-8 is what the editor holds: the file's bytes go in as they are, line
         // ends and all, without a detour through UTF-16. How the file was read is
         // worked out from the bytes when it is first needed (a save), so opening a
@@ -423,7 +431,9 @@ bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* e
     }
     if (!record->canHold(text)) {
         if (error)
-            *error = tr("The text holds characters that the file's encoding (Windows-1252) cannot hold.");
+            *error = tr("The text holds characters that the file's encoding (%1) cannot hold.")
+                         .arg(record->charset().isEmpty() ? QStringLiteral("Windows-1252")
+                                                          : QString::fromLatin1(record->charset()));
         return false;
     }
     return record->write(path, text, error);

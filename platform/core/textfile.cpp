@@ -1,5 +1,7 @@
 #include "platform/core/textfile.h"
 
+#include "platform/core/charsets.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -546,7 +548,13 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
         decoded = TextFile::fromWindows1252(body);
     };
     const bool utf16Le = bytes.startsWith("\xFF\xFE");
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    if (std::optional<QByteArray> charset = Charsets::singleByteOf(bytes)) {
+        // Each byte is a character of its own in the charset: the file's bytes come back
+        // from its text.
+        record.codec_ = Codec::SingleByte;
+        record.charset_ = std::move(*charset);
+        decoded = *Charsets::decode(bytes, record.charset_);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         record.mark_ = bytes.left(3);
         const QByteArray body = bytes.mid(3);
         if (TextFile::isValidUtf8(body))
@@ -636,7 +644,8 @@ TextEncoding TextFileRecord::encoding() const
     case Codec::Utf8: return mark_.isEmpty() ? TextEncoding::Utf8 : TextEncoding::Utf8Bom;
     case Codec::Utf16Le: return TextEncoding::Utf16Le;
     case Codec::Utf16Be: return TextEncoding::Utf16Be;
-    case Codec::Windows1252: return TextEncoding::Windows1252;
+    case Codec::Windows1252:
+    case Codec::SingleByte: return TextEncoding::Windows1252;
     }
     return TextEncoding::Utf8;
 }
@@ -661,6 +670,7 @@ void TextFileRecord::setEncoding(TextEncoding encoding)
     const Codec before = codec_;
     trailing_.clear();
     mark_.clear();
+    charset_.clear();
     switch (encoding) {
     case TextEncoding::Utf8: codec_ = Codec::Utf8; break;
     case TextEncoding::Utf8Bom: codec_ = Codec::Utf8; mark_ = QByteArray("\xEF\xBB\xBF"); break;
@@ -685,6 +695,7 @@ std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const
         return QByteArray(encoder.encode(text));
     }
     case Codec::Windows1252: return TextFile::toWindows1252(text);
+    case Codec::SingleByte: return Charsets::encode(text, charset_);
     }
     return std::nullopt;
 }

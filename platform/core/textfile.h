@@ -92,7 +92,9 @@ bool makeOwnerOnly(const QString& path);
 // read as UTF-8, each stray byte shown as U+FFFD and the bytes of its line kept
 // aside; any other file that is not UTF-8 is read as Windows-1252, which maps
 // every byte to a character; a UTF-16 file of odd length keeps its last byte
-// aside) and writes:
+// aside; a file without a mark, in ASCII or not UTF-8, that declares an 8-bit charset
+// in a meta tag, and each of whose bytes is a character of that charset, is read in
+// it, as the page editor reads it) and writes:
 //  - a text equal to the one read as exactly the bytes read;
 //  - an edited text with only the edited lines changed: a line found unchanged
 //    keeps its own end (and, when it held stray bytes, its own bytes), a new or changed line ends as most lines of the file do
@@ -122,8 +124,12 @@ public:
 
     // The text read (or last written), every line end written as LF.
     [[nodiscard]] const QString& text() const { return text_; }
-    // UTF-8 with or without mark, UTF-16 LE/BE (with their mark) or Windows-1252.
+    // UTF-8 with or without mark, UTF-16 LE/BE (with their mark) or Windows-1252; a
+    // file in another 8-bit charset is Windows1252 too, and `charset` names it.
     [[nodiscard]] TextEncoding encoding() const;
+    // The 8-bit charset other than Windows-1252 the file is in (its name as the toolkit
+    // knows it, lower case); empty for any other encoding.
+    [[nodiscard]] const QByteArray& charset() const { return charset_; }
     [[nodiscard]] bool hasByteOrderMark() const { return !mark_.isEmpty(); }
     // The end that new lines take.
     [[nodiscard]] QString dominantLineEnd() const;
@@ -133,7 +139,8 @@ public:
 
     // True when the encoding holds every character of `text`.
     [[nodiscard]] bool canHold(const QString& text) const;
-    // Later writes use `encoding` (with its own mark), each line keeping its end.
+    // Later writes use `encoding` (with its own mark, and without the 8-bit charset the
+    // file was in), each line keeping its end.
     void setEncoding(TextEncoding encoding);
 
     // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
@@ -151,7 +158,7 @@ private:
         End end = End::None;
         friend bool operator==(const Line& a, const Line& b) { return a.hash == b.hash && a.length == b.length; }
     };
-    enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252 };
+    enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252, SingleByte };
     // A text as it would be written: its lines with the ends they get, and the
     // text with those ends.
     // An unchanged line that held stray bytes: the `length` characters of the
@@ -188,6 +195,7 @@ private:
     LineBreaks breaks_ = LineBreaks::CrLf;
     QString fallbackEnd_;
     Codec codec_ = Codec::Utf8;
+    QByteArray charset_; // the charset of Codec::SingleByte
     QByteArray mark_;
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.

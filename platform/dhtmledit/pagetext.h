@@ -66,11 +66,6 @@ enum class Verdict { Text, NotText, ServerScript };
 // nothing without a declaration or for another encoding (multi-byte ones included).
 [[nodiscard]] std::optional<PageEncoding> declaredEncoding(const QString& html);
 
-// The characters of single-byte charset `name` (as declaredEncoding gives it) for the
-// bytes of `bytes`; nothing when the toolkit does not know the charset as one of single
-// bytes that reads ASCII as ASCII, or when a byte has no character of its own in it.
-[[nodiscard]] std::optional<QString> decodeSingleByte(const QByteArray& bytes, const QByteArray& name);
-
 // The encoding to write `html` in: the one its file was read in (`readIn`), unless the
 // page now declares another one than it did when read (`declaredWhenRead`), as a page
 // cleaned by a tool that rewrites the declaration does; then the declared one, so that

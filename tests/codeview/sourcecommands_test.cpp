@@ -13,6 +13,8 @@
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/core/textfile.h"
+#include "tests/support/charsetpages.h"
 #include "tests/support/recording.h"
 
 #include <QAction>
@@ -709,6 +711,54 @@ TEST_F(SourceCommandsTest, ACharacterTheFilesEncodingCannotHoldAsksToSaveAsUtf8)
         } else {
             EXPECT_EQ(readFile(path), latin);
         }
+    }
+}
+
+// A page that declares an 8-bit charset: the editor shows its letters, an unedited page
+// is saved byte for byte, letters of the charset typed are saved in it (every other line
+// with its own bytes and end), and a character the charset lacks asks as for
+// Windows-1252.
+TEST_F(SourceCommandsTest, APageInAnEightBitCharsetIsShownAndSavedInIt)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    open();
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = QDir(install.path()).filePath("charset.htm");
+        writeFile(path, *bytes);
+        files.choose(path);
+        messages.clear();
+        trigger("mnuFileOpen");
+        ASSERT_EQ(window->pathPanel(), path);
+        EXPECT_EQ(convertLineEnds(window->CE1->Text(), LineEnds::Lf),
+                  convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page)), LineEnds::Lf));
+
+        QFile::remove(path);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readFile(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+        window->CE1->setFocus();
+        window->CE1->setCursorPosition(3, 3);
+        testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.typed));
+        answer = platform::MsgAnswer::No;
+        trigger("mnuFileSave");
+        EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        const QByteArray expected = testenv::charsetPageUtf8(page, page.typed);
+        EXPECT_EQ(testenv::readBackInCharset(readFile(path), page), expected);
+        const QByteArray saved = readFile(path);
+
+        // A character no 8-bit charset holds: asked, and No writes nothing.
+        window->CE1->setCursorPosition(3, 3);
+        testenv::typeThroughInputMethod(window->CE1, QStringLiteral("\u4E2D"));
+        messages.clear();
+        trigger("mnuFileSave");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(readFile(path), saved);
+        window->CE1->ResetEditState();
     }
 }
 

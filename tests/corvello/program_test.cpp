@@ -14,6 +14,8 @@
 #include "platform/codeedit/editorglobals.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
+#include "tests/support/charsetpages.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -451,6 +453,55 @@ TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
     }
     EXPECT_EQ(readBytes(file), QString(QStringLiteral("\u20ac\u4e2d")).toUtf8());
     w.HTMLString = w.CE1->Text();
+}
+
+// A page that declares an 8-bit charset, opened from the command line: shown in its
+// letters, saved unedited byte for byte, letters of the charset typed saved in it (every
+// other line with its own bytes and end); a character it lacks asks as for Windows-1252.
+TEST_F(CorvelloProgram, APageInAnEightBitCharsetIsShownAndSavedInIt)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString file = path(QStringLiteral("charset.html"));
+        ASSERT_TRUE(writeBytes(file, *bytes));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        EXPECT_EQ(convertLineEnds(w.CE1->Text(), LineEnds::Lf),
+                  convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page)), LineEnds::Lf));
+
+        QFile::remove(file);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+        w.CE1->setFocus();
+        w.CE1->setCursorPosition(3, 3);
+        testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.typed));
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            trigger("mnuFileSave");
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        }
+        const QByteArray saved = readBytes(file);
+        EXPECT_EQ(testenv::readBackInCharset(saved, page),
+                  testenv::charsetPageUtf8(page, page.typed));
+
+        w.CE1->setCursorPosition(3, 3);
+        testenv::typeThroughInputMethod(w.CE1, QStringLiteral("\u4E2D"));
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            trigger("mnuFileSave");
+            ASSERT_FALSE(messages.shown.isEmpty());
+            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(readBytes(file), saved);
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
 }
 
 // Files opened, edited by one character and saved come back as they were apart from

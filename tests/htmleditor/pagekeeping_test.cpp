@@ -12,6 +12,7 @@
 #include "htmleditor/dialogs/frmmap.h"
 #include "pagewizards/tidypass.h"
 #include "pagewizards/wizardtext.h"
+#include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 #include "tests/htmleditor/realpage.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -464,20 +464,6 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
-// Runs the system's iconv over `bytes`; nothing when it refuses them.
-std::optional<QByteArray> iconv(const QByteArray& bytes, const QString& from, const QString& to)
-{
-    QProcess process;
-    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), from, QStringLiteral("-t"), to});
-    if (!process.waitForStarted(kWait))
-        return std::nullopt;
-    process.write(bytes);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kWait) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
 // Numeric character references made the characters they stand for.
 QString resolved(const QString& text)
 {
@@ -525,7 +511,7 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
         const QByteArray utf8 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
                                 QByteArray(row.charset) + "\"><title>T</title></head><body>\n<p id=\"p\">" +
                                 QByteArray(row.native) + "</p>\n</body></html>\n";
-        const std::optional<QByteArray> bytes = iconv(utf8, QStringLiteral("UTF-8"), charset);
+        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), charset);
         ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
         const QString path = write(QStringLiteral("charset.html"), *bytes);
         open(path);
@@ -546,7 +532,7 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
 
         item(QStringLiteral("FileSave"))->trigger();
         const QByteArray saved = read(path);
-        const std::optional<QByteArray> back = iconv(saved, charset, QStringLiteral("UTF-8"));
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
         ASSERT_TRUE(back.has_value()) << "the saved file is not " << row.charset << ": " << saved.toStdString();
         const QString text = QString::fromUtf8(*back);
         EXPECT_TRUE(text.contains(QStringLiteral("<p id=\"p\">") + native + QString::fromUtf8(row.typed) +

@@ -390,6 +390,45 @@ TEST(TextFileRecord, AnEncodingThatCannotHoldTheTextRefusesAndCanBeChanged)
     EXPECT_EQ(readBytes(path), QByteArray("caf\xC3\xA9 \xE2\x9C\x93\r\nx\n"));
 }
 
+// A page that declares an 8-bit charset is read in it when it has no mark, is ASCII or
+// not UTF-8, and each byte is a character of the charset; otherwise as before. It goes
+// back byte for byte, and a typed letter of the charset is written in it.
+TEST(TextFileRecord, APageDeclaringAnEightBitCharsetIsReadInIt)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray charset; // empty: read as before
+        QString text;
+    } rows[] = {
+        {"windows-1251", "<meta charset=\"windows-1251\">\r\n\xCF\xF0\xE8\r", "windows-1251",
+         QString::fromUtf8("<meta charset=\"windows-1251\">\n\xD0\x9F\xD1\x80\xD0\xB8\n")},
+        {"ascii declaring KOI8-R", "<META http-equiv=Content-Type content='text/html; charset=KOI8-R'>\n", "koi8-r",
+         QStringLiteral("<META http-equiv=Content-Type content='text/html; charset=KOI8-R'>\n")},
+        {"iso-8859-9 as browsers read it", "<meta charset=iso-8859-9>\n\xFD", "windows-1254",
+         QString::fromUtf8("<meta charset=iso-8859-9>\n\xC4\xB1")},
+        {"utf-8 whatever it declares", "<meta charset=windows-1251>\n\xD0\x9F", "",
+         QString::fromUtf8("<meta charset=windows-1251>\n\xD0\x9F")},
+        {"a mark decides", "\xEF\xBB\xBF<meta charset=windows-1251>\n", "", "<meta charset=windows-1251>\n"},
+        {"western names are Windows-1252", "<meta charset=iso-8859-1>\n\xE9", "",
+         QString::fromUtf8("<meta charset=iso-8859-1>\n\xC3\xA9")},
+        {"a multi-byte charset", "<meta charset=shift_jis>\n\x82\xA0", "",
+         QString::fromUtf8("<meta charset=shift_jis>\n\xE2\x80\x9A\xC2\xA0")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Record record = Record::fromBytes(row.bytes);
+        EXPECT_EQ(record.charset(), row.charset);
+        EXPECT_EQ(record.text(), row.text);
+        EXPECT_EQ(record.bytesFor(record.text()), std::optional<QByteArray>(row.bytes));
+    }
+    const Record cyrillic = Record::fromBytes("<meta charset=\"windows-1251\">\r\n\xCF\xF0\xE8\r");
+    EXPECT_EQ(cyrillic.encoding(), platform::TextEncoding::Windows1252);
+    EXPECT_EQ(cyrillic.bytesFor(cyrillic.text() + QString::fromUtf8("\xD0\x96")),
+              std::optional<QByteArray>("<meta charset=\"windows-1251\">\r\n\xCF\xF0\xE8\r\xC6"));
+    EXPECT_FALSE(cyrillic.canHold(QStringLiteral("caf\u00E9")));
+}
+
 TEST(TextFileRecord, ANewTextIsUtf8WithTheEndAskedFor)
 {
     EXPECT_EQ(Record().bytesFor("a\nb"), std::optional<QByteArray>("a\r\nb"));

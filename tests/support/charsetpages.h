@@ -1,0 +1,75 @@
+#pragma once
+
+// Pages in 8-bit charsets for the editors' tests: the fixtures are written, and what the
+// editors save is read back, by the system's iconv, so the test does not trust the
+// suite's own tables.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QProcess>
+#include <QString>
+
+#include <optional>
+
+namespace testenv {
+
+// Runs the system's iconv over `bytes`; nothing when it refuses them.
+inline std::optional<QByteArray> iconv(const QByteArray& bytes, const QString& from, const QString& to)
+{
+    constexpr int kWait = 10000;
+    QProcess process;
+    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), from, QStringLiteral("-t"), to});
+    if (!process.waitForStarted(kWait))
+        return std::nullopt;
+    process.write(bytes);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kWait) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// Types `text` into `widget` as a keyboard of the text's language does: through the
+// input method, which commits whole letters whatever the key map.
+inline void typeThroughInputMethod(QObject* widget, const QString& text)
+{
+    QInputMethodEvent input;
+    input.setCommitString(text);
+    QCoreApplication::sendEvent(widget, &input);
+}
+
+struct CharsetPage {
+    const char* charset; // as the page declares it, and as iconv reads it
+    const char* native;  // letters of the charset (UTF-8) that the page holds
+    const char* typed;   // other letters of the charset (UTF-8) that the author types
+};
+
+inline constexpr CharsetPage kCharsetPages[] = {
+    {"windows-1251", "Привет, мир", "Жук"},
+    {"iso-8859-2", "Zażółć gęślą jaźń", "ŁŘŤ"},
+    {"KOI8-R", "Съешь же ещё", "Щиюъ"},
+    {"ISO-8859-7", "Καλημέρα κόσμε", "Ωψϊ"},
+    {"windows-1250", "Příliš žluťoučký", "ŠĎŇ"},
+};
+
+// The page (UTF-8) declaring `page`'s charset, its lines ending in CR LF, LF and a lone
+// CR; `typed` goes at the start of the first paragraph's text (line 3).
+inline QByteArray charsetPageUtf8(const CharsetPage& page, const QByteArray& typed = {})
+{
+    return "<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + QByteArray(page.charset)
+           + "\"><title>T</title></head>\r\n<body>\n<p>" + typed + page.native + "</p>\r<p>"
+           + page.native + "</p>\r\n</body></html>\r\n";
+}
+
+// The page in its charset, as iconv writes it.
+inline std::optional<QByteArray> charsetPageBytes(const CharsetPage& page)
+{
+    return iconv(charsetPageUtf8(page), QStringLiteral("UTF-8"), QString::fromLatin1(page.charset));
+}
+
+// Saved bytes of the page as iconv reads them in the page's charset (UTF-8).
+inline QByteArray readBackInCharset(const QByteArray& saved, const CharsetPage& page)
+{
+    return iconv(saved, QString::fromLatin1(page.charset), QStringLiteral("UTF-8")).value_or("<not the charset>");
+}
+
+} // namespace testenv
