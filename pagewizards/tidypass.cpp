@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -328,20 +331,79 @@ std::size_t stackFor(const QString& markup)
     return std::min(kMost, kBase + std::min(tags, kMost / kPerTag) * kPerTag);
 }
 
-struct PassJob {
-    const QString& markup;
-    const QString& configFile;
-    const QString& errorFile;
-    TidyPass::LineBreaks lineBreaks;
-    TidyPass::Form form;
-    TidyPassResult result;
+// One thread for every pass, kept between passes: a thread made for each pass cost
+// the dialog a noticeable share of a big page's pass. It is made again, larger, when a
+// page may nest deeper than its stack has room for.
+class PassThread {
+public:
+    ~PassThread() { end(); }
 
-    static void* run(void* self)
+    // Runs `job` on the thread, whose stack is at least `stack` bytes; an error number
+    // when no such thread can be made.
+    int run(std::size_t stack, const std::function<void()>& job)
     {
-        auto* job = static_cast<PassJob*>(self);
-        job->result = runHere(job->markup, job->configFile, job->errorFile, job->lineBreaks, job->form);
-        return nullptr;
+        const std::lock_guard<std::mutex> onePass(passing_);
+        if (stack > stack_) {
+            end();
+            if (const int failed = start(stack))
+                return failed;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = &job;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return job_ == nullptr; });
+        return 0;
     }
+
+private:
+    int start(std::size_t stack)
+    {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        int failed = pthread_attr_setstacksize(&attributes, stack);
+        if (failed == 0)
+            failed = pthread_create(&thread_, &attributes, &PassThread::loop, this);
+        pthread_attr_destroy(&attributes);
+        if (failed == 0)
+            stack_ = stack;
+        return failed;
+    }
+
+    void end()
+    {
+        if (stack_ == 0)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+            changed_.notify_all();
+        }
+        pthread_join(thread_, nullptr);
+        ending_ = false;
+        stack_ = 0;
+    }
+
+    static void* loop(void* self)
+    {
+        auto& thread = *static_cast<PassThread*>(self);
+        std::unique_lock<std::mutex> lock(thread.mutex_);
+        for (;;) {
+            thread.changed_.wait(lock, [&] { return thread.job_ != nullptr || thread.ending_; });
+            if (thread.ending_)
+                return nullptr;
+            (*thread.job_)();
+            thread.job_ = nullptr;
+            thread.changed_.notify_all();
+        }
+    }
+
+    std::mutex passing_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* job_ = nullptr;
+    bool ending_ = false;
+    pthread_t thread_{};
+    std::size_t stack_ = 0;
 };
 
 } // namespace
@@ -349,18 +411,13 @@ struct PassJob {
 TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
                              LineBreaks lineBreaks, Form form)
 {
-    PassJob job{markup, configFile, errorFile, lineBreaks, form, {}};
+    static PassThread thread;
+    TidyPassResult result;
     const std::size_t stack = stackFor(markup);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    int failed = pthread_attr_setstacksize(&attributes, stack);
-    pthread_t thread{};
-    if (failed == 0)
-        failed = pthread_create(&thread, &attributes, &PassJob::run, &job);
-    pthread_attr_destroy(&attributes);
+    const int failed = thread.run(
+        stack, [&] { result = runHere(markup, configFile, errorFile, lineBreaks, form); });
     if (failed != 0) {
         // The page stays as it was; the list says why nothing came out.
-        TidyPassResult result;
         result.status = -1;
         const QByteArray why = QStringLiteral("The page could not be checked: there is no room for the %1 MB "
                                               "its nesting may need (%2).")
@@ -368,10 +425,8 @@ TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, c
                                    .arg(QString::fromLocal8Bit(std::strerror(failed)))
                                    .toUtf8();
         result.messages.append(6, 0, 0, why);
-        return result;
     }
-    pthread_join(thread, nullptr);
-    return std::move(job.result);
+    return result;
 }
 
 } // namespace htmleditor
