@@ -7,6 +7,7 @@
 #include "notepad/frmmain.h"
 
 #include "platform/widgets/windowplacement.h"
+#include "tests/capture/windowmanager.h"
 #include "tests/shell/waitfor.h"
 
 #include <QProcess>
@@ -67,25 +68,12 @@ protected:
     {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (!openbox.isEmpty()) {
-            wm_ = std::make_unique<QProcess>();
-            wm_->start(openbox, {QStringLiteral("--sm-disable")});
-            ASSERT_TRUE(wm_->waitForStarted());
-            const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-            ASSERT_TRUE(waitFor([&] {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                const bool has = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                                                    XA_WINDOW, &type, &format, &count, &after, &data)
-                                     == Success
-                                 && count == 1;
-                if (data)
-                    XFree(data);
-                return has;
-            }));
+        // Started and waited for until it really manages windows: it names itself on
+        // the root window before it is ready, and a window shown in that moment may
+        // never be managed.
+        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            wm_ = capturetest::startOpenbox();
+            ASSERT_NE(wm_, nullptr) << "openbox did not come up";
         }
     }
     void TearDown() override
