@@ -1,6 +1,8 @@
 // A Tidy pass of the source editor's dialog on a messy page (tens of thousands of
 // messages per megabyte) against the tidy command writing its report to a file,
-// and the time until the dialog has run its first pass.
+// and the time until the dialog has run its first pass; that time, less what a
+// window on a one-line page costs, is held against the pass alone (at most 1.2
+// times it) and against the command (TIDY_DIALOG=only, at most 1.2 times it).
 // Run: build/bench/tidy_bench
 //   TIDY_MB=20    page size in megabytes (default 1)
 //   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
@@ -246,9 +248,20 @@ int main(int argc, char** argv)
                 messageLines(QStringLiteral("Report.txt")), messageLines(QStringLiteral("report.txt")),
                 quiet ? " (quiet)" : "");
     if (dialogToo) {
+        const double passCpu = cpu;
         resetPeak();
         measure(runDialog, false, time, cpu);
         report("Dialog opened with its first pass (after the passes)", time, cpu, ownPeakMb());
+        // What any window costs, whatever its page: the dialog's own share of a big
+        // page is what is left.
+        const double dialogCpu = cpu;
+        host.text = QStringLiteral("<p>one");
+        measure(runDialog, false, time, cpu);
+        host.text = page;
+        std::printf("Dialog on a one-line page: %.3f s (processor %.3f s)\n", time, cpu);
+        std::printf("Dialog less the window against the pass (processor): %.3f s against %.3f s, ratio %.2f "
+                    "(bound 1.2)\n",
+                    dialogCpu - cpu, passCpu, (dialogCpu - cpu) / passCpu);
     }
     std::printf("Load average after: %s\n", loadAverage().constData());
     return 0;

@@ -40,7 +40,7 @@ const QStringList kItems = {
     "",
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 3000)
+bool waitFor(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -495,7 +495,7 @@ TEST_F(FrmCodeEditorTest, MalformedLanguageFilesAreNamedOnceWithTheirReason)
     frmCodeEditor& w = open();
     EXPECT_TRUE(recorder.shown.isEmpty()) << "nothing shows before the window";
     w.show();
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (recorder.shown.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();

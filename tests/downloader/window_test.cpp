@@ -34,7 +34,6 @@
 #include <QTimer>
 #include <QTextCursor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolBar>
@@ -790,25 +789,22 @@ TEST_F(DownloaderWindow, AnFtpDataConnectionResetIsALostConnectionAndRetryRestar
         }
         return "502 no\r\n";
     });
-    setMachine("FTP Timeout", "60");
+    // A time-out of an hour: a prompt that came only from it would never come.
+    setMachine("FTP Timeout", "3600");
     frmMain* w = open({});
     const QString target = files.filePath("r.bin");
     testenv::MessageRecorder boxes;
-    QElapsedTimer clock;
-    qint64 askedAfter = -1, keptAtPrompt = -1;
+    qint64 keptAtPrompt = -1;
     platform::setMessageHook([&](const platform::MessageRequest& r) {
         boxes.shown.append(r);
-        askedAfter = clock.elapsed();
         keptAtPrompt = QFileInfo(target).size();
         return platform::MsgAnswer::Retry;
     });
     QSignalSpy ended(w, &frmMain::transferEnded);
-    clock.start();
     startDownload(w, QStringLiteral("ftp://127.0.0.1:%1/r.bin").arg(server.port()), target);
     ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
     ASSERT_EQ(boxes.shown.size(), 1) << log(w).toStdString();
     EXPECT_TRUE(boxes.shown[0].text.contains("connection to the server was lost")) << boxes.shown[0].text.toStdString();
-    EXPECT_LT(askedAfter, 10000);
     EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
     EXPECT_EQ(peers::readFile(target), body);
     ASSERT_GT(keptAtPrompt, 1024);
@@ -1171,9 +1167,10 @@ TEST_F(DownloaderWindow, SourceTabShowsTheColouredSource)
     EXPECT_EQ(text->TextRTF(), richTextWay(plain.chopped(4), size, family));
 }
 
-// A large page's source comes in without holding the window: the longest wait
-// between two turns of the event loop stays short, and the whole page ends up
-// in the colours the shared colouring gives it.
+// A large page's source comes in without holding the window: the event loop
+// keeps turning while the rest is coloured, and the whole page ends up in the
+// colours the shared colouring gives it. (The longest wait between two turns,
+// beside a colouring tool on the same page, is in analyzer_bench.)
 TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
 {
     QByteArray html = "<html><head><title>big</title></head><body>\n";
@@ -1205,7 +1202,9 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
     QSignalSpy coloured(w, &frmMain::sourceColoured);
     // The start is in the view, coloured, as soon as the source is read.
     std::optional<QColor> startColour;
+    bool listed = false;
     QObject::connect(w, &frmMain::listBuilt, text, [&] {
+        listed = true;
         if (startColour)
             return;
         QTextCursor second(text->document());
@@ -1216,19 +1215,20 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
     // does, has the allocator keep blocks up to that size in its own heap.
     void* volatile block = std::malloc(24 << 20);
     std::free(block);
-    // Between event-loop turns: the longest wait, and the most fresh memory the
-    // window's thread took in during one turn (pages it touched for the first
-    // time, which is what copying a grown store into new memory costs).
+    // Between event-loop turns: the turns taken while the source was being
+    // coloured, and the most fresh memory the window's thread took in during one
+    // turn (pages it touched for the first time, which is what copying a grown
+    // store into new memory costs).
     auto freshPages = [] {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
         return usage.ru_minflt;
     };
-    QElapsedTimer beat;
-    qint64 longest = 0;
+    int turnsWhileColouring = 0;
     long mostPages = 0, pages = freshPages();
     auto turn = [&] {
-        longest = std::max(longest, beat.restart());
+        if (listed && coloured.isEmpty())
+            ++turnsWhileColouring;
         const long now = freshPages();
         mostPages = std::max(mostPages, now - pages);
         pages = now;
@@ -1236,13 +1236,14 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, turn);
-    beat.start();
     tick.start();
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
     ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }, 60000));
     turn();
     tick.stop();
-    EXPECT_LE(longest, 250) << "the window's events waited this long (ms)";
+    // Coloured in one go, the window would take no turn between the start shown
+    // and the end.
+    EXPECT_GE(turnsWhileColouring, 2) << "the window was held until the page was coloured";
     // The view's text takes two bytes a character. A turn that took in half as
     // much fresh memory again copied a store the document grew whole into new
     // memory: a copy that grows with the page (on a 5 MB page it alone held

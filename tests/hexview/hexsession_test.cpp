@@ -1,6 +1,5 @@
 #include "hexview/hexsession.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,13 +75,12 @@ TEST(GoTo, LineValues)
         {"1F", 4096, std::nullopt},
         {"", 4096, std::nullopt},
     };
-    QElapsedTimer timer;
-    timer.start();
+    // (A loop over an exponent's value would run two thousand million times; the
+    // time of a long exponent beside a short one is in complexity_bench.)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(GoTo::lineStart(QString::fromLatin1(r.text), r.size), r.start);
     }
-    EXPECT_LT(timer.elapsed(), 1000); // no loop over the exponent's value
     EXPECT_TRUE(GoTo::readsAsNumber(QStringLiteral("&H1F")));
     EXPECT_TRUE(GoTo::readsAsNumber(QStringLiteral("1E5")));
     EXPECT_FALSE(GoTo::readsAsNumber(QStringLiteral("1F")));

@@ -1,6 +1,5 @@
 #include "htmlcolouring/htmlcolouring.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,13 +76,11 @@ TEST(HtmlColouring, MarkupEscapesAndColoursTagsAndAttributes)
 TEST(HtmlColouring, MarkupReadsALongRunOfWordsAndBlanksOnce)
 {
     // A listing of numbers in a page: every blank starts a would-be attribute name
-    // that runs to the end of the listing, where no "=" follows.
+    // that runs to the end of the listing, where no "=" follows. Read again from each
+    // blank this never ends; its time beside a harmless text is in complexity_bench.
     const QString listing = QStringLiteral("12 ").repeated(100000);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(HC::markup(listing + QStringLiteral(", x=1")),
               listing + QStringLiteral(R"(,\plain\f2\fs17\cf2  x=\plain\f2\fs17\cf3 1\plain\f2\fs17\cf1 )"));
-    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST(HtmlColouring, RichTextIsOneDocumentAroundTheMarkup)

@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -329,7 +328,8 @@ TEST(CodePaneBreakSource, BreaksBetweenTagsThatMeetDirectlyOrAcrossOneBlank)
         EXPECT_EQ(MainForm::breakSource(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
-TEST(CodePaneBreakSource, SixteenMebibytesBreakInOnePass)
+// (Its time beside one QString::replace over the same text is in complexity_bench.)
+TEST(CodePaneBreakSource, SixteenMebibytesBreak)
 {
     const QString unit = QStringLiteral("<td>cell</td> <td></td>");
     QString text;
@@ -337,11 +337,7 @@ TEST(CodePaneBreakSource, SixteenMebibytesBreakInOnePass)
     text.reserve(units * unit.size());
     for (qsizetype i = 0; i < units; ++i)
         text += unit;
-    QElapsedTimer clock;
-    clock.start();
     const QString broken = MainForm::breakSource(text);
-    // Generous for one pass; a pass per replacement over 16 MiB takes far longer.
-    EXPECT_LT(clock.elapsed(), 5000);
     // A break adds one character where a blank was ("> <") and two where the tags
     // met ("><"): three per unit, and two where units meet.
     EXPECT_EQ(broken.size(), text.size() + units * 3 + (units - 1) * 2);

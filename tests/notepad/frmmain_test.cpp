@@ -1185,16 +1185,19 @@ TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
 
 namespace {
 
-// Unblocks a reader stuck opening the FIFO whenever the window has not refused
-// it within the deadline, so that a window that waits on it fails the test
-// instead of hanging it.
+// Looks out for a thread of this process stuck opening a FIFO (the kernel says
+// where each thread waits), and lets it go by opening the FIFO for writing: a
+// window that waits on the FIFO is caught however long it takes to get there,
+// and fails the test instead of hanging it.
 class FifoWatchdog {
 public:
     explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo))
     {
         thread_ = std::thread([this] {
             std::unique_lock lock(mutex_);
-            while (!done_.wait_for(lock, std::chrono::seconds(5), [this] { return finished_; })) {
+            while (!done_.wait_for(lock, std::chrono::milliseconds(20), [this] { return finished_; })) {
+                if (!aThreadWaitsOnAFifo())
+                    continue;
                 fired = true;
                 const int fd = ::open(QFile::encodeName(fifo_).constData(), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0)
@@ -1214,6 +1217,17 @@ public:
     std::atomic<bool> fired = false;
 
 private:
+    static bool aThreadWaitsOnAFifo()
+    {
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+            if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().trimmed() == "wait_for_partner")
+                return true;
+        }
+        return false;
+    }
+
     QString fifo_;
     std::mutex mutex_;
     std::condition_variable done_;

@@ -14,9 +14,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,8 +22,6 @@
 #include <functional>
 #include <memory>
 
-#include <sys/resource.h>
-#include <time.h>
 
 #include <malloc.h>
 
@@ -265,17 +261,8 @@ TEST(TidyPass, MessagesOfABigPageAreHeldInAFewBytesEachAndReadAsReported)
         ASSERT_EQ(pass.messages.lineText(row), reported[row]) << "row " << row;
 }
 
-// Processor time of this process so far, in seconds: on a busy machine it says
-// more than the clock.
-double processorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // Opens the dialog on a code, shown and drawn as the user first sees it, and says
-// what that cost in processor time and how far the memory peaked.
+// how far the memory peaked.
 struct DialogOpener {
     DebugFolder debug;
     QTemporaryDir install;
@@ -285,108 +272,42 @@ struct DialogOpener {
     DialogOpener()
     {
         host.mark = true; // no backup needed here
-        double unused = 0;
-        open(QStringLiteral("<p>one"), unused); // the first window loads fonts and styles for all
+        open(QStringLiteral("<p>one")); // the first window loads fonts and styles for all
     }
     QString config() const { return QDir(debug.path()).filePath("Config.cfg"); }
-    double open(const QString& code, double& mb)
+    double open(const QString& code)
     {
         host.text = code;
         std::unique_ptr<TidyInputForm> form; // closing it is not counted
-        const double started = processorSeconds();
-        mb = peakGrowthMb([&] {
+        return peakGrowthMb([&] {
             form = std::make_unique<TidyInputForm>(host, launcher, debug.path());
             form->show();
             form->grab();
         });
-        return processorSeconds() - started;
-    }
-    // What any window costs, whatever its page.
-    double emptyWindow()
-    {
-        double unused = 0;
-        return open(QStringLiteral("<p>one"), unused);
     }
 };
 
 // The dialog holds a big page three times over (the code, the cleaned code, the
 // messages); built on top of what the library's document tree left in the heap, it
-// cost half as much again as the pass itself (twice as much on a 20 MB page). And
-// its two boxes, filled and drawn, took more than half as long again as the pass:
-// a box that made a paragraph of every line went over the whole page more than once.
-TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreThanItsPass)
+// cost half as much again as the pass itself (twice as much on a 20 MB page). Its
+// time beside the pass and beside the tidy command is in tidy_bench.
+TEST(TidyDialog, OpeningOnABigPageTakesLittleMoreMemoryThanItsPass)
 {
     DialogOpener dialog;
     const QString page = messyPage(1024 * 1024);
     const QString report = QDir(dialog.debug.path()).filePath("Report.txt");
-    // By turns, the best of three of each: a busy machine slows one run, not all.
-    double passMb = 1e30, passTime = 1e30, dialogMb = 1e30, dialogTime = 1e30, windowTime = 1e30;
+    // By turns, the least of three of each.
+    double passMb = 1e30, dialogMb = 1e30;
     for (int run = 0; run < 3; ++run) {
-        const double started = processorSeconds();
-        double mb = peakGrowthMb(
-            [&] { (void)TidyPass::run(page, dialog.config(), report, TidyPass::LineBreaks::LineFeed); });
-        passTime = std::min(passTime, processorSeconds() - started);
-        passMb = std::min(passMb, mb);
-        windowTime = std::min(windowTime, dialog.emptyWindow());
-        dialogTime = std::min(dialogTime, dialog.open(page, mb));
-        dialogMb = std::min(dialogMb, mb);
+        passMb = std::min(passMb, peakGrowthMb([&] {
+                              (void)TidyPass::run(page, dialog.config(), report, TidyPass::LineBreaks::LineFeed);
+                          }));
+        dialogMb = std::min(dialogMb, dialog.open(page));
     }
     ASSERT_GT(passMb, 5.0) << "the pass is measured";
     // Above the pass: the rows it keeps, the list's layout, the boxes' texts and the
     // window's pixels.
     EXPECT_LT(dialogMb, 1.3 * passMb) << "pass " << passMb << " MB, dialog " << dialogMb << " MB";
-    EXPECT_LT(dialogTime - windowTime, 1.2 * passTime)
-        << "pass " << passTime << " s, dialog " << dialogTime << " s, of which the window " << windowTime << " s";
-}
-
-// Processor time of the children this process has waited for, in seconds.
-double childrenSeconds()
-{
-    rusage used{};
-    getrusage(RUSAGE_CHILDREN, &used);
-    return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-}
-
-// The whole dialog on a big messy page, its two boxes and its list included, costs no
-// more than a fifth above the tidy command writing the same cleaned page and report.
-// With the library's pieces taken from the C heap, the pass alone cost what the
-// command does, the heap had to be trimmed afterwards, and the dialog came to 1.4
-// times the command on this page.
-TEST(TidyDialog, OpeningOnABigPageCostsLittleMoreThanTheTidyCommand)
-{
-    const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
-    ASSERT_FALSE(tidy.isEmpty()) << "the tidy command is needed as the reference";
-    DialogOpener dialog;
-    const QString page = messyPage(1024 * 1024);
-    const QString pagePath = QDir(dialog.debug.path()).filePath("page.html");
-    {
-        QFile file(pagePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(page.toUtf8());
-    }
-    const QStringList arguments = {QStringLiteral("-config"), dialog.config(), QStringLiteral("--force-output"),
-                                   QStringLiteral("yes"), QStringLiteral("-f"),
-                                   QDir(dialog.debug.path()).filePath("command-report.txt"), QStringLiteral("-o"),
-                                   QDir(dialog.debug.path()).filePath("command-out.html"), pagePath};
-    // By turns, the best of five of each: a slow spell of a shared machine can slow
-    // either side by half for a run or two.
-    double commandTime = 1e30, dialogTime = 1e30, windowTime = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        QProcess command;
-        const double started = childrenSeconds();
-        command.start(tidy, arguments);
-        ASSERT_TRUE(command.waitForFinished(-1));
-        ASSERT_EQ(command.exitStatus(), QProcess::NormalExit);
-        commandTime = std::min(commandTime, childrenSeconds() - started);
-        windowTime = std::min(windowTime, dialog.emptyWindow());
-        double unused = 0;
-        dialogTime = std::min(dialogTime, dialog.open(page, unused));
-    }
-    ASSERT_GT(commandTime, 0.05) << "the command is measured";
-    EXPECT_LT(dialogTime - windowTime, 1.2 * commandTime)
-        << "command " << commandTime << " s, dialog " << dialogTime << " s, of which the window " << windowTime
-        << " s";
 }
 
 // Each box shows its page exactly, line ends and characters beyond the basic plane

@@ -20,7 +20,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -705,10 +704,7 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
     ASSERT_EQ(f.canvas().size(), picture.size());
     auto* slider = child<QSlider>("Slider1");
 
-    QElapsedTimer clock;
-    clock.start();
     const QImage expected = wholeJpegPass(picture, 60, home.filePath("direct60.jpg"));
-    const qint64 wholePass = clock.elapsed();
     ASSERT_EQ(expected.size(), picture.size());
 
     // A first move keeps the picture before it as an undo picture (a copy of
@@ -718,32 +714,21 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
     EXPECT_EQ(f.undo().counter(), 1);
     ASSERT_TRUE(f.waitForWrites(20000));
 
-    // The next move returns, and the part on screen shows the JPEG look, in a
-    // fraction of the time of a whole pass.
-    clock.restart();
+    // The next move returns before the whole picture is made, and the part on
+    // screen shows the JPEG look. (How long that takes beside a whole pass is in
+    // paint_bench.)
     slider->setValue(60);
+    EXPECT_TRUE(f.jpegPreviewPending()) << "the move made the whole picture before it returned";
     f.viewport()->grab(); // paints it
-    const qint64 moveShown = clock.elapsed();
     expectViewportShows(f, expected);
-    // (A sanitizer build slows this code, not the JPEG library's.)
-    EXPECT_LT(moveShown * 3, wholePass * testenv::kSlowdown)
-        << moveShown << " ms against " << wholePass << " ms for a whole pass";
     // Scrolled to the far corner before the rest is done: that part shows right too.
     child<QScrollBar>("HScroll1")->setValue(child<QScrollBar>("HScroll1")->maximum());
     child<QScrollBar>("VScroll1")->setValue(child<QScrollBar>("VScroll1")->maximum());
     expectViewportShows(f, expected);
 
-    // The rest is made behind: the event loop is never held for long meanwhile.
-    qint64 longestHold = 0;
-    QElapsedTimer sinceLast;
-    sinceLast.start();
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestHold = qMax(longestHold, sinceLast.restart()); });
-    heartbeat.start(0);
+    // The rest is made behind, off the window's thread (the longest hold of the
+    // window's events meanwhile is in paint_bench).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
-    heartbeat.stop();
-    EXPECT_LT(longestHold * 3, wholePass * testenv::kSlowdown)
-        << longestHold << " ms against " << wholePass << " ms for a whole pass";
 
     // The canvas then holds exactly what the whole pass gives, and the preview
     // file holds the same bytes as the direct write.

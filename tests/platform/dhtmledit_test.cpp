@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QFile>
 #include <QImage>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,19 +337,17 @@ TEST_F(DhtmlEditTest, HandlersOfTheControlsEventsCanQueryIt)
 
 // A window handles DocumentComplete queued: while it waits on the page (reading its
 // source after a load), its handler runs inside that wait and asks the page again. Those
-// questions are answered as soon as the page answers, never only when a wait runs out.
+// questions are answered as soon as the page answers, never only when a wait runs out
+// (a wait that runs out leaves the question unanswered: ExecCommand fails and the HTML
+// comes back empty).
 TEST_F(DhtmlEditTest, AHandlerRunInsideAnotherWaitGetsItsAnswersAtOnce)
 {
-    qint64 longest = 0;
     int handled = 0;
     QObject::connect(
         edit.get(), &DhtmlEdit::DocumentComplete, edit.get(),
         [&] {
-            QElapsedTimer asked;
-            asked.start();
             EXPECT_TRUE(edit->ExecCommand(platform::DhtmlCmd::GetBlockFmtNames).ok());
             EXPECT_FALSE(edit->DocumentHTML().isEmpty());
-            longest = std::max(longest, asked.elapsed());
             ++handled;
         },
         Qt::QueuedConnection);
@@ -362,7 +359,6 @@ TEST_F(DhtmlEditTest, AHandlerRunInsideAnotherWaitGetsItsAnswersAtOnce)
         while (handled < load)
             ASSERT_TRUE(complete.wait(kWait));
     }
-    EXPECT_LT(longest, 10000) << "a question waited " << longest << " ms";
 }
 
 TEST_F(DhtmlEditTest, TheFirstEmptyPageCompletesOnce)

@@ -5,7 +5,6 @@
 #include "rtf_testutil.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -45,17 +44,15 @@ qint64 gridCells(const QTextDocument& doc)
 }
 
 // Reads `rtf` into a text control 600 pixels wide, which lays the document out
-// as it is read, and finishes the layout; the time taken.
-qint64 showTime(const QByteArray& rtf, QTextEdit& edit)
+// as it is read, and finishes the layout. (The time this takes beside unrtf on the
+// same text is in complexity_bench.)
+void show(const QByteArray& rtf, QTextEdit& edit)
 {
     edit.setLineWrapMode(QTextEdit::FixedPixelWidth);
     edit.setLineWrapColumnOrWidth(600);
-    QElapsedTimer timer;
-    timer.start();
     QTextDocument* doc = edit.document();
     EXPECT_TRUE(RtfReader::read(rtf, doc).ok);
-    (void)doc->documentLayout()->documentSize();
-    return timer.elapsed();
+    EXPECT_GT(doc->documentLayout()->documentSize().height(), 0);
 }
 
 } // namespace
@@ -67,7 +64,7 @@ TEST(RtfReaderLimits, BareRowsCountAgainstTheTableGrid)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray rtf = file.readAll();
     QTextEdit edit;
-    EXPECT_LT(showTime(rtf, edit), 10000 * testenv::kSlowdown);
+    show(rtf, edit);
     const QList<qint64> grids = tableGrids(*edit.document());
     ASSERT_FALSE(grids.isEmpty());
     EXPECT_GE(grids.first(), 63);
@@ -94,7 +91,7 @@ TEST(RtfReaderLimits, TheCellsOfAWholeDocumentAreCappedAndNoTextIsLost)
     }
     rtf += "}";
     QTextEdit edit;
-    EXPECT_LT(showTime(rtf, edit), 10000 * testenv::kSlowdown);
+    show(rtf, edit);
     const qint64 cells = gridCells(*edit.document());
     EXPECT_GT(cells, 5000) << "the tables are there";
     EXPECT_LE(cells, 10000);

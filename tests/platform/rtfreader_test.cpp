@@ -4,7 +4,6 @@
 #include "rtf_testutil.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -198,17 +197,15 @@ TEST(RtfReaderTest, SuiteTableTemplate)
     EXPECT_EQ(plain(doc), "|LABEL 1|LABEL 2|LABEL 3|Text 1| Text 2| Text 3| |");
 }
 
-TEST(RtfReaderTest, TablesWithManyRowsReadInLinearTime)
+// (Their time beside unrtf on the same text is in complexity_bench.)
+TEST(RtfReaderTest, TablesWithManyRowsAreSplitIntoTablesOfTheLimit)
 {
     QByteArray rtf = "{\\rtf1\\trowd\\cellx1000\\cellx2000 ";
     for (int r = 0; r < 4000; ++r)
         rtf += "\\intbl a" + QByteArray::number(r) + "\\cell b\\cell\\row ";
     rtf += "\\pard after}";
     QTextDocument doc;
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
-    EXPECT_LT(timer.elapsed(), 5000 * testenv::kSlowdown);
     QTextTable* table = QTextCursor(doc.findBlock(1)).currentTable();
     ASSERT_NE(table, nullptr);
     // 8,000 cells are more than one table holds: two tables of 2,500 and 1,500 rows.
@@ -351,7 +348,8 @@ TEST(RtfReaderTest, DamagedInputLoadsWhatCanBeRead)
     }
 }
 
-TEST(RtfReaderTest, HostileNestingAndSizesStayFast)
+// Each of these is read to its end (their time beside unrtf is in complexity_bench).
+TEST(RtfReaderTest, HostileNestingAndSizesAreRead)
 {
     struct Case {
         const char* name;
@@ -396,10 +394,7 @@ TEST(RtfReaderTest, HostileNestingAndSizesStayFast)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument doc;
-        QElapsedTimer timer;
-        timer.start();
         EXPECT_TRUE(RtfReader::read(c.rtf, &doc).ok);
-        EXPECT_LT(timer.elapsed(), 10000 * testenv::kSlowdown);
     }
     QTextDocument doc;
     ASSERT_TRUE(RtfReader::read(deep, &doc).ok);

@@ -1,11 +1,10 @@
 // The settings store against files it did not write: other programs' lines and
 // encodings left alone, damaged values, huge files, and a large file read once.
 #include "platform/core/internetshortcut.h"
-#include "tests/support/slowdown.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "tests/support/bytesread.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using platform::SettingsStore;
+using testenv::bytesRead;
 
 namespace {
 
@@ -115,11 +115,11 @@ TEST(SettingsFile, ALargeFileIsReadOnceAndAChangeOnDiskIsSeen)
     ASSERT_TRUE(writeFile(dir.filePath("Velmora.ini"), big));
     SettingsStore store(dir.path());
 
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 readBefore = bytesRead();
+    ASSERT_GE(readBefore, 0);
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(store.value("Velmora", "Settings", "HomePage"), "http://first.test/");
-    EXPECT_LT(timer.elapsed(), 3000 * testenv::kSlowdown) << "2000 reads of a 3 MB file must not parse it 2000 times";
+    EXPECT_LT(bytesRead() - readBefore, 3 * big.size()) << "2000 reads of a 3 MB file must not read it 2000 times";
 
     // Another program rewrites the file in place, same size: the next read sees it.
     big.replace("http://first.test/", "http://other.test/");
@@ -153,8 +153,7 @@ TEST(SettingsFile, HugeSmallFilesAreRefusedWithoutBeingRead)
     const QString settings = sparse("Velmora.ini", "[Settings]\r\nHomePage=http://x.test/\r\n");
     const QString shortcut = sparse("site.url", "[InternetShortcut]\r\nURL=http://x.test/\r\n");
     const long peakBefore = peakMegabytes();
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 readBefore = bytesRead();
 
     SettingsStore store(dir.path());
     EXPECT_EQ(store.value("Velmora", "Settings", "HomePage", "fallback"), "fallback");
@@ -167,8 +166,8 @@ TEST(SettingsFile, HugeSmallFilesAreRefusedWithoutBeingRead)
     EXPECT_TRUE(url.error.contains("2147483648")) << "names the size";
     EXPECT_TRUE(url.error.contains(QString::number(platform::TextFile::kSmallFileLimit))) << "names the limit";
 
-    EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
-    EXPECT_LT(peakMegabytes() - peakBefore, 100) << "nothing of the file was read";
+    EXPECT_LT(bytesRead() - readBefore, 1024 * 1024) << "nothing of the file was read";
+    EXPECT_LT(peakMegabytes() - peakBefore, 100) << "nor mapped into memory";
 
     // At the limit a file is still read.
     QString text;

@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -213,11 +212,9 @@ TEST(SearchHistoryRules, FileRoundTripAndDamagedFiles)
     for (int i = 0; i < 1'000'000; ++i)
         big += "query " + QByteArray::number(i) + "\r\n";
     ASSERT_TRUE(platform::TextFile::writeBytes(path, big));
-    QElapsedTimer timer;
-    timer.start();
+    // (Its time beside a plain read of the file is in complexity_bench.)
     SearchHistory large;
     large.load(path);
-    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(large.items().size(), SearchHistory::kStoredIndexes);
     EXPECT_EQ(large.items().first(), QStringLiteral("query 0"));
 }

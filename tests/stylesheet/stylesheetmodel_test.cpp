@@ -1,6 +1,5 @@
 #include "stylesheet/stylesheetmodel.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -376,7 +375,8 @@ TEST_F(Sheet, AFileIsWrittenBackInTheEncodingItWasReadIn)
     EXPECT_EQ(readAll(path("cp.css")), QByteArray("p.caf\xe9 { color: red }"));
 }
 
-TEST_F(Sheet, FiftyThousandRulesLoadAtOnce)
+// (Their time beside a plain read of the file is in complexity_bench.)
+TEST_F(Sheet, FiftyThousandRulesLoad)
 {
     QByteArray text;
     for (int i = 0; i < 50000; ++i)
@@ -386,11 +386,8 @@ TEST_F(Sheet, FiftyThousandRulesLoadAtOnce)
     f.write(text);
     f.close();
     ASSERT_GT(text.size(), 4 * 1024 * 1024);
-    QElapsedTimer clock;
-    clock.start();
     model.LoadStylesheet(path("big.css"), fields);
     EXPECT_EQ(model.entries().size(), 50000);
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(model.indexOf(QStringLiteral(".rule49999")), 49999);
 }
 

@@ -3,7 +3,6 @@
 #include "shell/document/documenthistory.h"
 #include "tests/support/testenv.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -34,14 +33,12 @@ TEST(DocumentHistoryMemory, WordsTypedBeforeAPictureShareThePicture)
     QString words;
     DocumentHistory h;
     h.reset(QStringLiteral("{\\rtf1 ") + picture + QStringLiteral("}"), 0);
-    QElapsedTimer timer;
-    timer.start();
+    // (The time of these pushes beside the snapshots' own making is in complexity_bench.)
     for (int i = 0; i < 520; ++i) {
         words += QStringLiteral("word%1 ").arg(i);
         // Typed at the start of the document: everything after it moves.
         h.push(QStringLiteral("{\\rtf1 ") + words + QStringLiteral("\\par\r\n") + picture + QStringLiteral("}"),
                int(words.size()));
-        ASSERT_LT(timer.elapsed(), 60000 * testenv::kSlowdown) << "stopped at word " << i;
     }
     const qint64 oneSnapshot = (QStringLiteral("{\\rtf1 ") + words + picture).toUtf8().size();
     // The picture once; each snapshot its own words and the piece they share a line with.

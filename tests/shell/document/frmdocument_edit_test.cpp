@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,10 +128,7 @@ TEST_F(EditingDocument, ReplaceAllCountsVeryManyMatches)
     find->cmdReplace_Click();
     setFindText(QStringLiteral("x"));
     control<QComboBox>("cboReplace")->setCurrentText(QStringLiteral("yz"));
-    QElapsedTimer timer;
-    timer.start();
     find->cmdReplaceAll_Click();
-    EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("yz ").repeated(matches));
     EXPECT_EQ(host.findTarget.errors,
               QStringList{QStringLiteral("The specified region has been searched.40000 replacements have been made.|")});

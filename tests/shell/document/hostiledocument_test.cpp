@@ -6,18 +6,19 @@
 #include "platform/widgets/richtextbox.h"
 #include "shell/document/documentfiles.h"
 #include "tests/shell/document/fakes.h"
+#include "tests/support/bytesread.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRandomGenerator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testenv::bytesRead;
 
 class HostileDocument : public ::testing::Test {
 protected:
@@ -77,10 +80,10 @@ protected:
         w->rtfText()->setText(QStringLiteral("kept"));
         w->rtfText()->setTag(shell::DocumentFiles::kNotChanged);
         const qsizetype before = host.errors.size();
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 readBefore = bytesRead();
+        ASSERT_GE(readBefore, 0);
         open(*w, huge);
-        EXPECT_LT(timer.elapsed(), 2000 * testenv::kSlowdown);
+        EXPECT_LT(bytesRead() - readBefore, 1024 * 1024) << "refused without being read";
         ASSERT_EQ(host.errors.size(), before + 1);
         EXPECT_TRUE(host.errors.last().contains(QStringLiteral("%1 bytes").arg(size))) << host.errors.last().toStdString();
         EXPECT_TRUE(host.errors.last().contains(limit)) << host.errors.last().toStdString();
@@ -108,15 +111,11 @@ TEST_F(HostileDocument, LargeTextFilesOpenUpToTheLimitAndAreRefusedAbove)
     }
     EXPECT_TRUE(shell::DocumentFiles::refuseLargeText(huge).isEmpty());
 
-    // At the limit the file opens, within a time a user waits (measured at about
-    // 4 s on a loaded machine; the guard is generous for slow test machines).
+    // At the limit the file opens (its time is in richtext_scale).
     const QString limit = textFile(shell::DocumentFiles::kTextOpenLimit / (1024 * 1024));
     auto at = make();
     at->show();
-    QElapsedTimer timer;
-    timer.start();
     open(*at, limit);
-    EXPECT_LT(timer.elapsed(), 60000 * testenv::kSlowdown);
     EXPECT_EQ(host.errors.size(), 1) << "no new error";
     EXPECT_EQ(at->windowTitle(), limit);
     EXPECT_GE(at->rtfText()->textLength(), shell::DocumentFiles::kTextOpenLimit);
