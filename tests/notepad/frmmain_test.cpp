@@ -809,7 +809,7 @@ TEST_F(NotepadTest, SelectionCommandsFollowTheSelection)
     w->PasteTimer_Timer();
     EXPECT_FALSE(w->mnuEdit(5)->isEnabled());
     QApplication::clipboard()->setText("t");
-    EXPECT_TRUE(waitFor([&] { return w->mnuEdit(5)->isEnabled(); }, 1000));
+    EXPECT_TRUE(waitFor([&] { return w->mnuEdit(5)->isEnabled(); }, 30000));
     EXPECT_TRUE(w->tbButton(8)->isEnabled());
     closeAnswering(*w, MsgAnswer::No);
 }

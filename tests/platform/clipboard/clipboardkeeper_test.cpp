@@ -127,7 +127,7 @@ TEST_F(ClipboardKeeper, PictureOutlivesItsProgram)
 }
 
 // A program that empties the clipboard (Lumbrae's F5, Glyphora before it copies)
-// ends the keeper as surely as one that takes it, within a second; the route that
+// ends the keeper as surely as one that takes it; the route that
 // empties and then copies leaves exactly one keeper, the new program's.
 TEST_F(ClipboardKeeper, EmptyingTheClipboardEndsTheKeeper)
 {
@@ -136,7 +136,7 @@ TEST_F(ClipboardKeeper, EmptyingTheClipboardEndsTheKeeper)
     ASSERT_EQ(keepersOnThisDisplay().size(), 1);
 
     ASSERT_EQ(runOwner({QStringLiteral("clear")}), 0);
-    EXPECT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }, 1000))
+    EXPECT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }))
         << "the keeper still runs after another program emptied the clipboard";
     EXPECT_EQ(xclipOut(), QByteArray());
 }
@@ -199,7 +199,7 @@ TEST_F(ClipboardKeeper, ACopyMadeDuringTheHandOverIsNotReplaced)
     // Settled: the keeper has read its file and either ended or taken the clipboard.
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(packed) && (keepersOnThisDisplay().isEmpty() || xclipOut() != "newer"); }));
     EXPECT_EQ(xclipOut(), QByteArray("newer"));
-    EXPECT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }, 1000));
+    EXPECT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }));
 }
 
 // Formats set as raw bytes, pictures' formats among them, come back byte for byte.

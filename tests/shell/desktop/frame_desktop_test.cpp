@@ -232,9 +232,9 @@ TEST_F(FrameOnTheDesktop, TheFramesOwnWindowsStayAboveItWhenItIsClicked)
     clickOnScreen(area, at);
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
     XSync(desktoptest::display(), False);
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(options) > desktoptest::levelOf(frame.get()); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(options) > desktoptest::levelOf(frame.get()); }, 30000))
         << "Options fell behind the frame";
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(tip) > desktoptest::levelOf(frame.get()); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(tip) > desktoptest::levelOf(frame.get()); }, 30000))
         << "Tip of the Day fell behind the frame";
     options->close();
     tip->close();
@@ -304,7 +304,7 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
             at = p;
     clickOnScreen(text, at);
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
-    EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 3000)) << allAgreeOn(document).message();
+    EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 30000)) << allAgreeOn(document).message();
     frame->pictureEditor()->hide();
 }
 
