@@ -776,25 +776,31 @@ struct LineKeyHash {
     size_t operator()(const LineKey& key) const noexcept { return key.hash ^ (size_t(key.length) * 0x9E3779B97F4A7C15ull); }
 };
 
-// The longest run of `pairs` (ordered by their second index) whose first indexes rise too.
+// The longest run of `pairs` (ordered by their second index) whose first indexes rise
+// too. Of runs equally long the one of the earliest pairs is taken: where a line and
+// its neighbour change places, the line that stayed is the first one, and the line
+// cut and pasted after it is the one that moved.
 std::vector<std::pair<qsizetype, qsizetype>> longestRising(const std::vector<std::pair<qsizetype, qsizetype>>& pairs)
 {
-    std::vector<size_t> tops;          // index into pairs of the smallest end of each length
-    std::vector<qsizetype> previous(pairs.size(), -1);
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const auto at = std::lower_bound(tops.begin(), tops.end(), pairs[i].first,
-                                         [&](size_t top, qsizetype first) { return pairs[top].first < first; });
-        if (at != tops.begin())
-            previous[i] = qsizetype(*(at - 1));
-        if (at == tops.end())
-            tops.push_back(i);
+    // Worked from the last pair back as the longest falling run: each length keeps
+    // the pair seen last, which is the earliest.
+    const size_t count = pairs.size();
+    const auto at = [&](size_t k) -> const std::pair<qsizetype, qsizetype>& { return pairs[count - 1 - k]; };
+    std::vector<size_t> tops; // for each length, the run's last pair with the largest first index
+    std::vector<qsizetype> previous(count, -1);
+    for (size_t k = 0; k < count; ++k) {
+        const auto top = std::lower_bound(tops.begin(), tops.end(), at(k).first,
+                                          [&](size_t t, qsizetype first) { return at(t).first > first; });
+        if (top != tops.begin())
+            previous[k] = qsizetype(*(top - 1));
+        if (top == tops.end())
+            tops.push_back(k);
         else
-            *at = i;
+            *top = k;
     }
     std::vector<std::pair<qsizetype, qsizetype>> run;
-    for (qsizetype i = tops.empty() ? -1 : qsizetype(tops.back()); i >= 0; i = previous[size_t(i)])
-        run.push_back(pairs[size_t(i)]);
-    std::reverse(run.begin(), run.end());
+    for (qsizetype k = tops.empty() ? -1 : qsizetype(tops.back()); k >= 0; k = previous[size_t(k)])
+        run.push_back(at(size_t(k)));
     return run;
 }
 
@@ -865,6 +871,35 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     std::vector<qsizetype> source(now.size(), -1);
     std::vector<std::pair<qsizetype, qsizetype>> same;
 
+    // A text whose lines end in more than one way carries the ends its editor kept:
+    // there a line is its content and its end, so that of lines alike (blank lines,
+    // braces) each is found as the line it is. A text of one end throughout says
+    // nothing about its lines' ends (an editor that makes every end alike).
+    bool mixedEnds = false;
+    {
+        End first = End::None;
+        for (const Line& line : now) {
+            if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
+                continue;
+            if (first == End::None)
+                first = line.end;
+            else if (line.end != first) {
+                mixedEnds = true;
+                break;
+            }
+        }
+    }
+    const auto keysOf = [](const std::vector<Line>& lines, bool withEnds) {
+        std::vector<LineKey> keys;
+        keys.reserve(lines.size());
+        for (const Line& line : lines)
+            keys.push_back({withEnds ? line.hash ^ (size_t(line.end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash,
+                            line.length});
+        return keys;
+    };
+    const std::vector<LineKey> a = keysOf(was, mixedEnds);
+    const std::vector<LineKey> b = keysOf(now, mixedEnds);
+
     // Stretches still to match, taken in order so that `same` comes out in order.
     struct Stretch {
         qsizetype oldFrom, oldTo, newFrom, newTo;
@@ -874,7 +909,6 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // need many rounds is finished by the bounded search instead.
     constexpr int kMaxRounds = 32;
     std::vector<Stretch> todo{{0, qsizetype(was.size()), 0, qsizetype(now.size())}};
-    std::unordered_map<LineKey, std::pair<qsizetype, qsizetype>, LineKeyHash> counts; // (count, where) per side
     while (!todo.empty()) {
         Stretch s = todo.back();
         todo.pop_back();
@@ -883,11 +917,11 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             same.emplace_back(s.oldTo, s.newTo);
             continue;
         }
-        while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && was[size_t(s.oldFrom)] == now[size_t(s.newFrom)])
+        while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && a[size_t(s.oldFrom)] == b[size_t(s.newFrom)])
             same.emplace_back(s.oldFrom++, s.newFrom++);
         qsizetype tail = 0;
         while (tail < s.oldTo - s.oldFrom && tail < s.newTo - s.newFrom
-               && was[size_t(s.oldTo - 1 - tail)] == now[size_t(s.newTo - 1 - tail)])
+               && a[size_t(s.oldTo - 1 - tail)] == b[size_t(s.newTo - 1 - tail)])
             ++tail;
         s.oldTo -= tail;
         s.newTo -= tail;
@@ -899,21 +933,24 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         if (n == 0 || m == 0)
             continue;
 
-        // Lines that occur once on each side.
-        counts.clear();
+        // Lines that occur once on each side. The tables are the stretch's own, sized
+        // for it: one table kept for the whole text would cost its full size to clear
+        // for every stretch, and a text edited every other line has a stretch per edit.
+        std::unordered_map<LineKey, std::pair<qsizetype, qsizetype>, LineKeyHash> counts; // (count, where)
+        counts.reserve(size_t(n));
         for (qsizetype i = s.oldFrom; i < s.oldTo; ++i) {
-            auto& entry = counts[{was[size_t(i)].hash, was[size_t(i)].length}];
+            auto& entry = counts[a[size_t(i)]];
             entry.first += 1;
             entry.second = i;
         }
         std::unordered_map<LineKey, qsizetype, LineKeyHash> newCounts;
+        newCounts.reserve(size_t(m));
         for (qsizetype j = s.newFrom; j < s.newTo; ++j)
-            ++newCounts[{now[size_t(j)].hash, now[size_t(j)].length}];
+            ++newCounts[b[size_t(j)]];
         std::vector<std::pair<qsizetype, qsizetype>> unique;
         for (qsizetype j = s.newFrom; j < s.newTo; ++j) {
-            const LineKey key{now[size_t(j)].hash, now[size_t(j)].length};
-            const auto old = counts.find(key);
-            if (old != counts.end() && old->second.first == 1 && newCounts[key] == 1)
+            const auto old = counts.find(b[size_t(j)]);
+            if (old != counts.end() && old->second.first == 1 && newCounts[b[size_t(j)]] == 1)
                 unique.emplace_back(old->second.second, j);
         }
         const std::vector<std::pair<qsizetype, qsizetype>> anchors =
@@ -931,8 +968,55 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             todo.push_back({s.oldFrom, oldTo, s.newFrom, newTo, s.depth + 1});
             continue;
         }
-        shortestScript(was, now, s.oldFrom, n, s.newFrom, m, same);
+        shortestScript(a, b, s.oldFrom, n, s.newFrom, m, same);
     }
+    std::vector<char> taken(was.size(), 0);
+    for (const auto& [si, sj] : same) {
+        source[size_t(sj)] = si;
+        taken[size_t(si)] = 1;
+    }
+
+    // Lines moved (cut and pasted elsewhere, or passed by a neighbour that moved) are
+    // the lines they were: each new line left over takes the first old line left over
+    // that is alike, as a whole with its end, then by its content alone (the last
+    // line, which has no end, moved before another one).
+    const auto takeMoved = [&](bool withEnds) {
+        std::vector<LineKey> otherOld;
+        std::vector<LineKey> otherNew;
+        if (withEnds != mixedEnds) {
+            otherOld = keysOf(was, withEnds);
+            otherNew = keysOf(now, withEnds);
+        }
+        const std::vector<LineKey>& oldKeys = withEnds == mixedEnds ? a : otherOld;
+        const std::vector<LineKey>& newKeys = withEnds == mixedEnds ? b : otherNew;
+        // For each content, the first old line left over, each chained to the next.
+        std::unordered_map<LineKey, qsizetype, LineKeyHash> first;
+        std::vector<qsizetype> next(was.size(), -1);
+        for (size_t i = was.size(); i-- > 0;) {
+            if (taken[i])
+                continue;
+            const auto [at, fresh] = first.try_emplace(oldKeys[i], qsizetype(i));
+            if (!fresh) {
+                next[i] = at->second;
+                at->second = qsizetype(i);
+            }
+        }
+        if (first.empty())
+            return;
+        for (size_t j = 0; j < now.size(); ++j) {
+            if (source[j] >= 0)
+                continue;
+            const auto found = first.find(newKeys[j]);
+            if (found == first.end() || found->second < 0)
+                continue;
+            source[j] = found->second;
+            taken[size_t(found->second)] = 1;
+            found->second = next[size_t(found->second)];
+        }
+    };
+    if (mixedEnds)
+        takeMoved(true);
+    takeMoved(false);
 
     // Between unchanged lines, removed and added lines pair up: such a line was edited
     // and keeps its end; the added lines left over are new. A line's end stays where an
@@ -941,17 +1025,27 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // lines pair up from the end of each stretch. Where the text still carries the ends
     // its editor kept, a removed line pairs with the added line that still has its end,
     // as long as more lines are left on that side than on the other.
+    std::vector<qsizetype> removed;
+    std::vector<qsizetype> added;
     const auto pairUp = [&](qsizetype fromOld, qsizetype toOld, qsizetype fromNew, qsizetype toNew) {
-        qsizetype i = toOld;
-        qsizetype j = toNew;
-        while (i > fromOld && j > fromNew) {
-            const qsizetype oldLeft = i - fromOld;
-            const qsizetype newLeft = j - fromNew;
-            if (!endsKept || oldLeft == newLeft || was[size_t(i - 1)].end == now[size_t(j - 1)].end) {
-                source[size_t(j - 1)] = i - 1;
+        removed.clear();
+        added.clear();
+        for (qsizetype i = fromOld; i < toOld; ++i)
+            if (!taken[size_t(i)])
+                removed.push_back(i);
+        for (qsizetype j = fromNew; j < toNew; ++j)
+            if (source[size_t(j)] < 0)
+                added.push_back(j);
+        size_t i = removed.size();
+        size_t j = added.size();
+        while (i > 0 && j > 0) {
+            const qsizetype oldLine = removed[i - 1];
+            const qsizetype newLine = added[j - 1];
+            if (!endsKept || i == j || was[size_t(oldLine)].end == now[size_t(newLine)].end) {
+                source[size_t(newLine)] = oldLine;
                 --i;
                 --j;
-            } else if (oldLeft > newLeft) {
+            } else if (i > j) {
                 --i; // a removed line
             } else {
                 --j; // a new line
@@ -963,8 +1057,6 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     same.emplace_back(qsizetype(was.size()), qsizetype(now.size()));
     for (const auto& [si, sj] : same) {
         pairUp(i, si, j, sj);
-        if (si < qsizetype(was.size()))
-            source[size_t(sj)] = si;
         i = si + 1;
         j = sj + 1;
     }
@@ -978,20 +1070,38 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     // A text handed back with every end made LF says nothing about its lines' ends.
     const std::vector<qsizetype> source = match(out.lines, text.contains(QLatin1Char('\r')));
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
-    out.body.reserve(text.size() + qsizetype(out.lines.size()));
-    qsizetype start = 0;
-    for (size_t j = 0; j < out.lines.size(); ++j) {
+    const size_t count = out.lines.size();
+    for (size_t j = 0; j + 1 < count; ++j) {
+        const qsizetype from = source[j];
+        out.lines[j].end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
+    }
+    out.lines.back().end = End::None;
+    // A lone CR followed by an empty line ended by LF reads back as one CR LF: a line
+    // would vanish and the CR become CR LF. Where the lines now meet that way (an empty
+    // line typed after a CR line, lines moved together) one end changes so that the
+    // file reads back as the text: that of a line not taken unchanged, the empty line's
+    // when both are.
+    const auto unchanged = [&](size_t j) {
+        return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j];
+    };
+    for (size_t j = 1; j < count; ++j) {
         Line& line = out.lines[j];
+        Line& before = out.lines[j - 1];
+        if (before.end != End::Cr || line.length != 0 || line.end != End::Lf)
+            continue;
+        if (!unchanged(j) || unchanged(j - 1))
+            line.end = unchanged(j) || dominantKind == End::Lf ? End::CrLf : dominantKind;
+        else
+            before.end = End::CrLf;
+    }
+    out.body.reserve(text.size() + qsizetype(count));
+    qsizetype start = 0;
+    for (const Line& line : out.lines) {
         // Where the line ended in the text given; its content runs up to there.
         out.body.append(QStringView(text).mid(start, line.length));
         start += line.length + endWidth(text, start + line.length);
-        if (j + 1 == out.lines.size()) {
-            line.end = End::None;
-            break;
-        }
-        const qsizetype from = source[j];
-        line.end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
-        out.body.append(endText(int(line.end)));
+        if (line.end != End::None)
+            out.body.append(endText(int(line.end)));
     }
     keepStrays(out, source);
     return out;

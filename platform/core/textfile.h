@@ -96,12 +96,18 @@ bool makeOwnerOnly(const QString& path);
 // in a meta tag, and each of whose bytes is a character of that charset, is read in
 // it, as the page editor reads it) and writes:
 //  - a text equal to the one read as exactly the bytes read;
-//  - an edited text with only the edited lines changed: a line found unchanged
-//    keeps its own end (and, when it held stray bytes, its own bytes), a new or changed line ends as most lines of the file do
+//  - an edited text with only the edited lines changed: a line found unchanged,
+//    where it stayed or moved to, keeps its own end (and, when it held stray bytes,
+//    its own bytes), a new or changed line ends as most lines of the file do
 //    (`newLineEnd` when the file had no line end at all), and the last line of
-//    the text ends the file as the text does.
+//    the text ends the file as the text does;
+//  - bytes that read back as the text's lines: where a lone CR would come before an
+//    empty line ended by LF (and be read with it as one CR LF), one of the two ends
+//    is changed, that of a line not found unchanged if there is one.
 // Lines are compared as a whole: a line's content always comes from the text
-// given, only its end from the file.
+// given, only its end from the file. A text whose lines end in more than one way
+// carries the ends its editor kept, and of lines alike each is found as the line
+// of the same content and end.
 class TextFileRecord {
 public:
     // Which characters end a line. CR, LF and CR LF always; a rich-text view also

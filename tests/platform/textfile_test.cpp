@@ -307,6 +307,28 @@ TEST(TextFileRecord, OnlyEditedLinesChange)
         {"lines added before a stray byte's line", "\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9",
          QString::fromUtf16(u"new\n\u00E9\u00E9\n\uFFFD\uFFFDx\n\u00E9\u00E9\u00E9"),
          "new\n\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9"},
+        // Lines moved: each is the line it was, with its own end and bytes.
+        {"a line cut and pasted below its neighbour: both keep their bytes",
+         "caf\xC3\xA9\r\nmoved \xC3\xA9\r\nPrud\x92hommeaux\r\nend\n",
+         QString::fromUtf16(u"caf\u00E9\nPrud\uFFFDhommeaux\nmoved \u00E9\nend\n"),
+         "caf\xC3\xA9\r\nPrud\x92hommeaux\r\nmoved \xC3\xA9\r\nend\n"},
+        {"a stray byte's line moved to the end", "Prud\x92hommeaux\r\ncaf\xC3\xA9\n\xC3\xA9\xC3\xA9\n",
+         QString::fromUtf16(u"caf\u00E9\n\u00E9\u00E9\nPrud\uFFFDhommeaux\n"),
+         "caf\xC3\xA9\n\xC3\xA9\xC3\xA9\nPrud\x92hommeaux\r\n"},
+        {"a line moved keeps its end", "a\r\nb\nc\rd\n", "b\nc\nd\na\n", "b\nc\rd\na\r\n"},
+        {"a block moved up keeps its ends", "1\n2\n3\n4\r5\r\n6\n", "4\n5\n1\n2\n3\n6\n", "4\r5\r\n1\n2\n3\n6\n"},
+        // Lines alike in a text that carries its lines' ends: each is the line it is.
+        {"ends kept: the first of two braces removed", "}\n}\r\nx\n", "}\r\nx\n", "}\r\nx\n"},
+        {"ends kept: blank lines of other ends, one removed", "a\n\r\n\n\rb\n", "a\n\n\rb\n", "a\n\n\rb\n"},
+        // A lone CR before an empty line ended by LF would read back as one CR LF: the
+        // empty line takes another end, so that the file reads back as the text.
+        {"Enter after a line ended by a lone CR", "a\nq = \"\r\" && b\nc\n", "a\nq = \"\n\n\" && b\nc\n",
+         "a\nq = \"\r\r\n\" && b\nc\n"},
+        {"the line after a lone CR cleared", "q\rx\nc\n", "q\n\nc\n", "q\r\r\nc\n"},
+        {"an empty line moved after a lone CR", "q\rx\n\n", "q\n\nx\n", "q\r\r\nx\n"},
+        {"in a file of lone CRs a new empty line takes CR", "a\rb\rc\n", "a\n\nb\nc\n", "a\r\rb\rc\n"},
+        {"utf-16: Enter after a lone CR", QByteArray("\xFF\xFE") + utf16("q\rx\nz\n", true), "q\n\nx\nz\n",
+         QByteArray("\xFF\xFE") + utf16("q\r\r\nx\nz\n", true)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
