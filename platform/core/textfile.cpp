@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -513,6 +512,13 @@ QString endText(int end)
     }
 }
 
+// The characters of an end, by its number, without making a string.
+QStringView endView(int end)
+{
+    static constexpr char16_t kEnds[6][3] = {u"", u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029"};
+    return end >= 1 && end <= 5 ? QStringView(kEnds[end]) : QStringView();
+}
+
 // How many characters the line end at `at` takes: 2 for CR LF, 0 at the end.
 qsizetype endWidth(const QString& text, qsizetype at)
 {
@@ -704,6 +710,8 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
 {
     const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
     std::vector<Line> lines;
+    // Room for as many lines as the text before had: an edit seldom adds many.
+    lines.reserve(lines_.size() + lines_.size() / 8 + 1);
     if (lf) {
         lf->clear();
         lf->reserve(text.size());
@@ -776,6 +784,74 @@ struct LineKeyHash {
     size_t operator()(const LineKey& key) const noexcept { return key.hash ^ (size_t(key.length) * 0x9E3779B97F4A7C15ull); }
 };
 
+// The lines' keys, read as they are needed: with each line's end mixed in, or not.
+template<typename Lines>
+struct KeyViewOf {
+    const Lines& lines;
+    bool withEnds;
+    LineKey operator[](size_t i) const
+    {
+        const auto& line = lines[i];
+        return {withEnds ? line.hash ^ (size_t(line.end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash, line.length};
+    }
+};
+
+// The old lines by key, open addressed in one array of line numbers: a million lines
+// are looked up without a node to make or a pointer to chase each, and the table
+// holds four bytes a slot. A slot keeps the first line put in it, by which its key is
+// known; what the caller keeps for a key it keeps by slot.
+template<typename Keys>
+class LineTable {
+public:
+    static constexpr size_t kNone = size_t(-1);
+
+    LineTable(const Keys& keys, size_t count) : keys_(keys)
+    {
+        size_t size = 16;
+        while (size < count + count / 2)
+            size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+    }
+    [[nodiscard]] size_t size() const { return slots_.size(); }
+    // The slot of old line `line`'s key, taken for it when new.
+    size_t put(qsizetype line)
+    {
+        const LineKey key = keys_[size_t(line)];
+        size_t at = start(key);
+        while (slots_[at] != 0 && !(keys_[slots_[at] - 1] == key))
+            at = (at + 1) & mask_;
+        if (slots_[at] == 0)
+            slots_[at] = quint32(line + 1);
+        return at;
+    }
+    // The slot of `key`, or kNone.
+    [[nodiscard]] size_t find(const LineKey& key) const
+    {
+        for (size_t at = start(key);; at = (at + 1) & mask_) {
+            if (slots_[at] == 0)
+                return kNone;
+            if (keys_[slots_[at] - 1] == key)
+                return at;
+        }
+    }
+    // The line the slot was taken for.
+    [[nodiscard]] qsizetype line(size_t slot) const { return qsizetype(slots_[slot]) - 1; }
+
+private:
+    size_t start(const LineKey& key) const
+    {
+        size_t h = LineKeyHash()(key);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h & mask_;
+    }
+    const Keys& keys_;
+    std::vector<quint32> slots_; // a line's number plus one; 0 for a free slot
+    size_t mask_ = 0;
+};
+
 // The longest run of `pairs` (ordered by their second index) whose first indexes rise
 // too. Of runs equally long the one of the earliest pairs is taken: where a line and
 // its neighbour change places, the line that stayed is the first one, and the line
@@ -812,14 +888,18 @@ template<typename Lines>
 void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
                     qsizetype m, std::vector<std::pair<qsizetype, qsizetype>>& same)
 {
-    const auto a = [&](qsizetype i) -> const auto& { return was[size_t(oldFrom + i)]; };
-    const auto b = [&](qsizetype j) -> const auto& { return now[size_t(newFrom + j)]; };
+    const auto a = [&](qsizetype i) -> auto { return was[size_t(oldFrom + i)]; };
+    const auto b = [&](qsizetype j) -> auto { return now[size_t(newFrom + j)]; };
     const qsizetype limit = std::min(n + m, kMaxDiffSteps);
     const qsizetype offset = limit + 1;
     std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
     std::vector<std::vector<qsizetype>> trace;
+    // The steps and the lines compared are bounded too: long stretches of lines
+    // alike (a text of identical lines, edited here and there) would compare each
+    // line once per step, and the lines paired in order do as well there.
+    qsizetype budget = std::max<qsizetype>(qsizetype(1) << 22, 8 * (n + m));
     bool found = false;
-    for (qsizetype d = 0; d <= limit && !found; ++d) {
+    for (qsizetype d = 0; d <= limit && !found && budget > 0; ++d) {
         // What the furthest reaches were before this step, for k in -d-1 .. d+1.
         trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
         for (qsizetype k = -d; k <= d; k += 2) {
@@ -827,10 +907,12 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
                               ? v[size_t(offset + k + 1)]
                               : v[size_t(offset + k - 1)] + 1;
             qsizetype y = x - k;
+            const qsizetype from = x;
             while (x < n && y < m && a(x) == b(y)) {
                 ++x;
                 ++y;
             }
+            budget -= x - from + 1;
             v[size_t(offset + k)] = x;
             if (x >= n && y >= m) {
                 found = true;
@@ -867,9 +949,11 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
 
 std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept) const
 {
+    using KeyView = KeyViewOf<std::vector<Line>>;
     const std::vector<Line>& was = lines_;
     std::vector<qsizetype> source(now.size(), -1);
     std::vector<std::pair<qsizetype, qsizetype>> same;
+    same.reserve(std::min(was.size(), now.size()) + 1);
 
     // A text whose lines end in more than one way carries the ends its editor kept:
     // there a line is its content and its end, so that of lines alike (blank lines,
@@ -889,16 +973,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             }
         }
     }
-    const auto keysOf = [](const std::vector<Line>& lines, bool withEnds) {
-        std::vector<LineKey> keys;
-        keys.reserve(lines.size());
-        for (const Line& line : lines)
-            keys.push_back({withEnds ? line.hash ^ (size_t(line.end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash,
-                            line.length});
-        return keys;
-    };
-    const std::vector<LineKey> a = keysOf(was, mixedEnds);
-    const std::vector<LineKey> b = keysOf(now, mixedEnds);
+    const KeyView a{was, mixedEnds};
+    const KeyView b{now, mixedEnds};
 
     // Stretches still to match, taken in order so that `same` comes out in order.
     struct Stretch {
@@ -936,22 +1012,25 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         // Lines that occur once on each side. The tables are the stretch's own, sized
         // for it: one table kept for the whole text would cost its full size to clear
         // for every stretch, and a text edited every other line has a stretch per edit.
-        std::unordered_map<LineKey, std::pair<qsizetype, qsizetype>, LineKeyHash> counts; // (count, where)
-        counts.reserve(size_t(n));
+        // For each key of the stretch's old lines: how often it occurs on each side (no
+        // more than twice counted) and, where once, on which old line.
+        LineTable<KeyView> table(a, size_t(n));
+        std::vector<quint8> oldCount(table.size(), 0);
+        std::vector<quint8> newCount(table.size(), 0);
         for (qsizetype i = s.oldFrom; i < s.oldTo; ++i) {
-            auto& entry = counts[a[size_t(i)]];
-            entry.first += 1;
-            entry.second = i;
+            quint8& count = oldCount[table.put(i)];
+            count = quint8(std::min(count + 1, 2));
         }
-        std::unordered_map<LineKey, qsizetype, LineKeyHash> newCounts;
-        newCounts.reserve(size_t(m));
-        for (qsizetype j = s.newFrom; j < s.newTo; ++j)
-            ++newCounts[b[size_t(j)]];
+        for (qsizetype j = s.newFrom; j < s.newTo; ++j) {
+            const size_t slot = table.find(b[size_t(j)]);
+            if (slot != table.kNone)
+                newCount[slot] = quint8(std::min(newCount[slot] + 1, 2));
+        }
         std::vector<std::pair<qsizetype, qsizetype>> unique;
         for (qsizetype j = s.newFrom; j < s.newTo; ++j) {
-            const auto old = counts.find(b[size_t(j)]);
-            if (old != counts.end() && old->second.first == 1 && newCounts[b[size_t(j)]] == 1)
-                unique.emplace_back(old->second.second, j);
+            const size_t slot = table.find(b[size_t(j)]);
+            if (slot != table.kNone && oldCount[slot] == 1 && newCount[slot] == 1)
+                unique.emplace_back(table.line(slot), j);
         }
         const std::vector<std::pair<qsizetype, qsizetype>> anchors =
             s.depth < kMaxRounds ? longestRising(unique) : std::vector<std::pair<qsizetype, qsizetype>>();
@@ -971,6 +1050,7 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         shortestScript(a, b, s.oldFrom, n, s.newFrom, m, same);
     }
     std::vector<char> taken(was.size(), 0);
+    const size_t sameCount = same.size();
     for (const auto& [si, sj] : same) {
         source[size_t(sj)] = si;
         taken[size_t(si)] = 1;
@@ -980,38 +1060,36 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // the lines they were: each new line left over takes the first old line left over
     // that is alike, as a whole with its end, then by its content alone (the last
     // line, which has no end, moved before another one).
+    size_t oldLeft = was.size() - sameCount;
+    size_t newLeft = now.size() - sameCount;
     const auto takeMoved = [&](bool withEnds) {
-        std::vector<LineKey> otherOld;
-        std::vector<LineKey> otherNew;
-        if (withEnds != mixedEnds) {
-            otherOld = keysOf(was, withEnds);
-            otherNew = keysOf(now, withEnds);
-        }
-        const std::vector<LineKey>& oldKeys = withEnds == mixedEnds ? a : otherOld;
-        const std::vector<LineKey>& newKeys = withEnds == mixedEnds ? b : otherNew;
+        if (oldLeft == 0 || newLeft == 0)
+            return;
+        const KeyView oldKeys{was, withEnds};
+        const KeyView newKeys{now, withEnds};
         // For each content, the first old line left over, each chained to the next.
-        std::unordered_map<LineKey, qsizetype, LineKeyHash> first;
-        std::vector<qsizetype> next(was.size(), -1);
+        LineTable<KeyView> table(oldKeys, oldLeft);
+        std::vector<qsizetype> first(table.size(), 0); // by slot: one more than the first line left; 0 for none
+        std::vector<qsizetype> next(was.size(), 0);
         for (size_t i = was.size(); i-- > 0;) {
             if (taken[i])
                 continue;
-            const auto [at, fresh] = first.try_emplace(oldKeys[i], qsizetype(i));
-            if (!fresh) {
-                next[i] = at->second;
-                at->second = qsizetype(i);
-            }
+            qsizetype& head = first[table.put(qsizetype(i))];
+            next[i] = head;
+            head = qsizetype(i) + 1;
         }
-        if (first.empty())
-            return;
         for (size_t j = 0; j < now.size(); ++j) {
             if (source[j] >= 0)
                 continue;
-            const auto found = first.find(newKeys[j]);
-            if (found == first.end() || found->second < 0)
+            const size_t slot = table.find(newKeys[j]);
+            if (slot == table.kNone || first[slot] == 0)
                 continue;
-            source[j] = found->second;
-            taken[size_t(found->second)] = 1;
-            found->second = next[size_t(found->second)];
+            const qsizetype i = first[slot] - 1;
+            source[j] = i;
+            taken[size_t(i)] = 1;
+            first[slot] = next[size_t(i)];
+            --oldLeft;
+            --newLeft;
         }
     };
     if (mixedEnds)
@@ -1028,6 +1106,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     std::vector<qsizetype> removed;
     std::vector<qsizetype> added;
     const auto pairUp = [&](qsizetype fromOld, qsizetype toOld, qsizetype fromNew, qsizetype toNew) {
+        if (fromOld == toOld || fromNew == toNew)
+            return;
         removed.clear();
         added.clear();
         for (qsizetype i = fromOld; i < toOld; ++i)
@@ -1094,14 +1174,21 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
         else
             before.end = End::CrLf;
     }
-    out.body.reserve(text.size() + qsizetype(count));
+    qsizetype size = 0;
+    for (const Line& line : out.lines)
+        size += line.length + endView(int(line.end)).size();
+    out.body.resize(size);
+    QChar* to = out.body.data();
+    const QChar* from = text.constData();
     qsizetype start = 0;
     for (const Line& line : out.lines) {
         // Where the line ended in the text given; its content runs up to there.
-        out.body.append(QStringView(text).mid(start, line.length));
+        std::copy_n(from + start, line.length, to);
+        to += line.length;
         start += line.length + endWidth(text, start + line.length);
-        if (line.end != End::None)
-            out.body.append(endText(int(line.end)));
+        const QStringView end = endView(int(line.end));
+        std::copy_n(end.data(), end.size(), to);
+        to += end.size();
     }
     keepStrays(out, source);
     return out;
@@ -1121,7 +1208,7 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
             if (kept != strayLines_.end())
                 out.raw.push_back({at, line.length, qsizetype(j), kept->second});
         }
-        at += line.length + endText(int(line.end)).size();
+        at += line.length + endView(int(line.end)).size();
     }
 }
 
@@ -1155,16 +1242,23 @@ std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 
 bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
 {
-    const Written written = plan(text);
+    Written written = plan(text);
     const std::optional<QByteArray> body = encodeWritten(written);
     if (!body) {
         if (error)
             *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
         return false;
     }
-    if (!TextFile::writeBytes(path, mark_ + *body + trailing_, error))
+    if (!TextFile::writeBytes(path, mark_.isEmpty() && trailing_.isEmpty() ? *body : mark_ + *body + trailing_, error))
         return false;
-    lines_ = split(written.body, &text_);
+    // The lines as planned are the lines written; the text read back is the text
+    // given with its ends made LF.
+    lines_ = std::move(written.lines);
+    text_ = text.contains(u'\r') ? TextFile::convertLineEnds(text, LineEnds::Lf) : text;
+    if (breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
+        text_.replace(QChar::LineSeparator, u'\n');
+        text_.replace(QChar::ParagraphSeparator, u'\n');
+    }
     dominant_ = dominantOf(lines_);
     strayLines_.clear();
     for (const RawLine& raw : written.raw)
