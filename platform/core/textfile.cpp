@@ -378,9 +378,12 @@ QString systemReason(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-// Overwrites the file itself: its folder takes no new file. The bytes go over the
-// old ones before the file is cut to their length, so a shorter text needs no
-// new space, and they are on the disk before the save reports success.
+// Overwrites the file itself: its folder takes no new file. The new length is
+// reserved on the disk before a byte is written, so that a disk too full for the text
+// refuses the save and leaves the file as it was; the old bytes are kept in memory
+// too, and put back should a write still fail (a disk error, a file system that
+// copies blocks on writing). The bytes are on the disk before the save reports
+// success.
 bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -388,8 +391,13 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
             *reason = why;
         return false;
     };
-    // Not waiting on a pipe put in the file's place since it was looked at.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Not waiting on a pipe put in the file's place since it was looked at. Opened
+    // for reading too where the user may, so that the old bytes can be put back.
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const bool readable = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(systemReason(errno));
     struct stat st {};
@@ -398,19 +406,50 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
         return fail(QString::fromLatin1(kNotRegularReason));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    qsizetype done = 0;
-    int failure = 0;
-    while (done < bytes.size() && failure == 0) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            failure = errno;
+    const auto writeAll = [fd](const QByteArray& data) {
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno != EINTR)
+                return errno;
+        }
+        return 0;
+    };
+    QByteArray old;
+    if (readable) {
+        old.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < old.size()) {
+            const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        if (done != old.size())
+            old = QByteArray();
     }
+    if (qint64(bytes.size()) > qint64(st.st_size)) {
+        const int reserved = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (reserved != 0) {
+            // Nothing written: a reservation that failed leaves the file's length.
+            ::ftruncate(fd, st.st_size);
+            ::close(fd);
+            return fail(systemReason(reserved));
+        }
+    }
+    int failure = writeAll(bytes);
     if (failure == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    if (failure != 0 && (readable && old.size() == qsizetype(st.st_size))) {
+        // The old bytes go back where they were.
+        if (writeAll(old) == 0 && ::ftruncate(fd, st.st_size) == 0)
+            ::fsync(fd);
+    }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     return failure == 0 || fail(systemReason(failure));

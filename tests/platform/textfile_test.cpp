@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -176,6 +179,82 @@ TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)
     EXPECT_EQ(readBytes(locked), "locked");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("new.txt")));
     EXPECT_EQ(QFile::permissions(path), QFileDevice::Permissions(0x6666)) << "the file itself was written";
+}
+
+namespace {
+
+// A small file system of its own (a tmpfs of `kilobytes`), mounted on a folder made in
+// `parent` and taken down when it goes; root alone may mount one.
+class SmallDisk {
+public:
+    SmallDisk(const QString& parent, int kilobytes) : path_(parent + QStringLiteral("/disk"))
+    {
+        QDir().mkpath(path_);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+        mounted_ = ::geteuid() == 0
+                   && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] QString filePath(const QString& name) const { return path_ + u'/' + name; }
+    // Fills what is left with a file of its own.
+    void fill() const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A file saved in place (its folder takes no new file) on a disk too full for the new
+// text: the save fails with the system's reason and the file keeps every byte. A text
+// no longer than the old one needs no new room and is saved.
+TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path(), 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString path = disk.filePath(QStringLiteral("page.txt"));
+    QByteArray original;
+    for (int i = 0; original.size() < 27000; ++i)
+        original += "<p>line " + QByteArray::number(i) + " of the page as it was</p>\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(original), original.size());
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    disk.fill();
+    const QByteArray larger = QByteArray(28672, 'n') + original;
+    const QByteArray shorter = original.left(20000).replace("as it was", "as it is!");
+    testenv::ReadOnlyFolder passable(dir.path()); // `nobody` may reach the disk's folder, not write in it
+    EXPECT_TRUE(testenv::runUnprivileged([&] {
+        QString error;
+        const bool refused = !tf::writeBytes(path, larger, &error);
+        return refused && error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+               && readBytes(path) == original;
+    }));
+    const QByteArray after = readBytes(path);
+    EXPECT_TRUE(after == original) << "the file now holds " << after.size() << " bytes, "
+                                   << after.left(16).toStdString() << "...";
+    EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(path, shorter) && readBytes(path) == shorter; }));
+    EXPECT_EQ(readBytes(path), shorter);
 }
 
 namespace {
