@@ -455,6 +455,30 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
     return failure == 0 || fail(systemReason(failure));
 }
 
+// The new file that replaces an old one takes the old one's owner and group where the
+// saver may give them (an administrator saving another user's file would otherwise
+// make it the administrator's; a user may give it any group of theirs). A change of
+// owner clears the set-user and set-group bits, so the rights are set again.
+void keepOwner(int fd, const struct stat& old)
+{
+    if (fd < 0 || (old.st_uid == ::geteuid() && old.st_gid == ::getegid()))
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
+        return;
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+void syncFolderOf(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(target.isEmpty() ? path : target).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
@@ -486,8 +510,12 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
         file.cancelWriting();
         return fail(why);
     }
+    if (exists)
+        keepOwner(file.handle(), st);
     if (!file.commit())
         return fail(file.errorString());
+    // The new name is on the disk only once its folder is.
+    syncFolderOf(path);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -179,6 +180,36 @@ TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)
     EXPECT_EQ(readBytes(locked), "locked");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("new.txt")));
     EXPECT_EQ(QFile::permissions(path), QFileDevice::Permissions(0x6666)) << "the file itself was written";
+}
+
+// Saved by the administrator, another user's file stays that user's, with its rights;
+// a file of the saver's own stays theirs.
+TEST(TextFile, ASavedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    QTemporaryDir dir;
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const QString theirs = dir.filePath("theirs.txt");
+    const QString mine = dir.filePath("mine.txt");
+    ASSERT_TRUE(tf::writeBytes(theirs, "old"));
+    ASSERT_TRUE(tf::writeBytes(mine, "old"));
+    const QByteArray name = QFile::encodeName(theirs);
+    ASSERT_EQ(::chown(name.constData(), uid, gid), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    QString error;
+    ASSERT_TRUE(tf::writeBytes(theirs, "new text", &error)) << error.toStdString();
+    ASSERT_TRUE(tf::writeBytes(mine, "new text", &error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(readBytes(theirs), "new text");
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(0));
 }
 
 namespace {
