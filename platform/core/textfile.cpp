@@ -795,6 +795,17 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
                 lf->append(QLatin1Char('\n'));
         }
     };
+    // A text whose every end is LF (as most editors hand a text back) is cut at each
+    // LF found by the toolkit's fast search.
+    if (!text.contains(u'\r')
+        && (!unicode || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)))) {
+        for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', start)) {
+            addLine(at, End::Lf);
+            start = at + 1;
+        }
+        addLine(n, End::None);
+        return lines;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i].unicode();
         if (c > u'\r' && (!unicode || (c != 0x2028 && c != 0x2029)))
@@ -1241,22 +1252,6 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
         else
             before.end = End::CrLf;
     }
-    qsizetype size = 0;
-    for (const Line& line : out.lines)
-        size += line.length + endView(int(line.end)).size();
-    out.body.resize(size);
-    QChar* to = out.body.data();
-    const QChar* from = text.constData();
-    qsizetype start = 0;
-    for (const Line& line : out.lines) {
-        // Where the line ended in the text given; its content runs up to there.
-        std::copy_n(from + start, line.length, to);
-        to += line.length;
-        start += line.length + endWidth(text, start + line.length);
-        const QStringView end = endView(int(line.end));
-        std::copy_n(end.data(), end.size(), to);
-        to += end.size();
-    }
     keepStrays(out, source);
     return out;
 }
@@ -1279,21 +1274,81 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
     }
 }
 
-std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written) const
+std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, const QString& text) const
 {
+    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    // A text whose every end is LF, in an encoding where LF is the byte 0A and no other
+    // character holds that byte: encoded whole in one pass, then cut at its LFs, each
+    // line followed by the end planned for it. No copy of the text with those ends is
+    // made: for a big text that copy costs more than the encoding.
+    if ((codec_ == Codec::Utf8 || codec_ == Codec::Windows1252) && !text.contains(u'\r')
+        && (!unicode || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)))) {
+        std::array<QByteArray, 6> ends;
+        bool endsHeld = true;
+        for (int k = 1; k < 6; ++k) {
+            const std::optional<QByteArray> end = encodeBody(endView(k).toString());
+            endsHeld = endsHeld && end.has_value();
+            ends[size_t(k)] = end.value_or(QByteArray());
+        }
+        const std::optional<QByteArray> whole = endsHeld ? encodeBody(text) : std::nullopt;
+        if (endsHeld && !whole)
+            return std::nullopt;
+        if (whole) {
+            QByteArray out;
+            out.reserve(whole->size() + qsizetype(written.lines.size()) + 16);
+            const char* bytes = whole->constData();
+            const qsizetype size = whole->size();
+            qsizetype at = 0;
+            auto raw = written.raw.begin();
+            for (size_t j = 0; j < written.lines.size(); ++j) {
+                const auto* lf = static_cast<const char*>(std::memchr(bytes + at, '\n', size_t(size - at)));
+                const qsizetype end = lf ? lf - bytes : size;
+                if (raw != written.raw.end() && raw->line == qsizetype(j)) {
+                    out += raw->bytes;
+                    ++raw;
+                } else {
+                    out.append(bytes + at, end - at);
+                }
+                out += ends[size_t(written.lines[j].end)];
+                at = end + 1;
+            }
+            return out;
+        }
+    }
+    // Otherwise the text with its planned ends, encoded around the lines that keep
+    // their own bytes.
+    QString body;
+    {
+        qsizetype size = 0;
+        for (const Line& line : written.lines)
+            size += line.length + endView(int(line.end)).size();
+        body.resize(size);
+        QChar* to = body.data();
+        const QChar* from = text.constData();
+        qsizetype start = 0;
+        for (const Line& line : written.lines) {
+            // Where the line ended in the text given; its content runs up to there.
+            std::copy_n(from + start, line.length, to);
+            to += line.length;
+            start += line.length + endWidth(text, start + line.length);
+            const QStringView end = endView(int(line.end));
+            std::copy_n(end.data(), end.size(), to);
+            to += end.size();
+        }
+    }
     if (written.raw.empty())
-        return encodeBody(written.body);
+        return encodeBody(body);
     QByteArray out;
     qsizetype from = 0;
     for (const RawLine& raw : written.raw) {
-        const std::optional<QByteArray> piece = encodeBody(written.body.mid(from, raw.at - from));
+        const std::optional<QByteArray> piece = encodeBody(body.mid(from, raw.at - from));
         if (!piece)
             return std::nullopt;
         out += *piece;
         out += raw.bytes;
         from = raw.at + raw.length;
     }
-    const std::optional<QByteArray> rest = encodeBody(written.body.mid(from));
+    const std::optional<QByteArray> rest = encodeBody(body.mid(from));
     if (!rest)
         return std::nullopt;
     return out + *rest;
@@ -1301,7 +1356,7 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written) 
 
 std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 {
-    const std::optional<QByteArray> body = encodeWritten(plan(text));
+    const std::optional<QByteArray> body = encodeWritten(plan(text), text);
     if (!body)
         return std::nullopt;
     return mark_ + *body + trailing_;
@@ -1310,7 +1365,7 @@ std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
 {
     Written written = plan(text);
-    const std::optional<QByteArray> body = encodeWritten(written);
+    const std::optional<QByteArray> body = encodeWritten(written, text);
     if (!body) {
         if (error)
             *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");

@@ -168,19 +168,18 @@ private:
         friend bool operator==(const Line& a, const Line& b) { return a.hash == b.hash && a.length == b.length; }
     };
     enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252, SingleByte };
-    // A text as it would be written: its lines with the ends they get, and the
-    // text with those ends.
     // An unchanged line that held stray bytes: the `length` characters of the
-    // body from `at` are written as `bytes`; it is line `line` of the text.
+    // text as written from `at` are written as `bytes`; it is line `line` of the text.
     struct RawLine {
         qsizetype at = 0;
         qsizetype length = 0;
         qsizetype line = 0;
         QByteArray bytes;
     };
+    // A text as it would be written: its lines with the ends they get, and the lines
+    // that keep their own bytes.
     struct Written {
         std::vector<Line> lines;
-        QString body;
         std::vector<RawLine> raw;
     };
 
@@ -196,7 +195,8 @@ private:
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);
     // Marks the unchanged lines of `out` whose bytes were kept aside.
     void keepStrays(Written& out, const std::vector<qsizetype>& source) const;
-    [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written) const;
+    // The bytes of `text` (the text `written` was planned for) as planned.
+    [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written, const QString& text) const;
     [[nodiscard]] static End dominantOf(const std::vector<Line>& lines);
     // CR LF unless "\n" or "\r".
     [[nodiscard]] static End endOf(const QString& end);
