@@ -835,6 +835,59 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
     return lines;
 }
 
+std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text) const
+{
+    // Only a text of LF ends reads as the text kept, whose ends are all LF.
+    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    if (lines_.size() < 2 || text.contains(u'\r')
+        || (unicode && (text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator))))
+        return split(text, nullptr);
+    const qsizetype shorter = std::min(text.size(), text_.size());
+    const char16_t* a = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(text_.constData());
+    // Compared a block at a time, then a character at a time in the block that differs.
+    constexpr qsizetype kBlock = 2048;
+    qsizetype prefix = 0;
+    while (prefix + kBlock <= shorter && std::memcmp(a + prefix, b + prefix, kBlock * sizeof(char16_t)) == 0)
+        prefix += kBlock;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    const char16_t* aEnd = a + text.size();
+    const char16_t* bEnd = b + text_.size();
+    qsizetype suffix = 0;
+    while (suffix + kBlock <= shorter - prefix
+           && std::memcmp(aEnd - suffix - kBlock, bEnd - suffix - kBlock, kBlock * sizeof(char16_t)) == 0)
+        suffix += kBlock;
+    while (suffix < shorter - prefix && aEnd[-1 - suffix] == bEnd[-1 - suffix])
+        ++suffix;
+    // The lines before the first difference, each with its LF.
+    size_t head = 0;
+    qsizetype from = 0;
+    while (head + 1 < lines_.size() && from + lines_[head].length + 1 <= prefix)
+        from += lines_[head++].length + 1;
+    // The lines after the last difference, each with the LF before it.
+    size_t tail = 0;
+    qsizetype covered = 0;
+    while (tail + head + 1 < lines_.size()) {
+        const qsizetype next = covered + lines_[lines_.size() - 1 - tail].length + 1;
+        if (next > suffix || text.size() - next < from || text_.size() - next < from)
+            break;
+        covered = next;
+        ++tail;
+    }
+    std::vector<Line> lines;
+    lines.reserve(lines_.size() + lines_.size() / 8 + 1);
+    for (size_t i = 0; i < head; ++i)
+        lines.push_back({lines_[i].hash, lines_[i].length, End::Lf});
+    std::vector<Line> middle = split(QStringView(text).mid(from, text.size() - covered - from), nullptr);
+    if (tail > 0)
+        middle.back().end = End::Lf;
+    lines.insert(lines.end(), middle.begin(), middle.end());
+    for (size_t i = lines_.size() - tail; i < lines_.size(); ++i)
+        lines.push_back({lines_[i].hash, lines_[i].length, i + 1 == lines_.size() ? End::None : End::Lf});
+    return lines;
+}
+
 TextFileRecord::End TextFileRecord::dominantOf(const std::vector<Line>& lines)
 {
     // The separators of a rich-text view are no end that a new line should get.
@@ -1224,7 +1277,7 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
 TextFileRecord::Written TextFileRecord::plan(const QString& text) const
 {
     Written out;
-    out.lines = split(text, nullptr);
+    out.lines = splitGiven(text);
     // A text handed back with every end made LF says nothing about its lines' ends.
     const std::vector<qsizetype> source = match(out.lines, text.contains(QLatin1Char('\r')));
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;

@@ -186,6 +186,9 @@ private:
     // Splits `text` into lines (their content hashed) and, when `lf` is given,
     // writes the text with LF line ends into it.
     [[nodiscard]] std::vector<Line> split(QStringView text, QString* lf) const;
+    // As split, for a text given to be written: where it starts and ends as the text
+    // read (or last written) does, with LF ends, its lines there are that text's lines.
+    [[nodiscard]] std::vector<Line> splitGiven(const QString& text) const;
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
