@@ -1104,6 +1104,26 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             }
         }
     }
+    // An editor given the text with its ends made alike hands it back so, but for the
+    // lines typed, which carry the end it types: the lines it shares with the file at
+    // their start and end then end otherwise than in the file, most of them (some may
+    // be lines alike taken for one another there).
+    if (mixedEnds) {
+        const size_t shorter = std::min(was.size(), now.size());
+        size_t walked = 0;
+        size_t agree = 0;
+        for (size_t i = 0; i + 1 < shorter && walked < 4096 && was[i] == now[i]; ++i, ++walked)
+            agree += was[i].end == now[i].end;
+        for (size_t t = 1; t < shorter && walked < 8192; ++t, ++walked) {
+            const Line& old = was[was.size() - 1 - t];
+            const Line& line = now[now.size() - 1 - t];
+            if (!(old == line))
+                break;
+            agree += old.end == line.end;
+        }
+        if (agree * 2 < walked)
+            mixedEnds = false;
+    }
     const KeyView a{was, mixedEnds};
     const KeyView b{now, mixedEnds};
 

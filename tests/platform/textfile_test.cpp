@@ -430,6 +430,10 @@ TEST(TextFileRecord, OnlyEditedLinesChange)
         // Lines alike in a text that carries its lines' ends: each is the line it is.
         {"ends kept: the first of two braces removed", "}\n}\r\nx\n", "}\r\nx\n", "}\r\nx\n"},
         {"ends kept: blank lines of other ends, one removed", "a\n\r\n\n\rb\n", "a\n\n\rb\n", "a\n\n\rb\n"},
+        // Ends made alike but for a line typed with the editor's end: lines alike are
+        // found by their places, not by ends the editor did not keep.
+        {"ends made LF but for a typed line", "}\r\n}\n}\r\nx\r\n", "}\n}\n}\nx\nnew\r\n",
+         "}\r\n}\n}\r\nx\r\nnew\r\n"},
         // A lone CR before an empty line ended by LF would read back as one CR LF: the
         // empty line takes another end, so that the file reads back as the text.
         {"Enter after a line ended by a lone CR", "a\nq = \"\r\" && b\nc\n", "a\nq = \"\n\n\" && b\nc\n",

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -103,7 +104,13 @@ struct EditorLine {
     QString text;
     qsizetype origin = -1;
     QString end;
+    bool typed = false; // made by the user (not an existing line edited)
 };
+
+// How an editor hands its text back: every end LF; each line with its own end; or
+// every end LF but for the lines typed, which carry the end the editor types (a code
+// editor that was given the text with LF ends).
+enum class Hands { AllLf, OwnEnds, LfButTyped };
 
 class Rounds {
 public:
@@ -163,9 +170,9 @@ public:
         lines.pop_back();
         const auto fresh = [&]() -> EditorLine {
             switch (below(4)) {
-            case 0: return {QString(), -1, newEnd};
-            case 1: return {QStringLiteral("}"), -1, newEnd};
-            default: return {QStringLiteral("edited %1").arg(++made_), -1, newEnd};
+            case 0: return {QString(), -1, newEnd, true};
+            case 1: return {QStringLiteral("}"), -1, newEnd, true};
+            default: return {QStringLiteral("edited %1").arg(++made_), -1, newEnd, true};
             }
         };
         const qsizetype edits = 1 + below(6);
@@ -180,6 +187,7 @@ public:
                     const QString keep = lines[size_t(k)].end;
                     lines[size_t(k)] = fresh();
                     lines[size_t(k)].end = keep;
+                    lines[size_t(k)].typed = false;
                 }
                 break;
             case 1: // lines typed in
@@ -203,7 +211,7 @@ public:
                     std::swap(lines[size_t(at)], lines[size_t(at + 1)]);
                 break;
             case 5: // End, Enter: an empty line after a line
-                lines.insert(lines.begin() + std::min(at + 1, n), EditorLine{QString(), -1, newEnd});
+                lines.insert(lines.begin() + std::min(at + 1, n), EditorLine{QString(), -1, newEnd, true});
                 break;
             case 6: // a line cleared
                 if (at < n) {
@@ -240,14 +248,21 @@ private:
     int made_ = 0;
 };
 
-QString editorText(const std::vector<EditorLine>& lines, bool endsKept)
+QString editorText(const std::vector<EditorLine>& lines, Hands hands)
 {
     QString text;
+    QString before;
     for (size_t j = 0; j < lines.size(); ++j) {
         text += lines[j].text;
         if (j + 1 == lines.size())
             break;
-        text += endsKept ? lines[j].end : QStringLiteral("\n");
+        QString end = hands == Hands::OwnEnds || (hands == Hands::LfButTyped && lines[j].typed) ? lines[j].end
+                                                                                                : QStringLiteral("\n");
+        // An editor's text cannot hold a lone CR followed by an empty line ended by LF.
+        if (before == u"\r" && lines[j].text.isEmpty() && end == u"\n")
+            end = QStringLiteral("\r\n");
+        text += end;
+        before = end;
     }
     return text;
 }
@@ -264,9 +279,8 @@ TEST(TextFileRecord, EditAndSaveRoundsKeepEveryUneditedLineAndReadBackAsTheEdito
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const E encoding = encodings[round % 5];
-        // Alternately an editor that hands every end back as LF and one whose text
-        // carries each line's own end (a new line carrying the file's usual end).
-        const bool endsKept = round % 2 == 1;
+        const Hands hands = std::array{Hands::AllLf, Hands::OwnEnds, Hands::LfButTyped}[size_t(round % 3)];
+        const bool endsKept = hands == Hands::OwnEnds;
         std::vector<FileLine> file = rounds.makeFile(encoding, 2 + rounds.below(round % 10 == 0 ? 2000 : 120));
         Record record = Record::fromBytes(fileBytes(file, encoding));
         ASSERT_EQ(record.encoding(), encoding);
@@ -274,21 +288,21 @@ TEST(TextFileRecord, EditAndSaveRoundsKeepEveryUneditedLineAndReadBackAsTheEdito
             std::vector<EditorLine> all;
             for (const FileLine& line : file)
                 all.push_back({line.text, -1, {}});
-            ASSERT_EQ(record.text(), editorText(all, false)) << "the file generated reads back as made";
+            ASSERT_EQ(record.text(), editorText(all, Hands::AllLf)) << "the file generated reads back as made";
         }
         for (int save = 0; save < 3; ++save) {
             SCOPED_TRACE(save);
             const QString newEnd = record.dominantLineEnd();
             const std::vector<EditorLine> lines = rounds.edit(file, newEnd);
             QString error;
-            ASSERT_TRUE(record.write(path, editorText(lines, endsKept), &error)) << error.toStdString();
+            ASSERT_TRUE(record.write(path, editorText(lines, hands), &error)) << error.toStdString();
             QFile written(path);
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
             const QByteArray bytes = written.readAll();
 
             // The file reads back as the lines the editor holds.
             const QStringList readBack = Record::fromBytes(bytes).text().split(u'\n');
-            const QStringList held = editorText(lines, false).split(u'\n');
+            const QStringList held = editorText(lines, Hands::AllLf).split(u'\n');
             for (qsizetype k = 0; k < std::min(readBack.size(), held.size()); ++k)
                 ASSERT_EQ(readBack[k], held[k]) << "line " << k << " of " << held.size() << ", written "
                                                 << nearby(bytes, encoding, k);
