@@ -461,7 +461,8 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 // owner clears the set-user and set-group bits, so the rights are set again.
 void keepOwner(int fd, const struct stat& old)
 {
-    if (fd < 0 || (old.st_uid == ::geteuid() && old.st_gid == ::getegid()))
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
         return;
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
         return;
