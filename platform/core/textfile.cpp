@@ -1368,8 +1368,12 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
         if (endsHeld && !whole)
             return std::nullopt;
         if (whole) {
-            QByteArray out;
-            out.reserve(whole->size() + qsizetype(written.lines.size()) + 16);
+            // Each end takes at most three bytes where the LF took one.
+            qsizetype room = whole->size() + 2 * qsizetype(written.lines.size());
+            for (const RawLine& raw : written.raw)
+                room += raw.bytes.size();
+            QByteArray out(room, Qt::Uninitialized);
+            char* to = out.data();
             const char* bytes = whole->constData();
             const qsizetype size = whole->size();
             qsizetype at = 0;
@@ -1378,14 +1382,16 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
                 const auto* lf = static_cast<const char*>(std::memchr(bytes + at, '\n', size_t(size - at)));
                 const qsizetype end = lf ? lf - bytes : size;
                 if (raw != written.raw.end() && raw->line == qsizetype(j)) {
-                    out += raw->bytes;
+                    to = std::copy_n(raw->bytes.constData(), raw->bytes.size(), to);
                     ++raw;
                 } else {
-                    out.append(bytes + at, end - at);
+                    to = std::copy_n(bytes + at, end - at, to);
                 }
-                out += ends[size_t(written.lines[j].end)];
+                const QByteArray& ending = ends[size_t(written.lines[j].end)];
+                to = std::copy_n(ending.constData(), ending.size(), to);
                 at = end + 1;
             }
+            out.truncate(to - out.constData());
             return out;
         }
     }
