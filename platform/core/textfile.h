@@ -108,9 +108,10 @@ bool makeOwnerOnly(const QString& path);
 //    empty line ended by LF (and be read with it as one CR LF), one of the two ends
 //    is changed, that of a line not found unchanged if there is one.
 // Lines are compared as a whole: a line's content always comes from the text
-// given, only its end from the file. A text whose lines end in more than one way
-// carries the ends its editor kept, and of lines alike each is found as the line
-// of the same content and end.
+// given, only its end from the file. A text whose lines end in more than one way,
+// and whose lines shared with the file mostly end as they do there, carries the ends
+// its editor kept: of lines alike each is then found as the line of the same content
+// and end.
 class TextFileRecord {
 public:
     // Which characters end a line. CR, LF and CR LF always; a rich-text view also
