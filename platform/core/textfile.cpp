@@ -1029,7 +1029,7 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
     // The steps and the lines compared are bounded too: long stretches of lines
     // alike (a text of identical lines, edited here and there) would compare each
     // line once per step, and the lines paired in order do as well there.
-    qsizetype budget = std::max<qsizetype>(qsizetype(1) << 22, 8 * (n + m));
+    qsizetype budget = std::max<qsizetype>(qsizetype(1) << 20, 4 * (n + m));
     bool found = false;
     for (qsizetype d = 0; d <= limit && !found && budget > 0; ++d) {
         // What the furthest reaches were before this step, for k in -d-1 .. d+1.
