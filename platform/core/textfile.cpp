@@ -836,12 +836,17 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
     return lines;
 }
 
-std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text) const
+bool TextFileRecord::hasLfEndsOnly(const QString& text) const
+{
+    return !text.contains(u'\r')
+           && (breaks_ != LineBreaks::CrLfAndUnicodeSeparators
+               || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)));
+}
+
+std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text, bool lfEnds) const
 {
     // Only a text of LF ends reads as the text kept, whose ends are all LF.
-    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
-    if (lines_.size() < 2 || text.contains(u'\r')
-        || (unicode && (text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator))))
+    if (lines_.size() < 2 || !lfEnds)
         return split(text, nullptr);
     const qsizetype shorter = std::min(text.size(), text_.size());
     const char16_t* a = reinterpret_cast<const char16_t*>(text.constData());
@@ -1298,9 +1303,10 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
 TextFileRecord::Written TextFileRecord::plan(const QString& text) const
 {
     Written out;
-    out.lines = splitGiven(text);
+    out.lfEnds = hasLfEndsOnly(text);
+    out.lines = splitGiven(text, out.lfEnds);
     // A text handed back with every end made LF says nothing about its lines' ends.
-    const std::vector<qsizetype> source = match(out.lines, text.contains(QLatin1Char('\r')));
+    const std::vector<qsizetype> source = match(out.lines, !out.lfEnds && text.contains(QLatin1Char('\r')));
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
     const size_t count = out.lines.size();
     for (size_t j = 0; j + 1 < count; ++j) {
@@ -1350,13 +1356,11 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
 
 std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, const QString& text) const
 {
-    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
     // A text whose every end is LF, in an encoding where LF is the byte 0A and no other
     // character holds that byte: encoded whole in one pass, then cut at its LFs, each
     // line followed by the end planned for it. No copy of the text with those ends is
     // made: for a big text that copy costs more than the encoding.
-    if ((codec_ == Codec::Utf8 || codec_ == Codec::Windows1252) && !text.contains(u'\r')
-        && (!unicode || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)))) {
+    if ((codec_ == Codec::Utf8 || codec_ == Codec::Windows1252) && written.lfEnds) {
         std::array<QByteArray, 6> ends;
         bool endsHeld = true;
         for (int k = 1; k < 6; ++k) {
@@ -1456,8 +1460,8 @@ bool TextFileRecord::write(const QString& path, const QString& text, QString* er
     // The lines as planned are the lines written; the text read back is the text
     // given with its ends made LF.
     lines_ = std::move(written.lines);
-    text_ = text.contains(u'\r') ? TextFile::convertLineEnds(text, LineEnds::Lf) : text;
-    if (breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
+    text_ = written.lfEnds || !text.contains(u'\r') ? text : TextFile::convertLineEnds(text, LineEnds::Lf);
+    if (!written.lfEnds && breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
         text_.replace(QChar::LineSeparator, u'\n');
         text_.replace(QChar::ParagraphSeparator, u'\n');
     }

@@ -182,6 +182,7 @@ private:
     struct Written {
         std::vector<Line> lines;
         std::vector<RawLine> raw;
+        bool lfEnds = false; // every end of the text given is LF
     };
 
     // Splits `text` into lines (their content hashed) and, when `lf` is given,
@@ -189,7 +190,9 @@ private:
     [[nodiscard]] std::vector<Line> split(QStringView text, QString* lf) const;
     // As split, for a text given to be written: where it starts and ends as the text
     // read (or last written) does, with LF ends, its lines there are that text's lines.
-    [[nodiscard]] std::vector<Line> splitGiven(const QString& text) const;
+    [[nodiscard]] std::vector<Line> splitGiven(const QString& text, bool lfEnds) const;
+    // True when every end of `text` is LF.
+    [[nodiscard]] bool hasLfEndsOnly(const QString& text) const;
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
