@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -379,9 +378,12 @@ QString systemReason(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-// Overwrites the file itself: its folder takes no new file. The bytes go over the
-// old ones before the file is cut to their length, so a shorter text needs no
-// new space, and they are on the disk before the save reports success.
+// Overwrites the file itself: its folder takes no new file. The new length is
+// reserved on the disk before a byte is written, so that a disk too full for the text
+// refuses the save and leaves the file as it was; the old bytes are kept in memory
+// too, and put back should a write still fail (a disk error, a file system that
+// copies blocks on writing). The bytes are on the disk before the save reports
+// success.
 bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -389,8 +391,13 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
             *reason = why;
         return false;
     };
-    // Not waiting on a pipe put in the file's place since it was looked at.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Not waiting on a pipe put in the file's place since it was looked at. Opened
+    // for reading too where the user may, so that the old bytes can be put back.
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const bool readable = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(systemReason(errno));
     struct stat st {};
@@ -399,22 +406,78 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
         return fail(QString::fromLatin1(kNotRegularReason));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    qsizetype done = 0;
-    int failure = 0;
-    while (done < bytes.size() && failure == 0) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            failure = errno;
+    const auto writeAll = [fd](const QByteArray& data) {
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno != EINTR)
+                return errno;
+        }
+        return 0;
+    };
+    QByteArray old;
+    if (readable) {
+        old.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < old.size()) {
+            const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        if (done != old.size())
+            old = QByteArray();
     }
+    if (qint64(bytes.size()) > qint64(st.st_size)) {
+        const int reserved = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (reserved != 0) {
+            // Nothing written: a reservation that failed leaves the file's length.
+            ::ftruncate(fd, st.st_size);
+            ::close(fd);
+            return fail(systemReason(reserved));
+        }
+    }
+    int failure = writeAll(bytes);
     if (failure == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    if (failure != 0 && (readable && old.size() == qsizetype(st.st_size))) {
+        // The old bytes go back where they were.
+        if (writeAll(old) == 0 && ::ftruncate(fd, st.st_size) == 0)
+            ::fsync(fd);
+    }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     return failure == 0 || fail(systemReason(failure));
+}
+
+// The new file that replaces an old one takes the old one's owner and group where the
+// saver may give them (an administrator saving another user's file would otherwise
+// make it the administrator's; a user may give it any group of theirs). A change of
+// owner clears the set-user and set-group bits, so the rights are set again.
+void keepOwner(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
+        return;
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+void syncFolderOf(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(target.isEmpty() ? path : target).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -448,8 +511,12 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
         file.cancelWriting();
         return fail(why);
     }
+    if (exists)
+        keepOwner(file.handle(), st);
     if (!file.commit())
         return fail(file.errorString());
+    // The new name is on the disk only once its folder is.
+    syncFolderOf(path);
     return true;
 }
 
@@ -511,6 +578,13 @@ QString endText(int end)
     case 5: return QString(QChar::ParagraphSeparator);
     default: return QString();
     }
+}
+
+// The characters of an end, by its number, without making a string.
+QStringView endView(int end)
+{
+    static constexpr char16_t kEnds[6][3] = {u"", u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029"};
+    return end >= 1 && end <= 5 ? QStringView(kEnds[end]) : QStringView();
 }
 
 // How many characters the line end at `at` takes: 2 for CR LF, 0 at the end.
@@ -704,6 +778,8 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
 {
     const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
     std::vector<Line> lines;
+    // Room for as many lines as the text before had: an edit seldom adds many.
+    lines.reserve(lines_.size() + lines_.size() / 8 + 1);
     if (lf) {
         lf->clear();
         lf->reserve(text.size());
@@ -720,6 +796,17 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
                 lf->append(QLatin1Char('\n'));
         }
     };
+    // A text whose every end is LF (as most editors hand a text back) is cut at each
+    // LF found by the toolkit's fast search.
+    if (!text.contains(u'\r')
+        && (!unicode || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)))) {
+        for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', start)) {
+            addLine(at, End::Lf);
+            start = at + 1;
+        }
+        addLine(n, End::None);
+        return lines;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i].unicode();
         if (c > u'\r' && (!unicode || (c != 0x2028 && c != 0x2029)))
@@ -746,6 +833,64 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
         start = i + 1;
     }
     addLine(n, End::None);
+    return lines;
+}
+
+bool TextFileRecord::hasLfEndsOnly(const QString& text) const
+{
+    return !text.contains(u'\r')
+           && (breaks_ != LineBreaks::CrLfAndUnicodeSeparators
+               || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)));
+}
+
+std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text, bool lfEnds) const
+{
+    // Only a text of LF ends reads as the text kept, whose ends are all LF.
+    if (lines_.size() < 2 || !lfEnds)
+        return split(text, nullptr);
+    const qsizetype shorter = std::min(text.size(), text_.size());
+    const char16_t* a = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(text_.constData());
+    // Compared a block at a time, then a character at a time in the block that differs.
+    constexpr qsizetype kBlock = 2048;
+    qsizetype prefix = 0;
+    while (prefix + kBlock <= shorter && std::memcmp(a + prefix, b + prefix, kBlock * sizeof(char16_t)) == 0)
+        prefix += kBlock;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    const char16_t* aEnd = a + text.size();
+    const char16_t* bEnd = b + text_.size();
+    qsizetype suffix = 0;
+    while (suffix + kBlock <= shorter - prefix
+           && std::memcmp(aEnd - suffix - kBlock, bEnd - suffix - kBlock, kBlock * sizeof(char16_t)) == 0)
+        suffix += kBlock;
+    while (suffix < shorter - prefix && aEnd[-1 - suffix] == bEnd[-1 - suffix])
+        ++suffix;
+    // The lines before the first difference, each with its LF.
+    size_t head = 0;
+    qsizetype from = 0;
+    while (head + 1 < lines_.size() && from + lines_[head].length + 1 <= prefix)
+        from += lines_[head++].length + 1;
+    // The lines after the last difference, each with the LF before it.
+    size_t tail = 0;
+    qsizetype covered = 0;
+    while (tail + head + 1 < lines_.size()) {
+        const qsizetype next = covered + lines_[lines_.size() - 1 - tail].length + 1;
+        if (next > suffix || text.size() - next < from || text_.size() - next < from)
+            break;
+        covered = next;
+        ++tail;
+    }
+    std::vector<Line> lines;
+    lines.reserve(lines_.size() + lines_.size() / 8 + 1);
+    for (size_t i = 0; i < head; ++i)
+        lines.push_back({lines_[i].hash, lines_[i].length, End::Lf});
+    std::vector<Line> middle = split(QStringView(text).mid(from, text.size() - covered - from), nullptr);
+    if (tail > 0)
+        middle.back().end = End::Lf;
+    lines.insert(lines.end(), middle.begin(), middle.end());
+    for (size_t i = lines_.size() - tail; i < lines_.size(); ++i)
+        lines.push_back({lines_[i].hash, lines_[i].length, i + 1 == lines_.size() ? End::None : End::Lf});
     return lines;
 }
 
@@ -776,25 +921,99 @@ struct LineKeyHash {
     size_t operator()(const LineKey& key) const noexcept { return key.hash ^ (size_t(key.length) * 0x9E3779B97F4A7C15ull); }
 };
 
-// The longest run of `pairs` (ordered by their second index) whose first indexes rise too.
+// The lines' keys, read as they are needed: with each line's end mixed in, or not.
+template<typename Lines>
+struct KeyViewOf {
+    const Lines& lines;
+    bool withEnds;
+    LineKey operator[](size_t i) const
+    {
+        const auto& line = lines[i];
+        return {withEnds ? line.hash ^ (size_t(line.end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash, line.length};
+    }
+};
+
+// The old lines by key, open addressed in one array of line numbers: a million lines
+// are looked up without a node to make or a pointer to chase each, and the table
+// holds four bytes a slot. A slot keeps the first line put in it, by which its key is
+// known; what the caller keeps for a key it keeps by slot.
+template<typename Keys>
+class LineTable {
+public:
+    static constexpr size_t kNone = size_t(-1);
+
+    LineTable(const Keys& keys, size_t count) : keys_(keys)
+    {
+        size_t size = 16;
+        while (size < count + count / 2)
+            size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+    }
+    [[nodiscard]] size_t size() const { return slots_.size(); }
+    // The slot of old line `line`'s key, taken for it when new.
+    size_t put(qsizetype line)
+    {
+        const LineKey key = keys_[size_t(line)];
+        size_t at = start(key);
+        while (slots_[at] != 0 && !(keys_[slots_[at] - 1] == key))
+            at = (at + 1) & mask_;
+        if (slots_[at] == 0)
+            slots_[at] = quint32(line + 1);
+        return at;
+    }
+    // The slot of `key`, or kNone.
+    [[nodiscard]] size_t find(const LineKey& key) const
+    {
+        for (size_t at = start(key);; at = (at + 1) & mask_) {
+            if (slots_[at] == 0)
+                return kNone;
+            if (keys_[slots_[at] - 1] == key)
+                return at;
+        }
+    }
+    // The line the slot was taken for.
+    [[nodiscard]] qsizetype line(size_t slot) const { return qsizetype(slots_[slot]) - 1; }
+
+private:
+    size_t start(const LineKey& key) const
+    {
+        size_t h = LineKeyHash()(key);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h & mask_;
+    }
+    const Keys& keys_;
+    std::vector<quint32> slots_; // a line's number plus one; 0 for a free slot
+    size_t mask_ = 0;
+};
+
+// The longest run of `pairs` (ordered by their second index) whose first indexes rise
+// too. Of runs equally long the one of the earliest pairs is taken: where a line and
+// its neighbour change places, the line that stayed is the first one, and the line
+// cut and pasted after it is the one that moved.
 std::vector<std::pair<qsizetype, qsizetype>> longestRising(const std::vector<std::pair<qsizetype, qsizetype>>& pairs)
 {
-    std::vector<size_t> tops;          // index into pairs of the smallest end of each length
-    std::vector<qsizetype> previous(pairs.size(), -1);
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const auto at = std::lower_bound(tops.begin(), tops.end(), pairs[i].first,
-                                         [&](size_t top, qsizetype first) { return pairs[top].first < first; });
-        if (at != tops.begin())
-            previous[i] = qsizetype(*(at - 1));
-        if (at == tops.end())
-            tops.push_back(i);
+    // Worked from the last pair back as the longest falling run: each length keeps
+    // the pair seen last, which is the earliest.
+    const size_t count = pairs.size();
+    const auto at = [&](size_t k) -> const std::pair<qsizetype, qsizetype>& { return pairs[count - 1 - k]; };
+    std::vector<size_t> tops; // for each length, the run's last pair with the largest first index
+    std::vector<qsizetype> previous(count, -1);
+    for (size_t k = 0; k < count; ++k) {
+        const auto top = std::lower_bound(tops.begin(), tops.end(), at(k).first,
+                                          [&](size_t t, qsizetype first) { return at(t).first > first; });
+        if (top != tops.begin())
+            previous[k] = qsizetype(*(top - 1));
+        if (top == tops.end())
+            tops.push_back(k);
         else
-            *at = i;
+            *top = k;
     }
     std::vector<std::pair<qsizetype, qsizetype>> run;
-    for (qsizetype i = tops.empty() ? -1 : qsizetype(tops.back()); i >= 0; i = previous[size_t(i)])
-        run.push_back(pairs[size_t(i)]);
-    std::reverse(run.begin(), run.end());
+    for (qsizetype k = tops.empty() ? -1 : qsizetype(tops.back()); k >= 0; k = previous[size_t(k)])
+        run.push_back(at(size_t(k)));
     return run;
 }
 
@@ -806,14 +1025,18 @@ template<typename Lines>
 void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
                     qsizetype m, std::vector<std::pair<qsizetype, qsizetype>>& same)
 {
-    const auto a = [&](qsizetype i) -> const auto& { return was[size_t(oldFrom + i)]; };
-    const auto b = [&](qsizetype j) -> const auto& { return now[size_t(newFrom + j)]; };
+    const auto a = [&](qsizetype i) -> auto { return was[size_t(oldFrom + i)]; };
+    const auto b = [&](qsizetype j) -> auto { return now[size_t(newFrom + j)]; };
     const qsizetype limit = std::min(n + m, kMaxDiffSteps);
     const qsizetype offset = limit + 1;
     std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
     std::vector<std::vector<qsizetype>> trace;
+    // The steps and the lines compared are bounded too: long stretches of lines
+    // alike (a text of identical lines, edited here and there) would compare each
+    // line once per step, and the lines paired in order do as well there.
+    qsizetype budget = std::max<qsizetype>(qsizetype(1) << 20, 4 * (n + m));
     bool found = false;
-    for (qsizetype d = 0; d <= limit && !found; ++d) {
+    for (qsizetype d = 0; d <= limit && !found && budget > 0; ++d) {
         // What the furthest reaches were before this step, for k in -d-1 .. d+1.
         trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
         for (qsizetype k = -d; k <= d; k += 2) {
@@ -821,10 +1044,12 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
                               ? v[size_t(offset + k + 1)]
                               : v[size_t(offset + k - 1)] + 1;
             qsizetype y = x - k;
+            const qsizetype from = x;
             while (x < n && y < m && a(x) == b(y)) {
                 ++x;
                 ++y;
             }
+            budget -= x - from + 1;
             v[size_t(offset + k)] = x;
             if (x >= n && y >= m) {
                 found = true;
@@ -861,9 +1086,52 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
 
 std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept) const
 {
+    using KeyView = KeyViewOf<std::vector<Line>>;
     const std::vector<Line>& was = lines_;
     std::vector<qsizetype> source(now.size(), -1);
     std::vector<std::pair<qsizetype, qsizetype>> same;
+    same.reserve(std::min(was.size(), now.size()) + 1);
+
+    // A text whose lines end in more than one way carries the ends its editor kept:
+    // there a line is its content and its end, so that of lines alike (blank lines,
+    // braces) each is found as the line it is. A text of one end throughout says
+    // nothing about its lines' ends (an editor that makes every end alike).
+    bool mixedEnds = false;
+    {
+        End first = End::None;
+        for (const Line& line : now) {
+            if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
+                continue;
+            if (first == End::None)
+                first = line.end;
+            else if (line.end != first) {
+                mixedEnds = true;
+                break;
+            }
+        }
+    }
+    // An editor given the text with its ends made alike hands it back so, but for the
+    // lines typed, which carry the end it types: the lines it shares with the file at
+    // their start and end then end otherwise than in the file, most of them (some may
+    // be lines alike taken for one another there).
+    if (mixedEnds) {
+        const size_t shorter = std::min(was.size(), now.size());
+        size_t walked = 0;
+        size_t agree = 0;
+        for (size_t i = 0; i + 1 < shorter && walked < 4096 && was[i] == now[i]; ++i, ++walked)
+            agree += was[i].end == now[i].end;
+        for (size_t t = 1; t < shorter && walked < 8192; ++t, ++walked) {
+            const Line& old = was[was.size() - 1 - t];
+            const Line& line = now[now.size() - 1 - t];
+            if (!(old == line))
+                break;
+            agree += old.end == line.end;
+        }
+        if (agree * 2 < walked)
+            mixedEnds = false;
+    }
+    const KeyView a{was, mixedEnds};
+    const KeyView b{now, mixedEnds};
 
     // Stretches still to match, taken in order so that `same` comes out in order.
     struct Stretch {
@@ -874,7 +1142,6 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // need many rounds is finished by the bounded search instead.
     constexpr int kMaxRounds = 32;
     std::vector<Stretch> todo{{0, qsizetype(was.size()), 0, qsizetype(now.size())}};
-    std::unordered_map<LineKey, std::pair<qsizetype, qsizetype>, LineKeyHash> counts; // (count, where) per side
     while (!todo.empty()) {
         Stretch s = todo.back();
         todo.pop_back();
@@ -883,11 +1150,11 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             same.emplace_back(s.oldTo, s.newTo);
             continue;
         }
-        while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && was[size_t(s.oldFrom)] == now[size_t(s.newFrom)])
+        while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && a[size_t(s.oldFrom)] == b[size_t(s.newFrom)])
             same.emplace_back(s.oldFrom++, s.newFrom++);
         qsizetype tail = 0;
         while (tail < s.oldTo - s.oldFrom && tail < s.newTo - s.newFrom
-               && was[size_t(s.oldTo - 1 - tail)] == now[size_t(s.newTo - 1 - tail)])
+               && a[size_t(s.oldTo - 1 - tail)] == b[size_t(s.newTo - 1 - tail)])
             ++tail;
         s.oldTo -= tail;
         s.newTo -= tail;
@@ -899,22 +1166,28 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         if (n == 0 || m == 0)
             continue;
 
-        // Lines that occur once on each side.
-        counts.clear();
+        // Lines that occur once on each side. The tables are the stretch's own, sized
+        // for it: one table kept for the whole text would cost its full size to clear
+        // for every stretch, and a text edited every other line has a stretch per edit.
+        // For each key of the stretch's old lines: how often it occurs on each side (no
+        // more than twice counted) and, where once, on which old line.
+        LineTable<KeyView> table(a, size_t(n));
+        std::vector<quint8> oldCount(table.size(), 0);
+        std::vector<quint8> newCount(table.size(), 0);
         for (qsizetype i = s.oldFrom; i < s.oldTo; ++i) {
-            auto& entry = counts[{was[size_t(i)].hash, was[size_t(i)].length}];
-            entry.first += 1;
-            entry.second = i;
+            quint8& count = oldCount[table.put(i)];
+            count = quint8(std::min(count + 1, 2));
         }
-        std::unordered_map<LineKey, qsizetype, LineKeyHash> newCounts;
-        for (qsizetype j = s.newFrom; j < s.newTo; ++j)
-            ++newCounts[{now[size_t(j)].hash, now[size_t(j)].length}];
+        for (qsizetype j = s.newFrom; j < s.newTo; ++j) {
+            const size_t slot = table.find(b[size_t(j)]);
+            if (slot != table.kNone)
+                newCount[slot] = quint8(std::min(newCount[slot] + 1, 2));
+        }
         std::vector<std::pair<qsizetype, qsizetype>> unique;
         for (qsizetype j = s.newFrom; j < s.newTo; ++j) {
-            const LineKey key{now[size_t(j)].hash, now[size_t(j)].length};
-            const auto old = counts.find(key);
-            if (old != counts.end() && old->second.first == 1 && newCounts[key] == 1)
-                unique.emplace_back(old->second.second, j);
+            const size_t slot = table.find(b[size_t(j)]);
+            if (slot != table.kNone && oldCount[slot] == 1 && newCount[slot] == 1)
+                unique.emplace_back(table.line(slot), j);
         }
         const std::vector<std::pair<qsizetype, qsizetype>> anchors =
             s.depth < kMaxRounds ? longestRising(unique) : std::vector<std::pair<qsizetype, qsizetype>>();
@@ -931,8 +1204,54 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             todo.push_back({s.oldFrom, oldTo, s.newFrom, newTo, s.depth + 1});
             continue;
         }
-        shortestScript(was, now, s.oldFrom, n, s.newFrom, m, same);
+        shortestScript(a, b, s.oldFrom, n, s.newFrom, m, same);
     }
+    std::vector<char> taken(was.size(), 0);
+    const size_t sameCount = same.size();
+    for (const auto& [si, sj] : same) {
+        source[size_t(sj)] = si;
+        taken[size_t(si)] = 1;
+    }
+
+    // Lines moved (cut and pasted elsewhere, or passed by a neighbour that moved) are
+    // the lines they were: each new line left over takes the first old line left over
+    // that is alike, as a whole with its end, then by its content alone (the last
+    // line, which has no end, moved before another one).
+    size_t oldLeft = was.size() - sameCount;
+    size_t newLeft = now.size() - sameCount;
+    const auto takeMoved = [&](bool withEnds) {
+        if (oldLeft == 0 || newLeft == 0)
+            return;
+        const KeyView oldKeys{was, withEnds};
+        const KeyView newKeys{now, withEnds};
+        // For each content, the first old line left over, each chained to the next.
+        LineTable<KeyView> table(oldKeys, oldLeft);
+        std::vector<qsizetype> first(table.size(), 0); // by slot: one more than the first line left; 0 for none
+        std::vector<qsizetype> next(was.size(), 0);
+        for (size_t i = was.size(); i-- > 0;) {
+            if (taken[i])
+                continue;
+            qsizetype& head = first[table.put(qsizetype(i))];
+            next[i] = head;
+            head = qsizetype(i) + 1;
+        }
+        for (size_t j = 0; j < now.size(); ++j) {
+            if (source[j] >= 0)
+                continue;
+            const size_t slot = table.find(newKeys[j]);
+            if (slot == table.kNone || first[slot] == 0)
+                continue;
+            const qsizetype i = first[slot] - 1;
+            source[j] = i;
+            taken[size_t(i)] = 1;
+            first[slot] = next[size_t(i)];
+            --oldLeft;
+            --newLeft;
+        }
+    };
+    if (mixedEnds)
+        takeMoved(true);
+    takeMoved(false);
 
     // Between unchanged lines, removed and added lines pair up: such a line was edited
     // and keeps its end; the added lines left over are new. A line's end stays where an
@@ -941,17 +1260,29 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // lines pair up from the end of each stretch. Where the text still carries the ends
     // its editor kept, a removed line pairs with the added line that still has its end,
     // as long as more lines are left on that side than on the other.
+    std::vector<qsizetype> removed;
+    std::vector<qsizetype> added;
     const auto pairUp = [&](qsizetype fromOld, qsizetype toOld, qsizetype fromNew, qsizetype toNew) {
-        qsizetype i = toOld;
-        qsizetype j = toNew;
-        while (i > fromOld && j > fromNew) {
-            const qsizetype oldLeft = i - fromOld;
-            const qsizetype newLeft = j - fromNew;
-            if (!endsKept || oldLeft == newLeft || was[size_t(i - 1)].end == now[size_t(j - 1)].end) {
-                source[size_t(j - 1)] = i - 1;
+        if (fromOld == toOld || fromNew == toNew)
+            return;
+        removed.clear();
+        added.clear();
+        for (qsizetype i = fromOld; i < toOld; ++i)
+            if (!taken[size_t(i)])
+                removed.push_back(i);
+        for (qsizetype j = fromNew; j < toNew; ++j)
+            if (source[size_t(j)] < 0)
+                added.push_back(j);
+        size_t i = removed.size();
+        size_t j = added.size();
+        while (i > 0 && j > 0) {
+            const qsizetype oldLine = removed[i - 1];
+            const qsizetype newLine = added[j - 1];
+            if (!endsKept || i == j || was[size_t(oldLine)].end == now[size_t(newLine)].end) {
+                source[size_t(newLine)] = oldLine;
                 --i;
                 --j;
-            } else if (oldLeft > newLeft) {
+            } else if (i > j) {
                 --i; // a removed line
             } else {
                 --j; // a new line
@@ -963,8 +1294,6 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     same.emplace_back(qsizetype(was.size()), qsizetype(now.size()));
     for (const auto& [si, sj] : same) {
         pairUp(i, si, j, sj);
-        if (si < qsizetype(was.size()))
-            source[size_t(sj)] = si;
         i = si + 1;
         j = sj + 1;
     }
@@ -974,24 +1303,34 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
 TextFileRecord::Written TextFileRecord::plan(const QString& text) const
 {
     Written out;
-    out.lines = split(text, nullptr);
+    out.lfEnds = hasLfEndsOnly(text);
+    out.lines = splitGiven(text, out.lfEnds);
     // A text handed back with every end made LF says nothing about its lines' ends.
-    const std::vector<qsizetype> source = match(out.lines, text.contains(QLatin1Char('\r')));
+    const std::vector<qsizetype> source = match(out.lines, !out.lfEnds && text.contains(QLatin1Char('\r')));
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
-    out.body.reserve(text.size() + qsizetype(out.lines.size()));
-    qsizetype start = 0;
-    for (size_t j = 0; j < out.lines.size(); ++j) {
-        Line& line = out.lines[j];
-        // Where the line ended in the text given; its content runs up to there.
-        out.body.append(QStringView(text).mid(start, line.length));
-        start += line.length + endWidth(text, start + line.length);
-        if (j + 1 == out.lines.size()) {
-            line.end = End::None;
-            break;
-        }
+    const size_t count = out.lines.size();
+    for (size_t j = 0; j + 1 < count; ++j) {
         const qsizetype from = source[j];
-        line.end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
-        out.body.append(endText(int(line.end)));
+        out.lines[j].end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
+    }
+    out.lines.back().end = End::None;
+    // A lone CR followed by an empty line ended by LF reads back as one CR LF: a line
+    // would vanish and the CR become CR LF. Where the lines now meet that way (an empty
+    // line typed after a CR line, lines moved together) one end changes so that the
+    // file reads back as the text: that of a line not taken unchanged, the empty line's
+    // when both are.
+    const auto unchanged = [&](size_t j) {
+        return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j];
+    };
+    for (size_t j = 1; j < count; ++j) {
+        Line& line = out.lines[j];
+        Line& before = out.lines[j - 1];
+        if (before.end != End::Cr || line.length != 0 || line.end != End::Lf)
+            continue;
+        if (!unchanged(j) || unchanged(j - 1))
+            line.end = unchanged(j) || dominantKind == End::Lf ? End::CrLf : dominantKind;
+        else
+            before.end = End::CrLf;
     }
     keepStrays(out, source);
     return out;
@@ -1011,25 +1350,89 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
             if (kept != strayLines_.end())
                 out.raw.push_back({at, line.length, qsizetype(j), kept->second});
         }
-        at += line.length + endText(int(line.end)).size();
+        at += line.length + endView(int(line.end)).size();
     }
 }
 
-std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written) const
+std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, const QString& text) const
 {
+    // A text whose every end is LF, in an encoding where LF is the byte 0A and no other
+    // character holds that byte: encoded whole in one pass, then cut at its LFs, each
+    // line followed by the end planned for it. No copy of the text with those ends is
+    // made: for a big text that copy costs more than the encoding.
+    if ((codec_ == Codec::Utf8 || codec_ == Codec::Windows1252) && written.lfEnds) {
+        std::array<QByteArray, 6> ends;
+        bool endsHeld = true;
+        for (int k = 1; k < 6; ++k) {
+            const std::optional<QByteArray> end = encodeBody(endView(k).toString());
+            endsHeld = endsHeld && end.has_value();
+            ends[size_t(k)] = end.value_or(QByteArray());
+        }
+        const std::optional<QByteArray> whole = endsHeld ? encodeBody(text) : std::nullopt;
+        if (endsHeld && !whole)
+            return std::nullopt;
+        if (whole) {
+            // Each end takes at most three bytes where the LF took one.
+            qsizetype room = whole->size() + 2 * qsizetype(written.lines.size());
+            for (const RawLine& raw : written.raw)
+                room += raw.bytes.size();
+            QByteArray out(room, Qt::Uninitialized);
+            char* to = out.data();
+            const char* bytes = whole->constData();
+            const qsizetype size = whole->size();
+            qsizetype at = 0;
+            auto raw = written.raw.begin();
+            for (size_t j = 0; j < written.lines.size(); ++j) {
+                const auto* lf = static_cast<const char*>(std::memchr(bytes + at, '\n', size_t(size - at)));
+                const qsizetype end = lf ? lf - bytes : size;
+                if (raw != written.raw.end() && raw->line == qsizetype(j)) {
+                    to = std::copy_n(raw->bytes.constData(), raw->bytes.size(), to);
+                    ++raw;
+                } else {
+                    to = std::copy_n(bytes + at, end - at, to);
+                }
+                const QByteArray& ending = ends[size_t(written.lines[j].end)];
+                to = std::copy_n(ending.constData(), ending.size(), to);
+                at = end + 1;
+            }
+            out.truncate(to - out.constData());
+            return out;
+        }
+    }
+    // Otherwise the text with its planned ends, encoded around the lines that keep
+    // their own bytes.
+    QString body;
+    {
+        qsizetype size = 0;
+        for (const Line& line : written.lines)
+            size += line.length + endView(int(line.end)).size();
+        body.resize(size);
+        QChar* to = body.data();
+        const QChar* from = text.constData();
+        qsizetype start = 0;
+        for (const Line& line : written.lines) {
+            // Where the line ended in the text given; its content runs up to there.
+            std::copy_n(from + start, line.length, to);
+            to += line.length;
+            start += line.length + endWidth(text, start + line.length);
+            const QStringView end = endView(int(line.end));
+            std::copy_n(end.data(), end.size(), to);
+            to += end.size();
+        }
+    }
     if (written.raw.empty())
-        return encodeBody(written.body);
+        return encodeBody(body);
     QByteArray out;
     qsizetype from = 0;
     for (const RawLine& raw : written.raw) {
-        const std::optional<QByteArray> piece = encodeBody(written.body.mid(from, raw.at - from));
+        const std::optional<QByteArray> piece = encodeBody(body.mid(from, raw.at - from));
         if (!piece)
             return std::nullopt;
         out += *piece;
         out += raw.bytes;
         from = raw.at + raw.length;
     }
-    const std::optional<QByteArray> rest = encodeBody(written.body.mid(from));
+    const std::optional<QByteArray> rest = encodeBody(body.mid(from));
     if (!rest)
         return std::nullopt;
     return out + *rest;
@@ -1037,7 +1440,7 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written) 
 
 std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 {
-    const std::optional<QByteArray> body = encodeWritten(plan(text));
+    const std::optional<QByteArray> body = encodeWritten(plan(text), text);
     if (!body)
         return std::nullopt;
     return mark_ + *body + trailing_;
@@ -1045,16 +1448,23 @@ std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 
 bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
 {
-    const Written written = plan(text);
-    const std::optional<QByteArray> body = encodeWritten(written);
+    Written written = plan(text);
+    const std::optional<QByteArray> body = encodeWritten(written, text);
     if (!body) {
         if (error)
             *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
         return false;
     }
-    if (!TextFile::writeBytes(path, mark_ + *body + trailing_, error))
+    if (!TextFile::writeBytes(path, mark_.isEmpty() && trailing_.isEmpty() ? *body : mark_ + *body + trailing_, error))
         return false;
-    lines_ = split(written.body, &text_);
+    // The lines as planned are the lines written; the text read back is the text
+    // given with its ends made LF.
+    lines_ = std::move(written.lines);
+    text_ = written.lfEnds || !text.contains(u'\r') ? text : TextFile::convertLineEnds(text, LineEnds::Lf);
+    if (!written.lfEnds && breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
+        text_.replace(QChar::LineSeparator, u'\n');
+        text_.replace(QChar::ParagraphSeparator, u'\n');
+    }
     dominant_ = dominantOf(lines_);
     strayLines_.clear();
     for (const RawLine& raw : written.raw)

@@ -65,8 +65,11 @@ bool readLines(const QString& path, QStringList& lines, QString* error = nullptr
 // that is not a regular file (a pipe, a device, a folder, a socket) is refused and
 // nothing is written; a symlink to a regular file is followed. The bytes go to a
 // temporary file beside the file, which is then renamed over it, so a failed write
-// leaves the old file as it was. Where the folder refuses a new file but the file
-// itself may be written, it is written in place and flushed to the disk.
+// leaves the old file as it was; the new file keeps the old one's owner and group
+// where the saver may give them, and the folder is synced after the rename. Where the
+// folder refuses a new file but the file itself may be written, it is written in
+// place: the new length is reserved first, so that a disk too full for it refuses the
+// save and leaves the file whole, and the bytes are flushed to the disk.
 // `reason` receives why a save failed, without the file's name.
 bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
@@ -96,12 +99,19 @@ bool makeOwnerOnly(const QString& path);
 // in a meta tag, and each of whose bytes is a character of that charset, is read in
 // it, as the page editor reads it) and writes:
 //  - a text equal to the one read as exactly the bytes read;
-//  - an edited text with only the edited lines changed: a line found unchanged
-//    keeps its own end (and, when it held stray bytes, its own bytes), a new or changed line ends as most lines of the file do
+//  - an edited text with only the edited lines changed: a line found unchanged,
+//    where it stayed or moved to, keeps its own end (and, when it held stray bytes,
+//    its own bytes), a new or changed line ends as most lines of the file do
 //    (`newLineEnd` when the file had no line end at all), and the last line of
-//    the text ends the file as the text does.
+//    the text ends the file as the text does;
+//  - bytes that read back as the text's lines: where a lone CR would come before an
+//    empty line ended by LF (and be read with it as one CR LF), one of the two ends
+//    is changed, that of a line not found unchanged if there is one.
 // Lines are compared as a whole: a line's content always comes from the text
-// given, only its end from the file.
+// given, only its end from the file. A text whose lines end in more than one way,
+// and whose lines shared with the file mostly end as they do there, carries the ends
+// its editor kept: of lines alike each is then found as the line of the same content
+// and end.
 class TextFileRecord {
 public:
     // Which characters end a line. CR, LF and CR LF always; a rich-text view also
@@ -159,25 +169,30 @@ private:
         friend bool operator==(const Line& a, const Line& b) { return a.hash == b.hash && a.length == b.length; }
     };
     enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252, SingleByte };
-    // A text as it would be written: its lines with the ends they get, and the
-    // text with those ends.
     // An unchanged line that held stray bytes: the `length` characters of the
-    // body from `at` are written as `bytes`; it is line `line` of the text.
+    // text as written from `at` are written as `bytes`; it is line `line` of the text.
     struct RawLine {
         qsizetype at = 0;
         qsizetype length = 0;
         qsizetype line = 0;
         QByteArray bytes;
     };
+    // A text as it would be written: its lines with the ends they get, and the lines
+    // that keep their own bytes.
     struct Written {
         std::vector<Line> lines;
-        QString body;
         std::vector<RawLine> raw;
+        bool lfEnds = false; // every end of the text given is LF
     };
 
     // Splits `text` into lines (their content hashed) and, when `lf` is given,
     // writes the text with LF line ends into it.
     [[nodiscard]] std::vector<Line> split(QStringView text, QString* lf) const;
+    // As split, for a text given to be written: where it starts and ends as the text
+    // read (or last written) does, with LF ends, its lines there are that text's lines.
+    [[nodiscard]] std::vector<Line> splitGiven(const QString& text, bool lfEnds) const;
+    // True when every end of `text` is LF.
+    [[nodiscard]] bool hasLfEndsOnly(const QString& text) const;
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
@@ -187,7 +202,8 @@ private:
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);
     // Marks the unchanged lines of `out` whose bytes were kept aside.
     void keepStrays(Written& out, const std::vector<qsizetype>& source) const;
-    [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written) const;
+    // The bytes of `text` (the text `written` was planned for) as planned.
+    [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written, const QString& text) const;
     [[nodiscard]] static End dominantOf(const std::vector<Line>& lines);
     // CR LF unless "\n" or "\r".
     [[nodiscard]] static End endOf(const QString& end);

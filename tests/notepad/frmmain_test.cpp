@@ -4,6 +4,7 @@
 #include "notepad/frmmain.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/textfile.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
@@ -1178,6 +1179,53 @@ TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
     QTest::keyClick(w->RTF(), 'n');
     ASSERT_TRUE(w->SaveAFile());
     EXPECT_EQ(readBytes(path), QByteArray("a\r\nXb\nc\rn\r\nd\r\n\x81\xE9\r\n"));
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// Keys as a user presses them: a line cut and pasted below its neighbour, which holds a
+// byte pasted from a Windows-1252 text; saved; then Enter at the end of a line ended by
+// a lone CR; saved again. The neighbour keeps its byte, and the new empty line is there
+// when the file is read back.
+TEST_F(NotepadTest, MovingALineAndEnterAfterALoneCrSaveExactlyTheEdits)
+{
+    QByteArray head;
+    for (int i = 0; i < 44; ++i)
+        head += "<p>caf\xC3\xA9 " + QByteArray::number(i) + "</p>\n";
+    const QByteArray cut = "<p>cut me</p>\n";
+    const QByteArray stray = "<p>Prud\x92hommeaux</p>\n";
+    const QByteArray script = "test \"${xx}\" = \"\r";
+    const QByteArray tail = "\" && break\n<p>end</p>\n";
+    const QString path = dir.filePath("page.htm");
+    writeBytes(path, head + cut + stray + script + tail);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    const auto lineStart = [&](const QString& text) { return int(w->RTF()->Text().indexOf(text)); };
+
+    // Line 44 cut, Down, paste: line 45 now comes first.
+    w->RTF()->setSelStart(lineStart(QStringLiteral("<p>cut me")));
+    QTest::keyClick(w->RTF(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(w->RTF(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(w->RTF(), Qt::Key_Down);
+    QTest::keyClick(w->RTF(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(w->RTF()->Text().indexOf(QStringLiteral("Prud")) < w->RTF()->Text().indexOf(QStringLiteral("cut me")))
+        << w->RTF()->Text().toStdString();
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_EQ(readBytes(path), head + stray + cut + script + tail);
+
+    // End, Enter on the line ended by a lone CR.
+    w->RTF()->setSelStart(lineStart(QStringLiteral("test ")));
+    QTest::keyClick(w->RTF(), Qt::Key_End);
+    QTest::keyClick(w->RTF(), Qt::Key_Return);
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    const QByteArray saved = readBytes(path);
+    // The most used end is LF; LF after the lone CR would read back as one CR LF.
+    EXPECT_EQ(saved, head + stray + cut + script + "\r\n" + tail);
+    // Read back, the file holds the lines the window shows.
+    QString shown = w->RTF()->Text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(platform::TextFileRecord::fromBytes(saved).text(), shown);
     closeAnswering(*w, MsgAnswer::No);
 }
 

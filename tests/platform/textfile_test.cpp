@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -178,6 +182,112 @@ TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)
     EXPECT_EQ(QFile::permissions(path), QFileDevice::Permissions(0x6666)) << "the file itself was written";
 }
 
+// Saved by the administrator, another user's file stays that user's, with its rights;
+// a file of the saver's own stays theirs.
+TEST(TextFile, ASavedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    QTemporaryDir dir;
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const QString theirs = dir.filePath("theirs.txt");
+    const QString mine = dir.filePath("mine.txt");
+    ASSERT_TRUE(tf::writeBytes(theirs, "old"));
+    ASSERT_TRUE(tf::writeBytes(mine, "old"));
+    const QByteArray name = QFile::encodeName(theirs);
+    ASSERT_EQ(::chown(name.constData(), uid, gid), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    QString error;
+    ASSERT_TRUE(tf::writeBytes(theirs, "new text", &error)) << error.toStdString();
+    ASSERT_TRUE(tf::writeBytes(mine, "new text", &error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(readBytes(theirs), "new text");
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(0));
+}
+
+namespace {
+
+// A small file system of its own (a tmpfs of `kilobytes`), mounted on a folder made in
+// `parent` and taken down when it goes; root alone may mount one.
+class SmallDisk {
+public:
+    SmallDisk(const QString& parent, int kilobytes) : path_(parent + QStringLiteral("/disk"))
+    {
+        QDir().mkpath(path_);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+        mounted_ = ::geteuid() == 0
+                   && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] QString filePath(const QString& name) const { return path_ + u'/' + name; }
+    // Fills what is left with a file of its own.
+    void fill() const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A file saved in place (its folder takes no new file) on a disk too full for the new
+// text: the save fails with the system's reason and the file keeps every byte. A text
+// no longer than the old one needs no new room and is saved.
+TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path(), 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString path = disk.filePath(QStringLiteral("page.txt"));
+    QByteArray original;
+    for (int i = 0; original.size() < 27000; ++i)
+        original += "<p>line " + QByteArray::number(i) + " of the page as it was</p>\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(original), original.size());
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    disk.fill();
+    const QByteArray larger = QByteArray(28672, 'n') + original;
+    const QByteArray shorter = original.left(20000).replace("as it was", "as it is!");
+    testenv::ReadOnlyFolder passable(dir.path()); // `nobody` may reach the disk's folder, not write in it
+    EXPECT_TRUE(testenv::runUnprivileged([&] {
+        QString error;
+        const bool refused = !tf::writeBytes(path, larger, &error);
+        return refused && error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+               && readBytes(path) == original;
+    }));
+    const QByteArray after = readBytes(path);
+    EXPECT_TRUE(after == original) << "the file now holds " << after.size() << " bytes, "
+                                   << after.left(16).toStdString() << "...";
+    EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(path, shorter) && readBytes(path) == shorter; }));
+    EXPECT_EQ(readBytes(path), shorter);
+}
+
 namespace {
 
 using Record = platform::TextFileRecord;
@@ -307,6 +417,32 @@ TEST(TextFileRecord, OnlyEditedLinesChange)
         {"lines added before a stray byte's line", "\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9",
          QString::fromUtf16(u"new\n\u00E9\u00E9\n\uFFFD\uFFFDx\n\u00E9\u00E9\u00E9"),
          "new\n\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9"},
+        // Lines moved: each is the line it was, with its own end and bytes.
+        {"a line cut and pasted below its neighbour: both keep their bytes",
+         "caf\xC3\xA9\r\nmoved \xC3\xA9\r\nPrud\x92hommeaux\r\nend\n",
+         QString::fromUtf16(u"caf\u00E9\nPrud\uFFFDhommeaux\nmoved \u00E9\nend\n"),
+         "caf\xC3\xA9\r\nPrud\x92hommeaux\r\nmoved \xC3\xA9\r\nend\n"},
+        {"a stray byte's line moved to the end", "Prud\x92hommeaux\r\ncaf\xC3\xA9\n\xC3\xA9\xC3\xA9\n",
+         QString::fromUtf16(u"caf\u00E9\n\u00E9\u00E9\nPrud\uFFFDhommeaux\n"),
+         "caf\xC3\xA9\n\xC3\xA9\xC3\xA9\nPrud\x92hommeaux\r\n"},
+        {"a line moved keeps its end", "a\r\nb\nc\rd\n", "b\nc\nd\na\n", "b\nc\rd\na\r\n"},
+        {"a block moved up keeps its ends", "1\n2\n3\n4\r5\r\n6\n", "4\n5\n1\n2\n3\n6\n", "4\r5\r\n1\n2\n3\n6\n"},
+        // Lines alike in a text that carries its lines' ends: each is the line it is.
+        {"ends kept: the first of two braces removed", "}\n}\r\nx\n", "}\r\nx\n", "}\r\nx\n"},
+        {"ends kept: blank lines of other ends, one removed", "a\n\r\n\n\rb\n", "a\n\n\rb\n", "a\n\n\rb\n"},
+        // Ends made alike but for a line typed with the editor's end: lines alike are
+        // found by their places, not by ends the editor did not keep.
+        {"ends made LF but for a typed line", "}\r\n}\n}\r\nx\r\n", "}\n}\n}\nx\nnew\r\n",
+         "}\r\n}\n}\r\nx\r\nnew\r\n"},
+        // A lone CR before an empty line ended by LF would read back as one CR LF: the
+        // empty line takes another end, so that the file reads back as the text.
+        {"Enter after a line ended by a lone CR", "a\nq = \"\r\" && b\nc\n", "a\nq = \"\n\n\" && b\nc\n",
+         "a\nq = \"\r\r\n\" && b\nc\n"},
+        {"the line after a lone CR cleared", "q\rx\nc\n", "q\n\nc\n", "q\r\r\nc\n"},
+        {"an empty line moved after a lone CR", "q\rx\n\n", "q\n\nx\n", "q\r\r\nx\n"},
+        {"in a file of lone CRs a new empty line takes CR", "a\rb\rc\n", "a\n\nb\nc\n", "a\r\rb\rc\n"},
+        {"utf-16: Enter after a lone CR", QByteArray("\xFF\xFE") + utf16("q\rx\nz\n", true), "q\n\nx\nz\n",
+         QByteArray("\xFF\xFE") + utf16("q\r\r\nx\nz\n", true)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

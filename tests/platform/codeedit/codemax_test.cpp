@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
 
@@ -712,6 +713,45 @@ TEST_F(CodeMaxTest, AStrayByteIsMarkedAndItsLineKeepsItsBytesUntilEdited)
     QTest::keyClicks(&editor, "x");
     ASSERT_TRUE(editor.SaveToFile(path));
     EXPECT_EQ(readFile(path), "xcaf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n");
+}
+
+// A UTF-8 file goes into the control as it is, each line with its own end. Of two
+// braces of different ends, the one deleted is the one gone; a line cut and pasted
+// below its neighbour keeps its end; Enter after a lone CR line gives a file that
+// reads back as the lines the control holds. Saved after each step.
+TEST_F(CodeMaxTest, LinesAlikeMovedOrAfterALoneCrSaveExactlyTheEdits)
+{
+    const QString path = dir.filePath("ends.txt");
+    writeFile(path, "}\n}\r\ncaf\xC3\xA9 1\nmove me\r\nPrudhommeaux\n\xC3\xA9t\xC3\xA9\nq = \"\r\" && b\n");
+    ASSERT_TRUE(editor.LoadFromFile(path));
+    show();
+    const auto lineStart = [&](int line) {
+        caretTo(long(editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
+    };
+    // The first brace deleted.
+    lineStart(0);
+    QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&editor, Qt::Key_Delete);
+    ASSERT_TRUE(editor.SaveToFile(path));
+    EXPECT_EQ(readFile(path), "}\r\ncaf\xC3\xA9 1\nmove me\r\nPrudhommeaux\n\xC3\xA9t\xC3\xA9\nq = \"\r\" && b\n");
+    // "move me" cut, Down, paste.
+    lineStart(2);
+    QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&editor, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_Down);
+    QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(editor.SaveToFile(path));
+    EXPECT_EQ(readFile(path), "}\r\ncaf\xC3\xA9 1\nPrudhommeaux\nmove me\r\n\xC3\xA9t\xC3\xA9\nq = \"\r\" && b\n");
+    // End, Enter on the line ended by a lone CR: the new line's LF would join the CR.
+    lineStart(5);
+    QTest::keyClick(&editor, Qt::Key_End);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    ASSERT_TRUE(editor.SaveToFile(path));
+    const QByteArray saved = readFile(path);
+    EXPECT_EQ(saved, "}\r\ncaf\xC3\xA9 1\nPrudhommeaux\nmove me\r\n\xC3\xA9t\xC3\xA9\nq = \"\r\r\n\" && b\n");
+    QString held = editor.Text();
+    held.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    EXPECT_EQ(platform::TextFileRecord::fromBytes(saved).text(), held);
 }
 
 TEST_F(CodeMaxTest, EnterTypesTheFilesLineEnd)

@@ -1,0 +1,160 @@
+// Saving a million-line text through the text record, against `diff` on the same two
+// texts in the same run (its time and the ratio printed): (a) one line edited, (b) every other line replaced, (c) a
+// text of identical lines with every hundredth replaced, (d) a block of a tenth of
+// the lines moved. The save is what a window's Save does once the file is open:
+// matching, planning, encoding and writing the file. The file has mixed line ends
+// and the text comes back as an editor hands it, every end LF. Best of three runs each.
+#include "platform/core/textfile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+struct Case {
+    const char* name;
+    QByteArrayList before; // the file's lines, without ends
+    QByteArrayList after;  // the editor's lines
+};
+
+QByteArray fileOf(const QByteArrayList& lines)
+{
+    QByteArray out;
+    out.reserve(qsizetype(lines.size()) * 40);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out += lines[i] + (i % 7 == 3 ? "\n" : "\r\n"); // mostly CR LF, some LF
+    return out;
+}
+
+QByteArray lfText(const QByteArrayList& lines)
+{
+    QByteArray out;
+    out.reserve(qsizetype(lines.size()) * 40);
+    for (const QByteArray& line : lines)
+        out += line + '\n';
+    return out;
+}
+
+QByteArrayList numbered(const char* word)
+{
+    QByteArrayList lines;
+    lines.reserve(kLines);
+    for (int i = 0; i < kLines; ++i)
+        lines << QByteArray(word) + ' ' + QByteArray::number(i) + " caf\xC3\xA9 = value(" + QByteArray::number(i * 7) + ");";
+    return lines;
+}
+
+double best(const std::function<void()>& run)
+{
+    double fastest = std::numeric_limits<double>::max();
+    for (int k = 0; k < 3; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return fastest;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    std::vector<Case> cases;
+    {
+        Case c{"(a) one line edited", numbered("line"), {}};
+        c.after = c.before;
+        c.after[kLines / 2] += " // edited";
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"(b) every other line replaced", numbered("line"), {}};
+        c.after = c.before;
+        for (int i = 1; i < kLines; i += 2)
+            c.after[i] = "replaced " + QByteArray::number(i);
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"(c) identical lines, every hundredth replaced", {}, {}};
+        for (int i = 0; i < kLines; ++i)
+            c.before << QByteArray("    }");
+        c.after = c.before;
+        for (int i = 50; i < kLines; i += 100)
+            c.after[i] = "    } // " + QByteArray::number(i);
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"(d) a tenth of the lines moved as a block", numbered("line"), {}};
+        const int from = kLines / 5;
+        const int count = kLines / 10;
+        const int to = (kLines * 7) / 10;
+        c.after = c.before.mid(0, from) + c.before.mid(from + count, to - from - count)
+                  + c.before.mid(from, count) + c.before.mid(to);
+        cases.push_back(std::move(c));
+    }
+
+    // A letter as argument runs that case alone.
+    const QByteArray only = argc > 1 ? QByteArray("(") + argv[1] + ")" : QByteArray();
+    std::printf("%d lines per text; best of 3 runs each\n", kLines);
+    for (const Case& c : cases) {
+        if (!only.isEmpty() && !QByteArray(c.name).startsWith(only))
+            continue;
+        const QByteArray file = fileOf(c.before);
+        const QString text = QString::fromUtf8(lfText(c.after));
+        const QString oldPath = dir.filePath("old.txt");
+        const QString newPath = dir.filePath("new.txt");
+        const QString savedPath = dir.filePath("saved.txt");
+        if (!writeFile(oldPath, file) || !writeFile(newPath, lfText(c.after))) {
+            std::printf("cannot write the texts\n");
+            return 1;
+        }
+        bool ok = true;
+        double ours = std::numeric_limits<double>::max();
+        for (int k = 0; k < 3; ++k) {
+            // A fresh record each run, as a file is opened (not timed): the save
+            // compares with the file read.
+            platform::TextFileRecord record = platform::TextFileRecord::fromBytes(file);
+            QElapsedTimer timer;
+            timer.start();
+            ok = record.write(savedPath, text) && ok;
+            ours = std::min(ours, double(timer.nsecsElapsed()) / 1e9);
+        }
+        // Of the save, writing the bytes alone (to a new file, through the same safe save).
+        const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(file);
+        const QByteArray bytes = record.bytesFor(text).value_or(QByteArray());
+        const double writing = best([&] { ok = platform::TextFile::writeBytes(dir.filePath("bytes.txt"), bytes) && ok; });
+        const double diff = best([&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(QStringLiteral("diff"), {QStringLiteral("--strip-trailing-cr"), oldPath, newPath});
+            p.waitForFinished(-1);
+        });
+        // How many lines kept their CR LF (of about six in seven): a save that
+        // matched nothing would write the most used end throughout.
+        QFile saved(savedPath);
+        saved.open(QIODevice::ReadOnly);
+        const QByteArray written = saved.readAll();
+        const qsizetype crlf = written.count("\r\n");
+        std::printf("%-48s save %.3f s (writing the file %.3f s), diff %.3f s, ratio %.2f%s; %lld CR LF written\n",
+                    c.name, ours, writing, diff, ours / diff, ok ? "" : " (SAVE FAILED)", static_cast<long long>(crlf));
+    }
+    return 0;
+}
