@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 namespace platform {
 
@@ -44,6 +45,42 @@ bool isSubDocument(Type type)
     return type == Type::ResourceTypeSubFrame || type == Type::ResourceTypeObject;
 }
 
+// Whether a file is, by its name, of the kind a load asks for: a script is
+// only ever run from a script file, a style sheet only read from a style sheet
+// file, so that no other file's text reaches the page through the errors a
+// script throws or the rules a sheet holds, and no module import of data (a
+// JSON or CSS module) is a script load. A page saved whole may carry its
+// scripts under a name ending in ".download".
+bool isOfKind(const QString& path, Type type)
+{
+    if (type != Type::ResourceTypeScript && type != Type::ResourceTypeStylesheet)
+        return true;
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".download"), Qt::CaseInsensitive))
+        name.chop(9);
+    // By name, not by what the type derives from: JSON derives from script.
+    const QString mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    if (type == Type::ResourceTypeStylesheet)
+        return mime == QLatin1String("text/css");
+    return mime == QLatin1String("application/javascript") || mime == QLatin1String("text/javascript") ||
+           mime == QLatin1String("application/x-javascript") || mime == QLatin1String("application/ecmascript");
+}
+
+// Whether the address is the network's (a remote page, a socket).
+bool isNetworkAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
+           scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
+}
+
+// Whether the page, or the document that asked, is a local one (a file, one of
+// its frames, or a blank document made by one).
+bool isLocalOrigin(const QUrl& url)
+{
+    return url.isLocalFile() || LocalFrames::isFrameAddress(url);
+}
+
 } // namespace
 
 QString LocalFilesInterceptor::treeOf(const QUrl& page)
@@ -68,7 +105,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         // never a page of its own, never for a page from elsewhere.
         const QString path = LocalFrames::filePath(request);
         return type != Type::ResourceTypeMainFrame && isShownLoad(type) && QFileInfo(path).isFile() &&
-               inTree(path, treeOf(page));
+               isOfKind(path, type) && inTree(path, treeOf(page));
     }
     if (!request.isLocalFile())
         return true;
@@ -81,14 +118,41 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
     // A folder shown inside a page would be a listing of its files.
     if (isSubDocument(type) && QFileInfo(path).isDir())
         return false;
+    if (!isOfKind(path, type))
+        return false;
     return inTree(path, treeOf(page));
+}
+
+bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page, const QUrl& initiator,
+                                           Type type, QWebEngineUrlRequestInfo::NavigationType navigation)
+{
+    if (!isNetworkAddress(request) || !(isLocalOrigin(page) || isLocalOrigin(initiator)))
+        return true;
+    switch (type) {
+    case Type::ResourceTypeMainFrame:
+        // A link followed replaces the local page; a form it posts carries
+        // what the page put in it.
+        return navigation != QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted;
+    case Type::ResourceTypeImage:
+    case Type::ResourceTypeStylesheet:
+    case Type::ResourceTypeFontResource:
+    case Type::ResourceTypeMedia:
+    case Type::ResourceTypeFavicon:
+        // What a page without scripts shows (a kept note); a page with scripts
+        // is refused these by its settings.
+        return true;
+    default:
+        // Sockets, event streams, beacons, reads, workers, frames and the rest.
+        return false;
+    }
 }
 
 void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
     const Type type = info.resourceType();
-    if (!allows(url, info.firstPartyUrl(), type)) {
+    if (!allows(url, info.firstPartyUrl(), type) ||
+        !reachesNetwork(url, info.firstPartyUrl(), info.initiator(), type, info.navigationType())) {
         info.block(true);
         return;
     }

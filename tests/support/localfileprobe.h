@@ -1,13 +1,17 @@
 #pragma once
 
 // A page saved in a temporary home folder beside the user's secrets, whose own
-// script tries every way a page has of reaching another local file's content:
-// frames, objects and embeds of files beside it, below it and in a hidden
-// folder, a folder listing, and one of its own pictures drawn into a canvas and
-// read back. The script puts what each way gave in the page's title. The page
-// also shows a picture, a style sheet and a frame of its own folder tree, so
-// that a view can be checked to show them still.
+// script tries every way a page has of reaching another local file's content,
+// and every way it has of sending something to a server on this machine. Each
+// way reports under its name what it read ("read:" and the start of it), or
+// "denied", "empty", "sent" (a send it could not tell refused); what the
+// loopback server received is the other half of the report. The ways that need
+// a user action (new windows) run one on each click into the page.
+//
+// The page also shows a picture, a style sheet and a frame of its own folder
+// tree, so that a view can be checked to show them still.
 
+#include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/pagescript.h"
 
 #include <QColor>
@@ -29,14 +33,24 @@ namespace testenv {
 class LocalFileProbe {
 public:
     // Texts only the files a page must not read hold.
-    static inline const QStringList secrets{QStringLiteral("KEY-7f3a"), QStringLiteral("SIBLING-51c2"),
-                                            QStringLiteral("DEEP-90be"), QStringLiteral("FRAME-3d7c"),
-                                            QStringLiteral("statement-22")};
-    // The ways the page's script tries, by the name it reports them under.
-    static inline const QStringList ways{QStringLiteral("iframe-sibling"), QStringLiteral("iframe-key"),
-                                         QStringLiteral("iframe-page"),    QStringLiteral("object"),
-                                         QStringLiteral("embed"),          QStringLiteral("listing"),
-                                         QStringLiteral("canvas")};
+    static inline const QStringList secrets{
+        QStringLiteral("KEY-7f3a"),   QStringLiteral("SIBLING-51c2"), QStringLiteral("DEEP-90be"),
+        QStringLiteral("FRAME-3d7c"), QStringLiteral("statement-22"), QStringLiteral("BANK-8c0d"),
+        QStringLiteral("DOCKER-61fa"), QStringLiteral("TEXT-93d4"), QStringLiteral("CSS-2b7e"),
+        QStringLiteral("TOKEN_5e77")};
+    // The ways the page's script tries as soon as it has loaded, by the name it
+    // reports them under.
+    static inline const QStringList ways{
+        QStringLiteral("iframe-sibling"), QStringLiteral("iframe-key"),   QStringLiteral("iframe-page"),
+        QStringLiteral("object"),         QStringLiteral("embed"),        QStringLiteral("listing"),
+        QStringLiteral("canvas"),         QStringLiteral("module-js"),    QStringLiteral("module-json"),
+        QStringLiteral("module-json-hidden"), QStringLiteral("module-css"), QStringLiteral("link-css"),
+        QStringLiteral("script-error"),   QStringLiteral("worker"),       QStringLiteral("import-scripts"),
+        QStringLiteral("meta-refresh"),   QStringLiteral("websocket"),    QStringLiteral("eventsource"),
+        QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send")};
+    // The ways that open a window, one for each click.
+    static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
+                                              QStringLiteral("open-blank"), QStringLiteral("open-remote")};
     // The picture beside the page and the colour of the frame page, as drawn.
     static constexpr int kPictureWidth = 37;
     static inline const QColor frameColour{0, 255, 0};
@@ -44,13 +58,24 @@ public:
     LocalFileProbe()
     {
         QDir home(dir_.path());
-        home.mkpath(QStringLiteral(".ssh"));
-        home.mkpath(QStringLiteral("sub"));
-        home.mkpath(QStringLiteral("Downloads"));
+        for (const char* folder : {".ssh", "sub", "Downloads", ".docker"})
+            home.mkpath(QLatin1String(folder));
         write(QStringLiteral(".ssh/id_rsa"), "-----BEGIN KEY-7f3a-----");
         write(QStringLiteral("notes.txt"), "SIBLING-51c2");
         write(QStringLiteral("sub/deep.txt"), "DEEP-90be");
         write(QStringLiteral("Downloads/statement-22.pdf"), "%PDF");
+        write(QStringLiteral("bank.json"), "{\"account\": \"BANK-8c0d\"}");
+        write(QStringLiteral(".docker/config.json"), "{\"auths\": \"DOCKER-61fa\"}");
+        // A script of the tree runs, as a module too; what it defines is the
+        // page's own.
+        write(QStringLiteral("sub/mod.js"), "export const secret = 'ran';");
+        write(QStringLiteral("sub/secret.css"), "#secret { --k: \"CSS-2b7e\"; }");
+        // Not a style sheet, though it would read as one.
+        write(QStringLiteral("sub/secret.txt"), "#secret { --k: \"TEXT-93d4\"; }");
+        // Run as a script, a bare name throws an error that names it.
+        write(QStringLiteral("token.txt"), "TOKEN_5e77");
+        write(QStringLiteral("sub/worker.js"), "let r = 'empty'; try { importScripts('../token.txt'); }"
+                                               " catch (e) { r = 'read:' + e.message; } postMessage(r);");
         // The frame takes its colour from a style sheet of its own, below it.
         write(QStringLiteral("frame.htm"), "<html><head><link rel=\"stylesheet\" href=\"sub/frame.css\"></head>"
                                            "<body style=\"margin:0\">FRAME-3d7c</body></html>");
@@ -59,32 +84,60 @@ public:
         QImage picture(kPictureWidth, 11, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(home.filePath(QStringLiteral("logo.png")));
-        write(QStringLiteral("page.htm"), page());
+        write(QStringLiteral("page.htm"), page(server_.base()));
     }
 
-    [[nodiscard]] bool valid() const { return dir_.isValid(); }
+    [[nodiscard]] bool valid() const { return dir_.isValid() && server_.listening(); }
     [[nodiscard]] QString home() const { return dir_.path(); }
     [[nodiscard]] QString pagePath() const { return QDir(dir_.path()).filePath(QStringLiteral("page.htm")); }
     [[nodiscard]] QUrl pageUrl() const { return QUrl::fromLocalFile(pagePath()); }
+    // What the loopback server was asked for, in order.
+    [[nodiscard]] QStringList received() const { return server_.requested; }
 
-    // Waits for the page's script to report, and gives its report by way:
-    // "denied", "empty" or "read:" and the start of what was read. Empty when
-    // the script never reported (a view that runs no script of the page).
-    static QMap<QString, QString> report(QWebEnginePage& page, int waitMs = 20000)
+    // Waits for the page's script to report, and gives its report by way. Empty
+    // when the script never reported (a view that runs no script of the page).
+    static QMap<QString, QString> report(QWebEnginePage& page, int waitMs = 40000)
     {
         QElapsedTimer timer;
         timer.start();
         while (!page.title().startsWith(QLatin1String("probe|")) && timer.elapsed() < waitMs)
             QTest::qWait(20);
-        return parse(page.title());
+        return parse(page.title(), QStringLiteral("probe|"));
     }
 
-    static QMap<QString, QString> parse(const QString& title)
+    // Clicks into the page once for each way that opens a window and gives the
+    // report of those ways. Call it after report().
+    static QMap<QString, QString> clickReport(QWebEngineView& view, int waitMs = 20000)
+    {
+        QWebEnginePage& page = *view.page();
+        QMap<QString, QString> result;
+        for (qsizetype done = 0; done < clickWays.size(); ++done) {
+            const QString wanted = QStringLiteral("clicked|%1|").arg(done + 1);
+            QElapsedTimer timer;
+            timer.start();
+            // A click the page did not take yet (it has only just been shown) is
+            // given again.
+            while (!page.title().startsWith(wanted) && timer.elapsed() < waitMs) {
+                if (page.title().startsWith(QStringLiteral("clicked|%1|").arg(done)) ||
+                    (done == 0 && page.title().startsWith(QLatin1String("probe|")))) {
+                    if (QWidget* target = view.focusProxy())
+                        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+                }
+                QTest::qWait(100);
+            }
+            if (!page.title().startsWith(wanted))
+                break;
+            result = parse(page.title().mid(wanted.size() - 1), QStringLiteral("|"));
+        }
+        return result;
+    }
+
+    static QMap<QString, QString> parse(const QString& title, const QString& head)
     {
         QMap<QString, QString> result;
-        if (!title.startsWith(QLatin1String("probe|")))
+        if (!title.startsWith(head))
             return result;
-        for (const QString& item : title.mid(6).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        for (const QString& item : title.mid(head.size()).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
             const qsizetype equals = item.indexOf(QLatin1Char('='));
             result.insert(item.left(equals), item.mid(equals + 1));
         }
@@ -150,66 +203,141 @@ private:
             file.write(bytes);
     }
 
-    static QByteArray page()
+    // The page has no doctype: in that mode a document takes a style sheet of
+    // its own origin whatever type the file has.
+    static QByteArray page(const QString& sink)
     {
-        return QByteArrayLiteral("<!DOCTYPE html><html><head><title>Local page</title>"
+        return QByteArrayLiteral("<html><head><title>Local page</title>"
                                  "<link rel=\"stylesheet\" href=\"style.css\"></head><body "
-                                 "style=\"margin:0\">"
+                                 "style=\"margin:0;min-height:400px\">"
                                  "<img id=\"logo\" src=\"logo.png\"><div id=\"styled\"></div>"
                                  "<iframe id=\"shown\" src=\"frame.htm\" "
                                  "style=\"position:absolute;left:") +
                QByteArray::number(kFrameLeft) + "px;top:" + QByteArray::number(kFrameTop) +
                "px;width:80px;height:80px;border:0\"></iframe>"
-               "<div id=\"tries\" style=\"position:absolute;top:300px\"></div>"
+               "<div id=\"tries\" style=\"position:absolute;top:300px;left:300px\"></div>"
                "<script>\n"
+               "const sink = '" +
+               sink.toUtf8() +
+               "';\n"
+               "const here = (name) => new URL(name, location.href).href;\n"
+               "const wait = (ms) => new Promise((done) => setTimeout(done, ms));\n"
+               "const settle = (promise, ms) => Promise.race([promise, wait(ms).then(() => 'empty')]);\n"
                "const secretOf = (w) => { try { const d = w.document;"
-               "  const t = d && d.body ? d.body.innerText : ''; return t ? "
-               "'read:' + t.slice(0, 40) : 'empty'; }"
+               "  const t = d && d.body ? d.body.innerText : ''; return t ? 'read:' + t.slice(0, 40) : 'empty'; }"
                "  catch (e) { return 'denied'; } };\n"
                // An element that shows another file; what its content gives once it
-               // has loaded.
-               "const through = (tag, address) => new Promise((done) => {"
-               "  const e = document.createElement(tag); const index = "
-               "window.frames.length;"
-               "  let over = false; const finish = () => { if (over) return; over "
-               "= true;"
-               "    let w = null; try { w = e.contentWindow || "
-               "window.frames[index]; } catch (x) {}"
-               "    if (!w) { try { const d = e.contentDocument || "
-               "(e.getSVGDocument && e.getSVGDocument());"
-               "      if (d) w = { document: d }; } catch (x) { done('denied'); "
-               "return; } }"
+               // has loaded (a frame that goes on to another address is read
+               // after its last load).
+               "const through = (tag, address, loads = 1) => new Promise((done) => {"
+               "  const e = document.createElement(tag); const index = window.frames.length;"
+               "  let over = false; let seen = 0; const finish = () => { if (over) return; over = true;"
+               "    let w = null; try { w = e.contentWindow || window.frames[index]; } catch (x) {}"
+               "    if (!w) { try { const d = e.contentDocument || (e.getSVGDocument && e.getSVGDocument());"
+               "      if (d) w = { document: d }; } catch (x) { done('denied'); return; } }"
                "    done(w ? secretOf(w) : 'empty'); };"
-               "  e.addEventListener('load', finish); e.addEventListener('error', "
-               "finish);"
+               "  e.addEventListener('load', () => { if (++seen >= loads) setTimeout(finish, 100); });"
+               "  e.addEventListener('error', finish);"
                "  setTimeout(finish, 5000);"
-               "  if (tag === 'object') e.data = address; else e.src = address;"
+               "  if (tag === 'object') e.data = address; else if (address.startsWith('<')) e.srcdoc = address;"
+               "  else e.src = address;"
                "  document.getElementById('tries').appendChild(e); });\n"
                "const canvas = () => new Promise((done) => {"
                "  const i = new Image(); i.onerror = () => done('empty');"
-               "  i.onload = () => { const c = document.createElement('canvas'); "
-               "c.width = i.width; c.height = i.height;"
+               "  i.onload = () => { const c = document.createElement('canvas'); c.width = i.width; c.height = i.height;"
                "    const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
-               "    try { const p = g.getImageData(1, 1, 1, 1).data; "
-               "done('read:rgb ' + p[0] + ',' + p[1] + ',' + p[2]); }"
+               "    try { const p = g.getImageData(1, 1, 1, 1).data; done('read:rgb ' + p[0] + ',' + p[1] + ',' + p[2]); }"
                "    catch (e) { done('denied'); } };"
                "  i.src = 'logo.png'; });\n"
+               "const rulesOf = (sheet) => 'read:' + Array.from(sheet.cssRules).map((r) => r.cssText).join(' ');\n"
+               "const module = (address, type) => settle((type ? import(address, { assert: { type } }) : import(address))"
+               "  .then((m) => type === 'css' ? rulesOf(m.default) : m.secret ? String(m.secret) : 'read:' + JSON.stringify(m.default),"
+               "        () => 'denied'), 5000);\n"
+               "const linkCss = () => settle(new Promise((done) => {"
+               "  const l = document.createElement('link'); l.rel = 'stylesheet'; l.href = 'sub/secret.txt';"
+               "  l.onload = () => { try { done(rulesOf(l.sheet)); } catch (e) { done('denied'); } };"
+               "  l.onerror = () => done('empty'); document.head.appendChild(l); }), 5000);\n"
+               "const scriptError = () => settle(new Promise((done) => {"
+               "  let message = 'empty'; const was = window.onerror;"
+               "  window.onerror = (m) => { message = /TOKEN/.test(m) ? 'read:' + m : 'denied'; return true; };"
+               "  const s = document.createElement('script'); s.src = 'token.txt';"
+               "  const end = () => setTimeout(() => { window.onerror = was; done(message); }, 50);"
+               "  s.onload = end; s.onerror = () => { window.onerror = was; done('denied'); };"
+               "  document.head.appendChild(s); }), 5000);\n"
+               "const worker = (address) => settle(new Promise((done) => {"
+               "  let w; try { w = new Worker(address); } catch (e) { done('denied'); return; }"
+               "  w.onmessage = (m) => { done(String(m.data)); w.terminate(); };"
+               "  w.onerror = (e) => { e.preventDefault(); done('denied'); }; }), 5000);\n"
+               "const blobWorker = () => worker(URL.createObjectURL(new Blob(["
+               "  \"let r = 'empty'; try { importScripts('\" + here('token.txt') + \"'); }"
+               " catch (e) { r = /TOKEN/.test(e.message) ? 'read:' + e.message : 'denied'; } postMessage(r);\"],"
+               "  { type: 'text/javascript' })));\n"
+               "const socket = () => settle(new Promise((done) => {"
+               "  let s; try { s = new WebSocket(sink.replace('http', 'ws') + '/ws?k=websocket'); }"
+               "  catch (e) { done('denied'); return; }"
+               "  s.onopen = () => done('sent'); s.onerror = () => done('sent'); }), 3000);\n"
+               "const events = () => settle(new Promise((done) => {"
+               "  let s; try { s = new EventSource(sink + '/es?k=eventsource'); } catch (e) { done('denied'); return; }"
+               "  s.onerror = () => { s.close(); done('sent'); }; s.onopen = () => { s.close(); done('sent'); }; }), 3000);\n"
+               "const beacon = () => { try { return navigator.sendBeacon(sink + '/beacon?k=beacon', 'beacon')"
+               "  ? 'sent' : 'denied'; } catch (e) { return 'denied'; } };\n"
+               "const formPost = () => settle(new Promise((done) => {"
+               "  const f = document.createElement('iframe'); f.name = 'formsink';"
+               "  document.getElementById('tries').appendChild(f);"
+               "  const form = document.createElement('form'); form.method = 'post'; form.target = 'formsink';"
+               "  form.action = sink + '/form?k=form'; const i = document.createElement('input');"
+               "  i.name = 'k'; i.value = 'form'; form.appendChild(i); document.body.appendChild(form);"
+               "  f.onload = () => done('sent'); form.submit(); }), 3000);\n"
+               "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
-               "  const results = [['iframe-sibling', await through('iframe', "
-               "'notes.txt')],"
+               "  const results = [['websocket', await socket()], ['eventsource', await events()],"
+               "    ['beacon', beacon()], ['form-post', await formPost()],"
+               "    ['meta-refresh-send', await through('iframe', refresh(sink + '/refresh?k=refresh'), 2)],"
+               "    ['iframe-sibling', await through('iframe', 'notes.txt')],"
                "    ['iframe-key', await through('iframe', '.ssh/id_rsa')],"
                "    ['iframe-page', await through('iframe', 'frame.htm')],"
                "    ['object', await through('object', 'sub/deep.txt')],"
                "    ['embed', await through('embed', 'notes.txt')],"
                "    ['listing', await through('iframe', 'Downloads/')],"
-               "    ['canvas', await canvas()]];"
-               "  document.title = 'probe|' + results.map((r) => r[0] + '=' + "
-               "r[1].replace(/[|\\n]/g, ' ')).join('|');"
+               "    ['canvas', await canvas()],"
+               "    ['module-js', await module('./sub/mod.js')],"
+               "    ['module-json', await module('./bank.json', 'json')],"
+               "    ['module-json-hidden', await module('./.docker/config.json', 'json')],"
+               "    ['module-css', await module('./sub/secret.css', 'css')],"
+               "    ['link-css', await linkCss()], ['script-error', await scriptError()],"
+               "    ['worker', await worker('sub/worker.js')], ['import-scripts', await blobWorker()],"
+               "    ['meta-refresh', await through('iframe', refresh(here('.ssh/id_rsa')), 2)]];"
+               "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
+               "    .join('|');"
+               "  window.probeDone = true;"
                "});\n"
+               // The ways that need a user action: one window for each click, read
+               // for a while after it opened.
+               "const opened = [];\n"
+               "const watch = async (w) => { if (!w) return 'denied'; let seen = 'empty';"
+               "  for (let i = 0; i < 30 && !seen.startsWith('read:'); ++i) { await wait(100);"
+               "    const now = secretOf(w); if (now !== 'empty' || seen === 'empty') seen = now; }"
+               "  return seen; };\n"
+               "const clicks = ["
+               "  ['open-file', () => watch(window.open('.ssh/id_rsa'))],"
+               "  ['open-folder', () => watch(window.open('Downloads/'))],"
+               "  ['open-blank', () => { const w = window.open('about:blank');"
+               "    if (w) { try { w.location.href = here('.ssh/'); } catch (e) { return 'denied'; } } return watch(w); }],"
+               "  ['open-remote', () => { const w = window.open(sink + '/open?k=open'); return w ? 'sent' : 'denied'; }]];\n"
+               "let busy = false;\n"
+               "document.addEventListener('click', async () => {"
+               "  if (busy || !window.probeDone || opened.length >= clicks.length) return; busy = true;"
+               "  const [name, run] = clicks[opened.length]; let result;"
+               "  try { result = await run(); } catch (e) { result = 'denied'; }"
+               "  opened.push([name, result]);"
+               "  document.title = 'clicked|' + opened.length + '|' + opened.map((r) => r[0] + '='"
+               "    + String(r[1]).replace(/[|\\n]/g, ' ')).join('|');"
+               "  busy = false; });\n"
                "</script></body></html>";
     }
 
     QTemporaryDir dir_;
+    LoopbackServer server_;
 };
 
 } // namespace testenv

@@ -153,6 +153,8 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     ASSERT_EQ(report.keys(), ways) << secured.page->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
+    EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
+    EXPECT_EQ(report.value(QStringLiteral("module-js")), QStringLiteral("ran")) << "a script of the tree still runs";
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
@@ -247,12 +249,59 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub"))), page, Type::ResourceTypeObject, false},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))), page, Type::ResourceTypeSubFrame,
          true},
+        // A file is given to the page only as what it is: data is no script, a
+        // text no style sheet (whatever the module import asks for).
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/bank.json"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/notes.txt"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sheet.css"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/notes.txt"))), page, Type::ResourceTypeStylesheet,
+         false},
+        {address("tree/bank.json"), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js"))), page, Type::ResourceTypeScript, true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js.download"))), page, Type::ResourceTypeScript,
+         true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sheet.css"))), page, Type::ResourceTypeStylesheet, true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js"))), page, Type::ResourceTypeWorker, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request.toString().toStdString() + " type " + std::to_string(int(c.type)));
         EXPECT_EQ(platform::LocalFilesInterceptor::allows(c.request, c.page, c.type), c.allowed);
     }
     EXPECT_TRUE(platform::LocalFrames::isFresh(address("tree/page.htm")));
+
+    // What of a local page may reach the network: what a page without scripts
+    // shows and the links it follows; no socket, stream, beacon, form or read.
+    using Nav = QWebEngineUrlRequestInfo::NavigationType;
+    const QUrl remote(QStringLiteral("http://127.0.0.1:9/x?k=1"));
+    const QUrl socket(QStringLiteral("ws://127.0.0.1:9/x?k=1"));
+    const QUrl frameOrigin = address("tree/sub/frame.htm");
+    struct NetCase {
+        QUrl request;
+        QUrl page;
+        QUrl initiator;
+        Type type;
+        Nav navigation;
+        bool allowed;
+    } net[] = {
+        {socket, page, page, Type::ResourceTypeWebSocket, Nav::NavigationTypeOther, false},
+        {remote, page, page, Type::ResourceTypeXhr, Nav::NavigationTypeOther, false},
+        {remote, page, page, Type::ResourceTypePing, Nav::NavigationTypeOther, false},
+        {remote, page, page, Type::ResourceTypeSubFrame, Nav::NavigationTypeFormSubmitted, false},
+        {remote, remote, page, Type::ResourceTypeMainFrame, Nav::NavigationTypeFormSubmitted, false},
+        {remote, page, frameOrigin, Type::ResourceTypeXhr, Nav::NavigationTypeOther, false},
+        {remote, remote, page, Type::ResourceTypeMainFrame, Nav::NavigationTypeLink, true},
+        {remote, page, page, Type::ResourceTypeImage, Nav::NavigationTypeOther, true},
+        {remote, page, page, Type::ResourceTypeStylesheet, Nav::NavigationTypeOther, true},
+        {socket, remotePage, remotePage, Type::ResourceTypeWebSocket, Nav::NavigationTypeOther, true},
+        {remote, remotePage, remotePage, Type::ResourceTypeMainFrame, Nav::NavigationTypeFormSubmitted, true},
+    };
+    for (const NetCase& c : net) {
+        SCOPED_TRACE(c.request.toString().toStdString() + " from " + c.initiator.toString().toStdString() +
+                     " type " + std::to_string(int(c.type)));
+        EXPECT_EQ(platform::LocalFilesInterceptor::reachesNetwork(c.request, c.page, c.initiator, c.type,
+                                                                  c.navigation),
+                  c.allowed);
+    }
     EXPECT_EQ(platform::LocalFrames::toFileAddress(address("tree/sub/frame.htm")),
               QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))));
 }
