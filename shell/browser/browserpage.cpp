@@ -2,6 +2,7 @@
 
 #include "shell/browser/frmbrowser.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 
 namespace shell {
@@ -29,7 +30,10 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType)
 {
-    return window_.NewWindow2();
+    QWebEnginePage* popup = window_.NewWindow2();
+    if (popup && platform::LocalPopups::keptApart(url()))
+        return platform::LocalPopups::standIn(*popup);
+    return popup;
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)

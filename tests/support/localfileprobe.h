@@ -107,29 +107,30 @@ public:
 
     // Clicks into the page once for each way that opens a window and gives the
     // report of those ways. Call it after report().
-    static QMap<QString, QString> clickReport(QWebEngineView& view, int waitMs = 20000)
+    static QMap<QString, QString> clickReport(QWebEngineView& view, int waitMs = 60000)
     {
         QWebEnginePage& page = *view.page();
-        QMap<QString, QString> result;
-        for (qsizetype done = 0; done < clickWays.size(); ++done) {
-            const QString wanted = QStringLiteral("clicked|%1|").arg(done + 1);
-            QElapsedTimer timer;
-            timer.start();
-            // A click the page did not take yet (it has only just been shown) is
-            // given again.
-            while (!page.title().startsWith(wanted) && timer.elapsed() < waitMs) {
-                if (page.title().startsWith(QStringLiteral("clicked|%1|").arg(done)) ||
-                    (done == 0 && page.title().startsWith(QLatin1String("probe|")))) {
-                    if (QWidget* target = view.focusProxy())
-                        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
-                }
-                QTest::qWait(100);
+        const auto count = [&page] {
+            const QStringList parts = page.title().split(QLatin1Char('|'));
+            return parts.size() > 1 && parts.first() == QLatin1String("clicked") ? parts.at(1).toInt() : 0;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QElapsedTimer sinceClick;
+        int clickedAt = -1;
+        while (count() < clickWays.size() && timer.elapsed() < waitMs) {
+            // A click is given again when the page did not take it (it had only
+            // just been shown, or was still busy with the way before).
+            if (count() != clickedAt || sinceClick.elapsed() > 5000) {
+                if (QWidget* target = view.focusProxy())
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+                clickedAt = count();
+                sinceClick.start();
             }
-            if (!page.title().startsWith(wanted))
-                break;
-            result = parse(page.title().mid(wanted.size() - 1), QStringLiteral("|"));
+            QTest::qWait(100);
         }
-        return result;
+        const QString title = page.title();
+        return parse(title.mid(title.indexOf(QLatin1Char('|'), 8)), QStringLiteral("|"));
     }
 
     static QMap<QString, QString> parse(const QString& title, const QString& head)

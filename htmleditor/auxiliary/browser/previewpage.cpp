@@ -3,6 +3,7 @@
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 
 #include "platform/webview/localframes.h"
+#include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 
 namespace htmleditor {
@@ -23,7 +24,10 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 
 QWebEnginePage* PreviewPage::createWindow(WebWindowType)
 {
-    return window_.NewWindow2();
+    QWebEnginePage* popup = window_.NewWindow2();
+    if (popup && platform::LocalPopups::keptApart(url()))
+        return platform::LocalPopups::standIn(*popup);
+    return popup;
 }
 
 void PreviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)

@@ -393,6 +393,21 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+
+    // The windows its script opens, one for each click: on a file, on a folder,
+    // a blank one sent on to a folder, and one on a server.
+    const QMap<QString, QString> clicked = testenv::LocalFileProbe::clickReport(*browser->brwWebBrowser());
+    ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << browser->page()->title().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::secretsIn(browser->page()->title()), QStringList());
+    EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
+    // The file the first window was opened on is shown there, as a page of its own.
+    EXPECT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->LocationURL().endsWith(QLatin1String(".ssh/id_rsa")))
+                return true;
+        return false;
+    })) << "the key is shown to the user, not to the script";
 }
 
 TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)

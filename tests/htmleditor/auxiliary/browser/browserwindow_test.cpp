@@ -779,6 +779,14 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
+
+    // The windows its script opens, one for each click: on a file, on a folder,
+    // a blank one sent on to a folder, and one on a server.
+    const QMap<QString, QString> clicked = testenv::LocalFileProbe::clickReport(*window->brwWebBrowser());
+    ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << page.title().toStdString() << " / " << page.url().toString().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::secretsIn(page.title()), QStringList());
+    EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+
+class QWebEnginePage;
+
+// The windows a local page's script opens. Every local file shares one origin
+// with the page in the engine, so a window the script could reach would let it
+// read any file or folder it opened the window on, and send what it read
+// through the address of another. So such a window is kept apart: the script
+// gets a blank stand-in it can navigate but never read, and what it asks the
+// stand-in to show is shown by the real window as a page of its own; a network
+// address is not shown at all (a local page's script reaches no remote
+// address).
+namespace platform::LocalPopups {
+
+// Whether the windows a script of the page at `opener` opens are kept apart.
+[[nodiscard]] bool keptApart(const QUrl& opener);
+
+// For a page's createWindow, once the window `target` is made: the page to give
+// the engine in its place. The stand-in lives as long as `target`.
+[[nodiscard]] QWebEnginePage* standIn(QWebEnginePage& target);
+
+} // namespace platform::LocalPopups
