@@ -343,6 +343,65 @@ TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
     EXPECT_TRUE(note->brwWebBrowserTag().isEmpty()) << "a kept note carries no note mark";
 }
 
+// A served page whose script builds what a cleaner by patterns misses, each
+// piece with a handler that names itself in the title when it runs in a local
+// page; kept with Favorites > Add Today Notes and opened again with Favorites >
+// Open Web Notes, no handler of the site runs, and none is in the note file.
+TEST_F(PageCommandsTest, AKeptNoteRunsNoScriptOfTheSiteItCameFrom)
+{
+    server.page(QStringLiteral("/built.html"), R"(<html><head><title>Built</title></head><body><p>kept text</p>
+<div id="d"></div><script>
+var h = function (n) { return "if (location.protocol === 'file:') document.title = 'ran " + n + "'"; };
+document.getElementById('d').innerHTML =
+  '<template shadowroot="open"><img src="x" onerror="' + h('shadowroot') + '"></template>' +
+  '<template><img src="x" onerror="' + h('template') + '"></template>' +
+  '<iframe srcdoc="&lt;img src=x onerror=&quot;if (parent.location.protocol === \'file:\') parent.document.title = \'ran srcdoc\'&quot;&gt;"></iframe>' +
+  '<svg><script>' + h('svg-script') + '</scr' + 'ipt><a href="javascript:' + h('svg-link') + '"><text>t</text></a>' +
+  '<animate attributeName="href" values="javascript:0"></animate></svg>' +
+  '<form><button formaction="javascript:0">b</button></form>' +
+  '<a href=" java&#9;script:0">tabbed</a>' +
+  '<img src="x" onerror="' + h('img') + '">' +
+  '<meta http-equiv="refresh" content="300;url=/refreshed.html">';
+var s = document.createElement('div');
+s.attachShadow({ mode: 'open' }).innerHTML = '<img src="x" onerror="' + h('attached') + '">';
+document.body.appendChild(s);
+document.title = 'built';
+</script></body></html>)");
+    frmBrowser* browser = open(QStringLiteral("/built.html"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("built"); }));
+    const int count = int(frame->children().size());
+    browser->AddSiteToIEList_Click(3);
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+    auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+    ASSERT_NE(note, nullptr);
+    const QString path = note->StartingAddress();
+    ASSERT_TRUE(waitFor([&] { return note->page()->url() == QUrl::fromLocalFile(path) && !note->Busy(); }));
+
+    const QString text = read(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("kept text"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("tabbed"))) << "what cannot run is kept";
+    for (const char* piece : {"onerror", "<template", "shadowroot", "srcdoc", "<script", "javascript", "java&#9;",
+                              "<iframe", "<animate", "refresh", "formaction"})
+        EXPECT_FALSE(text.contains(QLatin1String(piece), Qt::CaseInsensitive)) << piece << "\n" << text.toStdString();
+
+    // Opened again in a browser window: nothing of the site runs there either.
+    const auto settled = [](frmBrowser* window) {
+        return testenv::runPageScript(window->page(), QStringLiteral("document.readyState"),
+                                      QWebEngineScript::ApplicationWorld, 5000);
+    };
+    EXPECT_TRUE(settled(note));
+    EXPECT_FALSE(note->page()->title().startsWith(QStringLiteral("ran"))) << note->page()->title().toStdString();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/built.html")), 2);
+    auto* reader = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(waitFor([&] { return reader->windowTitle() == QStringLiteral("built"); }));
+    reader->openWebNote(path);
+    ASSERT_TRUE(waitFor([&] { return reader->page()->url() == QUrl::fromLocalFile(path) && !reader->Busy(); }));
+    EXPECT_TRUE(settled(reader));
+    EXPECT_FALSE(reader->page()->title().startsWith(QStringLiteral("ran"))) << reader->page()->title().toStdString();
+}
+
 } // namespace
 
 namespace {
