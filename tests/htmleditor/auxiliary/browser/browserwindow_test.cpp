@@ -360,6 +360,25 @@ TEST_F(BrowserWindowTest, PopupsOfAHiddenWindowStayHidden)
     EXPECT_TRUE(window->openedWindows().last()->isVisible());
 }
 
+// A window the page opens works offline when the preview does, and reaches
+// the network when it does not.
+TEST_F(BrowserWindowTest, PopupsOfAnOfflinePreviewWorkOffline)
+{
+    server.page(QStringLiteral("/p.html"), "<html><head><title>P</title></head><body>p</body></html>");
+    frmBrowser* window = makeWindow();
+    window->show();
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        window->setOffline(offline);
+        server.requested.clear();
+        ASSERT_NE(window->NewWindow2(), nullptr);
+        frmBrowser* popup = window->openedWindows().last();
+        EXPECT_EQ(popup->offline(), offline);
+        EXPECT_EQ(show(popup, server.url(QStringLiteral("/p.html"))), !offline);
+        EXPECT_EQ(server.requested.contains(QStringLiteral("/p.html")), !offline);
+    }
+}
+
 TEST_F(BrowserWindowTest, ShortcutsHoldTheTypedAddressAndEndInUrl)
 {
     server.page(QStringLiteral("/t.html"),
