@@ -66,14 +66,6 @@ bool isOfKind(const QString& path, Type type)
            mime == QLatin1String("application/x-javascript") || mime == QLatin1String("application/ecmascript");
 }
 
-// Whether the address is the network's (a remote page, a socket).
-bool isNetworkAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
-           scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
-}
-
 // Whether the page, or the document that asked, is a local one (a file, one of
 // its frames, or a blank document made by one).
 bool isLocalOrigin(const QUrl& url)
@@ -82,6 +74,13 @@ bool isLocalOrigin(const QUrl& url)
 }
 
 } // namespace
+
+bool LocalFilesInterceptor::needsNetwork(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
+           scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
+}
 
 QString LocalFilesInterceptor::treeOf(const QUrl& page)
 {
@@ -126,7 +125,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
 bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page, const QUrl& initiator,
                                            Type type, QWebEngineUrlRequestInfo::NavigationType navigation)
 {
-    if (!isNetworkAddress(request) || !(isLocalOrigin(page) || isLocalOrigin(initiator)))
+    if (!needsNetwork(request) || !(isLocalOrigin(page) || isLocalOrigin(initiator)))
         return true;
     switch (type) {
     case Type::ResourceTypeMainFrame:

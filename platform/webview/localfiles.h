@@ -32,6 +32,9 @@ public:
                                              QWebEngineUrlRequestInfo::ResourceType type,
                                              QWebEngineUrlRequestInfo::NavigationType navigation);
 
+    // Whether a request for this address needs the network (a web page, a socket).
+    [[nodiscard]] static bool needsNetwork(const QUrl& url);
+
     // The folder tree a local page may show files of; empty for other pages.
     [[nodiscard]] static QString treeOf(const QUrl& page);
     // Whether the file or folder at `path` (links followed) lies inside `root`.

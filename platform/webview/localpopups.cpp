@@ -1,7 +1,7 @@
 #include "platform/webview/localpopups.h"
 
 #include "platform/webview/localframes.h"
-#include "platform/webview/offlineinterceptor.h"
+#include "platform/webview/localfiles.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -26,7 +26,7 @@ protected:
     {
         if (!isMainFrame || url.isEmpty() || url == QUrl(QStringLiteral("about:blank")))
             return false;
-        if (OfflineInterceptor::needsNetwork(url))
+        if (LocalFilesInterceptor::needsNetwork(url))
             return false;
         QPointer<QWebEnginePage> target = target_;
         const QUrl shown = LocalFrames::toFileAddress(url);
