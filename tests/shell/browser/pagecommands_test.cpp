@@ -469,6 +469,25 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     })) << "the key is shown to the user, not to the script";
 }
 
+// A page in the home folder opened as a web note (Favorites > Open Web Notes):
+// none of its scripts runs, so none reads or sends anything, while its
+// picture, style sheet and frame show.
+TEST_F(PageCommandsTest, AWebNoteWindowRunsNoScriptOfItsPage)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->openWebNote(probe.pagePath());
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == probe.pageUrl() && !browser->Busy(); }));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+    EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::report(*browser->page(), 2000).isEmpty())
+        << browser->page()->title().toStdString();
+    EXPECT_EQ(probe.received(), QStringList());
+}
+
 TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)
 {
     server.page(QStringLiteral("/e.html"), "<html><head><title>E</title></head><body>edit me</body></html>");
