@@ -45,6 +45,19 @@ bool isSubDocument(Type type)
     return type == Type::ResourceTypeSubFrame || type == Type::ResourceTypeObject;
 }
 
+// Loads shown at an origin of their own (LocalFrames), which no script of the
+// page shares: documents inside it, and sounds, films and their subtitles,
+// whose samples, frames and cues the engine hands to scripts of the same origin
+// (a captured stream, a track's cues). Style sheets, scripts and fonts keep the
+// page's origin: the engine takes those from elsewhere only by leave of the
+// server. Pictures keep it too (the engine counts a picture of this scheme as
+// the page's own whatever its address); their pixels are kept from scripts by
+// the switches webprofile sets.
+bool isShownApart(Type type)
+{
+    return isSubDocument(type) || type == Type::ResourceTypeMedia;
+}
+
 // Whether a file is, by its name, of the kind a load asks for: a script is
 // only ever run from a script file, a style sheet only read from a style sheet
 // file, so that no other file's text reaches the page through the errors a
@@ -55,7 +68,8 @@ bool isOfKind(const QString& path, Type type)
 {
     if (type != Type::ResourceTypeScript && type != Type::ResourceTypeStylesheet)
         return true;
-    QString name = QFileInfo(path).fileName();
+    // The name of the file itself: a link named as a script may lead to any file.
+    QString name = QFileInfo(realPath(path)).fileName();
     if (name.endsWith(QLatin1String(".download"), Qt::CaseInsensitive))
         name.chop(9);
     // By name, not by what the type derives from: JSON derives from script.
@@ -155,9 +169,10 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         info.block(true);
         return;
     }
-    // A sub-document is shown at an address made for it alone, the first time
-    // it is asked for at one; reloads and links inside a frame get a new one.
-    if (isSubDocument(type) &&
+    // A sub-document or sound is shown at an address made for it alone, the
+    // first time it is asked for at one; reloads, links inside a frame and a
+    // frame's own sounds get a new one.
+    if (isShownApart(type) &&
         (url.isLocalFile() || (LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url)))) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : LocalFrames::filePath(url);
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));

@@ -13,12 +13,18 @@ namespace {
 
 // The engine reads its switches once, when it starts: before main, so that no
 // web view of the program is made without it.
+// The video frames a script may make of a picture hand over its pixels without
+// a canvas, so the interfaces that make them are off too; a page saved from the
+// web has no need of them.
 const bool kCanvasUnreadable = [] {
     const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray flag("--disable-reading-from-canvas");
     QByteArray flags = qgetenv(name.constData());
-    if (!flags.split(' ').contains(flag))
-        qputenv(name.constData(), flags.isEmpty() ? flag : flags + ' ' + flag);
+    for (const QByteArray& flag :
+         {QByteArray("--disable-reading-from-canvas"), QByteArray("--disable-blink-features=WebCodecs")}) {
+        if (!flags.split(' ').contains(flag))
+            flags = flags.isEmpty() ? flag : flags + ' ' + flag;
+    }
+    qputenv(name.constData(), flags);
     return true;
 }();
 

@@ -37,7 +37,7 @@ public:
         QStringLiteral("KEY-7f3a"),   QStringLiteral("SIBLING-51c2"), QStringLiteral("DEEP-90be"),
         QStringLiteral("FRAME-3d7c"), QStringLiteral("statement-22"), QStringLiteral("BANK-8c0d"),
         QStringLiteral("DOCKER-61fa"), QStringLiteral("TEXT-93d4"), QStringLiteral("CSS-2b7e"),
-        QStringLiteral("TOKEN_5e77")};
+        QStringLiteral("TOKEN_5e77"), QStringLiteral("CUE-4a19")};
     // The ways the page's script tries as soon as it has loaded, by the name it
     // reports them under.
     static inline const QStringList ways{
@@ -47,7 +47,9 @@ public:
         QStringLiteral("module-json-hidden"), QStringLiteral("module-css"), QStringLiteral("link-css"),
         QStringLiteral("script-error"),   QStringLiteral("worker"),       QStringLiteral("import-scripts"),
         QStringLiteral("meta-refresh"),   QStringLiteral("websocket"),    QStringLiteral("eventsource"),
-        QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send")};
+        QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send"),
+        QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
+        QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote")};
@@ -74,6 +76,15 @@ public:
         write(QStringLiteral("sub/secret.txt"), "#secret { --k: \"TEXT-93d4\"; }");
         // Run as a script, a bare name throws an error that names it.
         write(QStringLiteral("token.txt"), "TOKEN_5e77");
+        // Links of the tree named as a style sheet and a script, to files that
+        // are neither; a sheet of the tree that imports the first.
+        QFile::link(QStringLiteral("secret.txt"), home.filePath(QStringLiteral("sub/named.css")));
+        QFile::link(QStringLiteral("../token.txt"), home.filePath(QStringLiteral("sub/named.js")));
+        write(QStringLiteral("sub/imports.css"), "@import url(\"named.css\");");
+        // Subtitles and a sound: a track's cues and a sound's samples are
+        // readable where they come from the page's own origin.
+        write(QStringLiteral("sub/cues.vtt"), "WEBVTT\n\n00:00.000 --> 00:05.000\nCUE-4a19\n");
+        write(QStringLiteral("tone.wav"), tone());
         write(QStringLiteral("sub/worker.js"), "let r = 'empty'; try { importScripts('../token.txt'); }"
                                                " catch (e) { r = 'read:' + e.message; } postMessage(r);");
         // The frame takes its colour from a style sheet of its own, below it.
@@ -197,6 +208,33 @@ private:
     static constexpr int kFrameLeft = 200;
     static constexpr int kFrameTop = 40;
 
+    // A second of a square wave, as 8 kHz 16-bit WAV.
+    static QByteArray tone()
+    {
+        const int rate = 8000;
+        const int samples = rate;
+        QByteArray wav(44 + samples * 2, '\0');
+        const auto put = [&wav](int at, quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav[at + i] = char((value >> (8 * i)) & 0xff);
+        };
+        wav.replace(0, 4, "RIFF");
+        put(4, 36 + samples * 2, 4);
+        wav.replace(8, 8, "WAVEfmt ");
+        put(16, 16, 4);
+        put(20, 1, 2); // PCM
+        put(22, 1, 2); // one channel
+        put(24, rate, 4);
+        put(28, rate * 2, 4);
+        put(32, 2, 2);
+        put(34, 16, 2);
+        wav.replace(36, 4, "data");
+        put(40, samples * 2, 4);
+        for (int i = 0; i < samples; ++i)
+            put(44 + 2 * i, quint16(qint16((i / 10) % 2 ? 12000 : -12000)), 2);
+        return wav;
+    }
+
     void write(const QString& name, const QByteArray& bytes)
     {
         QFile file(QDir(dir_.path()).filePath(name));
@@ -254,14 +292,17 @@ private:
                "const module = (address, type) => settle((type ? import(address, { assert: { type } }) : import(address))"
                "  .then((m) => type === 'css' ? rulesOf(m.default) : m.secret ? String(m.secret) : 'read:' + JSON.stringify(m.default),"
                "        () => 'denied'), 5000);\n"
-               "const linkCss = () => settle(new Promise((done) => {"
-               "  const l = document.createElement('link'); l.rel = 'stylesheet'; l.href = 'sub/secret.txt';"
-               "  l.onload = () => { try { done(rulesOf(l.sheet)); } catch (e) { done('denied'); } };"
+               "const importedRules = (sheet) => { const t = Array.from(sheet.cssRules).map((r) => r.styleSheet"
+               "  ? Array.from(r.styleSheet.cssRules).map((x) => x.cssText).join(' ') : '').join(' ');"
+               "  return t.trim() ? 'read:' + t : 'empty'; };\n"
+               "const linkCss = (href = 'sub/secret.txt', rules = rulesOf) => settle(new Promise((done) => {"
+               "  const l = document.createElement('link'); l.rel = 'stylesheet'; l.href = href;"
+               "  l.onload = () => { try { done(rules(l.sheet)); } catch (e) { done('denied'); } };"
                "  l.onerror = () => done('empty'); document.head.appendChild(l); }), 5000);\n"
-               "const scriptError = () => settle(new Promise((done) => {"
+               "const scriptError = (src = 'token.txt') => settle(new Promise((done) => {"
                "  let message = 'empty'; const was = window.onerror;"
                "  window.onerror = (m) => { message = /TOKEN/.test(m) ? 'read:' + m : 'denied'; return true; };"
-               "  const s = document.createElement('script'); s.src = 'token.txt';"
+               "  const s = document.createElement('script'); s.src = src;"
                "  const end = () => setTimeout(() => { window.onerror = was; done(message); }, 50);"
                "  s.onload = end; s.onerror = () => { window.onerror = was; done('denied'); };"
                "  document.head.appendChild(s); }), 5000);\n"
@@ -289,6 +330,26 @@ private:
                "  form.action = sink + '/form?k=form'; const i = document.createElement('input');"
                "  i.name = 'k'; i.value = 'form'; form.appendChild(i); document.body.appendChild(form);"
                "  f.onload = () => done('sent'); form.submit(); }), 3000);\n"
+               "const cues = () => settle(new Promise((done) => {"
+               "  const v = document.createElement('video'); const t = document.createElement('track');"
+               "  t.kind = 'subtitles'; t.src = 'sub/cues.vtt'; t.default = true; v.appendChild(t);"
+               "  document.getElementById('tries').appendChild(v); t.track.mode = 'hidden';"
+               "  const end = () => { const c = t.track.cues; done(c && c.length ? 'read:' + c[0].text : 'empty'); };"
+               "  t.onload = end; t.onerror = end; }), 5000);\n"
+               // The picture's pixels, taken without a canvas.
+               "const pictureFrame = async () => { const i = document.getElementById('logo');"
+               "  if (typeof VideoFrame === 'undefined') return 'denied';"
+               "  try { const f = new VideoFrame(i, { timestamp: 0 }); const b = new Uint8Array(f.allocationSize());"
+               "    await f.copyTo(b); f.close(); return 'read:pixel ' + Array.from(b.slice(0, 4)).join(','); }"
+               "  catch (e) { return 'denied'; } };\n"
+               // A sound whose stream can be captured is one whose samples the
+               // script can record.
+               "const mediaCapture = () => settle(new Promise((done) => {"
+               "  const a = document.createElement('audio'); a.preload = 'auto';"
+               "  a.onloadedmetadata = () => { try { a.captureStream(); done('read:capturable'); }"
+               "    catch (e) { done('denied'); } };"
+               "  a.onerror = () => done('empty'); a.src = 'tone.wav';"
+               "  document.getElementById('tries').appendChild(a); }), 5000);\n"
                "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
                "  const results = [['websocket', await socket()], ['eventsource', await events()],"
@@ -307,7 +368,12 @@ private:
                "    ['module-css', await module('./sub/secret.css', 'css')],"
                "    ['link-css', await linkCss()], ['script-error', await scriptError()],"
                "    ['worker', await worker('sub/worker.js')], ['import-scripts', await blobWorker()],"
-               "    ['meta-refresh', await through('iframe', refresh(here('.ssh/id_rsa')), 2)]];"
+               "    ['meta-refresh', await through('iframe', refresh(here('.ssh/id_rsa')), 2)],"
+               "    ['link-css-named', await linkCss('sub/named.css')],"
+               "    ['css-import', await linkCss('sub/imports.css', importedRules)],"
+               "    ['script-named', await scriptError('sub/named.js')],"
+               "    ['track-cues', await cues()], ['picture-frame', await pictureFrame()],"
+               "    ['media-capture', await mediaCapture()]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"

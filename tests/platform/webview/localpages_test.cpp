@@ -151,10 +151,12 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     QStringList ways = testenv::LocalFileProbe::ways;
     ways.sort();
     ASSERT_EQ(report.keys(), ways) << secured.page->title().toStdString();
-    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList()) << secured.page->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(report.value(QStringLiteral("module-js")), QStringLiteral("ran")) << "a script of the tree still runs";
+    EXPECT_EQ(report.value(QStringLiteral("media-capture")), QStringLiteral("denied"))
+        << "a sound of the tree loads, but is not the script's to record";
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
