@@ -1,7 +1,6 @@
 #include "platform/webview/localpopups.h"
 
 #include "platform/webview/localframes.h"
-#include "platform/webview/localfiles.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -26,8 +25,10 @@ protected:
     {
         if (!isMainFrame || url.isEmpty() || url == QUrl(QStringLiteral("about:blank")))
             return false;
-        if (LocalFilesInterceptor::needsNetwork(url))
-            return false;
+        // A file is shown as a page of its own, and so is a web page (a link
+        // with a target): the real window has no opener, and what its address
+        // carries the page could send by following a link anyway; nothing of
+        // another file is the page's to put in it.
         QPointer<QWebEnginePage> target = target_;
         const QUrl shown = LocalFrames::toFileAddress(url);
         QTimer::singleShot(0, target, [target, shown] {

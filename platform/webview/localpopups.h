@@ -6,12 +6,10 @@ class QWebEnginePage;
 
 // The windows a local page's script opens. Every local file shares one origin
 // with the page in the engine, so a window the script could reach would let it
-// read any file or folder it opened the window on, and send what it read
-// through the address of another. So such a window is kept apart: the script
-// gets a blank stand-in it can navigate but never read, and what it asks the
-// stand-in to show is shown by the real window as a page of its own; a network
-// address is not shown at all (a local page's script reaches no remote
-// address).
+// read any file or folder it opened the window on. So such a window is kept
+// apart: the script gets a blank stand-in it can navigate but never read, and
+// what it asks the stand-in to show, a file or a web page, is shown by the real
+// window as a page of its own, which has no opener.
 namespace platform::LocalPopups {
 
 // Whether the windows a script of the page at `opener` opens are kept apart.

@@ -53,6 +53,9 @@ public:
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote")};
+    // What the loopback server is asked for by the way that opens a window on
+    // it: the address alone, which holds nothing the page read.
+    static QStringList openedRemote() { return {QStringLiteral("/open?k=open")}; }
     // The picture beside the page and the colour of the frame page, as drawn.
     static constexpr int kPictureWidth = 37;
     static inline const QColor frameColour{0, 255, 0};
@@ -104,6 +107,13 @@ public:
     [[nodiscard]] QUrl pageUrl() const { return QUrl::fromLocalFile(pagePath()); }
     // What the loopback server was asked for, in order.
     [[nodiscard]] QStringList received() const { return server_.requested; }
+    // The same, less the icon a browser window asks for the web page it shows.
+    [[nodiscard]] QStringList receivedPages() const
+    {
+        QStringList pages = server_.requested;
+        pages.removeAll(QStringLiteral("/favicon.ico"));
+        return pages;
+    }
 
     // Waits for the page's script to report, and gives its report by way. Empty
     // when the script never reported (a view that runs no script of the page).

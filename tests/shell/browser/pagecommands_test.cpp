@@ -459,7 +459,16 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << browser->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(browser->page()->title()), QStringList());
-    EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
+    // The window opened on a web page shows it, as a link with a target would;
+    // nothing else of the page reaches the network.
+    EXPECT_TRUE(waitFor([&] { return probe.receivedPages() == testenv::LocalFileProbe::openedRemote(); }))
+        << probe.received().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->LocationURL().endsWith(QLatin1String("/open?k=open")))
+                return true;
+        return false;
+    }));
     // The file the first window was opened on is shown there, as a page of its own.
     EXPECT_TRUE(waitFor([&] {
         for (shell::ChildWindow* child : frame->children())
