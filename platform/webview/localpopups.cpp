@@ -11,13 +11,18 @@ namespace platform::LocalPopups {
 
 namespace {
 
+// Set on the real window while the copy of what was written is on its way.
+const char kWrittenCopy[] = "velmoraWrittenCopy";
+
 // Takes every navigation the opener's script gives the window and refuses it,
 // handing what may be shown to the real window.
 class StandIn : public QWebEnginePage {
 public:
-    explicit StandIn(QWebEnginePage& target) : QWebEnginePage(target.profile(), &target), target_(&target)
+    StandIn(QWebEnginePage& target, const QUrl& opener)
+        : QWebEnginePage(target.profile(), &target), target_(&target), opener_(opener)
     {
         settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        connect(this, &QWebEnginePage::loadFinished, this, &StandIn::showWritten);
     }
 
 protected:
@@ -41,7 +46,24 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
+    // What the opener's script wrote into the blank stand-in is shown by the
+    // real window, as a page of the opener's own folder: the same rules hold
+    // for it as for the page that wrote it, and its script cannot reach back.
+    void showWritten()
+    {
+        QPointer<QWebEnginePage> target = target_;
+        const QUrl base = opener_;
+        toHtml([target, base](const QString& html) {
+            static const QString blank = QStringLiteral("<html><head></head><body></body></html>");
+            if (!target || QString(html).remove(QLatin1Char('\n')) == blank)
+                return;
+            target->setProperty(kWrittenCopy, true);
+            target->setHtml(html, base);
+        });
+    }
+
     QPointer<QWebEnginePage> target_;
+    QUrl opener_;
 };
 
 } // namespace
@@ -51,9 +73,17 @@ bool keptApart(const QUrl& opener)
     return opener.isLocalFile() || LocalFrames::isFrameAddress(opener);
 }
 
-QWebEnginePage* standIn(QWebEnginePage& target)
+bool isWrittenCopy(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
 {
-    return new StandIn(target);
+    if (!isMainFrame || url.scheme() != QLatin1String("data") || !page.property(kWrittenCopy).toBool())
+        return false;
+    page.setProperty(kWrittenCopy, QVariant());
+    return true;
+}
+
+QWebEnginePage* standIn(QWebEnginePage& target, const QUrl& opener)
+{
+    return new StandIn(target, LocalFrames::toFileAddress(opener));
 }
 
 } // namespace platform::LocalPopups

@@ -16,7 +16,14 @@ namespace platform::LocalPopups {
 [[nodiscard]] bool keptApart(const QUrl& opener);
 
 // For a page's createWindow, once the window `target` is made: the page to give
-// the engine in its place. The stand-in lives as long as `target`.
-[[nodiscard]] QWebEnginePage* standIn(QWebEnginePage& target);
+// the engine in its place, for the opener at `opener`. What the opener's script
+// writes into the stand-in is shown by `target` too. The stand-in lives as long
+// as `target`.
+[[nodiscard]] QWebEnginePage* standIn(QWebEnginePage& target, const QUrl& opener);
+
+// For the real window's acceptNavigationRequest: whether the navigation to
+// `url` is the copy of what the opener wrote, which the window takes though it
+// takes no such address from anywhere else.
+[[nodiscard]] bool isWrittenCopy(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 
 } // namespace platform::LocalPopups

@@ -15,6 +15,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 {
     if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
         return false;
+    if (platform::LocalPopups::isWrittenCopy(*this, url, isMainFrame))
+        return true;
     // A server's redirect is the same navigation going on, not a new one.
     if (!isMainFrame || type == NavigationTypeRedirect)
         return true;
@@ -32,7 +34,7 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType)
 {
     QWebEnginePage* popup = window_.NewWindow2();
     if (popup && platform::LocalPopups::keptApart(url()))
-        return platform::LocalPopups::standIn(*popup);
+        return platform::LocalPopups::standIn(*popup, url());
     return popup;
 }
 

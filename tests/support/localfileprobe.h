@@ -52,7 +52,11 @@ public:
         QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
-                                              QStringLiteral("open-blank"), QStringLiteral("open-remote")};
+                                              QStringLiteral("open-blank"), QStringLiteral("open-remote"),
+                                              QStringLiteral("open-write")};
+    // What the last of them writes into its blank window: a title, a text, and
+    // a picture from the loopback server built by the script.
+    static inline const QString writtenTitle{QStringLiteral("Written 6e1")};
     // What the loopback server is asked for by the way that opens a window on
     // it: the address alone, which holds nothing the page read.
     static QStringList openedRemote() { return {QStringLiteral("/open?k=open")}; }
@@ -400,7 +404,11 @@ private:
                "  ['open-folder', () => watch(window.open('Downloads/'))],"
                "  ['open-blank', () => { const w = window.open('about:blank');"
                "    if (w) { try { w.location.href = here('.ssh/'); } catch (e) { return 'denied'; } } return watch(w); }],"
-               "  ['open-remote', () => { const w = window.open(sink + '/open?k=open'); return w ? 'sent' : 'denied'; }]];\n"
+               "  ['open-remote', () => { const w = window.open(sink + '/open?k=open'); return w ? 'sent' : 'denied'; }],"
+               "  ['open-write', () => { const w = window.open(''); if (!w) return 'denied';"
+               "    try { w.document.write('<html><head><title>Written 6e1</title></head><body>written'"
+               "      + '<img src=\"' + sink + '/write?k=write\"></body></html>'); w.document.close(); }"
+               "    catch (e) { return 'denied'; } return 'sent'; }]];\n"
                "let busy = false;\n"
                "document.addEventListener('click', async () => {"
                "  if (busy || !window.probeDone || opened.length >= clicks.length) return; busy = true;"

@@ -17,6 +17,8 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 {
     if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
         return false;
+    if (platform::LocalPopups::isWrittenCopy(*this, url, isMainFrame))
+        return true;
     if (isMainFrame && type == NavigationTypeTyped)
         return platform::NavigationRules::isAllowedFromOutside(url);
     return true;
@@ -26,7 +28,7 @@ QWebEnginePage* PreviewPage::createWindow(WebWindowType)
 {
     QWebEnginePage* popup = window_.NewWindow2();
     if (popup && platform::LocalPopups::keptApart(url()))
-        return platform::LocalPopups::standIn(*popup);
+        return platform::LocalPopups::standIn(*popup, url());
     return popup;
 }
 

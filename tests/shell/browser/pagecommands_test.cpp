@@ -469,6 +469,13 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
                 return true;
         return false;
     }));
+    // What the script wrote into a blank window is shown there.
+    EXPECT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->page()->title() == testenv::LocalFileProbe::writtenTitle)
+                return true;
+        return false;
+    })) << "a window written by the page's script shows what it wrote";
     // The file the first window was opened on is shown there, as a page of its own.
     EXPECT_TRUE(waitFor([&] {
         for (shell::ChildWindow* child : frame->children())

@@ -809,6 +809,13 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     // nothing else of the page reaches the network.
     EXPECT_TRUE(waitFor([&] { return probe.receivedPages() == testenv::LocalFileProbe::openedRemote(); }))
         << probe.received().join(' ').toStdString();
+    // What the script wrote into a blank window is shown there.
+    EXPECT_TRUE(waitFor([&] {
+        for (frmBrowser* popup : window->openedWindows())
+            if (popup && popup->brwWebBrowser()->page()->title() == testenv::LocalFileProbe::writtenTitle)
+                return true;
+        return false;
+    })) << "a window written by the page's script shows what it wrote";
 }
 
 } // namespace
