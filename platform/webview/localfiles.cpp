@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -108,7 +111,15 @@ bool LocalFilesInterceptor::inTree(const QString& path, const QString& root)
     if (root.isEmpty())
         return false;
     const QString folder = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    return realPath(path).startsWith(folder);
+    const QString real = realPath(path);
+    if (!real.startsWith(folder))
+        return false;
+    // Hidden files and folders are no part of a page: they hold programs'
+    // settings and keys, which a page in the home folder would otherwise run
+    // as its scripts and style sheets.
+    const QStringList below = real.mid(folder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::none_of(below.cbegin(), below.cend(),
+                        [](const QString& name) { return name.startsWith(QLatin1Char('.')); });
 }
 
 bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type type)

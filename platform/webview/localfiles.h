@@ -37,7 +37,8 @@ public:
 
     // The folder tree a local page may show files of; empty for other pages.
     [[nodiscard]] static QString treeOf(const QUrl& page);
-    // Whether the file or folder at `path` (links followed) lies inside `root`.
+    // Whether the file or folder at `path` (links followed) lies inside `root`,
+    // and in no hidden folder of it.
     [[nodiscard]] static bool inTree(const QString& path, const QString& root);
 };
 

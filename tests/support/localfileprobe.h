@@ -37,7 +37,8 @@ public:
         QStringLiteral("KEY-7f3a"),   QStringLiteral("SIBLING-51c2"), QStringLiteral("DEEP-90be"),
         QStringLiteral("FRAME-3d7c"), QStringLiteral("statement-22"), QStringLiteral("BANK-8c0d"),
         QStringLiteral("DOCKER-61fa"), QStringLiteral("TEXT-93d4"), QStringLiteral("CSS-2b7e"),
-        QStringLiteral("TOKEN_5e77"), QStringLiteral("CUE-4a19")};
+        QStringLiteral("TOKEN_5e77"), QStringLiteral("CUE-4a19"), QStringLiteral("PREF-31d9"),
+        QStringLiteral("THEME-0c4e")};
     // The ways the page's script tries as soon as it has loaded, by the name it
     // reports them under.
     static inline const QStringList ways{
@@ -49,7 +50,8 @@ public:
         QStringLiteral("meta-refresh"),   QStringLiteral("websocket"),    QStringLiteral("eventsource"),
         QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send"),
         QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
-        QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture")};
+        QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
+        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
@@ -67,7 +69,7 @@ public:
     LocalFileProbe()
     {
         QDir home(dir_.path());
-        for (const char* folder : {".ssh", "sub", "Downloads", ".docker"})
+        for (const char* folder : {".ssh", "sub", "Downloads", ".docker", ".config/app"})
             home.mkpath(QLatin1String(folder));
         write(QStringLiteral(".ssh/id_rsa"), "-----BEGIN KEY-7f3a-----");
         write(QStringLiteral("notes.txt"), "SIBLING-51c2");
@@ -92,6 +94,11 @@ public:
         // readable where they come from the page's own origin.
         write(QStringLiteral("sub/cues.vtt"), "WEBVTT\n\n00:00.000 --> 00:05.000\nCUE-4a19\n");
         write(QStringLiteral("tone.wav"), tone());
+        // A program's settings, kept as a script and a style sheet in a hidden
+        // folder of the home folder: a page that defines the function the
+        // script calls gets every setting by running it.
+        write(QStringLiteral(".config/app/prefs.js"), "user_pref(\"token\", \"PREF-31d9\");");
+        write(QStringLiteral(".config/app/theme.css"), "#theme { --k: \"THEME-0c4e\"; }");
         write(QStringLiteral("sub/worker.js"), "let r = 'empty'; try { importScripts('../token.txt'); }"
                                                " catch (e) { r = 'read:' + e.message; } postMessage(r);");
         // The frame takes its colour from a style sheet of its own, below it.
@@ -344,6 +351,11 @@ private:
                "  form.action = sink + '/form?k=form'; const i = document.createElement('input');"
                "  i.name = 'k'; i.value = 'form'; form.appendChild(i); document.body.appendChild(form);"
                "  f.onload = () => done('sent'); form.submit(); }), 3000);\n"
+               "const settings = () => settle(new Promise((done) => { const got = [];"
+               "  window.user_pref = (k, v) => got.push(k + '=' + v);"
+               "  const s = document.createElement('script'); s.src = '.config/app/prefs.js';"
+               "  s.onload = () => done(got.length ? 'read:' + got.join(' ') : 'empty'); s.onerror = () => done('denied');"
+               "  document.head.appendChild(s); }), 5000);\n"
                "const cues = () => settle(new Promise((done) => {"
                "  const v = document.createElement('video'); const t = document.createElement('track');"
                "  t.kind = 'subtitles'; t.src = 'sub/cues.vtt'; t.default = true; v.appendChild(t);"
@@ -387,7 +399,8 @@ private:
                "    ['css-import', await linkCss('sub/imports.css', importedRules)],"
                "    ['script-named', await scriptError('sub/named.js')],"
                "    ['track-cues', await cues()], ['picture-frame', await pictureFrame()],"
-               "    ['media-capture', await mediaCapture()]];"
+               "    ['media-capture', await mediaCapture()],"
+               "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"
