@@ -51,14 +51,15 @@ public:
         QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send"),
         QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
         QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
-        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css")};
+        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
                                               QStringLiteral("open-write")};
-    // What the last of them writes into its blank window: a title, a text, and
-    // a picture from the loopback server built by the script.
-    static inline const QString writtenTitle{QStringLiteral("Written 6e1")};
+    // What the last of them writes into its blank window: a title, a text, a
+    // picture from the loopback server built by the script, and a script that
+    // adds to the title whether the window can reach back to its opener.
+    static inline const QString writtenTitle{QStringLiteral("Written 6e1 alone")};
     // What the loopback server is asked for by the way that opens a window on
     // it: the address alone, which holds nothing the page read.
     static QStringList openedRemote() { return {QStringLiteral("/open?k=open")}; }
@@ -400,6 +401,8 @@ private:
                "    ['script-named', await scriptError('sub/named.js')],"
                "    ['track-cues', await cues()], ['picture-frame', await pictureFrame()],"
                "    ['media-capture', await mediaCapture()],"
+               "    ['frame-navigated', await through('iframe', '<script>location.replace('"
+               "      + JSON.stringify(here('notes.txt')) + ')</' + 'script>', 2)],"
                "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
@@ -420,7 +423,8 @@ private:
                "  ['open-remote', () => { const w = window.open(sink + '/open?k=open'); return w ? 'sent' : 'denied'; }],"
                "  ['open-write', () => { const w = window.open(''); if (!w) return 'denied';"
                "    try { w.document.write('<html><head><title>Written 6e1</title></head><body>written'"
-               "      + '<img src=\"' + sink + '/write?k=write\"></body></html>'); w.document.close(); }"
+               "      + '<img src=\"' + sink + '/write?k=write\"><script>document.title = \"Written 6e1 \" + (window.opener ? \"opener\" : \"alone\");'"
+               "      + '</' + 'script></body></html>'); w.document.close(); }"
                "    catch (e) { return 'denied'; } return 'sent'; }]];\n"
                "let busy = false;\n"
                "document.addEventListener('click', async () => {"
