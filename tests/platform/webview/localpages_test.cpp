@@ -206,6 +206,56 @@ TEST_P(LocalPagesTest, OnlyAPageWithoutScriptsShowsItsRemotePictures)
     }
 }
 
+// A local page's script carries nothing out by sending the page to an address,
+// by script or by a link it clicks itself, nor by a link's ping; only a link
+// the user follows leaves, as a link of any page does.
+TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away</body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sink = server.base();
+    const QString ways[] = {
+        QStringLiteral("location.href = '%1/away?k=href';"),
+        QStringLiteral("location.assign('%1/away?k=assign');"),
+        QStringLiteral("location.replace('%1/away?k=replace');"),
+        QStringLiteral("window.open('%1/away?k=self', '_self');"),
+        QStringLiteral("const a = document.createElement('a'); a.href = '%1/away?k=click'; document.body.appendChild(a);"
+                       "a.click();"),
+        QStringLiteral("const a = document.createElement('a'); a.href = '#here'; a.ping = '%1/ping?k=ping';"
+                       "document.body.appendChild(a); a.click();"),
+        QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<meta http-equiv=\"refresh\" "
+                       "content=\"0;url=%1/away?k=refresh\">');"),
+    };
+    // The last way is none: the user follows the page's link.
+    for (const QString& way : {ways[0], ways[1], ways[2], ways[3], ways[4], ways[5], ways[6], QString()}) {
+        SCOPED_TRACE(way.toStdString());
+        server.requested.clear();
+        writeFile(dir.filePath(QStringLiteral("away.htm")),
+                  QStringLiteral("<html><body style=\"margin:0;height:400px\"><a id=\"user\" href=\"%1/away?k=user\" "
+                                 "style=\"display:block;height:400px\">link</a><script>addEventListener('load', () => {"
+                                 " setTimeout(() => { %2 document.title = 'tried'; }, 0); });</script></body></html>")
+                      .arg(sink, way.arg(sink))
+                      .toUtf8());
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm")))));
+        QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+        if (!way.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+            // A load the script started ends, refused, well before this.
+            loaded.wait(3000);
+            EXPECT_EQ(server.requested, QStringList());
+            continue;
+        }
+        QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+        EXPECT_TRUE(loaded.wait(10000));
+        EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=user")});
+        EXPECT_EQ(secured.page->title(), QStringLiteral("Away"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
                          ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
                                            Setup{"OfflineProfile", Interceptor::OwnProfile},
