@@ -278,6 +278,13 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
     writeFile(dir.filePath(QStringLiteral("tree/page.htm")), "<p>page</p>");
     writeFile(dir.filePath(QStringLiteral("tree/sub/frame.htm")), "<p>frame</p>");
     writeFile(dir.filePath(QStringLiteral("outside.htm")), "<p>outside</p>");
+    writeFile(dir.filePath(QStringLiteral("outside.css")), "#k { --k: 1; }");
+    writeFile(dir.filePath(QStringLiteral("tree/notes.txt")), "notes");
+    // Links in the tree: to a file outside it, and to a text of the tree under
+    // a style sheet's and a script's name.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside.css")), dir.filePath(QStringLiteral("tree/out.css"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("tree/named.css"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("tree/named.js"))));
     const QUrl page = QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/page.htm")));
     const QString root = platform::LocalFilesInterceptor::treeOf(page);
     const auto address = [&](const char* name) {
@@ -319,6 +326,12 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
          true},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sheet.css"))), page, Type::ResourceTypeStylesheet, true},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js"))), page, Type::ResourceTypeWorker, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/out.css"))), page, Type::ResourceTypeStylesheet, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/out.css"))), page, Type::ResourceTypeSubFrame, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/named.css"))), page, Type::ResourceTypeStylesheet,
+         false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/named.js"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/named.js"))), page, Type::ResourceTypeImage, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request.toString().toStdString() + " type " + std::to_string(int(c.type)));
