@@ -256,6 +256,63 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
     }
 }
 
+// A form of a local page that asks by address (GET) goes to the web when the
+// user sends it, as a link the user follows does; one the script sends, or one
+// that posts, sends nothing.
+TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/search?q=velmora+7&go=Find"),
+                "<html><head><title>Found</title></head><body>found</body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* script; // run once the page has loaded; none: the user clicks
+        bool leaves;
+    } cases[] = {
+        {"user sends a GET form", "get", nullptr, true},
+        {"user sends a POST form", "post", nullptr, false},
+        {"script submits", "get", "document.forms[0].submit();", false},
+        {"script requests a submit", "get", "document.forms[0].requestSubmit();", false},
+        {"script clicks the button", "get", "document.getElementById('go').click();", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.requested.clear();
+        writeFile(dir.filePath(QStringLiteral("form.htm")),
+                  QStringLiteral("<html><body style=\"margin:0\"><form method=\"%1\" action=\"%2\">"
+                                 "<input name=\"q\" value=\"velmora 7\"><input id=\"go\" type=\"submit\" "
+                                 "name=\"go\" value=\"Find\" style=\"display:block;width:600px;height:400px\">"
+                                 "</form><script>addEventListener('load', () => setTimeout(() => {"
+                                 " %3 document.title = 'tried'; }, 0));</script></body></html>")
+                      .arg(QLatin1String(c.method), server.url(QStringLiteral("/search")),
+                           QLatin1String(c.script ? c.script : ""))
+                      .toUtf8());
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("form.htm")))));
+        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+        QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+        if (!c.script)
+            QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+        // A refused load ends well before this.
+        const bool finished = loaded.wait(c.leaves ? 10000 : 3000);
+        // The icon of the page found (here or in the case before) is the
+        // window's, not the form's.
+        QStringList sent = server.requested;
+        sent.removeAll(QStringLiteral("/favicon.ico"));
+        if (c.leaves) {
+            EXPECT_TRUE(finished);
+            EXPECT_EQ(sent, QStringList{QStringLiteral("/search?q=velmora+7&go=Find")});
+            EXPECT_EQ(secured.page->title(), QStringLiteral("Found"));
+        } else {
+            EXPECT_EQ(sent, QStringList());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
                          ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
                                            Setup{"OfflineProfile", Interceptor::OwnProfile},
