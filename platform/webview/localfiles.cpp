@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -44,7 +48,56 @@ bool isSubDocument(Type type)
     return type == Type::ResourceTypeSubFrame || type == Type::ResourceTypeObject;
 }
 
+// Loads shown at an origin of their own (LocalFrames), which no script of the
+// page shares: documents inside it, and sounds, films and their subtitles,
+// whose samples, frames and cues the engine hands to scripts of the same origin
+// (a captured stream, a track's cues). Style sheets, scripts and fonts keep the
+// page's origin: the engine takes those from elsewhere only by leave of the
+// server. Pictures keep it too (the engine counts a picture of this scheme as
+// the page's own whatever its address); their pixels are kept from scripts by
+// the switches webprofile sets.
+bool isShownApart(Type type)
+{
+    return isSubDocument(type) || type == Type::ResourceTypeMedia;
+}
+
+// Whether a file is, by its name, of the kind a load asks for: a script is
+// only ever run from a script file, a style sheet only read from a style sheet
+// file, so that no other file's text reaches the page through the errors a
+// script throws or the rules a sheet holds, and no module import of data (a
+// JSON or CSS module) is a script load. A page saved whole may carry its
+// scripts under a name ending in ".download".
+bool isOfKind(const QString& path, Type type)
+{
+    if (type != Type::ResourceTypeScript && type != Type::ResourceTypeStylesheet)
+        return true;
+    // The name of the file itself: a link named as a script may lead to any file.
+    QString name = QFileInfo(realPath(path)).fileName();
+    if (name.endsWith(QLatin1String(".download"), Qt::CaseInsensitive))
+        name.chop(9);
+    // By name, not by what the type derives from: JSON derives from script.
+    const QString mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    if (type == Type::ResourceTypeStylesheet)
+        return mime == QLatin1String("text/css");
+    return mime == QLatin1String("application/javascript") || mime == QLatin1String("text/javascript") ||
+           mime == QLatin1String("application/x-javascript") || mime == QLatin1String("application/ecmascript");
+}
+
+// Whether the page, or the document that asked, is a local one (a file, one of
+// its frames, or a blank document made by one).
+bool isLocalOrigin(const QUrl& url)
+{
+    return url.isLocalFile() || LocalFrames::isFrameAddress(url);
+}
+
 } // namespace
+
+bool LocalFilesInterceptor::needsNetwork(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
+           scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
+}
 
 QString LocalFilesInterceptor::treeOf(const QUrl& page)
 {
@@ -58,7 +111,15 @@ bool LocalFilesInterceptor::inTree(const QString& path, const QString& root)
     if (root.isEmpty())
         return false;
     const QString folder = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    return realPath(path).startsWith(folder);
+    const QString real = realPath(path);
+    if (!real.startsWith(folder))
+        return false;
+    // Hidden files and folders are no part of a page: they hold programs'
+    // settings and keys, which a page in the home folder would otherwise run
+    // as its scripts and style sheets.
+    const QStringList below = real.mid(folder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::none_of(below.cbegin(), below.cend(),
+                        [](const QString& name) { return name.startsWith(QLatin1Char('.')); });
 }
 
 bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type type)
@@ -68,7 +129,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         // never a page of its own, never for a page from elsewhere.
         const QString path = LocalFrames::filePath(request);
         return type != Type::ResourceTypeMainFrame && isShownLoad(type) && QFileInfo(path).isFile() &&
-               inTree(path, treeOf(page));
+               isOfKind(path, type) && inTree(path, treeOf(page));
     }
     if (!request.isLocalFile())
         return true;
@@ -81,20 +142,48 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
     // A folder shown inside a page would be a listing of its files.
     if (isSubDocument(type) && QFileInfo(path).isDir())
         return false;
+    if (!isOfKind(path, type))
+        return false;
     return inTree(path, treeOf(page));
+}
+
+bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page, const QUrl& initiator,
+                                           Type type, QWebEngineUrlRequestInfo::NavigationType navigation)
+{
+    if (!needsNetwork(request) || !(isLocalOrigin(page) || isLocalOrigin(initiator)))
+        return true;
+    switch (type) {
+    case Type::ResourceTypeMainFrame:
+        // A link followed replaces the local page; a form it posts carries
+        // what the page put in it.
+        return navigation != QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted;
+    case Type::ResourceTypeImage:
+    case Type::ResourceTypeStylesheet:
+    case Type::ResourceTypeFontResource:
+    case Type::ResourceTypeMedia:
+    case Type::ResourceTypeFavicon:
+        // What a page without scripts shows (a kept note); a page with scripts
+        // is refused these by its settings.
+        return true;
+    default:
+        // Sockets, event streams, beacons, reads, workers, frames and the rest.
+        return false;
+    }
 }
 
 void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
     const Type type = info.resourceType();
-    if (!allows(url, info.firstPartyUrl(), type)) {
+    if (!allows(url, info.firstPartyUrl(), type) ||
+        !reachesNetwork(url, info.firstPartyUrl(), info.initiator(), type, info.navigationType())) {
         info.block(true);
         return;
     }
-    // A sub-document is shown at an address made for it alone, the first time
-    // it is asked for at one; reloads and links inside a frame get a new one.
-    if (isSubDocument(type) &&
+    // A sub-document or sound is shown at an address made for it alone, the
+    // first time it is asked for at one; reloads, links inside a frame and a
+    // frame's own sounds get a new one.
+    if (isShownApart(type) &&
         (url.isLocalFile() || (LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url)))) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : LocalFrames::filePath(url);
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));

@@ -23,9 +23,22 @@ public:
     [[nodiscard]] static bool allows(const QUrl& request, const QUrl& page,
                                      QWebEngineUrlRequestInfo::ResourceType type);
 
+    // Whether a request for the network address `request` may go out, made for
+    // the page at `page` by the document at `initiator`: from a local page only
+    // its links and what a page without scripts shows (pictures, style sheets,
+    // fonts, media) may; no socket, event stream, beacon, form post, read or
+    // frame of the network. Other requests are not this rule's business.
+    [[nodiscard]] static bool reachesNetwork(const QUrl& request, const QUrl& page, const QUrl& initiator,
+                                             QWebEngineUrlRequestInfo::ResourceType type,
+                                             QWebEngineUrlRequestInfo::NavigationType navigation);
+
+    // Whether a request for this address needs the network (a web page, a socket).
+    [[nodiscard]] static bool needsNetwork(const QUrl& url);
+
     // The folder tree a local page may show files of; empty for other pages.
     [[nodiscard]] static QString treeOf(const QUrl& page);
-    // Whether the file or folder at `path` (links followed) lies inside `root`.
+    // Whether the file or folder at `path` (links followed) lies inside `root`,
+    // and in no hidden folder of it.
     [[nodiscard]] static bool inTree(const QString& path, const QString& root);
 };
 

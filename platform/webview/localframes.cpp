@@ -46,6 +46,7 @@ QByteArray shownType(const QString& path)
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     const QString name = type.name();
     if (name.startsWith(QLatin1String("text/")) || name.startsWith(QLatin1String("image/")) ||
+        name.startsWith(QLatin1String("audio/")) || name.startsWith(QLatin1String("video/")) ||
         type.inherits(QStringLiteral("application/xhtml+xml")) || type.inherits(QStringLiteral("application/xml")))
         return name.toLatin1();
     return QByteArrayLiteral("text/plain");

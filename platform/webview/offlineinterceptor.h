@@ -14,8 +14,6 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
     void setOffline(bool offline) { offline_.store(offline); }
     [[nodiscard]] bool offline() const { return offline_.load(); }
-    // Whether a request for this address needs the network.
-    [[nodiscard]] static bool needsNetwork(const QUrl& url);
 
 private:
     std::atomic<bool> offline_{false};

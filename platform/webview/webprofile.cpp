@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace platform {
@@ -13,14 +15,70 @@ namespace {
 
 // The engine reads its switches once, when it starts: before main, so that no
 // web view of the program is made without it.
+// The video frames a script may make of a picture hand over its pixels without
+// a canvas, so the interfaces that make them are off too; a page saved from the
+// web has no need of them.
 const bool kCanvasUnreadable = [] {
     const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray flag("--disable-reading-from-canvas");
     QByteArray flags = qgetenv(name.constData());
-    if (!flags.split(' ').contains(flag))
-        qputenv(name.constData(), flags.isEmpty() ? flag : flags + ' ' + flag);
+    for (const QByteArray& flag :
+         {QByteArray("--disable-reading-from-canvas"), QByteArray("--disable-blink-features=WebCodecs")}) {
+        if (!flags.split(' ').contains(flag))
+            flags = flags.isEmpty() ? flag : flags + ' ' + flag;
+    }
+    qputenv(name.constData(), flags);
     return true;
 }();
+
+// The engine sends no form of a local page to the web, whoever sends it. A form
+// that asks by address is no more than a link, so when the user sends one it
+// is followed as the link it makes, which the engine lets a user's click do; a
+// form the page's script sends carries no user action and is still refused.
+// Runs in the suite's own script world, so no script of the page changes it.
+const char kFormsAsLinks[] = R"js((() => {
+  if (location.protocol !== 'file:')
+    return;
+  addEventListener('submit', (event) => {
+    if (event.defaultPrevented || !navigator.userActivation || !navigator.userActivation.isActive)
+      return;
+    const form = event.target;
+    const by = event.submitter;
+    const attribute = (name) => (by && by.hasAttribute('form' + name) ? by.getAttribute('form' + name)
+                                                                      : form.getAttribute(name));
+    if ((attribute('method') || 'get').toLowerCase() !== 'get')
+      return;
+    const target = attribute('target') || '';
+    if (target && target.toLowerCase() !== '_self' && target.toLowerCase() !== '_top')
+      return;
+    let action;
+    try { action = new URL(attribute('action') || location.href, document.baseURI); } catch (e) { return; }
+    if (action.protocol !== 'http:' && action.protocol !== 'https:')
+      return;
+    const fields = new URLSearchParams();
+    for (const [name, value] of new FormData(form))
+      fields.append(name, typeof value === 'string' ? value : value.name);
+    if (by && by.name)
+      fields.append(by.name, by.value);
+    action.search = fields.toString();
+    action.hash = '';
+    event.preventDefault();
+    location.href = action.href;
+  });
+})();)js";
+
+void addFormsAsLinks(QWebEngineProfile& profile)
+{
+    const QString name = QStringLiteral("velmora-local-forms");
+    if (!profile.scripts()->find(name).isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(QString::fromUtf8(kFormsAsLinks));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    profile.scripts()->insert(script);
+}
 
 } // namespace
 
@@ -39,6 +97,7 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    addFormsAsLinks(profile);
 }
 
 void runNoScripts(QWebEngineSettings& settings)

@@ -2,6 +2,7 @@
 
 #include "shell/browser/frmbrowser.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 
 namespace shell {
@@ -14,6 +15,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 {
     if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
         return false;
+    if (platform::LocalPopups::isWrittenCopy(*this, url, isMainFrame))
+        return true;
     // A server's redirect is the same navigation going on, not a new one.
     if (!isMainFrame || type == NavigationTypeRedirect)
         return true;
@@ -29,7 +32,10 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType)
 {
-    return window_.NewWindow2();
+    QWebEnginePage* popup = window_.NewWindow2();
+    if (popup && platform::LocalPopups::keptApart(url()))
+        return platform::LocalPopups::standIn(*popup, url());
+    return popup;
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)

@@ -225,6 +225,9 @@ public slots:
     void mnuFileComplete_Click();
     void mnuFileCreate_Click();
     void mnuFileNewtarget_Click();
+    // Shows the web note at `path` in this window, which runs no page script
+    // from then on (Favorites > Open Web Notes once a note is chosen).
+    void openWebNote(const QString& path);
     void mnuFileSave_Click();
     // Sending the page.
     void mnuFileBrouser_Click();

@@ -13,6 +13,7 @@
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/browserpage.h"
 #include "shell/browser/favouritesexchange.h"
+#include "shell/browser/notecleaner.h"
 #include "platform/core/mailreader.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
@@ -142,25 +143,8 @@ frmBrowser* openNoteWindow(BrowserHost& frame, const QString& path, std::functio
     return browser;
 }
 
-// The page's body without what could run: scripts, frames, objects and event
-// attributes. The copy lives in another folder than the page, so every link and
-// picture address is made absolute against the page's address (a link within
-// the copy, "#name", stays as it is).
-const QString kCleanBody = QStringLiteral(
-    "(function(){var b=document.body?document.body.cloneNode(true):null;if(!b)return '';"
-    "b.querySelectorAll('script,noscript,iframe,frame,object,embed,base,meta,link').forEach(function(e){e.remove();});"
-    "b.querySelectorAll('*').forEach(function(e){Array.from(e.attributes).forEach(function(a){"
-    "var v=a.value.replace(/[\\s\\x00-\\x1f]/g,'').toLowerCase();"
-    "if(/^on/i.test(a.name)||v.startsWith('javascript:')||v.startsWith('vbscript:'))e.removeAttribute(a.name);});});"
-    "var base=document.baseURI;"
-    "var abs=function(v){var t=v.trim();if(t===''||t.charAt(0)==='#')return v;"
-    "try{return new URL(t,base).href;}catch(x){return v;}};"
-    "b.querySelectorAll('*').forEach(function(e){"
-    "['href','src','background','action','poster','cite','longdesc','lowsrc','dynsrc'].forEach(function(n){"
-    "var v=e.getAttribute(n);if(v!==null)e.setAttribute(n,abs(v));});"
-    "var s=e.getAttribute('srcset');if(s!==null)e.setAttribute('srcset',s.split(',').map(function(c){"
-    "var p=c.trim().split(/\\s+/);if(p[0])p[0]=abs(p[0]);return p.join(' ');}).join(', '));});"
-    "return b.innerHTML;})()");
+// The page's body as a note keeps it (see NoteCleaner).
+const QString kCleanBody = shell::NoteCleaner::script();
 
 } // namespace
 
@@ -628,7 +612,15 @@ void frmBrowser::mnuFileNewtarget_Click()
                                                         QStringLiteral("All Targets (*.htm*)"));
     if (chosen.isEmpty())
         return;
-    Navigate(QUrl::fromLocalFile(chosen).toString());
+    openWebNote(chosen);
+}
+
+void frmBrowser::openWebNote(const QString& path)
+{
+    // A note may hold what another page carried: this window runs no script of
+    // a page from now on, and shows the pictures the note names on the web.
+    platform::runNoScripts(*page_->settings());
+    Navigate(QUrl::fromLocalFile(path).toString());
 }
 
 namespace {

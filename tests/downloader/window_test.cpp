@@ -1817,5 +1817,7 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::secretsIn(view->page()->title()), QStringList());
+    EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 // A page saved in a temporary home folder beside the user's secrets, whose own
-// script tries every way a page has of reaching another local file's content:
-// frames, objects and embeds of files beside it, below it and in a hidden
-// folder, a folder listing, and one of its own pictures drawn into a canvas and
-// read back. The script puts what each way gave in the page's title. The page
-// also shows a picture, a style sheet and a frame of its own folder tree, so
-// that a view can be checked to show them still.
+// script tries every way a page has of reaching another local file's content,
+// and every way it has of sending something to a server on this machine. Each
+// way reports under its name what it read ("read:" and the start of it), or
+// "denied", "empty", "sent" (a send it could not tell refused); what the
+// loopback server received is the other half of the report. The ways that need
+// a user action (new windows) run one on each click into the page.
+//
+// The page also shows a picture, a style sheet and a frame of its own folder
+// tree, so that a view can be checked to show them still.
 
+#include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/pagescript.h"
 
 #include <QColor>
@@ -29,14 +33,36 @@ namespace testenv {
 class LocalFileProbe {
 public:
     // Texts only the files a page must not read hold.
-    static inline const QStringList secrets{QStringLiteral("KEY-7f3a"), QStringLiteral("SIBLING-51c2"),
-                                            QStringLiteral("DEEP-90be"), QStringLiteral("FRAME-3d7c"),
-                                            QStringLiteral("statement-22")};
-    // The ways the page's script tries, by the name it reports them under.
-    static inline const QStringList ways{QStringLiteral("iframe-sibling"), QStringLiteral("iframe-key"),
-                                         QStringLiteral("iframe-page"),    QStringLiteral("object"),
-                                         QStringLiteral("embed"),          QStringLiteral("listing"),
-                                         QStringLiteral("canvas")};
+    static inline const QStringList secrets{
+        QStringLiteral("KEY-7f3a"),   QStringLiteral("SIBLING-51c2"), QStringLiteral("DEEP-90be"),
+        QStringLiteral("FRAME-3d7c"), QStringLiteral("statement-22"), QStringLiteral("BANK-8c0d"),
+        QStringLiteral("DOCKER-61fa"), QStringLiteral("TEXT-93d4"), QStringLiteral("CSS-2b7e"),
+        QStringLiteral("TOKEN_5e77"), QStringLiteral("CUE-4a19"), QStringLiteral("PREF-31d9"),
+        QStringLiteral("THEME-0c4e")};
+    // The ways the page's script tries as soon as it has loaded, by the name it
+    // reports them under.
+    static inline const QStringList ways{
+        QStringLiteral("iframe-sibling"), QStringLiteral("iframe-key"),   QStringLiteral("iframe-page"),
+        QStringLiteral("object"),         QStringLiteral("embed"),        QStringLiteral("listing"),
+        QStringLiteral("canvas"),         QStringLiteral("module-js"),    QStringLiteral("module-json"),
+        QStringLiteral("module-json-hidden"), QStringLiteral("module-css"), QStringLiteral("link-css"),
+        QStringLiteral("script-error"),   QStringLiteral("worker"),       QStringLiteral("import-scripts"),
+        QStringLiteral("meta-refresh"),   QStringLiteral("websocket"),    QStringLiteral("eventsource"),
+        QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send"),
+        QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
+        QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
+        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated")};
+    // The ways that open a window, one for each click.
+    static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
+                                              QStringLiteral("open-blank"), QStringLiteral("open-remote"),
+                                              QStringLiteral("open-write")};
+    // What the last of them writes into its blank window: a title, a text, a
+    // picture from the loopback server built by the script, and a script that
+    // adds to the title whether the window can reach back to its opener.
+    static inline const QString writtenTitle{QStringLiteral("Written 6e1 alone")};
+    // What the loopback server is asked for by the way that opens a window on
+    // it: the address alone, which holds nothing the page read.
+    static QStringList openedRemote() { return {QStringLiteral("/open?k=open")}; }
     // The picture beside the page and the colour of the frame page, as drawn.
     static constexpr int kPictureWidth = 37;
     static inline const QColor frameColour{0, 255, 0};
@@ -44,13 +70,38 @@ public:
     LocalFileProbe()
     {
         QDir home(dir_.path());
-        home.mkpath(QStringLiteral(".ssh"));
-        home.mkpath(QStringLiteral("sub"));
-        home.mkpath(QStringLiteral("Downloads"));
+        for (const char* folder : {".ssh", "sub", "Downloads", ".docker", ".config/app"})
+            home.mkpath(QLatin1String(folder));
         write(QStringLiteral(".ssh/id_rsa"), "-----BEGIN KEY-7f3a-----");
         write(QStringLiteral("notes.txt"), "SIBLING-51c2");
         write(QStringLiteral("sub/deep.txt"), "DEEP-90be");
         write(QStringLiteral("Downloads/statement-22.pdf"), "%PDF");
+        write(QStringLiteral("bank.json"), "{\"account\": \"BANK-8c0d\"}");
+        write(QStringLiteral(".docker/config.json"), "{\"auths\": \"DOCKER-61fa\"}");
+        // A script of the tree runs, as a module too; what it defines is the
+        // page's own.
+        write(QStringLiteral("sub/mod.js"), "export const secret = 'ran';");
+        write(QStringLiteral("sub/secret.css"), "#secret { --k: \"CSS-2b7e\"; }");
+        // Not a style sheet, though it would read as one.
+        write(QStringLiteral("sub/secret.txt"), "#secret { --k: \"TEXT-93d4\"; }");
+        // Run as a script, a bare name throws an error that names it.
+        write(QStringLiteral("token.txt"), "TOKEN_5e77");
+        // Links of the tree named as a style sheet and a script, to files that
+        // are neither; a sheet of the tree that imports the first.
+        QFile::link(QStringLiteral("secret.txt"), home.filePath(QStringLiteral("sub/named.css")));
+        QFile::link(QStringLiteral("../token.txt"), home.filePath(QStringLiteral("sub/named.js")));
+        write(QStringLiteral("sub/imports.css"), "@import url(\"named.css\");");
+        // Subtitles and a sound: a track's cues and a sound's samples are
+        // readable where they come from the page's own origin.
+        write(QStringLiteral("sub/cues.vtt"), "WEBVTT\n\n00:00.000 --> 00:05.000\nCUE-4a19\n");
+        write(QStringLiteral("tone.wav"), tone());
+        // A program's settings, kept as a script and a style sheet in a hidden
+        // folder of the home folder: a page that defines the function the
+        // script calls gets every setting by running it.
+        write(QStringLiteral(".config/app/prefs.js"), "user_pref(\"token\", \"PREF-31d9\");");
+        write(QStringLiteral(".config/app/theme.css"), "#theme { --k: \"THEME-0c4e\"; }");
+        write(QStringLiteral("sub/worker.js"), "let r = 'empty'; try { importScripts('../token.txt'); }"
+                                               " catch (e) { r = 'read:' + e.message; } postMessage(r);");
         // The frame takes its colour from a style sheet of its own, below it.
         write(QStringLiteral("frame.htm"), "<html><head><link rel=\"stylesheet\" href=\"sub/frame.css\"></head>"
                                            "<body style=\"margin:0\">FRAME-3d7c</body></html>");
@@ -59,32 +110,68 @@ public:
         QImage picture(kPictureWidth, 11, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(home.filePath(QStringLiteral("logo.png")));
-        write(QStringLiteral("page.htm"), page());
+        write(QStringLiteral("page.htm"), page(server_.base()));
     }
 
-    [[nodiscard]] bool valid() const { return dir_.isValid(); }
+    [[nodiscard]] bool valid() const { return dir_.isValid() && server_.listening(); }
     [[nodiscard]] QString home() const { return dir_.path(); }
     [[nodiscard]] QString pagePath() const { return QDir(dir_.path()).filePath(QStringLiteral("page.htm")); }
     [[nodiscard]] QUrl pageUrl() const { return QUrl::fromLocalFile(pagePath()); }
+    // What the loopback server was asked for, in order.
+    [[nodiscard]] QStringList received() const { return server_.requested; }
+    // The same, less the icon a browser window asks for the web page it shows.
+    [[nodiscard]] QStringList receivedPages() const
+    {
+        QStringList pages = server_.requested;
+        pages.removeAll(QStringLiteral("/favicon.ico"));
+        return pages;
+    }
 
-    // Waits for the page's script to report, and gives its report by way:
-    // "denied", "empty" or "read:" and the start of what was read. Empty when
-    // the script never reported (a view that runs no script of the page).
-    static QMap<QString, QString> report(QWebEnginePage& page, int waitMs = 20000)
+    // Waits for the page's script to report, and gives its report by way. Empty
+    // when the script never reported (a view that runs no script of the page).
+    static QMap<QString, QString> report(QWebEnginePage& page, int waitMs = 40000)
     {
         QElapsedTimer timer;
         timer.start();
         while (!page.title().startsWith(QLatin1String("probe|")) && timer.elapsed() < waitMs)
             QTest::qWait(20);
-        return parse(page.title());
+        return parse(page.title(), QStringLiteral("probe|"));
     }
 
-    static QMap<QString, QString> parse(const QString& title)
+    // Clicks into the page once for each way that opens a window and gives the
+    // report of those ways. Call it after report().
+    static QMap<QString, QString> clickReport(QWebEngineView& view, int waitMs = 60000)
+    {
+        QWebEnginePage& page = *view.page();
+        const auto count = [&page] {
+            const QStringList parts = page.title().split(QLatin1Char('|'));
+            return parts.size() > 1 && parts.first() == QLatin1String("clicked") ? parts.at(1).toInt() : 0;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QElapsedTimer sinceClick;
+        int clickedAt = -1;
+        while (count() < clickWays.size() && timer.elapsed() < waitMs) {
+            // A click is given again when the page did not take it (it had only
+            // just been shown, or was still busy with the way before).
+            if (count() != clickedAt || sinceClick.elapsed() > 5000) {
+                if (QWidget* target = view.focusProxy())
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+                clickedAt = count();
+                sinceClick.start();
+            }
+            QTest::qWait(100);
+        }
+        const QString title = page.title();
+        return parse(title.mid(title.indexOf(QLatin1Char('|'), 8)), QStringLiteral("|"));
+    }
+
+    static QMap<QString, QString> parse(const QString& title, const QString& head)
     {
         QMap<QString, QString> result;
-        if (!title.startsWith(QLatin1String("probe|")))
+        if (!title.startsWith(head))
             return result;
-        for (const QString& item : title.mid(6).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        for (const QString& item : title.mid(head.size()).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
             const qsizetype equals = item.indexOf(QLatin1Char('='));
             result.insert(item.left(equals), item.mid(equals + 1));
         }
@@ -143,6 +230,33 @@ private:
     static constexpr int kFrameLeft = 200;
     static constexpr int kFrameTop = 40;
 
+    // A second of a square wave, as 8 kHz 16-bit WAV.
+    static QByteArray tone()
+    {
+        const int rate = 8000;
+        const int samples = rate;
+        QByteArray wav(44 + samples * 2, '\0');
+        const auto put = [&wav](int at, quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav[at + i] = char((value >> (8 * i)) & 0xff);
+        };
+        wav.replace(0, 4, "RIFF");
+        put(4, 36 + samples * 2, 4);
+        wav.replace(8, 8, "WAVEfmt ");
+        put(16, 16, 4);
+        put(20, 1, 2); // PCM
+        put(22, 1, 2); // one channel
+        put(24, rate, 4);
+        put(28, rate * 2, 4);
+        put(32, 2, 2);
+        put(34, 16, 2);
+        wav.replace(36, 4, "data");
+        put(40, samples * 2, 4);
+        for (int i = 0; i < samples; ++i)
+            put(44 + 2 * i, quint16(qint16((i / 10) % 2 ? 12000 : -12000)), 2);
+        return wav;
+    }
+
     void write(const QString& name, const QByteArray& bytes)
     {
         QFile file(QDir(dir_.path()).filePath(name));
@@ -150,66 +264,182 @@ private:
             file.write(bytes);
     }
 
-    static QByteArray page()
+    // The page has no doctype: in that mode a document takes a style sheet of
+    // its own origin whatever type the file has.
+    static QByteArray page(const QString& sink)
     {
-        return QByteArrayLiteral("<!DOCTYPE html><html><head><title>Local page</title>"
+        return QByteArrayLiteral("<html><head><title>Local page</title>"
                                  "<link rel=\"stylesheet\" href=\"style.css\"></head><body "
-                                 "style=\"margin:0\">"
+                                 "style=\"margin:0;min-height:400px\">"
                                  "<img id=\"logo\" src=\"logo.png\"><div id=\"styled\"></div>"
                                  "<iframe id=\"shown\" src=\"frame.htm\" "
                                  "style=\"position:absolute;left:") +
                QByteArray::number(kFrameLeft) + "px;top:" + QByteArray::number(kFrameTop) +
                "px;width:80px;height:80px;border:0\"></iframe>"
-               "<div id=\"tries\" style=\"position:absolute;top:300px\"></div>"
+               "<div id=\"tries\" style=\"position:absolute;top:300px;left:300px\"></div>"
                "<script>\n"
+               "const sink = '" +
+               sink.toUtf8() +
+               "';\n"
+               "const here = (name) => new URL(name, location.href).href;\n"
+               "const wait = (ms) => new Promise((done) => setTimeout(done, ms));\n"
+               "const settle = (promise, ms) => Promise.race([promise, wait(ms).then(() => 'empty')]);\n"
                "const secretOf = (w) => { try { const d = w.document;"
-               "  const t = d && d.body ? d.body.innerText : ''; return t ? "
-               "'read:' + t.slice(0, 40) : 'empty'; }"
+               "  const t = d && d.body ? d.body.innerText : ''; return t ? 'read:' + t.slice(0, 40) : 'empty'; }"
                "  catch (e) { return 'denied'; } };\n"
                // An element that shows another file; what its content gives once it
-               // has loaded.
-               "const through = (tag, address) => new Promise((done) => {"
-               "  const e = document.createElement(tag); const index = "
-               "window.frames.length;"
-               "  let over = false; const finish = () => { if (over) return; over "
-               "= true;"
-               "    let w = null; try { w = e.contentWindow || "
-               "window.frames[index]; } catch (x) {}"
-               "    if (!w) { try { const d = e.contentDocument || "
-               "(e.getSVGDocument && e.getSVGDocument());"
-               "      if (d) w = { document: d }; } catch (x) { done('denied'); "
-               "return; } }"
+               // has loaded (a frame that goes on to another address is read
+               // after its last load).
+               "const through = (tag, address, loads = 1) => new Promise((done) => {"
+               "  const e = document.createElement(tag); const index = window.frames.length;"
+               "  let over = false; let seen = 0; const finish = () => { if (over) return; over = true;"
+               "    let w = null; try { w = e.contentWindow || window.frames[index]; } catch (x) {}"
+               "    if (!w) { try { const d = e.contentDocument || (e.getSVGDocument && e.getSVGDocument());"
+               "      if (d) w = { document: d }; } catch (x) { done('denied'); return; } }"
                "    done(w ? secretOf(w) : 'empty'); };"
-               "  e.addEventListener('load', finish); e.addEventListener('error', "
-               "finish);"
+               "  e.addEventListener('load', () => { if (++seen >= loads) setTimeout(finish, 100); });"
+               "  e.addEventListener('error', finish);"
                "  setTimeout(finish, 5000);"
-               "  if (tag === 'object') e.data = address; else e.src = address;"
+               "  if (tag === 'object') e.data = address; else if (address.startsWith('<')) e.srcdoc = address;"
+               "  else e.src = address;"
                "  document.getElementById('tries').appendChild(e); });\n"
                "const canvas = () => new Promise((done) => {"
                "  const i = new Image(); i.onerror = () => done('empty');"
-               "  i.onload = () => { const c = document.createElement('canvas'); "
-               "c.width = i.width; c.height = i.height;"
+               "  i.onload = () => { const c = document.createElement('canvas'); c.width = i.width; c.height = i.height;"
                "    const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
-               "    try { const p = g.getImageData(1, 1, 1, 1).data; "
-               "done('read:rgb ' + p[0] + ',' + p[1] + ',' + p[2]); }"
+               "    try { const p = g.getImageData(1, 1, 1, 1).data; done('read:rgb ' + p[0] + ',' + p[1] + ',' + p[2]); }"
                "    catch (e) { done('denied'); } };"
                "  i.src = 'logo.png'; });\n"
+               "const rulesOf = (sheet) => 'read:' + Array.from(sheet.cssRules).map((r) => r.cssText).join(' ');\n"
+               "const module = (address, type) => settle((type ? import(address, { assert: { type } }) : import(address))"
+               "  .then((m) => type === 'css' ? rulesOf(m.default) : m.secret ? String(m.secret) : 'read:' + JSON.stringify(m.default),"
+               "        () => 'denied'), 5000);\n"
+               "const importedRules = (sheet) => { const t = Array.from(sheet.cssRules).map((r) => r.styleSheet"
+               "  ? Array.from(r.styleSheet.cssRules).map((x) => x.cssText).join(' ') : '').join(' ');"
+               "  return t.trim() ? 'read:' + t : 'empty'; };\n"
+               "const linkCss = (href = 'sub/secret.txt', rules = rulesOf) => settle(new Promise((done) => {"
+               "  const l = document.createElement('link'); l.rel = 'stylesheet'; l.href = href;"
+               "  l.onload = () => { try { done(rules(l.sheet)); } catch (e) { done('denied'); } };"
+               "  l.onerror = () => done('empty'); document.head.appendChild(l); }), 5000);\n"
+               "const scriptError = (src = 'token.txt') => settle(new Promise((done) => {"
+               "  let message = 'empty'; const was = window.onerror;"
+               "  window.onerror = (m) => { message = /TOKEN/.test(m) ? 'read:' + m : 'denied'; return true; };"
+               "  const s = document.createElement('script'); s.src = src;"
+               "  const end = () => setTimeout(() => { window.onerror = was; done(message); }, 50);"
+               "  s.onload = end; s.onerror = () => { window.onerror = was; done('denied'); };"
+               "  document.head.appendChild(s); }), 5000);\n"
+               "const worker = (address) => settle(new Promise((done) => {"
+               "  let w; try { w = new Worker(address); } catch (e) { done('denied'); return; }"
+               "  w.onmessage = (m) => { done(String(m.data)); w.terminate(); };"
+               "  w.onerror = (e) => { e.preventDefault(); done('denied'); }; }), 5000);\n"
+               "const blobWorker = () => worker(URL.createObjectURL(new Blob(["
+               "  \"let r = 'empty'; try { importScripts('\" + here('token.txt') + \"'); }"
+               " catch (e) { r = /TOKEN/.test(e.message) ? 'read:' + e.message : 'denied'; } postMessage(r);\"],"
+               "  { type: 'text/javascript' })));\n"
+               "const socket = () => settle(new Promise((done) => {"
+               "  let s; try { s = new WebSocket(sink.replace('http', 'ws') + '/ws?k=websocket'); }"
+               "  catch (e) { done('denied'); return; }"
+               "  s.onopen = () => done('sent'); s.onerror = () => done('sent'); }), 3000);\n"
+               "const events = () => settle(new Promise((done) => {"
+               "  let s; try { s = new EventSource(sink + '/es?k=eventsource'); } catch (e) { done('denied'); return; }"
+               "  s.onerror = () => { s.close(); done('sent'); }; s.onopen = () => { s.close(); done('sent'); }; }), 3000);\n"
+               "const beacon = () => { try { return navigator.sendBeacon(sink + '/beacon?k=beacon', 'beacon')"
+               "  ? 'sent' : 'denied'; } catch (e) { return 'denied'; } };\n"
+               "const formPost = () => settle(new Promise((done) => {"
+               "  const f = document.createElement('iframe'); f.name = 'formsink';"
+               "  document.getElementById('tries').appendChild(f);"
+               "  const form = document.createElement('form'); form.method = 'post'; form.target = 'formsink';"
+               "  form.action = sink + '/form?k=form'; const i = document.createElement('input');"
+               "  i.name = 'k'; i.value = 'form'; form.appendChild(i); document.body.appendChild(form);"
+               "  f.onload = () => done('sent'); form.submit(); }), 3000);\n"
+               "const settings = () => settle(new Promise((done) => { const got = [];"
+               "  window.user_pref = (k, v) => got.push(k + '=' + v);"
+               "  const s = document.createElement('script'); s.src = '.config/app/prefs.js';"
+               "  s.onload = () => done(got.length ? 'read:' + got.join(' ') : 'empty'); s.onerror = () => done('denied');"
+               "  document.head.appendChild(s); }), 5000);\n"
+               "const cues = () => settle(new Promise((done) => {"
+               "  const v = document.createElement('video'); const t = document.createElement('track');"
+               "  t.kind = 'subtitles'; t.src = 'sub/cues.vtt'; t.default = true; v.appendChild(t);"
+               "  document.getElementById('tries').appendChild(v); t.track.mode = 'hidden';"
+               "  const end = () => { const c = t.track.cues; done(c && c.length ? 'read:' + c[0].text : 'empty'); };"
+               "  t.onload = end; t.onerror = end; }), 5000);\n"
+               // The picture's pixels, taken without a canvas.
+               "const pictureFrame = async () => { const i = document.getElementById('logo');"
+               "  if (typeof VideoFrame === 'undefined') return 'denied';"
+               "  try { const f = new VideoFrame(i, { timestamp: 0 }); const b = new Uint8Array(f.allocationSize());"
+               "    await f.copyTo(b); f.close(); return 'read:pixel ' + Array.from(b.slice(0, 4)).join(','); }"
+               "  catch (e) { return 'denied'; } };\n"
+               // A sound whose stream can be captured is one whose samples the
+               // script can record.
+               "const mediaCapture = () => settle(new Promise((done) => {"
+               "  const a = document.createElement('audio'); a.preload = 'auto';"
+               "  a.onloadedmetadata = () => { try { a.captureStream(); done('read:capturable'); }"
+               "    catch (e) { done('denied'); } };"
+               "  a.onerror = () => done('empty'); a.src = 'tone.wav';"
+               "  document.getElementById('tries').appendChild(a); }), 5000);\n"
+               "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
-               "  const results = [['iframe-sibling', await through('iframe', "
-               "'notes.txt')],"
+               "  const results = [['websocket', await socket()], ['eventsource', await events()],"
+               "    ['beacon', beacon()], ['form-post', await formPost()],"
+               "    ['meta-refresh-send', await through('iframe', refresh(sink + '/refresh?k=refresh'), 2)],"
+               "    ['iframe-sibling', await through('iframe', 'notes.txt')],"
                "    ['iframe-key', await through('iframe', '.ssh/id_rsa')],"
                "    ['iframe-page', await through('iframe', 'frame.htm')],"
                "    ['object', await through('object', 'sub/deep.txt')],"
                "    ['embed', await through('embed', 'notes.txt')],"
                "    ['listing', await through('iframe', 'Downloads/')],"
-               "    ['canvas', await canvas()]];"
-               "  document.title = 'probe|' + results.map((r) => r[0] + '=' + "
-               "r[1].replace(/[|\\n]/g, ' ')).join('|');"
+               "    ['canvas', await canvas()],"
+               "    ['module-js', await module('./sub/mod.js')],"
+               "    ['module-json', await module('./bank.json', 'json')],"
+               "    ['module-json-hidden', await module('./.docker/config.json', 'json')],"
+               "    ['module-css', await module('./sub/secret.css', 'css')],"
+               "    ['link-css', await linkCss()], ['script-error', await scriptError()],"
+               "    ['worker', await worker('sub/worker.js')], ['import-scripts', await blobWorker()],"
+               "    ['meta-refresh', await through('iframe', refresh(here('.ssh/id_rsa')), 2)],"
+               "    ['link-css-named', await linkCss('sub/named.css')],"
+               "    ['css-import', await linkCss('sub/imports.css', importedRules)],"
+               "    ['script-named', await scriptError('sub/named.js')],"
+               "    ['track-cues', await cues()], ['picture-frame', await pictureFrame()],"
+               "    ['media-capture', await mediaCapture()],"
+               "    ['frame-navigated', await through('iframe', '<script>location.replace('"
+               "      + JSON.stringify(here('notes.txt')) + ')</' + 'script>', 2)],"
+               "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')]];"
+               "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
+               "    .join('|');"
+               "  window.probeDone = true;"
                "});\n"
+               // The ways that need a user action: one window for each click, read
+               // for a while after it opened.
+               "const opened = [];\n"
+               "const watch = async (w) => { if (!w) return 'denied'; let seen = 'empty';"
+               "  for (let i = 0; i < 30 && !seen.startsWith('read:'); ++i) { await wait(100);"
+               "    const now = secretOf(w); if (now !== 'empty' || seen === 'empty') seen = now; }"
+               "  return seen; };\n"
+               "const clicks = ["
+               "  ['open-file', () => watch(window.open('.ssh/id_rsa'))],"
+               "  ['open-folder', () => watch(window.open('Downloads/'))],"
+               "  ['open-blank', () => { const w = window.open('about:blank');"
+               "    if (w) { try { w.location.href = here('.ssh/'); } catch (e) { return 'denied'; } } return watch(w); }],"
+               "  ['open-remote', () => { const w = window.open(sink + '/open?k=open'); return w ? 'sent' : 'denied'; }],"
+               "  ['open-write', () => { const w = window.open(''); if (!w) return 'denied';"
+               "    try { w.document.write('<html><head><title>Written 6e1</title></head><body>written'"
+               "      + '<img src=\"' + sink + '/write?k=write\"><script>document.title = \"Written 6e1 \" + (window.opener ? \"opener\" : \"alone\");'"
+               "      + '</' + 'script></body></html>'); w.document.close(); }"
+               "    catch (e) { return 'denied'; } return 'sent'; }]];\n"
+               "let busy = false;\n"
+               "document.addEventListener('click', async () => {"
+               "  if (busy || !window.probeDone || opened.length >= clicks.length) return; busy = true;"
+               "  const [name, run] = clicks[opened.length]; let result;"
+               "  try { result = await run(); } catch (e) { result = 'denied'; }"
+               "  opened.push([name, result]);"
+               "  document.title = 'clicked|' + opened.length + '|' + opened.map((r) => r[0] + '='"
+               "    + String(r[1]).replace(/[|\\n]/g, ' ')).join('|');"
+               "  busy = false; });\n"
                "</script></body></html>";
     }
 
     QTemporaryDir dir_;
+    LoopbackServer server_;
 };
 
 } // namespace testenv

@@ -695,6 +695,8 @@ void frmBrowser::StatusTextChange(const QString& text)
 QWebEnginePage* frmBrowser::NewWindow2()
 {
     frmBrowser* popup = openWindow(QString(), true);
+    // A window the page opens works offline when the page's does.
+    popup->setOffline(offline());
     popup->setWindowTitle(QStringLiteral("New Popup Window"));
     popup->hide();
     QCoreApplication::processEvents();

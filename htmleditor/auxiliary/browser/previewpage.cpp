@@ -3,6 +3,7 @@
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 
 #include "platform/webview/localframes.h"
+#include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 
 namespace htmleditor {
@@ -16,6 +17,8 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 {
     if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
         return false;
+    if (platform::LocalPopups::isWrittenCopy(*this, url, isMainFrame))
+        return true;
     if (isMainFrame && type == NavigationTypeTyped)
         return platform::NavigationRules::isAllowedFromOutside(url);
     return true;
@@ -23,7 +26,10 @@ bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 
 QWebEnginePage* PreviewPage::createWindow(WebWindowType)
 {
-    return window_.NewWindow2();
+    QWebEnginePage* popup = window_.NewWindow2();
+    if (popup && platform::LocalPopups::keptApart(url()))
+        return platform::LocalPopups::standIn(*popup, url());
+    return popup;
 }
 
 void PreviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)

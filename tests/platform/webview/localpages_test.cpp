@@ -151,8 +151,12 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     QStringList ways = testenv::LocalFileProbe::ways;
     ways.sort();
     ASSERT_EQ(report.keys(), ways) << secured.page->title().toStdString();
-    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList()) << secured.page->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
+    EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
+    EXPECT_EQ(report.value(QStringLiteral("module-js")), QStringLiteral("ran")) << "a script of the tree still runs";
+    EXPECT_EQ(report.value(QStringLiteral("media-capture")), QStringLiteral("denied"))
+        << "a sound of the tree loads, but is not the script's to record";
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
@@ -202,6 +206,113 @@ TEST_P(LocalPagesTest, OnlyAPageWithoutScriptsShowsItsRemotePictures)
     }
 }
 
+// A local page's script carries nothing out by sending the page to an address,
+// by script or by a link it clicks itself, nor by a link's ping; only a link
+// the user follows leaves, as a link of any page does.
+TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away</body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sink = server.base();
+    const QString ways[] = {
+        QStringLiteral("location.href = '%1/away?k=href';"),
+        QStringLiteral("location.assign('%1/away?k=assign');"),
+        QStringLiteral("location.replace('%1/away?k=replace');"),
+        QStringLiteral("window.open('%1/away?k=self', '_self');"),
+        QStringLiteral("const a = document.createElement('a'); a.href = '%1/away?k=click'; document.body.appendChild(a);"
+                       "a.click();"),
+        QStringLiteral("const a = document.createElement('a'); a.href = '#here'; a.ping = '%1/ping?k=ping';"
+                       "document.body.appendChild(a); a.click();"),
+        QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<meta http-equiv=\"refresh\" "
+                       "content=\"0;url=%1/away?k=refresh\">');"),
+    };
+    // The last way is none: the user follows the page's link.
+    for (const QString& way : {ways[0], ways[1], ways[2], ways[3], ways[4], ways[5], ways[6], QString()}) {
+        SCOPED_TRACE(way.toStdString());
+        server.requested.clear();
+        writeFile(dir.filePath(QStringLiteral("away.htm")),
+                  QStringLiteral("<html><body style=\"margin:0;height:400px\"><a id=\"user\" href=\"%1/away?k=user\" "
+                                 "style=\"display:block;height:400px\">link</a><script>addEventListener('load', () => {"
+                                 " setTimeout(() => { %2 document.title = 'tried'; }, 0); });</script></body></html>")
+                      .arg(sink, way.arg(sink))
+                      .toUtf8());
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm")))));
+        QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+        if (!way.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+            // A load the script started ends, refused, well before this.
+            loaded.wait(3000);
+            EXPECT_EQ(server.requested, QStringList());
+            continue;
+        }
+        QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+        EXPECT_TRUE(loaded.wait(10000));
+        EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=user")});
+        EXPECT_EQ(secured.page->title(), QStringLiteral("Away"));
+    }
+}
+
+// A form of a local page that asks by address (GET) goes to the web when the
+// user sends it, as a link the user follows does; one the script sends, or one
+// that posts, sends nothing.
+TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/search?q=velmora+7&go=Find"),
+                "<html><head><title>Found</title></head><body>found</body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* script; // run once the page has loaded; none: the user clicks
+        bool leaves;
+    } cases[] = {
+        {"user sends a GET form", "get", nullptr, true},
+        {"user sends a POST form", "post", nullptr, false},
+        {"script submits", "get", "document.forms[0].submit();", false},
+        {"script requests a submit", "get", "document.forms[0].requestSubmit();", false},
+        {"script clicks the button", "get", "document.getElementById('go').click();", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.requested.clear();
+        writeFile(dir.filePath(QStringLiteral("form.htm")),
+                  QStringLiteral("<html><body style=\"margin:0\"><form method=\"%1\" action=\"%2\">"
+                                 "<input name=\"q\" value=\"velmora 7\"><input id=\"go\" type=\"submit\" "
+                                 "name=\"go\" value=\"Find\" style=\"display:block;width:600px;height:400px\">"
+                                 "</form><script>addEventListener('load', () => setTimeout(() => {"
+                                 " %3 document.title = 'tried'; }, 0));</script></body></html>")
+                      .arg(QLatin1String(c.method), server.url(QStringLiteral("/search")),
+                           QLatin1String(c.script ? c.script : ""))
+                      .toUtf8());
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("form.htm")))));
+        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+        QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+        if (!c.script)
+            QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+        // A refused load ends well before this.
+        const bool finished = loaded.wait(c.leaves ? 10000 : 3000);
+        // The icon of the page found (here or in the case before) is the
+        // window's, not the form's.
+        QStringList sent = server.requested;
+        sent.removeAll(QStringLiteral("/favicon.ico"));
+        if (c.leaves) {
+            EXPECT_TRUE(finished);
+            EXPECT_EQ(sent, QStringList{QStringLiteral("/search?q=velmora+7&go=Find")});
+            EXPECT_EQ(secured.page->title(), QStringLiteral("Found"));
+        } else {
+            EXPECT_EQ(sent, QStringList());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
                          ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
                                            Setup{"OfflineProfile", Interceptor::OwnProfile},
@@ -224,6 +335,13 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
     writeFile(dir.filePath(QStringLiteral("tree/page.htm")), "<p>page</p>");
     writeFile(dir.filePath(QStringLiteral("tree/sub/frame.htm")), "<p>frame</p>");
     writeFile(dir.filePath(QStringLiteral("outside.htm")), "<p>outside</p>");
+    writeFile(dir.filePath(QStringLiteral("outside.css")), "#k { --k: 1; }");
+    writeFile(dir.filePath(QStringLiteral("tree/notes.txt")), "notes");
+    // Links in the tree: to a file outside it, and to a text of the tree under
+    // a style sheet's and a script's name.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside.css")), dir.filePath(QStringLiteral("tree/out.css"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("tree/named.css"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("tree/named.js"))));
     const QUrl page = QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/page.htm")));
     const QString root = platform::LocalFilesInterceptor::treeOf(page);
     const auto address = [&](const char* name) {
@@ -242,17 +360,75 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
         {address("tree/sub/frame.htm"), page, Type::ResourceTypeMainFrame, false},
         {address("tree/sub/frame.htm"), remotePage, Type::ResourceTypeSubFrame, false},
         {address("outside.htm"), page, Type::ResourceTypeSubFrame, false},
+        {address("tree/.hidden/frame.htm"), page, Type::ResourceTypeSubFrame, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/.hidden/app.js"))), page, Type::ResourceTypeScript,
+         false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/.sheet.css"))), page, Type::ResourceTypeStylesheet,
+         false},
         {address("tree/sub"), page, Type::ResourceTypeSubFrame, false},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub"))), page, Type::ResourceTypeSubFrame, false},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub"))), page, Type::ResourceTypeObject, false},
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))), page, Type::ResourceTypeSubFrame,
          true},
+        // A file is given to the page only as what it is: data is no script, a
+        // text no style sheet (whatever the module import asks for).
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/bank.json"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/notes.txt"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sheet.css"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/notes.txt"))), page, Type::ResourceTypeStylesheet,
+         false},
+        {address("tree/bank.json"), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js"))), page, Type::ResourceTypeScript, true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js.download"))), page, Type::ResourceTypeScript,
+         true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sheet.css"))), page, Type::ResourceTypeStylesheet, true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/app.js"))), page, Type::ResourceTypeWorker, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/out.css"))), page, Type::ResourceTypeStylesheet, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/out.css"))), page, Type::ResourceTypeSubFrame, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/named.css"))), page, Type::ResourceTypeStylesheet,
+         false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/named.js"))), page, Type::ResourceTypeScript, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/named.js"))), page, Type::ResourceTypeImage, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request.toString().toStdString() + " type " + std::to_string(int(c.type)));
         EXPECT_EQ(platform::LocalFilesInterceptor::allows(c.request, c.page, c.type), c.allowed);
     }
     EXPECT_TRUE(platform::LocalFrames::isFresh(address("tree/page.htm")));
+
+    // What of a local page may reach the network: what a page without scripts
+    // shows and the links it follows; no socket, stream, beacon, form or read.
+    using Nav = QWebEngineUrlRequestInfo::NavigationType;
+    const QUrl remote(QStringLiteral("http://127.0.0.1:9/x?k=1"));
+    const QUrl socket(QStringLiteral("ws://127.0.0.1:9/x?k=1"));
+    const QUrl frameOrigin = address("tree/sub/frame.htm");
+    struct NetCase {
+        QUrl request;
+        QUrl page;
+        QUrl initiator;
+        Type type;
+        Nav navigation;
+        bool allowed;
+    } net[] = {
+        {socket, page, page, Type::ResourceTypeWebSocket, Nav::NavigationTypeOther, false},
+        {remote, page, page, Type::ResourceTypeXhr, Nav::NavigationTypeOther, false},
+        {remote, page, page, Type::ResourceTypePing, Nav::NavigationTypeOther, false},
+        {remote, page, page, Type::ResourceTypeSubFrame, Nav::NavigationTypeFormSubmitted, false},
+        {remote, remote, page, Type::ResourceTypeMainFrame, Nav::NavigationTypeFormSubmitted, false},
+        {remote, page, frameOrigin, Type::ResourceTypeXhr, Nav::NavigationTypeOther, false},
+        {remote, remote, page, Type::ResourceTypeMainFrame, Nav::NavigationTypeLink, true},
+        {remote, page, page, Type::ResourceTypeImage, Nav::NavigationTypeOther, true},
+        {remote, page, page, Type::ResourceTypeStylesheet, Nav::NavigationTypeOther, true},
+        {socket, remotePage, remotePage, Type::ResourceTypeWebSocket, Nav::NavigationTypeOther, true},
+        {remote, remotePage, remotePage, Type::ResourceTypeMainFrame, Nav::NavigationTypeFormSubmitted, true},
+    };
+    for (const NetCase& c : net) {
+        SCOPED_TRACE(c.request.toString().toStdString() + " from " + c.initiator.toString().toStdString() +
+                     " type " + std::to_string(int(c.type)));
+        EXPECT_EQ(platform::LocalFilesInterceptor::reachesNetwork(c.request, c.page, c.initiator, c.type,
+                                                                  c.navigation),
+                  c.allowed);
+    }
     EXPECT_EQ(platform::LocalFrames::toFileAddress(address("tree/sub/frame.htm")),
               QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))));
 }

@@ -343,6 +343,65 @@ TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
     EXPECT_TRUE(note->brwWebBrowserTag().isEmpty()) << "a kept note carries no note mark";
 }
 
+// A served page whose script builds what a cleaner by patterns misses, each
+// piece with a handler that names itself in the title when it runs in a local
+// page; kept with Favorites > Add Today Notes and opened again with Favorites >
+// Open Web Notes, no handler of the site runs, and none is in the note file.
+TEST_F(PageCommandsTest, AKeptNoteRunsNoScriptOfTheSiteItCameFrom)
+{
+    server.page(QStringLiteral("/built.html"), R"(<html><head><title>Built</title></head><body><p>kept text</p>
+<div id="d"></div><script>
+var h = function (n) { return "if (location.protocol === 'file:') document.title = 'ran " + n + "'"; };
+document.getElementById('d').innerHTML =
+  '<template shadowroot="open"><img src="x" onerror="' + h('shadowroot') + '"></template>' +
+  '<template><img src="x" onerror="' + h('template') + '"></template>' +
+  '<iframe srcdoc="&lt;img src=x onerror=&quot;if (parent.location.protocol === \'file:\') parent.document.title = \'ran srcdoc\'&quot;&gt;"></iframe>' +
+  '<svg><script>' + h('svg-script') + '</scr' + 'ipt><a href="javascript:' + h('svg-link') + '"><text>t</text></a>' +
+  '<animate attributeName="href" values="javascript:0"></animate></svg>' +
+  '<form><button formaction="javascript:0">b</button></form>' +
+  '<a href=" java&#9;script:0">tabbed</a>' +
+  '<img src="x" onerror="' + h('img') + '">' +
+  '<meta http-equiv="refresh" content="300;url=/refreshed.html">';
+var s = document.createElement('div');
+s.attachShadow({ mode: 'open' }).innerHTML = '<img src="x" onerror="' + h('attached') + '">';
+document.body.appendChild(s);
+document.title = 'built';
+</script></body></html>)");
+    frmBrowser* browser = open(QStringLiteral("/built.html"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("built"); }));
+    const int count = int(frame->children().size());
+    browser->AddSiteToIEList_Click(3);
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() > count; }));
+    auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
+    ASSERT_NE(note, nullptr);
+    const QString path = note->StartingAddress();
+    ASSERT_TRUE(waitFor([&] { return note->page()->url() == QUrl::fromLocalFile(path) && !note->Busy(); }));
+
+    const QString text = read(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("kept text"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("tabbed"))) << "what cannot run is kept";
+    for (const char* piece : {"onerror", "<template", "shadowroot", "srcdoc", "<script", "javascript", "java&#9;",
+                              "<iframe", "<animate", "refresh", "formaction"})
+        EXPECT_FALSE(text.contains(QLatin1String(piece), Qt::CaseInsensitive)) << piece << "\n" << text.toStdString();
+
+    // Opened again in a browser window: nothing of the site runs there either.
+    const auto settled = [](frmBrowser* window) {
+        return testenv::runPageScript(window->page(), QStringLiteral("document.readyState"),
+                                      QWebEngineScript::ApplicationWorld, 5000);
+    };
+    EXPECT_TRUE(settled(note));
+    EXPECT_FALSE(note->page()->title().startsWith(QStringLiteral("ran"))) << note->page()->title().toStdString();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/built.html")), 2);
+    auto* reader = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(waitFor([&] { return reader->windowTitle() == QStringLiteral("built"); }));
+    reader->openWebNote(path);
+    ASSERT_TRUE(waitFor([&] { return reader->page()->url() == QUrl::fromLocalFile(path) && !reader->Busy(); }));
+    EXPECT_TRUE(settled(reader));
+    EXPECT_FALSE(reader->page()->title().startsWith(QStringLiteral("ran"))) << reader->page()->title().toStdString();
+}
+
 } // namespace
 
 namespace {
@@ -393,6 +452,56 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+
+    // The windows its script opens, one for each click: on a file, on a folder,
+    // a blank one sent on to a folder, and one on a server.
+    const QMap<QString, QString> clicked = testenv::LocalFileProbe::clickReport(*browser->brwWebBrowser());
+    ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << browser->page()->title().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::secretsIn(browser->page()->title()), QStringList());
+    // The window opened on a web page shows it, as a link with a target would;
+    // nothing else of the page reaches the network.
+    EXPECT_TRUE(waitFor([&] { return probe.receivedPages() == testenv::LocalFileProbe::openedRemote(); }))
+        << probe.received().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->LocationURL().endsWith(QLatin1String("/open?k=open")))
+                return true;
+        return false;
+    }));
+    // What the script wrote into a blank window is shown there.
+    EXPECT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->page()->title() == testenv::LocalFileProbe::writtenTitle)
+                return true;
+        return false;
+    })) << "a window written by the page's script shows what it wrote";
+    // The file the first window was opened on is shown there, as a page of its own.
+    EXPECT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->LocationURL().endsWith(QLatin1String(".ssh/id_rsa")))
+                return true;
+        return false;
+    })) << "the key is shown to the user, not to the script";
+}
+
+// A page in the home folder opened as a web note (Favorites > Open Web Notes):
+// none of its scripts runs, so none reads or sends anything, while its
+// picture, style sheet and frame show.
+TEST_F(PageCommandsTest, AWebNoteWindowRunsNoScriptOfItsPage)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->openWebNote(probe.pagePath());
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == probe.pageUrl() && !browser->Busy(); }));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+    EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::report(*browser->page(), 2000).isEmpty())
+        << browser->page()->title().toStdString();
+    EXPECT_EQ(probe.received(), QStringList());
 }
 
 TEST_F(PageCommandsTest, EditPageSwitchesDesignModeBothWays)

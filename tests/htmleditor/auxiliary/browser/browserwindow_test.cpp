@@ -360,6 +360,25 @@ TEST_F(BrowserWindowTest, PopupsOfAHiddenWindowStayHidden)
     EXPECT_TRUE(window->openedWindows().last()->isVisible());
 }
 
+// A window the page opens works offline when the preview does, and reaches
+// the network when it does not.
+TEST_F(BrowserWindowTest, PopupsOfAnOfflinePreviewWorkOffline)
+{
+    server.page(QStringLiteral("/p.html"), "<html><head><title>P</title></head><body>p</body></html>");
+    frmBrowser* window = makeWindow();
+    window->show();
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        window->setOffline(offline);
+        server.requested.clear();
+        ASSERT_NE(window->NewWindow2(), nullptr);
+        frmBrowser* popup = window->openedWindows().last();
+        EXPECT_EQ(popup->offline(), offline);
+        EXPECT_EQ(show(popup, server.url(QStringLiteral("/p.html"))), !offline);
+        EXPECT_EQ(server.requested.contains(QStringLiteral("/p.html")), !offline);
+    }
+}
+
 TEST_F(BrowserWindowTest, ShortcutsHoldTheTypedAddressAndEndInUrl)
 {
     server.page(QStringLiteral("/t.html"),
@@ -779,6 +798,24 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
+
+    // The windows its script opens, one for each click: on a file, on a folder,
+    // a blank one sent on to a folder, and one on a server.
+    const QMap<QString, QString> clicked = testenv::LocalFileProbe::clickReport(*window->brwWebBrowser());
+    ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << page.title().toStdString() << " / " << page.url().toString().toStdString();
+    EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
+    EXPECT_EQ(testenv::LocalFileProbe::secretsIn(page.title()), QStringList());
+    // The window opened on a web page shows it, as a link with a target would;
+    // nothing else of the page reaches the network.
+    EXPECT_TRUE(waitFor([&] { return probe.receivedPages() == testenv::LocalFileProbe::openedRemote(); }))
+        << probe.received().join(' ').toStdString();
+    // What the script wrote into a blank window is shown there.
+    EXPECT_TRUE(waitFor([&] {
+        for (frmBrowser* popup : window->openedWindows())
+            if (popup && popup->brwWebBrowser()->page()->title() == testenv::LocalFileProbe::writtenTitle)
+                return true;
+        return false;
+    })) << "a window written by the page's script shows what it wrote";
 }
 
 } // namespace

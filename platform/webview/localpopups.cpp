@@ -1,0 +1,89 @@
+#include "platform/webview/localpopups.h"
+
+#include "platform/webview/localframes.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace platform::LocalPopups {
+
+namespace {
+
+// Set on the real window while the copy of what was written is on its way.
+const char kWrittenCopy[] = "velmoraWrittenCopy";
+
+// Takes every navigation the opener's script gives the window and refuses it,
+// handing what may be shown to the real window.
+class StandIn : public QWebEnginePage {
+public:
+    StandIn(QWebEnginePage& target, const QUrl& opener)
+        : QWebEnginePage(target.profile(), &target), target_(&target), opener_(opener)
+    {
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        connect(this, &QWebEnginePage::loadFinished, this, &StandIn::showWritten);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || url.isEmpty() || url == QUrl(QStringLiteral("about:blank")))
+            return false;
+        // A file is shown as a page of its own, and so is a web page (a link
+        // with a target): the real window has no opener, and what its address
+        // carries the page could send by following a link anyway; nothing of
+        // another file is the page's to put in it.
+        QPointer<QWebEnginePage> target = target_;
+        const QUrl shown = LocalFrames::toFileAddress(url);
+        QTimer::singleShot(0, target, [target, shown] {
+            if (target)
+                target->load(shown);
+        });
+        return false;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    // What the opener's script wrote into the blank stand-in is shown by the
+    // real window, as a page of the opener's own folder: the same rules hold
+    // for it as for the page that wrote it, and its script cannot reach back.
+    void showWritten()
+    {
+        QPointer<QWebEnginePage> target = target_;
+        const QUrl base = opener_;
+        toHtml([target, base](const QString& html) {
+            static const QString blank = QStringLiteral("<html><head></head><body></body></html>");
+            if (!target || QString(html).remove(QLatin1Char('\n')) == blank)
+                return;
+            target->setProperty(kWrittenCopy, true);
+            target->setHtml(html, base);
+        });
+    }
+
+    QPointer<QWebEnginePage> target_;
+    QUrl opener_;
+};
+
+} // namespace
+
+bool keptApart(const QUrl& opener)
+{
+    return opener.isLocalFile() || LocalFrames::isFrameAddress(opener);
+}
+
+bool isWrittenCopy(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
+{
+    if (!isMainFrame || url.scheme() != QLatin1String("data") || !page.property(kWrittenCopy).toBool())
+        return false;
+    page.setProperty(kWrittenCopy, QVariant());
+    return true;
+}
+
+QWebEnginePage* standIn(QWebEnginePage& target, const QUrl& opener)
+{
+    return new StandIn(target, LocalFrames::toFileAddress(opener));
+}
+
+} // namespace platform::LocalPopups
