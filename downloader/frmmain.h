@@ -192,6 +192,8 @@ private:
     void updateSpeed();
     void completeDownload();
     void showAborted(const QString& why);
+    // A connection that ended before the file did: the reason, with Retry and Cancel.
+    void offerRetry(const QString& why);
     void showEnd(const QString& title);
     // Where a resume of a file of `keptLength` bytes starts, by the rollback settings.
     [[nodiscard]] qint64 resumeStart(qint64 keptLength) const;

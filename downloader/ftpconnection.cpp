@@ -823,13 +823,22 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     fileStamp_ = ProcessMDTMCommand(fileName);
     if (broken_ || cancelled_)
         return false;
-    if (!fileStamp_.isEmpty())
-        emit StampKnown(fileStamp_);
+    emit FileKnown(listedSize_, fileStamp_);
     if (startPoint > 0 && !expectedStamp_.isEmpty() && !fileStamp_.isEmpty() && fileStamp_ != expectedStamp_) {
         fileChanged_ = true;
-        failWith(43, QStringLiteral("The file on the server has changed: it was modified at %1, the file begun here "
-                                    "is of %2.")
-                         .arg(fileStamp_, expectedStamp_));
+        failWith(43, QStringLiteral("The file on the server has changed: it was modified on %1, the file begun "
+                                    "here is of %2.")
+                         .arg(FtpReply::stampText(fileStamp_), FtpReply::stampText(expectedStamp_)));
+        return false;
+    }
+    // Another length than the one listed when the file was begun is another file, whatever
+    // the bytes fetched again would say.
+    if (startPoint > 0 && expectedSize_ >= 0 && listedSize_ >= 0 && listedSize_ != expectedSize_) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long "
+                                    "when this download began.")
+                         .arg(listedSize_)
+                         .arg(expectedSize_));
         return false;
     }
     lastError_ = 0;
@@ -857,6 +866,16 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     const bool closed = waitForDataClosed();
     if (!closed || cancelled_ || broken_ || transferFailed_) {
         closeData();
+        resetTransfer();
+        return false;
+    }
+    // Ended inside the bytes fetched again, of a file whose listed length says it goes on:
+    // the connection dropped, the file did not change.
+    if (bytesReceived_ < checkedEnd_ && listedSize_ >= checkedEnd_) {
+        failWith(7, QStringLiteral("The connection to the server was lost: the data connection closed after %1 of %2 "
+                                   "bytes, before the bytes kept here were fetched again.")
+                        .arg(bytesReceived_)
+                        .arg(listedSize_));
         resetTransfer();
         return false;
     }

@@ -22,7 +22,8 @@ HttpDownload::HttpDownload(QObject* parent) : QObject(parent)
 {
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        finish(Outcome::Aborted, QStringLiteral("No data arrived for %1 seconds.").arg(job_.idleSeconds));
+        finish(writing_ ? Outcome::Dropped : Outcome::Aborted,
+               QStringLiteral("No data arrived for %1 seconds.").arg(job_.idleSeconds));
     });
 }
 
@@ -220,9 +221,9 @@ void HttpDownload::connectionFailed(int error)
     }
     const QString count = total_ >= 0 ? QStringLiteral("%1 of %2").arg(position_).arg(total_) : QString::number(position_);
     if (error == ECONNRESET)
-        finish(Outcome::Aborted, QStringLiteral("The server reset the connection after %1 bytes.").arg(count));
+        finish(Outcome::Dropped, QStringLiteral("The server reset the connection after %1 bytes.").arg(count));
     else
-        finish(Outcome::Aborted, QStringLiteral("The connection broke after %1 bytes: %2").arg(count, why));
+        finish(Outcome::Dropped, QStringLiteral("The connection broke after %1 bytes: %2").arg(count, why));
 }
 
 void HttpDownload::onReadyRead()
@@ -241,7 +242,8 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     }
     if (reply_.feed(bytes) == HttpReplyReader::State::Reading)
         return;
-    const HttpVerdict verdict = judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, !job_.ifRange.isEmpty()});
+    const HttpVerdict verdict = judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, job_.resume ? job_.ifRange : QString(),
+                                                    job_.resume ? job_.expectedTotal : -1});
     switch (verdict.kind) {
     case HttpVerdict::Write:
         break;
@@ -332,6 +334,15 @@ void HttpDownload::endOfStream()
         finish(Outcome::BadReply, reply_.error());
         return;
     }
+    // Ended inside the bytes fetched again, of a file whose length says it goes on: the
+    // connection dropped, the server's file did not change.
+    if (position_ < localSize_ && total_ >= localSize_) {
+        finish(Outcome::Dropped, QStringLiteral("The connection closed after %1 of %2 bytes, before the bytes kept "
+                                                "here were fetched again.")
+                                     .arg(position_)
+                                     .arg(total_));
+        return;
+    }
     if (position_ < localSize_) {
         finish(Outcome::Changed, QStringLiteral("The file on the server has changed: it ended after %1 bytes, the file "
                                                 "begun here already holds %2 bytes.")
@@ -343,7 +354,7 @@ void HttpDownload::endOfStream()
         finish(Outcome::Completed, {});
         return;
     }
-    finish(Outcome::Aborted, QStringLiteral("The connection closed after %1 of %2 bytes.").arg(position_).arg(total_));
+    finish(Outcome::Dropped, QStringLiteral("The connection closed after %1 of %2 bytes.").arg(position_).arg(total_));
 }
 
 void HttpDownload::onError()
@@ -356,7 +367,7 @@ void HttpDownload::onError()
     }
     // Refused, unknown host, a failed handshake: the socket's own text.
     const QString text = socket_->errorString();
-    finish(writing_ ? Outcome::Aborted : Outcome::ConnectFailed, text);
+    finish(writing_ ? Outcome::Dropped : Outcome::ConnectFailed, text);
 }
 
 void HttpDownload::finish(Outcome outcome, const QString& message)

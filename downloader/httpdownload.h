@@ -34,11 +34,13 @@ public:
         QString proxyPort;
         int idleSeconds = 60; // silence after which the transfer counts as dropped
         QString ifRange;      // validator of the reply that began the file (resume only)
+        qint64 expectedTotal = -1; // the whole length that reply announced (resume only); -1 = none
     };
 
     enum class Outcome {
         Completed,     // the file holds the announced length, or the server closed cleanly without one
-        Aborted,       // dropped, timed out or not written: the partial file stays
+        Aborted,       // not written (a full disk, a short file): the partial file stays
+        Dropped,       // the connection ended or went silent before the file did: a retry goes on from the part kept
         ConnectFailed, // the socket's own text
         NotFound,
         ResumeRefused,

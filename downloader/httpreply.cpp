@@ -1,5 +1,7 @@
 #include "downloader/httpreply.h"
 
+#include <QDateTime>
+
 namespace {
 
 bool allDigits(const QString& text)
@@ -138,6 +140,48 @@ qint64 HttpReplyReader::rangeTotal() const
     return slash < 0 ? -1 : readCount(range.mid(slash + 1).trimmed());
 }
 
+namespace {
+
+// The reason a part names another file than the one begun, or empty text. A server that
+// ignores If-Range still names its file's present version in the 206: the kept validator
+// is compared with the field of its own kind (a tag with the ETag, a date with
+// Last-Modified), and a field the part does not carry tells nothing.
+QString anotherVersion(const HttpReplyReader& reply, const QString& kept)
+{
+    if (kept.isEmpty())
+        return {};
+    if (kept.startsWith(QLatin1Char('"'))) {
+        QString tag = reply.field(QStringLiteral("ETag"));
+        // A weak tag names the same version with the same opaque text.
+        if (tag.startsWith(QLatin1String("W/")))
+            tag = tag.mid(2);
+        if (tag.isEmpty() || tag == kept)
+            return {};
+        return QStringLiteral("The file on the server has changed: it is now version %1, the file begun here is "
+                              "version %2.")
+            .arg(tag.left(128), kept.left(128));
+    }
+    const QString date = reply.field(QStringLiteral("Last-Modified"));
+    if (date.isEmpty() || date == kept)
+        return {};
+    const QDateTime now = QDateTime::fromString(date, Qt::RFC2822Date);
+    const QDateTime then = QDateTime::fromString(kept, Qt::RFC2822Date);
+    if (now.isValid() && then.isValid() && now == then)
+        return {};
+    return QStringLiteral("The file on the server has changed: it was modified %1, the file begun here is of %2.")
+        .arg(date.left(128), kept.left(128));
+}
+
+QString anotherLength(qint64 total, qint64 expected)
+{
+    return QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long when "
+                          "this download began.")
+        .arg(total)
+        .arg(expected);
+}
+
+} // namespace
+
 QString replyValidator(const HttpReplyReader& reply)
 {
     // A weak ETag must not be used for a byte range: it may name a file whose bytes differ.
@@ -185,6 +229,21 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
                             .arg(length);
             return v;
         }
+        if (resume.resume) {
+            if (const QString why = anotherVersion(reply, resume.validator); !why.isEmpty()) {
+                v.kind = HttpVerdict::Changed;
+                v.message = why;
+                return v;
+            }
+            // A length other than the one announced when the file was begun: another file,
+            // whatever the bytes fetched again say.
+            const qint64 whole = total >= 0 ? total : (length >= 0 ? start + length : -1);
+            if (resume.expectedTotal >= 0 && whole >= 0 && whole != resume.expectedTotal) {
+                v.kind = HttpVerdict::Changed;
+                v.message = anotherLength(whole, resume.expectedTotal);
+                return v;
+            }
+        }
         // The whole file is shorter than the part already here: the server holds another file.
         if (total >= 0 && resume.localSize > total) {
             v.kind = HttpVerdict::Changed;
@@ -204,7 +263,7 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
     if (status == 200) {
         if (resume.resume) {
             // With If-Range, a whole file instead of the part says the server's file is another one.
-            if (resume.ifRangeSent) {
+            if (!resume.validator.isEmpty()) {
                 v.kind = HttpVerdict::Changed;
                 v.message = QStringLiteral("The file on the server has changed since this download began.");
                 return v;

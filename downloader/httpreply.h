@@ -57,7 +57,10 @@ struct HttpResume {
     bool resume = false;
     qint64 offset = 0;     // the first byte asked for
     qint64 localSize = -1; // the length of the local file; -1 = unknown
-    bool ifRangeSent = false;
+    // What the reply that began the file said of it: its validator (sent as If-Range;
+    // empty when it named none) and the whole length it announced (-1 = none).
+    QString validator;
+    qint64 expectedTotal = -1;
 };
 [[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
 // The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.
