@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -729,6 +730,9 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         EXPECT_EQ(boxes.shown.size(), 1) << log(second).toStdString();
         if (!boxes.shown.isEmpty()) {
             EXPECT_TRUE(boxes.shown[0].text.contains("has changed")) << boxes.shown[0].text.toStdString();
+            // Times as a person reads them, not an FTP server's digits.
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d{14}")).match(boxes.shown[0].text).hasMatch())
+                << boxes.shown[0].text.toStdString();
             EXPECT_TRUE(boxes.shown[0].text.endsWith("Download the whole file again?"));
             EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
             const QString title = titles.value(0);
