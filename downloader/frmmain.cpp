@@ -1133,7 +1133,7 @@ void frmMain::TabStrip1_Click(int index)
         tbBrowser_on();
     } else if (key == QLatin1String("Report")) {
         tbBrowser_off();
-        RichTextBox1->setText(TxtHeader->Text());
+        showPlainText(TxtHeader->Text());
     } else if (key == QLatin1String("Links")) {
         tbBrowser_off();
         mnuFileSource_Click();
@@ -1424,7 +1424,7 @@ void frmMain::mnuFileDownloads_Click()
     Picture1->hide();
     RichTextBox1->show();
     RichTextBox1->clear();
-    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::downloadsList(links)); });
+    readPageLinks([this](const QStringList& links) { showPlainText(PageText::downloadsList(links)); });
 }
 
 void frmMain::mnuFileSource_Click()
@@ -1432,7 +1432,18 @@ void frmMain::mnuFileSource_Click()
     Picture1->hide();
     RichTextBox1->show();
     RichTextBox1->clear();
-    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::linksList(links)); });
+    readPageLinks([this](const QStringList& links) { showPlainText(PageText::linksList(links)); });
+}
+
+void frmMain::showPlainText(const QString& text)
+{
+    // Plain text takes the format at the caret, which the Source tab's colouring left
+    // in a colour of its own: the list is in the view's colour.
+    QTextCharFormat plain = RichTextBox1->currentCharFormat();
+    plain.clearForeground();
+    plain.clearBackground();
+    RichTextBox1->setCurrentCharFormat(plain);
+    RichTextBox1->setPlainText(text);
 }
 
 namespace {

@@ -1251,6 +1251,64 @@ TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
     EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
 }
 
+// The lists the text view shows after the Source tab are plain text in the view's own
+// colour: none takes the colour the source left at the caret.
+TEST_F(DownloaderWindow, ListsAfterTheSourceTabAreNotInItsColours)
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 40; ++i)
+        html += "<a href=\"/f" + QByteArray::number(i) + (i % 4 ? ".htm" : ".zip") + "\"></a>";
+    html += "</body></html>";
+    peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + html; });
+    frmMain* w = open({});
+    w->show();
+    {
+        // Something in the report: the log of a download.
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        startDownload(w, server.url("/x.zip"), files.filePath("x.zip"));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    }
+    ASSERT_TRUE(browse(w, server.url("/links.html")));
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    // What the view draws: how many pixels are of a colour, and how dark the darkest is.
+    auto drawn = [text] {
+        const QImage image = text->viewport()->grab().toImage();
+        int coloured = 0;
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y).toHsv();
+                coloured += c.hsvSaturation() > 80 && c.value() < 230;
+                least = std::min(least, qGray(image.pixel(x, y)));
+            }
+        return std::pair(coloured, least);
+    };
+    const struct {
+        const char* name;
+        int tab;
+        bool list; // built from the page (listBuilt), or the report (at once)
+    } rows[] = {{"Links", 2, true}, {"Downloads", 4, true}, {"Report", 0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy coloured(w, &frmMain::sourceColoured);
+        tabs->setCurrentIndex(3);
+        ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }));
+        ASSERT_GT(drawn().first, 100) << "the source is drawn in its colours";
+        QSignalSpy built(w, &frmMain::listBuilt);
+        tabs->setCurrentIndex(row.tab);
+        if (row.list)
+            ASSERT_TRUE(waitFor([&] { return !built.isEmpty(); }));
+        ASSERT_FALSE(text->toPlainText().isEmpty());
+        const auto [colouredPixels, least] = drawn();
+        EXPECT_EQ(colouredPixels, 0);
+        EXPECT_LT(least, 60);
+        QTextCursor at(text->document());
+        at.movePosition(QTextCursor::NextCharacter);
+        EXPECT_FALSE(at.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    }
+}
+
 namespace {
 
 // The Source tab as it was coloured through the coloured rich text: the text
