@@ -3,6 +3,7 @@
 
 #include "tests/downloader/peers.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,59 @@ TEST_F(FtpEngine, TheListedSizeIsThatOfTheExactNameWhenCasesDiffer)
     EXPECT_TRUE(downloaded);
     EXPECT_EQ(listed, 10);
     EXPECT_EQ(peers::readFile(target()), body);
+}
+
+// A restart from byte 2976 of a 4000-byte part, the listing naming 5000 bytes: what the
+// server says before the transfer, and how the transfer ends, tell a changed file from a
+// lost connection.
+TEST_F(FtpEngine, ARestartTellsAChangedFileFromALostConnection)
+{
+    const QByteArray body = peers::patternBytes(5000, 9);
+    const struct {
+        const char* name;
+        QByteArray mdtm;     // the server's answer to MDTM
+        QString expectedStamp;
+        qint64 expectedSize;
+        qint64 sent;         // bytes of the transfer before its end
+        bool changed;
+        const char* says;
+    } cases[] = {
+        {"ends inside the bytes fetched again", "502 no\r\n", {}, 5000, 500, false, "lost"},
+        {"another length than when begun", "502 no\r\n", {}, 4800, 2024, true, "now 5000 bytes long, it was 4800"},
+        {"another time than when begun", "213 20261214202704\r\n", QStringLiteral("20250101000000"), 5000, 2024, true,
+         "modified on "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), body.left(4000)));
+        auto base = standardAnswers(body.mid(2976, c.sent), body.size());
+        ScriptedFtp server("220 ok\r\n", [&, base](ScriptedFtp& f, const QByteArray& command) {
+            if (command.startsWith("MDTM"))
+                return c.mdtm;
+            if (command.startsWith("REST"))
+                return QByteArray("350 restarting\r\n");
+            return base(f, command);
+        });
+        bool downloaded = true, changed = false;
+        QString why;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection connection;
+            connection.setTimeout(5);
+            connection.setPassiveMode(true);
+            connection.setExpectedStamp(c.expectedStamp);
+            connection.setExpectedSize(c.expectedSize);
+            downloaded = connection.Connect("127.0.0.1", QString::number(server.port()))
+                && connection.DownloadFile("a.bin", target(), 1, 2976);
+            changed = connection.fileChanged();
+            why = connection.GetFtpErrorDescription();
+        }));
+        EXPECT_FALSE(downloaded);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.says))) << why.toStdString();
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d{14}")).match(why).hasMatch()) << why.toStdString();
+        EXPECT_EQ(peers::readFile(target()), body.left(4000));
+        EXPECT_EQ(server.commands.contains("RETR a.bin"), !c.changed);
+    }
 }
 
 TEST_F(FtpEngine, AWriteThatFailsAtTheEndIsNoSuccess)
