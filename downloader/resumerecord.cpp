@@ -86,6 +86,9 @@ void ResumeRecords::forget(const QString& target)
 
 void ResumeRecords::dropAbandoned()
 {
+    // A file an earlier version left readable to others becomes the user's alone.
+    if (QFileInfo::exists(store_.filePath(kApp)))
+        platform::TextFile::makeOwnerOnly(store_.filePath(kApp));
     dropAbandonedBut(QString());
 }
 

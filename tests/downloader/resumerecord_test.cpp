@@ -56,6 +56,7 @@ TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
     EXPECT_TRUE(records.recordFor(targets[39], url).empty());
     EXPECT_EQ(records.recordFor(next, url).total, 5); // not there yet, being begun: kept
     ASSERT_TRUE(QFile::remove(targets[0]));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
     records.dropAbandoned();
     EXPECT_TRUE(records.recordFor(targets[0], url).empty());
     EXPECT_TRUE(records.recordFor(next, url).empty());
