@@ -41,6 +41,7 @@ bool HttpDownload::start(const Job& job, QString* why)
     writing_ = false;
     finished_ = false;
     total_ = -1;
+    totalFromRecord_ = false;
     validator_.clear();
     position_ = job.resume ? job.resumeOffset : 0;
     localSize_ = job.resume && QFileInfo::exists(job.targetFile) ? QFileInfo(job.targetFile).size() : -1;
@@ -264,6 +265,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         return;
     }
     total_ = verdict.totalSize;
+    totalFromRecord_ = verdict.lengthFromRecord;
     validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
     const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered | (job_.resume ? QIODevice::OpenMode() : QIODevice::Truncate);
@@ -273,7 +275,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     }
     writing_ = true;
     emit headReceived(QString::fromLatin1(reply_.headText()), total_);
-    if (total_ >= 0 && position_ >= total_) {
+    if (total_ >= 0 && position_ >= total_ && !totalFromRecord_) {
         finish(Outcome::Completed, {});
         return;
     }
@@ -286,8 +288,12 @@ void HttpDownload::writeBody(const QByteArray& bytes)
         return;
     const char* data = bytes.constData();
     qsizetype count = bytes.size();
-    if (total_ >= 0)
-        count = static_cast<qsizetype>(qMin<qint64>(count, total_ - position_));
+    bool pastTheLength = false;
+    if (total_ >= 0 && count > total_ - position_) {
+        count = static_cast<qsizetype>(qMax<qint64>(0, total_ - position_));
+        // A part that stated no length runs past the one first announced: another file.
+        pastTheLength = totalFromRecord_;
+    }
     // A resume fetches again the last bytes kept: they are compared, not written, and
     // a difference means the server's file is not the one begun here.
     if (count > 0 && position_ < localSize_) {
@@ -312,7 +318,13 @@ void HttpDownload::writeBody(const QByteArray& bytes)
         position_ += count;
         emit progress(position_);
     }
-    if (total_ >= 0 && position_ >= total_)
+    if (pastTheLength) {
+        finish(Outcome::Changed, QStringLiteral("The file on the server has changed: it holds more than the %1 bytes it "
+                                                "held when this download began.")
+                                     .arg(total_));
+        return;
+    }
+    if (total_ >= 0 && position_ >= total_ && !totalFromRecord_)
         finish(Outcome::Completed, {});
 }
 
@@ -350,7 +362,7 @@ void HttpDownload::endOfStream()
                                      .arg(localSize_));
         return;
     }
-    if (total_ < 0) {
+    if (total_ < 0 || (totalFromRecord_ && position_ == total_)) {
         finish(Outcome::Completed, {});
         return;
     }

@@ -108,4 +108,5 @@ private:
     bool finished_ = false;
     qint64 position_ = 0;
     qint64 total_ = -1;
+    bool totalFromRecord_ = false; // total_ is the length first announced: the close ends the part
 };

@@ -133,6 +133,17 @@ qint64 HttpReplyReader::rangeStart() const
     return dash < 0 ? -1 : readCount(spec.left(dash));
 }
 
+qint64 HttpReplyReader::rangeEnd() const
+{
+    const QString range = field(QStringLiteral("Content-Range"));
+    if (!range.startsWith(QLatin1String("bytes "), Qt::CaseInsensitive))
+        return -1;
+    const QString spec = range.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf(QLatin1Char('-'));
+    const qsizetype slash = spec.indexOf(QLatin1Char('/'));
+    return dash < 0 || slash < dash ? -1 : readCount(spec.mid(dash + 1, slash - dash - 1).trimmed());
+}
+
 qint64 HttpReplyReader::rangeTotal() const
 {
     const QString range = field(QStringLiteral("Content-Range"));
@@ -236,8 +247,10 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
                 return v;
             }
             // A length other than the one announced when the file was begun: another file,
-            // whatever the bytes fetched again say.
-            const qint64 whole = total >= 0 ? total : (length >= 0 ? start + length : -1);
+            // whatever the bytes fetched again say. A part of no stated whole length ends
+            // where its range or its Content-Length says.
+            const qint64 end = reply.rangeEnd();
+            const qint64 whole = total >= 0 ? total : (length >= 0 ? start + length : (end >= start ? end + 1 : -1));
             if (resume.expectedTotal >= 0 && whole >= 0 && whole != resume.expectedTotal) {
                 v.kind = HttpVerdict::Changed;
                 v.message = anotherLength(whole, resume.expectedTotal);
@@ -254,10 +267,16 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             return v;
         }
         v.kind = HttpVerdict::Write;
-        if (total >= 0)
+        if (total >= 0) {
             v.totalSize = total;
-        else if (length >= 0)
+        } else if (length >= 0) {
             v.totalSize = start + length;
+        } else if (resume.resume && resume.expectedTotal >= 0) {
+            // Only the close ends this part: without the length first announced, any
+            // close, however early, would pass for the end of the file.
+            v.totalSize = resume.expectedTotal;
+            v.lengthFromRecord = true;
+        }
         return v;
     }
     if (status == 200) {

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] qint64 contentLength() const { return contentLength_; }
     // The first byte of a Content-Range ("bytes 3976-4999/5000"), or -1.
     [[nodiscard]] qint64 rangeStart() const;
+    // The last byte of a Content-Range ("bytes 3976-4999/5000"), or -1.
+    [[nodiscard]] qint64 rangeEnd() const;
     // The whole length of a Content-Range, or -1 when "*" or absent.
     [[nodiscard]] qint64 rangeTotal() const;
 
@@ -50,6 +52,9 @@ private:
 struct HttpVerdict {
     enum Kind { Write, NotFound, ResumeRefused, Changed, OtherStatus, BadReply } kind = BadReply;
     qint64 totalSize = -1; // the whole file's expected length; -1 = unknown
+    // The part states no length of its own: totalSize is the length announced when the file
+    // was begun, and only the close ends the part (bytes past it are another file's).
+    bool lengthFromRecord = false;
     QString message;      // for Changed, OtherStatus and BadReply
 };
 // What a resumed request knew of the file it continues.

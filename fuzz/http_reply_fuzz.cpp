@@ -26,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (v.kind == HttpVerdict::Write && reader.status() != 200 && reader.status() != 206)
         __builtin_trap();
+    // Only a resume of a file whose length was kept is held to that length.
+    if (v.lengthFromRecord && (!resume || !kept || v.totalSize != 6000))
+        __builtin_trap();
     (void)reader.field(QStringLiteral("Location"));
     (void)reader.rangeStart();
+    (void)reader.rangeEnd();
     (void)reader.rangeTotal();
     return 0;
 }

@@ -264,6 +264,51 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
     }
 }
 
+// A resumed part that does not say how long the file is (a Content-Range total of "*",
+// no Content-Length, the end told only by the close) is held to the length announced
+// when the file was begun: a close before it is a drop, bytes past it another file.
+TEST_F(HttpEngine, AResumedPartOfNoStatedLengthIsHeldToTheLengthFirstAnnounced)
+{
+    const QByteArray whole = peers::patternBytes(5000, 21);
+    // Another, longer file whose bytes where the resume starts are those kept here.
+    const QByteArray longer = whole + peers::patternBytes(1000, 22);
+    const struct {
+        const char* name;
+        QByteArray reply;
+        Outcome outcome;
+        QByteArray file;
+        const char* says;
+    } cases[] = {
+        {"the rest, to the close", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/*\r\n\r\n" + whole.mid(3976),
+         Outcome::Completed, whole, ""},
+        {"a close after part of the rest", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/*\r\n\r\n"
+                                               + whole.mid(3976, 524),
+         Outcome::Dropped, whole.left(4500), "4500 of 5000"},
+        {"a close inside the bytes fetched again", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/*\r\n\r\n"
+                                                       + whole.mid(3976, 10),
+         Outcome::Dropped, whole.left(4000), "3986 of 5000"},
+        {"a range that runs past the length", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-5999/*\r\n\r\n"
+                                                  + longer.mid(3976),
+         Outcome::Changed, whole.left(4000), "6000 bytes long, it was 5000"},
+        {"bytes past the length, the range's end unread", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-/*\r\n\r\n"
+                                                              + longer.mid(3976),
+         Outcome::Changed, whole, "more than the 5000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) { return c.reply; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.expectedTotal = 5000;
+        const Result r = runDownload(d, job);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.says))) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), c.file);
+    }
+}
+
 TEST_F(HttpEngine, APartNamingTheKeptValidatorAndLengthResumes)
 {
     const QByteArray whole = peers::patternBytes(5000);
