@@ -1,6 +1,8 @@
 #include "downloader/httpreply.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
 
 namespace {
 
@@ -153,6 +155,46 @@ qint64 HttpReplyReader::rangeTotal() const
 
 namespace {
 
+// A date in any of the three forms HTTP allows ("Sun, 06 Nov 1994 08:49:37 GMT", the
+// older "Sunday, 06-Nov-94 08:49:37 GMT" and asctime's "Sun Nov  6 08:49:37 1994"), in
+// UTC; invalid for anything else. The weekday is not checked: the date and time say it.
+QDateTime httpDate(const QString& text)
+{
+    static const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^[A-Za-z]{3}, (\\d{2}) ([A-Za-z]{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$")),
+        QRegularExpression(QStringLiteral("^[A-Za-z]{6,9}, (\\d{2})-([A-Za-z]{3})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$")),
+        QRegularExpression(QStringLiteral("^[A-Za-z]{3} ([A-Za-z]{3}) ([ \\d]\\d) (\\d{2}):(\\d{2}):(\\d{2}) (\\d{4})$")),
+    };
+    static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                       QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                       QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                       QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    for (int form = 0; form < 3; ++form) {
+        const QRegularExpressionMatch m = forms[form].match(text.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const bool asctime = form == 2;
+        const int day = m.captured(asctime ? 2 : 1).trimmed().toInt();
+        const int month = int(months.indexOf(m.captured(asctime ? 1 : 2))) + 1;
+        int year = m.captured(asctime ? 6 : 3).toInt();
+        if (form == 1) {
+            // Two digits name the year of that ending nearest today that is not more
+            // than 50 years ahead.
+            const int now = QDate::currentDate().year();
+            year += now / 100 * 100;
+            if (year > now + 50)
+                year -= 100;
+        }
+        const int first = asctime ? 3 : 4;
+        const QDate date(year, month, day);
+        const QTime time(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt());
+        if (month == 0 || !date.isValid() || !time.isValid())
+            return {};
+        return QDateTime(date, time, Qt::UTC);
+    }
+    return {};
+}
+
 // The reason a part names another file than the one begun, or empty text. A server that
 // ignores If-Range still names its file's present version in the 206: the kept validator
 // is compared with the field of its own kind (a tag with the ETag, a date with
@@ -162,10 +204,9 @@ QString anotherVersion(const HttpReplyReader& reply, const QString& kept)
     if (kept.isEmpty())
         return {};
     if (kept.startsWith(QLatin1Char('"'))) {
-        QString tag = reply.field(QStringLiteral("ETag"));
-        // A weak tag names the same version with the same opaque text.
-        if (tag.startsWith(QLatin1String("W/")))
-            tag = tag.mid(2);
+        const QString tag = reply.field(QStringLiteral("ETag"));
+        // A range continues a file only under the same strong tag: a weak one, even of
+        // the same opaque text, does not vouch for the bytes.
         if (tag.isEmpty() || tag == kept)
             return {};
         return QStringLiteral("The file on the server has changed: it is now version %1, the file begun here is "
@@ -175,12 +216,19 @@ QString anotherVersion(const HttpReplyReader& reply, const QString& kept)
     const QString date = reply.field(QStringLiteral("Last-Modified"));
     if (date.isEmpty() || date == kept)
         return {};
-    const QDateTime now = QDateTime::fromString(date, Qt::RFC2822Date);
-    const QDateTime then = QDateTime::fromString(kept, Qt::RFC2822Date);
+    const QDateTime now = httpDate(date);
+    const QDateTime then = httpDate(kept);
     if (now.isValid() && then.isValid() && now == then)
         return {};
     return QStringLiteral("The file on the server has changed: it was modified %1, the file begun here is of %2.")
         .arg(date.left(128), kept.left(128));
+}
+
+// The part names the very version kept: its field of the same kind is there and agrees.
+bool namesKeptVersion(const HttpReplyReader& reply, const QString& kept)
+{
+    const QString field = reply.field(kept.startsWith(QLatin1Char('"')) ? QStringLiteral("ETag") : QStringLiteral("Last-Modified"));
+    return !kept.isEmpty() && !field.isEmpty() && anotherVersion(reply, kept).isEmpty();
 }
 
 QString anotherLength(qint64 total, qint64 expected)
@@ -281,8 +329,9 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
     }
     if (status == 200) {
         if (resume.resume) {
-            // With If-Range, a whole file instead of the part says the server's file is another one.
-            if (!resume.validator.isEmpty()) {
+            // With If-Range, a whole file instead of the part says the server's file is another
+            // one, unless the file names the version kept: then the server does not resume.
+            if (!resume.validator.isEmpty() && !namesKeptVersion(reply, resume.validator)) {
                 v.kind = HttpVerdict::Changed;
                 v.message = QStringLiteral("The file on the server has changed since this download began.");
                 return v;

@@ -240,7 +240,13 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
         // Servers that ignore If-Range: the part they send names another file.
         {"206 naming another ETag", "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\n" + part, v1, 5000},
         {"206 naming another ETag, weakly", "HTTP/1.1 206 Partial Content\r\nETag: W/\"v2\"\r\n" + samePart, v1, 5000},
+        // A weak tag does not vouch for the bytes, however like the kept strong one it reads.
+        {"206 naming the kept tag weakly", "HTTP/1.1 206 Partial Content\r\nETag: W/\"v1\"\r\n" + samePart, v1, 5000},
         {"206 naming another Last-Modified", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Tue, 15 Dec 2026 09:30:00 GMT\r\n" + part,
+         monday, 5000},
+        {"206 naming another Last-Modified as asctime", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Mon Dec 14 20:27:05 2026\r\n" + samePart,
+         monday, 5000},
+        {"206 naming another Last-Modified as RFC 850", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Monday, 14-Dec-76 20:27:04 GMT\r\n" + samePart,
          monday, 5000},
         // No validator at all: the length first announced is what tells the files apart.
         {"another total without validators", "HTTP/1.1 206 Partial Content\r\n" + part, {}, 5000},
@@ -309,6 +315,42 @@ TEST_F(HttpEngine, AResumedPartOfNoStatedLengthIsHeldToTheLengthFirstAnnounced)
     }
 }
 
+// A whole file in answer to a resume: under the kept version it is a server that does not
+// resume; under another version, or none named, the file may have changed. Nothing is
+// written either way.
+TEST_F(HttpEngine, AWholeFileAnsweringAResumeSaysWhetherTheVersionIsTheOneBegun)
+{
+    const QByteArray whole = peers::patternBytes(5000, 23);
+    const QByteArray length = "Content-Length: 5000\r\n\r\n" + whole;
+    const QString v1 = QStringLiteral("\"v1\"");
+    const QString monday = QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT");
+    const struct {
+        const char* name;
+        QByteArray fields;
+        QString kept;
+        Outcome outcome;
+    } cases[] = {
+        {"the kept ETag", "ETag: \"v1\"\r\n", v1, Outcome::ResumeRefused},
+        {"the kept date, in another form", "Last-Modified: Mon Dec 14 20:27:04 2026\r\n", monday, Outcome::ResumeRefused},
+        {"another ETag", "ETag: \"v2\"\r\n", v1, Outcome::Changed},
+        {"the kept tag, weakly", "ETag: W/\"v1\"\r\n", v1, Outcome::Changed},
+        {"no version named", "", v1, Outcome::Changed},
+        {"nothing kept", "ETag: \"v1\"\r\n", QString(), Outcome::ResumeRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.1 200 OK\r\n" + c.fields + length; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = c.kept;
+        job.expectedTotal = 5000;
+        const Result r = runDownload(d, job);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), whole.left(4000));
+    }
+}
+
 TEST_F(HttpEngine, APartNamingTheKeptValidatorAndLengthResumes)
 {
     const QByteArray whole = peers::patternBytes(5000);
@@ -323,6 +365,13 @@ TEST_F(HttpEngine, APartNamingTheKeptValidatorAndLengthResumes)
         {"a date kept, an ETag named besides", "ETag: \"new\"\r\nLast-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n",
          QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
         {"nothing named, the same length", "", QString()},
+        // The same time in the two older forms a server may still send.
+        {"the same date, written as RFC 850", "Last-Modified: Monday, 14-Dec-26 20:27:04 GMT\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
+        {"the same date, written as asctime", "Last-Modified: Mon Dec 14 20:27:04 2026\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
+        {"the same day of one digit, written as asctime", "Last-Modified: Fri Jan  1 08:00:00 2027\r\n",
+         QStringLiteral("Fri, 01 Jan 2027 08:00:00 GMT")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
