@@ -841,6 +841,9 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
                          .arg(expectedSize_));
         return false;
     }
+    // The length the transfer must end at: the one told now, else, on a restart, the one
+    // told when the file was begun. Without it any early end would pass for the file's end.
+    const qint64 whole = listedSize_ >= 0 ? listedSize_ : (startPoint > 0 ? expectedSize_ : -1);
     lastError_ = 0;
     lastErrorText_.clear();
     BusyGuard busy(busy_);
@@ -871,11 +874,11 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     // Ended inside the bytes fetched again, of a file whose listed length says it goes on:
     // the connection dropped, the file did not change.
-    if (bytesReceived_ < checkedEnd_ && listedSize_ >= checkedEnd_) {
+    if (bytesReceived_ < checkedEnd_ && whole >= checkedEnd_) {
         failWith(7, QStringLiteral("The connection to the server was lost: the data connection closed after %1 of %2 "
                                    "bytes, before the bytes kept here were fetched again.")
                         .arg(bytesReceived_)
-                        .arg(listedSize_));
+                        .arg(whole));
         resetTransfer();
         return false;
     }
@@ -902,6 +905,21 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         return false;
     }
     const qint64 length = QFileInfo(localFile).size();
+    if (listedSize_ < 0 && whole >= 0 && length > whole) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long "
+                                    "when this download began.")
+                         .arg(length)
+                         .arg(whole));
+        return false;
+    }
+    if (listedSize_ < 0 && whole >= 0 && length < whole) {
+        failWith(7, QStringLiteral("The connection to the server was lost: the transfer ended with %1 of the %2 bytes "
+                                   "the file held when this download began.")
+                        .arg(length)
+                        .arg(whole));
+        return false;
+    }
     if (listedSize_ >= 0 && length != listedSize_) {
         failWith(43, QStringLiteral("The transfer ended with %1 of the %2 bytes the server listed.").arg(length).arg(listedSize_));
         return false;

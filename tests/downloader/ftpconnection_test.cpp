@@ -170,6 +170,56 @@ TEST_F(FtpEngine, ARestartTellsAChangedFileFromALostConnection)
     }
 }
 
+// A restart where neither the listing nor SIZE tells the length: the length listed when
+// the file was begun is what the transfer must end at. An end before it is a lost
+// connection (also at exactly the length kept here), bytes past it another file.
+TEST_F(FtpEngine, ARestartThatIsToldNoLengthIsHeldToTheLengthFirstListed)
+{
+    const QByteArray body = peers::patternBytes(5000, 19);
+    const QByteArray longer = body + peers::patternBytes(1000, 20);
+    const struct {
+        const char* name;
+        QByteArray sent; // the transfer from byte 2976
+        bool downloaded;
+        bool changed;
+        const char* says;
+    } cases[] = {
+        {"the whole rest", body.mid(2976), true, false, ""},
+        {"an end at exactly the length kept", body.mid(2976, 1024), false, false, "4000 of the 5000"},
+        {"an end part way through the rest", body.mid(2976, 1524), false, false, "4500 of the 5000"},
+        {"more than the length first listed", longer.mid(2976), false, true, "6000 bytes long, it was 5000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), body.left(4000)));
+        auto base = standardAnswers(c.sent, body.size());
+        ScriptedFtp server("220 ok\r\n", [&, base](ScriptedFtp& f, const QByteArray& command) {
+            if (command == "LIST" || command.startsWith("SIZE") || command.startsWith("MDTM"))
+                return QByteArray("502 no\r\n");
+            if (command.startsWith("REST"))
+                return QByteArray("350 restarting\r\n");
+            return base(f, command);
+        });
+        bool downloaded = false, changed = false;
+        QString why;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection connection;
+            connection.setTimeout(5);
+            connection.setPassiveMode(true);
+            connection.setExpectedSize(5000);
+            downloaded = connection.Connect("127.0.0.1", QString::number(server.port()))
+                && connection.DownloadFile("a.bin", target(), 1, 2976);
+            changed = connection.fileChanged();
+            why = connection.GetFtpErrorDescription();
+        }));
+        EXPECT_EQ(downloaded, c.downloaded) << why.toStdString();
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.says))) << why.toStdString();
+        if (c.downloaded)
+            EXPECT_EQ(peers::readFile(target()), body);
+    }
+}
+
 TEST_F(FtpEngine, AWriteThatFailsAtTheEndIsNoSuccess)
 {
     // The listing names no size for b.bin, so only the write itself can tell the file is short.
