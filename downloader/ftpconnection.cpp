@@ -414,7 +414,11 @@ bool CFTPConnection::ProcessTYPECommand(int mode)
 
 bool CFTPConnection::ProcessRESTCommand(qint64 start)
 {
-    return simpleStep("ProcessRESTCommand", QStringLiteral("REST %1").arg(start), {350});
+    if (simpleStep("ProcessRESTCommand", QStringLiteral("REST %1").arg(start), {350}))
+        return true;
+    // Any refusal (not implemented, unknown, not for that parameter): asking again is no use.
+    restartRefused_ = lastReply_.startsWith(QLatin1Char('5'));
+    return false;
 }
 
 qint64 CFTPConnection::ProcessSIZECommand(const QString& name)
@@ -776,6 +780,7 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     listedSize_ = -1;
     cancelled_ = false;
     fileChanged_ = false;
+    restartRefused_ = false;
     fileStamp_.clear();
     const qint64 kept = startPoint > 0 && QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0;
     checkedEnd_ = qMax<qint64>(0, kept);

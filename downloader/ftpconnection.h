@@ -83,6 +83,8 @@ public:
     // began as: shorter than the bytes kept, or other bytes where the resume fetched
     // kept bytes again.
     [[nodiscard]] bool fileChanged() const { return fileChanged_; }
+    // DownloadFile's restart (REST) was refused by the server: only a whole transfer can follow.
+    [[nodiscard]] bool restartRefused() const { return restartRefused_; }
     // The server's modification time of the file the last DownloadFile fetched (MDTM),
     // or empty text where the server does not tell it. A restart with an expected
     // time set takes another time for another file.
@@ -197,6 +199,7 @@ private:
     qint64 expectedSize_ = -1;
     qint64 checkedEnd_ = 0;      // bytes below this one are in the file: compared, not written
     bool fileChanged_ = false;
+    bool restartRefused_ = false;
     QString fileStamp_, expectedStamp_;
     bool watchReset_ = false;    // a reset of the data connection ends the transfer at once
     int dataFd_ = -1;

@@ -130,7 +130,7 @@ void FtpDownloadJob::run()
                 const QString reply = connection.GetLastServerResponse();
                 // 504 refuses the restart only where one was asked for: from byte 0 the same
                 // answer would come back at once, and the download would start over without end.
-                if (start > 0 && reply.startsWith(QLatin1String("504"))) {
+                if (start > 0 && (reply.startsWith(QLatin1String("504")) || connection.restartRefused())) {
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
                     QFile::remove(setup_.targetFile);
                     start = 0;

@@ -479,6 +479,39 @@ TEST_F(FtpEngine, JobTakes504AsARefusedRestartOnlyWhenItRestarted)
     EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::GaveUp);
 }
 
+// A server that refuses REST with any of its refusals (not implemented, unknown command,
+// 504): the restart is refused, said once, and the file comes whole from its first byte;
+// no prompt to retry the same refused REST.
+TEST_F(FtpEngine, JobTakesAnyRefusalOfRestAsARefusedRestart)
+{
+    const QByteArray body = peers::patternBytes(6000, 24);
+    for (const QByteArray refusal : {QByteArray("502 REST not implemented\r\n"), QByteArray("500 unknown command\r\n"),
+                                     QByteArray("504 not for that parameter\r\n")}) {
+        SCOPED_TRACE(refusal.toStdString());
+        ASSERT_TRUE(peers::writeFile(target(), body.left(3000)));
+        ScriptedFtp server("220 ok\r\n", [&, base = standardAnswers(body, body.size())](ScriptedFtp& f, const QByteArray& c) {
+            return c.startsWith("REST") ? refusal : base(f, c);
+        });
+        const auto address = DownloadAddress::splitFtp(QStringLiteral("ftp://127.0.0.1:%1/a.bin").arg(server.port()),
+                                                       CFTPConnection::placeholderPassword());
+        ASSERT_TRUE(address);
+        FtpDownloadJob job({*address, target(), 1976, 5, true});
+        QList<FtpDownloadJob::PromptKind> prompts;
+        std::optional<FtpDownloadJob::Outcome> outcome;
+        QObject::connect(&job, &FtpDownloadJob::promptRequested, &job, [&](FtpDownloadJob::PromptKind kind, const QString&) {
+            prompts << kind;
+            job.answerPrompt(false);
+        });
+        QObject::connect(&job, &FtpDownloadJob::finishedWith, &job,
+                         [&](FtpDownloadJob::Outcome o, const QString&) { outcome = o; });
+        job.start();
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+        EXPECT_EQ(prompts, QList<FtpDownloadJob::PromptKind>{FtpDownloadJob::PromptKind::NoResume});
+        EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::Completed);
+        EXPECT_TRUE(peers::readFile(target()) == body);
+    }
+}
+
 TEST_F(FtpEngine, JobPromptsSayTheRealReasonAndTheSizeComesFirst)
 {
     // The listing names 200000 bytes; each server then fails the transfer its own way.
