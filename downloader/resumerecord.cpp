@@ -59,11 +59,15 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
         store_.setValue(kApp, kSection, key + kTotal, QString::number(record.total));
 }
 
-ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url) const
+ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
 {
     const QString key = keyOf(target);
     if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
         return {};
+    // A record an earlier version wrote names no path: it takes its path now, so that it
+    // goes once its file goes.
+    if (!store_.contains(kApp, kSection, key + kTarget))
+        store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
     ResumeRecord r;
     r.validator = store_.value(kApp, kSection, key + kValidator);
     bool ok = false;
@@ -100,8 +104,11 @@ void ResumeRecords::dropAbandonedBut(const QString& keep)
         if (key == keep || seen.contains(key))
             continue;
         seen.insert(key);
-        const QString target = store_.value(kApp, kSection, key + kTarget);
-        if (target.isEmpty() || !QFileInfo::exists(target))
+        // A record an earlier version wrote names no path: whether its file is gone cannot
+        // be told, and it still names the version of a part that may be resumed. It stays.
+        if (!store_.contains(kApp, kSection, key + kTarget))
+            continue;
+        if (!QFileInfo::exists(store_.value(kApp, kSection, key + kTarget)))
             removeKeys(key);
     }
 }

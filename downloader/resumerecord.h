@@ -34,10 +34,12 @@ public:
 
     // Kept for `target` as begun from `url`; an empty record forgets it.
     void remember(const QString& target, const QString& url, const ResumeRecord& record);
-    // The record kept for `target` when it was begun from `url`, or an empty one.
-    [[nodiscard]] ResumeRecord recordFor(const QString& target, const QString& url) const;
+    // The record kept for `target` when it was begun from `url`, or an empty one. A record
+    // of an earlier version, which names no path, is given too, and takes the path.
+    [[nodiscard]] ResumeRecord recordFor(const QString& target, const QString& url);
     void forget(const QString& target);
-    // Drops every record whose target file no longer exists (and those that name none).
+    // Drops every record whose target file no longer exists. A record an earlier version
+    // wrote, without the path, stays: it may belong to a part still to be resumed.
     void dropAbandoned();
 
 private:

@@ -2,7 +2,9 @@
 
 #include "tests/downloader/peers.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,4 +64,36 @@ TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
     EXPECT_TRUE(records.recordFor(next, url).empty());
     EXPECT_EQ(records.recordFor(targets[1], url).total, 1001);
     EXPECT_EQ(modeOf(file), 0600u);
+}
+
+// A record the build before this one wrote (the address's hash and the validator, keyed by
+// the path's hash, no path): a window's start cannot tell whether its file went, so it
+// stays and still names the version for the resume; once used it names its path, and
+// goes with its file.
+TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
+{
+    QTemporaryDir settings;
+    QTemporaryDir downloads;
+    platform::SettingsStore store(settings.path());
+    const QString app = QStringLiteral("Quarn Download"), section = QStringLiteral("Resume");
+    const QString url = QStringLiteral("http://127.0.0.1/f.bin");
+    const QString target = downloads.filePath(QStringLiteral("old.bin"));
+    ASSERT_TRUE(peers::writeFile(target, "part"));
+    auto sha1 = [](const QString& text) {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    };
+    const QString key = sha1(QFileInfo(target).absoluteFilePath());
+    store.setValue(app, section, key + QStringLiteral(" Url"), sha1(url));
+    store.setValue(app, section, key + QStringLiteral(" Validator"), QStringLiteral("\"old\""));
+
+    ResumeRecords records(store);
+    records.dropAbandoned();
+    // Another download's record written meanwhile drops abandoned records too.
+    const QString other = downloads.filePath(QStringLiteral("other.bin"));
+    records.remember(other, url, {QString(), 7});
+    EXPECT_EQ(records.recordFor(target, url).validator, "\"old\"");
+    EXPECT_EQ(records.recordFor(target, url).total, -1);
+    ASSERT_TRUE(QFile::remove(target));
+    records.dropAbandoned();
+    EXPECT_TRUE(records.recordFor(target, url).empty());
 }

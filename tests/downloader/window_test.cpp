@@ -671,10 +671,17 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
     // the server first announced tells it apart when nothing else names the file.
     const QByteArray longerOtherStart = otherStart + peers::patternBytes(30000, 34);
     const QByteArray shorterOtherStart = otherStart.left(before.size() - 20000);
+    // What happened to the download between the windows besides the server's file.
+    enum Damage {
+        None,
+        OlderRecord, // the record as the build before this one wrote it: no path, no length
+        CutShort,    // the part kept cut to half by hand
+    };
     const struct {
         const char* name;
         K::Kind kind;
         QByteArray after;
+        Damage damage = None;
     } rows[] = {
         {"lighttpd, same length", K::Lighttpd, peers::patternBytes(before.size(), 32)},
         {"lighttpd, longer", K::Lighttpd, peers::patternBytes(before.size() + 30000, 32)},
@@ -693,6 +700,14 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         {"HTTP without validators, shorter, the resumed bytes alike", K::Scripted, shorterOtherStart},
         {"FTP without MDTM, longer, the resumed bytes alike", K::FtpWithoutMdtm, longerOtherStart},
         {"FTP without MDTM, shorter, the resumed bytes alike", K::FtpWithoutMdtm, shorterOtherStart},
+        // A partial download the build before this one began: its record still names the version.
+        {"an older build's record, HTTP ignoring If-Range, only the start differs", K::IgnoresIfRangeETag, otherStart,
+         OlderRecord},
+        {"an older build's record, HTTP with an ETag, only the start differs", K::ScriptedWithETag, otherStart, OlderRecord},
+        {"an older build's record, FTP, only the start differs", K::Ftp, otherStart, OlderRecord},
+        {"the part cut short by hand, HTTP ignoring If-Range", K::IgnoresIfRangeETag, otherStart, CutShort},
+        {"the part cut short by hand, HTTP without validators, longer", K::Scripted, longerOtherStart, CutShort},
+        {"the part cut short by hand, FTP without MDTM, shorter", K::FtpWithoutMdtm, shorterOtherStart, CutShort},
     };
     int number = 0;
     for (const auto& row : rows) {
@@ -712,6 +727,18 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         ASSERT_GE(kept, 60000);
         ASSERT_LT(kept, before.size());
         ASSERT_EQ(peers::readFile(target), before.left(kept));
+        if (row.damage == CutShort)
+            ASSERT_TRUE(QFile::resize(target, kept / 2));
+        if (row.damage == OlderRecord) {
+            const QString app = QStringLiteral("Quarn Download"), section = QStringLiteral("Resume");
+            int dropped = 0;
+            for (const QString& key : user.keys(app, section))
+                if (key.endsWith(QLatin1String(" Target")) || key.endsWith(QLatin1String(" Total"))) {
+                    user.remove(app, section, key);
+                    ++dropped;
+                }
+            ASSERT_EQ(dropped, 2);
+        }
 
         const QByteArray& after = row.after;
         ASSERT_TRUE(server.replace(after));
