@@ -148,6 +148,8 @@ frmMain::frmMain(Setup setup, QWidget* parent)
     buildControls();
     buildMenus();
     buildToolbar();
+    // Stop's caption and the Settings menu's both take Alt+S: while Stop applies, the key is Stop's.
+    new ButtonMnemonicsFirst(menuBar(), {cmdDownload, cmdRun, cmdPause, cmdStop});
 
     chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
         QFileDialog dialog(this, QString(), folder, QStringLiteral("All Files (*)"));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -986,6 +987,41 @@ TEST_F(DownloaderWindow, AShortcutClickArrivingAfterTheDownloadCompletedChangesN
         EXPECT_EQ(ended.size(), 1);
         w->close();
     }
+}
+
+// Alt+S is Stop's and the Settings menu's: while Stop applies (a transfer runs) the key
+// stops it, as its caption promises, and opens no menu; when Stop does not apply the key
+// opens the Settings menu.
+TEST_F(DownloaderWindow, AltSStopsARunningDownloadAndOpensSettingsOtherwise)
+{
+    const QByteArray body = peers::patternBytes(100000, 72);
+    // Sends a part and stays open: the download runs until stopped.
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(3000);
+    }, /*keepOpen=*/true);
+    frmMain* w = open({});
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    testenv::MessageRecorder boxes;
+    auto* settings = w->findChild<QMenu*>(QStringLiteral("mnuSettings"));
+    ASSERT_NE(settings, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        startDownload(w, server.url("/s.bin"), files.filePath(QStringLiteral("alts%1.bin").arg(round)));
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() >= 3000 && enabled(w, "cmdStop"); }));
+        QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+        ASSERT_TRUE(waitFor([&] { return !enabled(w, "cmdStop"); }, 10000)) << "Alt+S did not stop the download";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status(w), "Download Aborted");
+        EXPECT_FALSE(settings->isVisible());
+        EXPECT_TRUE(enabled(w, "cmdDownload"));
+    }
+    // Nothing to stop: the menu's key.
+    QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return settings->isVisible(); }, 10000));
+    settings->close();
 }
 
 TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
