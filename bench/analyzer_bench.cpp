@@ -3,8 +3,9 @@
 // coloured to its end, with the longest wait of the window's events and the
 // window's own work in it, beside pygmentize's RTF output of the same page run
 // between the Source tab's runs), each from a loopback server, median of three
-// runs, with a check that nothing was lost. "analyzer_bench source" runs the
-// Source tab alone. Runs offscreen in a throw-away home folder.
+// runs, with a check that nothing was lost. "analyzer_bench source [runs]" runs the
+// Source tab alone, that many times (3 unless told). Runs offscreen in a throw-away
+// home folder.
 #include "downloader/cregister.h"
 #include "downloader/frmmain.h"
 
@@ -164,6 +165,7 @@ int main(int argc, char** argv)
 
     // "source": the Source tab alone.
     const bool sourceOnly = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("source");
+    const int sourceRuns = sourceOnly && argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
     PageServer linkPage(links);
     std::vector<double> loadLinks, linkList, downloadList;
     for (int run = 0; run < (sourceOnly ? 0 : 3); ++run) {
@@ -204,7 +206,7 @@ int main(int argc, char** argv)
         return clock.elapsed() / 1000.0;
     };
     std::vector<double> loadSource, sourceView, longestHold, longestWork, pygments;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < sourceRuns; ++run) {
         loadSource.push_back(load(bigPage.url()));
         // The text view ends its lines with CR LF and the coloured view ends with an empty
         // line; the page's HTML uses LF. Line ends aside, the two must be equal.
@@ -254,12 +256,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf("%.1f MB source: load %.2f s (a bare page view: %.2f s), Source tab (read, coloured to the end) %.2f s, "
-                "longest wait of the window's events %.3f s (medians of 3, worst wait %.3f s, the window's own work in "
-                "a wait at most %.3f s); pygmentize -f rtf %.2f s (median of 3, run between)\n",
+                "longest wait of the window's events %.3f s (medians of %d, worst wait %.3f s, the window's own work in "
+                "a wait at most %.3f s); pygmentize -f rtf %.2f s (median of %d, run between)\n",
                 source.size() / (1024.0 * 1024.0), median(loadSource), bareLoad(bigPage.url()), median(sourceView),
-                median(longestHold), *std::max_element(longestHold.begin(), longestHold.end()),
+                median(longestHold), sourceRuns, *std::max_element(longestHold.begin(), longestHold.end()),
                 *std::max_element(longestWork.begin(), longestWork.end()),
-                pygments.size() == 3 ? median(pygments) : -1.0);
+                pygments.size() == std::size_t(sourceRuns) ? median(pygments) : -1.0, sourceRuns);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf(ok ? "nothing lost\n" : "LOSS\n");

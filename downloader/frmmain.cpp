@@ -140,6 +140,7 @@ constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
 frmMain::frmMain(Setup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)), resumeRecords_(setup_.user)
 {
+    resumeRecords_.dropAbandoned();
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quarn Download 1.02 Betta"));
@@ -147,6 +148,8 @@ frmMain::frmMain(Setup setup, QWidget* parent)
     buildControls();
     buildMenus();
     buildToolbar();
+    // Stop's caption and the Settings menu's both take Alt+S: while Stop applies, the key is Stop's.
+    new ButtonMnemonicsFirst(menuBar(), {cmdDownload, cmdRun, cmdPause, cmdStop});
 
     chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
         QFileDialog dialog(this, QString(), folder, QStringLiteral("All Files (*)"));
@@ -174,7 +177,7 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // Kept for a later resume of the same file, in this run or a later one: a changed
         // file then comes back whole.
         if (!resumeMode_)
-            resumeRecords_.remember(targetFile_, downloadUrl_, sckDownload_.validator());
+            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total});
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -593,6 +596,8 @@ void frmMain::StartUpdate(const QString& url)
 
 void frmMain::cmdDownload_Click()
 {
+    if (!cmdDownload->isEnabled())
+        return;
     setProperty("Tag", QStringLiteral("0"));
     const CRegister& reg = setup_.machine;
     useProxy_ = numberOf(DownloaderSettings::read(reg, QStringLiteral("Proxy Use"), QStringLiteral("0")), 0) == 1;
@@ -680,8 +685,11 @@ void frmMain::startHttp()
     job.useProxy = useProxy_;
     job.proxyHost = downloadHost_;
     job.proxyPort = downloadPort_;
-    if (resumeMode_)
-        job.ifRange = resumeRecords_.validatorFor(targetFile_, downloadUrl_);
+    if (resumeMode_) {
+        const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);
+        job.ifRange = kept.validator;
+        job.expectedTotal = kept.total;
+    }
     QString why;
     if (!sckDownload_.start(job, &why)) {
         message(kTitle, why, int(platform::MsgIcon::Critical));
@@ -702,6 +710,9 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
         return;
     case O::Aborted:
         showAborted(text);
+        return;
+    case O::Dropped:
+        offerRetry(text);
         return;
     case O::NotFound:
         message(QStringLiteral("File Not Found"), QString::fromLatin1(kNotFound), int(platform::MsgIcon::None));
@@ -745,6 +756,22 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
     showEnd(kTitle);
     Reset();
     emit transferEnded(QStringLiteral("idle"));
+}
+
+void frmMain::offerRetry(const QString& why)
+{
+    appendLog(why + QStringLiteral("\r\n"));
+    // The same words and buttons as an FTP download's prompt after a lost connection.
+    const auto answer = platform::showMessage(this, kTitle, FtpDownloadJob::failureText(QString(), why),
+                                              platform::MsgButtons::RetryCancel, platform::MsgIcon::None);
+    if (answer != platform::MsgAnswer::Retry) {
+        showAborted(QString());
+        return;
+    }
+    // Retry goes on from the bytes that arrived, fetching the last of them again.
+    resumeMode_ = QFileInfo::exists(targetFile_);
+    resumeOffset_ = resumeMode_ ? resumeStart(QFileInfo(targetFile_).size()) : 0;
+    startHttp();
 }
 
 void frmMain::showAborted(const QString& why)
@@ -829,8 +856,11 @@ void frmMain::StartFtpDownload()
             QFile::remove(targetFile_);
     }
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
-    if (s.startPoint > 0)
-        s.expectedStamp = resumeRecords_.validatorFor(targetFile_, downloadUrl_);
+    if (s.startPoint > 0) {
+        const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);
+        s.expectedStamp = kept.validator;
+        s.expectedSize = kept.total;
+    }
     bool ok = false;
     int timeout = DownloaderSettings::read(setup_.machine, QStringLiteral("FTP Timeout"), QStringLiteral("30")).trimmed().toInt(&ok);
     if (!ok || timeout == 0 || timeout < -32768 || timeout > 32767)
@@ -853,8 +883,9 @@ void frmMain::StartFtpDownload()
         updateSpeed();
     });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
-    connect(job, &FtpDownloadJob::stampKnown, this,
-            [this](const QString& stamp) { resumeRecords_.remember(targetFile_, downloadUrl_, stamp); });
+    connect(job, &FtpDownloadJob::fileKnown, this, [this](qint64 size, const QString& stamp) {
+        resumeRecords_.remember(targetFile_, downloadUrl_, {stamp, size});
+    });
     connect(job, &FtpDownloadJob::promptRequested, this, [this, job](FtpDownloadJob::PromptKind kind, const QString& text) {
         if (kind == FtpDownloadJob::PromptKind::NoResume) {
             message(QStringLiteral("No Resuming Support"), text, int(platform::MsgIcon::Critical));
@@ -920,12 +951,14 @@ void frmMain::updateSpeed()
 
 void frmMain::cmdPause_Click()
 {
-    cmdPause->setEnabled(true);
-    cmdDownload->setEnabled(false);
-    if (totalSize_ <= bytesReceived_)
+    // A click that no longer applies changes nothing: the toolkit delivers a shortcut's
+    // click a moment after the key, when the download may have ended meanwhile.
+    const bool pausing = cmdPause->text() == QLatin1String("&Pause");
+    if (!cmdPause->isEnabled() || (pausing && !transferRunning()) || totalSize_ <= bytesReceived_)
         return;
+    cmdDownload->setEnabled(false);
     cmdStop->setEnabled(false);
-    if (cmdPause->text() == QLatin1String("&Pause")) {
+    if (pausing) {
         cmdPause->setText(QStringLiteral("&Resume"));
         ftpPaused_ = true;
         tmrTimeLeft.stop();
@@ -974,6 +1007,9 @@ void frmMain::cmdPause_Click()
 
 void frmMain::cmdStop_Click()
 {
+    // As with Pause: a click that arrives after the download ended changes nothing.
+    if (!cmdStop->isEnabled() || !transferRunning())
+        return;
     setBackColour(cmdDownload, QColor(255, 128, 0));
     if (ftpMode_) {
         ftpPaused_ = true;
@@ -999,6 +1035,8 @@ void frmMain::cmdStop_Click()
 
 void frmMain::cmdRun_Click()
 {
+    if (!cmdRun->isEnabled())
+        return;
     setPanel(int(PageText::Kind::None), QStringLiteral("Open ") + targetFile_);
     (void)platform::openWithDesktop(targetFile_);
 }
@@ -1097,7 +1135,7 @@ void frmMain::TabStrip1_Click(int index)
         tbBrowser_on();
     } else if (key == QLatin1String("Report")) {
         tbBrowser_off();
-        RichTextBox1->setText(TxtHeader->Text());
+        showPlainText(TxtHeader->Text());
     } else if (key == QLatin1String("Links")) {
         tbBrowser_off();
         mnuFileSource_Click();
@@ -1388,7 +1426,7 @@ void frmMain::mnuFileDownloads_Click()
     Picture1->hide();
     RichTextBox1->show();
     RichTextBox1->clear();
-    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::downloadsList(links)); });
+    readPageLinks([this](const QStringList& links) { showPlainText(PageText::downloadsList(links)); });
 }
 
 void frmMain::mnuFileSource_Click()
@@ -1396,7 +1434,18 @@ void frmMain::mnuFileSource_Click()
     Picture1->hide();
     RichTextBox1->show();
     RichTextBox1->clear();
-    readPageLinks([this](const QStringList& links) { RichTextBox1->setPlainText(PageText::linksList(links)); });
+    readPageLinks([this](const QStringList& links) { showPlainText(PageText::linksList(links)); });
+}
+
+void frmMain::showPlainText(const QString& text)
+{
+    // Plain text takes the format at the caret, which the Source tab's colouring left
+    // in a colour of its own: the list is in the view's colour.
+    QTextCharFormat plain = RichTextBox1->currentCharFormat();
+    plain.clearForeground();
+    plain.clearBackground();
+    RichTextBox1->setCurrentCharFormat(plain);
+    RichTextBox1->setPlainText(text);
 }
 
 namespace {

@@ -192,6 +192,10 @@ private:
     void updateSpeed();
     void completeDownload();
     void showAborted(const QString& why);
+    // A connection that ended before the file did: the reason, with Retry and Cancel.
+    void offerRetry(const QString& why);
+    // A list or the report in the text view, in the view's own colour.
+    void showPlainText(const QString& text);
     void showEnd(const QString& title);
     // Where a resume of a file of `keptLength` bytes starts, by the rollback settings.
     [[nodiscard]] qint64 resumeStart(qint64 keptLength) const;

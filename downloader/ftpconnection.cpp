@@ -414,7 +414,11 @@ bool CFTPConnection::ProcessTYPECommand(int mode)
 
 bool CFTPConnection::ProcessRESTCommand(qint64 start)
 {
-    return simpleStep("ProcessRESTCommand", QStringLiteral("REST %1").arg(start), {350});
+    if (simpleStep("ProcessRESTCommand", QStringLiteral("REST %1").arg(start), {350}))
+        return true;
+    // Any refusal (not implemented, unknown, not for that parameter): asking again is no use.
+    restartRefused_ = lastReply_.startsWith(QLatin1Char('5'));
+    return false;
 }
 
 qint64 CFTPConnection::ProcessSIZECommand(const QString& name)
@@ -776,6 +780,7 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     listedSize_ = -1;
     cancelled_ = false;
     fileChanged_ = false;
+    restartRefused_ = false;
     fileStamp_.clear();
     const qint64 kept = startPoint > 0 && QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0;
     checkedEnd_ = qMax<qint64>(0, kept);
@@ -823,15 +828,27 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     fileStamp_ = ProcessMDTMCommand(fileName);
     if (broken_ || cancelled_)
         return false;
-    if (!fileStamp_.isEmpty())
-        emit StampKnown(fileStamp_);
+    emit FileKnown(listedSize_, fileStamp_);
     if (startPoint > 0 && !expectedStamp_.isEmpty() && !fileStamp_.isEmpty() && fileStamp_ != expectedStamp_) {
         fileChanged_ = true;
-        failWith(43, QStringLiteral("The file on the server has changed: it was modified at %1, the file begun here "
-                                    "is of %2.")
-                         .arg(fileStamp_, expectedStamp_));
+        failWith(43, QStringLiteral("The file on the server has changed: it was modified on %1, the file begun "
+                                    "here is of %2.")
+                         .arg(FtpReply::stampText(fileStamp_), FtpReply::stampText(expectedStamp_)));
         return false;
     }
+    // Another length than the one listed when the file was begun is another file, whatever
+    // the bytes fetched again would say.
+    if (startPoint > 0 && expectedSize_ >= 0 && listedSize_ >= 0 && listedSize_ != expectedSize_) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long "
+                                    "when this download began.")
+                         .arg(listedSize_)
+                         .arg(expectedSize_));
+        return false;
+    }
+    // The length the transfer must end at: the one told now, else, on a restart, the one
+    // told when the file was begun. Without it any early end would pass for the file's end.
+    const qint64 whole = listedSize_ >= 0 ? listedSize_ : (startPoint > 0 ? expectedSize_ : -1);
     lastError_ = 0;
     lastErrorText_.clear();
     BusyGuard busy(busy_);
@@ -860,6 +877,16 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
+    // Ended inside the bytes fetched again, of a file whose listed length says it goes on:
+    // the connection dropped, the file did not change.
+    if (bytesReceived_ < checkedEnd_ && whole >= checkedEnd_) {
+        failWith(7, QStringLiteral("The connection to the server was lost: the data connection closed after %1 of %2 "
+                                   "bytes, before the bytes kept here were fetched again.")
+                        .arg(bytesReceived_)
+                        .arg(whole));
+        resetTransfer();
+        return false;
+    }
     if (bytesReceived_ < checkedEnd_) {
         fileChanged_ = true;
         failWith(43, QStringLiteral("The file on the server has changed: it ended after %1 bytes, the file begun here "
@@ -883,6 +910,21 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         return false;
     }
     const qint64 length = QFileInfo(localFile).size();
+    if (listedSize_ < 0 && whole >= 0 && length > whole) {
+        fileChanged_ = true;
+        failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long "
+                                    "when this download began.")
+                         .arg(length)
+                         .arg(whole));
+        return false;
+    }
+    if (listedSize_ < 0 && whole >= 0 && length < whole) {
+        failWith(7, QStringLiteral("The connection to the server was lost: the transfer ended with %1 of the %2 bytes "
+                                   "the file held when this download began.")
+                        .arg(length)
+                        .arg(whole));
+        return false;
+    }
     if (listedSize_ >= 0 && length != listedSize_) {
         failWith(43, QStringLiteral("The transfer ended with %1 of the %2 bytes the server listed.").arg(length).arg(listedSize_));
         return false;

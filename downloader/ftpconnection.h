@@ -83,11 +83,16 @@ public:
     // began as: shorter than the bytes kept, or other bytes where the resume fetched
     // kept bytes again.
     [[nodiscard]] bool fileChanged() const { return fileChanged_; }
+    // DownloadFile's restart (REST) was refused by the server: only a whole transfer can follow.
+    [[nodiscard]] bool restartRefused() const { return restartRefused_; }
     // The server's modification time of the file the last DownloadFile fetched (MDTM),
     // or empty text where the server does not tell it. A restart with an expected
     // time set takes another time for another file.
     [[nodiscard]] QString fileStamp() const { return fileStamp_; }
     void setExpectedStamp(const QString& stamp) { expectedStamp_ = stamp; }
+    // The length the server listed when the file was begun (-1: none): a restart onto
+    // another length is another file, where no time tells it.
+    void setExpectedSize(qint64 size) { expectedSize_ = size; }
 
     // From any thread: pause (ABOR) or stop (close everything) the running operation.
     void requestCancel() { cancelRequested_ = true; }
@@ -104,8 +109,9 @@ signals:
     void DownloadProgress(qint64 bytes);
     // The length of the file DownloadFile fetches, as soon as the listing (or SIZE) told it.
     void SizeKnown(qint64 bytes);
-    // The server's time of the file DownloadFile fetches (MDTM), as soon as it is told.
-    void StampKnown(const QString& stamp);
+    // What the server tells of the file DownloadFile fetches, before the transfer: its
+    // length (-1: not told) and its time (MDTM; empty: not told).
+    void FileKnown(qint64 size, const QString& stamp);
     void UploadProgress(qint64 bytes);
     void ReplyMessage(const QString& message);
 
@@ -190,8 +196,10 @@ private:
     bool transferFailed_ = false;
     qint64 bytesReceived_ = 0;
     qint64 listedSize_ = -1;
+    qint64 expectedSize_ = -1;
     qint64 checkedEnd_ = 0;      // bytes below this one are in the file: compared, not written
     bool fileChanged_ = false;
+    bool restartRefused_ = false;
     QString fileStamp_, expectedStamp_;
     bool watchReset_ = false;    // a reset of the data connection ends the transfer at once
     int dataFd_ = -1;

@@ -85,13 +85,15 @@ void FtpDownloadJob::run()
     connection.setPassword(a.password);
     qint64 start = setup_.startPoint;
     QString stamp = setup_.expectedStamp;
-    // The time of a file begun here from its first byte holds for this job's own retries
-    // and for later runs.
-    connect(&connection, &CFTPConnection::StampKnown, this, [this, &start, &stamp](const QString& s) {
+    qint64 size = setup_.expectedSize;
+    // What the server tells of a file begun here from its first byte holds for this job's
+    // own retries and for later runs.
+    connect(&connection, &CFTPConnection::FileKnown, this, [this, &start, &stamp, &size](qint64 n, const QString& s) {
         if (start != 0)
             return;
         stamp = s;
-        emit stampKnown(s);
+        size = n;
+        emit fileKnown(n, s);
     }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
@@ -119,6 +121,7 @@ void FtpDownloadJob::run()
             }
             while (!completed && !gaveUp && !halted()) {
                 connection.setExpectedStamp(stamp);
+                connection.setExpectedSize(size);
                 const bool ok = attempt([&] { return connection.DownloadFile(a.file, setup_.targetFile, 1, start); });
                 if (ok) {
                     completed = true;
@@ -127,7 +130,7 @@ void FtpDownloadJob::run()
                 const QString reply = connection.GetLastServerResponse();
                 // 504 refuses the restart only where one was asked for: from byte 0 the same
                 // answer would come back at once, and the download would start over without end.
-                if (start > 0 && reply.startsWith(QLatin1String("504"))) {
+                if (start > 0 && (reply.startsWith(QLatin1String("504")) || connection.restartRefused())) {
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
                     QFile::remove(setup_.targetFile);
                     start = 0;

@@ -27,8 +27,10 @@ public:
         // Where a retry after a broken transfer starts (ResumePoint::startOf).
         bool rollbackOn = true;
         qint64 rollbackAmount = 1024;
-        // The server's time of the file when it was begun (MDTM); a restart onto another time asks.
+        // What the server told of the file when it was begun: its time (MDTM) and its length
+        // (-1: not told); a restart onto another time or length asks.
         QString expectedStamp{};
+        qint64 expectedSize = -1;
     };
     enum class Outcome { Completed, Paused, Stopped, GaveUp };
     Q_ENUM(Outcome)
@@ -51,8 +53,9 @@ signals:
     void replyMessage(const QString& message);
     void downloadProgress(qint64 bytes);
     void totalSizeKnown(qint64 size);
-    // The server's time of a file fetched from its first byte, to be kept for a later restart.
-    void stampKnown(const QString& stamp);
+    // What the server told of a file fetched from its first byte (its length, -1 when
+    // not told, and its time, empty when not told), to be kept for a later restart.
+    void fileKnown(qint64 size, const QString& stamp);
     // The owner shows the prompt and calls answerPrompt(); NoResume takes no answer.
     void promptRequested(FtpDownloadJob::PromptKind kind, const QString& text);
     void finishedWith(FtpDownloadJob::Outcome outcome, const QString& lastReply);

@@ -1,5 +1,8 @@
 #include "downloader/ftpsupport.h"
 
+#include <QLocale>
+#include <QTimeZone>
+
 #include <QAbstractSocket>
 #include <QStringList>
 
@@ -156,6 +159,24 @@ QString stateName(int state)
     if (state < 0 || state > 10)
         return {};
     return QString::fromLatin1(names[state]);
+}
+
+QString stampText(const QString& stamp)
+{
+    const QString whole = stamp.section(QLatin1Char('.'), 0, 0);
+    if (whole.size() != 14)
+        return stamp;
+    for (QChar c : whole)
+        if (!c.isDigit() || c.unicode() > 127)
+            return stamp;
+    const QDateTime read = QDateTime::fromString(whole, QStringLiteral("yyyyMMddHHmmss"));
+    if (!read.isValid())
+        return stamp;
+    const QDateTime utc(read.date(), read.time(), QTimeZone::utc());
+    const QDateTime local = utc.toLocalTime();
+    const QLocale locale;
+    return QStringLiteral("%1 at %2").arg(locale.toString(local.date(), QLocale::LongFormat),
+                                          local.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 } // namespace FtpReply

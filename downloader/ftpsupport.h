@@ -59,6 +59,9 @@ struct Recorded {
 [[nodiscard]] std::optional<int> MapSocketError(int qtSocketError);
 // "FTP_CONNECTION_RESOLVING_HOST" .. "FTP_TRANSFER_COMLETED"; empty for other numbers.
 [[nodiscard]] QString stateName(int state);
+// An MDTM time ("YYYYMMDDHHMMSS", fractions allowed; the server's UTC) as a person reads
+// it: the date and time of this machine's zone in the user's language. Other text as given.
+[[nodiscard]] QString stampText(const QString& stamp);
 } // namespace FtpReply
 
 // One entry of a server listing.

@@ -22,7 +22,8 @@ HttpDownload::HttpDownload(QObject* parent) : QObject(parent)
 {
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        finish(Outcome::Aborted, QStringLiteral("No data arrived for %1 seconds.").arg(job_.idleSeconds));
+        finish(writing_ ? Outcome::Dropped : Outcome::Aborted,
+               QStringLiteral("No data arrived for %1 seconds.").arg(job_.idleSeconds));
     });
 }
 
@@ -40,6 +41,7 @@ bool HttpDownload::start(const Job& job, QString* why)
     writing_ = false;
     finished_ = false;
     total_ = -1;
+    totalFromRecord_ = false;
     validator_.clear();
     position_ = job.resume ? job.resumeOffset : 0;
     localSize_ = job.resume && QFileInfo::exists(job.targetFile) ? QFileInfo(job.targetFile).size() : -1;
@@ -220,9 +222,9 @@ void HttpDownload::connectionFailed(int error)
     }
     const QString count = total_ >= 0 ? QStringLiteral("%1 of %2").arg(position_).arg(total_) : QString::number(position_);
     if (error == ECONNRESET)
-        finish(Outcome::Aborted, QStringLiteral("The server reset the connection after %1 bytes.").arg(count));
+        finish(Outcome::Dropped, QStringLiteral("The server reset the connection after %1 bytes.").arg(count));
     else
-        finish(Outcome::Aborted, QStringLiteral("The connection broke after %1 bytes: %2").arg(count, why));
+        finish(Outcome::Dropped, QStringLiteral("The connection broke after %1 bytes: %2").arg(count, why));
 }
 
 void HttpDownload::onReadyRead()
@@ -241,7 +243,8 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     }
     if (reply_.feed(bytes) == HttpReplyReader::State::Reading)
         return;
-    const HttpVerdict verdict = judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, !job_.ifRange.isEmpty()});
+    const HttpVerdict verdict = judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, job_.resume ? job_.ifRange : QString(),
+                                                    job_.resume ? job_.expectedTotal : -1});
     switch (verdict.kind) {
     case HttpVerdict::Write:
         break;
@@ -262,6 +265,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         return;
     }
     total_ = verdict.totalSize;
+    totalFromRecord_ = verdict.lengthFromRecord;
     validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
     const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered | (job_.resume ? QIODevice::OpenMode() : QIODevice::Truncate);
@@ -271,7 +275,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     }
     writing_ = true;
     emit headReceived(QString::fromLatin1(reply_.headText()), total_);
-    if (total_ >= 0 && position_ >= total_) {
+    if (total_ >= 0 && position_ >= total_ && !totalFromRecord_) {
         finish(Outcome::Completed, {});
         return;
     }
@@ -284,8 +288,12 @@ void HttpDownload::writeBody(const QByteArray& bytes)
         return;
     const char* data = bytes.constData();
     qsizetype count = bytes.size();
-    if (total_ >= 0)
-        count = static_cast<qsizetype>(qMin<qint64>(count, total_ - position_));
+    bool pastTheLength = false;
+    if (total_ >= 0 && count > total_ - position_) {
+        count = static_cast<qsizetype>(qMax<qint64>(0, total_ - position_));
+        // A part that stated no length runs past the one first announced: another file.
+        pastTheLength = totalFromRecord_;
+    }
     // A resume fetches again the last bytes kept: they are compared, not written, and
     // a difference means the server's file is not the one begun here.
     if (count > 0 && position_ < localSize_) {
@@ -310,7 +318,13 @@ void HttpDownload::writeBody(const QByteArray& bytes)
         position_ += count;
         emit progress(position_);
     }
-    if (total_ >= 0 && position_ >= total_)
+    if (pastTheLength) {
+        finish(Outcome::Changed, QStringLiteral("The file on the server has changed: it holds more than the %1 bytes it "
+                                                "held when this download began.")
+                                     .arg(total_));
+        return;
+    }
+    if (total_ >= 0 && position_ >= total_ && !totalFromRecord_)
         finish(Outcome::Completed, {});
 }
 
@@ -332,6 +346,15 @@ void HttpDownload::endOfStream()
         finish(Outcome::BadReply, reply_.error());
         return;
     }
+    // Ended inside the bytes fetched again, of a file whose length says it goes on: the
+    // connection dropped, the server's file did not change.
+    if (position_ < localSize_ && total_ >= localSize_) {
+        finish(Outcome::Dropped, QStringLiteral("The connection closed after %1 of %2 bytes, before the bytes kept "
+                                                "here were fetched again.")
+                                     .arg(position_)
+                                     .arg(total_));
+        return;
+    }
     if (position_ < localSize_) {
         finish(Outcome::Changed, QStringLiteral("The file on the server has changed: it ended after %1 bytes, the file "
                                                 "begun here already holds %2 bytes.")
@@ -339,11 +362,11 @@ void HttpDownload::endOfStream()
                                      .arg(localSize_));
         return;
     }
-    if (total_ < 0) {
+    if (total_ < 0 || (totalFromRecord_ && position_ == total_)) {
         finish(Outcome::Completed, {});
         return;
     }
-    finish(Outcome::Aborted, QStringLiteral("The connection closed after %1 of %2 bytes.").arg(position_).arg(total_));
+    finish(Outcome::Dropped, QStringLiteral("The connection closed after %1 of %2 bytes.").arg(position_).arg(total_));
 }
 
 void HttpDownload::onError()
@@ -356,7 +379,7 @@ void HttpDownload::onError()
     }
     // Refused, unknown host, a failed handshake: the socket's own text.
     const QString text = socket_->errorString();
-    finish(writing_ ? Outcome::Aborted : Outcome::ConnectFailed, text);
+    finish(writing_ ? Outcome::Dropped : Outcome::ConnectFailed, text);
 }
 
 void HttpDownload::finish(Outcome outcome, const QString& message)

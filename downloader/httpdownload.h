@@ -34,11 +34,13 @@ public:
         QString proxyPort;
         int idleSeconds = 60; // silence after which the transfer counts as dropped
         QString ifRange;      // validator of the reply that began the file (resume only)
+        qint64 expectedTotal = -1; // the whole length that reply announced (resume only); -1 = none
     };
 
     enum class Outcome {
         Completed,     // the file holds the announced length, or the server closed cleanly without one
-        Aborted,       // dropped, timed out or not written: the partial file stays
+        Aborted,       // not written (a full disk, a short file): the partial file stays
+        Dropped,       // the connection ended or went silent before the file did: a retry goes on from the part kept
         ConnectFailed, // the socket's own text
         NotFound,
         ResumeRefused,
@@ -106,4 +108,5 @@ private:
     bool finished_ = false;
     qint64 position_ = 0;
     qint64 total_ = -1;
+    bool totalFromRecord_ = false; // total_ is the length first announced: the close ends the part
 };

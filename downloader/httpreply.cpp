@@ -1,5 +1,9 @@
 #include "downloader/httpreply.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace {
 
 bool allDigits(const QString& text)
@@ -131,12 +135,111 @@ qint64 HttpReplyReader::rangeStart() const
     return dash < 0 ? -1 : readCount(spec.left(dash));
 }
 
+qint64 HttpReplyReader::rangeEnd() const
+{
+    const QString range = field(QStringLiteral("Content-Range"));
+    if (!range.startsWith(QLatin1String("bytes "), Qt::CaseInsensitive))
+        return -1;
+    const QString spec = range.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf(QLatin1Char('-'));
+    const qsizetype slash = spec.indexOf(QLatin1Char('/'));
+    return dash < 0 || slash < dash ? -1 : readCount(spec.mid(dash + 1, slash - dash - 1).trimmed());
+}
+
 qint64 HttpReplyReader::rangeTotal() const
 {
     const QString range = field(QStringLiteral("Content-Range"));
     const qsizetype slash = range.indexOf(QLatin1Char('/'));
     return slash < 0 ? -1 : readCount(range.mid(slash + 1).trimmed());
 }
+
+namespace {
+
+// A date in any of the three forms HTTP allows ("Sun, 06 Nov 1994 08:49:37 GMT", the
+// older "Sunday, 06-Nov-94 08:49:37 GMT" and asctime's "Sun Nov  6 08:49:37 1994"), in
+// UTC; invalid for anything else. The weekday is not checked: the date and time say it.
+QDateTime httpDate(const QString& text)
+{
+    static const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^[A-Za-z]{3}, (\\d{2}) ([A-Za-z]{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$")),
+        QRegularExpression(QStringLiteral("^[A-Za-z]{6,9}, (\\d{2})-([A-Za-z]{3})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2}) GMT$")),
+        QRegularExpression(QStringLiteral("^[A-Za-z]{3} ([A-Za-z]{3}) ([ \\d]\\d) (\\d{2}):(\\d{2}):(\\d{2}) (\\d{4})$")),
+    };
+    static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                       QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                       QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                       QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    for (int form = 0; form < 3; ++form) {
+        const QRegularExpressionMatch m = forms[form].match(text.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const bool asctime = form == 2;
+        const int day = m.captured(asctime ? 2 : 1).trimmed().toInt();
+        const int month = int(months.indexOf(m.captured(asctime ? 1 : 2))) + 1;
+        int year = m.captured(asctime ? 6 : 3).toInt();
+        if (form == 1) {
+            // Two digits name the year of that ending nearest today that is not more
+            // than 50 years ahead.
+            const int now = QDate::currentDate().year();
+            year += now / 100 * 100;
+            if (year > now + 50)
+                year -= 100;
+        }
+        const int first = asctime ? 3 : 4;
+        const QDate date(year, month, day);
+        const QTime time(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt());
+        if (month == 0 || !date.isValid() || !time.isValid())
+            return {};
+        return QDateTime(date, time, Qt::UTC);
+    }
+    return {};
+}
+
+// The reason a part names another file than the one begun, or empty text. A server that
+// ignores If-Range still names its file's present version in the 206: the kept validator
+// is compared with the field of its own kind (a tag with the ETag, a date with
+// Last-Modified), and a field the part does not carry tells nothing.
+QString anotherVersion(const HttpReplyReader& reply, const QString& kept)
+{
+    if (kept.isEmpty())
+        return {};
+    if (kept.startsWith(QLatin1Char('"'))) {
+        const QString tag = reply.field(QStringLiteral("ETag"));
+        // A range continues a file only under the same strong tag: a weak one, even of
+        // the same opaque text, does not vouch for the bytes.
+        if (tag.isEmpty() || tag == kept)
+            return {};
+        return QStringLiteral("The file on the server has changed: it is now version %1, the file begun here is "
+                              "version %2.")
+            .arg(tag.left(128), kept.left(128));
+    }
+    const QString date = reply.field(QStringLiteral("Last-Modified"));
+    if (date.isEmpty() || date == kept)
+        return {};
+    const QDateTime now = httpDate(date);
+    const QDateTime then = httpDate(kept);
+    if (now.isValid() && then.isValid() && now == then)
+        return {};
+    return QStringLiteral("The file on the server has changed: it was modified %1, the file begun here is of %2.")
+        .arg(date.left(128), kept.left(128));
+}
+
+// The part names the very version kept: its field of the same kind is there and agrees.
+bool namesKeptVersion(const HttpReplyReader& reply, const QString& kept)
+{
+    const QString field = reply.field(kept.startsWith(QLatin1Char('"')) ? QStringLiteral("ETag") : QStringLiteral("Last-Modified"));
+    return !kept.isEmpty() && !field.isEmpty() && anotherVersion(reply, kept).isEmpty();
+}
+
+QString anotherLength(qint64 total, qint64 expected)
+{
+    return QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long when "
+                          "this download began.")
+        .arg(total)
+        .arg(expected);
+}
+
+} // namespace
 
 QString replyValidator(const HttpReplyReader& reply)
 {
@@ -185,6 +288,23 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
                             .arg(length);
             return v;
         }
+        if (resume.resume) {
+            if (const QString why = anotherVersion(reply, resume.validator); !why.isEmpty()) {
+                v.kind = HttpVerdict::Changed;
+                v.message = why;
+                return v;
+            }
+            // A length other than the one announced when the file was begun: another file,
+            // whatever the bytes fetched again say. A part of no stated whole length ends
+            // where its range or its Content-Length says.
+            const qint64 end = reply.rangeEnd();
+            const qint64 whole = total >= 0 ? total : (length >= 0 ? start + length : (end >= start ? end + 1 : -1));
+            if (resume.expectedTotal >= 0 && whole >= 0 && whole != resume.expectedTotal) {
+                v.kind = HttpVerdict::Changed;
+                v.message = anotherLength(whole, resume.expectedTotal);
+                return v;
+            }
+        }
         // The whole file is shorter than the part already here: the server holds another file.
         if (total >= 0 && resume.localSize > total) {
             v.kind = HttpVerdict::Changed;
@@ -195,16 +315,23 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             return v;
         }
         v.kind = HttpVerdict::Write;
-        if (total >= 0)
+        if (total >= 0) {
             v.totalSize = total;
-        else if (length >= 0)
+        } else if (length >= 0) {
             v.totalSize = start + length;
+        } else if (resume.resume && resume.expectedTotal >= 0) {
+            // Only the close ends this part: without the length first announced, any
+            // close, however early, would pass for the end of the file.
+            v.totalSize = resume.expectedTotal;
+            v.lengthFromRecord = true;
+        }
         return v;
     }
     if (status == 200) {
         if (resume.resume) {
-            // With If-Range, a whole file instead of the part says the server's file is another one.
-            if (resume.ifRangeSent) {
+            // With If-Range, a whole file instead of the part says the server's file is another
+            // one, unless the file names the version kept: then the server does not resume.
+            if (!resume.validator.isEmpty() && !namesKeptVersion(reply, resume.validator)) {
                 v.kind = HttpVerdict::Changed;
                 v.message = QStringLiteral("The file on the server has changed since this download began.");
                 return v;

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] qint64 contentLength() const { return contentLength_; }
     // The first byte of a Content-Range ("bytes 3976-4999/5000"), or -1.
     [[nodiscard]] qint64 rangeStart() const;
+    // The last byte of a Content-Range ("bytes 3976-4999/5000"), or -1.
+    [[nodiscard]] qint64 rangeEnd() const;
     // The whole length of a Content-Range, or -1 when "*" or absent.
     [[nodiscard]] qint64 rangeTotal() const;
 
@@ -50,6 +52,9 @@ private:
 struct HttpVerdict {
     enum Kind { Write, NotFound, ResumeRefused, Changed, OtherStatus, BadReply } kind = BadReply;
     qint64 totalSize = -1; // the whole file's expected length; -1 = unknown
+    // The part states no length of its own: totalSize is the length announced when the file
+    // was begun, and only the close ends the part (bytes past it are another file's).
+    bool lengthFromRecord = false;
     QString message;      // for Changed, OtherStatus and BadReply
 };
 // What a resumed request knew of the file it continues.
@@ -57,7 +62,10 @@ struct HttpResume {
     bool resume = false;
     qint64 offset = 0;     // the first byte asked for
     qint64 localSize = -1; // the length of the local file; -1 = unknown
-    bool ifRangeSent = false;
+    // What the reply that began the file said of it: its validator (sent as If-Range;
+    // empty when it named none) and the whole length it announced (-1 = none).
+    QString validator;
+    qint64 expectedTotal = -1;
 };
 [[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
 // The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.

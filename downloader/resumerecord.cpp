@@ -1,11 +1,18 @@
 #include "downloader/resumerecord.h"
 
+#include "platform/core/textfile.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 const QString kApp = QStringLiteral("Quarn Download");
 const QString kSection = QStringLiteral("Resume");
+const QString kUrl = QStringLiteral(" Url");
+const QString kValidator = QStringLiteral(" Validator");
+const QString kTotal = QStringLiteral(" Total");
+const QString kTarget = QStringLiteral(" Target");
 } // namespace
 
 qint64 ResumePoint::startOf(qint64 keptLength, bool rollbackOn, qint64 amount)
@@ -29,31 +36,79 @@ QString ResumeRecords::keyOf(const QString& target)
     return hashOf(QFileInfo(target).absoluteFilePath());
 }
 
-void ResumeRecords::remember(const QString& target, const QString& url, const QString& validator)
+void ResumeRecords::remember(const QString& target, const QString& url, const ResumeRecord& record)
 {
-    if (validator.isEmpty()) {
+    const QString key = keyOf(target);
+    dropAbandonedBut(key);
+    if (record.empty()) {
         forget(target);
         return;
     }
-    const QString key = keyOf(target);
+    // The file names the user's downloads and what their servers said: the user's alone.
+    platform::TextFile::makeOwnerOnly(store_.filePath(kApp));
     // The address only as its hash: it may hold a user name and password.
-    store_.setValue(kApp, kSection, key + QStringLiteral(" Url"), hashOf(url));
-    store_.setValue(kApp, kSection, key + QStringLiteral(" Validator"), validator);
+    store_.setValue(kApp, kSection, key + kUrl, hashOf(url));
+    store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
+    if (record.validator.isEmpty())
+        store_.remove(kApp, kSection, key + kValidator);
+    else
+        store_.setValue(kApp, kSection, key + kValidator, record.validator);
+    if (record.total < 0)
+        store_.remove(kApp, kSection, key + kTotal);
+    else
+        store_.setValue(kApp, kSection, key + kTotal, QString::number(record.total));
 }
 
-QString ResumeRecords::validatorFor(const QString& target, const QString& url) const
+ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
 {
     const QString key = keyOf(target);
-    if (store_.value(kApp, kSection, key + QStringLiteral(" Url")) != hashOf(url))
+    if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
         return {};
-    return store_.value(kApp, kSection, key + QStringLiteral(" Validator"));
+    // A record an earlier version wrote names no path: it takes its path now, so that it
+    // goes once its file goes.
+    if (!store_.contains(kApp, kSection, key + kTarget))
+        store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
+    ResumeRecord r;
+    r.validator = store_.value(kApp, kSection, key + kValidator);
+    bool ok = false;
+    const qint64 total = store_.value(kApp, kSection, key + kTotal).toLongLong(&ok);
+    r.total = ok && total >= 0 ? total : -1;
+    return r;
+}
+
+void ResumeRecords::removeKeys(const QString& key)
+{
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget})
+        if (store_.contains(kApp, kSection, key + part))
+            store_.remove(kApp, kSection, key + part);
 }
 
 void ResumeRecords::forget(const QString& target)
 {
-    const QString key = keyOf(target);
-    if (store_.contains(kApp, kSection, key + QStringLiteral(" Url")))
-        store_.remove(kApp, kSection, key + QStringLiteral(" Url"));
-    if (store_.contains(kApp, kSection, key + QStringLiteral(" Validator")))
-        store_.remove(kApp, kSection, key + QStringLiteral(" Validator"));
+    removeKeys(keyOf(target));
+}
+
+void ResumeRecords::dropAbandoned()
+{
+    // A file an earlier version left readable to others becomes the user's alone.
+    if (QFileInfo::exists(store_.filePath(kApp)))
+        platform::TextFile::makeOwnerOnly(store_.filePath(kApp));
+    dropAbandonedBut(QString());
+}
+
+void ResumeRecords::dropAbandonedBut(const QString& keep)
+{
+    QSet<QString> seen;
+    for (const QString& name : store_.keys(kApp, kSection)) {
+        const QString key = name.section(QLatin1Char(' '), 0, 0).toLower();
+        if (key == keep || seen.contains(key))
+            continue;
+        seen.insert(key);
+        // A record an earlier version wrote names no path: whether its file is gone cannot
+        // be told, and it still names the version of a part that may be resumed. It stays.
+        if (!store_.contains(kApp, kSection, key + kTarget))
+            continue;
+        if (!QFileInfo::exists(store_.value(kApp, kSection, key + kTarget)))
+            removeKeys(key);
+    }
 }

@@ -17,20 +17,34 @@ inline constexpr qint64 kCheckedBytes = 1024;
 [[nodiscard]] qint64 startOf(qint64 keptLength, bool rollbackOn, qint64 amount);
 } // namespace ResumePoint
 
-// The validator (a strong ETag or the Last-Modified date) that the reply which
-// began a file gave, per target file, in the user's settings: a resume in a later
-// run of the program asks with it, so a file the server replaced comes back whole.
+// What the server said of a file when its download began.
+struct ResumeRecord {
+    QString validator; // a strong ETag, the Last-Modified date or the MDTM time; empty: none
+    qint64 total = -1; // the whole length it announced (Content-Length, Content-Range, listing); -1: none
+    [[nodiscard]] bool empty() const { return validator.isEmpty() && total < 0; }
+};
+
+// The records per target file, in the user's settings, in a file only the user reads:
+// a resume in a later run of the program checks the server's file against them, so a
+// file the server replaced comes back whole. A record whose target file is gone is
+// dropped: its download was abandoned.
 class ResumeRecords {
 public:
     explicit ResumeRecords(platform::SettingsStore store) : store_(std::move(store)) {}
 
-    // Kept for `target` as begun from `url`; an empty validator forgets the record.
-    void remember(const QString& target, const QString& url, const QString& validator);
-    // The validator kept for `target` when it was begun from `url`, or empty text.
-    [[nodiscard]] QString validatorFor(const QString& target, const QString& url) const;
+    // Kept for `target` as begun from `url`; an empty record forgets it.
+    void remember(const QString& target, const QString& url, const ResumeRecord& record);
+    // The record kept for `target` when it was begun from `url`, or an empty one. A record
+    // of an earlier version, which names no path, is given too, and takes the path.
+    [[nodiscard]] ResumeRecord recordFor(const QString& target, const QString& url);
     void forget(const QString& target);
+    // Drops every record whose target file no longer exists. A record an earlier version
+    // wrote, without the path, stays: it may belong to a part still to be resumed.
+    void dropAbandoned();
 
 private:
     [[nodiscard]] static QString keyOf(const QString& target);
+    void dropAbandonedBut(const QString& keep);
+    void removeKeys(const QString& key);
     platform::SettingsStore store_;
 };

@@ -327,8 +327,11 @@ void SourceView::end()
             const QSignalBlocker quiet(&view_);
             view_.setTextCursor(caret);
         }
+        // At the start the view's own positions and the document's are the same: asking
+        // the view to map the start would index the whole text at once, a hold as long
+        // as the text is large.
         if (!caret.hasSelection() && caret.position() == 0)
-            view_.setSelStart(0);
+            view_.setTextCursor(QTextCursor(view_.document()));
     }
     emit finished();
 }

@@ -4,8 +4,12 @@
 
 #include "platform/widgets/windowplacement.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QShortcutEvent>
 #include <QPainter>
 
 namespace downloader {
@@ -41,6 +45,31 @@ void ProgressPicture::setProgress(int percent, bool showText)
     percent_ = percent;
     showText_ = showText;
     update();
+}
+
+ButtonMnemonicsFirst::ButtonMnemonicsFirst(QMenuBar* bar, QList<QAbstractButton*> buttons) : QObject(bar)
+{
+    bar->installEventFilter(this);
+    for (QAbstractButton* b : buttons) {
+        buttons_ << b;
+        b->installEventFilter(this);
+    }
+}
+
+bool ButtonMnemonicsFirst::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::Shortcut)
+        return false;
+    const auto* shortcut = static_cast<QShortcutEvent*>(event);
+    if (!shortcut->isAmbiguous())
+        return false;
+    for (QAbstractButton* b : buttons_) {
+        if (b && b->isEnabled() && b->isVisible() && QKeySequence::mnemonic(b->text()) == shortcut->key()) {
+            b->animateClick();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace downloader

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QAction;
+class QMenuBar;
 
 namespace downloader {
 
@@ -25,6 +29,21 @@ private:
     int percent_ = 0;
     bool showText_ = false;
     QColor fore_;
+};
+
+// A button whose mnemonic a menu bar title shares (Stop's and Settings' Alt+S): the
+// toolkit then takes the key as ambiguous and only moves the focus, so the button's key
+// never clicks it. While such a button is enabled, its key clicks it; while it is
+// disabled the key is the menu's alone, as the toolkit has it anyway.
+class ButtonMnemonicsFirst : public QObject {
+public:
+    ButtonMnemonicsFirst(QMenuBar* bar, QList<QAbstractButton*> buttons);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QPointer<QAbstractButton>> buttons_;
 };
 
 } // namespace downloader

@@ -1,4 +1,4 @@
-// The FTP reply reader: complete replies, reply codes and the 227 parser.
+// The FTP reply reader: complete replies, reply codes, the 227 parser and MDTM times.
 #include "downloader/ftpsupport.h"
 
 #include <cstddef>
@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (a->port == 0)
                 __builtin_trap();
         }
+        // An MDTM answer's time, bounded as the connection bounds it.
+        const QString stamp = reply.mid(4).trimmed().left(32);
+        if (FtpReply::stampText(stamp).isEmpty() != stamp.isEmpty())
+            __builtin_trap();
     }
     return 0;
 }

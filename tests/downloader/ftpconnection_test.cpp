@@ -3,6 +3,7 @@
 
 #include "tests/downloader/peers.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,109 @@ TEST_F(FtpEngine, TheListedSizeIsThatOfTheExactNameWhenCasesDiffer)
     EXPECT_TRUE(downloaded);
     EXPECT_EQ(listed, 10);
     EXPECT_EQ(peers::readFile(target()), body);
+}
+
+// A restart from byte 2976 of a 4000-byte part, the listing naming 5000 bytes: what the
+// server says before the transfer, and how the transfer ends, tell a changed file from a
+// lost connection.
+TEST_F(FtpEngine, ARestartTellsAChangedFileFromALostConnection)
+{
+    const QByteArray body = peers::patternBytes(5000, 9);
+    const struct {
+        const char* name;
+        QByteArray mdtm;     // the server's answer to MDTM
+        QString expectedStamp;
+        qint64 expectedSize;
+        qint64 sent;         // bytes of the transfer before its end
+        bool changed;
+        const char* says;
+    } cases[] = {
+        {"ends inside the bytes fetched again", "502 no\r\n", {}, 5000, 500, false, "lost"},
+        {"another length than when begun", "502 no\r\n", {}, 4800, 2024, true, "now 5000 bytes long, it was 4800"},
+        {"another time than when begun", "213 20261214202704\r\n", QStringLiteral("20250101000000"), 5000, 2024, true,
+         "modified on "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), body.left(4000)));
+        auto base = standardAnswers(body.mid(2976, c.sent), body.size());
+        ScriptedFtp server("220 ok\r\n", [&, base](ScriptedFtp& f, const QByteArray& command) {
+            if (command.startsWith("MDTM"))
+                return c.mdtm;
+            if (command.startsWith("REST"))
+                return QByteArray("350 restarting\r\n");
+            return base(f, command);
+        });
+        bool downloaded = true, changed = false;
+        QString why;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection connection;
+            connection.setTimeout(5);
+            connection.setPassiveMode(true);
+            connection.setExpectedStamp(c.expectedStamp);
+            connection.setExpectedSize(c.expectedSize);
+            downloaded = connection.Connect("127.0.0.1", QString::number(server.port()))
+                && connection.DownloadFile("a.bin", target(), 1, 2976);
+            changed = connection.fileChanged();
+            why = connection.GetFtpErrorDescription();
+        }));
+        EXPECT_FALSE(downloaded);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.says))) << why.toStdString();
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d{14}")).match(why).hasMatch()) << why.toStdString();
+        EXPECT_EQ(peers::readFile(target()), body.left(4000));
+        EXPECT_EQ(server.commands.contains("RETR a.bin"), !c.changed);
+    }
+}
+
+// A restart where neither the listing nor SIZE tells the length: the length listed when
+// the file was begun is what the transfer must end at. An end before it is a lost
+// connection (also at exactly the length kept here), bytes past it another file.
+TEST_F(FtpEngine, ARestartThatIsToldNoLengthIsHeldToTheLengthFirstListed)
+{
+    const QByteArray body = peers::patternBytes(5000, 19);
+    const QByteArray longer = body + peers::patternBytes(1000, 20);
+    const struct {
+        const char* name;
+        QByteArray sent; // the transfer from byte 2976
+        bool downloaded;
+        bool changed;
+        const char* says;
+    } cases[] = {
+        {"the whole rest", body.mid(2976), true, false, ""},
+        {"an end at exactly the length kept", body.mid(2976, 1024), false, false, "4000 of the 5000"},
+        {"an end part way through the rest", body.mid(2976, 1524), false, false, "4500 of the 5000"},
+        {"more than the length first listed", longer.mid(2976), false, true, "6000 bytes long, it was 5000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), body.left(4000)));
+        auto base = standardAnswers(c.sent, body.size());
+        ScriptedFtp server("220 ok\r\n", [&, base](ScriptedFtp& f, const QByteArray& command) {
+            if (command == "LIST" || command.startsWith("SIZE") || command.startsWith("MDTM"))
+                return QByteArray("502 no\r\n");
+            if (command.startsWith("REST"))
+                return QByteArray("350 restarting\r\n");
+            return base(f, command);
+        });
+        bool downloaded = false, changed = false;
+        QString why;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection connection;
+            connection.setTimeout(5);
+            connection.setPassiveMode(true);
+            connection.setExpectedSize(5000);
+            downloaded = connection.Connect("127.0.0.1", QString::number(server.port()))
+                && connection.DownloadFile("a.bin", target(), 1, 2976);
+            changed = connection.fileChanged();
+            why = connection.GetFtpErrorDescription();
+        }));
+        EXPECT_EQ(downloaded, c.downloaded) << why.toStdString();
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.says))) << why.toStdString();
+        if (c.downloaded)
+            EXPECT_EQ(peers::readFile(target()), body);
+    }
 }
 
 TEST_F(FtpEngine, AWriteThatFailsAtTheEndIsNoSuccess)
@@ -373,6 +477,39 @@ TEST_F(FtpEngine, JobTakes504AsARefusedRestartOnlyWhenItRestarted)
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
     EXPECT_EQ(prompts, QList<FtpDownloadJob::PromptKind>{FtpDownloadJob::PromptKind::Download});
     EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::GaveUp);
+}
+
+// A server that refuses REST with any of its refusals (not implemented, unknown command,
+// 504): the restart is refused, said once, and the file comes whole from its first byte;
+// no prompt to retry the same refused REST.
+TEST_F(FtpEngine, JobTakesAnyRefusalOfRestAsARefusedRestart)
+{
+    const QByteArray body = peers::patternBytes(6000, 24);
+    for (const QByteArray refusal : {QByteArray("502 REST not implemented\r\n"), QByteArray("500 unknown command\r\n"),
+                                     QByteArray("504 not for that parameter\r\n")}) {
+        SCOPED_TRACE(refusal.toStdString());
+        ASSERT_TRUE(peers::writeFile(target(), body.left(3000)));
+        ScriptedFtp server("220 ok\r\n", [&, base = standardAnswers(body, body.size())](ScriptedFtp& f, const QByteArray& c) {
+            return c.startsWith("REST") ? refusal : base(f, c);
+        });
+        const auto address = DownloadAddress::splitFtp(QStringLiteral("ftp://127.0.0.1:%1/a.bin").arg(server.port()),
+                                                       CFTPConnection::placeholderPassword());
+        ASSERT_TRUE(address);
+        FtpDownloadJob job({*address, target(), 1976, 5, true});
+        QList<FtpDownloadJob::PromptKind> prompts;
+        std::optional<FtpDownloadJob::Outcome> outcome;
+        QObject::connect(&job, &FtpDownloadJob::promptRequested, &job, [&](FtpDownloadJob::PromptKind kind, const QString&) {
+            prompts << kind;
+            job.answerPrompt(false);
+        });
+        QObject::connect(&job, &FtpDownloadJob::finishedWith, &job,
+                         [&](FtpDownloadJob::Outcome o, const QString&) { outcome = o; });
+        job.start();
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30000));
+        EXPECT_EQ(prompts, QList<FtpDownloadJob::PromptKind>{FtpDownloadJob::PromptKind::NoResume});
+        EXPECT_EQ(*outcome, FtpDownloadJob::Outcome::Completed);
+        EXPECT_TRUE(peers::readFile(target()) == body);
+    }
 }
 
 TEST_F(FtpEngine, JobPromptsSayTheRealReasonAndTheSizeComesFirst)

@@ -1,6 +1,10 @@
 #include "downloader/ftpsupport.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 TEST(FtpReplyText, CodesCompleteRepliesAndPassiveAddresses)
 {
@@ -159,4 +163,32 @@ TEST(FtpSupportClasses, ListPositionsAndTimeoutTicks)
     EXPECT_FALSE(reset.Timeout());
     reset.tick();
     EXPECT_TRUE(reset.Timeout());
+}
+
+TEST(FtpReplyText, ModificationTimesReadAsDatesInThisMachinesZone)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QLocale oldLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const struct {
+        const char* stamp;
+        const char* text;
+    } cases[] = {
+        {"20261214202704", "Monday, 14 December 2026 at 21:27:04"}, // the server's UTC, an hour later in Berlin
+        {"20260701000000.123", "Wednesday, 1 July 2026 at 02:00:00"},
+        {"2026121420270", "2026121420270"},   // not a time: as given
+        {"20261314202704", "20261314202704"}, // no 13th month
+        {"abcdefghijklmn", "abcdefghijklmn"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FtpReply::stampText(QString::fromLatin1(c.stamp)), QString::fromUtf8(c.text)) << c.stamp;
+    QLocale::setDefault(oldLocale);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }

@@ -157,9 +157,27 @@ TEST_F(HttpEngine, DropsKeepThePartialFileAndUnknownLengthsEndOnAClose)
         HttpDownload d;
         const Result r = runDownload(d, {server.url("/x"), target()});
         ASSERT_TRUE(r.finished);
-        EXPECT_EQ(r.outcome, Outcome::Aborted);
+        EXPECT_EQ(r.outcome, Outcome::Dropped);
         EXPECT_TRUE(r.message.contains("500 of 1000")) << r.message.toStdString();
         EXPECT_EQ(peers::readFile(target()).size(), 500);
+    }
+    {
+        // A resume whose reply, of the same length, ends inside the bytes fetched again:
+        // a dropped connection, not another file.
+        const QByteArray whole = peers::patternBytes(5000);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2976-4999/5000\r\nContent-Length: 2024\r\n\r\n"
+                + whole.mid(2976, 500);
+        });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/x"), target(), true, 2976};
+        job.expectedTotal = 5000;
+        const Result r = runDownload(d, job);
+        EXPECT_EQ(r.outcome, Outcome::Dropped) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("closed after 3476 of 5000")) << r.message.toStdString();
+        EXPECT_FALSE(r.message.contains("changed")) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), whole.left(4000));
     }
     {
         peers::ScriptedServer server([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\n\r\n") + QByteArray(300, 'b'); });
@@ -193,7 +211,7 @@ TEST_F(HttpEngine, AResetWithoutALengthIsAnAbortThatKeepsThePart)
     });
     const Result r = runDownload(d, {server.url("/x"), target()});
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.outcome, Outcome::Aborted);
+    EXPECT_EQ(r.outcome, Outcome::Dropped);
     EXPECT_TRUE(r.message.contains("reset", Qt::CaseInsensitive)) << r.message.toStdString();
     EXPECT_EQ(peers::readFile(target()), body);
 }
@@ -203,15 +221,36 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
     // 5000 bytes here, the rollback asks from 3976; the server's file is now another one.
     const QByteArray local = peers::patternBytes(5000);
     const QByteArray shorter = peers::patternBytes(4500, 11);
+    // Another file whose bytes where the resume starts are those kept here.
+    const QByteArray alike = peers::patternBytes(6000, 12).left(3976) + local.mid(3976) + peers::patternBytes(1000, 13);
+    const QByteArray alikeRest = alike.mid(3976);
+    const QByteArray part = "Content-Range: bytes 3976-5999/6000\r\nContent-Length: 2024\r\n\r\n" + alikeRest;
+    const QByteArray samePart = "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n" + local.mid(3976);
+    const QString v1 = QStringLiteral("\"v1\"");
+    const QString monday = QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT");
     const struct {
         const char* name;
         QByteArray reply;
         QString ifRange;
+        qint64 expectedTotal;
     } cases[] = {
         {"shorter total", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4499/4500\r\nContent-Length: 524\r\n\r\n"
-                              + shorter.mid(3976), {}},
-        {"validator no longer matches", "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: 4500\r\n\r\n" + shorter,
-         QStringLiteral("\"v1\"")},
+                              + shorter.mid(3976), {}, -1},
+        {"validator no longer matches", "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: 4500\r\n\r\n" + shorter, v1, -1},
+        // Servers that ignore If-Range: the part they send names another file.
+        {"206 naming another ETag", "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\n" + part, v1, 5000},
+        {"206 naming another ETag, weakly", "HTTP/1.1 206 Partial Content\r\nETag: W/\"v2\"\r\n" + samePart, v1, 5000},
+        // A weak tag does not vouch for the bytes, however like the kept strong one it reads.
+        {"206 naming the kept tag weakly", "HTTP/1.1 206 Partial Content\r\nETag: W/\"v1\"\r\n" + samePart, v1, 5000},
+        {"206 naming another Last-Modified", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Tue, 15 Dec 2026 09:30:00 GMT\r\n" + part,
+         monday, 5000},
+        {"206 naming another Last-Modified as asctime", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Mon Dec 14 20:27:05 2026\r\n" + samePart,
+         monday, 5000},
+        {"206 naming another Last-Modified as RFC 850", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Monday, 14-Dec-76 20:27:04 GMT\r\n" + samePart,
+         monday, 5000},
+        // No validator at all: the length first announced is what tells the files apart.
+        {"another total without validators", "HTTP/1.1 206 Partial Content\r\n" + part, {}, 5000},
+        {"another total beside the same ETag", "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\n" + part, v1, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,13 +259,132 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
         HttpDownload d;
         HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
         job.ifRange = c.ifRange;
+        job.expectedTotal = c.expectedTotal;
         const Result r = runDownload(d, job);
         ASSERT_TRUE(r.finished);
-        EXPECT_EQ(r.outcome, Outcome::Changed);
+        EXPECT_EQ(r.outcome, Outcome::Changed) << r.message.toStdString();
         EXPECT_TRUE(r.message.contains("changed")) << r.message.toStdString();
         EXPECT_EQ(peers::readFile(target()), local); // untouched: the user decides about a fresh download
         ASSERT_EQ(server.requests.size(), 1);
-        EXPECT_EQ(server.requests[0].contains("\r\nIf-Range: \"v1\"\r\n"), !c.ifRange.isEmpty());
+        EXPECT_EQ(server.requests[0].contains("\r\nIf-Range: " + c.ifRange.toLatin1() + "\r\n"), !c.ifRange.isEmpty());
+    }
+}
+
+// A resumed part that does not say how long the file is (a Content-Range total of "*",
+// no Content-Length, the end told only by the close) is held to the length announced
+// when the file was begun: a close before it is a drop, bytes past it another file.
+TEST_F(HttpEngine, AResumedPartOfNoStatedLengthIsHeldToTheLengthFirstAnnounced)
+{
+    const QByteArray whole = peers::patternBytes(5000, 21);
+    // Another, longer file whose bytes where the resume starts are those kept here.
+    const QByteArray longer = whole + peers::patternBytes(1000, 22);
+    const struct {
+        const char* name;
+        QByteArray reply;
+        Outcome outcome;
+        QByteArray file;
+        const char* says;
+    } cases[] = {
+        {"the rest, to the close", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/*\r\n\r\n" + whole.mid(3976),
+         Outcome::Completed, whole, ""},
+        {"a close after part of the rest", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/*\r\n\r\n"
+                                               + whole.mid(3976, 524),
+         Outcome::Dropped, whole.left(4500), "4500 of 5000"},
+        {"a close inside the bytes fetched again", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/*\r\n\r\n"
+                                                       + whole.mid(3976, 10),
+         Outcome::Dropped, whole.left(4000), "3986 of 5000"},
+        {"a range that runs past the length", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-5999/*\r\n\r\n"
+                                                  + longer.mid(3976),
+         Outcome::Changed, whole.left(4000), "6000 bytes long, it was 5000"},
+        {"bytes past the length, the range's end unread", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-/*\r\n\r\n"
+                                                              + longer.mid(3976),
+         Outcome::Changed, whole, "more than the 5000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) { return c.reply; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.expectedTotal = 5000;
+        const Result r = runDownload(d, job);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.says))) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), c.file);
+    }
+}
+
+// A whole file in answer to a resume: under the kept version it is a server that does not
+// resume; under another version, or none named, the file may have changed. Nothing is
+// written either way.
+TEST_F(HttpEngine, AWholeFileAnsweringAResumeSaysWhetherTheVersionIsTheOneBegun)
+{
+    const QByteArray whole = peers::patternBytes(5000, 23);
+    const QByteArray length = "Content-Length: 5000\r\n\r\n" + whole;
+    const QString v1 = QStringLiteral("\"v1\"");
+    const QString monday = QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT");
+    const struct {
+        const char* name;
+        QByteArray fields;
+        QString kept;
+        Outcome outcome;
+    } cases[] = {
+        {"the kept ETag", "ETag: \"v1\"\r\n", v1, Outcome::ResumeRefused},
+        {"the kept date, in another form", "Last-Modified: Mon Dec 14 20:27:04 2026\r\n", monday, Outcome::ResumeRefused},
+        {"another ETag", "ETag: \"v2\"\r\n", v1, Outcome::Changed},
+        {"the kept tag, weakly", "ETag: W/\"v1\"\r\n", v1, Outcome::Changed},
+        {"no version named", "", v1, Outcome::Changed},
+        {"nothing kept", "ETag: \"v1\"\r\n", QString(), Outcome::ResumeRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.1 200 OK\r\n" + c.fields + length; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = c.kept;
+        job.expectedTotal = 5000;
+        const Result r = runDownload(d, job);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), whole.left(4000));
+    }
+}
+
+TEST_F(HttpEngine, APartNamingTheKeptValidatorAndLengthResumes)
+{
+    const QByteArray whole = peers::patternBytes(5000);
+    const QByteArray part = "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n" + whole.mid(3976);
+    const struct {
+        const char* name;
+        QByteArray fields;
+        QString kept;
+    } cases[] = {
+        {"the same ETag", "ETag: \"v1\"\r\nLast-Modified: Tue, 15 Dec 2026 09:30:00 GMT\r\n", QStringLiteral("\"v1\"")},
+        {"the same date", "Last-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n", QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
+        {"a date kept, an ETag named besides", "ETag: \"new\"\r\nLast-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
+        {"nothing named, the same length", "", QString()},
+        // The same time in the two older forms a server may still send.
+        {"the same date, written as RFC 850", "Last-Modified: Monday, 14-Dec-26 20:27:04 GMT\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
+        {"the same date, written as asctime", "Last-Modified: Mon Dec 14 20:27:04 2026\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
+        {"the same day of one digit, written as asctime", "Last-Modified: Fri Jan  1 08:00:00 2027\r\n",
+         QStringLiteral("Fri, 01 Jan 2027 08:00:00 GMT")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.1 206 Partial Content\r\n" + c.fields + part; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = c.kept;
+        job.expectedTotal = 5000;
+        const Result r = runDownload(d, job);
+        EXPECT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), whole);
+        EXPECT_EQ(d.validator(), c.kept);
     }
 }
 
@@ -280,7 +438,7 @@ TEST_F(HttpEngine, SilenceTimesOut)
     job.idleSeconds = 1;
     const Result r = runDownload(d, job);
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.outcome, Outcome::Aborted);
+    EXPECT_EQ(r.outcome, Outcome::Dropped);
     EXPECT_EQ(peers::readFile(target()), "abc");
 }
 

@@ -229,7 +229,9 @@ private:
 class PyFtpd {
 public:
     // `sendLimit` > 0: the server sends at most that many bytes a second. `port` 0: a free one.
-    explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0, quint16 port = 0)
+    // `refuseMdtm`: the server does not know MDTM (it tells no file's time).
+    explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0, quint16 port = 0,
+                    bool refuseMdtm = false)
     {
         const QString python = program({"/usr/bin/python3"});
         if (python.isEmpty())
@@ -243,9 +245,9 @@ public:
         QStringList args{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p", "-d", root};
         if (writable)
             args << "-w";
-        if (sendLimit > 0)
+        if (sendLimit > 0 || refuseMdtm)
             args = QStringList{"-c", QString::fromLatin1(kThrottled), QString::number(port_), root, QString::number(sendLimit),
-                               writable ? "1" : "0"};
+                               writable ? "1" : "0", refuseMdtm ? "1" : "0"};
         process_.start(python, args);
         if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 15000))
             port_ = 0;
@@ -261,18 +263,24 @@ public:
     [[nodiscard]] quint16 port() const { return port_; }
 
 private:
-    // The same server with a send limit on its data connections.
+    // The same server with a send limit on its data connections (0: none), and without
+    // MDTM where asked.
     static constexpr const char* kThrottled = R"(import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 port, root, limit, writable = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+refuse_mdtm = sys.argv[5] == "1"
+class Handler(FTPHandler):
+    proto_cmds = dict(FTPHandler.proto_cmds)
+    if refuse_mdtm:
+        del proto_cmds["MDTM"]
 users = DummyAuthorizer()
 users.add_user("u", "p", root, perm="elradfmwMT" if writable else "elr")
 ThrottledDTPHandler.write_limit = limit
-FTPHandler.authorizer = users
-FTPHandler.dtp_handler = ThrottledDTPHandler
-FTPServer(("127.0.0.1", port), FTPHandler).serve_forever()
+Handler.authorizer = users
+Handler.dtp_handler = ThrottledDTPHandler
+FTPServer(("127.0.0.1", port), Handler).serve_forever()
 )";
     QProcess process_;
     quint16 port_ = 0;

@@ -23,8 +23,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -58,6 +60,25 @@ namespace {
 
 const QString kApp = QStringLiteral("Velmora");
 const QString kSection = QStringLiteral("Settings");
+
+// Sees the events of one object while it lives.
+class LambdaFilter : public QObject {
+public:
+    LambdaFilter(QObject* watched, std::function<bool(QObject*, QEvent*)> f) : watched_(watched), f_(std::move(f))
+    {
+        watched_->installEventFilter(this);
+    }
+    ~LambdaFilter() override
+    {
+        if (watched_)
+            watched_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override { return f_(o, e); }
+
+private:
+    QPointer<QObject> watched_;
+    std::function<bool(QObject*, QEvent*)> f_;
+};
 
 class DownloaderWindow : public ::testing::Test {
 protected:
@@ -538,41 +559,47 @@ namespace {
 // A server of one file that the test replaces: lighttpd (which names no validator for
 // its files here), a scripted server with or without an ETag (its first reply stops part
 // way and stays open; If-Range that names another file gets the whole file, a range past
-// the end 416), or pyftpdlib (MDTM). lighttpd and pyftpdlib send slowly, so that the first
-// window leaves a part behind; once the file is replaced they send at full speed.
+// the end 416), a scripted server that ignores If-Range and answers every range with 206
+// naming the file's present ETag or Last-Modified, or pyftpdlib (MDTM, or refusing it).
+// lighttpd and pyftpdlib send slowly, so that the first window leaves a part behind; once
+// the file is replaced they send at full speed.
 class ReplacedFileServer {
 public:
-    enum Kind { Lighttpd, Scripted, ScriptedWithETag, Ftp };
+    enum Kind { Lighttpd, Scripted, ScriptedWithETag, IgnoresIfRangeETag, IgnoresIfRangeDate, Ftp, FtpWithoutMdtm };
     ReplacedFileServer(Kind kind, const QByteArray& first) : kind_(kind), bytes_(first)
     {
         EXPECT_TRUE(peers::writeFile(path(), first));
         if (kind == Lighttpd) {
             lighttpd_ = std::make_unique<peers::Lighttpd>(root_.path(), 64);
-        } else if (kind == Ftp) {
-            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 64 * 1024);
+        } else if (kind == Ftp || kind == FtpWithoutMdtm) {
+            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 64 * 1024, 0, kind == FtpWithoutMdtm);
         } else {
             scripted_ = std::make_unique<peers::ScriptedServer>(
                 [this](const QByteArray& request) -> QByteArray {
                     const QByteArray size = QByteArray::number(bytes_.size());
-                    const QByteArray tag = kind_ == ScriptedWithETag
+                    const bool tagged = kind_ == ScriptedWithETag || kind_ == IgnoresIfRangeETag;
+                    const QByteArray tag = tagged
                         ? "\"" + QCryptographicHash::hash(bytes_, QCryptographicHash::Sha1).toHex().left(16) + "\""
                         : QByteArray();
-                    const QByteArray tagLine = tag.isEmpty() ? QByteArray() : "ETag: " + tag + "\r\n";
+                    QByteArray validatorLine = tag.isEmpty() ? QByteArray() : "ETag: " + tag + "\r\n";
+                    if (kind_ == IgnoresIfRangeDate)
+                        validatorLine = "Last-Modified: " + modified_ + "\r\n";
                     qsizetype at = request.indexOf("Range: bytes=");
-                    if (at >= 0 && !tag.isEmpty() && !request.contains("If-Range: " + tag + "\r\n"))
+                    if (at >= 0 && kind_ == ScriptedWithETag && !request.contains("If-Range: " + tag + "\r\n"))
                         at = -1; // another file than the one named: the whole of it
                     if (at < 0) {
                         // The first window's download: the length, then only a part.
                         const QByteArray part = partly_ ? bytes_.left(kPart) : bytes_;
                         partly_ = false;
-                        return "HTTP/1.0 200 OK\r\n" + tagLine + "Content-Length: " + size + "\r\n\r\n" + part;
+                        return "HTTP/1.0 200 OK\r\n" + validatorLine + "Content-Length: " + size + "\r\n\r\n" + part;
                     }
                     const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
                     if (from >= bytes_.size())
                         return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + size + "\r\n\r\n";
-                    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
-                        + QByteArray::number(bytes_.size() - 1) + "/" + size + "\r\nContent-Length: "
-                        + QByteArray::number(bytes_.size() - from) + "\r\n\r\n" + bytes_.mid(from);
+                    return "HTTP/1.1 206 Partial Content\r\n" + validatorLine + "Content-Range: bytes "
+                        + QByteArray::number(from) + "-" + QByteArray::number(bytes_.size() - 1) + "/" + size
+                        + "\r\nContent-Length: " + QByteArray::number(bytes_.size() - from) + "\r\n\r\n"
+                        + bytes_.mid(from);
                 },
                 /*keepOpen=*/true);
         }
@@ -584,7 +611,7 @@ public:
     }
     [[nodiscard]] QString url() const
     {
-        if (kind_ == Ftp)
+        if (ftp_)
             return QStringLiteral("ftp://u:p@127.0.0.1:%1/f.bin").arg(ftp_->port());
         const quint16 port = lighttpd_ ? lighttpd_->port() : scripted_->port();
         return QStringLiteral("http://127.0.0.1:%1/f.bin").arg(port);
@@ -594,6 +621,7 @@ public:
     bool replace(const QByteArray& bytes)
     {
         bytes_ = bytes;
+        modified_ = "Tue, 15 Dec 2026 09:30:00 GMT";
         if (!peers::writeFile(path() + ".new", bytes)
             || std::rename(QFile::encodeName(path() + ".new").constData(), QFile::encodeName(path()).constData()) != 0)
             return false;
@@ -609,7 +637,7 @@ public:
         } else if (ftp_) {
             const quint16 port = ftp_->port();
             ftp_.reset();
-            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 0, port);
+            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 0, port, kind_ == FtpWithoutMdtm);
         }
         return running();
     }
@@ -618,6 +646,7 @@ private:
     [[nodiscard]] QString path() const { return QDir(root_.path()).filePath("f.bin"); }
     Kind kind_;
     QByteArray bytes_;
+    QByteArray modified_ = "Mon, 14 Dec 2026 20:27:04 GMT";
     bool partly_ = true;
     QTemporaryDir root_;
     std::unique_ptr<peers::Lighttpd> lighttpd_;
@@ -638,10 +667,21 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
     // the server said of its file when it was begun tells the two apart.
     QByteArray otherStart = before;
     otherStart.replace(0, 50000, peers::patternBytes(50000, 33));
+    // Another length whose bytes where the resume starts are those kept: only the length
+    // the server first announced tells it apart when nothing else names the file.
+    const QByteArray longerOtherStart = otherStart + peers::patternBytes(30000, 34);
+    const QByteArray shorterOtherStart = otherStart.left(before.size() - 20000);
+    // What happened to the download between the windows besides the server's file.
+    enum Damage {
+        None,
+        OlderRecord, // the record as the build before this one wrote it: no path, no length
+        CutShort,    // the part kept cut to half by hand
+    };
     const struct {
         const char* name;
         K::Kind kind;
         QByteArray after;
+        Damage damage = None;
     } rows[] = {
         {"lighttpd, same length", K::Lighttpd, peers::patternBytes(before.size(), 32)},
         {"lighttpd, longer", K::Lighttpd, peers::patternBytes(before.size() + 30000, 32)},
@@ -654,6 +694,20 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         {"FTP longer", K::Ftp, peers::patternBytes(before.size() + 30000, 32)},
         {"FTP shorter than the part kept", K::Ftp, peers::patternBytes(20000, 32)},
         {"FTP, only the start differs", K::Ftp, otherStart},
+        {"HTTP ignoring If-Range, another ETag in its 206", K::IgnoresIfRangeETag, otherStart},
+        {"HTTP ignoring If-Range, another Last-Modified in its 206", K::IgnoresIfRangeDate, otherStart},
+        {"HTTP without validators, longer, the resumed bytes alike", K::Scripted, longerOtherStart},
+        {"HTTP without validators, shorter, the resumed bytes alike", K::Scripted, shorterOtherStart},
+        {"FTP without MDTM, longer, the resumed bytes alike", K::FtpWithoutMdtm, longerOtherStart},
+        {"FTP without MDTM, shorter, the resumed bytes alike", K::FtpWithoutMdtm, shorterOtherStart},
+        // A partial download the build before this one began: its record still names the version.
+        {"an older build's record, HTTP ignoring If-Range, only the start differs", K::IgnoresIfRangeETag, otherStart,
+         OlderRecord},
+        {"an older build's record, HTTP with an ETag, only the start differs", K::ScriptedWithETag, otherStart, OlderRecord},
+        {"an older build's record, FTP, only the start differs", K::Ftp, otherStart, OlderRecord},
+        {"the part cut short by hand, HTTP ignoring If-Range", K::IgnoresIfRangeETag, otherStart, CutShort},
+        {"the part cut short by hand, HTTP without validators, longer", K::Scripted, longerOtherStart, CutShort},
+        {"the part cut short by hand, FTP without MDTM, shorter", K::FtpWithoutMdtm, shorterOtherStart, CutShort},
     };
     int number = 0;
     for (const auto& row : rows) {
@@ -673,6 +727,18 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         ASSERT_GE(kept, 60000);
         ASSERT_LT(kept, before.size());
         ASSERT_EQ(peers::readFile(target), before.left(kept));
+        if (row.damage == CutShort)
+            ASSERT_TRUE(QFile::resize(target, kept / 2));
+        if (row.damage == OlderRecord) {
+            const QString app = QStringLiteral("Quarn Download"), section = QStringLiteral("Resume");
+            int dropped = 0;
+            for (const QString& key : user.keys(app, section))
+                if (key.endsWith(QLatin1String(" Target")) || key.endsWith(QLatin1String(" Total"))) {
+                    user.remove(app, section, key);
+                    ++dropped;
+                }
+            ASSERT_EQ(dropped, 2);
+        }
 
         const QByteArray& after = row.after;
         ASSERT_TRUE(server.replace(after));
@@ -691,6 +757,9 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         EXPECT_EQ(boxes.shown.size(), 1) << log(second).toStdString();
         if (!boxes.shown.isEmpty()) {
             EXPECT_TRUE(boxes.shown[0].text.contains("has changed")) << boxes.shown[0].text.toStdString();
+            // Times as a person reads them, not an FTP server's digits.
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d{14}")).match(boxes.shown[0].text).hasMatch())
+                << boxes.shown[0].text.toStdString();
             EXPECT_TRUE(boxes.shown[0].text.endsWith("Download the whole file again?"));
             EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
             const QString title = titles.value(0);
@@ -810,6 +879,145 @@ TEST_F(DownloaderWindow, AnFtpDataConnectionResetIsALostConnectionAndRetryRestar
     ASSERT_GT(keptAtPrompt, 1024);
     EXPECT_EQ(rest, keptAtPrompt - 1024);
     EXPECT_TRUE(log(w).contains(QStringLiteral("REST %1").arg(keptAtPrompt - 1024)));
+}
+
+// A connection that ends before the file does is said as such, with Retry; Retry goes on
+// from the part kept. The second end falls inside the bytes a resume fetches again, of a
+// reply that still announces the same length: a drop again, not another file.
+TEST_F(DownloaderWindow, ADroppedConnectionOffersRetryEvenInsideTheBytesFetchedAgain)
+{
+    const QByteArray whole = peers::patternBytes(5000, 61);
+    int replies = 0;
+    peers::ScriptedServer server([&](const QByteArray& request) -> QByteArray {
+        ++replies;
+        if (!request.contains("Range: bytes=476-"))
+            return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + whole.left(1500);
+        const QByteArray head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 476-4999/5000\r\nContent-Length: 4524\r\n\r\n";
+        return head + (replies == 2 ? whole.mid(476, 500) : whole.mid(476));
+    });
+    frmMain* w = open({});
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Retry);
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, server.url("/d.bin"), files.filePath("d.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+    EXPECT_EQ(peers::readFile(files.filePath("d.bin")), whole);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].text.contains("1500 of 5000")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[1].text.contains("976 of 5000")) << boxes.shown[1].text.toStdString();
+    for (const auto& box : boxes.shown) {
+        EXPECT_EQ(box.buttons, platform::MsgButtons::RetryCancel);
+        EXPECT_FALSE(box.text.contains("changed")) << box.text.toStdString();
+    }
+    ASSERT_EQ(server.requests.size(), 3);
+    EXPECT_EQ(status(w), "Download Completed");
+}
+
+// Alt+P pressed just before a download completes: the toolkit's click of the shortcut
+// arrives after the window went idle, and must change nothing; so must Stop's click,
+// given the same way (Alt+S belongs to the Settings menu as well, so it is given as the
+// shortcut gives it). The key is pressed as the window turns to completed (the Open
+// button becomes enabled), so the click always comes after the end.
+TEST_F(DownloaderWindow, AShortcutClickArrivingAfterTheDownloadCompletedChangesNothing)
+{
+    const QByteArray body = peers::patternBytes(200000, 71);
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    QTemporaryDir root;
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("f.bin"), body));
+    peers::PyFtpd ftp(root.path());
+    const struct {
+        const char* name;
+        Qt::Key key;
+        const char* button;
+        bool overFtp;
+    } rows[] = {
+        {"Alt+P over HTTP", Qt::Key_P, "cmdPause", false},
+        {"Stop's delayed click over HTTP", Qt::Key_unknown, "cmdStop", false},
+        {"Alt+P over FTP", Qt::Key_P, "cmdPause", true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.overFtp && !ftp.running())
+            GTEST_SKIP() << "needs python3-pyftpdlib";
+        frmMain* w = open({});
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto* button = child<QPushButton>(w, row.button);
+        auto* open_ = child<QPushButton>(w, "cmdRun");
+        bool pressed = false;
+        bool wentDown = false;
+        LambdaFilter filter(open_, [&](QObject*, QEvent* e) {
+            if (e->type() == QEvent::EnabledChange && open_->isEnabled() && !pressed) {
+                pressed = true;
+                if (row.key == Qt::Key_unknown)
+                    button->animateClick();
+                else
+                    QTest::keyClick(w, row.key, Qt::AltModifier);
+                wentDown = button->isDown();
+            }
+            return false;
+        });
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString url = row.overFtp ? QStringLiteral("ftp://u:p@127.0.0.1:%1/f.bin").arg(ftp.port()) : http.url("/f.bin");
+        startDownload(w, url, files.filePath(QStringLiteral("s%1.bin").arg(++number)));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        EXPECT_EQ(ended[0][0].toString(), "completed");
+        ASSERT_TRUE(pressed);
+        ASSERT_TRUE(wentDown) << "the shortcut did not reach the button";
+        ASSERT_TRUE(waitFor([&] { return !clicked.isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status(w), "Download Completed");
+        EXPECT_TRUE(child<QLabel>(w, "lblStatus")->isVisibleTo(w));
+        EXPECT_TRUE(enabled(w, "cmdDownload"));
+        EXPECT_FALSE(enabled(w, "cmdPause"));
+        EXPECT_FALSE(enabled(w, "cmdStop"));
+        EXPECT_TRUE(enabled(w, "cmdRun"));
+        EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Pause");
+        EXPECT_EQ(child<QPushButton>(w, "cmdDownload")->property("backColour").toString(), QString());
+        EXPECT_EQ(w->windowTitle(), "100%");
+        EXPECT_EQ(ended.size(), 1);
+        w->close();
+    }
+}
+
+// Alt+S is Stop's and the Settings menu's: while Stop applies (a transfer runs) the key
+// stops it, as its caption promises, and opens no menu; when Stop does not apply the key
+// opens the Settings menu.
+TEST_F(DownloaderWindow, AltSStopsARunningDownloadAndOpensSettingsOtherwise)
+{
+    const QByteArray body = peers::patternBytes(100000, 72);
+    // Sends a part and stays open: the download runs until stopped.
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(3000);
+    }, /*keepOpen=*/true);
+    frmMain* w = open({});
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    testenv::MessageRecorder boxes;
+    auto* settings = w->findChild<QMenu*>(QStringLiteral("mnuSettings"));
+    ASSERT_NE(settings, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        startDownload(w, server.url("/s.bin"), files.filePath(QStringLiteral("alts%1.bin").arg(round)));
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() >= 3000 && enabled(w, "cmdStop"); }));
+        QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+        ASSERT_TRUE(waitFor([&] { return !enabled(w, "cmdStop"); }, 10000)) << "Alt+S did not stop the download";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status(w), "Download Aborted");
+        EXPECT_FALSE(settings->isVisible());
+        EXPECT_TRUE(enabled(w, "cmdDownload"));
+    }
+    // Nothing to stop: the menu's key.
+    QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return settings->isVisible(); }, 10000));
+    settings->close();
 }
 
 TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
@@ -1100,6 +1308,64 @@ TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
     EXPECT_TRUE(text->toPlainText().endsWith("Found 500 Downloads\n") || text->toPlainText().endsWith("Found 500 Downloads"));
     tabs->setCurrentIndex(1);
     EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
+}
+
+// The lists the text view shows after the Source tab are plain text in the view's own
+// colour: none takes the colour the source left at the caret.
+TEST_F(DownloaderWindow, ListsAfterTheSourceTabAreNotInItsColours)
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 40; ++i)
+        html += "<a href=\"/f" + QByteArray::number(i) + (i % 4 ? ".htm" : ".zip") + "\"></a>";
+    html += "</body></html>";
+    peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + html; });
+    frmMain* w = open({});
+    w->show();
+    {
+        // Something in the report: the log of a download.
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        startDownload(w, server.url("/x.zip"), files.filePath("x.zip"));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    }
+    ASSERT_TRUE(browse(w, server.url("/links.html")));
+    auto* tabs = child<QTabBar>(w, "TabStrip1");
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    // What the view draws: how many pixels are of a colour, and how dark the darkest is.
+    auto drawn = [text] {
+        const QImage image = text->viewport()->grab().toImage();
+        int coloured = 0;
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y).toHsv();
+                coloured += c.hsvSaturation() > 80 && c.value() < 230;
+                least = std::min(least, qGray(image.pixel(x, y)));
+            }
+        return std::pair(coloured, least);
+    };
+    const struct {
+        const char* name;
+        int tab;
+        bool list; // built from the page (listBuilt), or the report (at once)
+    } rows[] = {{"Links", 2, true}, {"Downloads", 4, true}, {"Report", 0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy coloured(w, &frmMain::sourceColoured);
+        tabs->setCurrentIndex(3);
+        ASSERT_TRUE(waitFor([&] { return !coloured.isEmpty(); }));
+        ASSERT_GT(drawn().first, 100) << "the source is drawn in its colours";
+        QSignalSpy built(w, &frmMain::listBuilt);
+        tabs->setCurrentIndex(row.tab);
+        if (row.list)
+            ASSERT_TRUE(waitFor([&] { return !built.isEmpty(); }));
+        ASSERT_FALSE(text->toPlainText().isEmpty());
+        const auto [colouredPixels, least] = drawn();
+        EXPECT_EQ(colouredPixels, 0);
+        EXPECT_LT(least, 60);
+        QTextCursor at(text->document());
+        at.movePosition(QTextCursor::NextCharacter);
+        EXPECT_FALSE(at.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    }
 }
 
 namespace {
