@@ -6,6 +6,7 @@
 #include "htmleditor/auxiliary/browser/browserrules.h"
 #include "htmleditor/auxiliary/browser/previewpage.h"
 
+#include "platform/core/detachedstart.h"
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/webview/navigationrules.h"
@@ -100,7 +101,7 @@ bool defaultIsOnline()
 
 platform::LaunchResult defaultStart(const QString& program, const QStringList& arguments)
 {
-    if (QProcess::startDetached(program, arguments))
+    if (platform::startDetachedClean(program, arguments))
         return {true, {}};
     return platform::launchFailed(QStringLiteral("%1 could not be started.").arg(program));
 }
