@@ -66,11 +66,30 @@ QString suiteRoot()
 
 QString suitePath(const QString& relative)
 {
+    return suitePathIn(suiteRoot(), relative);
+}
+
+QString suitePathIn(const QString& root, const QString& relative)
+{
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (rel.startsWith(QLatin1Char('/')))
         rel.remove(0, 1);
-    return QDir::cleanPath(suiteRoot() + QLatin1Char('/') + rel);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel);
+    const QString first = QDir::cleanPath(rel).section(QLatin1Char('/'), 0, 0);
+    if (workingFolders().contains(first, Qt::CaseInsensitive) && QFileInfo(root).isDir()) {
+        // The folder as the suite spells it, unless one spelt otherwise is there.
+        const QString folder = QDir::cleanPath(root + QLatin1Char('/') + first);
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+    }
+    return path;
+}
+
+const QStringList& workingFolders()
+{
+    static const QStringList names = seededFolders() + QStringList{QStringLiteral("Favorites"), QStringLiteral("History")};
+    return names;
 }
 
 QString configFolder()

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -764,6 +765,17 @@ TEST_F(CaptureWindow, APictureLargerThanTheFrameCanBeScrolledTo)
     }
 }
 
+// Takes the desktop's "open" of file addresses in place of the desktop.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList paths;
+public slots:
+    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
+};
+
 class CaptureHandOver : public CaptureWindow {
 protected:
     void SetUp() override
@@ -865,3 +877,33 @@ TEST_F(CaptureHandOver, PictureEditorGetsTheClipboardAndTheSharedFile)
     EXPECT_EQ(window().backupPicture(), picture);
     EXPECT_EQ(frame->messageLine(), "Quarn Paint get data (If don't edit a other picture now)");
 }
+
+// On a freshly installed suite the working folder Temp is not there yet: the
+// hand-overs that write into it make it, and nothing is refused.
+TEST_F(CaptureHandOver, SendImageWorksOnAFreshSuiteRoot)
+{
+    const QImage picture = patternPicture(6, 4);
+    withDefaultPicture(picture);
+    start();
+    const struct {
+        const char* name;
+        void (frmScreenCapture::*click)();
+        bool opened;
+    } rows[] = {
+        {"Quarn Paint", &frmScreenCapture::mnuSendMy_Click, false},
+        {"My Viewer", &frmScreenCapture::mnuSendView_Click, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir(rootPath("Temp")).removeRecursively());
+        testenv::MessageRecorder answers;
+        OpenedFiles opened;
+        (window().*row.click)();
+        EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
+        EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+        if (row.opened)
+            EXPECT_EQ(opened.paths, QStringList{rootPath("Temp/default.bmp")});
+    }
+}
+
+#include "capturewindow_test.moc"

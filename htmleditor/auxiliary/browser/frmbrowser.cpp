@@ -187,7 +187,7 @@ int frmBrowser::pixels(int tw) const
 
 QString frmBrowser::suitePath(const QString& relative) const
 {
-    return QDir(env_.suiteRoot).filePath(relative);
+    return platform::Folders::suitePathIn(env_.suiteRoot, relative);
 }
 
 void frmBrowser::report(const QString& title, const QString& text)
