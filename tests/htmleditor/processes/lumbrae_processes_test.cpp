@@ -169,6 +169,18 @@ QStringList waitForRestorePoint(const QString& temp, const QByteArray& bytes, QP
     return holding();
 }
 
+// Three pages in `dir`, one for each window, their bytes and paths.
+void writePages(const QTemporaryDir& dir, QList<QByteArray>& pages, QStringList& paths)
+{
+    for (int i = 0; i < 3; ++i) {
+        pages << QStringLiteral("<html><body><p>window %1</p></body></html>\n").arg(i).toUtf8();
+        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
+        QFile file(paths.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(pages.last()), pages.last().size());
+    }
+}
+
 } // namespace
 
 // A second Lumbrae on the same suite root keeps its restore points apart from
@@ -182,13 +194,7 @@ TEST(LumbraeStart, TwoProgramsKeepTheirOwnRestorePoints)
     ASSERT_TRUE(QDir().mkpath(temp));
     QList<QByteArray> pages;
     QStringList paths;
-    for (int i = 0; i < 3; ++i) {
-        pages << QStringLiteral("<html><body><p>window %1</p></body></html>\n").arg(i).toUtf8();
-        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
-        QFile file(paths.last());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(pages.last()), pages.last().size());
-    }
+    ASSERT_NO_FATAL_FAILURE(writePages(dir, pages, paths));
 
     QProcess first;
     startOn(first, dir.filePath(QStringLiteral("first")), root, paths[0]);
@@ -267,13 +273,7 @@ TEST(LumbraeStart, TwoWindowsDoNotOpenOnTheSameSpot)
     ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QList<QByteArray> pages;
     QStringList paths;
-    for (int i = 0; i < 3; ++i) {
-        pages << QStringLiteral("<html><body><p>window %1</p></body></html>\n").arg(i).toUtf8();
-        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
-        QFile file(paths.last());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(pages.last()), pages.last().size());
-    }
+    ASSERT_NO_FATAL_FAILURE(writePages(dir, pages, paths));
     const auto start = [&](QProcess& program, int i) {
         // The same settings for every start: the same stored place.
         QProcessEnvironment environment = environmentFor(dir.filePath(QStringLiteral("user")));
