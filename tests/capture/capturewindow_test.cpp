@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -765,17 +764,6 @@ TEST_F(CaptureWindow, APictureLargerThanTheFrameCanBeScrolledTo)
     }
 }
 
-// Takes the desktop's "open" of file addresses in place of the desktop.
-class OpenedFiles : public QObject {
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public slots:
-    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
-};
-
 class CaptureHandOver : public CaptureWindow {
 protected:
     void SetUp() override
@@ -893,17 +881,20 @@ TEST_F(CaptureHandOver, SendImageWorksOnAFreshSuiteRoot)
         {"Quarn Paint", &frmScreenCapture::mnuSendMy_Click, false},
         {"My Viewer", &frmScreenCapture::mnuSendView_Click, true},
     };
+    // The desktop's open is the recorder, found first on the path.
+    ASSERT_TRUE(testenv::installRecorder(bin(), "xdg-open"));
+    PathGuard path(bin());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(QDir(rootPath("Temp")).removeRecursively());
+        QFile::remove(record);
         testenv::MessageRecorder answers;
-        OpenedFiles opened;
         (window().*row.click)();
         EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
         EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
-        if (row.opened)
-            EXPECT_EQ(opened.paths, QStringList{rootPath("Temp/default.bmp")});
+        if (row.opened) {
+            const QString address = QString::fromLatin1(QUrl::fromLocalFile(rootPath("Temp/default.bmp")).toEncoded());
+            EXPECT_EQ(testenv::waitForStarts(record, 1), (QList<QStringList>{{address}}));
+        }
     }
 }
-
-#include "capturewindow_test.moc"

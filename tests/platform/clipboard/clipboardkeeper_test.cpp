@@ -4,6 +4,7 @@
 // is taken or emptied by anyone, and never takes it from a newer owner.
 #include "platform/clipboard/clipboardkeeping.h"
 #include "platform/core/launcher.h"
+#include "platform/gui/desktopopen.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -284,13 +285,21 @@ TEST_F(ClipboardKeeper, WebEngineHelpersEndWithTheirProgram)
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
-    const QList<QStringList> routes = {{QStringLiteral("copy")}, {QStringLiteral("launch"), sleeper}};
+    // The desktop's open of a page: xdg-open is the sleeper, found first on the path.
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(sleeper, QDir(bin).filePath(QStringLiteral("xdg-open"))));
+    const QList<QStringList> routes = {{QStringLiteral("copy")},
+                                       {QStringLiteral("launch"), sleeper},
+                                       {QStringLiteral("open"), QStringLiteral("http://127.0.0.1:9/page.html")}};
     for (const QStringList& route : routes) {
         SCOPED_TRACE(route.first().toStdString());
+        QFile::remove(sleeperPid);
         const QByteArray mark =
             "VELMORA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELMORA_TEST_MARK"), QString::fromLatin1(mark.mid(18)));
+        environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
         environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                            QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
         QProcess program;
@@ -351,6 +360,38 @@ TEST_F(ClipboardKeeper, StartedProgramsAndTheKeeperGetNoDescriptorOfTheirStarter
             fds = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             return fds.endsWith('\n') && fds.count('\n') >= 3;
         }));
+        EXPECT_EQ(fds, QByteArray("0\n1\n2\n"));
+    }
+    {
+        // The desktop's open runs xdg-open, which hands on to the program that
+        // opens the page whatever descriptors it was given.
+        SCOPED_TRACE("through the desktop's open");
+        const QString bin = folder.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        const QString listing = folder.filePath(QStringLiteral("desktop-fds.txt"));
+        {
+            QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nexec '%1' listfds '%2'\n")
+                             .arg(QStringLiteral(CLIPBOARD_OWNER), listing)
+                             .toUtf8());
+            script.close();
+            ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":/usr/bin:/bin");
+        const int leaked = ::open(QFile::encodeName(held).constData(), O_RDONLY); // no O_CLOEXEC
+        ASSERT_GE(leaked, 3);
+        const platform::LaunchResult opened = platform::openWithDesktop(QStringLiteral("http://127.0.0.1:9/page.html"));
+        ::close(leaked);
+        qputenv("PATH", path);
+        ASSERT_TRUE(opened) << opened.error.toStdString();
+        QByteArray fds;
+        ASSERT_TRUE(waitUntil([&] {
+            QFile file(listing);
+            fds = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return fds.endsWith('\n') && fds.count('\n') >= 3;
+        }, 60000));
         EXPECT_EQ(fds, QByteArray("0\n1\n2\n"));
     }
     {

@@ -1,10 +1,12 @@
 // A program with a web view, as Lumbrae and Orbisk are: it shows a page and then,
 // with "copy", copies its text and ends (its clipboard handed over
 // to the keeper), or, with "launch <program>", starts that program through the
-// suite's launcher and ends. Either way the web engine's helper processes it ran
+// suite's launcher and ends, or, with "open <address>", opens the address with the
+// desktop's open and ends. Either way the web engine's helper processes it ran
 // must end with it.
 #include "platform/clipboard/clipboardkeeping.h"
 #include "platform/core/launcher.h"
+#include "platform/gui/desktopopen.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,7 +21,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     const bool copy = args.size() == 2 && args[1] == QLatin1String("copy");
     const bool launch = args.size() == 3 && args[1] == QLatin1String("launch");
-    if (!copy && !launch)
+    const bool open = args.size() == 3 && args[1] == QLatin1String("open");
+    if (!copy && !launch && !open)
         return 2;
     QWebEngineView view;
     view.resize(400, 300);
@@ -31,6 +34,11 @@ int main(int argc, char** argv)
     QObject::connect(&view, &QWebEngineView::loadFinished, &app, [&](bool ok) {
         if (!ok) {
             QCoreApplication::exit(3);
+            return;
+        }
+        if (open) {
+            const platform::LaunchResult opened = platform::openWithDesktop(args[2]);
+            QCoreApplication::exit(opened ? 0 : 4);
             return;
         }
         if (launch) {
