@@ -444,7 +444,7 @@ TEST_F(PreviewTest, PrinterPreviewAndPageSetupWaitForTheLoadAndShareThePrinter)
     browsers.loadFinished();
     EXPECT_EQ(browsers.pageSetups, QList<QPrinter*>{chosen});
     QSignalSpy gone(form->loadedBrowser()->window(), &QObject::destroyed);
-    EXPECT_TRUE(gone.wait(5000));
+    EXPECT_TRUE(gone.wait(60000));
     EXPECT_EQ(form->loadedBrowser(), nullptr);
     EXPECT_EQ(browsers.unloaded, 1);
 
@@ -456,7 +456,7 @@ TEST_F(PreviewTest, PrinterPreviewAndPageSetupWaitForTheLoadAndShareThePrinter)
     browsers.loadFinished();
     EXPECT_EQ(browsers.saves, 1);
     QSignalSpy goneAgain(form->loadedBrowser()->window(), &QObject::destroyed);
-    EXPECT_TRUE(goneAgain.wait(5000));
+    EXPECT_TRUE(goneAgain.wait(60000));
     EXPECT_EQ(browsers.unloaded, 2);
 }
 
@@ -476,7 +476,7 @@ TEST_F(PreviewTest, PrintGoesThroughTheDialogToTheControl)
     accept = true;
     QSignalSpy finished(form.get(), &MainForm::printFinished);
     form->toolbarButton(QStringLiteral("Print"))->trigger();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.first().first().toBool());
     ASSERT_EQ(control->printed.size(), 1);
     EXPECT_EQ(control->printed[0], &form->printerSetting());

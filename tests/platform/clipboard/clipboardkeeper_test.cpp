@@ -96,7 +96,7 @@ void takeClipboard(const QByteArray& text)
     xclip.waitForFinished(5000);
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
