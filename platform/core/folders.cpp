@@ -76,10 +76,20 @@ QString suitePathIn(const QString& root, const QString& relative)
     while (rel.startsWith(QLatin1Char('/')))
         rel.remove(0, 1);
     const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel);
-    const QString first = QDir::cleanPath(rel).section(QLatin1Char('/'), 0, 0);
-    if (workingFolders().contains(first, Qt::CaseInsensitive) && QFileInfo(root).isDir()) {
-        // The folder as the suite spells it, unless one spelt otherwise is there.
-        const QString folder = QDir::cleanPath(root + QLatin1Char('/') + first);
+    const QString clean = QDir::cleanPath(rel);
+    if (!QFileInfo(root).isDir())
+        return path;
+    // The deepest working folder the path lies in (the gallery below the
+    // database), spelt as the path spells it.
+    qsizetype deepest = 0;
+    for (const QString& folder : workingFolders()) {
+        if (folder.size() > deepest
+            && (clean.compare(folder, Qt::CaseInsensitive) == 0
+                || clean.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive)))
+            deepest = folder.size();
+    }
+    if (deepest > 0) {
+        const QString folder = QDir::cleanPath(root + QLatin1Char('/') + clean.left(deepest));
         if (!QFileInfo(folder).isDir())
             QDir().mkpath(folder);
     }
@@ -88,7 +98,8 @@ QString suitePathIn(const QString& root, const QString& relative)
 
 const QStringList& workingFolders()
 {
-    static const QStringList names = seededFolders() + QStringList{QStringLiteral("Favorites"), QStringLiteral("History")};
+    static const QStringList names = seededFolders() + QStringList{QStringLiteral("Favorites"), QStringLiteral("History"),
+                                                                   QStringLiteral("Database/Gallery")};
     return names;
 }
 

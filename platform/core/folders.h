@@ -28,7 +28,8 @@ namespace Folders {
 // so that whatever writes there finds it. (Folders a user names are never made.)
 [[nodiscard]] QString suitePathIn(const QString& root, const QString& relative);
 
-// The folders below a suite root that the suite itself reads and writes.
+// The folders below a suite root that the suite itself reads and writes (a
+// folder of its own inside one, as the picture gallery, among them).
 [[nodiscard]] const QStringList& workingFolders();
 
 // Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora).

@@ -60,6 +60,8 @@ TEST(Folders, WorkingFoldersAreMadeWhenAPathInThemIsAsked)
         {"Links/Deep/x.url", "Links", true},
         {"Help", "Help", true},
         {"/Debug/Config.cfg", "Debug", true},
+        {"Database/Gallery/", "Database/Gallery", true},
+        {"Database/Gallery/mine.bmp", "Database/Gallery", true},
         {"Pictures/mine.bmp", "Pictures", false},
         {"Temp.bmp", "Temp.bmp", false},
         {"../Temp/x", "../Temp", false},
