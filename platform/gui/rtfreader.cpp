@@ -201,10 +201,16 @@ QString hyperlinkTarget(const QString& instruction)
         if (text[i].isSpace()) {
             ++i;
         } else if (text[i] == u'"') {
-            const qsizetype close = text.indexOf(u'"', i + 1);
-            const qsizetype end = close < 0 ? text.size() : close;
-            words.append(text.mid(i + 1, end - i - 1));
-            i = end + 1;
+            // Inside quotes a backslash escapes a quote or a backslash; before
+            // any other character it is itself ("C:\Docs" as well as "C:\\Docs").
+            QString word;
+            for (++i; i < text.size() && text[i] != u'"'; ++i) {
+                if (text[i] == u'\\' && i + 1 < text.size() && (text[i + 1] == u'"' || text[i + 1] == u'\\'))
+                    ++i;
+                word.append(text[i]);
+            }
+            words.append(word);
+            ++i;
         } else {
             qsizetype end = i;
             while (end < text.size() && !text[end].isSpace() && text[end] != u'"')

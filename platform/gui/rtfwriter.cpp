@@ -389,8 +389,10 @@ void Writer::text(QStringView s)
 
 void Writer::openLink(const QString& href)
 {
+    // A backslash and a quote are escaped as a field's instruction escapes them.
     QString target = href;
-    target.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    target.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    target.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     raw("{\\field{\\*\\fldinst HYPERLINK \"");
     text(target);
     raw("\"}{\\fldrslt ");

@@ -443,3 +443,73 @@ TEST(RtfHyperlinks, TheInformationGroupIsKept)
     EXPECT_TRUE(again.metaInformation(QTextDocument::DocumentTitle).isEmpty());
     EXPECT_FALSE(RtfWriter::write(again).contains("\\info"));
 }
+
+// Link targets of any characters come back as they were: a quote or a backslash
+// in the target is escaped in the field's instruction as field instructions
+// escape them, and an instruction written so by another program reads back
+// unescaped. Fields in a table cell and fields inside a link's text keep their
+// links too.
+TEST(RtfHyperlinks, TargetsOfAnyCharactersAndFieldsInAnyPlaceComeBack)
+{
+    const QString targets[] = {
+        QStringLiteral("file:///tmp/say \"hi\".rtf"),
+        QStringLiteral("C:\\Docs\\a.doc"),
+        QStringLiteral("C:\\Docs\\"),
+        QStringLiteral("\\\\server\\share\\\"q\""),
+        QString::fromUtf8("https://example.test/été/日本#部分"),
+        QStringLiteral("#top"),
+        QStringLiteral("http://a.test/{b}?c=\\d"),
+    };
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        cursor.insertText(QStringLiteral("before "));
+        QTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(target);
+        cursor.insertText(QStringLiteral("the link"), link);
+        cursor.insertText(QStringLiteral(" after"), QTextCharFormat());
+        const QByteArray written = RtfWriter::write(doc);
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(written, &again).ok);
+        EXPECT_EQ(rtftest::links(again), (LinkList{{target, QStringLiteral("the link")}})) << written.toStdString();
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        LinkList links;
+    } rows[] = {
+        {"backslashes escaped in the instruction",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "C:\\\\Docs\\\\a.doc"}{\fldrslt doc}}})",
+         {{"C:\\Docs\\a.doc", "doc"}}},
+        {"a quote escaped in the instruction",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://a.test/say \\"hi\\""}{\fldrslt hi}}})",
+         {{"http://a.test/say \"hi\"", "hi"}}},
+        {"a link in a table cell",
+         R"({\rtf1 \trowd\cellx2000\cellx4000 \intbl {\field{\*\fldinst HYPERLINK "http://cell.test/"}{\fldrslt in cell}}\cell \intbl plain\cell\row after\par})",
+         {{"http://cell.test/", "in cell"}}},
+        {"a field inside a link's text",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://outer.test/"}{\fldrslt page {\field{\*\fldinst PAGE}{\fldrslt 3}} of}}})",
+         {{"http://outer.test/", "page 3 of"}}},
+        {"a link inside a link's text",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://outer.test/"}{\fldrslt a {\field{\*\fldinst HYPERLINK "http://inner.test/"}{\fldrslt b}} c}}})",
+         {{"http://outer.test/", "a "}, {"http://inner.test/", "b"}, {"http://outer.test/", " c"}}},
+        {"a field in the instruction",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://i.test/" {\field{\*\fldinst PAGE}{\fldrslt 9}}}{\fldrslt i}}})",
+         {{"http://i.test/", "i"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        EXPECT_EQ(rtftest::links(doc), row.links);
+        QTextDocument again;
+        const QByteArray written = RtfWriter::write(doc);
+        ASSERT_TRUE(RtfReader::read(written, &again).ok);
+        EXPECT_EQ(rtftest::links(again), row.links) << written.toStdString();
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+}
