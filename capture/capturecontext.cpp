@@ -82,5 +82,5 @@ CaptureContext CaptureContext::standard()
 
 QString CaptureContext::suitePath(const QString& relative) const
 {
-    return QDir(suiteRoot).filePath(relative);
+    return platform::Folders::suitePathIn(suiteRoot, relative);
 }

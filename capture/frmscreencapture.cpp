@@ -494,8 +494,13 @@ void frmScreenCapture::mnuSendView_Click()
 {
     const QString path = frame_->context().suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
-    if (writeBmp(path, &error))
-        (void)platform::openWithDesktop(path);
+    if (!writeBmp(path, &error)) {
+        showInfo(QStringLiteral("capture"), error);
+        return;
+    }
+    const platform::LaunchResult opened = platform::openWithDesktop(path);
+    if (!opened)
+        showInfo(QStringLiteral("capture"), opened.error);
 }
 
 void frmScreenCapture::mnuSendPaint_Click()

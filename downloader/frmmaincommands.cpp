@@ -235,8 +235,12 @@ void frmMain::mnuFileOpen_Click()
     const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Open"), QString(), kTextFilter) : QString();
     if (path.isEmpty())
         return;
-    // A file that cannot be read leaves the text view as it was; the log still gets its entry.
-    (void)RichTextBox1->LoadFile(path, platform::RichTextBox::FileType::RtfOrText);
+    // A file that cannot be read leaves the text view as it was, and says why.
+    QString error;
+    if (!RichTextBox1->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error)) {
+        commandFailed(QStringLiteral("Open"), error);
+        return;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     appendLog(QStringLiteral("\r\nDate: ") + QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ")
               + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(": Load File: ") + path);

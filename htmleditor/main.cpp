@@ -19,6 +19,7 @@ int main(int argc, char** argv)
 
     MainForm::Options options;
     options.launcher = platform::Launcher(platform::Folders::installFolder());
+    options.claimPlace = true;
     // A page path may arrive split over several arguments.
     const QString commandLine = platform::Launcher::joinArguments(QApplication::arguments().mid(1));
     MainForm window(new DhtmlEditControl, std::move(options));

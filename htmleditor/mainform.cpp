@@ -38,6 +38,8 @@
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
+// How far a window opened over another moves down and to the right: about a title bar.
+constexpr int kCascadeTwips = 375;
 const QString kShared = QStringLiteral("Velmora");
 const QString kNoPathPanel = QStringLiteral("Quarn Web Edit v1.04 Vantix");
 const QString kNoPathCaption = QStringLiteral("Quarn Web Edit v1.04.6");
@@ -552,6 +554,12 @@ void MainForm::readSettings()
             twips.moveLeft(screenWidth - 2000);
         if (twips.top() > screenHeight)
             twips.moveTop(screenHeight - 2000);
+    }
+    if (options_.claimPlace) {
+        // Another Lumbrae window at the stored place: this one opens a title bar's
+        // height further down and to the right, as windows cascade.
+        placeClaim_ = std::make_unique<platform::PlaceClaim>(options_.placeClaims);
+        twips.moveTopLeft(placeClaim_->claim(QStringLiteral("Lumbrae"), twips.topLeft(), QPoint(kCascadeTwips, kCascadeTwips)));
     }
     placedTwips_ = twips;
     const QRect pixels = platform::twipsToPixels(twips, dpi);

@@ -10,6 +10,7 @@
 
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
+#include "platform/core/placeclaim.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/filedialogs.h"
@@ -78,6 +79,12 @@ public:
         std::function<QDateTime()> clock;               // default: the current time
         QString workingDirectory;                       // default: the process's own
         htmleditor::PreviewBrowserFactory browsers;     // default: Lumbrae's own browser window
+        // The window claims its place while open, and opens further down and to the
+        // right of another Lumbrae window holding the stored place (the claims lie
+        // in `placeClaims`, by default the user's runtime folder). Off: the stored
+        // place as it is.
+        bool claimPlace = false;
+        QString placeClaims;
     };
 
     static inline const QString kAppName = QStringLiteral("Quarn Web Edit");
@@ -530,6 +537,7 @@ private:
     bool sourceOnlyPage_ = false;
     platform::FileDialogRequest openRequest_;
     QRect placedTwips_;
+    std::unique_ptr<platform::PlaceClaim> placeClaim_;
 
     std::array<qint32, 15> TableCmdIds{};
     std::array<qint32, 10> D2DCmdIds{};

@@ -264,8 +264,7 @@ void Form1::pageLinkShortcut(bool favorites)
     FileDialogSettings& dialog = favorites ? favoritesDialog_ : fileDialog_;
     FileDialogSettings settings = dialog;
     settings.folder = favorites ? page_->favoritesFolder()
-                                : QDir(platform::Folders::installFolder()).filePath(QStringLiteral("Links")) +
-                                      QLatin1Char('/');
+                                : platform::Folders::suitePath(QStringLiteral("Links")) + QLatin1Char('/');
     settings.filter = kShortcutFilter;
     settings.cancelError = favorites;
     const bool chosen = dialogs_.openFile(this, settings);

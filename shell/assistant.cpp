@@ -1,5 +1,6 @@
 #include "shell/assistant.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -331,6 +332,31 @@ void Assistant::mousePressEvent(QMouseEvent* event)
     if (characterRect().contains(event->position().toPoint()))
         emit Click(event->button(), event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
+}
+
+KeepAboveOwnWindows::KeepAboveOwnWindows(QWidget* window) : QObject(window), window_(window)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool KeepAboveOwnWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::WindowActivate)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWindow() || widget == window_ || pending_)
+        return false;
+    const Qt::WindowType kind = widget->windowType();
+    if (kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::SplashScreen)
+        return false;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (window_->isVisible())
+            window_->raise();
+    });
+    return false;
 }
 
 } // namespace shell

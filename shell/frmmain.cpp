@@ -877,6 +877,8 @@ void frmMain::StartAssistant()
         if (character) {
             assistant_ = new shell::Assistant(*character, this);
             connect(assistant_, &shell::Assistant::Click, this, &frmMain::assistantClicked);
+            // Above the frame and above every other window of Orbisk.
+            new shell::KeepAboveOwnWindows(assistant_);
         } else {
             failed = true;
         }
@@ -1094,9 +1096,12 @@ void frmMain::sbStatusBar_MouseUp(Qt::MouseButton button, const QPoint& globalPo
     const QString text = statusText();
     if (text.isEmpty())
         return;
-    if (button == Qt::LeftButton)
-        Module1::OpenBrowserWindow(*this, text, shell::ChildTabText::PictureNewBrowser);
-    else if (button == Qt::RightButton)
+    if (button == Qt::LeftButton) {
+        // Only an address is opened: a report or a hint in the status line is not a page.
+        const QString address = Module1::StatusAddress(text);
+        if (!address.isEmpty())
+            Module1::OpenBrowserWindow(*this, address, shell::ChildTabText::PictureNewBrowser);
+    } else if (button == Qt::RightButton)
         mnuStatus_->popup(globalPos);
 }
 

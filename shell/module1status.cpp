@@ -5,9 +5,29 @@
 #include "shell/hints.h"
 #include "shell/pictures.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QUrl>
 
 namespace Module1 {
+
+QString StatusAddress(const QString& text)
+{
+    const QString address = text.trimmed();
+    if (address.isEmpty() || address.contains(QLatin1Char('\n')))
+        return {};
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                          || scheme == QLatin1String("ftp")))
+        return url.host().isEmpty() ? QString() : address;
+    if (url.isValid() && scheme == QLatin1String("file"))
+        return address;
+    // A drive-less path that names a file.
+    if (address.startsWith(QLatin1Char('/')) && QFileInfo(address).isFile())
+        return address;
+    return {};
+}
 
 void ShowStatus(BrowserHost& frame, const QString& text)
 {

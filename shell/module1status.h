@@ -8,6 +8,11 @@ class BrowserHost;
 // that speaks them while the "&Wizard" switch is on.
 namespace Module1 {
 
+// What a click on the status line opens in a new browser window: the status text
+// when it is a web, FTP or file address, or names a file that exists; empty for
+// anything else (a report, a hint, a greeting), which opens nothing.
+[[nodiscard]] QString StatusAddress(const QString& text);
+
 // A notice: the information picture and the text in the status line; the
 // assistant speaks the text.
 void ShowStatus(BrowserHost& frame, const QString& text);

@@ -1,5 +1,7 @@
 #include "platform/clipboard/clipboardkeeping.h"
 
+#include "platform/core/detachedstart.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -8,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -100,14 +101,11 @@ void handOver()
     }
     file.close();
     // The keeper outlives this program: it must not hold on to this program's
-    // terminal or pipes, which close when this program ends.
-    QProcess process;
-    process.setProgram(keeper);
-    process.setArguments({file.fileName(), QString::number(since)});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    // terminal, pipes, files or sockets (a web engine's helpers end only when the
+    // pipes to their program close). It serves on the display this program used,
+    // which need not be $DISPLAY (-display).
+    const QString display = QString::fromLocal8Bit(DisplayString(x11Display()));
+    if (!startDetachedClean(keeper, {file.fileName(), QString::number(since), display}, true))
         QFile::remove(file.fileName());
 }
 

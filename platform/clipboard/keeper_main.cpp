@@ -1,7 +1,8 @@
 // ClipboardKeeper: serves the clipboard a suite program left when it ended, until
 // the clipboard is taken or emptied by anyone. Started by the program that ends,
-// with the file it wrote the clipboard's formats into (read and removed here) and
-// the server time at which that program still owned the clipboard.
+// with the file it wrote the clipboard's formats into (read and removed here), the
+// server time at which that program still owned the clipboard, and the display it
+// used (which need not be $DISPLAY).
 //
 // It speaks to the X server itself rather than through the toolkit's clipboard:
 // it must take the clipboard only if nobody changed it after that time (the
@@ -23,16 +24,17 @@
 
 #include <csignal>
 #include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// One format the keeper offers, its bytes made when first asked for.
+// One format the keeper offers, its bytes made each time it is asked for. The
+// keeper holds one copy of what it serves: kept per target, a text of 50 MB asked
+// for as UTF8_STRING, STRING, TEXT and text/plain took four (and its picture one
+// per picture format).
 struct Offer {
     Atom target = None;
-    std::optional<QByteArray> bytes;
     QByteArray (*make)(const QMimeData&, const QByteArray& name) = nullptr;
     QByteArray name;
 };
@@ -44,7 +46,9 @@ QByteArray rawBytes(const QMimeData& data, const QByteArray& name)
 
 QByteArray utf8Text(const QMimeData& data, const QByteArray&)
 {
-    return data.text().toUtf8();
+    // Plain text is held as UTF-8 already: the held bytes, shared, not a copy.
+    const QByteArray held = data.data(QStringLiteral("text/plain"));
+    return held.isEmpty() ? data.text().toUtf8() : held;
 }
 
 QByteArray latin1Text(const QMimeData& data, const QByteArray&)
@@ -141,7 +145,7 @@ private:
         for (const Offer& o : offers_)
             if (o.target == target)
                 return;
-        offers_.push_back(Offer{target, std::nullopt, make, name});
+        offers_.push_back(Offer{target, make, name});
     }
 
     void buildOffers()
@@ -199,9 +203,9 @@ private:
                                 reinterpret_cast<const unsigned char*>(&time), 1);
                 reply.property = property;
             } else if (Offer* o = find(request.target)) {
-                if (!o->bytes)
-                    o->bytes = o->make(*data_, o->name);
-                const QByteArray& bytes = *o->bytes;
+                // Raw formats come back shared with what the keeper holds; the others
+                // live as long as their hand-over.
+                const QByteArray bytes = o->make(*data_, o->name);
                 if (bytes.size() <= chunk_) {
                     XChangeProperty(display_, request.requestor, property, o->target, 8, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
@@ -272,19 +276,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     bool timeOk = false;
-    const Time since = args.size() == 3 ? args.at(2).toULong(&timeOk) : 0;
+    const Time since = args.size() == 3 || args.size() == 4 ? args.at(2).toULong(&timeOk) : 0;
     if (!timeOk || since == CurrentTime)
         return 2;
-    QFile file(args.at(1));
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    file.remove();
-    std::unique_ptr<QMimeData> data = platform::unpackMimeData(bytes);
+    std::unique_ptr<QMimeData> data;
+    {
+        // The packed block goes once unpacked: the formats are the one copy kept.
+        QFile file(args.at(1));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = file.readAll();
+        file.close();
+        file.remove();
+        data = platform::unpackMimeData(bytes);
+    }
     if (!data)
         return 1;
-    Display* display = XOpenDisplay(nullptr);
+    const QByteArray displayName = args.size() == 4 ? args.at(3).toLocal8Bit() : QByteArray();
+    Display* display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!display)
         return 1;
     XSetErrorHandler(&ignoreErrors);

@@ -66,11 +66,41 @@ QString suiteRoot()
 
 QString suitePath(const QString& relative)
 {
+    return suitePathIn(suiteRoot(), relative);
+}
+
+QString suitePathIn(const QString& root, const QString& relative)
+{
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (rel.startsWith(QLatin1Char('/')))
         rel.remove(0, 1);
-    return QDir::cleanPath(suiteRoot() + QLatin1Char('/') + rel);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel);
+    const QString clean = QDir::cleanPath(rel);
+    if (!QFileInfo(root).isDir())
+        return path;
+    // The deepest working folder the path lies in (the gallery below the
+    // database), spelt as the path spells it.
+    qsizetype deepest = 0;
+    for (const QString& folder : workingFolders()) {
+        if (folder.size() > deepest
+            && (clean.compare(folder, Qt::CaseInsensitive) == 0
+                || clean.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive)))
+            deepest = folder.size();
+    }
+    if (deepest > 0) {
+        const QString folder = QDir::cleanPath(root + QLatin1Char('/') + clean.left(deepest));
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+    }
+    return path;
+}
+
+const QStringList& workingFolders()
+{
+    static const QStringList names = seededFolders() + QStringList{QStringLiteral("Favorites"), QStringLiteral("History"),
+                                                                   QStringLiteral("Database/Gallery")};
+    return names;
 }
 
 QString configFolder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -20,6 +21,16 @@ namespace Folders {
 // A path below the suite root. Backslashes in `relative` are taken as separators,
 // so "Temp\\Temp.htm" and "Temp/Temp.htm" name the same file.
 [[nodiscard]] QString suitePath(const QString& relative);
+
+// A path below `root`, a suite root, as suitePath() gives one below the suite's own.
+// The suite's working folders (workingFolders()) are the suite's, not the user's:
+// the one `relative` lies in is made when missing, as on a freshly installed suite,
+// so that whatever writes there finds it. (Folders a user names are never made.)
+[[nodiscard]] QString suitePathIn(const QString& root, const QString& relative);
+
+// The folders below a suite root that the suite itself reads and writes (a
+// folder of its own inside one, as the picture gallery, among them).
+[[nodiscard]] const QStringList& workingFolders();
 
 // Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora).
 [[nodiscard]] QString configFolder();

@@ -1,5 +1,7 @@
 #include "platform/core/launcher.h"
 
+#include "platform/core/detachedstart.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -75,8 +77,10 @@ LaunchResult Launcher::start(const QString& program, const QStringList& argument
         return failed(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
     if (info.isDir() || !info.isExecutable())
         return failed(QStringLiteral("Not a program: %1").arg(QDir::toNativeSeparators(path)));
-    qint64 pid = 0;
-    if (!QProcess::startDetached(info.absoluteFilePath(), arguments, QString(), &pid))
+    // The started program keeps none of this program's descriptors: it would hold
+    // its files and sockets open, and keep its web engine's helpers running, for
+    // as long as it runs itself.
+    if (!startDetachedClean(info.absoluteFilePath(), arguments))
         return failed(QStringLiteral("Cannot start %1").arg(QDir::toNativeSeparators(path)));
     return LaunchResult{true, QString()};
 }

@@ -1,7 +1,10 @@
 #include "platform/gui/desktopopen.h"
 
+#include "platform/core/detachedstart.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
@@ -14,6 +17,19 @@ LaunchResult openWithDesktop(const QString& urlOrPath)
     const QString text = urlOrPath.trimmed();
     const QUrl url(text);
     const QUrl target = url.scheme().size() > 1 ? url : QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath());
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The toolkit's open runs xdg-open as a plain child, which hands every
+    // descriptor it got on to the browser or viewer it starts: a web engine's
+    // helpers of this program then live as long as that program does. Started
+    // clean, it gets none; the toolkit's way is left for a system without it.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        QString error;
+        if (!startDetachedClean(opener, {QString::fromLatin1(target.toEncoded())}, false, nullptr, &error))
+            return launchFailed(QStringLiteral("No program opens %1: %2").arg(text, error));
+        return LaunchResult{true, QString()};
+    }
+#endif
     if (!QDesktopServices::openUrl(target))
         return launchFailed(QStringLiteral("No program opens %1").arg(text));
     return LaunchResult{true, QString()};

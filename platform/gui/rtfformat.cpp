@@ -264,4 +264,35 @@ int toWindows1252(char16_t ch)
     return it == reverse.end() ? -1 : it->second;
 }
 
+namespace {
+constexpr char kInfoProperty[] = "velmoraDocumentInfo";
+} // namespace
+
+QMap<QString, QString> documentInfo(const QTextDocument& document)
+{
+    return document.property(kInfoProperty).value<QMap<QString, QString>>();
+}
+
+void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info)
+{
+    document.setProperty(kInfoProperty, QVariant::fromValue(info));
+    document.setMetaInformation(QTextDocument::DocumentTitle, info.value(QStringLiteral("title")));
+}
+
+const QStringList& infoTextNames()
+{
+    static const QStringList names{QStringLiteral("title"),    QStringLiteral("subject"),  QStringLiteral("author"),
+                                   QStringLiteral("manager"),  QStringLiteral("company"),  QStringLiteral("operator"),
+                                   QStringLiteral("category"), QStringLiteral("keywords"), QStringLiteral("comment"),
+                                   QStringLiteral("doccomm"),  QStringLiteral("hlinkbase")};
+    return names;
+}
+
+const QStringList& infoTimeNames()
+{
+    static const QStringList names{QStringLiteral("creatim"), QStringLiteral("revtim"), QStringLiteral("printim"),
+                                   QStringLiteral("buptim")};
+    return names;
+}
+
 } // namespace platform::rtf

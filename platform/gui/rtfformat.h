@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QMap>
+#include <QStringList>
 #include <QString>
 #include <QTextFormat>
 #include <QUrl>
@@ -82,5 +84,15 @@ void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize);
 [[nodiscard]] bool isLeadByte(int codePage, unsigned char byte);
 // Windows-1252 byte for a character, or -1 when it has none.
 [[nodiscard]] int toWindows1252(char16_t ch);
+
+// The document's information (the RTF \info group), kept with the document so that
+// it is written back: text entries by their RTF names (infoTextNames(): "title",
+// "author", ...) and times by theirs (infoTimeNames(): "creatim", ...) as the RTF
+// words that give them ("\yr2024\mo3\dy1\hr9\min5"). The title is also the
+// document's DocumentTitle.
+[[nodiscard]] QMap<QString, QString> documentInfo(const QTextDocument& document);
+void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info);
+[[nodiscard]] const QStringList& infoTextNames();
+[[nodiscard]] const QStringList& infoTimeNames();
 
 } // namespace platform::rtf

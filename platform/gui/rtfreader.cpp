@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QMap>
 #include <QImage>
 #include <QImageReader>
 #include <QTextBlock>
@@ -45,6 +46,7 @@ struct CharState {
     int highlight = 0; // \highlight / \cb index; 0 is none
     int offsetTwips = 0; // \up / \dn
     int script = 0; // 1 \super, -1 \sub
+    int link = -1; // the hyperlink field whose result this is: an index into the links read
     bool operator==(const CharState&) const = default;
 };
 
@@ -84,6 +86,10 @@ enum class Dest {
     ListOverride,
     Upr, // {\upr ansi-text {\*\ud unicode-text}}: only the \ud part counts
     Discard, // a group whose text is not document text but whose words are read
+    FieldInst, // a field's instruction ({\*\fldinst HYPERLINK "..."})
+    Info, // the document's information group
+    InfoText, // one text entry of it ({\title ...})
+    InfoTime, // one time of it ({\creatim\yr2024...})
 };
 
 struct PictState {
@@ -182,6 +188,63 @@ constexpr int kMaxColumns = 63;
 // row of the grid like any other.
 constexpr qint64 kMaxCellsPerTable = 5000;
 constexpr qint64 kMaxCellsPerDocument = 10000;
+// Characters kept of a field's instruction and of an information entry.
+constexpr qsizetype kMaxFieldText = 64 * 1024;
+
+// The target of a field instruction "HYPERLINK "url" \l "place" \o "tip"": the
+// address, with the place in it after "#"; empty for any other field.
+QString hyperlinkTarget(const QString& instruction)
+{
+    QStringList words;
+    const QString text = instruction.trimmed();
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            ++i;
+        } else if (text[i] == u'"') {
+            // Inside quotes a backslash escapes a quote or a backslash; before
+            // any other character it is itself ("C:\Docs" as well as "C:\\Docs").
+            QString word;
+            for (++i; i < text.size() && text[i] != u'"'; ++i) {
+                if (text[i] == u'\\' && i + 1 < text.size() && (text[i + 1] == u'"' || text[i + 1] == u'\\'))
+                    ++i;
+                word.append(text[i]);
+            }
+            words.append(word);
+            ++i;
+        } else {
+            qsizetype end = i;
+            while (end < text.size() && !text[end].isSpace() && text[end] != u'"')
+                ++end;
+            words.append(text.mid(i, end - i));
+            i = end;
+        }
+    }
+    if (words.isEmpty() || words.first().compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
+        return {};
+    QString address;
+    QString place;
+    bool addressSeen = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& w = words[i];
+        if (w.size() == 2 && w[0] == u'\\') {
+            // Switches: \l takes the place, \o and \t a word that is not the address.
+            const QChar s = w[1].toLower();
+            if ((s == u'l' || s == u'o' || s == u't') && i + 1 < words.size()) {
+                if (s == u'l')
+                    place = words[i + 1];
+                ++i;
+            }
+            continue;
+        }
+        if (!addressSeen) {
+            address = w;
+            addressSeen = true;
+        }
+    }
+    if (!place.isEmpty())
+        return address + QLatin1Char('#') + place;
+    return address;
+}
 constexpr qsizetype kMaxPictureBytes = qsizetype(64) * 1024 * 1024;
 // Pixels of one picture, and of all the pictures of a document, that are decoded.
 constexpr qint64 kMaxPicturePixels = qint64(40) * 1000 * 1000;
@@ -194,8 +257,10 @@ enum Kw : int {
     KwUnknown = 0,
     // destinations
     KwFonttbl, KwColortbl, KwPict, KwPn, KwListtable, KwList, KwListlevel, KwListoverridetable,
-    KwListoverride, KwUpr, KwUd, KwShppict, KwFldrslt, KwResult, KwSkipDest,
-    KwDiscardDest,
+    KwListoverride, KwUpr, KwUd, KwShppict, KwFldrslt, KwResult, KwFldinst, KwInfo, KwInfoText,
+    KwInfoTime, KwSkipDest, KwDiscardDest,
+    // the parts of an information time
+    KwTimePart,
     // document
     KwRtf, KwAnsi, KwMac, KwPc, KwPca, KwAnsicpg, KwDeff, KwDeftab,
     // fonts and colours
@@ -229,13 +294,19 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"listtable", KwListtable}, {"list", KwList}, {"listlevel", KwListlevel},
         {"listoverridetable", KwListoverridetable}, {"listoverride", KwListoverride},
         {"upr", KwUpr}, {"ud", KwUd}, {"shppict", KwShppict}, {"fldrslt", KwFldrslt},
-        {"result", KwResult},
+        {"result", KwResult}, {"fldinst", KwFldinst}, {"info", KwInfo},
+        {"title", KwInfoText}, {"subject", KwInfoText}, {"author", KwInfoText}, {"manager", KwInfoText},
+        {"company", KwInfoText}, {"operator", KwInfoText}, {"category", KwInfoText},
+        {"keywords", KwInfoText}, {"comment", KwInfoText}, {"doccomm", KwInfoText},
+        {"hlinkbase", KwInfoText}, {"creatim", KwInfoTime}, {"revtim", KwInfoTime},
+        {"printim", KwInfoTime}, {"buptim", KwInfoTime}, {"yr", KwTimePart}, {"mo", KwTimePart},
+        {"dy", KwTimePart}, {"hr", KwTimePart}, {"min", KwTimePart}, {"sec", KwTimePart},
         // Destinations that hold no document text.
-        {"stylesheet", KwSkipDest}, {"info", KwSkipDest}, {"header", KwSkipDest},
+        {"stylesheet", KwSkipDest}, {"header", KwSkipDest},
         {"headerl", KwSkipDest}, {"headerr", KwSkipDest}, {"headerf", KwSkipDest},
         {"footer", KwSkipDest}, {"footerl", KwSkipDest}, {"footerr", KwSkipDest},
         {"footerf", KwSkipDest}, {"footnote", KwSkipDest}, {"annotation", KwSkipDest},
-        {"atnid", KwSkipDest}, {"atnauthor", KwSkipDest}, {"fldinst", KwSkipDest},
+        {"atnid", KwSkipDest}, {"atnauthor", KwSkipDest},
         {"nonshppict", KwSkipDest}, {"objdata", KwSkipDest}, {"shpinst", KwSkipDest},
         {"xe", KwSkipDest}, {"tc", KwSkipDest}, {"txe", KwSkipDest}, {"rxe", KwSkipDest},
         {"bkmkstart", KwSkipDest}, {"bkmkend", KwSkipDest}, {"template", KwSkipDest},
@@ -431,6 +502,9 @@ public:
     std::vector<Item> items;
     std::vector<QTextCharFormat> formats;
     std::vector<Picture> pictures;
+    // The information group's entries (see rtf::documentInfo); whether there was one.
+    QMap<QString, QString> info;
+    bool infoSeen = false;
     bool damaged = false;
 
 private:
@@ -525,6 +599,13 @@ private:
     bool runOpen_ = false;
     std::vector<Run> runs_;
     QHash<QByteArray, int> formatIndex_;
+    // Fields and the information group.
+    QByteArray word_; // the control word being handled
+    QString fieldInst_;
+    std::vector<QString> links_;
+    QHash<QString, int> linkIndex_;
+    QString infoKey_;
+    QString infoValue_;
 
     // tables
     RowDef rowDef_;
@@ -730,6 +811,7 @@ void Parser::controlWord()
     const int param = int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 
     const std::string_view word(name, std::size_t(len));
+    word_ = QByteArray(name, len);
     const auto it = keywords().find(word);
     const Kw kw = it == keywords().end() ? KwUnknown : it->second;
 
@@ -950,6 +1032,14 @@ void Parser::appendText(QStringView s)
     case Dest::Pict:
         pictHex(s);
         return;
+    case Dest::FieldInst:
+        if (fieldInst_.size() < kMaxFieldText)
+            fieldInst_.append(s.left(kMaxFieldText - fieldInst_.size()));
+        return;
+    case Dest::InfoText:
+        if (infoValue_.size() < kMaxFieldText)
+            infoValue_.append(s.left(kMaxFieldText - infoValue_.size()));
+        return;
     default:
         return;
     }
@@ -982,7 +1072,7 @@ int Parser::formatIndex(const CharState& s)
 {
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
-                          s.script};
+                          s.script, s.link};
     const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
@@ -1021,6 +1111,10 @@ int Parser::formatIndex(const CharState& s)
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (s.script < 0)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (s.link >= 0 && std::size_t(s.link) < links_.size()) {
+        f.setAnchor(true);
+        f.setAnchorHref(links_[std::size_t(s.link)]);
+    }
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -1331,6 +1425,34 @@ void Parser::groupEnded(const Group& ended)
             overrideList_ = 0;
         }
         break;
+    case Dest::FieldInst:
+        // The instruction is read whole: a hyperlink makes the field's result, in
+        // the group around, a link.
+        if (!stack_.empty() && top().dest != Dest::FieldInst) {
+            const QString target = hyperlinkTarget(fieldInst_);
+            fieldInst_.clear();
+            if (!target.isEmpty()) {
+                auto it = linkIndex_.constFind(target);
+                if (it == linkIndex_.constEnd()) {
+                    it = linkIndex_.insert(target, int(links_.size()));
+                    links_.push_back(target);
+                }
+                top().chr.link = it.value();
+            }
+        }
+        break;
+    case Dest::InfoText:
+        if (!stack_.empty() && top().dest == Dest::Info && !infoKey_.isEmpty())
+            info.insert(infoKey_, infoValue_);
+        infoKey_.clear();
+        infoValue_.clear();
+        break;
+    case Dest::InfoTime:
+        if (!stack_.empty() && top().dest == Dest::Info && !infoKey_.isEmpty() && !infoValue_.isEmpty())
+            info.insert(infoKey_, infoValue_);
+        infoKey_.clear();
+        infoValue_.clear();
+        break;
     default:
         break;
     }
@@ -1410,6 +1532,32 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwFldrslt:
     case KwResult:
         return; // their content is shown as it stands
+    case KwFldinst:
+        if (g.dest != Dest::Text) {
+            skipCurrentGroup();
+            return;
+        }
+        g.dest = Dest::FieldInst;
+        fieldInst_.clear();
+        return;
+    case KwInfo:
+        if (g.nestedRtf || infoSeen || stack_.size() != 2) {
+            skipCurrentGroup();
+            return;
+        }
+        infoSeen = true;
+        g.dest = Dest::Info;
+        return;
+    case KwInfoText:
+    case KwInfoTime:
+        if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Info) {
+            skipCurrentGroup();
+            return;
+        }
+        g.dest = kw == KwInfoText ? Dest::InfoText : Dest::InfoTime;
+        infoKey_ = QString::fromLatin1(word_);
+        infoValue_.clear();
+        return;
     case KwSkipDest:
         skipCurrentGroup();
         return;
@@ -1422,6 +1570,21 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
 
     // Words read in the tables.
     switch (g.dest) {
+    case Dest::Info:
+    case Dest::FieldInst:
+        // Numbers of the information group (\version, \nofpages...) are not kept;
+        // a field instruction's formatting means nothing.
+        if (kw == KwU)
+            break;
+        return;
+    case Dest::InfoText:
+        if (kw == KwU)
+            break;
+        return;
+    case Dest::InfoTime:
+        if (kw == KwTimePart && hasParam && infoValue_.size() < 64)
+            infoValue_ += QLatin1Char('\\') + QString::fromLatin1(word_) + QString::number(param);
+        return;
     case Dest::FontTable:
         switch (kw) {
         case KwF:
@@ -1952,6 +2115,9 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     Emitter emitter(parser, cursor, whole);
     emitter.emitAll();
     cursor.endEditBlock();
+    // A document read whole takes the information it came with (or none).
+    if (whole)
+        rtf::setDocumentInfo(*cursor.document(), parser.info);
     result.ok = true;
     result.damaged = parser.damaged;
     return result;

@@ -16,9 +16,12 @@ namespace platform {
 // pictures (\pngblip, \jpegblip, \dibitmap, \wbitmap; hex or \bin data; \picwgoal,
 // \pichgoal, \picscalex, \picscaley), Unicode (\uN with \ucN) and \'hh in the
 // document's or the font's code page (\ansicpg, \fcharset; 1252 by default), and
-// \par \line \tab \page, escaped \{ \} \\ and the special-character words. Unknown
+// \par \line \tab \page, escaped \{ \} \\ and the special-character words, hyperlink
+// fields (the result's text a link to the field's address: anchor and href of its
+// format; other fields show their result), and the information group (title, author,
+// ... and times: rtf::documentInfo, when the document is read whole). Unknown
 // control words are ignored; unknown \* destinations and the destinations that
-// hold no document text (headers, footnotes, style sheet, info...) are skipped.
+// hold no document text (headers, footnotes, style sheet...) are skipped.
 //
 // Damaged input loads what can be read: a truncated file stops at its end, text
 // after the closing brace is ignored, groups nested deeper than maxDepth are

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -51,6 +52,9 @@ private:
     Written stateOf(const QTextCharFormat& f) const;
 
     void header();
+    void info();
+    void openLink(const QString& href);
+    void closeLink();
     void frame(QTextFrame* frame);
     void table(QTextTable* table);
     void block(const QTextBlock& block, bool inTable, bool last, bool endsCell);
@@ -73,6 +77,10 @@ private:
 
     const QTextDocument& doc_;
     QByteArray out_;
+    // The hyperlink field whose result is being written, and the state before it.
+    QString link_;
+    bool linkOpen_ = false;
+    Written beforeLink_;
     bool delim_ = false;
     Written cur_;
     QString defaultFamily_;
@@ -268,9 +276,42 @@ void Writer::header()
         raw("}");
         newline();
     }
+    info();
     word("viewkind", 4);
     word("uc", 1);
     cur_ = Written{};
+}
+
+// The information the document came with: its text entries, and its times as the
+// words that give them (only such words are written).
+void Writer::info()
+{
+    const QMap<QString, QString> entries = documentInfo(doc_);
+    if (entries.isEmpty())
+        return;
+    static const QRegularExpression timeWords(QStringLiteral("^(\\\\(yr|mo|dy|hr|min|sec)\\d{1,5})+$"));
+    raw("{\\info");
+    for (const QString& name : infoTextNames()) {
+        const auto it = entries.constFind(name);
+        if (it == entries.constEnd())
+            continue;
+        raw("{\\");
+        raw(name.toLatin1().constData());
+        delim_ = true;
+        text(*it);
+        raw("}");
+    }
+    for (const QString& name : infoTimeNames()) {
+        const auto it = entries.constFind(name);
+        if (it == entries.constEnd() || !timeWords.match(*it).hasMatch())
+            continue;
+        raw("{\\");
+        raw(name.toLatin1().constData());
+        raw(it->toLatin1().constData());
+        raw("}");
+    }
+    raw("}");
+    newline();
 }
 
 void Writer::charFormat(const QTextCharFormat& f)
@@ -344,6 +385,31 @@ void Writer::text(QStringView s)
             raw("?");
         }
     }
+}
+
+void Writer::openLink(const QString& href)
+{
+    // A backslash and a quote are escaped as a field's instruction escapes them.
+    QString target = href;
+    target.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    target.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    raw("{\\field{\\*\\fldinst HYPERLINK \"");
+    text(target);
+    raw("\"}{\\fldrslt ");
+    link_ = href;
+    linkOpen_ = true;
+    beforeLink_ = cur_;
+}
+
+void Writer::closeLink()
+{
+    if (!linkOpen_)
+        return;
+    raw("}}");
+    // The formats set in the result end with its group.
+    cur_ = beforeLink_;
+    link_.clear();
+    linkOpen_ = false;
 }
 
 void Writer::picture(const QTextImageFormat& f)
@@ -482,6 +548,12 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
         const QTextCharFormat f = frag.charFormat();
+        // A link is written as a hyperlink field, its text the field's result.
+        const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        if (linkOpen_ && href != link_)
+            closeLink();
+        if (!href.isEmpty() && !linkOpen_)
+            openLink(href);
         charFormat(f);
         const QString t = frag.text();
         if (f.isImageFormat()) {
@@ -494,6 +566,7 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         }
         empty = empty && t.isEmpty();
     }
+    closeLink();
     if (empty)
         charFormat(b.charFormat());
     if (endsCell)

@@ -7,7 +7,8 @@ class QTextDocument;
 namespace platform {
 
 // Writes a QTextDocument as RTF that RtfReader reads back unchanged (text,
-// character and paragraph formats, bullets and numbering, tables, pictures) and
+// character and paragraph formats, bullets and numbering, tables, pictures, links as
+// hyperlink fields, the document's information group) and
 // that other word processors open: \ansicpg1252, characters outside Windows-1252
 // as \uN with a "?" fallback, bullets in the old \pn form, tables as \trowd rows,
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or

@@ -1101,6 +1101,10 @@ RichTextBox::WrapMode RichTextBox::wrapMode() const
 
 bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
 {
+    // A folder, device, pipe or socket is refused before it is opened: opening a
+    // pipe waits for a writer, and a device's data never ends.
+    if (!TextFile::isRegularFile(path, error))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

@@ -1,6 +1,7 @@
 // The browser window's page commands: the page reports, web notes, favourites and
 // web links, sending the page to other programs, and open, save and print.
 #include "shell/browser/frmbrowser.h"
+#include "platform/core/detachedstart.h"
 #include "platform/core/internetshortcut.h"
 
 #include "mail/sendmail.h"
@@ -966,7 +967,7 @@ void frmBrowser::ReadMail_Click()
         Module1::ShowError(frame_, command.entry.isEmpty() ? kNoMailProgram : command.error, context);
         return;
     }
-    if (!QProcess::startDetached(command.program, command.arguments))
+    if (!platform::startDetachedClean(command.program, command.arguments))
         Module1::ShowError(frame_, QStringLiteral("The mail program %1 could not be started.").arg(command.program),
                            context);
 }

@@ -865,3 +865,36 @@ TEST_F(CaptureHandOver, PictureEditorGetsTheClipboardAndTheSharedFile)
     EXPECT_EQ(window().backupPicture(), picture);
     EXPECT_EQ(frame->messageLine(), "Quarn Paint get data (If don't edit a other picture now)");
 }
+
+// On a freshly installed suite the working folder Temp is not there yet: the
+// hand-overs that write into it make it, and nothing is refused.
+TEST_F(CaptureHandOver, SendImageWorksOnAFreshSuiteRoot)
+{
+    const QImage picture = patternPicture(6, 4);
+    withDefaultPicture(picture);
+    start();
+    const struct {
+        const char* name;
+        void (frmScreenCapture::*click)();
+        bool opened;
+    } rows[] = {
+        {"Quarn Paint", &frmScreenCapture::mnuSendMy_Click, false},
+        {"My Viewer", &frmScreenCapture::mnuSendView_Click, true},
+    };
+    // The desktop's open is the recorder, found first on the path.
+    ASSERT_TRUE(testenv::installRecorder(bin(), "xdg-open"));
+    PathGuard path(bin());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir(rootPath("Temp")).removeRecursively());
+        QFile::remove(record);
+        testenv::MessageRecorder answers;
+        (window().*row.click)();
+        EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
+        EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+        if (row.opened) {
+            const QString address = QString::fromLatin1(QUrl::fromLocalFile(rootPath("Temp/default.bmp")).toEncoded());
+            EXPECT_EQ(testenv::waitForStarts(record, 1), (QList<QStringList>{{address}}));
+        }
+    }
+}

@@ -44,6 +44,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -1855,6 +1857,42 @@ TEST_F(DownloaderWindow, SaveAsAndOpenRoundTripsOfTheTextView)
     EXPECT_EQ(text->Text().replace("\r\n", "\n"), "line one\nline two");
     EXPECT_TRUE(log(w).contains(": Load File: " + txt));
     EXPECT_TRUE(log(w).replace("\r\n", "\n").contains("line one\nline two\n"));
+}
+
+// File › Open in the text view on a file it cannot show says why, leaves the view
+// as it was and logs no load; a pipe or a device is refused without waiting on it.
+TEST_F(DownloaderWindow, OpenSaysWhyAFileIsRefused)
+{
+    const QString fifo = files.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = files.filePath("folder.txt");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* name;
+        QString path;
+        const char* reason;
+    } rows[] = {
+        {"missing", files.filePath("missing.txt"), "No such file"},
+        {"a folder", folder, "not a regular file"},
+        {"a pipe", fifo, "not a regular file"},
+        {"a device", QStringLiteral("/dev/zero"), "not a regular file"},
+    };
+    frmMain* w = open({});
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(0);
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        text->setText("kept");
+        const QString logBefore = log(w);
+        w->chooseOpenFile = [&](const QString&, const QString&, const QString&) { return row.path; };
+        testenv::MessageRecorder messages;
+        child<QAction>(w, "mnuFileOpen")->trigger();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(row.reason)) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(row.path)) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(text->Text(), "kept");
+        EXPECT_EQ(log(w), logBefore) << "a refused file is logged as loaded";
+    }
 }
 
 TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)

@@ -556,7 +556,10 @@ TEST_F(PicturesTest, LinksPickFilesAndShortcutsForThePage)
     EXPECT_EQ(child<QPushButton>("Command941")->toolTip(), QStringLiteral("http://example.org/a"));
     pictureDialogs.answers = {{QString(), 0}};
     f.mnuLinkMy_Click();
-    EXPECT_TRUE(pictureDialogs.asked[1].folder.endsWith(QStringLiteral("/Links/")));
+    // The suite's own Links, where its shortcuts are written, not the install folder's.
+    EXPECT_EQ(QDir::cleanPath(pictureDialogs.asked[1].folder),
+              QDir::cleanPath(platform::Folders::suiteRoot() + QStringLiteral("/Links")));
+    EXPECT_TRUE(pictureDialogs.asked[1].folder.endsWith(QLatin1Char('/')));
     EXPECT_EQ(box->text(), QStringLiteral("http://example.org/a"));
 }
 

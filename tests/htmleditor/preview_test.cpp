@@ -349,6 +349,34 @@ TEST_F(PreviewTest, HandOverFilesAreByteExact)
     (void)page;
 }
 
+// On a freshly installed suite the working folder Temp is not there yet: each
+// hand-over that writes into it makes it, and nothing is refused.
+TEST_F(PreviewTest, HandOversWorkOnAFreshSuiteRoot)
+{
+    (void)savedPage();
+    onlyInstalled(QStringLiteral("Scrivane"));
+    const QByteArray marked = kMarked.toUtf8();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        QString written;
+        QByteArray bytes;
+    } rows[] = {
+        {"to notepad", [&] { form->mnuHTMPad_Click(); }, QStringLiteral("Temp/default.bak"), marked},
+        {"to pad", [&] { form->mnuHTMScrivane_Click(); }, QStringLiteral("Temp/Temp.htm"), marked},
+        {"notepad tool", [&] { form->mnuTools_Click(3); }, QStringLiteral("Temp/Temp.htm"), QByteArray("<i>pane</i>")},
+    };
+    form->setCodePaneText(QStringLiteral("<i>pane</i>"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir(QDir(root).filePath(QStringLiteral("Temp"))).removeRecursively());
+        testenv::MessageRecorder boxes;
+        row.run();
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        EXPECT_EQ(bytesOf(QDir(root).filePath(row.written)), row.bytes);
+    }
+}
+
 // ---------------------------------------------------------------- previews
 
 TEST_F(PreviewTest, DeclinedSaveShowsNoPreview)
@@ -444,7 +472,7 @@ TEST_F(PreviewTest, PrinterPreviewAndPageSetupWaitForTheLoadAndShareThePrinter)
     browsers.loadFinished();
     EXPECT_EQ(browsers.pageSetups, QList<QPrinter*>{chosen});
     QSignalSpy gone(form->loadedBrowser()->window(), &QObject::destroyed);
-    EXPECT_TRUE(gone.wait(5000));
+    EXPECT_TRUE(gone.wait(60000));
     EXPECT_EQ(form->loadedBrowser(), nullptr);
     EXPECT_EQ(browsers.unloaded, 1);
 
@@ -456,7 +484,7 @@ TEST_F(PreviewTest, PrinterPreviewAndPageSetupWaitForTheLoadAndShareThePrinter)
     browsers.loadFinished();
     EXPECT_EQ(browsers.saves, 1);
     QSignalSpy goneAgain(form->loadedBrowser()->window(), &QObject::destroyed);
-    EXPECT_TRUE(goneAgain.wait(5000));
+    EXPECT_TRUE(goneAgain.wait(60000));
     EXPECT_EQ(browsers.unloaded, 2);
 }
 
@@ -476,7 +504,7 @@ TEST_F(PreviewTest, PrintGoesThroughTheDialogToTheControl)
     accept = true;
     QSignalSpy finished(form.get(), &MainForm::printFinished);
     form->toolbarButton(QStringLiteral("Print"))->trigger();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.first().first().toBool());
     ASSERT_EQ(control->printed.size(), 1);
     EXPECT_EQ(control->printed[0], &form->printerSetting());

@@ -302,6 +302,23 @@ TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
     }
 }
 
+// The gallery is one of the suite's working folders: on a freshly installed suite
+// it is not there yet, and saving into it makes it.
+TEST_F(EditorWindow, SaveToGalleryWorksOnAFreshSuiteRoot)
+{
+    ASSERT_TRUE(QDir(platform::Folders::suiteRoot() + "/Database").removeRecursively());
+    testenv::MessageRecorder messages;
+    Form1& f = open();
+    const QString gallery = platform::Folders::suiteRoot() + "/Database/Gallery/";
+    dialogs.answers = {{gallery + "mine.bmp", 0}};
+    trigger("mnuFileGallery");
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(QFileInfo(dialogs.asked.last().folder).isDir()) << "the dialog starts in the gallery";
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+    EXPECT_TRUE(picturetest::readAll(gallery + "mine.bmp").startsWith("BM"));
+    EXPECT_EQ(f.windowTitle(), gallery + "mine.bmp");
+}
+
 TEST_F(EditorWindow, SaveAsWritesEachTypeAndKeepsTheCaptionOnFailure)
 {
     testenv::MessageRecorder messages;

@@ -44,3 +44,34 @@ TEST(Folders, SeedingCopiesMissingFilesOnly)
     EXPECT_EQ(kept.readAll(), QByteArray("user's own"));
     EXPECT_TRUE(QFile::exists(dir.filePath("to/Help/img/a.png")));
 }
+
+// The suite's working folders are made when a path in them is asked for (a fresh
+// root has none); a folder of any other name is left to whoever names it.
+TEST(Folders, WorkingFoldersAreMadeWhenAPathInThemIsAsked)
+{
+    QTemporaryDir root;
+    const struct {
+        const char* relative;
+        const char* folder;
+        bool made;
+    } rows[] = {
+        {"Temp/default.bmp", "Temp", true},
+        {"Temp\\Temp.htm", "Temp", true},
+        {"Links/Deep/x.url", "Links", true},
+        {"Help", "Help", true},
+        {"/Debug/Config.cfg", "Debug", true},
+        {"Database/Gallery/", "Database/Gallery", true},
+        {"Database/Gallery/mine.bmp", "Database/Gallery", true},
+        {"Pictures/mine.bmp", "Pictures", false},
+        {"Temp.bmp", "Temp.bmp", false},
+        {"../Temp/x", "../Temp", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.relative);
+        const QString path = Folders::suitePathIn(root.path(), QString::fromLatin1(row.relative));
+        EXPECT_TRUE(path.startsWith(root.path()) || !row.made) << path.toStdString();
+        EXPECT_EQ(QDir(root.filePath(QString::fromLatin1(row.folder))).exists(), row.made);
+        if (row.made)
+            EXPECT_FALSE(QDir(root.filePath(QString::fromLatin1(row.folder) + "/Deep")).exists()) << "only the working folder";
+    }
+}

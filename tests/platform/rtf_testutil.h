@@ -3,6 +3,8 @@
 #include "platform/gui/rtfformat.h"
 
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QStandardPaths>
 #include <QString>
 #include <QTextBlock>
@@ -140,6 +142,32 @@ inline QImage firstImage(const QTextDocument& doc)
                     .value<QImage>();
         }
     return {};
+}
+
+// The links of a document in their order: each run of text whose characters link
+// to one address, with that address (fragments that follow one another with the
+// same address make one link).
+inline QList<QPair<QString, QString>> links(const QTextDocument& document)
+{
+    QList<QPair<QString, QString>> found;
+    bool open = false;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString href = f.isAnchor() ? f.anchorHref() : QString();
+            if (href.isEmpty()) {
+                open = false;
+                continue;
+            }
+            if (open && found.last().first == href)
+                found.last().second += it.fragment().text();
+            else
+                found.append({href, it.fragment().text()});
+            open = true;
+        }
+        open = false;
+    }
+    return found;
 }
 
 inline QString fixture(const QString& name)

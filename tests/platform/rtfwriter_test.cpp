@@ -297,3 +297,219 @@ TEST(RtfWriterTest, LibreOfficeReadsOurOutput)
                                   "right", "Last line"}))
         << text.toStdString();
 }
+
+// ---- Hyperlink fields and the information group ----
+
+namespace {
+
+using LinkList = QList<QPair<QString, QString>>;
+
+QByteArray unrtfHtml(const QByteArray& rtf, QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("written.rtf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size())
+        return {};
+    file.close();
+    QProcess unrtf;
+    unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
+    if (!unrtf.waitForFinished(60000))
+        return {};
+    return unrtf.readAllStandardOutput();
+}
+
+} // namespace
+
+// A page with links that an office suite saved as RTF: each link comes in as a
+// link of its text, the title, author and the rest of the information too; the
+// writer writes them back as hyperlink fields and an information group that the
+// reader, and unrtf, read again.
+TEST(RtfHyperlinks, AnOfficeDocumentKeepsItsLinksAndInformationThroughWriteAndRead)
+{
+    QFile file(rtftest::fixture(QStringLiteral("lo_links.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument first;
+    ASSERT_TRUE(RtfReader::read(file.readAll(), &first).ok);
+    const LinkList expected = {
+        {"https://example.test/guide/", "guide"},
+        {"https://example.test/faq?x=1&y=2", "questions in bold"},
+        {"https://example.test/page.html#part-two", "part two"},
+        {"mailto:ada@example.test", "write to Ada"},
+        {QString::fromUtf8("https://example.test/café"), QString::fromUtf8("café crème")},
+    };
+    EXPECT_EQ(rtftest::links(first), expected);
+    EXPECT_TRUE(first.toPlainText().contains(QStringLiteral("and plain text after")));
+    const QMap<QString, QString> info = platform::rtf::documentInfo(first);
+    EXPECT_EQ(info.value("title"), "Links of the page");
+    EXPECT_EQ(info.value("author"), "Ada Quill");
+    EXPECT_EQ(info.value("keywords"), "links, fields");
+    EXPECT_EQ(info.value("doccomm"), "A page of links");
+    EXPECT_EQ(first.metaInformation(QTextDocument::DocumentTitle), "Links of the page");
+
+    const QByteArray written = RtfWriter::write(first);
+    EXPECT_TRUE(written.contains("{\\field{\\*\\fldinst HYPERLINK \"https://example.test/guide/\"}{\\fldrslt"))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains("{\\info{\\title Links of the page}")) << written.toStdString();
+    QTextDocument second;
+    ASSERT_TRUE(RtfReader::read(written, &second).ok);
+    EXPECT_EQ(rtftest::links(second), expected);
+    EXPECT_EQ(platform::rtf::documentInfo(second), info);
+    EXPECT_EQ(second.toPlainText(), first.toPlainText());
+    EXPECT_EQ(RtfWriter::write(second), written);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
+        GTEST_SKIP() << "unrtf is not installed";
+    QTemporaryDir dir;
+    const QByteArray html = unrtfHtml(written, dir);
+    EXPECT_TRUE(html.contains("<title>Links of the page</title>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("Ada Quill")) << html.toStdString();
+    EXPECT_TRUE(html.contains("questions")) << html.toStdString();
+}
+
+// The forms a hyperlink field's instruction takes, and fields that are no links.
+TEST(RtfHyperlinks, FieldInstructionsGiveTheLinkOfTheirResult)
+{
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        LinkList links;
+        const char* text;
+    } rows[] = {
+        {"quoted address", R"({\rtf1 a {\field{\*\fldinst HYPERLINK "http://q.test/"}{\fldrslt link}} b})",
+         {{"http://q.test/", "link"}}, "a link b"},
+        {"bare address", R"({\rtf1 {\field{\*\fldinst HYPERLINK http://bare.test/ }{\fldrslt x}}})",
+         {{"http://bare.test/", "x"}}, "x"},
+        {"a place in the address's page",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://p.test/a.html" \\l "two"}{\fldrslt y}}})",
+         {{"http://p.test/a.html#two", "y"}}, "y"},
+        {"a place of this document", R"({\rtf1 {\field{\*\fldinst HYPERLINK \\l "top"}{\fldrslt up}}})",
+         {{"#top", "up"}}, "up"},
+        {"a tip before the address",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK \\o "the tip" "http://o.test/"}{\fldrslt z}}})",
+         {{"http://o.test/", "z"}}, "z"},
+        {"instruction in groups with data, result formatted",
+         R"({\rtf1 {\field{\*\fldinst {\rtlch\fcs1 HYPERLINK "http://w.test/" }{\rtlch {\*\datafield 00d0c9ea}}}{\fldrslt {\b\ul bold}{ plain}}} after})",
+         {{"http://w.test/", "bold plain"}}, "bold plain after"},
+        {"escaped characters in the address",
+         R"({\rtf1\ansi {\field{\*\fldinst HYPERLINK "http://e.test/caf\'e9\\x"}{\fldrslt e}}})",
+         {{QString::fromUtf8("http://e.test/café\\x"), "e"}}, "e"},
+        {"a field that is no link", R"({\rtf1 page {\field{\*\fldinst PAGE}{\fldrslt 3}}})", {}, "page 3"},
+        {"a link without a result", R"({\rtf1 a{\field{\*\fldinst HYPERLINK "http://n.test/"}}b})", {}, "ab"},
+        {"two links in a row",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://1.test/"}{\fldrslt one}}{\field{\*\fldinst HYPERLINK "http://2.test/"}{\fldrslt two}}})",
+         {{"http://1.test/", "one"}, {"http://2.test/", "two"}}, "onetwo"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        EXPECT_EQ(rtftest::links(doc), row.links);
+        EXPECT_EQ(doc.toPlainText(), QString::fromLatin1(row.text));
+        // Written and read again, the same links.
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &again).ok);
+        EXPECT_EQ(rtftest::links(again), row.links);
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+}
+
+// The information group's entries, the document's title among them, come back as
+// they were, in any characters; one in a nested document or out of place is not
+// the document's.
+TEST(RtfHyperlinks, TheInformationGroupIsKept)
+{
+    const QByteArray source = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\info{\title Caf\'e9 \u8364?}{\author A. \{Quill\}}{\company Q}{\version2}{\nofpages3}{\creatim\yr2024\mo3\dy9\hr10\min5}{\revtim\yr2025\mo1\dy2\hr3\min4}}text{\*\shppict{\rtf1{\info{\title inner}}}}})";
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(source, &doc).ok);
+    const QMap<QString, QString> expected = {
+        {"title", QString::fromUtf8("Café €")},
+        {"author", "A. {Quill}"},
+        {"company", "Q"},
+        {"creatim", "\\yr2024\\mo3\\dy9\\hr10\\min5"},
+        {"revtim", "\\yr2025\\mo1\\dy2\\hr3\\min4"},
+    };
+    EXPECT_EQ(platform::rtf::documentInfo(doc), expected);
+    EXPECT_EQ(doc.metaInformation(QTextDocument::DocumentTitle), QString::fromUtf8("Café €"));
+    EXPECT_EQ(doc.toPlainText(), "text");
+    const QByteArray written = RtfWriter::write(doc);
+    EXPECT_TRUE(written.contains("{\\creatim\\yr2024\\mo3\\dy9\\hr10\\min5}")) << written.toStdString();
+    QTextDocument again;
+    ASSERT_TRUE(RtfReader::read(written, &again).ok);
+    EXPECT_EQ(platform::rtf::documentInfo(again), expected);
+
+    // A document read without information has none, whatever was there before.
+    ASSERT_TRUE(RtfReader::read(QByteArray("{\\rtf1 plain}"), &again).ok);
+    EXPECT_TRUE(platform::rtf::documentInfo(again).isEmpty());
+    EXPECT_TRUE(again.metaInformation(QTextDocument::DocumentTitle).isEmpty());
+    EXPECT_FALSE(RtfWriter::write(again).contains("\\info"));
+}
+
+// Link targets of any characters come back as they were: a quote or a backslash
+// in the target is escaped in the field's instruction as field instructions
+// escape them, and an instruction written so by another program reads back
+// unescaped. Fields in a table cell and fields inside a link's text keep their
+// links too.
+TEST(RtfHyperlinks, TargetsOfAnyCharactersAndFieldsInAnyPlaceComeBack)
+{
+    const QString targets[] = {
+        QStringLiteral("file:///tmp/say \"hi\".rtf"),
+        QStringLiteral("C:\\Docs\\a.doc"),
+        QStringLiteral("C:\\Docs\\"),
+        QStringLiteral("\\\\server\\share\\\"q\""),
+        QString::fromUtf8("https://example.test/été/日本#部分"),
+        QStringLiteral("#top"),
+        QStringLiteral("http://a.test/{b}?c=\\d"),
+    };
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        cursor.insertText(QStringLiteral("before "));
+        QTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(target);
+        cursor.insertText(QStringLiteral("the link"), link);
+        cursor.insertText(QStringLiteral(" after"), QTextCharFormat());
+        const QByteArray written = RtfWriter::write(doc);
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(written, &again).ok);
+        EXPECT_EQ(rtftest::links(again), (LinkList{{target, QStringLiteral("the link")}})) << written.toStdString();
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        LinkList links;
+    } rows[] = {
+        {"backslashes escaped in the instruction",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "C:\\\\Docs\\\\a.doc"}{\fldrslt doc}}})",
+         {{"C:\\Docs\\a.doc", "doc"}}},
+        {"a quote escaped in the instruction",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://a.test/say \\"hi\\""}{\fldrslt hi}}})",
+         {{"http://a.test/say \"hi\"", "hi"}}},
+        {"a link in a table cell",
+         R"({\rtf1 \trowd\cellx2000\cellx4000 \intbl {\field{\*\fldinst HYPERLINK "http://cell.test/"}{\fldrslt in cell}}\cell \intbl plain\cell\row after\par})",
+         {{"http://cell.test/", "in cell"}}},
+        {"a field inside a link's text",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://outer.test/"}{\fldrslt page {\field{\*\fldinst PAGE}{\fldrslt 3}} of}}})",
+         {{"http://outer.test/", "page 3 of"}}},
+        {"a link inside a link's text",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://outer.test/"}{\fldrslt a {\field{\*\fldinst HYPERLINK "http://inner.test/"}{\fldrslt b}} c}}})",
+         {{"http://outer.test/", "a "}, {"http://inner.test/", "b"}, {"http://outer.test/", " c"}}},
+        {"a field in the instruction",
+         R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://i.test/" {\field{\*\fldinst PAGE}{\fldrslt 9}}}{\fldrslt i}}})",
+         {{"http://i.test/", "i"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        EXPECT_EQ(rtftest::links(doc), row.links);
+        QTextDocument again;
+        const QByteArray written = RtfWriter::write(doc);
+        ASSERT_TRUE(RtfReader::read(written, &again).ok);
+        EXPECT_EQ(rtftest::links(again), row.links) << written.toStdString();
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+}

@@ -352,6 +352,57 @@ TEST_F(FrameTest, TheAssistantStaysAboveTheFrameOnly)
     EXPECT_EQ(assistant->windowHandle()->transientParent(), frame->windowHandle()) << "kept above the frame by the desktop";
 }
 
+// A click on the status line opens what it shows in a new browser window only when
+// that is an address: a report, a hint or a file's announcement opens nothing.
+TEST_F(FrameTest, AClickOnTheStatusLineOpensOnlyAnAddress)
+{
+    QTemporaryDir files;
+    const QString page = files.filePath(QStringLiteral("page.html"));
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>x</p>");
+    }
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    auto* panel = frame->findChild<QWidget*>(QStringLiteral("Panel1Text"));
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        QString text;
+        QString opened; // empty: nothing opens
+    } rows[] = {
+        {QStringLiteral("Welcome to Velmora.!!!"), {}},
+        {QStringLiteral("Page ready"), {}},
+        {QStringLiteral("File: report.pdf"), {}},
+        {QStringLiteral("To view wizard install Microsoft agent control from /x/Help/Help.dat"), {}},
+        {QStringLiteral("mailto:someone@example.test"), {}},
+        {QStringLiteral("javascript:alert(1)"), {}},
+        {QStringLiteral("http://"), {}},
+        {QStringLiteral("/no/such/file.html"), {}},
+        {QStringLiteral("http://example.test/page.html"), QStringLiteral("http://example.test/page.html")},
+        {QStringLiteral("  https://example.test/  "), QStringLiteral("https://example.test/")},
+        {QStringLiteral("ftp://files.example.test/a.zip"), QStringLiteral("ftp://files.example.test/a.zip")},
+        {page, page},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        frame->setStatusText(row.text);
+        const qsizetype before = factory->browsers.size();
+        const qsizetype tabs = frame->tabMain()->count();
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), panel->mapToGlobal(QPointF(3, 3)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &release);
+        if (row.opened.isEmpty()) {
+            EXPECT_EQ(factory->browsers.size(), before) << "a window opened";
+            EXPECT_EQ(frame->tabMain()->count(), tabs) << "a tab opened";
+        } else {
+            ASSERT_EQ(factory->browsers.size(), before + 1);
+            EXPECT_EQ(factory->browsers.last()->starting, row.opened);
+        }
+    }
+}
+
 TEST_F(FrameTest, StatusReportsWithAndWithoutTheAssistant)
 {
     CharacterFile character;

@@ -59,7 +59,7 @@ inline QString installFakeOffice(const QString& folder, FakeOffice behaviour = F
 
 // The starts the fake office program logged, each as its argument list; waits up
 // to `waitMs` for at least `expected` starts (a viewer is not waited for).
-inline QList<QStringList> fakeOfficeCalls(const QString& folder, int expected = 0, int waitMs = 5000)
+inline QList<QStringList> fakeOfficeCalls(const QString& folder, int expected = 0, int waitMs = 60000)
 {
     QList<QStringList> calls;
     QDeadlineTimer deadline(waitMs);

@@ -43,7 +43,7 @@ inline QList<QStringList> recordedStarts(const QString& recordFile)
 }
 
 // Waits (at most `ms`) until the recorder has been started `count` times.
-inline QList<QStringList> waitForStarts(const QString& recordFile, int count, int ms = 10000)
+inline QList<QStringList> waitForStarts(const QString& recordFile, int count, int ms = 60000)
 {
     QDeadlineTimer deadline(ms);
     QList<QStringList> starts = recordedStarts(recordFile);

@@ -236,8 +236,10 @@ TEST_F(GlyphoraFrame, OkWhileFloatingHandsOverTheMergedPictureWithoutTheFrame)
 TEST_F(GlyphoraFrame, OkThatCannotWriteSaysSoAndStaysOpen)
 {
     MDIForm1& f = open();
-    QDir(platform::Folders::suitePath(QStringLiteral("Temp"))).removeRecursively();
-    QFile blocker(platform::Folders::suitePath(QStringLiteral("Temp")));
+    // A file where the working folder Temp belongs: the folder cannot be made.
+    const QString temp = platform::Folders::suitePath(QStringLiteral("Temp"));
+    QDir(temp).removeRecursively();
+    QFile blocker(temp);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     testenv::MessageRecorder boxes;
@@ -246,7 +248,7 @@ TEST_F(GlyphoraFrame, OkThatCannotWriteSaysSoAndStaysOpen)
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Glyphora"));
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("default.bmp")));
     EXPECT_TRUE(f.isVisible());
-    QFile::remove(platform::Folders::suitePath(QStringLiteral("Temp")));
+    QFile::remove(temp);
 }
 
 TEST_F(GlyphoraFrame, UndoAfterSeveralMergesReturnsTheLoadedPicture)

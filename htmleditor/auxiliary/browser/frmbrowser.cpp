@@ -6,6 +6,7 @@
 #include "htmleditor/auxiliary/browser/browserrules.h"
 #include "htmleditor/auxiliary/browser/previewpage.h"
 
+#include "platform/core/detachedstart.h"
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/webview/navigationrules.h"
@@ -100,7 +101,7 @@ bool defaultIsOnline()
 
 platform::LaunchResult defaultStart(const QString& program, const QStringList& arguments)
 {
-    if (QProcess::startDetached(program, arguments))
+    if (platform::startDetachedClean(program, arguments))
         return {true, {}};
     return platform::launchFailed(QStringLiteral("%1 could not be started.").arg(program));
 }
@@ -186,7 +187,7 @@ int frmBrowser::pixels(int tw) const
 
 QString frmBrowser::suitePath(const QString& relative) const
 {
-    return QDir(env_.suiteRoot).filePath(relative);
+    return platform::Folders::suitePathIn(env_.suiteRoot, relative);
 }
 
 void frmBrowser::report(const QString& title, const QString& text)

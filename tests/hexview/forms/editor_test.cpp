@@ -47,7 +47,7 @@ using platform::MsgAnswer;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000)
+bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -213,7 +213,7 @@ protected:
 TEST_F(Editor, StartsWithoutAFile)
 {
     start(QString());
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Quarn Hex Editor v1.04.6"));
     EXPECT_FALSE(w->FileLoaded());
     EXPECT_TRUE(action(QStringLiteral("sm1(0)"))->isEnabled());

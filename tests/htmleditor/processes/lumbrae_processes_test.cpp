@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMap>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -166,6 +169,18 @@ QStringList waitForRestorePoint(const QString& temp, const QByteArray& bytes, QP
     return holding();
 }
 
+// Three pages in `dir`, one for each window, their bytes and paths.
+void writePages(const QTemporaryDir& dir, QList<QByteArray>& pages, QStringList& paths)
+{
+    for (int i = 0; i < 3; ++i) {
+        pages << QStringLiteral("<html><body><p>window %1</p></body></html>\n").arg(i).toUtf8();
+        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
+        QFile file(paths.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(pages.last()), pages.last().size());
+    }
+}
+
 } // namespace
 
 // A second Lumbrae on the same suite root keeps its restore points apart from
@@ -179,13 +194,7 @@ TEST(LumbraeStart, TwoProgramsKeepTheirOwnRestorePoints)
     ASSERT_TRUE(QDir().mkpath(temp));
     QList<QByteArray> pages;
     QStringList paths;
-    for (int i = 0; i < 3; ++i) {
-        pages << QStringLiteral("<html><body><p>window %1</p></body></html>\n").arg(i).toUtf8();
-        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
-        QFile file(paths.last());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(pages.last()), pages.last().size());
-    }
+    ASSERT_NO_FATAL_FAILURE(writePages(dir, pages, paths));
 
     QProcess first;
     startOn(first, dir.filePath(QStringLiteral("first")), root, paths[0]);
@@ -210,3 +219,100 @@ TEST(LumbraeStart, TwoProgramsKeepTheirOwnRestorePoints)
         program->waitForFinished();
     }
 }
+
+namespace {
+
+// Where the largest shown window of process `pid` lies on the screen; a null
+// point while it has none.
+QPoint windowPlaceOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid)});
+    if (!search.waitForFinished(30000))
+        return {};
+    QPoint best;
+    long bestArea = 0;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
+        if (!geometry.waitForFinished(30000))
+            continue;
+        QMap<QByteArray, int> values;
+        for (const QByteArray& line : geometry.readAllStandardOutput().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        const long area = long(values.value("WIDTH")) * values.value("HEIGHT");
+        if (area > bestArea) {
+            bestArea = area;
+            best = QPoint(values.value("X"), values.value("Y"));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// The user starts Lumbrae twice: the second window opens down and to the right of
+// the first, not exactly over it; once the first has closed, its place is free.
+TEST(LumbraeStart, TwoWindowsDoNotOpenOnTheSameSpot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("root"));
+    const QString temp = QDir(root).filePath(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    // The user's runtime folder, shared by the starts as a session shares it.
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QList<QByteArray> pages;
+    QStringList paths;
+    ASSERT_NO_FATAL_FAILURE(writePages(dir, pages, paths));
+    const auto start = [&](QProcess& program, int i) {
+        // The same settings for every start: the same stored place.
+        QProcessEnvironment environment = environmentFor(dir.filePath(QStringLiteral("user")));
+        environment.insert(QStringLiteral("VELMORA_HOME"), root);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VELMORA_BIN_DIR) + QStringLiteral("/Lumbrae"), {paths[i]});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_FALSE(waitForRestorePoint(temp, pages[i], program).isEmpty()) << "window " << i << " never showed its page";
+    };
+    const auto placeOf = [](QProcess& program) {
+        QPoint at;
+        QElapsedTimer waited;
+        waited.start();
+        while ((at = windowPlaceOf(program.processId())).isNull() && waited.elapsed() < 60000)
+            QTest::qWait(20);
+        return at;
+    };
+
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(start(first, 0));
+    const QPoint firstAt = placeOf(first);
+    ASSERT_FALSE(firstAt.isNull());
+    QProcess second;
+    ASSERT_NO_FATAL_FAILURE(start(second, 1));
+    const QPoint secondAt = placeOf(second);
+    ASSERT_FALSE(secondAt.isNull());
+    EXPECT_GT(secondAt.x(), firstAt.x()) << "the second window opened over the first";
+    EXPECT_GT(secondAt.y(), firstAt.y()) << "the second window opened over the first";
+
+    first.kill();
+    first.waitForFinished();
+    QProcess third;
+    ASSERT_NO_FATAL_FAILURE(start(third, 2));
+    EXPECT_EQ(placeOf(third), firstAt) << "the place the first window left is free again";
+    for (QProcess* program : {&second, &third}) {
+        program->kill();
+        program->waitForFinished();
+    }
+}
+

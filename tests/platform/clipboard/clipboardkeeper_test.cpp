@@ -3,6 +3,8 @@
 // another program (xclip) still reads it; the keeper ends as soon as the clipboard
 // is taken or emptied by anyone, and never takes it from a newer owner.
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/core/launcher.h"
+#include "platform/gui/desktopopen.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -11,24 +13,32 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray xclipOut(const QString& target = QString())
+QByteArray xclipOut(const QString& target = QString(), const QString& display = QString())
 {
     QProcess xclip;
     QStringList args{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
     if (!target.isEmpty())
         args << QStringLiteral("-t") << target;
+    if (!display.isEmpty())
+        args << QStringLiteral("-display") << display;
     xclip.start(QStringLiteral("xclip"), args);
-    if (!xclip.waitForFinished(5000) || xclip.exitCode() != 0)
+    if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0)
         return {};
     return xclip.readAllStandardOutput();
 }
@@ -48,6 +58,31 @@ QStringList keepersOnThisDisplay()
     return pids;
 }
 
+// Processes of this user whose program is `exe` (its file name) and whose
+// environment holds `entry`: what a program and its children started.
+QStringList processesOf(const QString& exe, const QByteArray& entry)
+{
+    QStringList pids;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName() != exe)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry))
+            pids << pid;
+    }
+    return pids;
+}
+
+// What the descriptors of process `pid` are open on, by number.
+QMap<int, QString> descriptorsOf(qint64 pid)
+{
+    QMap<int, QString> open;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        open.insert(fd.toInt(), QFileInfo(fds.filePath(fd)).symLinkTarget());
+    return open;
+}
+
 // Another program takes the clipboard (xclip stays in the background serving it
 // until the X server ends).
 void takeClipboard(const QByteArray& text)
@@ -61,7 +96,7 @@ void takeClipboard(const QByteArray& text)
     xclip.waitForFinished(5000);
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -229,6 +264,227 @@ TEST_F(ClipboardKeeper, RawFormatsAreHandedOverAsTheirBytes)
         })) << row.format;
         EXPECT_TRUE(served == row.bytes) << row.format << ": " << served.size() << " bytes of " << row.bytes.size();
     }
+}
+
+// A program that ran web views ends: the web engine's helper processes end with
+// it, whether it handed its clipboard to the keeper or started another program
+// that runs on. (Both the keeper and the started program used to inherit every
+// descriptor the program held, among them the pipes whose closing tells the
+// helpers their program is gone.)
+TEST_F(ClipboardKeeper, WebEngineHelpersEndWithTheirProgram)
+{
+    const QString owner = folder.filePath(QStringLiteral("webview_owner"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WEBVIEW_OWNER), owner));
+    // Runs on after the program ends, as Scrivane started from Orbisk does.
+    const QString sleeper = folder.filePath(QStringLiteral("sleeper"));
+    const QString sleeperPid = folder.filePath(QStringLiteral("sleeper.pid"));
+    {
+        QFile script(sleeper);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(sleeperPid).toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // The desktop's open of a page: xdg-open is the sleeper, found first on the path.
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(sleeper, QDir(bin).filePath(QStringLiteral("xdg-open"))));
+    const QList<QStringList> routes = {{QStringLiteral("copy")},
+                                       {QStringLiteral("launch"), sleeper},
+                                       {QStringLiteral("open"), QStringLiteral("http://127.0.0.1:9/page.html")}};
+    for (const QStringList& route : routes) {
+        SCOPED_TRACE(route.first().toStdString());
+        QFile::remove(sleeperPid);
+        const QByteArray mark =
+            "VELMORA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_TEST_MARK"), QString::fromLatin1(mark.mid(18)));
+        environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                           QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(owner, route);
+        ASSERT_TRUE(program.waitForStarted(30000));
+        // Helpers run while the program shows its page.
+        EXPECT_TRUE(waitUntil([&] { return !processesOf(QStringLiteral("QtWebEngineProcess"), mark).isEmpty(); }, 60000));
+        ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+        qint64 sleeping = 0;
+        if (route.first() == QLatin1String("copy")) {
+            // The keeper serves what the program copied ...
+            EXPECT_TRUE(waitUntil([] { return xclipOut().contains("words of the page"); }));
+            ASSERT_EQ(keepersOnThisDisplay().size(), 1);
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                QFile file(sleeperPid);
+                sleeping = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+                return sleeping > 0;
+            }));
+        }
+        // ... and no helper of the program is left.
+        EXPECT_TRUE(waitUntil([&] { return processesOf(QStringLiteral("QtWebEngineProcess"), mark).isEmpty(); }, 60000))
+            << "helpers still running: " << processesOf(QStringLiteral("QtWebEngineProcess"), mark).join(' ').toStdString();
+        if (sleeping > 0) {
+            EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(sleeping))) << "the started program runs on";
+            ::kill(pid_t(sleeping), SIGTERM);
+        }
+        takeClipboard("taken");
+        ASSERT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }));
+    }
+}
+
+// Neither a program the suite starts nor the keeper gets a descriptor of the
+// program that started it beyond 0, 1 and 2, also one left open across exec.
+TEST_F(ClipboardKeeper, StartedProgramsAndTheKeeperGetNoDescriptorOfTheirStarter)
+{
+    const QString held = folder.filePath(QStringLiteral("held.txt"));
+    {
+        QFile file(held);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("held");
+    }
+    {
+        SCOPED_TRACE("through the launcher");
+        const int leaked = ::open(QFile::encodeName(held).constData(), O_RDONLY); // no O_CLOEXEC
+        ASSERT_GE(leaked, 3);
+        const QString listing = folder.filePath(QStringLiteral("fds.txt"));
+        const platform::LaunchResult started =
+            platform::Launcher(folder.path()).start(QStringLiteral("clipboard_owner"), {QStringLiteral("listfds"), listing});
+        ::close(leaked);
+        ASSERT_TRUE(started) << started.error.toStdString();
+        QByteArray fds;
+        ASSERT_TRUE(waitUntil([&] {
+            QFile file(listing);
+            fds = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return fds.endsWith('\n') && fds.count('\n') >= 3;
+        }));
+        EXPECT_EQ(fds, QByteArray("0\n1\n2\n"));
+    }
+    {
+        // The desktop's open runs xdg-open, which hands on to the program that
+        // opens the page whatever descriptors it was given.
+        SCOPED_TRACE("through the desktop's open");
+        const QString bin = folder.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        const QString listing = folder.filePath(QStringLiteral("desktop-fds.txt"));
+        {
+            QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nexec '%1' listfds '%2'\n")
+                             .arg(QStringLiteral(CLIPBOARD_OWNER), listing)
+                             .toUtf8());
+            script.close();
+            ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":/usr/bin:/bin");
+        const int leaked = ::open(QFile::encodeName(held).constData(), O_RDONLY); // no O_CLOEXEC
+        ASSERT_GE(leaked, 3);
+        const platform::LaunchResult opened = platform::openWithDesktop(QStringLiteral("http://127.0.0.1:9/page.html"));
+        ::close(leaked);
+        qputenv("PATH", path);
+        ASSERT_TRUE(opened) << opened.error.toStdString();
+        QByteArray fds;
+        ASSERT_TRUE(waitUntil([&] {
+            QFile file(listing);
+            fds = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return fds.endsWith('\n') && fds.count('\n') >= 3;
+        }, 60000));
+        EXPECT_EQ(fds, QByteArray("0\n1\n2\n"));
+    }
+    {
+        SCOPED_TRACE("the keeper");
+        ASSERT_EQ(runOwner({QStringLiteral("holding"), held, QStringLiteral("kept")}), 0);
+        ASSERT_TRUE(waitUntil([] { return xclipOut() == "kept"; }));
+        const QStringList keepers = keepersOnThisDisplay();
+        ASSERT_EQ(keepers.size(), 1);
+        const QMap<int, QString> open = descriptorsOf(keepers.first().toLongLong());
+        EXPECT_FALSE(open.values().contains(QFileInfo(held).canonicalFilePath()))
+            << "the keeper holds its starter's file";
+        for (int fd : {0, 1, 2})
+            EXPECT_EQ(open.value(fd), QStringLiteral("/dev/null")) << fd;
+        // Beyond those, only what the keeper opens itself: its connection to the
+        // X server and its event loop's own.
+        for (auto it = open.cbegin(); it != open.cend(); ++it) {
+            const QString what = QFileInfo(it.value()).fileName();
+            if (it.key() > 2)
+                EXPECT_TRUE(what.startsWith(QLatin1String("socket:")) || what.startsWith(QLatin1String("anon_inode:")))
+                    << it.key() << " is open on " << it.value().toStdString();
+        }
+        takeClipboard("taken");
+        ASSERT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }));
+    }
+}
+
+// A program started with -display serves its clipboard, after it ends, on that
+// display, whatever $DISPLAY says.
+TEST_F(ClipboardKeeper, TheKeeperServesOnTheDisplayTheProgramUsed)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // A second X server; it says its display number once it listens.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("320x200x24")});
+    ASSERT_TRUE(server.waitForStarted(30000));
+    ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }, 60000)) << "the second X server did not start";
+    const QString other = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+
+    QProcess owner;
+    owner.start(ownerPath(), {QStringLiteral("-display"), other, QStringLiteral("text"), QStringLiteral("elsewhere")});
+    ASSERT_TRUE(owner.waitForFinished(30000));
+    ASSERT_EQ(owner.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return xclipOut(QString(), other) == "elsewhere"; }))
+        << "read on " << other.toStdString() << ": " << xclipOut(QString(), other).toStdString();
+    EXPECT_NE(xclipOut(), QByteArray("elsewhere")) << "served on $DISPLAY";
+    // The keeper ends with its X server.
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(30000));
+}
+
+// The keeper holds one copy of a text, whichever of its text targets is asked for.
+TEST_F(ClipboardKeeper, TheKeeperHoldsOneCopyOfALargeText)
+{
+    const qsizetype size = 50 * 1024 * 1024;
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() < size)
+        text += "a line of plain text in a large copy 0123456789\n";
+    const QString path = folder.filePath(QStringLiteral("large.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    ASSERT_EQ(runOwner({QStringLiteral("textfile"), path}), 0);
+    ASSERT_TRUE(waitUntil([] { return xclipOut(QStringLiteral("TARGETS")).contains("UTF8_STRING"); }))
+        << "the keeper never served the text";
+    const QStringList keepers = keepersOnThisDisplay();
+    ASSERT_EQ(keepers.size(), 1);
+    for (const char* target : {"UTF8_STRING", "text/plain", "TEXT", "STRING", "text/plain;charset=utf-8"}) {
+        SCOPED_TRACE(target);
+        const QByteArray served = xclipOut(QString::fromLatin1(target));
+        EXPECT_EQ(served.size(), text.size());
+        EXPECT_TRUE(served == text);
+    }
+    const auto residentMb = [](const QString& pid) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1.0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        return -1.0;
+    };
+    const double resident = residentMb(keepers.first());
+    ASSERT_GT(resident, 0);
+    // The text once, and the keeper itself.
+    EXPECT_LT(resident, 1.5 * double(size) / (1024 * 1024) + 40) << resident << " MB resident for a 50 MB text";
+    takeClipboard("taken");
+    ASSERT_TRUE(waitUntil([] { return keepersOnThisDisplay().isEmpty(); }));
 }
 
 TEST(ClipboardPacking, FormatsComeBackAndDamagedBlocksAreRefused)

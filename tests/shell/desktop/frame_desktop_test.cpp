@@ -22,6 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -306,6 +309,61 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
     EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 30000)) << allAgreeOn(document).message();
     frame->pictureEditor()->hide();
+}
+
+// The assistant stays above every window of Orbisk: above the frame, and above the
+// picture editor the Paint tab brings up, whichever of the two the user clicks.
+TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
+{
+    // A suite root with the assistant's character.
+    QTemporaryDir root;
+    const QString help = QFileInfo(QStringLiteral(ORBISK)).absolutePath() + QStringLiteral("/Help/Help.dat");
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Help"))));
+    ASSERT_TRUE(QFile::copy(help, root.filePath(QStringLiteral("Help/Help.dat"))));
+    const QByteArray home = qgetenv("VELMORA_HOME");
+    qputenv("VELMORA_HOME", root.path().toUtf8());
+    frame->findChild<QAction*>(QStringLiteral("mnuHelpWizard"))->setChecked(true);
+    frame->StartAssistant();
+    qputenv("VELMORA_HOME", home);
+    shell::Assistant* assistant = frame->AssistantCharacter();
+    ASSERT_NE(assistant, nullptr) << "the assistant did not start";
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) >= 0; }, 30000))
+        << "the window manager never listed the assistant";
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get()); }, 30000));
+
+    // Tools' Quarn Paint: the Paint tab brings the picture editor up, active.
+    shell::TabStrip* tabs = frame->tabMain();
+    const int paint = tabs->indexOfKey(QStringLiteral("Paint"));
+    ASSERT_GE(paint, 0);
+    clickOnScreen(tabs, tabs->tabRect(paint).center());
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor() && frame->pictureEditor()->isActiveWindow(); }, 30000))
+        << "the Paint tab showed no picture editor";
+    QWidget* editor = frame->pictureEditor();
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(editor) > desktoptest::levelOf(frame.get()); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
+        << "with the picture editor active the assistant is at " << desktoptest::levelOf(assistant)
+        << ", the editor at " << desktoptest::levelOf(editor) << ", the frame at " << desktoptest::levelOf(frame.get());
+
+    // Back into the frame, then to the editor again.
+    QWidget* area = frame->mdiArea();
+    QPoint at = area->rect().bottomRight() - QPoint(10, 10);
+    for (const QWidget* w : {static_cast<const QWidget*>(editor), static_cast<const QWidget*>(assistant)})
+        if (w->frameGeometry().contains(area->mapToGlobal(at)))
+            at = area->rect().bottomLeft() + QPoint(10, -10);
+    clickOnScreen(area, at);
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 30000)) << "the click did not reach the frame";
+    EXPECT_TRUE(waitFor([&] {
+        return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get())
+            && desktoptest::levelOf(assistant) > desktoptest::levelOf(editor);
+    }, 30000)) << "with the frame active the assistant is at " << desktoptest::levelOf(assistant);
+    // The editor, now behind the frame, brought to the front as a task bar does.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
+                                {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(editor->winId())}),
+              0);
+    ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, 30000)) << "the editor never came to the front";
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
+        << "brought to the front, the picture editor came above the assistant";
+    editor->hide();
 }
 
 // The frame saved while maximized on a larger screen (1280 x 1024) comes back on

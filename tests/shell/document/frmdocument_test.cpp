@@ -4,6 +4,8 @@
 #include "platform/core/folders.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/core/twips.h"
+#include "platform/gui/rtfformat.h"
+#include "platform/gui/rtfreader.h"
 #include "shell/document/documentfiles.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/testenv.h"
@@ -19,6 +21,10 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -569,6 +575,62 @@ TEST_F(DocumentWindow, SaveWritesTheFormatOfTheName)
         EXPECT_EQ(w->rtfText()->Tag(), F::kNotChanged);
         EXPECT_TRUE(dialogs.saveRequests.isEmpty());
     }
+}
+
+// A page an office suite saved as RTF, with links and its title and author: edited
+// and saved, edited and saved again, the file still holds every link, as a link of
+// its text, and the information.
+TEST_F(DocumentWindow, SavingTwiceKeepsHyperlinksAndTheDocumentsInformation)
+{
+    const QString file = path(QStringLiteral("links.rtf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/fixtures/rtf/lo_links.rtf"), file));
+    auto w = make();
+    w->show();
+    open(*w, file);
+    ASSERT_EQ(w->windowTitle(), file);
+    w->rtfText()->moveCursor(QTextCursor::Start);
+    typeText(w->rtfText(), QStringLiteral("Edited "));
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    w->rtfText()->moveCursor(QTextCursor::End);
+    typeText(w->rtfText(), QStringLiteral(" More"));
+    ASSERT_TRUE(w->mnuFileSave_Click());
+
+    QTextDocument saved;
+    ASSERT_TRUE(platform::RtfReader::read(readBytes(file), &saved).ok);
+    EXPECT_TRUE(saved.toPlainText().startsWith(QStringLiteral("Edited Read the guide"))) << saved.toPlainText().toStdString();
+    EXPECT_TRUE(saved.toPlainText().endsWith(QStringLiteral(" More"))) << saved.toPlainText().toStdString();
+    QList<QPair<QString, QString>> links;
+    for (QTextBlock b = saved.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isAnchor())
+                continue;
+            if (!links.isEmpty() && links.last().first == f.anchorHref() && it != b.begin())
+                links.last().second += it.fragment().text();
+            else
+                links.append({f.anchorHref(), it.fragment().text()});
+        }
+    }
+    const QList<QPair<QString, QString>> expected = {
+        {"https://example.test/guide/", "guide"},
+        {"https://example.test/faq?x=1&y=2", "questions in bold"},
+        {"https://example.test/page.html#part-two", "part two"},
+        {"mailto:ada@example.test", "write to Ada"},
+        {QString::fromUtf8("https://example.test/café"), QString::fromUtf8("café crème")},
+    };
+    EXPECT_EQ(links, expected);
+    const QMap<QString, QString> info = platform::rtf::documentInfo(saved);
+    EXPECT_EQ(info.value("title"), "Links of the page");
+    EXPECT_EQ(info.value("author"), "Ada Quill");
+
+    if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
+        GTEST_SKIP() << "unrtf is not installed";
+    QProcess unrtf;
+    unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), file});
+    ASSERT_TRUE(unrtf.waitForFinished(60000));
+    const QByteArray html = unrtf.readAllStandardOutput();
+    EXPECT_TRUE(html.contains("<title>Links of the page</title>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("Ada Quill")) << html.toStdString();
 }
 
 TEST_F(DocumentWindow, SaveOfAnUntitledDocumentGoesThroughSaveAs)
