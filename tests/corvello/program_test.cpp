@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -933,6 +934,64 @@ TEST_F(CorvelloProgram, TheBackColourMemoryWritesItsColourNotItsTip)
     w.CE1->selectAll();
     w.cmdColor1_Click();
     EXPECT_EQ(w.CE1->Text(), QStringLiteral("color=#000000 y"));
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+htmleditor::TidyInputForm* openTidyDialog(SourceWindow& w)
+{
+    htmleditor::TidyInputForm* tidy = nullptr;
+    for (QWidget* window : w.ownWindows()) {
+        if (auto* t = qobject_cast<htmleditor::TidyInputForm*>(window); t && t->isVisible())
+            tidy = t;
+    }
+    return tidy;
+}
+
+// Debug Code, close, type a line, Debug Code again: the second dialog works on the
+// text as it stands then, its backup holds the typed line, and Set then Save writes
+// it. The dialog was made once and only shown again, with the first opening's text.
+TEST_F(CorvelloProgram, EachDebugCodeTakesTheTextAsItIsThen)
+{
+    const QString file = path(QStringLiteral("page.html"));
+    ASSERT_TRUE(writeBytes(file, "<html><head><title>t</title></head><body><p>first</p></body></html>\r\n"));
+    SourceWindow& w = start({file});
+    ASSERT_EQ(w.pathPanel(), file);
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    const QString backup = debug + QStringLiteral("/Backup.html");
+
+    trigger("mnuViewFix");
+    htmleditor::TidyInputForm* first = openTidyDialog(w);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->output().contains(QStringLiteral("<p>first</p>"))) << first->output().toStdString();
+    EXPECT_FALSE(first->output().contains(QStringLiteral("typed")));
+    first->close();
+
+    w.CE1->setFocus();
+    w.CE1->setCursorPosition(0, 0);
+    QTest::keyClicks(w.CE1, QStringLiteral("<p>typed</p>"));
+    QTest::keyClick(w.CE1, Qt::Key_Return);
+    ASSERT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<p>typed</p>\r\n")));
+
+    trigger("mnuViewFix");
+    htmleditor::TidyInputForm* second = openTidyDialog(w);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->output().contains(QStringLiteral("<p>typed</p>"))) << second->output().toStdString();
+    EXPECT_TRUE(readBytes(backup).contains("<p>typed</p>")) << "the backup is taken of the text as it is";
+    auto* set = second->findChild<QPushButton*>(QStringLiteral("Command1"));
+    ASSERT_NE(set, nullptr);
+    QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_TRUE(w.mnuViewFix->isChecked());
+    trigger("mnuFileSave");
+    const QByteArray saved = readBytes(file);
+    EXPECT_TRUE(saved.contains("<p>typed</p>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<p>first</p>")) << saved.toStdString();
     w.HTMLString = w.CE1->Text();
 }
 
