@@ -702,7 +702,23 @@ void frmCodeEditor::CmdOK_Click()
         }
         return;
     }
-    const QString text = CE1->Text();
+    QString text = CE1->Text();
+    if (pageCopy_) {
+        const QString pageNow = host_.pageHtml();
+        if (pageNow != *pageCopy_) {
+            const platform::MsgAnswer keep = platform::showMessage(
+                this, windowTitle(),
+                QStringLiteral("The page was changed after this window took its copy of it.\n\n"
+                               "Yes: save this window's text (the later changes in the page are lost).\n"
+                               "No: save the page as it is now (the changes made in this window are lost).\n"
+                               "Cancel: save nothing."),
+                platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+            if (keep == platform::MsgAnswer::No)
+                text = pageNow;
+            else if (keep != platform::MsgAnswer::Yes)
+                return;
+        }
+    }
     if (!mnuViewFix->isChecked()) {
         QDir().mkpath(debugFolder());
         CE1->SaveToFile(backupPath());
@@ -771,6 +787,7 @@ void frmCodeEditor::CmdCancel_Click()
 void frmCodeEditor::clearAndHide()
 {
     holdsOtherPage_ = false;
+    pageCopy_.reset();
     CE1->SetText(QString());
     CE1->ResetEditState();
     hide();

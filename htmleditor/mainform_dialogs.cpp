@@ -480,6 +480,8 @@ void MainForm::HTMLSource_Click()
     // A page the control cannot give is shown from the text of its file.
     const QString text = sourceOnlyPage_ ? fileText : page.ok() ? page.value : richTxtBox.Text;
     editor->HTMLString = text;
+    if (page.ok())
+        editor->setPageCopy(page.value);
     editor->CE1->SetText(text);
     editor->CE1->ResetEditState();
     QCoreApplication::processEvents();
