@@ -9,12 +9,17 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -59,6 +64,16 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     auto* html = new QPushButton(QStringLiteral("HTML"), this);
     html->setToolTip(QStringLiteral("Output HTML 3.2 "));
     place(html, "DoTidyStrings1", 6960, 2655, 1095, 375);
+    // Shown only while a pass runs, in the strip left of the buttons.
+    PassProgress = new QProgressBar(this);
+    PassProgress->setRange(0, 0); // no end known: the bar moves to show the pass goes on
+    PassProgress->setTextVisible(false);
+    place(PassProgress, "PassProgress", 60, 2715, 4400, 255);
+    PassProgress->hide();
+    CancelPass = new QPushButton(QStringLiteral("Cancel"), this);
+    place(CancelPass, "CancelPass", 4560, 2655, 1095, 375);
+    CancelPass->hide();
+    connect(CancelPass, &QPushButton::clicked, this, &TidyInputForm::CancelPass_Click);
     Label3 = new QLabel(QStringLiteral("Output code"), this);
     place(Label3, "Label3", 30, 3120, 2775, 195);
     MarkupOutput = new platform::PlainTextBox(this);
@@ -136,13 +151,107 @@ void TidyInputForm::RunTidy()
 
 void TidyInputForm::RunTidy(const QString& input)
 {
-    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed,
-                                        TidyPass::Form::Utf8);
+    // The pass runs off the window's thread, which goes on handling events meanwhile:
+    // a page the library takes minutes over leaves the program answering, and Cancel
+    // (or closing the dialog) ends the pass.
+    TidyPassControl control;
+    passControl_ = &control;
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    QList<QPushButton*> disabled;
+    for (QPushButton* button : buttons) {
+        if (button != CancelPass && button->isEnabled()) {
+            button->setEnabled(false);
+            disabled << button;
+        }
+    }
+    PassProgress->show();
+    CancelPass->show();
+    qApp->installEventFilter(this);
+    // Opened on a page that takes a while, the dialog shows itself to say so.
+    QPointer<TidyInputForm> self(this);
+    QTimer::singleShot(200, this, [this] {
+        if (passControl_ && !isVisible())
+            show();
+    });
+    TidyPassResult pass = TidyPass::runHandlingEvents(input, ConfigFile->text(), ErrorFile->text(), control,
+                                                      TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
+    if (!self)
+        return;
+    qApp->removeEventFilter(this);
+    passControl_ = nullptr;
+    PassProgress->hide();
+    CancelPass->hide();
+    for (QPushButton* button : disabled)
+        button->setEnabled(true);
+    if (std::exchange(closeAfterPass_, false)) {
+        close();
+        return;
+    }
     if (pass.hasOutput)
         MarkupOutput->setUtf8(std::exchange(pass.utf8Output, QByteArray()));
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));
+}
+
+void TidyInputForm::CancelPass_Click()
+{
+    if (passControl_)
+        passControl_->cancel();
+}
+
+bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!passControl_)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+    case QEvent::Close:
+        break;
+    default:
+        return false;
+    }
+    bool here = false;
+    if (watched->isWidgetType())
+        here = static_cast<QWidget*>(watched)->window() == this;
+    else if (watched->isWindowType())
+        here = watched == windowHandle();
+    else
+        here = true; // not a window's input
+    return !here;
+}
+
+void TidyInputForm::closeEvent(QCloseEvent* event)
+{
+    if (passControl_) {
+        // The pass ends first; the dialog closes once it has.
+        closeAfterPass_ = true;
+        passControl_->cancel();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TidyInputForm::reject()
+{
+    if (passControl_) {
+        passControl_->cancel(); // Escape during a pass cancels it
+        return;
+    }
+    QDialog::reject();
 }
 
 void TidyInputForm::DoTidyStrings1_Click()
