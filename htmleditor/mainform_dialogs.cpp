@@ -214,7 +214,11 @@ public:
     QString elementHtml() const override { return form_.codePaneText(); }
     QString tagWord() const override { return form_.statusBar()->toolTip(); }
     void replaceSelectionHtml(const QString& html) override { (void)form_.control_->ReplaceActiveElement(html); }
-    void hyperlinkCommand() override { (void)form_.control_->ExecCommand(5016, EditControl::kPrompt); }
+    void hyperlinkCommand() override
+    {
+        if (form_.selectionTakesLink())
+            (void)form_.control_->ExecCommand(5016, EditControl::kPrompt);
+    }
     QString openPicture(const QString& path, bool animated) override { return form_.inspectPicture(path, animated); }
     void focusPage() override { form_.control_->widget()->setFocus(Qt::OtherFocusReason); }
 
