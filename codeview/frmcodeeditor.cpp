@@ -529,10 +529,10 @@ void frmCodeEditor::placeFromSettings()
 {
     const platform::SettingsStore& settings = host_.settings();
     const QString& app = profile_.settingsApplication;
-    const QRect twips(settings.intValue(app, kSettings, QStringLiteral("MainLeft"), 1000),
-                      settings.intValue(app, kSettings, QStringLiteral("MainTop"), 1000),
-                      settings.intValue(app, kSettings, QStringLiteral("MainWidth"), 6500),
-                      settings.intValue(app, kSettings, QStringLiteral("MainHeight"), 6500));
+    const QRect twips(settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), 1000),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), 1000),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), 6500),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), 6500));
     placement_ = platform::TwipsGeometry(twips, platform::logicalDpi(this));
     setGeometry(platform::keepOnAScreen(placement_.pixels()));
 }
@@ -542,10 +542,10 @@ void frmCodeEditor::storePlacement()
     const QRect twips = placement_.twipsFor(geometry());
     platform::SettingsStore& settings = host_.settings();
     const QString& app = profile_.settingsApplication;
-    settings.setInt(app, kSettings, QStringLiteral("MainLeft"), twips.left());
-    settings.setInt(app, kSettings, QStringLiteral("MainTop"), twips.top());
-    settings.setInt(app, kSettings, QStringLiteral("MainWidth"), twips.width());
-    settings.setInt(app, kSettings, QStringLiteral("MainHeight"), twips.height());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), twips.left());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), twips.top());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), twips.width());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), twips.height());
 }
 
 QString frmCodeEditor::pathPanel() const
