@@ -17,13 +17,41 @@
 #include <QListView>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace htmleditor {
+
+namespace {
+
+// Every row of the message list is as wide as its widest message: the list lays out
+// rows of one size (a messy page gives millions), which it took from the first row,
+// and cut off any longer message after it. The list then scrolls sideways to the end
+// of the longest.
+class WidestRowDelegate : public QStyledItemDelegate {
+public:
+    WidestRowDelegate(const TidyMessageModel& rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const qsizetype widest = rows_.messages().longestRow();
+        if (widest <= 0 || widest >= rows_.rowCount())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QSize first = QStyledItemDelegate::sizeHint(option, index);
+        const QSize longest = QStyledItemDelegate::sizeHint(option, rows_.index(static_cast<int>(widest)));
+        return QSize(std::max(first.width(), longest.width()), std::max(first.height(), longest.height()));
+    }
+
+private:
+    const TidyMessageModel& rows_;
+};
+
+} // namespace
 
 TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
                              wizards::Build build)
@@ -84,6 +112,8 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     statusLines_ = new TidyMessageModel(StatusInfo);
     StatusInfo->setModel(statusLines_);
     StatusInfo->setUniformItemSizes(true);
+    StatusInfo->setItemDelegate(new WidestRowDelegate(*statusLines_, StatusInfo));
+    StatusInfo->setTextElideMode(Qt::ElideNone);
     StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StatusInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(StatusInfo, "StatusInfo", 60, 5520, 6780, 765);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -747,4 +748,35 @@ TEST(TidyPass, ABigFlatPageIsCleanedUnderAFourGigabyteAddressSpace)
     const QString said = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+}
+
+// A message far longer than the list is wide, after shorter ones: the list made every
+// row as wide as the first and cut the rest of the long one off. Every row now takes
+// the longest message whole, and the list scrolls to its end.
+TEST(TidyDialog, TheStatusListShowsALongMessageWhole)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    const QString name = QStringLiteral("attribute").repeated(30);
+    host.text = QStringLiteral("<p>one</p>\n<p %1=\"1\">two</p>").arg(name);
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    auto* list = form.findChild<QListView*>(QStringLiteral("StatusInfo"));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* rows = list->model();
+    int longRow = -1;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, 0).data().toString().contains(name))
+            longRow = row;
+    }
+    ASSERT_GT(longRow, 0) << form.statusText().toStdString();
+    const QString longText = rows->index(longRow, 0).data().toString();
+    const QString firstText = rows->index(0, 0).data().toString();
+    ASSERT_LT(firstText.size(), longText.size() / 2) << "the first row is the short one";
+    const int needed = list->fontMetrics().horizontalAdvance(longText);
+    EXPECT_GE(list->visualRect(rows->index(longRow, 0)).width(), needed);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the list cannot be scrolled to the message's end";
 }
