@@ -435,6 +435,35 @@ TEST_F(CodePaneTest, UpdateWritesThePaneBackOrReportsTheFailure)
     EXPECT_TRUE(form->codePaneShown());
 }
 
+// The pane's code is a piece of the page it was taken from: a page loaded anew (Save
+// As and Save Code load the written page again) leaves the pane empty, and Update
+// Code then writes nothing. The pane kept the old code, and Update Code wrote it over
+// whatever the new page had selected.
+TEST_F(CodePaneTest, ALoadedPageLeavesNoCodeOfTheOldOneInThePane)
+{
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>one two</p></body></html>"));
+    for (const bool element : {true, false}) {
+        SCOPED_TRACE(element ? "Edit Object" : "Edit Source");
+        select("Text", "P", QStringLiteral("<p>one two</p>"));
+        control->selectionHtml = QStringLiteral("two");
+        if (element)
+            form->nmuEditObj2_Click();
+        else
+            form->mnuEditObj_Click();
+        ASSERT_FALSE(pane()->Text().isEmpty());
+        QString page = path;
+        form->DHTMLLoad2(page);
+        control->drain();
+        EXPECT_TRUE(pane()->Text().isEmpty()) << pane()->Text().toStdString();
+        control->replacements.clear();
+        control->pasted.clear();
+        form->CmdUpdate_Click();
+        EXPECT_TRUE(control->replacements.isEmpty());
+        EXPECT_TRUE(control->pasted.isEmpty()) << control->pasted.join('|').toStdString();
+    }
+}
+
 TEST_F(CodePaneTest, PageClickPlacesThePropertiesButtonNeverAboveOrLeftOfTenTwips)
 {
     const double tpp = 1440.0 / platform::logicalDpi(form.get());
