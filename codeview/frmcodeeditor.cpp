@@ -17,6 +17,7 @@
 #include "platform/core/textfile.h"
 #include "platform/pictures/menus.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/lockkeys.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -172,8 +173,19 @@ void frmCodeEditor::createControls()
     pathPanel_ = new QLabel(QStringLiteral("None"), staMain);
     pathPanel_->setObjectName(QStringLiteral("staMainPanel1"));
     staMain->addWidget(pathPanel_);
+    // The lock keys' panels show whether their key is on, as the names promise.
+    int panelNumber = 1;
     for (const QString& text : profile_.extraStatusPanels) {
-        auto* panel = new QLabel(text, staMain);
+        QLabel* panel = nullptr;
+        if (text == QLatin1String("CAPS"))
+            panel = new platform::LockKeyPanel(platform::LockKeyPanel::Key::Caps, text, staMain);
+        else if (text == QLatin1String("NUM"))
+            panel = new platform::LockKeyPanel(platform::LockKeyPanel::Key::Num, text, staMain);
+        else if (text == QLatin1String("SCRL"))
+            panel = new platform::LockKeyPanel(platform::LockKeyPanel::Key::Scroll, text, staMain);
+        else
+            panel = new QLabel(text, staMain);
+        panel->setObjectName(QStringLiteral("staMainPanel%1").arg(++panelNumber));
         staMain->addWidget(panel);
     }
 

@@ -18,12 +18,15 @@
 #include "tests/support/charsetpages.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "platform/widgets/lockkeys.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QTimer>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QToolBar>
@@ -992,6 +995,52 @@ TEST_F(CorvelloProgram, EachDebugCodeTakesTheTextAsItIsThen)
     const QByteArray saved = readBytes(file);
     EXPECT_TRUE(saved.contains("<p>typed</p>")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("<p>first</p>")) << saved.toStdString();
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+// The darkest pixel a panel draws: its text's.
+int darkest(QWidget* panel)
+{
+    const QImage image = panel->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+// The status bar's CAPS, NUM and SCRL stood there in black whatever the keys did. Each
+// now shows in the text's colour while its key is on and greyed while it is off,
+// looked at again as keys are pressed in the window.
+TEST_F(CorvelloProgram, TheLockKeyPanelsFollowTheKeys)
+{
+    platform::LockKeys keys;
+    keys.caps = true;
+    platform::setLockKeysSource([&keys] { return std::optional<platform::LockKeys>(keys); });
+    SourceWindow& w = start({});
+    w.show();
+    const auto panel = [&w](int number) {
+        return w.findChild<QLabel*>(QStringLiteral("staMainPanel%1").arg(number));
+    };
+    ASSERT_NE(panel(2), nullptr);
+    ASSERT_NE(panel(4), nullptr);
+    EXPECT_EQ(panel(2)->text(), QStringLiteral("CAPS"));
+    EXPECT_EQ(panel(3)->text(), QStringLiteral("NUM"));
+    EXPECT_EQ(panel(4)->text(), QStringLiteral("SCRL"));
+    EXPECT_LT(darkest(panel(2)) + 40, darkest(panel(3))) << "CAPS on is drawn like NUM off";
+
+    keys = {};
+    keys.num = true;
+    keys.scroll = true;
+    w.CE1->setFocus();
+    QTest::keyClick(w.CE1, Qt::Key_NumLock);
+    EXPECT_LT(darkest(panel(3)) + 40, darkest(panel(2))) << "NUM on is drawn like CAPS off";
+    EXPECT_LT(darkest(panel(4)) + 40, darkest(panel(2)));
+    platform::setLockKeysSource({});
     w.HTMLString = w.CE1->Text();
 }
 
