@@ -106,6 +106,12 @@ public:
     {
         const EditControl::Error error = form_.paneHoldsElement_ ? form_.control_->ReplaceActiveElement(text)
                                                                  : form_.control_->ReplaceSelectionRange(text);
+        // The code pane showed the code this replaced: it shows what the page now holds
+        // there, so that its own Update Code does not put the old code back.
+        if (!error.failed() && !form_.RichTxtBox2->Text().isEmpty()) {
+            form_.RichTxtBox2->SetText(text);
+            form_.RichTxtBox2->ResetEditState();
+        }
         return error.description;
     }
     QString setMapObject(const QString& text) override

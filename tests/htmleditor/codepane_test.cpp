@@ -464,6 +464,42 @@ TEST_F(CodePaneTest, ALoadedPageLeavesNoCodeOfTheOldOneInThePane)
     }
 }
 
+// The pane's code opened in the source editor window (Zoom), edited there and handed
+// back with Update Code: the page took the edited code, and the pane went on showing
+// the code from before, which its own Update Code then wrote back over the edit.
+TEST_F(CodePaneTest, UpdateCodeFromTheSourceWindowLeavesThePaneShowingWhatThePageGot)
+{
+    for (const bool element : {true, false}) {
+        SCOPED_TRACE(element ? "Edit Object" : "Edit Source");
+        control->replacements.clear();
+        control->rangeReplacements.clear();
+        control->pasted.clear();
+        select("Text", "P", QStringLiteral("<p>one two</p>"));
+        control->selectionHtml = QStringLiteral("two");
+        if (element)
+            form->nmuEditObj2_Click();
+        else
+            form->mnuEditObj_Click();
+        const QString before = pane()->Text();
+        ASSERT_FALSE(before.isEmpty());
+        form->CommanZoom_MouseDown(1);
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_EQ(editor->CE1->Text(), before);
+        const QString edited = QStringLiteral("<p>one <i>2</i></p>");
+        editor->CE1->SetText(edited);
+        editor->CmdUpdate_Click();
+        EXPECT_EQ((element ? control->replacements : control->rangeReplacements), QStringList{edited});
+        EXPECT_EQ(pane()->Text(), edited);
+        // The pane's own Update Code now writes what the page already holds.
+        form->CmdUpdate_Click();
+        if (element)
+            EXPECT_EQ(control->replacements, (QStringList{edited, edited}));
+        else
+            EXPECT_EQ(control->pasted, QStringList{edited});
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(CodePaneTest, PageClickPlacesThePropertiesButtonNeverAboveOrLeftOfTenTwips)
 {
     const double tpp = 1440.0 / platform::logicalDpi(form.get());
