@@ -735,20 +735,28 @@ bool waitForPage(EditControl* control, Condition done)
     return done();
 }
 
+// A page file with a paragraph, and a picture beside it, shown in a real control.
+void openPictureFolder(DhtmlEditControl& control, const QTemporaryDir& dir, const QString& path)
+{
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("pic.png")), "png"));
+    QWidget* view = control.widget();
+    view->resize(400, 300);
+    view->show();
+    ASSERT_FALSE(control.LoadDocument(path).failed());
+    ASSERT_TRUE(waitForPage(&control, [&] { return control.CurrentDocumentPath().value == path; }));
+}
+
 } // namespace
 
 TEST(InsertIntoRealPage, PictureDialogAndPageColoursChangeThePage)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("pic.png")), "png"));
     DhtmlEditControl control;
-    QWidget* view = control.widget();
-    view->resize(400, 300);
-    view->show();
-    ASSERT_FALSE(control.LoadDocument(path).failed());
-    ASSERT_TRUE(waitForPage(&control, [&] { return control.CurrentDocumentPath().value == path; }));
+    openPictureFolder(control, dir, path);
+    if (testing::Test::HasFatalFailure())
+        return;
     ASSERT_FALSE(control.IsDirty().value);
 
     // The page colour counts as a change at once.
@@ -803,14 +811,10 @@ TEST(InsertIntoRealPage, ThePictureBoxBrowsesFromThePagesFolder)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("pic.png")), "png"));
     DhtmlEditControl control;
-    QWidget* view = control.widget();
-    view->resize(400, 300);
-    view->show();
-    ASSERT_FALSE(control.LoadDocument(path).failed());
-    ASSERT_TRUE(waitForPage(&control, [&] { return control.CurrentDocumentPath().value == path; }));
+    openPictureFolder(control, dir, path);
+    if (testing::Test::HasFatalFailure())
+        return;
 
     QString browsedFrom;
     bool captionTookTheKey = false;

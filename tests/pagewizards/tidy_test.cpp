@@ -549,6 +549,17 @@ TEST(TidyDialog, CaptionsAreNotCutAndNoButtonCoversABox)
     EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
 }
 
+namespace {
+
+// Lists nested `levels` deep, an item in each, "bottom" in the innermost.
+QString nestedLists(int levels)
+{
+    return QStringLiteral("<html><head><title>deep</title></head><body>") + QStringLiteral("<ul><li>").repeated(levels) +
+           QStringLiteral("bottom") + QStringLiteral("</li></ul>").repeated(levels) + QStringLiteral("</body></html>");
+}
+
+} // namespace
+
 // A page nested deeper than an ordinary stack can walk: the library recurses once per
 // level, so run on the window's own stack it overflowed and the editor died with the
 // author's unsaved page. Opened in the real dialog, the pass finishes, the cleaned page
@@ -561,9 +572,7 @@ TEST(TidyDialog, ADeeplyNestedPageIsCleanedWithoutTakingTheProgramDown)
     FakeHost host;
     host.mark = true;
     constexpr int kLevels = 50000; // twice as many elements: each list item in a list
-    host.text = QStringLiteral("<html><head><title>deep</title></head><body>") +
-                QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
-                QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+    host.text = nestedLists(kLevels);
 
     TidyInputForm form(host, launcher, debug.path());
     const QString cleaned = form.output();
@@ -573,15 +582,6 @@ TEST(TidyDialog, ADeeplyNestedPageIsCleanedWithoutTakingTheProgramDown)
     EXPECT_EQ(host.text.count(QStringLiteral("<ul>")), kLevels);
 }
 
-namespace {
-
-QString nestedLists(int levels)
-{
-    return QStringLiteral("<html><head><title>deep</title></head><body>") + QStringLiteral("<ul><li>").repeated(levels) +
-           QStringLiteral("bottom") + QStringLiteral("</li></ul>").repeated(levels) + QStringLiteral("</body></html>");
-}
-
-} // namespace
 
 // 50,000 nested list items: the library takes seconds over them, and the window's
 // thread waited on the pass without an event loop, so the program stopped answering
