@@ -151,6 +151,12 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     MarkupInput->setPlainText(source);
 }
 
+TidyInputForm::~TidyInputForm()
+{
+    if (passControl_)
+        passControl_->cancel();
+}
+
 QString TidyInputForm::output() const
 {
     return MarkupOutput->toPlainText();
@@ -254,12 +260,19 @@ bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     bool here = false;
-    if (watched->isWidgetType())
-        here = static_cast<QWidget*>(watched)->window() == this;
-    else if (watched->isWindowType())
-        here = watched == windowHandle();
-    else
+    if (watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        here = widget->window() == this;
+        // Pop-ups and tips close themselves as ever; windows wait for the pass.
+        if (event->type() == QEvent::Close)
+            here = here || !widget->isWindow() || widget->windowType() == Qt::Popup ||
+                   widget->windowType() == Qt::ToolTip;
+    } else if (watched->isWindowType()) {
+        auto* window = static_cast<QWindow*>(watched);
+        here = window == windowHandle() || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+    } else {
         here = true; // not a window's input
+    }
     return !here;
 }
 

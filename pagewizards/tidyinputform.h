@@ -44,6 +44,8 @@ public:
     // `debugFolder` holds Config.cfg, Config2.cfg, Report.txt and Backup.html.
     TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
                   wizards::Build build = wizards::Build::Lumbrae);
+    // A pass still running when the dialog goes is cancelled.
+    ~TidyInputForm() override;
 
     void DoTidyStrings1_Click(); // HTML
     void Command2_Click();       // XHTML 1.0
