@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QTimer>
 #include <QStandardPaths>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -1041,6 +1042,61 @@ TEST_F(CorvelloProgram, TheLockKeyPanelsFollowTheKeys)
     EXPECT_LT(darkest(panel(3)) + 40, darkest(panel(2))) << "NUM on is drawn like CAPS off";
     EXPECT_LT(darkest(panel(4)) + 40, darkest(panel(2)));
     platform::setLockKeysSource({});
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+// Debug Code on 50,000 nested list items, which the library takes seconds over: the
+// editor window's events go on meanwhile (timer ticks are handled), a close sent to it
+// waits on nothing (it is not taken while the pass runs, rather than acting when the
+// pass ends), and Cancel ends the pass with the editor's text as it was.
+TEST_F(CorvelloProgram, ALongDebugCodePassLeavesTheWindowAnsweringAndCancelKeepsTheText)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    SourceWindow& w = start({});
+    w.show();
+    constexpr int kLevels = 50000;
+    const QString deep = QStringLiteral("<html><head><title>deep</title></head><body>") +
+                         QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
+                         QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+    w.CE1->SetText(deep);
+
+    int ticksWhileWorking = 0;
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* tidy = qobject_cast<htmleditor::TidyInputForm*>(window);
+            if (!tidy || !tidy->passRunning() || cancelled)
+                continue;
+            if (++ticksWhileWorking < 20)
+                continue;
+            // The window manager's close of the editor window, while the pass runs.
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w.windowHandle(), &close);
+            cancelled = true;
+            tidy->CancelPass_Click();
+        }
+    });
+    timer.start();
+    trigger("mnuViewFix");
+    timer.stop();
+    EXPECT_GE(ticksWhileWorking, 20) << "the window's event loop stood still while the pass ran";
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(w.isVisible()) << "a close sent during the pass was taken";
+    htmleditor::TidyInputForm* tidy = openTidyDialog(w);
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_TRUE(tidy->output().isEmpty());
+    QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
+    EXPECT_EQ(w.CE1->Text(), deep);
+    EXPECT_FALSE(w.mnuViewFix->isChecked());
     w.HTMLString = w.CE1->Text();
 }
 
