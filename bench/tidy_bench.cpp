@@ -5,6 +5,8 @@
 // times it) and against the command (TIDY_DIALOG=only, at most 1.2 times it).
 // Run: build/bench/tidy_bench
 //   TIDY_MB=20    page size in megabytes (default 1)
+//   TIDY_PAGE=flat  a shallow table page, every tag closed (about 4 million tags in
+//                 20 MB) instead of the messy one
 //   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
 //                 shown (default 3, 1 from 10 MB)
 //   TIDY_TOGETHER=1 run the command side by side with ours, each run, so that both
@@ -119,11 +121,17 @@ int main(int argc, char** argv)
     const QString config = dir.filePath(QStringLiteral("Config.cfg"));
     QFile::copy(source, config);
 
-    QString page = QStringLiteral("<html><head><title>messy</title></head><body>\n");
+    const bool flat = qgetenv("TIDY_PAGE") == "flat";
+    QString page = flat ? QStringLiteral("<html><head><title>flat</title></head><body><table>\n")
+                        : QStringLiteral("<html><head><title>messy</title></head><body>\n");
     const qsizetype size = qsizetype(megabytes) * 1024 * 1024;
     page.reserve(size + 128);
+    const QString line = flat ? QStringLiteral("<tr><td>a</td><td>b</td></tr>\n")
+                              : QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
     while (page.size() < size)
-        page += QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
+        page += line;
+    if (flat)
+        page += QStringLiteral("</table></body></html>\n");
     const QString pagePath = dir.filePath(QStringLiteral("page.html"));
     {
         QFile f(pagePath);

@@ -17,6 +17,7 @@
 #include "platform/core/textfile.h"
 #include "platform/pictures/menus.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/lockkeys.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -172,8 +173,19 @@ void frmCodeEditor::createControls()
     pathPanel_ = new QLabel(QStringLiteral("None"), staMain);
     pathPanel_->setObjectName(QStringLiteral("staMainPanel1"));
     staMain->addWidget(pathPanel_);
+    // The lock keys' panels show whether their key is on, as the names promise.
+    int panelNumber = 1;
     for (const QString& text : profile_.extraStatusPanels) {
-        auto* panel = new QLabel(text, staMain);
+        QLabel* panel = nullptr;
+        if (text == QLatin1String("CAPS"))
+            panel = new platform::LockKeyPanel(platform::LockKeyPanel::Key::Caps, text, staMain);
+        else if (text == QLatin1String("NUM"))
+            panel = new platform::LockKeyPanel(platform::LockKeyPanel::Key::Num, text, staMain);
+        else if (text == QLatin1String("SCRL"))
+            panel = new platform::LockKeyPanel(platform::LockKeyPanel::Key::Scroll, text, staMain);
+        else
+            panel = new QLabel(text, staMain);
+        panel->setObjectName(QStringLiteral("staMainPanel%1").arg(++panelNumber));
         staMain->addWidget(panel);
     }
 
@@ -529,10 +541,10 @@ void frmCodeEditor::placeFromSettings()
 {
     const platform::SettingsStore& settings = host_.settings();
     const QString& app = profile_.settingsApplication;
-    const QRect twips(settings.intValue(app, kSettings, QStringLiteral("MainLeft"), 1000),
-                      settings.intValue(app, kSettings, QStringLiteral("MainTop"), 1000),
-                      settings.intValue(app, kSettings, QStringLiteral("MainWidth"), 6500),
-                      settings.intValue(app, kSettings, QStringLiteral("MainHeight"), 6500));
+    const QRect twips(settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), 1000),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), 1000),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), 6500),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), 6500));
     placement_ = platform::TwipsGeometry(twips, platform::logicalDpi(this));
     setGeometry(platform::keepOnAScreen(placement_.pixels()));
 }
@@ -542,10 +554,10 @@ void frmCodeEditor::storePlacement()
     const QRect twips = placement_.twipsFor(geometry());
     platform::SettingsStore& settings = host_.settings();
     const QString& app = profile_.settingsApplication;
-    settings.setInt(app, kSettings, QStringLiteral("MainLeft"), twips.left());
-    settings.setInt(app, kSettings, QStringLiteral("MainTop"), twips.top());
-    settings.setInt(app, kSettings, QStringLiteral("MainWidth"), twips.width());
-    settings.setInt(app, kSettings, QStringLiteral("MainHeight"), twips.height());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), twips.left());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), twips.top());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), twips.width());
+    settings.setInt(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), twips.height());
 }
 
 QString frmCodeEditor::pathPanel() const
@@ -702,7 +714,23 @@ void frmCodeEditor::CmdOK_Click()
         }
         return;
     }
-    const QString text = CE1->Text();
+    QString text = CE1->Text();
+    if (pageCopy_) {
+        const QString pageNow = host_.pageHtml();
+        if (pageNow != *pageCopy_) {
+            const platform::MsgAnswer keep = platform::showMessage(
+                this, windowTitle(),
+                QStringLiteral("The page was changed after this window took its copy of it.\n\n"
+                               "Yes: save this window's text (the later changes in the page are lost).\n"
+                               "No: save the page as it is now (the changes made in this window are lost).\n"
+                               "Cancel: save nothing."),
+                platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+            if (keep == platform::MsgAnswer::No)
+                text = pageNow;
+            else if (keep != platform::MsgAnswer::Yes)
+                return;
+        }
+    }
     if (!mnuViewFix->isChecked()) {
         QDir().mkpath(debugFolder());
         CE1->SaveToFile(backupPath());
@@ -771,6 +799,7 @@ void frmCodeEditor::CmdCancel_Click()
 void frmCodeEditor::clearAndHide()
 {
     holdsOtherPage_ = false;
+    pageCopy_.reset();
     CE1->SetText(QString());
     CE1->ResetEditState();
     hide();

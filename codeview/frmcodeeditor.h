@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -125,6 +126,10 @@ public slots:
     // asks for a file of its own instead of writing it over the edited page.
     // Cleared when the window is emptied and hidden.
     void setHoldsOtherPage(bool on) { holdsOtherPage_ = on; }
+    // The page's HTML when the window took its copy of it. Save Code asks which text
+    // to keep when the page has changed since, rather than writing the window's older
+    // copy over later edits in the page. Cleared when the window is emptied and hidden.
+    void setPageCopy(const QString& pageHtml) { pageCopy_ = pageHtml; }
     [[nodiscard]] bool holdsOtherPage() const { return holdsOtherPage_; }
     void mnuView_Click(); // Run
     void SendToPad_Click();
@@ -169,6 +174,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::optional<QString> pageCopy_;
     bool holdsOtherPage_ = false;
     // Messages of the load (title, text), shown once the window is on the screen.
     QList<std::pair<QString, QString>> startupMessages_;

@@ -6,6 +6,7 @@ SourceEditorProfile htmlEditorProfile()
 {
     SourceEditorProfile p;
     p.settingsApplication = QStringLiteral("Quarn Web Edit");
+    p.placementKeys = QStringLiteral("Source"); // the main window's are "Main…"
     p.caption = QStringLiteral("Quarn Source Edit 1.04.6");
     p.handsBack = true;
     p.gotoShortcut = QKeySequence(Qt::CTRL | Qt::Key_G);

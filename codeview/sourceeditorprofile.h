@@ -28,6 +28,10 @@ enum class MenuSource {
 struct SourceEditorProfile {
     // Settings application (INI file) of the window's placement and language.
     QString settingsApplication;
+    // The first word of the placement keys ("MainLeft", "MainTop", …). A window that
+    // shares its settings application with the main window that holds it needs words
+    // of its own, or each window reopens where the other closed.
+    QString placementKeys = QStringLiteral("Main");
     // The caption until an opener sets another.
     QString caption;
 

@@ -524,13 +524,17 @@ void SourceWindow::mnuHelpAbout_Click()
 
 void SourceWindow::mnuViewFix_Click()
 {
-    if (!tidy_) {
+    if (!tidyTarget_) {
         tidyTarget_ = std::make_unique<TidyTarget>(*this);
         tidyLauncher_ = std::make_unique<platform::Launcher>(platform::Folders::installFolder());
-        tidy_ = std::make_unique<htmleditor::TidyInputForm>(*tidyTarget_, *tidyLauncher_,
-                                                            platform::Folders::suitePath(QStringLiteral("Debug")),
-                                                            htmleditor::wizards::Build::Corvello);
     }
+    // Each opening works on the editor's text as it is now (and backs that up): a
+    // dialog kept from an earlier opening holds the text of then, and its Set would
+    // put that back over whatever was typed since.
+    tidy_.reset();
+    tidy_ = std::make_unique<htmleditor::TidyInputForm>(*tidyTarget_, *tidyLauncher_,
+                                                        platform::Folders::suitePath(QStringLiteral("Debug")),
+                                                        htmleditor::wizards::Build::Corvello);
     tidy_->show();
     tidy_->raise();
 }

@@ -752,6 +752,11 @@ void MainForm::DHTMLLoad2(QString& sfile)
     Preview->setChecked(false);
     sourceOnlyPage_ = false;
     loaderWord_.clear();
+    // The code pane's code is a piece of the page going: Update Code would write it
+    // over whatever the new page has selected.
+    RichTxtBox2->SetText(QString());
+    RichTxtBox2->ResetEditState();
+    paneHoldsElement_ = false;
 
     PageFile::Page page;
     PageFile::Failure failure;

@@ -446,6 +446,8 @@ private:
     void setColourButton(QToolButton* button, std::int32_t colour);
     void insertShortcutLink(platform::FileDialogRequest& dialog, const QString& folder, const QString& title);
     void refuseInsert(const QString& description);
+    // Whether the selection can take a link (text or a picture); says why not when not.
+    bool selectionTakesLink();
     platform::FileDialogRequest CommonDialog1_;
     platform::FileDialogRequest CommonDialog2_;
     platform::ColorDialogRequest aboutColour_; // the about box's shared dialog

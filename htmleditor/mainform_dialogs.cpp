@@ -106,6 +106,12 @@ public:
     {
         const EditControl::Error error = form_.paneHoldsElement_ ? form_.control_->ReplaceActiveElement(text)
                                                                  : form_.control_->ReplaceSelectionRange(text);
+        // The code pane showed the code this replaced: it shows what the page now holds
+        // there, so that its own Update Code does not put the old code back.
+        if (!error.failed() && !form_.RichTxtBox2->Text().isEmpty()) {
+            form_.RichTxtBox2->SetText(text);
+            form_.RichTxtBox2->ResetEditState();
+        }
         return error.description;
     }
     QString setMapObject(const QString& text) override
@@ -214,7 +220,11 @@ public:
     QString elementHtml() const override { return form_.codePaneText(); }
     QString tagWord() const override { return form_.statusBar()->toolTip(); }
     void replaceSelectionHtml(const QString& html) override { (void)form_.control_->ReplaceActiveElement(html); }
-    void hyperlinkCommand() override { (void)form_.control_->ExecCommand(5016, EditControl::kPrompt); }
+    void hyperlinkCommand() override
+    {
+        if (form_.selectionTakesLink())
+            (void)form_.control_->ExecCommand(5016, EditControl::kPrompt);
+    }
     QString openPicture(const QString& path, bool animated) override { return form_.inspectPicture(path, animated); }
     void focusPage() override { form_.control_->widget()->setFocus(Qt::OtherFocusReason); }
 
@@ -480,6 +490,8 @@ void MainForm::HTMLSource_Click()
     // A page the control cannot give is shown from the text of its file.
     const QString text = sourceOnlyPage_ ? fileText : page.ok() ? page.value : richTxtBox.Text;
     editor->HTMLString = text;
+    if (page.ok())
+        editor->setPageCopy(page.value);
     editor->CE1->SetText(text);
     editor->CE1->ResetEditState();
     QCoreApplication::processEvents();

@@ -381,7 +381,21 @@ void MainForm::mnuInsertFeadback_Click()
 
 void MainForm::mnuInserAnvor_Click(int /*index*/)
 {
-    (void)control_->ExecCommand(kHyperlink, EditControl::kPrompt);
+    if (selectionTakesLink())
+        (void)control_->ExecCommand(kHyperlink, EditControl::kPrompt);
+}
+
+// A link is made of selected text or a selected picture: without one the command asked
+// for an address and then made nothing, without a word.
+bool MainForm::selectionTakesLink()
+{
+    const EditControl::Result<int> status = control_->QueryStatus(kHyperlink);
+    if (!status.ok() || status.value >= EditControl::kEnabled)
+        return true; // a failing control says why itself when the command runs
+    platform::showMessage(this, kAppName + QStringLiteral(": Hyperlink"),
+                          QStringLiteral("Select the text or the picture the link is to go on first."),
+                          platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    return false;
 }
 
 void MainForm::mnuInserLink_Click()

@@ -190,7 +190,10 @@ void MainForm::Toolbar1_ButtonClick(const QString& key)
     if (!row)
         return;
     EditControl::Error error;
-    if (row->command != 0) {
+    if (row->command == 5016) {
+        if (selectionTakesLink())
+            error = control_->ExecCommand(row->command, row->option).error;
+    } else if (row->command != 0) {
         error = control_->ExecCommand(row->command, row->option).error;
     } else if (key == QLatin1String("New")) {
         FileNew_Click();

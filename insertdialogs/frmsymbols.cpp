@@ -387,6 +387,12 @@ void frmSymbols::cmdInsert_Click()
 {
     const QString font = chosenFont();
     const QString text = txtInsert_->text();
+    // An empty string box has nothing to insert: the target would wrap nothing in the
+    // font's tag.
+    if (text.isEmpty()) {
+        txtInsert_->setFocus();
+        return;
+    }
     if (!style_.closesOnInsert)
         picHolder_->setFocus();
     QString error;

@@ -26,12 +26,57 @@ Header* headerOf(void* block)
     return static_cast<Header*>(block) - 1;
 }
 
+// A block of the C heap stands on a list of the heap's own, ahead of its header: a
+// pass stopped half way has no chance to give its blocks back one by one, and its
+// heap then drops them all.
+struct LargeLinks {
+    LargeLinks* previous;
+    LargeLinks* next;
+};
+static_assert(sizeof(LargeLinks) % PassHeap::kAlignment == 0, "blocks stay aligned");
+
+LargeLinks* linksOf(Header* header)
+{
+    return reinterpret_cast<LargeLinks*>(header) - 1;
+}
+
+Header* headerAfter(LargeLinks* links)
+{
+    return reinterpret_cast<Header*>(links + 1);
+}
+
 } // namespace
 
 PassHeap::~PassHeap()
 {
     for (void* chunk : chunks_)
         munmap(chunk, kChunkBytes);
+    for (auto* links = static_cast<LargeLinks*>(large_); links;) {
+        LargeLinks* next = links->next;
+        std::free(links);
+        links = next;
+    }
+}
+
+void PassHeap::link(void* largeBlock)
+{
+    auto* links = static_cast<LargeLinks*>(largeBlock);
+    links->previous = nullptr;
+    links->next = static_cast<LargeLinks*>(large_);
+    if (links->next)
+        links->next->previous = links;
+    large_ = links;
+}
+
+void PassHeap::unlink(void* largeBlock)
+{
+    auto* links = static_cast<LargeLinks*>(largeBlock);
+    if (links->previous)
+        links->previous->next = links->next;
+    else
+        large_ = links->next;
+    if (links->next)
+        links->next->previous = links->previous;
 }
 
 void* PassHeap::carve(std::size_t sizeClass)
@@ -64,11 +109,13 @@ void* PassHeap::allocate(std::size_t bytes)
         }
         return carve(sizeClass);
     }
-    if (bytes > SIZE_MAX - sizeof(Header))
+    if (bytes > SIZE_MAX - sizeof(LargeLinks) - sizeof(Header))
         return nullptr;
-    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
-    if (!header)
+    auto* links = static_cast<LargeLinks*>(std::malloc(sizeof(LargeLinks) + sizeof(Header) + bytes));
+    if (!links)
         return nullptr;
+    link(links);
+    Header* header = headerAfter(links);
     header->sizeClass = kLarge;
     return header + 1;
 }
@@ -80,10 +127,13 @@ void* PassHeap::resize(void* block, std::size_t bytes)
     Header* header = headerOf(block);
     if (header->sizeClass == kLarge) {
         if (bytes > kLargestSmall) {
-            if (bytes > SIZE_MAX - sizeof(Header))
+            if (bytes > SIZE_MAX - sizeof(LargeLinks) - sizeof(Header))
                 return nullptr;
-            auto* grown = static_cast<Header*>(std::realloc(header, sizeof(Header) + bytes));
-            return grown ? grown + 1 : nullptr;
+            LargeLinks* links = linksOf(header);
+            unlink(links);
+            auto* grown = static_cast<LargeLinks*>(std::realloc(links, sizeof(LargeLinks) + sizeof(Header) + bytes));
+            link(grown ? grown : links); // a failed realloc leaves the block where it was
+            return grown ? headerAfter(grown) + 1 : nullptr;
         }
     } else if (bytes <= header->sizeClass * kStep && bytes > 0) {
         return block; // still fits its piece
@@ -104,7 +154,9 @@ void PassHeap::release(void* block)
         return;
     Header* header = headerOf(block);
     if (header->sizeClass == kLarge) {
-        std::free(header);
+        LargeLinks* links = linksOf(header);
+        unlink(links);
+        std::free(links);
         return;
     }
     std::memcpy(block, &freed_[header->sizeClass], sizeof(void*));

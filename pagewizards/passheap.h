@@ -10,7 +10,8 @@
 // and keeps the freed ones for later, so the text boxes filled after the pass would
 // stand on top of them. Here small pieces are cut from large chunks of our own and a
 // freed piece waits on a list of its size for the next piece of that size; the chunks
-// go back to the system all at once when the heap is dropped.
+// go back to the system all at once when the heap is dropped, and so do the larger
+// blocks still held (a pass stopped half way frees nothing itself).
 namespace htmleditor {
 
 class PassHeap {
@@ -43,11 +44,14 @@ private:
     static constexpr std::size_t kChunkBytes = std::size_t(32) << 20;
 
     [[nodiscard]] void* carve(std::size_t sizeClass);
+    void link(void* largeBlock);
+    void unlink(void* largeBlock);
 
     std::array<void*, kClasses + 1> freed_{}; // a freed piece's first word leads to the next
     char* next_ = nullptr;                    // the rest of the newest chunk
     char* end_ = nullptr;
     std::vector<void*> chunks_;
+    void* large_ = nullptr; // the newest block of the C heap still held
 };
 
 } // namespace htmleditor

@@ -9,16 +9,49 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace htmleditor {
+
+namespace {
+
+// Every row of the message list is as wide as its widest message: the list lays out
+// rows of one size (a messy page gives millions), which it took from the first row,
+// and cut off any longer message after it. The list then scrolls sideways to the end
+// of the longest.
+class WidestRowDelegate : public QStyledItemDelegate {
+public:
+    WidestRowDelegate(const TidyMessageModel& rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const qsizetype widest = rows_.messages().longestRow();
+        if (widest <= 0 || widest >= rows_.rowCount())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QSize first = QStyledItemDelegate::sizeHint(option, index);
+        const QSize longest = QStyledItemDelegate::sizeHint(option, rows_.index(static_cast<int>(widest)));
+        return QSize(std::max(first.width(), longest.width()), std::max(first.height(), longest.height()));
+    }
+
+private:
+    const TidyMessageModel& rows_;
+};
+
+} // namespace
 
 TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
                              wizards::Build build)
@@ -59,6 +92,16 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     auto* html = new QPushButton(QStringLiteral("HTML"), this);
     html->setToolTip(QStringLiteral("Output HTML 3.2 "));
     place(html, "DoTidyStrings1", 6960, 2655, 1095, 375);
+    // Shown only while a pass runs, in the strip left of the buttons.
+    PassProgress = new QProgressBar(this);
+    PassProgress->setRange(0, 0); // no end known: the bar moves to show the pass goes on
+    PassProgress->setTextVisible(false);
+    place(PassProgress, "PassProgress", 60, 2715, 4400, 255);
+    PassProgress->hide();
+    CancelPass = new QPushButton(QStringLiteral("Cancel"), this);
+    place(CancelPass, "CancelPass", 4560, 2655, 1095, 375);
+    CancelPass->hide();
+    connect(CancelPass, &QPushButton::clicked, this, &TidyInputForm::CancelPass_Click);
     Label3 = new QLabel(QStringLiteral("Output code"), this);
     place(Label3, "Label3", 30, 3120, 2775, 195);
     MarkupOutput = new platform::PlainTextBox(this);
@@ -69,6 +112,8 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     statusLines_ = new TidyMessageModel(StatusInfo);
     StatusInfo->setModel(statusLines_);
     StatusInfo->setUniformItemSizes(true);
+    StatusInfo->setItemDelegate(new WidestRowDelegate(*statusLines_, StatusInfo));
+    StatusInfo->setTextElideMode(Qt::ElideNone);
     StatusInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StatusInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(StatusInfo, "StatusInfo", 60, 5520, 6780, 765);
@@ -106,6 +151,12 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     MarkupInput->setPlainText(source);
 }
 
+TidyInputForm::~TidyInputForm()
+{
+    if (passControl_)
+        passControl_->cancel();
+}
+
 QString TidyInputForm::output() const
 {
     return MarkupOutput->toPlainText();
@@ -136,13 +187,114 @@ void TidyInputForm::RunTidy()
 
 void TidyInputForm::RunTidy(const QString& input)
 {
-    TidyPassResult pass = TidyPass::run(input, ConfigFile->text(), ErrorFile->text(), TidyPass::LineBreaks::LineFeed,
-                                        TidyPass::Form::Utf8);
+    // The pass runs off the window's thread, which goes on handling events meanwhile:
+    // a page the library takes minutes over leaves the program answering, and Cancel
+    // (or closing the dialog) ends the pass.
+    TidyPassControl control;
+    passControl_ = &control;
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    QList<QPushButton*> disabled;
+    for (QPushButton* button : buttons) {
+        if (button != CancelPass && button->isEnabled()) {
+            button->setEnabled(false);
+            disabled << button;
+        }
+    }
+    PassProgress->show();
+    CancelPass->show();
+    qApp->installEventFilter(this);
+    // Opened on a page that takes a while, the dialog shows itself to say so.
+    QPointer<TidyInputForm> self(this);
+    QTimer::singleShot(200, this, [this] {
+        if (passControl_ && !isVisible())
+            show();
+    });
+    TidyPassResult pass = TidyPass::runHandlingEvents(input, ConfigFile->text(), ErrorFile->text(), control,
+                                                      TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
+    if (!self)
+        return;
+    qApp->removeEventFilter(this);
+    passControl_ = nullptr;
+    PassProgress->hide();
+    CancelPass->hide();
+    for (QPushButton* button : disabled)
+        button->setEnabled(true);
+    if (std::exchange(closeAfterPass_, false)) {
+        close();
+        return;
+    }
     if (pass.hasOutput)
         MarkupOutput->setUtf8(std::exchange(pass.utf8Output, QByteArray()));
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));
+}
+
+void TidyInputForm::CancelPass_Click()
+{
+    if (passControl_)
+        passControl_->cancel();
+}
+
+bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!passControl_)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+    case QEvent::Close:
+        break;
+    default:
+        return false;
+    }
+    bool here = false;
+    if (watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        here = widget->window() == this;
+        // Pop-ups and tips close themselves as ever; windows wait for the pass.
+        if (event->type() == QEvent::Close)
+            here = here || !widget->isWindow() || widget->windowType() == Qt::Popup ||
+                   widget->windowType() == Qt::ToolTip;
+    } else if (watched->isWindowType()) {
+        auto* window = static_cast<QWindow*>(watched);
+        here = window == windowHandle() || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+    } else {
+        here = true; // not a window's input
+    }
+    return !here;
+}
+
+void TidyInputForm::closeEvent(QCloseEvent* event)
+{
+    if (passControl_) {
+        // The pass ends first; the dialog closes once it has.
+        closeAfterPass_ = true;
+        passControl_->cancel();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TidyInputForm::reject()
+{
+    if (passControl_) {
+        passControl_->cancel(); // Escape during a pass cancels it
+        return;
+    }
+    QDialog::reject();
 }
 
 void TidyInputForm::DoTidyStrings1_Click()

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QListView;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 
@@ -17,6 +18,7 @@ class PlainTextBox;
 namespace htmleditor {
 
 class TidyMessageModel;
+class TidyPassControl;
 
 // What the Tidy dialog reaches of the source editor window that opens it.
 class TidyHost {
@@ -42,6 +44,8 @@ public:
     // `debugFolder` holds Config.cfg, Config2.cfg, Report.txt and Backup.html.
     TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
                   wizards::Build build = wizards::Build::Lumbrae);
+    // A pass still running when the dialog goes is cancelled.
+    ~TidyInputForm() override;
 
     void DoTidyStrings1_Click(); // HTML
     void Command2_Click();       // XHTML 1.0
@@ -50,11 +54,23 @@ public:
     void Browse4Error_Click();   // View..
     void Command3_Click();       // the W3C link
 
+    // Ends the running pass: its output is dropped, the boxes stay as they were.
+    void CancelPass_Click();
+    // A pass is running (the bar moves and Cancel stands beside it).
+    [[nodiscard]] bool passRunning() const { return passControl_ != nullptr; }
+
     [[nodiscard]] QString output() const;
     [[nodiscard]] QString statusText() const;
     [[nodiscard]] QString label() const;
 
     static constexpr const char* kW3cAddress = "https://www.w3.org/";
+
+protected:
+    // While a pass runs, the user's input reaches this dialog only: the program's
+    // other windows wait, as they would under a modal dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     void RunTidy();
@@ -76,6 +92,10 @@ private:
     // where a text box would lay each out as a paragraph; rows are formatted as shown.
     QListView* StatusInfo;
     TidyMessageModel* statusLines_;
+    QProgressBar* PassProgress;
+    QPushButton* CancelPass;
+    TidyPassControl* passControl_ = nullptr; // the running pass's
+    bool closeAfterPass_ = false;             // a close asked for while a pass ran
 };
 
 } // namespace htmleditor

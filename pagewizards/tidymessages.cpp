@@ -39,6 +39,13 @@ void TidyMessages::append(int level, int line, int column, QByteArrayView text)
         blocks_.back().reserve(static_cast<std::size_t>(kBlockSize));
     }
     blocks_.back().push_back(Entry{line, column, id, level});
+    // "Line 12 Col 5, " grows with its numbers' digits.
+    const qsizetype length =
+        text.size() + (line > 0 ? 16 + QByteArray::number(line).size() + QByteArray::number(column).size() : 0);
+    if (length > longestLength_) {
+        longestLength_ = length;
+        longestRow_ = count_;
+    }
     ++count_;
 }
 

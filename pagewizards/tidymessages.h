@@ -20,6 +20,9 @@ public:
     void append(int level, int line, int column, QByteArrayView text);
 
     [[nodiscard]] qsizetype size() const { return count_; }
+    // The row whose line is the longest (by its text's bytes and its position's
+    // digits); 0 when there is none. Kept as rows come, for the list's width.
+    [[nodiscard]] qsizetype longestRow() const { return longestRow_; }
     [[nodiscard]] bool isEmpty() const { return count_ == 0; }
     [[nodiscard]] int level(qsizetype row) const { return entry(row).level; }
     [[nodiscard]] int line(qsizetype row) const { return entry(row).line; }
@@ -53,6 +56,8 @@ private:
 
     std::vector<std::vector<Entry>> blocks_;
     qsizetype count_ = 0;
+    qsizetype longestRow_ = 0;
+    qsizetype longestLength_ = -1;
     QByteArray texts_;                     // every distinct text once, back to back
     std::vector<qsizetype> textStarts_{0}; // where each distinct text starts, and the end
     std::vector<std::uint32_t> slots_;     // open hash of the distinct texts: id + 1, 0 when free

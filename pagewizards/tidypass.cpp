@@ -4,17 +4,24 @@
 
 #include <tidy/tidy.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <pthread.h>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -24,13 +31,51 @@ namespace htmleditor {
 
 namespace {
 
+// Where a pass stopped by its control goes: back into `guarded`, which runs the
+// library's step that was going on. The jump passes over the library's frames and
+// this file's callbacks only, none of which holds anything to undo; what the document
+// held goes with the pass's heap. Armed only while a step runs.
+struct Stop {
+    const std::atomic<bool>* cancel = nullptr;
+    bool armed = false;
+    std::jmp_buf at{};
+
+    void check()
+    {
+        if (armed && cancel && cancel->load(std::memory_order_relaxed))
+            std::longjmp(at, 1);
+    }
+};
+
+constexpr int kStopped = -2;
+
+using Step = int (*)(TidyDoc doc, void* data);
+
+[[gnu::noinline]] int guarded(Stop& stop, Step step, TidyDoc doc, void* data)
+{
+    if (setjmp(stop.at) != 0) {
+        stop.armed = false;
+        return kStopped;
+    }
+    stop.armed = true;
+    const int status = step(doc, data);
+    stop.armed = false;
+    return status;
+}
+
 // The library's memory comes from a heap of the pass's own. The library hands back the
 // address of `base`, the first member, which is the allocator's own address.
 struct PassAllocator {
     TidyAllocator base;
     PassHeap* heap;
+    Stop* stop;
 
-    static PassHeap& of(TidyAllocator* self) { return *reinterpret_cast<PassAllocator*>(self)->heap; }
+    static PassHeap& of(TidyAllocator* self)
+    {
+        auto* allocator = reinterpret_cast<PassAllocator*>(self);
+        allocator->stop->check(); // the library asks for memory all through a pass
+        return *allocator->heap;
+    }
     static void* need(void* block)
     {
         if (!block) {
@@ -44,7 +89,10 @@ struct PassAllocator {
     {
         return need(of(self).resize(block, bytes));
     }
-    static void TIDY_CALL release(TidyAllocator* self, void* block) { of(self).release(block); }
+    static void TIDY_CALL release(TidyAllocator* self, void* block)
+    {
+        reinterpret_cast<PassAllocator*>(self)->heap->release(block);
+    }
     static void TIDY_CALL panic(TidyAllocator*, ctmbstr message)
     {
         std::fprintf(stderr, "Tidy pass: %s\n", message ? message : "internal error");
@@ -73,12 +121,15 @@ struct DocDeleter {
 
 struct PassState {
     TidyMessages messages;
+    Stop* stop = nullptr;
 };
 
 Bool TIDY_CALL onMessage(TidyMessage message)
 {
     const TidyDoc doc = tidyGetMessageDoc(message);
     auto* state = static_cast<PassState*>(tidyGetAppData(doc));
+    if (state)
+        state->stop->check();
     const TidyReportLevel level = tidyGetMessageLevel(message);
     // The summary and general dialogue belong in the report file, not in the list.
     if (state && level < TidyDialogueSummary) {
@@ -96,10 +147,13 @@ Bool TIDY_CALL onMessage(TidyMessage message)
 // The text handed to the library as UTF-8 a byte at a time, without a copy of the
 // whole page; a lone surrogate reads as "?", as QString::toUtf8 writes it.
 struct PageSource {
-    PageSource(const char16_t* begin, const char16_t* stop) : at(begin), end(stop) {}
+    PageSource(const char16_t* begin, const char16_t* stop, Stop& stopped) : at(begin), end(stop), stopped(stopped)
+    {
+    }
 
     const char16_t* at;
     const char16_t* end;
+    Stop& stopped;
     unsigned char pending[4] = {};
     int pendingAt = 0;
     int pendingEnd = 0;
@@ -116,6 +170,7 @@ struct PageSource {
             return pending[pendingAt++];
         if (at == end)
             return static_cast<int>(EndOfStream);
+        stopped.check();
         char32_t c = *at++;
         if (c < 0x80)
             return static_cast<int>(c);
@@ -235,14 +290,17 @@ QString TidyPass::messageLine(int level, int line, int column, const QString& te
 namespace {
 
 TidyPassResult runHere(const QString& markup, const QString& configFile, const QString& errorFile,
-                       TidyPass::LineBreaks lineBreaks, TidyPass::Form form)
+                       TidyPass::LineBreaks lineBreaks, TidyPass::Form form, const std::atomic<bool>* cancel)
 {
     TidyPassResult result;
+    Stop stop;
+    stop.cancel = cancel;
     PassState state;
+    state.stop = &stop;
     // Declared before the document, to outlive it: the document's last pieces go back
     // to the heap, and its last words to the report.
     PassHeap heap;
-    PassAllocator memory{{&kPassAllocator}, &heap};
+    PassAllocator memory{{&kPassAllocator}, &heap, &stop};
     std::unique_ptr<FILE, FileCloser> report;
     TidyOutputSink reportSink{};
     std::unique_ptr<std::remove_pointer_t<TidyDoc>, DocDeleter> doc(tidyCreateWithAllocator(&memory.base));
@@ -274,15 +332,17 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
     if (status >= 0) {
         // By length, not as a C string: a NUL in the text must not end the input there.
         const auto* characters = reinterpret_cast<const char16_t*>(markup.constData());
-        PageSource page{characters, characters + markup.size()};
+        PageSource page{characters, characters + markup.size(), stop};
         TidyInputSource input;
         tidyInitSource(&input, &page, &PageSource::getByte, &PageSource::ungetByte, &PageSource::eof);
-        status = tidyParseSource(doc.get(), &input);
+        status = guarded(
+            stop, [](TidyDoc d, void* in) { return tidyParseSource(d, static_cast<TidyInputSource*>(in)); },
+            doc.get(), &input);
     }
     if (status >= 0)
-        status = tidyCleanAndRepair(doc.get());
+        status = guarded(stop, [](TidyDoc d, void*) { return tidyCleanAndRepair(d); }, doc.get(), nullptr);
     if (status >= 0)
-        status = tidyRunDiagnostics(doc.get());
+        status = guarded(stop, [](TidyDoc d, void*) { return tidyRunDiagnostics(d); }, doc.get(), nullptr);
     if (status > 1)
         tidyOptSetBool(doc.get(), TidyForceOutput, yes); // errors were found: write all the same
     if (status >= 0) {
@@ -298,7 +358,9 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
         PageSink page(asUtf8 ? nullptr : &result.output, asUtf8 ? &result.utf8Output : nullptr, lineBreaks);
         TidyOutputSink output;
         tidyInitSink(&output, &page, &PageSink::putByte);
-        const int saved = tidySaveSink(doc.get(), &output);
+        const int saved = guarded(
+            stop, [](TidyDoc d, void* sink) { return tidySaveSink(d, static_cast<TidyOutputSink*>(sink)); },
+            doc.get(), &output);
         if (saved >= 0) {
             page.finish();
             result.output.squeeze();
@@ -310,6 +372,17 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
             status = saved;
         }
     }
+    if (status == kStopped) {
+        // The document is left half made: it is not walked to be freed, its memory
+        // goes with the heap.
+        (void)doc.release();
+        result = {};
+        result.status = -1;
+        result.cancelled = true;
+        const QByteArray why = QByteArrayLiteral("The check was cancelled: the code is as it was.");
+        result.messages.append(0, 0, 0, why);
+        return result;
+    }
     if (report)
         std::fflush(report.get());
     result.status = status;
@@ -317,18 +390,21 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
     return result;
 }
 
-// The library walks a page's tree recursively, a few hundred bytes of stack for each
-// level of nesting, so a page of deeply nested elements overflows an ordinary thread's
-// stack and takes the program down with it. A page cannot nest deeper than it has
-// tags, so the pass gets a stack with room for every tag to be a level, with a wide
-// margin; the room is only reserved, and the pages the pass touches are all it uses.
+// The library walks a page's tree recursively, a hundred to a few hundred bytes of
+// stack for each level of nesting, so a page of deeply nested elements overflows an
+// ordinary thread's stack and takes the program down with it. The pass gets a stack
+// with room for the deepest nesting its page can reach, with a wide margin (the
+// elements the library adds on its own, and its frames growing between versions);
+// the room is only reserved, and the pages the pass touches are all it uses. Sized
+// by the page's tags instead, a big flat page asked for gigabytes it never used and
+// was refused where the address space is capped.
 std::size_t stackFor(const QString& markup)
 {
     constexpr std::size_t kBase = std::size_t(64) << 20;
-    constexpr std::size_t kPerTag = 2048;
+    constexpr std::size_t kPerLevel = 2048;
     constexpr std::size_t kMost = std::size_t(16) << 30;
-    const auto tags = static_cast<std::size_t>(markup.count(QLatin1Char('<')));
-    return std::min(kMost, kBase + std::min(tags, kMost / kPerTag) * kPerTag);
+    const std::size_t depth = TidyPass::nestingDepth(markup);
+    return std::min(kMost, kBase + std::min(depth, kMost / kPerLevel) * kPerLevel);
 }
 
 // One thread for every pass, kept between passes: a thread made for each pass cost
@@ -338,11 +414,17 @@ class PassThread {
 public:
     ~PassThread() { end(); }
 
-    // Runs `job` on the thread, whose stack is at least `stack` bytes; an error number
-    // when no such thread can be made.
-    int run(std::size_t stack, const std::function<void()>& job)
+    // Runs `job` on the thread, whose stack is at least `stack` bytes, and returns when
+    // it is done; an error number when no such thread can be made. `meanwhile`, when
+    // given, runs on the calling thread while the job does; a pass of another thread
+    // is then not waited for (EBUSY).
+    int run(std::size_t stack, const std::function<void()>& job, const std::function<void()>& meanwhile = {})
     {
-        const std::lock_guard<std::mutex> onePass(passing_);
+        std::unique_lock<std::mutex> onePass(passing_, std::defer_lock);
+        if (!meanwhile)
+            onePass.lock();
+        else if (!onePass.try_lock())
+            return EBUSY;
         if (stack > stack_) {
             end();
             if (const int failed = start(stack))
@@ -351,6 +433,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         job_ = &job;
         changed_.notify_all();
+        if (meanwhile) {
+            lock.unlock();
+            meanwhile();
+            lock.lock();
+        }
         changed_.wait(lock, [&] { return job_ == nullptr; });
         return 0;
     }
@@ -406,27 +493,170 @@ private:
     std::size_t stack_ = 0;
 };
 
+
+PassThread& passThread()
+{
+    static PassThread thread;
+    return thread;
+}
+
+TidyPassResult notRun(std::size_t stack, int failed)
+{
+    // The page stays as it was; the list says why nothing came out.
+    TidyPassResult result;
+    result.status = -1;
+    const QString why =
+        failed == EBUSY
+            ? QStringLiteral("The page could not be checked: another check is still running.")
+            : QStringLiteral("The page could not be checked: there is no room for the %1 MB its nesting may need (%2).")
+                  .arg(stack >> 20)
+                  .arg(QString::fromLocal8Bit(std::strerror(failed)));
+    result.messages.append(6, 0, 0, why.toUtf8());
+    return result;
+}
+
 } // namespace
 
 TidyPassResult TidyPass::run(const QString& markup, const QString& configFile, const QString& errorFile,
                              LineBreaks lineBreaks, Form form)
 {
-    static PassThread thread;
     TidyPassResult result;
     const std::size_t stack = stackFor(markup);
-    const int failed = thread.run(
-        stack, [&] { result = runHere(markup, configFile, errorFile, lineBreaks, form); });
-    if (failed != 0) {
-        // The page stays as it was; the list says why nothing came out.
-        result.status = -1;
-        const QByteArray why = QStringLiteral("The page could not be checked: there is no room for the %1 MB "
-                                              "its nesting may need (%2).")
-                                   .arg(stack >> 20)
-                                   .arg(QString::fromLocal8Bit(std::strerror(failed)))
-                                   .toUtf8();
-        result.messages.append(6, 0, 0, why);
+    const int failed = passThread().run(
+        stack, [&] { result = runHere(markup, configFile, errorFile, lineBreaks, form, nullptr); });
+    return failed != 0 ? notRun(stack, failed) : result;
+}
+
+TidyPassResult TidyPass::runHandlingEvents(const QString& markup, const QString& configFile, const QString& errorFile,
+                                           TidyPassControl& control, LineBreaks lineBreaks, Form form)
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return run(markup, configFile, errorFile, lineBreaks, form);
+    // A pass asked for from an event handled while this thread waits on a pass.
+    thread_local bool waiting = false;
+    const std::size_t stack = stackFor(markup);
+    if (waiting)
+        return notRun(stack, EBUSY);
+    TidyPassResult result;
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    const std::function<void()> job = [&] {
+        result = runHere(markup, configFile, errorFile, lineBreaks, form, &control.flag());
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    waiting = true;
+    const int failed = passThread().run(stack, job, [&] {
+        if (!done.load())
+            loop.exec();
+        // The loop was ended from outside (the program quits): the pass is not waited out.
+        if (!done.load())
+            control.cancel();
+    });
+    waiting = false;
+    return failed != 0 ? notRun(stack, failed) : result;
+}
+
+namespace {
+
+// A tag name's letters, digits and marks, lower case, as one number.
+constexpr std::uint64_t nameId(const char* name)
+{
+    std::uint64_t id = 14695981039346656037ull;
+    for (; *name; ++name)
+        id = (id ^ static_cast<unsigned char>(*name)) * 1099511628211ull;
+    return id;
+}
+
+bool isNameCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u':' || c == u'_' || c == u'.';
+}
+
+// The elements that never hold anything, as the library reads them.
+bool isEmptyElement(std::uint64_t id)
+{
+    static constexpr std::uint64_t kEmpty[] = {nameId("area"),    nameId("base"), nameId("basefont"),
+                                               nameId("br"),      nameId("col"),  nameId("frame"),
+                                               nameId("hr"),      nameId("img"),  nameId("input"),
+                                               nameId("isindex"), nameId("link"), nameId("meta"),
+                                               nameId("param")};
+    return std::find(std::begin(kEmpty), std::end(kEmpty), id) != std::end(kEmpty);
+}
+
+} // namespace
+
+std::size_t TidyPass::nestingDepth(QStringView markup)
+{
+    constexpr std::uint64_t kTd = nameId("td"), kTh = nameId("th"), kTr = nameId("tr"), kTable = nameId("table"),
+                            kLi = nameId("li"), kUl = nameId("ul"), kOl = nameId("ol"), kP = nameId("p"),
+                            kOption = nameId("option"), kDt = nameId("dt"), kDd = nameId("dd"), kDl = nameId("dl");
+    // How far an end tag or a new cell looks for what it ends: a stray end tag deep in
+    // a page must not cost a walk down the whole of it.
+    constexpr std::size_t kReach = 256;
+    std::vector<std::uint64_t> open;
+    std::size_t deepest = 0;
+    // The innermost open element of one of `kinds` above any `boundary`, within reach;
+    // its index, or -1.
+    const auto innermost = [&open](std::initializer_list<std::uint64_t> kinds,
+                                   std::initializer_list<std::uint64_t> boundaries) -> std::ptrdiff_t {
+        for (std::size_t k = open.size(), looked = 0; k-- > 0 && looked < kReach; ++looked) {
+            if (std::find(kinds.begin(), kinds.end(), open[k]) != kinds.end())
+                return static_cast<std::ptrdiff_t>(k);
+            if (std::find(boundaries.begin(), boundaries.end(), open[k]) != boundaries.end())
+                return -1;
+        }
+        return -1;
+    };
+    const char16_t* const begin = markup.utf16();
+    const char16_t* const end = begin + markup.size();
+    for (const char16_t* at = begin; at < end; ++at) {
+        if (*at != u'<')
+            continue;
+        const char16_t* name = at + 1;
+        const bool closing = name < end && *name == u'/';
+        if (closing)
+            ++name;
+        if (name == end || !((*name >= u'a' && *name <= u'z') || (*name >= u'A' && *name <= u'Z')))
+            continue;
+        std::uint64_t id = 14695981039346656037ull;
+        const char16_t* c = name;
+        for (; c < end && isNameCharacter(*c); ++c) {
+            const char16_t lower = (*c >= u'A' && *c <= u'Z') ? static_cast<char16_t>(*c + 32) : *c;
+            id = (id ^ static_cast<unsigned char>(lower)) * 1099511628211ull;
+        }
+        at = c - 1;
+        if (closing) {
+            // Back to the innermost open element of that name; a stray one ends nothing.
+            for (std::size_t k = open.size(), looked = 0; k-- > 0 && looked < kReach; ++looked) {
+                if (open[k] == id) {
+                    open.resize(k);
+                    break;
+                }
+            }
+            continue;
+        }
+        if (isEmptyElement(id))
+            continue;
+        // The elements that end where another of their kind starts.
+        std::ptrdiff_t ended = -1;
+        if (id == kTd || id == kTh)
+            ended = innermost({kTd, kTh}, {kTable, kTr});
+        else if (id == kTr)
+            ended = innermost({kTr}, {kTable});
+        else if (id == kLi)
+            ended = innermost({kLi}, {kUl, kOl});
+        else if (id == kDt || id == kDd)
+            ended = innermost({kDt, kDd}, {kDl});
+        else if ((id == kP || id == kOption) && !open.empty() && open.back() == id)
+            ended = static_cast<std::ptrdiff_t>(open.size() - 1);
+        if (ended >= 0)
+            open.resize(static_cast<std::size_t>(ended));
+        open.push_back(id);
+        deepest = std::max(deepest, open.size());
     }
-    return result;
+    return deepest;
 }
 
 } // namespace htmleditor

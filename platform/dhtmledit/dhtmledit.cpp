@@ -974,9 +974,10 @@ bool DhtmlEdit::promptFor(int id, QVariant* answer)
         return prompt_(id, answer);
     if (id == DhtmlCmd::Image) {
         ImageDialog dialog(this);
+        const QString folder = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
+        dialog.setPageFolder(folder);
         if (dialog.exec() != QDialog::Accepted || dialog.source().isEmpty())
             return false;
-        const QString folder = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
         *answer = QVariantMap{{QStringLiteral("src"), ImageDialog::sourceFor(dialog.source(), folder)},
                               {QStringLiteral("alt"), dialog.alternativeText()}};
         return true;

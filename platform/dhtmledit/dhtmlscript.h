@@ -545,6 +545,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
     useSeparator();
     return document.execCommand('insertHTML', false, made.outerHTML);
   }];
+  // The inserts that need no more than a caret: on a page without a selection the
+  // command places one at the page's end (placeCaret) and runs there.
+  var insertsAtCaret = { 5022: 1, 5017: 1 };
   // A picture at the selection: its address and alternative text become attributes of
   // an element made here, so neither can add markup of its own.
   own[5017] = [function () { return document.designMode === 'on' && range() ? 3 : 1; }, function (value) {
@@ -699,10 +702,12 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var el = activeElement(), st = {}, id;
     var s = document.getSelection();
     if (!s || !s.rangeCount) {
-      // Without any selection only Select All can act, and asking the engine would lay
-      // out the whole page before it is even shown.
+      // Without any selection only Select All and the inserts can act (an insert puts
+      // a caret at the page's end first), and asking the engine would lay out the whole
+      // page before it is even shown.
       for (id in commands) st[id] = document.queryCommandSupported(commands[id][0]) ? 1 : 0;
       if (st[5035]) st[5035] = 3;
+      for (id in insertsAtCaret) st[id] = document.designMode === 'on' && document.body ? 3 : 1;
     } else {
       for (id in commands) st[id] = status(commands[id]);
       if (st[5013] >= 3 && mixed('fontFamily')) st[5013] = 11;

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
@@ -25,7 +27,12 @@ ImageDialog::ImageDialog(QWidget* parent) : QDialog(parent)
     browseButton->setObjectName(QStringLiteral("cmdBrowse"));
     row->addWidget(txtSource_, 1);
     row->addWidget(browseButton);
-    form->addRow(QStringLiteral("&Picture source:"), row);
+    // A row whose field is a layout gets no buddy for its caption, which then shows its
+    // "&" instead of taking Alt+P: the caption is given its box.
+    auto* sourceCaption = new QLabel(QStringLiteral("&Picture source:"), this);
+    sourceCaption->setObjectName(QStringLiteral("lblSource"));
+    sourceCaption->setBuddy(txtSource_);
+    form->addRow(sourceCaption, row);
     txtAlt_ = new QLineEdit(this);
     txtAlt_->setObjectName(QStringLiteral("txtAlt"));
     form->addRow(QStringLiteral("&Alternate text:"), txtAlt_);
@@ -53,9 +60,15 @@ QString ImageDialog::alternativeText() const
 
 void ImageDialog::browse()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Picture"), QString(),
-        QStringLiteral("Pictures (*.gif *.jpg *.jpeg *.png *.bmp *.svg *.webp);;All files (*)"));
+    // The page's pictures mostly lie beside it; the working folder is nobody's.
+    const QString folder = !pageFolder_.isEmpty()
+                               ? pageFolder_
+                               : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path =
+        picker_ ? picker_(this, folder)
+                : QFileDialog::getOpenFileName(
+                      this, QStringLiteral("Picture"), folder,
+                      QStringLiteral("Pictures (*.gif *.jpg *.jpeg *.png *.bmp *.svg *.webp);;All files (*)"));
     if (!path.isEmpty())
         txtSource_->setText(path);
 }

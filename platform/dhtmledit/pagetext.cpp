@@ -25,6 +25,82 @@ QString reference(char32_t code)
     return QStringLiteral("&#%1;").arg(quint32(code));
 }
 
+bool startsWithNoCase(const QByteArray& text, qsizetype at, const char* word)
+{
+    for (; *word; ++word, ++at) {
+        if (at >= text.size() || (text[at] | 0x20) != *word)
+            return false;
+    }
+    return true;
+}
+
+// Server script ("<%", or "<?" other than "<?xml") where the page's markup stands. Not
+// in the text of a script element (a script's string may hold "<%", and the parser
+// keeps that text as it is), nor in the two-byte runs of an ISO-2022 charset, whose
+// characters are pairs of ASCII bytes (a kanji may read "<%").
+bool holdsServerScript(const QByteArray& text)
+{
+    constexpr char kEscape = 0x1B, kShiftOut = 0x0E, kShiftIn = 0x0F;
+    bool twoByte = false;     // after ESC $ … (or ESC ( I), until ESC ( B or ESC ( J
+    bool shiftable = false;   // an ESC $ ) designation makes SO … SI a two-byte run
+    bool shiftedOut = false;
+    bool inScriptTag = false; // between "<script" and its ">"
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char c = text[at];
+        if (c == kEscape && at + 2 < size) {
+            const char first = text[at + 1];
+            const char second = text[at + 2];
+            if (first == '$') {
+                if (second == ')')
+                    shiftable = true;
+                else
+                    twoByte = true;
+            } else if (first == '(') {
+                twoByte = second == 'I';
+            }
+            continue;
+        }
+        if (shiftable && c == kShiftOut) {
+            shiftedOut = true;
+            continue;
+        }
+        if (c == kShiftIn) {
+            shiftedOut = false;
+            continue;
+        }
+        if (twoByte || shiftedOut)
+            continue;
+        if (inScriptTag && c == '>') {
+            inScriptTag = false;
+            // The script's text runs to its end tag (or to the end of the page).
+            qsizetype end = at + 1;
+            while ((end = text.indexOf("</", end)) >= 0 && !startsWithNoCase(text, end + 2, "script"))
+                end += 2;
+            if (end < 0)
+                return false;
+            at = end + 1;
+            continue;
+        }
+        if (c != '<' || at + 1 >= size)
+            continue;
+        const char next = text[at + 1];
+        if (next == '%')
+            return true;
+        if (next == '?' && text.mid(at, 5) != "<?xml")
+            return true;
+        if (!inScriptTag && startsWithNoCase(text, at + 1, "script")) {
+            const char after = at + 7 < size ? text[at + 7] : '>';
+            if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r' ||
+                after == '\f') {
+                inScriptTag = true;
+                at += 6;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Verdict check(const QByteArray& bytes)
@@ -40,13 +116,7 @@ Verdict check(const QByteArray& bytes)
     }
     if (text.left(8192).contains('\0'))
         return Verdict::NotText;
-    if (text.contains("<%"))
-        return Verdict::ServerScript;
-    for (qsizetype at = text.indexOf("<?"); at >= 0; at = text.indexOf("<?", at + 2)) {
-        if (text.mid(at, 5) != "<?xml")
-            return Verdict::ServerScript;
-    }
-    return Verdict::Text;
+    return holdsServerScript(text) ? Verdict::ServerScript : Verdict::Text;
 }
 
 QString decode(const QByteArray& bytes, PageEncoding* encoding)

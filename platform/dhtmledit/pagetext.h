@@ -38,8 +38,9 @@ inline constexpr qint64 kMaxPageBytes = 16 * 1024 * 1024;
 enum class Verdict { Text, NotText, ServerScript };
 
 // Whether a page file's bytes can be edited in design view: a NUL byte in the first 8 KiB
-// marks a file that is not text; "<%", or "<?" that does not open "<?xml", marks a page
-// holding server-side script.
+// marks a file that is not text; "<%", or "<?" that does not open "<?xml", in the page's
+// markup marks a page holding server-side script (inside a script element's text, or in
+// the two-byte runs of an ISO-2022 charset, they are something else).
 [[nodiscard]] Verdict check(const QByteArray& bytes);
 
 // The text of a page file and the encoding to write it back in, so that writing the text

@@ -806,8 +806,9 @@ TEST_F(FrmCodeEditorTest, CloseStoresPlacementMemosAndOptions)
 
     // Unchanged placement comes back as the defaults it was read from.
     platform::SettingsStore& s = host.settings();
-    EXPECT_EQ(s.value("Quarn Web Edit", "Settings", "MainWidth"), "6500");
-    EXPECT_EQ(s.value("Quarn Web Edit", "Settings", "MainHeight"), "6500");
+    EXPECT_EQ(s.value("Quarn Web Edit", "Settings", "SourceWidth"), "6500");
+    EXPECT_EQ(s.value("Quarn Web Edit", "Settings", "SourceHeight"), "6500");
+    EXPECT_FALSE(s.contains("Quarn Web Edit", "Settings", "MainWidth")) << "the main window's placement";
     EXPECT_TRUE(s.contains("Quarn Web Edit", "Settings", "left"));
     // Memos under three characters are not kept.
     EXPECT_EQ(readFile(suiteFile("Temp/TagCombo.tmp")), "<b>, <i>\r\n<table>\r\n");
@@ -827,14 +828,14 @@ TEST_F(FrmCodeEditorTest, AHugeMemoFileKeepsItsAccentedMemos)
 
 TEST_F(FrmCodeEditorTest, MinimizedCloseKeepsTheLastPlacement)
 {
-    host.settings().setInt("Quarn Web Edit", "Settings", "MainWidth", 7000);
+    host.settings().setInt("Quarn Web Edit", "Settings", "SourceWidth", 7000);
     frmCodeEditor& w = open();
     w.show();
     w.resize(w.width() + 50, w.height());
     w.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMinimized(); }));
     w.close();
-    EXPECT_EQ(host.settings().value("Quarn Web Edit", "Settings", "MainWidth"), "7000");
+    EXPECT_EQ(host.settings().value("Quarn Web Edit", "Settings", "SourceWidth"), "7000");
 }
 
 TEST_F(FrmCodeEditorTest, LayoutKeepsEditorAndButtonsInsideTheWindow)

@@ -18,12 +18,16 @@
 #include "tests/support/charsetpages.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "platform/widgets/lockkeys.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QTimer>
 #include <QStandardPaths>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QToolBar>
@@ -31,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -933,6 +938,165 @@ TEST_F(CorvelloProgram, TheBackColourMemoryWritesItsColourNotItsTip)
     w.CE1->selectAll();
     w.cmdColor1_Click();
     EXPECT_EQ(w.CE1->Text(), QStringLiteral("color=#000000 y"));
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+htmleditor::TidyInputForm* openTidyDialog(SourceWindow& w)
+{
+    htmleditor::TidyInputForm* tidy = nullptr;
+    for (QWidget* window : w.ownWindows()) {
+        if (auto* t = qobject_cast<htmleditor::TidyInputForm*>(window); t && t->isVisible())
+            tidy = t;
+    }
+    return tidy;
+}
+
+// Debug Code, close, type a line, Debug Code again: the second dialog works on the
+// text as it stands then, its backup holds the typed line, and Set then Save writes
+// it. The dialog was made once and only shown again, with the first opening's text.
+TEST_F(CorvelloProgram, EachDebugCodeTakesTheTextAsItIsThen)
+{
+    const QString file = path(QStringLiteral("page.html"));
+    ASSERT_TRUE(writeBytes(file, "<html><head><title>t</title></head><body><p>first</p></body></html>\r\n"));
+    SourceWindow& w = start({file});
+    ASSERT_EQ(w.pathPanel(), file);
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    const QString backup = debug + QStringLiteral("/Backup.html");
+
+    trigger("mnuViewFix");
+    htmleditor::TidyInputForm* first = openTidyDialog(w);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->output().contains(QStringLiteral("<p>first</p>"))) << first->output().toStdString();
+    EXPECT_FALSE(first->output().contains(QStringLiteral("typed")));
+    first->close();
+
+    w.CE1->setFocus();
+    w.CE1->setCursorPosition(0, 0);
+    QTest::keyClicks(w.CE1, QStringLiteral("<p>typed</p>"));
+    QTest::keyClick(w.CE1, Qt::Key_Return);
+    ASSERT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<p>typed</p>\r\n")));
+
+    trigger("mnuViewFix");
+    htmleditor::TidyInputForm* second = openTidyDialog(w);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->output().contains(QStringLiteral("<p>typed</p>"))) << second->output().toStdString();
+    EXPECT_TRUE(readBytes(backup).contains("<p>typed</p>")) << "the backup is taken of the text as it is";
+    auto* set = second->findChild<QPushButton*>(QStringLiteral("Command1"));
+    ASSERT_NE(set, nullptr);
+    QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_TRUE(w.mnuViewFix->isChecked());
+    trigger("mnuFileSave");
+    const QByteArray saved = readBytes(file);
+    EXPECT_TRUE(saved.contains("<p>typed</p>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<p>first</p>")) << saved.toStdString();
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+// The darkest pixel a panel draws: its text's.
+int darkest(QWidget* panel)
+{
+    const QImage image = panel->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+// The status bar's CAPS, NUM and SCRL stood there in black whatever the keys did. Each
+// now shows in the text's colour while its key is on and greyed while it is off,
+// looked at again as keys are pressed in the window.
+TEST_F(CorvelloProgram, TheLockKeyPanelsFollowTheKeys)
+{
+    platform::LockKeys keys;
+    keys.caps = true;
+    platform::setLockKeysSource([&keys] { return std::optional<platform::LockKeys>(keys); });
+    SourceWindow& w = start({});
+    w.show();
+    const auto panel = [&w](int number) {
+        return w.findChild<QLabel*>(QStringLiteral("staMainPanel%1").arg(number));
+    };
+    ASSERT_NE(panel(2), nullptr);
+    ASSERT_NE(panel(4), nullptr);
+    EXPECT_EQ(panel(2)->text(), QStringLiteral("CAPS"));
+    EXPECT_EQ(panel(3)->text(), QStringLiteral("NUM"));
+    EXPECT_EQ(panel(4)->text(), QStringLiteral("SCRL"));
+    EXPECT_LT(darkest(panel(2)) + 40, darkest(panel(3))) << "CAPS on is drawn like NUM off";
+
+    keys = {};
+    keys.num = true;
+    keys.scroll = true;
+    w.CE1->setFocus();
+    QTest::keyClick(w.CE1, Qt::Key_NumLock);
+    EXPECT_LT(darkest(panel(3)) + 40, darkest(panel(2))) << "NUM on is drawn like CAPS off";
+    EXPECT_LT(darkest(panel(4)) + 40, darkest(panel(2)));
+    platform::setLockKeysSource({});
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+// Debug Code on 50,000 nested list items, which the library takes seconds over: the
+// editor window's events go on meanwhile (timer ticks are handled), a close sent to it
+// waits on nothing (it is not taken while the pass runs, rather than acting when the
+// pass ends), and Cancel ends the pass with the editor's text as it was.
+TEST_F(CorvelloProgram, ALongDebugCodePassLeavesTheWindowAnsweringAndCancelKeepsTheText)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    SourceWindow& w = start({});
+    w.show();
+    constexpr int kLevels = 50000;
+    const QString deep = QStringLiteral("<html><head><title>deep</title></head><body>") +
+                         QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
+                         QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+    w.CE1->SetText(deep);
+
+    int ticksWhileWorking = 0;
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* tidy = qobject_cast<htmleditor::TidyInputForm*>(window);
+            if (!tidy || !tidy->passRunning() || cancelled)
+                continue;
+            if (++ticksWhileWorking < 20)
+                continue;
+            // The window manager's close of the editor window, while the pass runs.
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w.windowHandle(), &close);
+            cancelled = true;
+            tidy->CancelPass_Click();
+        }
+    });
+    timer.start();
+    trigger("mnuViewFix");
+    timer.stop();
+    EXPECT_GE(ticksWhileWorking, 20) << "the window's event loop stood still while the pass ran";
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(w.isVisible()) << "a close sent during the pass was taken";
+    htmleditor::TidyInputForm* tidy = openTidyDialog(w);
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_TRUE(tidy->output().isEmpty());
+    QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
+    EXPECT_EQ(w.CE1->Text(), deep);
+    EXPECT_FALSE(w.mnuViewFix->isChecked());
     w.HTMLString = w.CE1->Text();
 }
 

@@ -431,6 +431,71 @@ TEST_F(CodePaneTest, UpdateWritesThePaneBackOrReportsTheFailure)
     EXPECT_TRUE(form->codePaneShown());
 }
 
+// The pane's code is a piece of the page it was taken from: a page loaded anew (Save
+// As and Save Code load the written page again) leaves the pane empty, and Update
+// Code then writes nothing. The pane kept the old code, and Update Code wrote it over
+// whatever the new page had selected.
+TEST_F(CodePaneTest, ALoadedPageLeavesNoCodeOfTheOldOneInThePane)
+{
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>one two</p></body></html>"));
+    for (const bool element : {true, false}) {
+        SCOPED_TRACE(element ? "Edit Object" : "Edit Source");
+        select("Text", "P", QStringLiteral("<p>one two</p>"));
+        control->selectionHtml = QStringLiteral("two");
+        if (element)
+            form->nmuEditObj2_Click();
+        else
+            form->mnuEditObj_Click();
+        ASSERT_FALSE(pane()->Text().isEmpty());
+        QString page = path;
+        form->DHTMLLoad2(page);
+        control->drain();
+        EXPECT_TRUE(pane()->Text().isEmpty()) << pane()->Text().toStdString();
+        control->replacements.clear();
+        control->pasted.clear();
+        form->CmdUpdate_Click();
+        EXPECT_TRUE(control->replacements.isEmpty());
+        EXPECT_TRUE(control->pasted.isEmpty()) << control->pasted.join('|').toStdString();
+    }
+}
+
+// The pane's code opened in the source editor window (Zoom), edited there and handed
+// back with Update Code: the page took the edited code, and the pane went on showing
+// the code from before, which its own Update Code then wrote back over the edit.
+TEST_F(CodePaneTest, UpdateCodeFromTheSourceWindowLeavesThePaneShowingWhatThePageGot)
+{
+    for (const bool element : {true, false}) {
+        SCOPED_TRACE(element ? "Edit Object" : "Edit Source");
+        control->replacements.clear();
+        control->rangeReplacements.clear();
+        control->pasted.clear();
+        select("Text", "P", QStringLiteral("<p>one two</p>"));
+        control->selectionHtml = QStringLiteral("two");
+        if (element)
+            form->nmuEditObj2_Click();
+        else
+            form->mnuEditObj_Click();
+        const QString before = pane()->Text();
+        ASSERT_FALSE(before.isEmpty());
+        form->CommanZoom_MouseDown(1);
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_EQ(editor->CE1->Text(), before);
+        const QString edited = QStringLiteral("<p>one <i>2</i></p>");
+        editor->CE1->SetText(edited);
+        editor->CmdUpdate_Click();
+        EXPECT_EQ((element ? control->replacements : control->rangeReplacements), QStringList{edited});
+        EXPECT_EQ(pane()->Text(), edited);
+        // The pane's own Update Code now writes what the page already holds.
+        form->CmdUpdate_Click();
+        if (element)
+            EXPECT_EQ(control->replacements, (QStringList{edited, edited}));
+        else
+            EXPECT_EQ(control->pasted, QStringList{edited});
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(CodePaneTest, PageClickPlacesThePropertiesButtonNeverAboveOrLeftOfTenTwips)
 {
     const double tpp = 1440.0 / platform::logicalDpi(form.get());

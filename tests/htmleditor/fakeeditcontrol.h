@@ -55,6 +55,7 @@ public:
 
     // What happened.
     QList<QString> replacements;       // ReplaceActiveElement's texts
+    QList<QString> rangeReplacements;  // ReplaceSelectionRange's texts
     QList<std::pair<int, QString>> nodeEdits;
     QList<Command> commands;
     QList<QString> loads;
@@ -235,6 +236,14 @@ public:
             return deadError();
         replacements.append(text);
         activeHtml = text;
+        dirty = true;
+        return {};
+    }
+    Error ReplaceSelectionRange(const QString& text) override
+    {
+        if (dead)
+            return deadError();
+        rangeReplacements.append(text);
         dirty = true;
         return {};
     }

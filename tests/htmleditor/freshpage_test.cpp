@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -345,4 +346,58 @@ TEST(FreshStart, TheWindowNamesThePageAsSoonAsItShows)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(order, (QStringList{QStringLiteral("busy"), QStringLiteral("titled"), QStringLiteral("page answers")}));
     EXPECT_EQ(form.statusBar()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"))->text(), path);
+}
+
+// A page never clicked into: the Table menu offers Insert Table and the table wizard
+// (they insert at the page's end) and Insert Picture's command stands ready, while the
+// commands on a cell stay grey; the link commands, which need a selection, say so
+// rather than asking for an address and then doing nothing.
+TEST_F(FreshPageTest, AFreshPageOffersWhatWorksOnItAndALinkAsksForASelection)
+{
+    form->InitCommandTables(); // as the window's loading does
+    open();
+    auto* table = form->findChild<QMenu*>(QStringLiteral("mnuTable"));
+    ASSERT_NE(table, nullptr);
+    emit table->aboutToShow();
+    EXPECT_TRUE(item("TableSub(0)")->isEnabled()) << "Insert Table";
+    EXPECT_TRUE(item("TableSub(1)")->isEnabled()) << "Insert HTMLTable";
+    for (const char* cell : {"TableSub(3)", "TableSub(7)", "TableSub(11)"})
+        EXPECT_FALSE(item(cell)->isEnabled()) << cell;
+    EXPECT_GE(control->QueryStatus(5017).value, EditControl::kEnabled) << "Insert Picture's command";
+    // What the items offer works there: a table lands at the page's end.
+    ASSERT_EQ(evaluate(QStringLiteral("getSelection().rangeCount")).toInt(), 0);
+    ASSERT_FALSE(control->ExecCommand(5022, EditControl::kDontPrompt,
+                                      QVariantMap{{QStringLiteral("NumRows"), 2}, {QStringLiteral("NumCols"), 2}})
+                     .error.failed());
+    EXPECT_TRUE(body().contains(QStringLiteral("<table"))) << body().toStdString();
+
+    int prompts = 0;
+    control->edit()->setPrompt([&](int, QVariant* answer) {
+        ++prompts;
+        *answer = QStringLiteral("http://127.0.0.1/x.html");
+        return true;
+    });
+    const std::pair<const char*, std::function<void()>> links[] = {
+        {"Insert > Hyperlink > External Hyperlink", [this] { item("mnuInserAnvor(1)")->trigger(); }},
+        {"the Hyperlink button", [this] { form->Toolbar1_ButtonClick(QStringLiteral("Hyperlink")); }},
+    };
+    for (const auto& [name, run] : links) {
+        SCOPED_TRACE(name);
+        open();
+        const QString before = body();
+        testenv::MessageRecorder boxes;
+        run();
+        ASSERT_EQ(boxes.shown.size(), 1) << "nothing said";
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Select"))) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(prompts, 0) << "an address was asked for a link that cannot be made";
+        EXPECT_EQ(body(), before);
+    }
+    // With text selected the link is made, without a word.
+    open();
+    realpage::select(control, QStringLiteral("#p"), 0, 4);
+    testenv::MessageRecorder boxes;
+    item("mnuInserAnvor(1)")->trigger();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(body().contains(QStringLiteral("<a href=\"http://127.0.0.1/x.html\">Text</a>"))) << body().toStdString();
 }

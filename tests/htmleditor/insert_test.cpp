@@ -30,6 +30,10 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QPushButton>
+#include <QFileInfo>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -731,20 +735,28 @@ bool waitForPage(EditControl* control, Condition done)
     return done();
 }
 
+// A page file with a paragraph, and a picture beside it, shown in a real control.
+void openPictureFolder(DhtmlEditControl& control, const QTemporaryDir& dir, const QString& path)
+{
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("pic.png")), "png"));
+    QWidget* view = control.widget();
+    view->resize(400, 300);
+    view->show();
+    ASSERT_FALSE(control.LoadDocument(path).failed());
+    ASSERT_TRUE(waitForPage(&control, [&] { return control.CurrentDocumentPath().value == path; }));
+}
+
 } // namespace
 
 TEST(InsertIntoRealPage, PictureDialogAndPageColoursChangeThePage)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("pic.png")), "png"));
     DhtmlEditControl control;
-    QWidget* view = control.widget();
-    view->resize(400, 300);
-    view->show();
-    ASSERT_FALSE(control.LoadDocument(path).failed());
-    ASSERT_TRUE(waitForPage(&control, [&] { return control.CurrentDocumentPath().value == path; }));
+    openPictureFolder(control, dir, path);
+    if (testing::Test::HasFatalFailure())
+        return;
     ASSERT_FALSE(control.IsDirty().value);
 
     // The page colour counts as a change at once.
@@ -789,4 +801,49 @@ TEST(ImageDialog, SourceForNamesFilesBesideThePageBareAndOthersAsFileUrls)
     EXPECT_EQ(platform::ImageDialog::sourceFor(QStringLiteral(" http://velmora.example/p.png "), dir.path()),
               QStringLiteral("http://velmora.example/p.png"));
     EXPECT_EQ(platform::ImageDialog::sourceFor(QStringLiteral("relative.png"), dir.path()), QStringLiteral("relative.png"));
+}
+
+// The real picture box of the control, on a page with a file: its caption takes Alt+P
+// to the box (it showed "&Picture source:" as written), Browse starts in the page's
+// folder (it started in the working folder), and the file picked there goes in by its
+// bare name.
+TEST(InsertIntoRealPage, ThePictureBoxBrowsesFromThePagesFolder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.html"));
+    DhtmlEditControl control;
+    openPictureFolder(control, dir, path);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    QString browsedFrom;
+    bool captionTookTheKey = false;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<platform::ImageDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        dialog->activateWindow();
+        dialog->altBox()->setFocus();
+        QTest::keyClick(dialog, Qt::Key_P, Qt::AltModifier);
+        captionTookTheKey = dialog->sourceBox()->hasFocus();
+        dialog->setPicker([&](QWidget*, const QString& folder) {
+            browsedFrom = folder;
+            return dir.filePath(QStringLiteral("pic.png"));
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdBrowse")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    poll.start();
+    const EditControl::Result<QVariant> done = control.ExecCommand(5017, EditControl::kPrompt);
+    poll.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(done.ok()) << done.error.description.toStdString();
+    EXPECT_TRUE(captionTookTheKey) << "Alt+P did not reach the picture source box";
+    EXPECT_EQ(QDir::cleanPath(browsedFrom), QDir::cleanPath(QFileInfo(path).absolutePath()));
+    EXPECT_TRUE(control.DocumentHTML().value.contains(QStringLiteral("<img src=\"pic.png\">")))
+        << control.DocumentHTML().value.toStdString();
 }

@@ -10,6 +10,8 @@
 #include "platform/core/settingsstore.h"
 #include "platform/pictures/tables.h"
 #include "platform/core/textfile.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -808,6 +810,28 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
     EXPECT_TRUE(action(QStringLiteral("ViewSub(0)"))->isChecked());
     EXPECT_TRUE(control->borders);
     EXPECT_TRUE(control->useDiv);
+}
+
+// The source editor window stored its placement under the main window's keys, after the
+// main window had (it is closed with it): the main window reopened at the source
+// window's 6500 by 6500 twips.
+TEST_F(MainFormTest, TheSourceEditorWindowKeepsItsPlacementApartFromTheMainWindows)
+{
+    const QString app = QStringLiteral("Quarn Web Edit");
+    const QString section = QStringLiteral("Settings");
+    start(); // the main window at its first 11520 by 6000 twips
+    form->show();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->show(); // left open: closing the main window closes it
+    testenv::MessageRecorder question(MsgAnswer::No);
+    ASSERT_TRUE(form->close());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainWidth")), QStringLiteral("11520"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainHeight")), QStringLiteral("6000"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("SourceWidth")), QStringLiteral("6500"));
+
+    start();
+    EXPECT_EQ(form->size(), platform::twipsToPixels(QRect(0, 0, 11520, 6000), platform::logicalDpi(form.get())).size());
 }
 
 TEST_F(MainFormTest, PlugItemsShowOnlyWithACommandOfFourCharacters)

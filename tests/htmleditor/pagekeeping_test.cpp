@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -375,6 +376,89 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     EXPECT_EQ(saved(media), Declares::UnmaskMediaLinks(withMarker));
     EXPECT_TRUE(saved(media).contains(QStringLiteral("Clip TYPED</h1>\n<p><embed src=\"tune.mid\"></p>")))
         << saved(media).toStdString();
+}
+
+// F9, then typing in the page, then Save Code: the window's copy is older than the
+// page. Save Code wrote it over the page without a word; now it says so and asks which
+// text to keep before anything is written. Yes keeps the window's text, No the page's,
+// Cancel writes nothing and leaves both as they are.
+TEST_F(PageKeepingTest, SaveCodeAsksWhichTextToKeepWhenThePageChangedAfterTheWindowTookItsCopy)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const auto caretAtEndOf = [this](const QString& selector) {
+        evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
+                                "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
+                                "s.addRange(r);})()")
+                     .arg(selector));
+    };
+    const struct {
+        const char* name;
+        platform::MsgAnswer answer;
+        bool written;      // the file was written and the page loaded again
+        bool windowText;   // ... with the window's text (else the page's)
+    } rows[] = {
+        {"Yes: the window's text", platform::MsgAnswer::Yes, true, true},
+        {"No: the page's text", platform::MsgAnswer::No, true, false},
+        {"Cancel: nothing written", platform::MsgAnswer::Cancel, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray original = "<html><head><title>Blog</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
+                                    "<p id=\"p\">First post here.</p>\n</body></html>\n";
+        const QString blog = write(QStringLiteral("blog.html"), original);
+        open(blog);
+        clickInto(QStringLiteral("#h"));
+        caretAtEndOf(QStringLiteral("#h"));
+        typeIntoPage(control, QStringLiteral(" FIRST"));
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("My blog FIRST")));
+        editor->CE1->SetText(editor->CE1->Text().replace(QStringLiteral("First post"), QStringLiteral("WINDOW post")));
+
+        form->activateWindow();
+        clickInto(QStringLiteral("#h"));
+        caretAtEndOf(QStringLiteral("#h"));
+        typeIntoPage(control, QStringLiteral(" SECOND"));
+        const QString pageNow = plainPage(control);
+
+        messages.clear();
+        answer = row.answer;
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        auto* saveCode = editor->findChild<QPushButton*>(QStringLiteral("CmdOK"));
+        ASSERT_NE(saveCode, nullptr);
+        QTest::mouseClick(saveCode, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1) << "Save Code asks first";
+        EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNoCancel);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("changed"))) << messages[0].text.toStdString();
+        const QString saved = QString::fromUtf8(read(blog));
+        if (!row.written) {
+            EXPECT_EQ(read(blog), original);
+            EXPECT_TRUE(editor->isVisible()) << "the window stays with its text";
+            EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("WINDOW post")));
+            EXPECT_EQ(plainPage(control), pageNow);
+            editor->CmdCancel_Click();
+            continue;
+        }
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_TRUE(saved.contains(QStringLiteral("My blog FIRST"))) << saved.toStdString();
+        EXPECT_EQ(saved.contains(QStringLiteral("WINDOW post")), row.windowText) << saved.toStdString();
+        EXPECT_EQ(saved.contains(QStringLiteral("FIRST SECOND")), !row.windowText) << saved.toStdString();
+        // The page is loaded again from what was written.
+        while (!plainPage(control).contains(row.windowText ? QStringLiteral("WINDOW post") : QStringLiteral("FIRST SECOND")))
+            ASSERT_TRUE(complete.wait(kWait));
+        EXPECT_EQ(plainPage(control).contains(QStringLiteral("SECOND")), !row.windowText);
+    }
+    // With no edit in the page after the window took its copy, Save Code asks nothing.
+    const QString quiet = write(QStringLiteral("quiet.html"), "<html><head><title>Q</title></head><body><p id=\"p\">Quiet</p></body></html>");
+    open(quiet);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->SetText(editor->CE1->Text().replace(QStringLiteral("Quiet"), QStringLiteral("Loud")));
+    messages.clear();
+    editor->CmdOK_Click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(read(quiet).contains("Loud"));
 }
 
 // A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's

@@ -71,6 +71,7 @@ TEST_F(ToolbarTest, ButtonsFollowTheTableAndRunTheirCommands)
     };
     const QList<QAction*> actions = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->actions();
     ASSERT_EQ(actions.size(), int(std::size(rows)));
+    control->statuses[5016] = EditControl::kEnabled; // a selection a link can go on
     for (int i = 0; i < actions.size(); ++i) {
         const Row& row = rows[i];
         QAction* button = actions[i];

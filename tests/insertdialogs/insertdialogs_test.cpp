@@ -239,6 +239,30 @@ TEST(frmSymbols, ClickingTheMagnifiedCellBuildsTheStringThatIsInserted)
     EXPECT_EQ(target.assistant, QStringList({"Processing", "Stop"}));
 }
 
+// Insert with nothing in the string box inserts nothing: a page got an empty
+// <font face="Arial"></font> from it. The window stays for a string to be made.
+TEST(frmSymbols, InsertWithAnEmptyBoxInsertsNothing)
+{
+    const std::pair<const char*, frmSymbols::Style> styles[] = {{"closes on insert", frmSymbols::Style{}},
+                                                                {"stays open", frmSymbols::Style::shell()}};
+    for (const auto& [name, style] : styles) {
+        SCOPED_TRACE(name);
+        RecordingTarget target;
+        QPointer<frmSymbols> dialog = new frmSymbols(target, style);
+        dialog->show();
+        dialog->txtInsert()->clear();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdInsert"), Qt::LeftButton);
+        EXPECT_TRUE(target.inserted.isEmpty()) << target.inserted.join('|').toStdString();
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        // A string made then goes in as ever.
+        dialog->txtInsert()->setText(QStringLiteral("x"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdInsert"), Qt::LeftButton);
+        EXPECT_EQ(target.inserted.size(), 1);
+        delete dialog;
+    }
+}
+
 TEST(frmSymbols, AFontWithoutTheGlyphsStillShowsEveryCell)
 {
     RecordingTarget target;

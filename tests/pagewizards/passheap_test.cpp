@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,4 +125,28 @@ TEST(PassHeapTest, DroppedHeapLeavesNothingResident)
         EXPECT_GT(residentMb() - before, 100.0) << "the pieces were not made";
     }
     EXPECT_LT(residentMb() - before, 10.0);
+
+    // Blocks too big for the chunks, never released (as when a pass is stopped half
+    // way), some of them grown and some released again: the heap's drop frees them.
+    {
+        PassHeap heap;
+        constexpr std::size_t kMb = std::size_t(1) << 20;
+        std::vector<void*> blocks;
+        for (int i = 0; i < 150; ++i) {
+            void* block = heap.allocate(kMb);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 1, kMb);
+            blocks.push_back(block);
+        }
+        for (int i = 0; i < 150; i += 3) {
+            blocks[i] = heap.resize(blocks[i], 2 * kMb);
+            ASSERT_NE(blocks[i], nullptr);
+            std::memset(blocks[i], 2, 2 * kMb);
+        }
+        for (int i = 1; i < 150; i += 3)
+            heap.release(blocks[i]);
+        EXPECT_GT(residentMb() - before, 100.0) << "the blocks were not made";
+    }
+    malloc_trim(0); // the C heap may keep freed blocks for later, never held ones
+    EXPECT_LT(residentMb() - before, 10.0) << "blocks left held when the heap went stayed resident";
 }

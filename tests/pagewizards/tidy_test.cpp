@@ -10,7 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -465,6 +470,17 @@ TEST(TidyDialog, CaptionsAreNotCutAndNoButtonCoversABox)
     EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
 }
 
+namespace {
+
+// Lists nested `levels` deep, an item in each, "bottom" in the innermost.
+QString nestedLists(int levels)
+{
+    return QStringLiteral("<html><head><title>deep</title></head><body>") + QStringLiteral("<ul><li>").repeated(levels) +
+           QStringLiteral("bottom") + QStringLiteral("</li></ul>").repeated(levels) + QStringLiteral("</body></html>");
+}
+
+} // namespace
+
 // A page nested deeper than an ordinary stack can walk: the library recurses once per
 // level, so run on the window's own stack it overflowed and the editor died with the
 // author's unsaved page. Opened in the real dialog, the pass finishes, the cleaned page
@@ -477,9 +493,7 @@ TEST(TidyDialog, ADeeplyNestedPageIsCleanedWithoutTakingTheProgramDown)
     FakeHost host;
     host.mark = true;
     constexpr int kLevels = 50000; // twice as many elements: each list item in a list
-    host.text = QStringLiteral("<html><head><title>deep</title></head><body>") +
-                QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
-                QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+    host.text = nestedLists(kLevels);
 
     TidyInputForm form(host, launcher, debug.path());
     const QString cleaned = form.output();
@@ -487,4 +501,203 @@ TEST(TidyDialog, ADeeplyNestedPageIsCleanedWithoutTakingTheProgramDown)
     EXPECT_TRUE(cleaned.contains(QStringLiteral("bottom")));
     form.Command1_Click();
     EXPECT_EQ(host.text.count(QStringLiteral("<ul>")), kLevels);
+}
+
+
+// 50,000 nested list items: the library takes seconds over them, and the window's
+// thread waited on the pass without an event loop, so the program stopped answering
+// (the desktop offered to end it). Now the window's event loop goes on while the pass
+// runs (timer ticks are handled meanwhile), the dialog shows the pass is working,
+// input to the program's other windows waits, and Cancel ends the pass: nothing
+// comes out, the code is as it was and Set leaves it so; the next pass runs as ever.
+TEST(TidyDialog, ALongPassLeavesTheWindowAnsweringAndCancelEndsIt)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    host.text = nestedLists(50000);
+    const QString before = host.text;
+
+    QLineEdit other; // another window of the program
+    other.show();
+    int ticksWhileWorking = 0;
+    bool shownWorking = false;
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TidyInputForm*>(window);
+            if (!form || !form->passRunning())
+                continue;
+            ++ticksWhileWorking;
+            auto* bar = form->findChild<QProgressBar*>(QStringLiteral("PassProgress"));
+            auto* cancel = form->findChild<QPushButton*>(QStringLiteral("CancelPass"));
+            if (cancelled || ticksWhileWorking < 20 || !form->isVisible() || !bar || !cancel || !cancel->isVisible())
+                continue;
+            shownWorking = bar->isVisible();
+            QTest::keyClicks(&other, QStringLiteral("typed"));
+            cancelled = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    timer.start();
+    TidyInputForm form(host, launcher, debug.path());
+    timer.stop();
+
+    EXPECT_GE(ticksWhileWorking, 20) << "the window's event loop stood still while the pass ran";
+    EXPECT_TRUE(shownWorking) << "the dialog did not show the pass working";
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(other.text().isEmpty()) << "another window took input while the pass ran";
+    EXPECT_FALSE(form.passRunning());
+    EXPECT_TRUE(form.output().isEmpty());
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral("cancelled"))) << form.statusText().toStdString();
+    auto* set = form.findChild<QPushButton*>(QStringLiteral("Command1"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->isEnabled());
+    QTest::mouseClick(set, Qt::LeftButton);
+    EXPECT_EQ(host.text, before);
+
+    // The pass thread serves the next pass, which runs to its end.
+    host.text = QStringLiteral("<p>after");
+    TidyInputForm next(host, launcher, debug.path());
+    EXPECT_TRUE(next.output().contains(QStringLiteral("<p>after</p>"))) << next.output().toStdString();
+}
+
+// A pass cancelled from another thread while it runs, at any point of it, ends
+// without output; whatever the library held goes with the pass's heap.
+TEST(TidyPass, ACancelledPassEndsWithoutOutputAndTheNextPassIsWhole)
+{
+    DebugFolder debug;
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    const QString page = messyPage(4 * 1024 * 1024);
+    int cancelledPasses = 0;
+    for (int run = 0; run < 6; ++run) {
+        TidyPassControl control;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (++ticks == 1 + run * 40)
+                control.cancel();
+        });
+        timer.start();
+        const TidyPassResult result =
+            TidyPass::runHandlingEvents(page, config, QString(), control, TidyPass::LineBreaks::LineFeed);
+        timer.stop();
+        if (!result.cancelled) {
+            EXPECT_TRUE(result.hasOutput);
+            continue;
+        }
+        ++cancelledPasses;
+        EXPECT_FALSE(result.hasOutput);
+        EXPECT_TRUE(result.output.isEmpty());
+        EXPECT_LT(result.status, 0);
+    }
+    EXPECT_GT(cancelledPasses, 0);
+    const TidyPassResult whole = TidyPass::run(QStringLiteral("<p>whole"), config, QString());
+    EXPECT_TRUE(whole.hasOutput);
+    EXPECT_TRUE(whole.output.contains(QStringLiteral("<p>whole</p>")));
+}
+
+// How deep a page can nest, as the scan reads it: the stack of the pass is sized by
+// it, so it may err upwards only.
+TEST(TidyPass, NestingDepthFollowsTheOpenElements)
+{
+    const struct {
+        const char* name;
+        QString page;
+        std::size_t depth;
+    } rows[] = {
+        {"flat table, every tag closed", QStringLiteral("<html><body><table>") +
+                                             QStringLiteral("<tr><td>a</td><TD>b</Td></tr>\n").repeated(1000) +
+                                             QStringLiteral("</table></body></html>"),
+         5},
+        {"flat table, cells and rows never closed",
+         QStringLiteral("<table>") + QStringLiteral("<tr><td>a<td><b>b</b><th>c\n").repeated(1000), 4},
+        {"a paragraph's cell ended by the next cell",
+         QStringLiteral("<table><tr>") + QStringLiteral("<td><p>x").repeated(1000), 4},
+        {"nested tables end their own cells only",
+         QStringLiteral("<table><tr><td><table><tr><td>a<td>b</table><td>c"), 6},
+        {"elements that hold nothing", QStringLiteral("<p>") + QStringLiteral("<br><img src=a><HR><input>").repeated(500), 1},
+        {"nested divs", QStringLiteral("<div>").repeated(3000) + QStringLiteral("</div>").repeated(3000), 3000},
+        {"nested lists with items never closed",
+         QStringLiteral("<ul><li>a<li>b<li>") + QStringLiteral("<ul><li>x<li>y").repeated(200), 402},
+        {"paragraphs never closed", QStringLiteral("<p>one").repeated(100), 1},
+        {"inline elements never closed nest", QStringLiteral("<font>x").repeated(100), 100},
+        {"an end tag closes what was left open in it",
+         QStringLiteral("<div><b><i>x</div>").repeated(100), 3},
+        {"a stray end tag ends nothing", QStringLiteral("<div><div></span></p></div>"), 2},
+        {"a self-closed container still opens for the library", QStringLiteral("<div/>").repeated(10), 10},
+        {"comments, declarations and a lone <", QStringLiteral("<!DOCTYPE html><!-- x --><?x?> a < b <p>"), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TidyPass::nestingDepth(row.page), row.depth);
+    }
+}
+
+// A shallow 20 MB table page (about 4 million tags) under a 4 GiB address-space cap:
+// sized by its tags the pass asked for an 8 GB stack and was refused, where the tidy
+// command cleans it in a few hundred megabytes. The pass runs in a process of its own
+// under that cap.
+TEST(TidyPass, ABigFlatPageIsCleanedUnderAFourGigabyteAddressSpace)
+{
+    DebugFolder debug;
+    const QString pagePath = QDir(debug.path()).filePath("flat.html");
+    {
+        QFile file(pagePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray page = "<html><head><title>flat</title></head><body><table>\n";
+        const QByteArray row = "<tr><td>a</td><td>b</td></tr>\n";
+        page.reserve(20 * 1024 * 1024 + 1024);
+        while (page.size() < 20 * 1024 * 1024)
+            page += row;
+        page += "<tr><td>last-cell</td></tr></table></body></html>\n";
+        ASSERT_GT(page.count('<'), 4000000);
+        ASSERT_EQ(file.write(page), page.size());
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("ulimit -v 4194304 && exec \"$0\" \"$@\""),
+                 QStringLiteral(VELMORA_TEST_BIN_DIR "/tidypasschild"), pagePath,
+                 QDir(debug.path()).filePath("Config.cfg")});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const QString said = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+}
+
+// A message far longer than the list is wide, after shorter ones: the list made every
+// row as wide as the first and cut the rest of the long one off. Every row now takes
+// the longest message whole, and the list scrolls to its end.
+TEST(TidyDialog, TheStatusListShowsALongMessageWhole)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    const QString name = QStringLiteral("attribute").repeated(30);
+    host.text = QStringLiteral("<p>one</p>\n<p %1=\"1\">two</p>").arg(name);
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    auto* list = form.findChild<QListView*>(QStringLiteral("StatusInfo"));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* rows = list->model();
+    int longRow = -1;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, 0).data().toString().contains(name))
+            longRow = row;
+    }
+    ASSERT_GT(longRow, 0) << form.statusText().toStdString();
+    const QString longText = rows->index(longRow, 0).data().toString();
+    const QString firstText = rows->index(0, 0).data().toString();
+    ASSERT_LT(firstText.size(), longText.size() / 2) << "the first row is the short one";
+    const int needed = list->fontMetrics().horizontalAdvance(longText);
+    EXPECT_GE(list->visualRect(rows->index(longRow, 0)).width(), needed);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the list cannot be scrolled to the message's end";
 }

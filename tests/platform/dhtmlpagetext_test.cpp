@@ -31,6 +31,21 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         {"utf-16 text", *platform::TextFile::encodeAs("<p>a</p>", TextEncoding::Utf16Le), PageText::Verdict::Text},
         {"utf-16 asp", *platform::TextFile::encodeAs("<p><% a %></p>", TextEncoding::Utf16Be),
          PageText::Verdict::ServerScript},
+        // Where "<%" and "<?" are not server script.
+        {"a script's string", "<script>var f = \"<<%0>>\", g = '<?';</script><p>x</p>", PageText::Verdict::Text},
+        {"a script in capitals, with attributes", "<SCRIPT type=\"text/javascript\">a = '<%';</SCRIPT >",
+         PageText::Verdict::Text},
+        {"a script never closed runs to the end", "<p>x</p><script>a = '<%", PageText::Verdict::Text},
+        {"ISO-2022-JP kanji reading <% and <?", "<p>\x1B$B<%<?\x1B(B</p>", PageText::Verdict::Text},
+        {"ISO-2022-JP half-width katakana", "<p>\x1B(I<%\x1B(J</p>", PageText::Verdict::Text},
+        {"ISO-2022-KR shifted out", "\x1B$)C<p>\x0E<%\x0F</p>", PageText::Verdict::Text},
+        // Server script in the markup around them still is.
+        {"after a script", "<script>a = 1;</script><% b %>", PageText::Verdict::ServerScript},
+        {"in the script tag's attribute", "<script src=\"<%= u %>\"></script>", PageText::Verdict::ServerScript},
+        {"a tag that only starts like script", "<scripture><%= x %></scripture>", PageText::Verdict::ServerScript},
+        {"after the escape back to ASCII", "\x1B$B<%\x1B(B<? x ?>", PageText::Verdict::ServerScript},
+        {"shifted back in", "\x1B$)C\x0E<%\x0F<% x %>", PageText::Verdict::ServerScript},
+        {"a lone shift-out without a designation", "\x0E<% x %>", PageText::Verdict::ServerScript},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageText::check(c.bytes), c.verdict) << c.name;
