@@ -18,20 +18,57 @@ QString trimBlanks(const QString& text)
 
 namespace {
 
-// `text` with every white-space character of CSS a blank: CR LF, a lone CR or LF,
-// a form feed and a TAB each become one blank. So a sheet reads the same whatever
-// its line ends, no name or property keeps a line break, and what the editor
-// writes (its own CR LF and TABs) reads back as it was read.
+// `text` with every white-space character of CSS in the open text and in
+// comments a blank: CR LF, a lone CR or LF, a form feed and a TAB each become one
+// blank. So a sheet reads the same whatever its line ends, no name or property
+// keeps a line break, and what the editor writes (its own CR LF and TABs) reads
+// back as it was read. A quoted string is kept as written, and so is the
+// character a backslash escapes (a CR LF pair counts as one): there a TAB or a
+// line end is part of the value ("a\<TAB>b" is one name, "ab\<line end>cd" in a
+// string is "abcd"), and a blank in its place would change what the sheet says.
 QString blanked(const QString& text)
 {
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
+    QChar quote;
+    bool comment = false;
+    const auto isLineEnd = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f');
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
+        if (comment) {
+            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
+                comment = false;
+                out += QStringView(text).mid(i, 2);
+                ++i;
+                continue;
+            }
+        } else if (c == QLatin1Char('\\') && i + 1 < n) {
+            // The escaped character, a CR LF pair whole, goes as it is.
+            qsizetype escaped = 1;
+            if (text[i + 1] == QLatin1Char('\r') && i + 2 < n && text[i + 2] == QLatin1Char('\n'))
+                escaped = 2;
+            out += QStringView(text).mid(i, 1 + escaped);
+            i += escaped;
+            continue;
+        } else if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+            continue;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            comment = true;
+            out += QStringView(text).mid(i, 2);
+            ++i;
+            continue;
+        }
         if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
             ++i;
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f') || c == QLatin1Char('\t'))
+        if (isLineEnd(c) || c == QLatin1Char('\t'))
             out += QLatin1Char(' ');
         else
             out += c;

@@ -905,3 +905,78 @@ TEST(FontLists, TheDialogsExamples)
 }
 
 } // namespace
+
+TEST_F(Editor, StringsEscapesAndEscapedLineEndsKeepEveryByteThroughAnUneditedSave)
+{
+    // A sheet already in the layout the editor writes, so that a save without an
+    // edit must give back every byte: "@" stands for an escaped line end (inside a
+    // string it joins the lines, outside one it is not a blank), TABs stand inside
+    // strings and after a backslash, and an SVG path wraps over a line end.
+    const QByteArray sheet =
+        ".a::before\r\n\t{\r\n\t\tcontent: \"ab@cd\";\r\n\t}\r\n"
+        ".tab\r\n\t{\r\n\t\tcontent: \"a\tb\"; font-family: 'x\ty', \"Lato@\";\r\n\t}\r\n"
+        ".shape\r\n\t{\r\n\t\td: path(\"M10.5@20 L30 40\"); background-image: url('data:image/svg+xml,<svg "
+        "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M10.5@20\"/></svg>');\r\n\t}\r\n"
+        ".esc\\\tname\r\n\t{\r\n\t\t--gap: a\\\tb; --join: a@b; --tab: \"\t\"\r\n\t}\r\n\r\n";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    for (const char* escapedEnd : {"\\\n", "\\\r\n", "\\\r"}) {
+        SCOPED_TRACE(QByteArray(escapedEnd).toHex().toStdString());
+        const QByteArray written = QByteArray(sheet).replace("@", escapedEnd);
+        openAnswer = writeSheet("strings.css", written);
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_EQ(before.size(), 12);
+        trigger("mnuOpen");
+        ASSERT_EQ(list()->count(), 4);
+        for (int i = 0; i < list()->count(); ++i)
+            clickLine(i);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), written);
+        EXPECT_EQ(cssRules(openAnswer), before);
+
+        // Each rule stored from its fields without an edit: the layout of a
+        // stored rule may change, what a CSS parser reads may not.
+        trigger("mnuOpen");
+        for (int i = 0; i < list()->count(); ++i) {
+            clickLine(i);
+            QTest::keyClick(size, Qt::Key_Right); // marks the rule changed: it is stored at the next click
+        }
+        clickLine(0);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(cssRules(openAnswer), before);
+        const QByteArray saved = readAll(openAnswer);
+        for (const char* kept : {"\"ab@cd\"", "'x\ty'", "\"Lato@\"", "M10.5@20 L30 40", "a\\\tb", "a@b"})
+            EXPECT_TRUE(saved.contains(QByteArray(kept).replace("@", escapedEnd))) << kept;
+    }
+}
+
+TEST_F(Editor, ADocumentationThemeKeepsItsCustomPropertiesAsACssParserReadsThem)
+{
+    // Icons as SVG pictures in custom properties, their paths wrapped with
+    // escaped line ends, and strings that hold TABs: opened in either line end,
+    // saved without an edit and again with every rule stored from its fields.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        for (const bool store : {false, true}) {
+            SCOPED_TRACE(std::string(lineEnd[0] == '\n' ? "LF" : "CR LF") + (store ? ", stored" : ", unedited"));
+            openAnswer = writeSheet("doc-theme.css", fixture("doc-theme.css", lineEnd));
+            const QStringList before = cssRules(openAnswer);
+            ASSERT_EQ(before.size(), 34);
+            trigger("mnuOpen");
+            for (int i = 0; i < list()->count(); ++i) {
+                clickLine(i);
+                if (store && size->isEnabled())
+                    QTest::keyClick(size, Qt::Key_Right);
+            }
+            clickLine(0);
+            ASSERT_TRUE(window->mnuSave_Click());
+            const QStringList saved = cssRules(openAnswer);
+            ASSERT_EQ(saved.size(), before.size());
+            for (qsizetype i = 0; i < before.size(); ++i)
+                EXPECT_EQ(saved[i], before[i]);
+        }
+    }
+}
