@@ -776,12 +776,7 @@ bool Form1::openPicture(const QString& path, QString* error)
                 showInfo(host_.programTitle(), message);
             return false;
         }
-        canvas_.setStoredPicture(picture);
-        canvas_.commit();
-        setWindowTitle(path);
-        newPicture_ = false;
-        updateScrollBars();
-        make_default_Image();
+        enterPicture(picture, path, false);
     }
     showNormal();
     raise();
@@ -864,9 +859,30 @@ void Form1::strokeCommit()
     writer_.write(tempPath(QStringLiteral("Temp.bmp")), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
+void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew)
+{
+    // Neither the picture's arrival nor its commit is a step to undo.
+    undo_.setMark(QStringLiteral("3"));
+    canvas_.setStoredPicture(picture);
+    canvas_.commit();
+    setWindowTitle(title);
+    newPicture_ = isNew;
+    newPictureStart_ = isNew ? canvas_.working().copy() : QImage();
+    undo_.startAfresh();
+    for (int i = 1; i <= UndoPictures::kListEntries; ++i)
+        undoSub_[i]->setVisible(false);
+    updateUndoMenu();
+    picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
+    updateScrollBars();
+    make_default_Image();
+}
+
 void Form1::RestoreDefaultImage()
 {
-    canvas_.loadStored(windowTitle());
+    if (newPicture_ && !newPictureStart_.isNull())
+        canvas_.setStoredPicture(newPictureStart_);
+    else
+        canvas_.loadStored(windowTitle());
     canvas_.commit();
     canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
     Form_Resize();
@@ -1484,12 +1500,10 @@ void Form1::mnuFileNew_Click()
 {
     text3_->hide();
     text3_->clear();
-    const QImage blank = EditorCanvas::blank(qMax(1, picture3_->width() - 5), qMax(1, picture3_->height() - 5));
-    canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
-    canvas_.working() = blank;
-    canvas_.commit();
-    newPicture_ = true;
-    updateScrollBars();
+    QImage blank = EditorCanvas::blank(qMax(1, picture3_->width() - 5), qMax(1, picture3_->height() - 5));
+    if (blank.isNull())
+        blank = EditorCanvas::blank(728, 482);
+    enterPicture(blank, windowTitle(), true);
 }
 
 void Form1::mnuFileOpen_Click()
@@ -1509,13 +1523,7 @@ void Form1::mnuFileOpen_Click()
     }
     text3_->hide();
     text3_->clear();
-    canvas_.setStoredPicture(picture);
-    canvas_.commit();
-    setWindowTitle(path);
-    newPicture_ = false;
-    updateScrollBars();
-    undo_.resetCounter();
-    make_default_Image();
+    enterPicture(picture, path, false);
 }
 
 void Form1::mnuFileEdit_Click()

@@ -184,6 +184,9 @@ private:
     void undoPicturesRemoved(const QStringList& names);
     void loadAndCommit(const QString& path);
     void RestoreDefaultImage();
+    // Puts a picture that enters the editor (opened, handed over, new) on the
+    // canvas under `title`, starting its undo history afresh.
+    void enterPicture(const QImage& picture, const QString& title, bool isNew);
     void hideSelection();
     void placeStamp();
     void updateUndoMenu();
@@ -249,6 +252,9 @@ private:
     QString programFolder_;
     platform::TwipsGeometry placement_;
     bool newPicture_ = false;
+    // A new picture as it entered: with no file to go back to, Undo's last step
+    // restores this.
+    QImage newPictureStart_;
     int jpegQuality_ = 100;
     bool closing_ = false;
 

@@ -810,3 +810,67 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
         << messages.shown[0].text.toStdString();
 }
 
+
+TEST_F(EditorWindow, EveryWayAPictureEntersStartsANewUndoHistory)
+{
+    // Picture A (the hand-over file) is edited first, then B enters the editor;
+    // one stroke on B, Undo twice and Save must write B as it entered, never a
+    // backup of A. By the hosts' entry, by File › Open, by File › Edit Project
+    // Pics and by File › New (whose picture has no file yet: Save asks for one).
+    enum class Entry { Host, Open, Edit, New };
+    const struct {
+        Entry entry;
+        const char* name;
+    } rows[] = {{Entry::Host, "host"}, {Entry::Open, "open"}, {Entry::Edit, "edit"}, {Entry::New, "new"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString b = home.filePath(QStringLiteral("B-%1.bmp").arg(QLatin1String(row.name)));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), b));
+        const QImage onDisk = EditorCanvas::readPicture(b);
+        Form1& f = open();
+        f.Toolbar1_ButtonClick("k1");
+        for (int x : {20, 40, 60})
+            stroke(x);
+        ASSERT_EQ(f.undo().counter(), 3);
+
+        QString target = b;
+        switch (row.entry) {
+        case Entry::Host:
+            ASSERT_TRUE(f.openPicture(b));
+            break;
+        case Entry::Open:
+            dialogs.answers = {{b, 0}};
+            trigger("mnuFileOpen");
+            break;
+        case Entry::Edit:
+            dialogs.answers = {{b, 0}};
+            trigger("mnuFileEdit");
+            break;
+        case Entry::New:
+            trigger("mnuFileNew");
+            target = home.filePath(QStringLiteral("new.bmp"));
+            dialogs.answers = {{target, 3}};
+            break;
+        }
+        const QImage entered = f.canvas().working().copy();
+        EXPECT_EQ(f.undo().counter(), 0);
+        EXPECT_FALSE(child<QAction>("undoSub3")->isVisible()); // A's backups are not offered
+        f.Toolbar1_ButtonClick("k1");
+        stroke(100);
+        ASSERT_FALSE(f.canvas().working() == entered);
+        trigger("mnuEditUndo");
+        trigger("mnuEditUndo");
+        EXPECT_TRUE(f.canvas().working() == entered);
+        trigger("mnuFileSave");
+        ASSERT_TRUE(f.waitForWrites(20000));
+        const QImage saved = EditorCanvas::readPicture(target);
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == entered.convertToFormat(QImage::Format_RGB32));
+        if (row.entry != Entry::New)
+            EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == onDisk.convertToFormat(QImage::Format_RGB32));
+        form->hide();
+        delete form;
+        form = nullptr;
+        dialogs.answers.clear();
+    }
+}
