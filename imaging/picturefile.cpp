@@ -2,7 +2,10 @@
 
 #include "imaging/wholepicture.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 
 namespace imaging {
@@ -70,9 +73,16 @@ bool pictureSizeAllowed(const QSize& size)
 
 QImage readPictureFile(const QString& path, QString* why)
 {
-    if (pictureFileCutShort(path))
+    // Opened once, without waiting: a pipe named like a picture is refused at
+    // once rather than waited on, and the file looked at is the file read.
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason))
+        return fail(why, reason);
+    if (pictureFileCutShort(file))
         return fail(why, cutShortReason());
-    QImageReader reader(path);
+    // The content says which type the picture is (a PNG named .jpg is read).
+    QImageReader reader(&file);
     return read(reader, why);
 }
 

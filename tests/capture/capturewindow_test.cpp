@@ -12,6 +12,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -864,4 +865,21 @@ TEST_F(CaptureHandOver, PictureEditorGetsTheClipboardAndTheSharedFile)
     EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_EQ(window().backupPicture(), picture);
     EXPECT_EQ(frame->messageLine(), "Quarn Paint get data (If don't edit a other picture now)");
+}
+
+TEST_F(CaptureWindow, OpenRefusesAPipeNamedLikeAPictureAtOnce)
+{
+    const QImage picture = patternPicture(16, 16);
+    withDefaultPicture(picture);
+    start();
+    const QString path = home.filePath("photo.jpg");
+    testenv::UnwrittenPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    testenv::MessageRecorder messages;
+    nextOpen = CaptureContext::FileChoice{path, 1};
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { window().mnuOpen_Click(); }));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(path));
+    EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+    EXPECT_EQ(window().picture(), picture);
 }

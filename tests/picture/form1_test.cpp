@@ -13,6 +13,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/slowdown.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -873,4 +874,24 @@ TEST_F(EditorWindow, EveryWayAPictureEntersStartsANewUndoHistory)
         form = nullptr;
         dialogs.answers.clear();
     }
+}
+
+TEST_F(EditorWindow, APipeNamedLikeAPictureIsRefusedAtOnceByEveryEntry)
+{
+    Form1& f = open();
+    const QString path = home.filePath("photo.jpg");
+    testenv::UnwrittenPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    const QString title = f.windowTitle();
+    // File › Open says why in a box; the hosts' entry hands the reason back.
+    testenv::MessageRecorder messages;
+    dialogs.answers = {{path, 0}};
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(path));
+    EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+    QString error;
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { EXPECT_FALSE(f.openPicture(path, &error)); }));
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_EQ(f.windowTitle(), title);
 }

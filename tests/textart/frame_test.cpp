@@ -6,6 +6,7 @@
 #include "tests/picture/cutpictures.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -390,6 +391,20 @@ TEST_F(GlyphoraFrame, CutHandedOverPicturesOfEveryTypeAreRefused)
         EXPECT_EQ(canvas().canvasSize(), whole.size);
         frame.reset();
     }
+}
+
+TEST_F(GlyphoraFrame, AHandedOverPipeIsRefusedAtOnce)
+{
+    QFile::remove(tempBmp());
+    testenv::UnwrittenPipe pipe(tempBmp());
+    ASSERT_TRUE(pipe.made());
+    testenv::MessageRecorder boxes;
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { open(); }));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(tempBmp())));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
+    frame.reset();
+    QFile::remove(tempBmp());
 }
 
 } // namespace
