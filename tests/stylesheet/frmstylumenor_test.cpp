@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QSet>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -477,6 +478,104 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
     EXPECT_TRUE(window->model().ruleChanged);
 }
 
+// Whether a font-family value is valid CSS as a CSS parser (tinycss2) reads it:
+// a comma-separated list of strings or runs of identifiers, nothing else.
+bool validFontFamily(const QString& value)
+{
+    const char* check = "import sys, tinycss2\n"
+                        "tokens = tinycss2.parse_component_value_list(sys.argv[1])\n"
+                        "groups = [[]]\n"
+                        "for t in tokens:\n"
+                        "    if t.type == 'literal' and t.value == ',': groups.append([]); continue\n"
+                        "    if t.type in ('whitespace', 'comment'): continue\n"
+                        "    groups[-1].append(t)\n"
+                        "ok = all(g and (all(t.type == 'ident' for t in g) or (len(g) == 1 and g[0].type == 'string'))"
+                        " for g in groups)\n"
+                        "sys.exit(0 if ok else 3)\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(check), value});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit
+        || (python.exitCode() != 0 && python.exitCode() != 3)) {
+        ADD_FAILURE() << "python3 with tinycss2 failed: " << python.readAllStandardError().toStdString();
+        return false;
+    }
+    return python.exitCode() == 0;
+}
+
+TEST(FontLists, FamiliesAreOfferedAsAStyleSheetNamesThem)
+{
+    const struct {
+        const char* family;
+        const char* css;
+    } rows[] = {
+        {"C059 [urw]", "C059"},
+        {"Nimbus Sans [UKWN]", "Nimbus Sans"},
+        {"DejaVu Sans", "DejaVu Sans"},
+        {"Font Awesome 5 Free", "\"Font Awesome 5 Free\""},
+        {"8514oem", "\"8514oem\""},
+        {"Serif", "\"Serif\""},
+        {"Inherit [x]", "\"Inherit\""},
+        {"Noto Sans CJK JP", "Noto Sans CJK JP"},
+        {"Ume P Gothic C5", "Ume P Gothic C5"},
+        {"DejaVu Serif", "DejaVu Serif"},
+        {"Foo Initial", "\"Foo Initial\""},
+        {"Bitstream Vera Sans.Mono", "\"Bitstream Vera Sans.Mono\""},
+        {"Say \"Hi\"", "\"Say \\\"Hi\\\"\""},
+        {"-Minus", "-Minus"},
+        {"Ms\u00e9 Gothique", "Ms\u00e9 Gothique"},
+        {"[Bracketed]", "\"[Bracketed]\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.family);
+        const QString css = FontLists::cssFamily(QString::fromUtf8(row.family));
+        EXPECT_EQ(css, QString::fromUtf8(row.css));
+        EXPECT_TRUE(validFontFamily(QStringLiteral("Arial, ") + css));
+    }
+    // A family two foundries install is offered once.
+    const FontLists f(QStringList{"C059 [urw]", "C059 [UKWN]", "DejaVu Sans"});
+    EXPECT_EQ(f.installed, (QStringList{"C059", "DejaVu Sans"}));
+}
+
+TEST_F(Editor, TheFontsListOffersFamiliesThatMakeValidCss)
+{
+    // On a desktop where two foundries install a family, the font database names
+    // it "Family [foundry]"; the dialog offers it as CSS names it.
+    QString twice;
+    for (const QString& family : QFontDatabase::families())
+        if (family.endsWith(QLatin1Char(']')) && family.contains(QStringLiteral(" [")))
+            twice = family;
+    if (twice.isEmpty())
+        GTEST_SKIP() << "no font family is installed by two foundries here";
+    const QString name = twice.left(twice.lastIndexOf(QStringLiteral(" [")));
+    trigger("mnuAdd");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("frmFonts") || !w->isVisible())
+                continue;
+            auto* fonts = w->findChild<QListWidget*>(QStringLiteral("lsFonts"));
+            for (int i = 0; i < fonts->count(); ++i)
+                offered << fonts->item(i)->text();
+            const QList<QListWidgetItem*> found = fonts->findItems(name, Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                fonts->scrollToItem(found.first());
+                QTest::mouseClick(fonts->viewport(), Qt::LeftButton, {}, fonts->visualItemRect(found.first()).center());
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdChoose")), Qt::LeftButton);
+            }
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        }
+    });
+    window->imgFont_Click();
+    EXPECT_FALSE(offered.contains(twice));
+    EXPECT_TRUE(offered.contains(name)) << name.toStdString();
+    EXPECT_EQ(offered.size(), QSet<QString>(offered.begin(), offered.end()).size()); // each family once
+    for (const QString& font : offered)
+        EXPECT_FALSE(font.endsWith(QLatin1Char(']'))) << font.toStdString();
+    const QString field = window->fieldText(QStringLiteral("fontfamily"));
+    EXPECT_EQ(field, QStringLiteral("Arial, Helvetica, Sans-serif, ") + name);
+    EXPECT_TRUE(validFontFamily(field)) << field.toStdString();
+}
+
 TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
 {
     openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
@@ -863,7 +962,11 @@ TEST(FontLists, TheDialogsExamples)
         GTEST_SKIP() << "DejaVu fonts are not installed";
     FontLists f(installed);
     EXPECT_EQ(f.lists.size(), 7);
-    EXPECT_EQ(f.installed.size(), installed.size() - installed.filter(QRegularExpression(QStringLiteral("^ *$"))).size());
+    QSet<QString> names;
+    for (const QString& family : installed)
+        if (!family.trimmed().isEmpty())
+            names.insert(FontLists::cssFamily(family));
+    EXPECT_EQ(f.installed.size(), names.size());
     f.select(0);
     EXPECT_EQ(f.chosen, (QStringList{"Arial", "Helvetica", "Sans-serif"}));
 
