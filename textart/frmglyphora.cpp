@@ -108,10 +108,18 @@ void frmGlyphora::Form_Activate()
     const QImage picture = Module1::readPicture(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), &error);
     if (!picture.isNull())
         canvas_.load(picture);
+    handOverUnread_ = picture.isNull();
+    if (handOverUnread_)
+        unreadStart_ = canvas_.picture().copy();
     QCoreApplication::processEvents();
     pictureChanged();
     if (picture.isNull())
         platform::showMessage(this, Module1::AppTitle, error, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+bool frmGlyphora::keepsHandOver() const
+{
+    return handOverUnread_ && !canvas_.floating() && canvas_.picture() == unreadStart_;
 }
 
 void frmGlyphora::cmd1Color3D(const TextSettings& settings)

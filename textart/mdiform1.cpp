@@ -386,6 +386,8 @@ void MDIForm1::changeEvent(QEvent* event)
 void MDIForm1::cmdOk_Click()
 {
     canvas_->NewTextDone();
+    if (canvas_->keepsHandOver())
+        return (void)close();
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
     // The file is the hand-over that always survives the program, so a failed write keeps it open.
@@ -433,8 +435,9 @@ void MDIForm1::cmdUndo()
 bool MDIForm1::cmdSave(QString* error)
 {
     // The picture as it is, with a floating layer but without its on-screen frame.
-    bool ok = Module1::writeBmp(canvas_->canvas().picture(),
-                                platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error);
+    bool ok = canvas_->keepsHandOver()
+        || Module1::writeBmp(canvas_->canvas().picture(),
+                             platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error);
     QCoreApplication::processEvents();
     const platform::LaunchResult started = launcher_.start(QStringLiteral("capture"));
     if (!started) {
@@ -476,7 +479,7 @@ bool MDIForm1::cmdPreview(QString* error)
 bool MDIForm1::cmdCopy(QString* error)
 {
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
-    const bool ok = Module1::writeBmp(canvas_->canvas().picture(), path, error);
+    const bool ok = canvas_->keepsHandOver() || Module1::writeBmp(canvas_->canvas().picture(), path, error);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(canvas_->canvas().picture());

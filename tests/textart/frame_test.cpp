@@ -407,4 +407,55 @@ TEST_F(GlyphoraFrame, AHandedOverPipeIsRefusedAtOnce)
     QFile::remove(tempBmp());
 }
 
+TEST_F(GlyphoraFrame, AnUnreadHandOverFileIsKeptUnlessTheUserMadeAPicture)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("capture")));
+    qputenv("VELMORA_RECORD_FILE", installDir.filePath(QStringLiteral("record.txt")).toUtf8());
+    QByteArray cut;
+    {
+        QFile f(tempBmp());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        cut = f.read(100);
+    }
+    const auto writeCut = [&] {
+        QFile f(tempBmp());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cut);
+    };
+    const auto fileBytes = [] {
+        QFile f(tempBmp());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // OK, Save and Copy on the empty canvas it opened on keep the file, and say
+    // nothing more than that it could not be read; OK closes.
+    for (const char* action : {"OK", "Save", "Copy"}) {
+        SCOPED_TRACE(action);
+        writeCut();
+        testenv::MessageRecorder boxes;
+        MDIForm1& f = open();
+        ASSERT_EQ(boxes.shown.size(), 1); // the file could not be read
+        if (QLatin1String(action) == QLatin1String("OK"))
+            QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        else
+            trigger(action);
+        EXPECT_EQ(fileBytes(), cut);
+        for (qsizetype i = 1; i < boxes.shown.size(); ++i)
+            ADD_FAILURE() << "a box: " << boxes.shown[i].text.toStdString();
+        if (QLatin1String(action) == QLatin1String("OK"))
+            EXPECT_FALSE(f.isVisible());
+        frame.reset();
+    }
+    // Text made on it is a picture of the user's: OK hands it over.
+    writeCut();
+    testenv::MessageRecorder boxes;
+    MDIForm1& f = open();
+    render(QStringLiteral("made"));
+    QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    QString error;
+    const QImage written = Module1::readPicture(tempBmp(), &error);
+    ASSERT_FALSE(written.isNull()) << error.toStdString();
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), canvas().picture());
+    EXPECT_FALSE(f.isVisible());
+}
+
 } // namespace
