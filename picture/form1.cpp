@@ -20,6 +20,7 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/actionpictures.h"
 #include "platform/pictures/tables.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
@@ -478,6 +479,13 @@ void Form1::buildControls()
     text3_ = new QLineEdit(central_);
     text3_->setObjectName(QStringLiteral("Text3"));
     text3_->setGeometry(378, 0, 137, 16);
+    // The border-size box shows its widest number, "99", whole with the fonts
+    // here; the controls right of it move along by what it grows.
+    if (const int grow = platform::textBoxWidth(text2_, QStringLiteral("99")) - text2_->width(); grow > 0) {
+        text2_->resize(text2_->width() + grow, text2_->height());
+        for (QWidget* w : std::initializer_list<QWidget*>{upDown1_, command941_, cancelButton_, text3_})
+            w->move(w->x() + grow, w->y());
+    }
     text3_->hide();
     command3_->raise();
     setLineWidth(1);

@@ -10,6 +10,7 @@
 
 #include "tests/picture/cutpictures.h"
 #include "tests/imaging/picture_testutil.h"
+#include "tests/support/captions.h"
 #include "tests/support/recording.h"
 #include "tests/support/slowdown.h"
 #include "tests/support/testenv.h"
@@ -25,8 +26,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -894,4 +897,27 @@ TEST_F(EditorWindow, APipeNamedLikeAPictureIsRefusedAtOnceByEveryEntry)
     EXPECT_TRUE(pipe.endsWithoutAWriter([&] { EXPECT_FALSE(f.openPicture(path, &error)); }));
     EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
     EXPECT_EQ(f.windowTitle(), title);
+}
+
+// The Paper Size dialog shows every caption whole, a large picture's current
+// size included, and the editor's border-size box its widest number.
+TEST_F(EditorWindow, PaperSizeCaptionsAndTheBorderSizeShowWhole)
+{
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 1024, qRgb(0, 0, 255)), temp("default.bmp")));
+    Form1& f = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    trigger("mnuEditResize2");
+    auto* dialog = form->findChild<frmResize*>("frmResize");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(testenv::cutCaptions(dialog, testenv::TextBoxes::Checked), QStringList());
+    dialog->close();
+
+    auto* border = child<QSpinBox>("UpDown1");
+    ASSERT_NE(border, nullptr);
+    border->setValue(99);
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), "99");
+    QStringList cut = testenv::cutCaptions(&f, testenv::TextBoxes::Checked);
+    EXPECT_EQ(cut.filter(QRegularExpression("^(Text2|UpDown1|Command941|CancelButton|Command3):")), QStringList());
 }
