@@ -1544,8 +1544,9 @@ void Form1::mnuFileSave_Click()
 {
     if (newPicture_ || !saveWritesInPlace(windowTitle()))
         return mnuFileSaveAs_Click();
-    if (!canvas_.saveWorking(windowTitle()))
-        return showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(windowTitle()));
+    QString reason;
+    if (!canvas_.saveWorking(windowTitle(), &reason))
+        return showWriteFailure(kSavingTitle, windowTitle(), reason);
     canvas_.loadStored(windowTitle());
     make_default_Image();
 }
@@ -1557,10 +1558,10 @@ bool Form1::saveAsJpeg(QString& path)
     path = pathWithType(path, QStringLiteral("jpg"));
     QString message;
     if (!mIntelJPEGLibrary::WriteJpegFile(section, path, jpegQuality_, &message)) {
-        if (!message.isEmpty())
-            platform::showMessage(this, host_.programTitle(), message, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Warning);
-        platform::showMessage(this, host_.programTitle(), QStringLiteral("FAILT TO SAVE JPEG ") + path);
+        // One box: the writer's message names the file and the reason.
+        platform::showMessage(this, host_.programTitle(),
+                              message.isEmpty() ? QStringLiteral("FAILT TO SAVE JPEG ") + path : message,
+                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return false;
     }
     canvas_.loadStored(path);
@@ -1569,13 +1570,16 @@ bool Form1::saveAsJpeg(QString& path)
     return true;
 }
 
-bool Form1::saveAsGif(QString& path)
+bool Form1::saveAsGif(QString& path, QString* reason)
 {
     path = pathWithType(path, QStringLiteral("gif"));
     imaging::GIF writer;
     const QImage& picture = canvas_.stored();
-    if (picture.isNull() || !writer.SaveGIF(picture, path, true, picture.pixel(0, 0)))
+    if (picture.isNull() || !writer.SaveGIF(picture, path, true, picture.pixel(0, 0))) {
+        if (reason)
+            *reason = picture.isNull() ? QStringLiteral("there is no picture to write.") : writer.errorString();
         return false;
+    }
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
@@ -1605,6 +1609,7 @@ void Form1::mnuFileSaveAs_Click()
         return;
     QString path = settings.fileName;
     bool ok = false;
+    QString reason;
     if (settings.filterIndex == 1) {
         if (jpegQuality_ < 100 && !clean.isNull()) {
             canvas_.setStoredPicture(clean);
@@ -1615,11 +1620,11 @@ void Form1::mnuFileSaveAs_Click()
         if (!ok)
             return;
     } else if (settings.filterIndex == 2) {
-        ok = saveAsGif(path);
+        ok = saveAsGif(path, &reason);
         make_default_Image();
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
-        ok = canvas_.saveWorking(path);
+        ok = canvas_.saveWorking(path, &reason);
         if (ok) {
             canvas_.loadStored(path);
             make_default_Image();
@@ -1630,7 +1635,13 @@ void Form1::mnuFileSaveAs_Click()
     if (ok)
         newPicture_ = false;
     else
-        showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(path));
+        showWriteFailure(kSavingTitle, path, reason);
+}
+
+void Form1::showWriteFailure(const QString& title, const QString& path, const QString& reason)
+{
+    showSavingError(title, reason.isEmpty() ? QStringLiteral("The picture cannot be written to %1.").arg(path)
+                                            : QStringLiteral("The picture cannot be written to %1: %2").arg(path, reason));
 }
 
 void Form1::mnuFileGallery_Click()
@@ -1647,9 +1658,9 @@ void Form1::mnuFileGallery_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString path = settings.fileName;
-    if (!canvas_.saveWorking(path))
-        return showSavingError(QStringLiteral("Quarn Web Edit: Saving.."),
-                               QStringLiteral("The picture cannot be written to %1.").arg(path));
+    QString reason;
+    if (!canvas_.saveWorking(path, &reason))
+        return showWriteFailure(QStringLiteral("Quarn Web Edit: Saving.."), path, reason);
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);

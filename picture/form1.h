@@ -194,7 +194,9 @@ private:
     void setModeChecks(SelectionState::Mode mode);
     void showSavingError(const QString& title, const QString& text);
     bool saveAsJpeg(QString& path);
-    bool saveAsGif(QString& path);
+    bool saveAsGif(QString& path, QString* reason = nullptr);
+    // "The picture cannot be written to <path>: <reason>".
+    void showWriteFailure(const QString& title, const QString& path, const QString& reason);
     bool pictureFromClipboard(QImage* picture) const;
     void putOnClipboard(const QImage& picture);
     void pasteImage(const QImage& picture);

@@ -37,6 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace picture;
@@ -920,4 +923,38 @@ TEST_F(EditorWindow, PaperSizeCaptionsAndTheBorderSizeShowWhole)
     EXPECT_EQ(child<QLineEdit>("Text2")->text(), "99");
     QStringList cut = testenv::cutCaptions(&f, testenv::TextBoxes::Checked);
     EXPECT_EQ(cut.filter(QRegularExpression("^(Text2|UpDown1|Command941|CancelButton|Command3):")), QStringList());
+}
+
+// A save that fails shows one box that names the file and the system's reason,
+// whatever the type; Save in place the same.
+TEST_F(EditorWindow, AFailedSaveShowsOneBoxWithTheSystemsReason)
+{
+    Form1& f = open();
+    const struct {
+        const char* name;
+        int filter;
+    } rows[] = {{"x.bmp", 3}, {"x.gif", 2}, {"x.jpg", 1}};
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = home.filePath(QStringLiteral("missing/") + QLatin1String(row.name));
+        testenv::MessageRecorder messages;
+        dialogs.answers = {{path, row.filter}};
+        trigger("mnuFileSaveAs");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(path)) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(reason)) << messages.shown[0].text.toStdString();
+    }
+    // Save in place, the file's folder gone meanwhile.
+    const QString folder = home.filePath("gone");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString bmp = folder + "/in-place.bmp";
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp));
+    ASSERT_TRUE(f.openPicture(bmp));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    testenv::MessageRecorder messages;
+    trigger("mnuFileSave");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(bmp)) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(reason)) << messages.shown[0].text.toStdString();
 }
