@@ -1547,7 +1547,9 @@ void Form1::mnuFileSave_Click()
     QString reason;
     if (!canvas_.saveWorking(windowTitle(), &reason))
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
-    canvas_.loadStored(windowTitle());
+    // A bitmap holds the working picture without loss: it becomes the stored
+    // picture as reading the file back would make it, without the reading.
+    canvas_.commit();
     make_default_Image();
 }
 
@@ -1626,7 +1628,7 @@ void Form1::mnuFileSaveAs_Click()
         path = pathWithType(path, QStringLiteral("bmp"));
         ok = canvas_.saveWorking(path, &reason);
         if (ok) {
-            canvas_.loadStored(path);
+            canvas_.commit(); // the bitmap holds the working picture without loss
             make_default_Image();
             setWindowTitle(path);
         }

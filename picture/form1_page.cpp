@@ -207,7 +207,9 @@ void Form1::pageSaveAs()
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
         QString reason;
-        ok = canvas_.saveWorking(path, &reason) && canvas_.loadStored(path);
+        ok = canvas_.saveWorking(path, &reason); // the bitmap holds the working picture without loss
+        if (ok)
+            canvas_.commit();
         if (ok) {
             make_default_Image();
             setWindowTitle(path);
