@@ -3,6 +3,8 @@
 // window's own command from the moment the name is chosen until the window
 // shows the saved file, against ImageMagick writing the same picture in the
 // same run: `convert in.ppm -quality 100 out.jpg` and `convert in.ppm out.bmp`.
+// The editor holds the picture as a photo reaches it: opened by the host from
+// the camera's JPEG file.
 // Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/paint_saveas_bench
 // Each figure is the best of three runs; `convert` includes its start-up and the
@@ -107,6 +109,8 @@ int main(int argc, char** argv)
     const QString ppm = dir.filePath("in.ppm");
     photo.save(ppm, "PPM");
     picture::EditorCanvas::writeBitmap(photo, platform::Folders::suitePath("Temp/default.bmp"));
+    const QString camera = dir.filePath("camera.jpg");
+    photo.save(camera, "JPEG", 92);
     photo = QImage();
 
     QuietHost host;
@@ -114,6 +118,11 @@ int main(int argc, char** argv)
     picture::Form1 form(host, dialogs);
     if (form.canvas().size() != QSize(8000, 6000)) {
         std::fprintf(stderr, "the 8000x6000 picture did not load\n");
+        return 1;
+    }
+    // As a photo reaches it: opened from the camera's JPEG file by the host.
+    if (!form.openPicture(camera)) {
+        std::fprintf(stderr, "the camera's JPEG did not open\n");
         return 1;
     }
     if (qEnvironmentVariableIsSet("BENCH_SHOWN")) {
