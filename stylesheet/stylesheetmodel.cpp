@@ -76,6 +76,27 @@ QString blanked(const QString& text)
     return out;
 }
 
+// A selector as a class name: on one line and without a TAB even where a string
+// or a backslash holds one, since the class list shows names a line each and the
+// keys of repeated names are told apart by a TAB. CR LF, a lone CR or LF, a form
+// feed and a TAB each become one blank.
+QString oneLine(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f') || c == QLatin1Char('\t'))
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
 // Where the reading of a sheet stands: inside a comment, inside a quoted string,
 // or in the open text where braces, semicolons and commas count; `escaped` after
 // a backslash, whose next character stands for itself (".w-1\/2", "\"").
@@ -373,7 +394,7 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
     // A name read again is a rule of its own (a second @media block of the same
     // condition, a class in two selector lists), kept in its place.
     const auto add = [&](const QString& selector, const QString& body, int group) {
-        const QString name = trimBlanks(selector);
+        const QString name = trimBlanks(oneLine(selector));
         const int count = ++seen[name];
         const QString key = count == 1 ? name : name + QLatin1Char('\t') + QString::number(count);
         result.entries.append(ClassEntry{key, name, body, group});

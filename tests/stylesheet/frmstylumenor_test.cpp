@@ -1020,7 +1020,7 @@ TEST_F(Editor, StringsEscapesAndEscapedLineEndsKeepEveryByteThroughAnUneditedSav
         ".tab\r\n\t{\r\n\t\tcontent: \"a\tb\"; font-family: 'x\ty', \"Lato@\";\r\n\t}\r\n"
         ".shape\r\n\t{\r\n\t\td: path(\"M10.5@20 L30 40\"); background-image: url('data:image/svg+xml,<svg "
         "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M10.5@20\"/></svg>');\r\n\t}\r\n"
-        ".esc\\\tname\r\n\t{\r\n\t\t--gap: a\\\tb; --join: a@b; --tab: \"\t\"\r\n\t}\r\n\r\n";
+        ".esc\\:hover\r\n\t{\r\n\t\t--gap: a\\\tb; --join: a@b; --tab: \"\t\"\r\n\t}\r\n\r\n";
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
