@@ -22,10 +22,11 @@ namespace {
 // comments a blank: CR LF, a lone CR or LF, a form feed and a TAB each become one
 // blank. So a sheet reads the same whatever its line ends, no name or property
 // keeps a line break, and what the editor writes (its own CR LF and TABs) reads
-// back as it was read. A quoted string is kept as written, and so is the
-// character a backslash escapes (a CR LF pair counts as one): there a TAB or a
-// line end is part of the value ("a\<TAB>b" is one name, "ab\<line end>cd" in a
-// string is "abcd"), and a blank in its place would change what the sheet says.
+// back as it was read. A quoted string is kept as written but for a line end no
+// backslash escapes (which leaves the string unclosed), and so is the character
+// a backslash escapes (a CR LF pair counts as one): there a TAB or a line end is
+// part of the value ("a\<TAB>b" is one name, "ab\<line end>cd" in a string is
+// "abcd"), and a blank in its place would change what the sheet says.
 QString blanked(const QString& text)
 {
     QString out;
@@ -54,10 +55,15 @@ QString blanked(const QString& text)
             i += escaped;
             continue;
         } else if (!quote.isNull()) {
+            // A line end no backslash escapes leaves the string unclosed (CSS
+            // drops such a string): it becomes a blank, and the string reads on
+            // to its quote, as everything after the reading looks at it.
             if (c == quote)
                 quote = QChar();
-            out += c;
-            continue;
+            if (!isLineEnd(c)) {
+                out += c;
+                continue;
+            }
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
         } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
@@ -404,7 +410,10 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
     // the next rule, as a comment before a rule does, or end the sheet.
     QString carried;
     for (qsizetype c = 0; c < chunks.rules.size(); ++c) {
-        QString chunk = trimBlanks(chunks.rules[c]);
+        // The text past the last rule that closes is cut at every brace, inside
+        // strings too: what was a string's TAB or escaped line end may stand in
+        // the open text there, so it is all made blanks.
+        QString chunk = trimBlanks(c >= chunks.firstLoose ? oneLine(chunks.rules[c]) : chunks.rules[c]);
         if (chunk.isEmpty())
             continue;
         if (onlyComments(chunk)) {
@@ -527,6 +536,13 @@ QString StyleSheetModel::textOf(const QList<ClassEntry>& list, const QString& ta
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
         out += e.body;
+        // A backslash that ends a body would take the line end after it: a
+        // blank, which the reader trims again, stands between them.
+        qsizetype backslashes = 0;
+        while (backslashes < e.body.size() && e.body[e.body.size() - 1 - backslashes] == QLatin1Char('\\'))
+            ++backslashes;
+        if (backslashes % 2 == 1)
+            out += QLatin1Char(' ');
         out += QLatin1String("\r\n\t}\r\n");
         i = next;
     }
