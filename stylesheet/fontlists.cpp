@@ -96,8 +96,10 @@ void FontLists::select(int index, bool afresh)
         return;
     chosen.clear();
     chosenSelected = -1;
+    // A quoted family name may hold a comma of its own: only the commas that part
+    // names count.
     if (selected >= 0 && lists[selected].contains(QLatin1Char(','))) {
-        for (const QString& piece : lists[selected].split(QLatin1Char(',')))
+        for (const QString& piece : splitOutside(lists[selected], QLatin1Char(',')))
             chosen.append(trimBlanks(piece));
     }
     shown_ = selected;

@@ -151,33 +151,6 @@ ScanState scanOpenText(const QString& text, Visit visit)
     return s;
 }
 
-// `text` cut at each `separator` outside parentheses, quoted strings and
-// comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
-// to its declaration, so that storing a rule neither cuts such a value in two
-// nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs to
-// its selector, so that reading a sheet does not break such a rule in two.
-QStringList splitOutside(const QString& text, QChar separator)
-{
-    QStringList out;
-    qsizetype start = 0;
-    int depth = 0;
-    scanOpenText(text, [&](qsizetype i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            if (depth > 0)
-                --depth;
-        } else if (c == separator && depth == 0) {
-            out.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-        return true;
-    });
-    out.append(text.mid(start));
-    return out;
-}
-
 // The position of the first brace of `text` that counts (outside comments and
 // strings), or -1.
 qsizetype firstOpenBrace(const QString& text)
@@ -287,6 +260,33 @@ QString withSeparator(const QString& text)
 }
 
 } // namespace
+
+// `text` cut at each `separator` outside parentheses, quoted strings and
+// comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
+// to its declaration, so that storing a rule neither cuts such a value in two
+// nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs to
+// its selector, so that reading a sheet does not break such a rule in two.
+QStringList splitOutside(const QString& text, QChar separator)
+{
+    QStringList out;
+    qsizetype start = 0;
+    int depth = 0;
+    scanOpenText(text, [&](qsizetype i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth > 0)
+                --depth;
+        } else if (c == separator && depth == 0) {
+            out.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+        return true;
+    });
+    out.append(text.mid(start));
+    return out;
+}
 
 const QStringList& StyleSheetModel::propertyNames()
 {

@@ -536,6 +536,38 @@ TEST(FontLists, FamiliesAreOfferedAsAStyleSheetNamesThem)
     EXPECT_EQ(f.installed, (QStringList{"C059", "DejaVu Sans"}));
 }
 
+TEST(FontLists, AChosenListReadsBackTheNamesItWasMadeOf)
+{
+    // Names quoted because they hold a comma, a quote, a backslash or start with a
+    // digit: chosen, kept at Ok and shown again as the same names, the comma
+    // inside a quoted name not parting it.
+    const QStringList families = {"Foo, Bar", "Say \"Hi\", there", "Back\\slash, x", "8514oem", "Caf\u00e9 Sans",
+                                  "Plain"};
+    FontLists f(families);
+    f.addList();
+    const int list = f.selected;
+    QStringList picked;
+    for (const QString& family : families) {
+        f.fontSelected = static_cast<int>(f.installed.indexOf(FontLists::cssFamily(family)));
+        ASSERT_GE(f.fontSelected, 0) << family.toStdString();
+        f.choose();
+        picked << FontLists::cssFamily(family);
+    }
+    EXPECT_EQ(f.chosen, picked);
+    const std::optional<QString> field = f.ok();
+    ASSERT_TRUE(field.has_value());
+    EXPECT_EQ(*field, picked.join(QStringLiteral(", ")));
+    f.select(list);
+    EXPECT_EQ(f.chosen, picked);
+    // Taking one name out rewrites the list from the names, not from pieces of them.
+    f.chosenSelected = 1;
+    f.unchoose();
+    picked.removeAt(1);
+    f.select(0);
+    f.select(list);
+    EXPECT_EQ(f.chosen, picked);
+}
+
 TEST_F(Editor, TheFontsListOffersFamiliesThatMakeValidCss)
 {
     // On a desktop where two foundries install a family, the font database names
@@ -869,7 +901,7 @@ TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
         EXPECT_EQ(shown, (QStringList{"/* Buttons    and links */ .btn", ".link", ".btn:hover"}));
         // Saved twice without an edit: the rules as they were, and the second save writes what the first did.
         ASSERT_TRUE(window->mnuSave_Click());
-        const QByteArray first = readAll(openAnswer);
+        const QByteArray first = readAll(openAnswer); if (qEnvironmentVariableIsSet("SHOW")) std::cerr << first.toStdString();
         EXPECT_EQ(cssRules(openAnswer), before);
         EXPECT_TRUE(first.contains("/*# sourceMappingURL=site.css.map */"));
         trigger("mnuOpen");
