@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ public:
         made_ = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     }
     [[nodiscard]] bool made() const { return made_; }
+    [[nodiscard]] const QString& path() const { return path_; }
 
     bool endsWithoutAWriter(const std::function<void()>& step, std::chrono::seconds cap = std::chrono::seconds(60))
     {
@@ -69,5 +72,22 @@ private:
     QString path_;
     bool made_ = false;
 };
+
+} // namespace testenv
+
+namespace testenv {
+
+// Paths a user may name that are no regular file, each of which a reader that
+// opens it the ordinary way waits on or reads for ever: a pipe nobody writes to
+// (made by `pipe`), a link to it, a folder and a device that never ends.
+inline QStringList notRegularFiles(const QString& folder, const QString& name, const UnwrittenPipe& pipe)
+{
+    QDir dir(folder);
+    const QString link = dir.filePath(QStringLiteral("link-") + name);
+    const QString sub = dir.filePath(QStringLiteral("folder-") + name);
+    EXPECT_TRUE(QFile::link(pipe.path(), link));
+    EXPECT_TRUE(dir.mkdir(sub));
+    return {pipe.path(), link, sub, QStringLiteral("/dev/zero")};
+}
 
 } // namespace testenv
