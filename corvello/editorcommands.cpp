@@ -1,4 +1,5 @@
 #include "corvello/editorcommands.h"
+#include "platform/core/textfile.h"
 
 #include <QFile>
 
@@ -33,11 +34,9 @@ QString getSortcutFromBytes(const QByteArray& bytes)
 ShortcutRead getSortcut(const QString& path)
 {
     ShortcutRead result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file, &result.error))
         return result;
-    }
     // Shortcut files are a few lines; a huge file is not one, and its start is enough.
     const QByteArray bytes = file.read(1 << 20);
     if (file.error() != QFileDevice::NoError) {

@@ -14,6 +14,7 @@
 #include "platform/widgets/richtextbox.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
+#include "platform/core/textfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -500,9 +501,10 @@ void frmMain::mnuViewFavorites_Click()
     if (path.isEmpty())
         return;
     const QString title = QStringLiteral("Velmora : DA2VadoradurEvov v1.03.1");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        commandFailed(title, QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString()));
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+        commandFailed(title, QStringLiteral("%1 cannot be opened: %2").arg(path, reason));
         return;
     }
     // Two lines are all that is read, however large the file.

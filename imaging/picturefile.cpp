@@ -2,7 +2,10 @@
 
 #include "imaging/wholepicture.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 
 namespace imaging {
@@ -34,6 +37,15 @@ QImage fail(QString* why, const QString& text)
     return {};
 }
 
+// The allocation limit, in MB, that lets a picture of kMaxPicturePixels in
+// `decoded` be read.
+int limitMbFor(QImage::Format decoded)
+{
+    const int bits = decoded == QImage::Format_Invalid ? 0 : QImage::toPixelFormat(decoded).bitsPerPixel();
+    const qint64 bytesPerPixel = qMax<qint64>(kBytesPerPixel, (bits + 7) / 8);
+    return int(kMaxPicturePixels * bytesPerPixel / (1024 * 1024));
+}
+
 QImage read(QImageReader& reader, QString* why)
 {
     reader.setAutoTransform(false);
@@ -41,9 +53,11 @@ QImage read(QImageReader& reader, QString* why)
     if (size.isValid() && !pictureSizeAllowed(size))
         return fail(why, tooLarge(size));
     // The reader's allocation limit is process-wide: this read gets the suite's
-    // room, and whatever else reads pictures in the program keeps its own.
+    // room, and whatever else reads pictures in the program keeps its own. The
+    // room is reckoned in what the picture decodes to: a 16-bit PNG takes 8
+    // bytes a pixel until it is made the suite's 4.
     const int previous = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(kLimitMb);
+    QImageReader::setAllocationLimit(limitMbFor(reader.imageFormat()));
     QImage image;
     const bool read = reader.read(&image);
     QImageReader::setAllocationLimit(previous);
@@ -55,7 +69,8 @@ QImage read(QImageReader& reader, QString* why)
     if (decoded.isValid() && !decoded.isEmpty()) {
         if (!pictureSizeAllowed(decoded))
             return fail(why, tooLarge(decoded));
-        if (QImage(decoded, QImage::Format_RGB32).isNull())
+        const QImage::Format format = reader.imageFormat();
+        if (QImage(decoded, format == QImage::Format_Invalid ? QImage::Format_RGB32 : format).isNull())
             return fail(why, notEnoughMemory(decoded));
     }
     return fail(why, reader.errorString());
@@ -70,9 +85,16 @@ bool pictureSizeAllowed(const QSize& size)
 
 QImage readPictureFile(const QString& path, QString* why)
 {
-    if (pictureFileCutShort(path))
+    // Opened once, without waiting: a pipe named like a picture is refused at
+    // once rather than waited on, and the file looked at is the file read.
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason))
+        return fail(why, reason);
+    if (pictureFileCutShort(file))
         return fail(why, cutShortReason());
-    QImageReader reader(path);
+    // The content says which type the picture is (a PNG named .jpg is read).
+    QImageReader reader(&file);
     return read(reader, why);
 }
 

@@ -2,6 +2,8 @@
 
 #include "imaging/picturefile.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -229,9 +231,14 @@ bool pictureCutShort(const uchar* data, qint64 size)
 
 bool pictureFileCutShort(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file))
         return false;
+    return pictureFileCutShort(file);
+}
+
+bool pictureFileCutShort(QFile& file)
+{
     const qint64 size = file.size();
     if (size <= 0)
         return false;
@@ -240,7 +247,9 @@ bool pictureFileCutShort(const QString& path)
         file.unmap(const_cast<uchar*>(mapped));
         return cut;
     }
+    file.seek(0);
     const QByteArray bytes = file.readAll();
+    file.seek(0);
     return pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
 

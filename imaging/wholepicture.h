@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,6 +16,9 @@ namespace imaging {
 // The same for a file on disk; false when it cannot be opened (the reader then
 // says why).
 [[nodiscard]] bool pictureFileCutShort(const QString& path);
+// The same for a file already open for reading; it is read from its start and
+// left there.
+[[nodiscard]] bool pictureFileCutShort(QFile& file);
 
 // Why such a file is refused ("the file is cut short."), and the whole message
 // that refuses it, naming it.

@@ -353,8 +353,12 @@ void frmMain::layoutControls()
         return;
     if (!isMinimized()) {
         const int smallest = px(SmallestTwips);
-        if (width() < smallest) {
-            resize(smallest, height());
+        // The toolbar's row holds its buttons and the whole percent box beside
+        // them: where the fonts make the two wider than the smallest window, the
+        // window stays that much wider rather than lay the box over a button.
+        const int smallestWidth = std::max(smallest, Toolbar1->sizeHint().width() + txtZoom->width());
+        if (width() < smallestWidth) {
+            resize(smallestWidth, height());
         } else if (height() < smallest) {
             resize(width(), smallest);
         } else {

@@ -3,6 +3,7 @@
 #include "mail/mimetext.h"
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,10 +134,11 @@ Result ComposeMail(const Mail& mail, const QString& folder, const Opener& open)
 {
     BusyCursor busy;
     Result result;
-    QFile source(mail.AttachmentPath);
-    if (mail.AttachmentPath.isEmpty() || !source.open(QIODevice::ReadOnly)) {
+    QFile source;
+    QString reason;
+    if (mail.AttachmentPath.isEmpty() || !platform::TextFile::openRegularFile(mail.AttachmentPath, source, &reason)) {
         result.error = QStringLiteral("The attachment %1 cannot be read: %2")
-                           .arg(QDir::toNativeSeparators(mail.AttachmentPath), source.errorString());
+                           .arg(QDir::toNativeSeparators(mail.AttachmentPath), reason);
         return result;
     }
     const QByteArray attachment = source.readAll();

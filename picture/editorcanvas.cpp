@@ -127,10 +127,10 @@ bool EditorCanvas::loadStored(const QString& path)
     return true;
 }
 
-bool EditorCanvas::saveWorking(const QString& path) const
+bool EditorCanvas::saveWorking(const QString& path, QString* reason) const
 {
     settle();
-    return writeBitmap(working_, path);
+    return writeBitmap(working_, path, reason);
 }
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error)
@@ -157,15 +157,20 @@ QImage EditorCanvas::readPicture(const QString& path, QString* error)
     return flat;
 }
 
-bool EditorCanvas::writeBitmap(const QImage& image, const QString& path)
+bool EditorCanvas::writeBitmap(const QImage& image, const QString& path, QString* reason)
 {
-    if (image.isNull())
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    if (image.isNull())
+        return fail(QStringLiteral("there is no picture to write."));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
-        return false;
-    return platform::TextFile::saveBytes(path, bytes);
+        return fail(imaging::notEnoughMemory(image.size()));
+    return platform::TextFile::saveBytes(path, bytes, reason);
 }
 
 QImage EditorCanvas::blank(int width, int height)

@@ -82,13 +82,13 @@ public:
     // cannot be read whole.
     bool loadStored(const QString& path);
     // Writes the working image as a BMP file, whole or not at all.
-    bool saveWorking(const QString& path) const;
+    bool saveWorking(const QString& path, QString* reason = nullptr) const;
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
     // be read or is too large to hold.
     [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
     // Writes `image` as BMP, whole or not at all.
-    static bool writeBitmap(const QImage& image, const QString& path);
+    static bool writeBitmap(const QImage& image, const QString& path, QString* reason = nullptr);
     // A white picture of that size, or a null image when it cannot be allocated.
     [[nodiscard]] static QImage blank(int width, int height);
 

@@ -20,6 +20,7 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/actionpictures.h"
 #include "platform/pictures/tables.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 
@@ -478,6 +479,13 @@ void Form1::buildControls()
     text3_ = new QLineEdit(central_);
     text3_->setObjectName(QStringLiteral("Text3"));
     text3_->setGeometry(378, 0, 137, 16);
+    // The border-size box shows its widest number, "99", whole with the fonts
+    // here; the controls right of it move along by what it grows.
+    if (const int grow = platform::textBoxWidth(text2_, QStringLiteral("99")) - text2_->width(); grow > 0) {
+        text2_->resize(text2_->width() + grow, text2_->height());
+        for (QWidget* w : std::initializer_list<QWidget*>{upDown1_, command941_, cancelButton_, text3_})
+            w->move(w->x() + grow, w->y());
+    }
     text3_->hide();
     command3_->raise();
     setLineWidth(1);
@@ -776,12 +784,7 @@ bool Form1::openPicture(const QString& path, QString* error)
                 showInfo(host_.programTitle(), message);
             return false;
         }
-        canvas_.setStoredPicture(picture);
-        canvas_.commit();
-        setWindowTitle(path);
-        newPicture_ = false;
-        updateScrollBars();
-        make_default_Image();
+        enterPicture(picture, path, false);
     }
     showNormal();
     raise();
@@ -864,9 +867,30 @@ void Form1::strokeCommit()
     writer_.write(tempPath(QStringLiteral("Temp.bmp")), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
+void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew)
+{
+    // Neither the picture's arrival nor its commit is a step to undo.
+    undo_.setMark(QStringLiteral("3"));
+    canvas_.setStoredPicture(picture);
+    canvas_.commit();
+    setWindowTitle(title);
+    newPicture_ = isNew;
+    newPictureStart_ = isNew ? canvas_.working().copy() : QImage();
+    undo_.startAfresh();
+    for (int i = 1; i <= UndoPictures::kListEntries; ++i)
+        undoSub_[i]->setVisible(false);
+    updateUndoMenu();
+    picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
+    updateScrollBars();
+    make_default_Image();
+}
+
 void Form1::RestoreDefaultImage()
 {
-    canvas_.loadStored(windowTitle());
+    if (newPicture_ && !newPictureStart_.isNull())
+        canvas_.setStoredPicture(newPictureStart_);
+    else
+        canvas_.loadStored(windowTitle());
     canvas_.commit();
     canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
     Form_Resize();
@@ -1484,12 +1508,10 @@ void Form1::mnuFileNew_Click()
 {
     text3_->hide();
     text3_->clear();
-    const QImage blank = EditorCanvas::blank(qMax(1, picture3_->width() - 5), qMax(1, picture3_->height() - 5));
-    canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
-    canvas_.working() = blank;
-    canvas_.commit();
-    newPicture_ = true;
-    updateScrollBars();
+    QImage blank = EditorCanvas::blank(qMax(1, picture3_->width() - 5), qMax(1, picture3_->height() - 5));
+    if (blank.isNull())
+        blank = EditorCanvas::blank(728, 482);
+    enterPicture(blank, windowTitle(), true);
 }
 
 void Form1::mnuFileOpen_Click()
@@ -1509,13 +1531,7 @@ void Form1::mnuFileOpen_Click()
     }
     text3_->hide();
     text3_->clear();
-    canvas_.setStoredPicture(picture);
-    canvas_.commit();
-    setWindowTitle(path);
-    newPicture_ = false;
-    updateScrollBars();
-    undo_.resetCounter();
-    make_default_Image();
+    enterPicture(picture, path, false);
 }
 
 void Form1::mnuFileEdit_Click()
@@ -1528,9 +1544,12 @@ void Form1::mnuFileSave_Click()
 {
     if (newPicture_ || !saveWritesInPlace(windowTitle()))
         return mnuFileSaveAs_Click();
-    if (!canvas_.saveWorking(windowTitle()))
-        return showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(windowTitle()));
-    canvas_.loadStored(windowTitle());
+    QString reason;
+    if (!canvas_.saveWorking(windowTitle(), &reason))
+        return showWriteFailure(kSavingTitle, windowTitle(), reason);
+    // A bitmap holds the working picture without loss: it becomes the stored
+    // picture as reading the file back would make it, without the reading.
+    canvas_.commit();
     make_default_Image();
 }
 
@@ -1541,10 +1560,10 @@ bool Form1::saveAsJpeg(QString& path)
     path = pathWithType(path, QStringLiteral("jpg"));
     QString message;
     if (!mIntelJPEGLibrary::WriteJpegFile(section, path, jpegQuality_, &message)) {
-        if (!message.isEmpty())
-            platform::showMessage(this, host_.programTitle(), message, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Warning);
-        platform::showMessage(this, host_.programTitle(), QStringLiteral("FAILT TO SAVE JPEG ") + path);
+        // One box: the writer's message names the file and the reason.
+        platform::showMessage(this, host_.programTitle(),
+                              message.isEmpty() ? QStringLiteral("FAILT TO SAVE JPEG ") + path : message,
+                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return false;
     }
     canvas_.loadStored(path);
@@ -1553,13 +1572,16 @@ bool Form1::saveAsJpeg(QString& path)
     return true;
 }
 
-bool Form1::saveAsGif(QString& path)
+bool Form1::saveAsGif(QString& path, QString* reason)
 {
     path = pathWithType(path, QStringLiteral("gif"));
     imaging::GIF writer;
     const QImage& picture = canvas_.stored();
-    if (picture.isNull() || !writer.SaveGIF(picture, path, true, picture.pixel(0, 0)))
+    if (picture.isNull() || !writer.SaveGIF(picture, path, true, picture.pixel(0, 0))) {
+        if (reason)
+            *reason = picture.isNull() ? QStringLiteral("there is no picture to write.") : writer.errorString();
         return false;
+    }
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
@@ -1589,6 +1611,7 @@ void Form1::mnuFileSaveAs_Click()
         return;
     QString path = settings.fileName;
     bool ok = false;
+    QString reason;
     if (settings.filterIndex == 1) {
         if (jpegQuality_ < 100 && !clean.isNull()) {
             canvas_.setStoredPicture(clean);
@@ -1599,13 +1622,13 @@ void Form1::mnuFileSaveAs_Click()
         if (!ok)
             return;
     } else if (settings.filterIndex == 2) {
-        ok = saveAsGif(path);
+        ok = saveAsGif(path, &reason);
         make_default_Image();
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
-        ok = canvas_.saveWorking(path);
+        ok = canvas_.saveWorking(path, &reason);
         if (ok) {
-            canvas_.loadStored(path);
+            canvas_.commit(); // the bitmap holds the working picture without loss
             make_default_Image();
             setWindowTitle(path);
         }
@@ -1614,7 +1637,13 @@ void Form1::mnuFileSaveAs_Click()
     if (ok)
         newPicture_ = false;
     else
-        showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(path));
+        showWriteFailure(kSavingTitle, path, reason);
+}
+
+void Form1::showWriteFailure(const QString& title, const QString& path, const QString& reason)
+{
+    showSavingError(title, reason.isEmpty() ? QStringLiteral("The picture cannot be written to %1.").arg(path)
+                                            : QStringLiteral("The picture cannot be written to %1: %2").arg(path, reason));
 }
 
 void Form1::mnuFileGallery_Click()
@@ -1631,9 +1660,9 @@ void Form1::mnuFileGallery_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString path = settings.fileName;
-    if (!canvas_.saveWorking(path))
-        return showSavingError(QStringLiteral("Quarn Web Edit: Saving.."),
-                               QStringLiteral("The picture cannot be written to %1.").arg(path));
+    QString reason;
+    if (!canvas_.saveWorking(path, &reason))
+        return showWriteFailure(QStringLiteral("Quarn Web Edit: Saving.."), path, reason);
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);

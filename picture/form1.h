@@ -184,6 +184,9 @@ private:
     void undoPicturesRemoved(const QStringList& names);
     void loadAndCommit(const QString& path);
     void RestoreDefaultImage();
+    // Puts a picture that enters the editor (opened, handed over, new) on the
+    // canvas under `title`, starting its undo history afresh.
+    void enterPicture(const QImage& picture, const QString& title, bool isNew);
     void hideSelection();
     void placeStamp();
     void updateUndoMenu();
@@ -191,7 +194,9 @@ private:
     void setModeChecks(SelectionState::Mode mode);
     void showSavingError(const QString& title, const QString& text);
     bool saveAsJpeg(QString& path);
-    bool saveAsGif(QString& path);
+    bool saveAsGif(QString& path, QString* reason = nullptr);
+    // "The picture cannot be written to <path>: <reason>".
+    void showWriteFailure(const QString& title, const QString& path, const QString& reason);
     bool pictureFromClipboard(QImage* picture) const;
     void putOnClipboard(const QImage& picture);
     void pasteImage(const QImage& picture);
@@ -249,6 +254,9 @@ private:
     QString programFolder_;
     platform::TwipsGeometry placement_;
     bool newPicture_ = false;
+    // A new picture as it entered: with no file to go back to, Undo's last step
+    // restores this.
+    QImage newPictureStart_;
     int jpegQuality_ = 100;
     bool closing_ = false;
 

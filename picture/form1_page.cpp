@@ -198,19 +198,23 @@ void Form1::pageSaveAs()
         if (ok)
             make_default_Image();
     } else if (settings.filterIndex == 2) {
-        ok = saveAsGif(path);
+        QString reason;
+        ok = saveAsGif(path, &reason);
         if (ok)
             make_default_Image();
         else
-            showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(path));
+            showWriteFailure(kSavingTitle, path, reason);
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
-        ok = canvas_.saveWorking(path) && canvas_.loadStored(path);
+        QString reason;
+        ok = canvas_.saveWorking(path, &reason); // the bitmap holds the working picture without loss
+        if (ok)
+            canvas_.commit();
         if (ok) {
             make_default_Image();
             setWindowTitle(path);
         } else {
-            showSavingError(kSavingTitle, QStringLiteral("The picture cannot be written to %1.").arg(path));
+            showWriteFailure(kSavingTitle, path, reason);
         }
     }
     setSliderValue(100);

@@ -1,8 +1,11 @@
 #include "picture/frmresize.h"
 
+#include "platform/widgets/captionfit.h"
+
 #include "picture/form1.h"
 
 #include "platform/core/twips.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 
 #include <QCheckBox>
@@ -90,6 +93,8 @@ frmResize::frmResize(Form1& editor) : QDialog(&editor), editor_(editor)
     cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(px(1800, 2430, 1245, 315));
 
+    fitToFonts(frame, ok, cancel);
+
     connect(check1_, &QCheckBox::clicked, this, &frmResize::Check1_Click);
     connect(text2_, &QLineEdit::textChanged, this, &frmResize::Text2_Change);
     connect(txtWidth_, &QLineEdit::textChanged, this, &frmResize::txtWidth_Change);
@@ -97,6 +102,59 @@ frmResize::frmResize(Form1& editor) : QDialog(&editor), editor_(editor)
     connect(ok, &QPushButton::clicked, this, &frmResize::Command1_Click);
     connect(cancel, &QPushButton::clicked, this, &frmResize::Command2_Click);
     size_ = PaperSize(canvasSize());
+}
+
+void frmResize::fitToFonts(QWidget* frame, QWidget* ok, QWidget* cancel)
+{
+    // The layout is given in twips for a font the machine may not have: with the
+    // fonts here each caption, the current size of a large picture and the
+    // percent box's "1000" get the room they need, the columns move apart and
+    // the dialog grows to hold them.
+    constexpr int kGap = 6;
+    const auto right = [](const QWidget* w) { return w->x() + w->width(); };
+    // The text boxes start past the longer of their two captions.
+    auto* widthLabel = frame->findChild<QLabel*>(QStringLiteral("Label2"));
+    auto* heightLabel = frame->findChild<QLabel*>(QStringLiteral("Label3"));
+    for (QLabel* label : {widthLabel, heightLabel})
+        label->resize(platform::captionWidth(label), label->height());
+    const int boxShift = std::max(0, std::max(right(widthLabel), right(heightLabel)) + kGap - txtWidth_->x());
+    for (QWidget* w : std::initializer_list<QWidget*>{txtWidth_, txtHeight_, constrain_})
+        w->move(w->x() + boxShift, w->y());
+    // The left column: the current size of a picture up to 99999 pixels a side,
+    // the check boxes and the text boxes.
+    label1_->setText(QStringLiteral("Current size: 99999 x 99999"));
+    label1_->resize(std::max(label1_->width(), platform::captionWidth(label1_)), label1_->height());
+    label1_->clear();
+    for (QCheckBox* box : {check1_, check2_})
+        box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    int leftEnd = 0;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{label1_, check1_, check2_, txtWidth_, txtHeight_})
+        leftEnd = std::max(leftEnd, right(w));
+    // The percent box holds "1000"; the blanks of the last option's caption keep
+    // room for it and its arrows before the "%".
+    text2_->resize(std::max(text2_->width(), platform::textBoxWidth(text2_, QStringLiteral("1000"))), text2_->height());
+    const int optionShift = std::max(0, leftEnd + kGap - opt_[0]->x());
+    int optionWidth = 0;
+    const QFontMetrics metrics(opt_[6]->font());
+    const int blankRoom = text2_->x() - (frame->x() + opt_[0]->x()) + text2_->width() + upDown1_->width() + 2;
+    const int textStart = opt_[6]->sizeHint().width() - metrics.horizontalAdvance(opt_[6]->text());
+    QString padded;
+    while (textStart + metrics.horizontalAdvance(padded) < blankRoom)
+        padded += QLatin1Char(' ');
+    opt_[6]->setText(padded + QLatin1Char('%'));
+    upDown1_->move(text2_->x() + text2_->width(), upDown1_->y());
+    for (QRadioButton* option : opt_)
+        optionWidth = std::max({optionWidth, option->width(), option->sizeHint().width()});
+    for (QRadioButton* option : opt_)
+        option->setGeometry(option->x() + optionShift, option->y(), optionWidth, option->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{text2_, upDown1_})
+        w->move(w->x() + optionShift, w->y());
+    // The frame and the dialog grow to hold the options; the buttons keep to the right.
+    const int frameGrow = std::max(0, right(opt_[0]) + kGap - frame->width());
+    frame->resize(frame->width() + frameGrow, frame->height());
+    setFixedSize(width() + frameGrow, height());
+    for (QWidget* w : {ok, cancel})
+        w->move(w->x() + frameGrow, w->y());
 }
 
 QSize frmResize::canvasSize() const
@@ -124,6 +182,7 @@ void frmResize::Form_Activate()
     size_ = PaperSize(canvas);
     size_.setKeepAspect(false);
     label1_->setText(QStringLiteral("Current size: %1 x %2").arg(canvas.width()).arg(canvas.height()));
+    platform::fitCaption(label1_);
     txtWidth_->setText(QString::number(canvas.width()));
     txtHeight_->setText(QString::number(canvas.height()));
     size_.setKeepAspect(keep);

@@ -40,6 +40,8 @@ private:
     Form1& editor_;
     PaperSize size_{QSize()};
     bool updating_ = false;
+    void fitToFonts(QWidget* frame, QWidget* ok, QWidget* cancel);
+
     QLabel* label1_ = nullptr;
     QLineEdit* txtWidth_ = nullptr;
     QLineEdit* txtHeight_ = nullptr;

@@ -33,6 +33,15 @@ std::optional<int> UndoPictures::onChange()
     return counter_;
 }
 
+void UndoPictures::startAfresh()
+{
+    setMark(QStringLiteral("0"));
+    counter_ = 0;
+    std::fill(std::begin(entryNumbers_), std::end(entryNumbers_), 0);
+    stuckShown_ = false;
+    ghostShown_ = true;
+}
+
 std::optional<int> UndoPictures::undoStep()
 {
     ++markChanges_;

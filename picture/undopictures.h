@@ -29,6 +29,9 @@ public:
 
     [[nodiscard]] int counter() const { return counter_; }
     void resetCounter() { counter_ = 0; }
+    // A new picture entered the editor: no step goes back past it, the list
+    // offers none of the backups made before, and its next change is backed up.
+    void startAfresh();
 
     // One change notification. Returns the backup number to write the working
     // image under when this change is backed up.

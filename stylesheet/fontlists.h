@@ -12,9 +12,15 @@ class FontLists {
 public:
     explicit FontLists(const QStringList& installedFonts);
 
+    // An installed family as a style sheet names it: without the " [foundry]"
+    // the font database adds to a family that two foundries install, and quoted
+    // where the name is not a run of CSS identifiers or is one of CSS's own
+    // keywords ("serif", "inherit", ...).
+    [[nodiscard]] static QString cssFamily(const QString& family);
+
     QStringList lists;      // lsFontsList
     QStringList kept;       // lsFontslist_b
-    QStringList installed;  // lsFonts, sorted, blank names left out
+    QStringList installed;  // lsFonts: each family once, as CSS names it, sorted; blank names left out
     QStringList chosen;     // lsChosen
     int selected = -1;      // line of `lists`
     int fontSelected = -1;  // line of `installed`

@@ -18,11 +18,75 @@ QString trimBlanks(const QString& text)
 
 namespace {
 
-// `text` with every white-space character of CSS a blank: CR LF, a lone CR or LF,
-// a form feed and a TAB each become one blank. So a sheet reads the same whatever
-// its line ends, no name or property keeps a line break, and what the editor
-// writes (its own CR LF and TABs) reads back as it was read.
+// `text` with every white-space character of CSS in the open text and in
+// comments a blank: CR LF, a lone CR or LF, a form feed and a TAB each become one
+// blank. So a sheet reads the same whatever its line ends, no name or property
+// keeps a line break, and what the editor writes (its own CR LF and TABs) reads
+// back as it was read. A quoted string is kept as written but for a line end no
+// backslash escapes (which leaves the string unclosed), and so is the character
+// a backslash escapes (a CR LF pair counts as one): there a TAB or a line end is
+// part of the value ("a\<TAB>b" is one name, "ab\<line end>cd" in a string is
+// "abcd"), and a blank in its place would change what the sheet says.
 QString blanked(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    QChar quote;
+    bool comment = false;
+    const auto isLineEnd = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\f');
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (comment) {
+            if (c == QLatin1Char('*') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
+                comment = false;
+                out += QStringView(text).mid(i, 2);
+                ++i;
+                continue;
+            }
+        } else if (c == QLatin1Char('\\') && i + 1 < n) {
+            // The escaped character, a CR LF pair whole, goes as it is.
+            qsizetype escaped = 1;
+            if (text[i + 1] == QLatin1Char('\r') && i + 2 < n && text[i + 2] == QLatin1Char('\n'))
+                escaped = 2;
+            out += QStringView(text).mid(i, 1 + escaped);
+            i += escaped;
+            continue;
+        } else if (!quote.isNull()) {
+            // A line end no backslash escapes leaves the string unclosed (CSS
+            // drops such a string): it becomes a blank, and the string reads on
+            // to its quote, as everything after the reading looks at it.
+            if (c == quote)
+                quote = QChar();
+            if (!isLineEnd(c)) {
+                out += c;
+                continue;
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            comment = true;
+            out += QStringView(text).mid(i, 2);
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        if (isLineEnd(c) || c == QLatin1Char('\t'))
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A selector as a class name: on one line and without a TAB even where a string
+// or a backslash holds one, since the class list shows names a line each and the
+// keys of repeated names are told apart by a TAB. CR LF, a lone CR or LF, a form
+// feed and a TAB each become one blank.
+QString oneLine(const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -85,33 +149,6 @@ ScanState scanOpenText(const QString& text, Visit visit)
         }
     }
     return s;
-}
-
-// `text` cut at each `separator` outside parentheses, quoted strings and
-// comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
-// to its declaration, so that storing a rule neither cuts such a value in two
-// nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs to
-// its selector, so that reading a sheet does not break such a rule in two.
-QStringList splitOutside(const QString& text, QChar separator)
-{
-    QStringList out;
-    qsizetype start = 0;
-    int depth = 0;
-    scanOpenText(text, [&](qsizetype i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            if (depth > 0)
-                --depth;
-        } else if (c == separator && depth == 0) {
-            out.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-        return true;
-    });
-    out.append(text.mid(start));
-    return out;
 }
 
 // The position of the first brace of `text` that counts (outside comments and
@@ -223,6 +260,33 @@ QString withSeparator(const QString& text)
 }
 
 } // namespace
+
+// `text` cut at each `separator` outside parentheses, quoted strings and
+// comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
+// to its declaration, so that storing a rule neither cuts such a value in two
+// nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs to
+// its selector, so that reading a sheet does not break such a rule in two.
+QStringList splitOutside(const QString& text, QChar separator)
+{
+    QStringList out;
+    qsizetype start = 0;
+    int depth = 0;
+    scanOpenText(text, [&](qsizetype i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (depth > 0)
+                --depth;
+        } else if (c == separator && depth == 0) {
+            out.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+        return true;
+    });
+    out.append(text.mid(start));
+    return out;
+}
 
 const QStringList& StyleSheetModel::propertyNames()
 {
@@ -336,7 +400,7 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
     // A name read again is a rule of its own (a second @media block of the same
     // condition, a class in two selector lists), kept in its place.
     const auto add = [&](const QString& selector, const QString& body, int group) {
-        const QString name = trimBlanks(selector);
+        const QString name = trimBlanks(oneLine(selector));
         const int count = ++seen[name];
         const QString key = count == 1 ? name : name + QLatin1Char('\t') + QString::number(count);
         result.entries.append(ClassEntry{key, name, body, group});
@@ -346,7 +410,10 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
     // the next rule, as a comment before a rule does, or end the sheet.
     QString carried;
     for (qsizetype c = 0; c < chunks.rules.size(); ++c) {
-        QString chunk = trimBlanks(chunks.rules[c]);
+        // The text past the last rule that closes is cut at every brace, inside
+        // strings too: what was a string's TAB or escaped line end may stand in
+        // the open text there, so it is all made blanks.
+        QString chunk = trimBlanks(c >= chunks.firstLoose ? oneLine(chunks.rules[c]) : chunks.rules[c]);
         if (chunk.isEmpty())
             continue;
         if (onlyComments(chunk)) {
@@ -469,6 +536,13 @@ QString StyleSheetModel::textOf(const QList<ClassEntry>& list, const QString& ta
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
         out += e.body;
+        // A backslash that ends a body would take the line end after it: a
+        // blank, which the reader trims again, stands between them.
+        qsizetype backslashes = 0;
+        while (backslashes < e.body.size() && e.body[e.body.size() - 1 - backslashes] == QLatin1Char('\\'))
+            ++backslashes;
+        if (backslashes % 2 == 1)
+            out += QLatin1Char(' ');
         out += QLatin1String("\r\n\t}\r\n");
         i = next;
     }

@@ -144,3 +144,7 @@ private:
 // Blanks are the space character only (the reader makes every other white-space
 // character of CSS a blank first).
 [[nodiscard]] QString trimBlanks(const QString& text);
+
+// `text` cut at each `separator` that stands in the open text: not inside a
+// string, a comment or parentheses, nor escaped by a backslash.
+[[nodiscard]] QStringList splitOutside(const QString& text, QChar separator);

@@ -4,6 +4,8 @@
 #include "platform/core/folders.h"
 #include "platform/widgets/messagebox.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -75,11 +77,16 @@ frmGlyphora::frmGlyphora(double dpi, QWidget* parent) : QWidget(parent), canvas_
 
 QSize frmGlyphora::fittingSize() const
 {
-    // 15.2 twips per picture pixel rather than 15: a thin margin at the right and bottom.
+    // 15.2 twips per picture pixel rather than 15: a thin margin at the right and
+    // bottom. Thin it stays: on a large picture that share would be a wide grey
+    // band past the picture when the frame is scrolled to its far corner.
+    static constexpr int kMostMargin = 6;
     const double factor = 15.2 / canvas_.twipsPerPixel();
     const QSize picture = canvas_.canvasSize();
-    return QSize(static_cast<int>(std::nearbyint(picture.width() * factor)),
-                 static_cast<int>(std::nearbyint(picture.height() * factor)));
+    const auto fit = [factor](int side) {
+        return side + std::min(kMostMargin, static_cast<int>(std::nearbyint(side * factor)) - side);
+    };
+    return QSize(fit(picture.width()), fit(picture.height()));
 }
 
 void frmGlyphora::pictureChanged()
@@ -108,10 +115,18 @@ void frmGlyphora::Form_Activate()
     const QImage picture = Module1::readPicture(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), &error);
     if (!picture.isNull())
         canvas_.load(picture);
+    handOverUnread_ = picture.isNull();
+    if (handOverUnread_)
+        unreadStart_ = canvas_.picture().copy();
     QCoreApplication::processEvents();
     pictureChanged();
     if (picture.isNull())
         platform::showMessage(this, Module1::AppTitle, error, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+}
+
+bool frmGlyphora::keepsHandOver() const
+{
+    return handOverUnread_ && !canvas_.floating() && canvas_.picture() == unreadStart_;
 }
 
 void frmGlyphora::cmd1Color3D(const TextSettings& settings)

@@ -36,6 +36,10 @@ public:
     void NewTextDone();
     // After a change of the picture: the window fits it and repaints.
     void pictureChanged();
+    // Whether the hand-over file is to be kept as it is: it could not be read,
+    // and the canvas still holds the blank picture it opened on instead, so
+    // writing would put a picture the user never made over the file.
+    [[nodiscard]] bool keepsHandOver() const;
 
     [[nodiscard]] TextCanvas& canvas() { return canvas_; }
     [[nodiscard]] QWidget* picX() const { return picX_; }
@@ -53,6 +57,10 @@ private:
     TextCanvas canvas_;
     CanvasPicture* picX_ = nullptr;
     bool activated_ = false;
+    // Whether the hand-over file could not be read, and the picture the canvas
+    // then opened on (its empty one).
+    bool handOverUnread_ = false;
+    QImage unreadStart_;
 };
 
 } // namespace textart

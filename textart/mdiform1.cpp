@@ -1,5 +1,7 @@
 #include "textart/mdiform1.h"
 
+#include "platform/widgets/captionfit.h"
+
 #include "textart/frmglyphora.h"
 #include "textart/module1.h"
 #include "platform/core/folders.h"
@@ -7,6 +9,7 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
@@ -251,6 +254,16 @@ void MDIForm1::buildToolbar()
     cboShadeThickness->setTickPosition(QSlider::TicksBelow);
     cboShadeThickness->setTickInterval(1);
     at(cboShadeThickness, 6420, 60, 1275, 225);
+
+    // The size box shows its widest number whole with the fonts here; what it
+    // grows by moves the controls right of it along.
+    const int grow = std::max(0, platform::comboBoxWidth(txtFontSize1, QStringLiteral("99")) - txtFontSize1->width());
+    if (grow > 0) {
+        txtFontSize1->resize(txtFontSize1->width() + grow, txtFontSize1->height());
+        for (QWidget* w : std::initializer_list<QWidget*>{picColor, cmdTextColor1, cboShadeThickness})
+            w->move(w->x() + grow, w->y());
+        strip->setFixedWidth(strip->width() + grow);
+    }
 }
 
 void MDIForm1::buildPanel()
@@ -386,6 +399,8 @@ void MDIForm1::changeEvent(QEvent* event)
 void MDIForm1::cmdOk_Click()
 {
     canvas_->NewTextDone();
+    if (canvas_->keepsHandOver())
+        return (void)close();
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
     // The file is the hand-over that always survives the program, so a failed write keeps it open.
@@ -433,8 +448,9 @@ void MDIForm1::cmdUndo()
 bool MDIForm1::cmdSave(QString* error)
 {
     // The picture as it is, with a floating layer but without its on-screen frame.
-    bool ok = Module1::writeBmp(canvas_->canvas().picture(),
-                                platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error);
+    bool ok = canvas_->keepsHandOver()
+        || Module1::writeBmp(canvas_->canvas().picture(),
+                             platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error);
     QCoreApplication::processEvents();
     const platform::LaunchResult started = launcher_.start(QStringLiteral("capture"));
     if (!started) {
@@ -476,7 +492,7 @@ bool MDIForm1::cmdPreview(QString* error)
 bool MDIForm1::cmdCopy(QString* error)
 {
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
-    const bool ok = Module1::writeBmp(canvas_->canvas().picture(), path, error);
+    const bool ok = canvas_->keepsHandOver() || Module1::writeBmp(canvas_->canvas().picture(), path, error);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(canvas_->canvas().picture());

@@ -6,6 +6,7 @@
 #include "platform/codeedit/editorglobals.h"
 #include "platform/codeedit/macrodata.h"
 #include "platform/core/charsets.h"
+#include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
 
@@ -338,9 +339,12 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
             *error = reason;
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(tr("Cannot open \"%1\": %2").arg(path, file.errorString()));
+    // A pipe, device or folder under the name is refused rather than waited on
+    // or read for ever.
+    QFile file;
+    QString reason;
+    if (!TextFile::openRegularFile(path, file, &reason))
+        return fail(tr("Cannot open \"%1\": %2").arg(path, reason));
     const auto tooLarge = [&] {
         return fail(tr("\"%1\" is too large to edit: the editor takes files below %2 MiB.")
                         .arg(path).arg(kMaxFileBytes / (1024 * 1024)));

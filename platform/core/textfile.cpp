@@ -146,30 +146,11 @@ QString notRegular(const QString& path)
 
 std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64 maxBytes)
 {
-    if (!isRegularFile(path, error))
-        return std::nullopt;
-    // Opened without waiting, and looked at again once open, so that a pipe put
-    // in the file's place meanwhile is refused rather than waited on.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (error)
-            *error = QStringLiteral("Cannot open \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = notRegular(path);
-        return std::nullopt;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QString reason;
+    if (!openRegularFile(path, file, &reason)) {
         if (error)
-            *error = describe(file, path, "Cannot open");
+            *error = QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
         return std::nullopt;
     }
     const auto tooLarge = [&](qint64 size) {
@@ -196,6 +177,29 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
 }
 
 } // namespace
+
+bool openRegularFile(const QString& path, QFile& file, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("it is not a regular file (a folder, a device, a pipe or a socket)."));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+}
 
 bool isRegularFile(const QString& path, QString* error)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,13 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 // gives false with `error` set (a readable sentence): reading one would wait for
 // a writer or never end. The readers below refuse them the same way.
 bool isRegularFile(const QString& path, QString* error = nullptr);
+
+// Opens `path` for reading into `file` when it is a regular file (or a link to
+// one), without ever waiting: it is opened without blocking and looked at once
+// open, so a pipe, device, folder or socket, even one put in the file's place
+// meanwhile, is refused at once. `reason` then says why, without the file's name
+// (the system's reason, or that it is not a regular file).
+bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr);
 
 // false with `error` set (a readable sentence) when the file cannot be read or is
 // larger than `maxBytes`.

@@ -1,9 +1,11 @@
 #include "platform/widgets/captionfit.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
@@ -37,6 +39,18 @@ QRect textBoxRoom(const QLineEdit* box)
 int textBoxWidth(const QLineEdit* box, const QString& text)
 {
     return QFontMetrics(box->font()).horizontalAdvance(text) + box->width() - textBoxRoom(box).width();
+}
+
+int comboBoxWidth(const QComboBox* box, const QString& text)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.currentText = text;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    // The text is drawn inside the field less a pixel on either side.
+    return QFontMetrics(box->font()).horizontalAdvance(text) + 2 + box->width() - field.width();
 }
 
 void fitCaption(QLabel* label, QWidget* right)

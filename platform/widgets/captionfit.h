@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QString;
@@ -27,5 +28,9 @@ void fitCaption(QLabel* label, QWidget* right = nullptr);
 
 // The width a one-line text box needs to show `text` whole.
 [[nodiscard]] int textBoxWidth(const QLineEdit* box, const QString& text);
+
+// The width a combo box needs to show `text` whole in its text field, beside
+// its arrow, as its style lays the two out.
+[[nodiscard]] int comboBoxWidth(const QComboBox* box, const QString& text);
 
 } // namespace platform

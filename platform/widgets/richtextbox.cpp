@@ -1101,14 +1101,15 @@ RichTextBox::WrapMode RichTextBox::wrapMode() const
 
 bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
 {
-    // A folder, device, pipe or socket is refused before it is opened: opening a
-    // pipe waits for a writer, and a device's data never ends.
-    if (!TextFile::isRegularFile(path, error))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe, device or folder under the name is refused rather than waited on
+    // or read for ever.
+    QFile file;
+    QString reason;
+    if (!TextFile::openRegularFile(path, file, &reason)) {
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
         if (error)
-            *error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, file.errorString());
+            *error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, reason);
         return false;
     }
     if (file.size() > kRichTextLoadLimit && type != FileType::Text && RtfReader::looksLikeRtf(file.peek(1024))) {

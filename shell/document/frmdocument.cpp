@@ -1384,8 +1384,13 @@ bool frmDocument::loadWordDocument(const QString& path, QString* error)
 {
     // A "Word document" that holds rich text (this window's own Save As writes
     // them) needs no word processor.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.read(5) == "{\\rtf")
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+        *error = QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    }
+    if (file.read(5) == "{\\rtf")
         return rtfText_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error);
     file.close();
 

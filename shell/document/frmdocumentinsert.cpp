@@ -9,6 +9,7 @@
 #include "shell/document/documenthost.h"
 #include "shell/document/insertedpicture.h"
 #include "shell/document/richtexttable.h"
+#include "platform/core/textfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,8 +102,13 @@ bool frmDocument::insertFile(const QString& path, QString* error)
     if (kind == QLatin1String("DOC")) {
         // Word documents through the office suite's conversion, as Open does; a
         // "Word document" that holds rich text needs no conversion.
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.read(5) == "{\\rtf")
+        QFile file;
+        QString reason;
+        if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+            *error = QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), reason);
+            return false;
+        }
+        if (file.read(5) == "{\\rtf")
             return RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error) &&
                    rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error);
         file.close();

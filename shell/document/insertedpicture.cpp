@@ -1,4 +1,5 @@
 #include "shell/document/insertedpicture.h"
+#include "platform/core/textfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -124,9 +125,10 @@ bool isPictureFile(const QString& path)
 Picture read(const QString& path, int maxDisplayWidth)
 {
     Picture out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.error = QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+        out.error = QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
         return out;
     }
     const QByteArray bytes = file.readAll();

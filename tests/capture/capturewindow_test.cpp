@@ -12,6 +12,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -897,4 +898,21 @@ TEST_F(CaptureHandOver, SendImageWorksOnAFreshSuiteRoot)
             EXPECT_EQ(testenv::waitForStarts(record, 1), (QList<QStringList>{{address}}));
         }
     }
+}
+
+TEST_F(CaptureWindow, OpenRefusesAPipeNamedLikeAPictureAtOnce)
+{
+    const QImage picture = patternPicture(16, 16);
+    withDefaultPicture(picture);
+    start();
+    const QString path = home.filePath("photo.jpg");
+    testenv::UnwrittenPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    testenv::MessageRecorder messages;
+    nextOpen = CaptureContext::FileChoice{path, 1};
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { window().mnuOpen_Click(); }));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(path));
+    EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+    EXPECT_EQ(window().picture(), picture);
 }

@@ -3,6 +3,7 @@
 #include "corvello/tablewizard.h"
 
 #include "platform/widgets/messagebox.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,6 +166,17 @@ TEST(CorvelloCommands, ShortcutAddress)
     const ShortcutRead missing = getSortcut(dir.filePath("gone.URL"));
     EXPECT_FALSE(missing.readable);
     EXPECT_FALSE(missing.error.isEmpty());
+    // A pipe, a link to it, a folder or a device named like a shortcut is refused
+    // at once, not waited on.
+    testenv::UnwrittenPipe pipe(dir.filePath("pipe.URL"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& special : testenv::notRegularFiles(dir.path(), "site2.URL", pipe)) {
+        SCOPED_TRACE(special.toStdString());
+        ShortcutRead read;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { read = getSortcut(special); }));
+        EXPECT_FALSE(read.readable);
+        EXPECT_TRUE(read.error.contains("not a regular file")) << read.error.toStdString();
+    }
 }
 
 TEST(CorvelloCommands, TextCommands)

@@ -7,6 +7,7 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
@@ -1935,6 +1936,20 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, "Velmora : DA2VadoradurEvov v1.03.1");
     EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), "http://h.test/");
+
+    // A pipe, a link to it, a folder or a device chosen as a favourite: refused at
+    // once with the reason, not waited on or read for ever.
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.URL"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& special : testenv::notRegularFiles(files.path(), "fav2.URL", pipe)) {
+        SCOPED_TRACE(special.toStdString());
+        answer = special;
+        messages.shown.clear();
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { child<QAction>(w, "mnuViewFavorites")->trigger(); }));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), "http://h.test/");
+    }
 }
 
 TEST_F(DownloaderWindow, EditCommandsInBothViews)

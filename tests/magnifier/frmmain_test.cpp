@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -180,11 +181,14 @@ TEST_F(ZoomWindow, PercentBoxShowsItsWholeTextAtEveryZoom)
     }
 }
 
-TEST_F(ZoomWindow, SmallestWindowIs1680Twips)
+// 1680 twips each way, or as wide as the toolbar's buttons and the whole
+// percent box need where the fonts make them wider.
+TEST_F(ZoomWindow, SmallestWindowIs1680TwipsOrWhatTheToolbarRowNeeds)
 {
     frmMain& w = openShown();
+    const int row = w.findChild<QToolBar*>(QStringLiteral("Toolbar1"))->sizeHint().width() + txtZoom()->width();
     w.resize(40, px(3000));
-    ASSERT_TRUE(waitFor([&] { return w.width() == px(1680); }));
+    ASSERT_TRUE(waitFor([&] { return w.width() == std::max(px(1680), row); }));
     w.resize(px(3000), 40);
     ASSERT_TRUE(waitFor([&] { return w.height() == px(1680); }));
     EXPECT_EQ(w.width(), px(3000));
@@ -354,3 +358,31 @@ TEST_F(KnownScreen, NothingIsCapturedWhileMinimized)
 }
 
 } // namespace
+
+// At every size, the smallest included, the percent box and the scroll bar lie
+// beside the toolbar's buttons, never over one.
+TEST_F(ZoomWindow, ThePercentBoxNeverCoversAToolbarButton)
+{
+    frmMain& w = openShown();
+    auto* toolbar = w.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    ASSERT_NE(toolbar, nullptr);
+    for (const QSize size : {w.size(), QSize(px(1680), px(1680)), QSize(px(2400), px(1680))}) {
+        w.resize(size);
+        hsbZoom()->setValue(1000);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(std::to_string(w.width()) + " px");
+        for (const char* name : {"b1", "b2", "b3"}) {
+            QAction* action = w.findChild<QAction*>(QLatin1String(name));
+            ASSERT_NE(action, nullptr);
+            QWidget* button = toolbar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(button->isVisible()) << name << " is not on the toolbar";
+            for (QWidget* control : {static_cast<QWidget*>(txtZoom()), static_cast<QWidget*>(hsbZoom())})
+                EXPECT_FALSE(control->isVisible() && control->geometry().intersects(button->geometry()))
+                    << control->objectName().toStdString() << " " << control->geometry().x() << "-"
+                    << control->geometry().right() << " over " << name << " " << button->geometry().x() << "-"
+                    << button->geometry().right();
+        }
+        EXPECT_EQ(testenv::cutCaptions(&w, testenv::TextBoxes::Checked), QStringList());
+    }
+}

@@ -2,6 +2,7 @@
 // (Python's email package), the way a mail client would read it.
 #include "mail/mimetext.h"
 #include "mail/sendmail.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,6 +288,28 @@ TEST_F(MailComposer, AFailedOpenIsReported)
     });
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, "No program opens it");
+}
+
+TEST_F(MailComposer, APipeADeviceOrAFolderAsTheAttachmentIsRefusedAtOnce)
+{
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe.rtf")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& special : testenv::notRegularFiles(dir.path(), QStringLiteral("default2.rtf"), pipe)) {
+        SCOPED_TRACE(special.toStdString());
+        SendMail::Mail mail = documentMail();
+        mail.AttachmentPath = special;
+        bool opened = false;
+        SendMail::Result result;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            result = SendMail::ComposeMail(mail, dir.filePath(QStringLiteral("out")), [&](const QString&) {
+                opened = true;
+                return platform::LaunchResult{true, {}};
+            });
+        }));
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("not a regular file"))) << result.error.toStdString();
+    }
 }
 
 TEST(MailComposerFolder, AppFolderIsTheSuiteRootWithATrailingSlash)

@@ -10,9 +10,11 @@
 
 #include "tests/picture/cutpictures.h"
 #include "tests/imaging/picture_testutil.h"
+#include "tests/support/captions.h"
 #include "tests/support/recording.h"
 #include "tests/support/slowdown.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,14 +25,19 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -812,3 +819,144 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
         << messages.shown[0].text.toStdString();
 }
 
+
+TEST_F(EditorWindow, EveryWayAPictureEntersStartsANewUndoHistory)
+{
+    // Picture A (the hand-over file) is edited first, then B enters the editor;
+    // one stroke on B, Undo twice and Save must write B as it entered, never a
+    // backup of A. By the hosts' entry, by File › Open, by File › Edit Project
+    // Pics and by File › New (whose picture has no file yet: Save asks for one).
+    enum class Entry { Host, Open, Edit, New };
+    const struct {
+        Entry entry;
+        const char* name;
+    } rows[] = {{Entry::Host, "host"}, {Entry::Open, "open"}, {Entry::Edit, "edit"}, {Entry::New, "new"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString b = home.filePath(QStringLiteral("B-%1.bmp").arg(QLatin1String(row.name)));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), b));
+        const QImage onDisk = EditorCanvas::readPicture(b);
+        Form1& f = open();
+        f.Toolbar1_ButtonClick("k1");
+        for (int x : {20, 40, 60})
+            stroke(x);
+        ASSERT_EQ(f.undo().counter(), 3);
+
+        QString target = b;
+        switch (row.entry) {
+        case Entry::Host:
+            ASSERT_TRUE(f.openPicture(b));
+            break;
+        case Entry::Open:
+            dialogs.answers = {{b, 0}};
+            trigger("mnuFileOpen");
+            break;
+        case Entry::Edit:
+            dialogs.answers = {{b, 0}};
+            trigger("mnuFileEdit");
+            break;
+        case Entry::New:
+            trigger("mnuFileNew");
+            target = home.filePath(QStringLiteral("new.bmp"));
+            dialogs.answers = {{target, 3}};
+            break;
+        }
+        const QImage entered = f.canvas().working().copy();
+        EXPECT_EQ(f.undo().counter(), 0);
+        EXPECT_FALSE(child<QAction>("undoSub3")->isVisible()); // A's backups are not offered
+        f.Toolbar1_ButtonClick("k1");
+        stroke(100);
+        ASSERT_FALSE(f.canvas().working() == entered);
+        trigger("mnuEditUndo");
+        trigger("mnuEditUndo");
+        EXPECT_TRUE(f.canvas().working() == entered);
+        trigger("mnuFileSave");
+        ASSERT_TRUE(f.waitForWrites(20000));
+        const QImage saved = EditorCanvas::readPicture(target);
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == entered.convertToFormat(QImage::Format_RGB32));
+        if (row.entry != Entry::New)
+            EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == onDisk.convertToFormat(QImage::Format_RGB32));
+        form->hide();
+        delete form;
+        form = nullptr;
+        dialogs.answers.clear();
+    }
+}
+
+TEST_F(EditorWindow, APipeNamedLikeAPictureIsRefusedAtOnceByEveryEntry)
+{
+    Form1& f = open();
+    const QString path = home.filePath("photo.jpg");
+    testenv::UnwrittenPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    const QString title = f.windowTitle();
+    // File › Open says why in a box; the hosts' entry hands the reason back.
+    testenv::MessageRecorder messages;
+    dialogs.answers = {{path, 0}};
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(path));
+    EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+    QString error;
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { EXPECT_FALSE(f.openPicture(path, &error)); }));
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_EQ(f.windowTitle(), title);
+}
+
+// The Paper Size dialog shows every caption whole, a large picture's current
+// size included, and the editor's border-size box its widest number.
+TEST_F(EditorWindow, PaperSizeCaptionsAndTheBorderSizeShowWhole)
+{
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 1024, qRgb(0, 0, 255)), temp("default.bmp")));
+    Form1& f = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    trigger("mnuEditResize2");
+    auto* dialog = form->findChild<frmResize*>("frmResize");
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(testenv::cutCaptions(dialog, testenv::TextBoxes::Checked), QStringList());
+    dialog->close();
+
+    auto* border = child<QSpinBox>("UpDown1");
+    ASSERT_NE(border, nullptr);
+    border->setValue(99);
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), "99");
+    QStringList cut = testenv::cutCaptions(&f, testenv::TextBoxes::Checked);
+    EXPECT_EQ(cut.filter(QRegularExpression("^(Text2|UpDown1|Command941|CancelButton|Command3):")), QStringList());
+}
+
+// A save that fails shows one box that names the file and the system's reason,
+// whatever the type; Save in place the same.
+TEST_F(EditorWindow, AFailedSaveShowsOneBoxWithTheSystemsReason)
+{
+    Form1& f = open();
+    const struct {
+        const char* name;
+        int filter;
+    } rows[] = {{"x.bmp", 3}, {"x.gif", 2}, {"x.jpg", 1}};
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = home.filePath(QStringLiteral("missing/") + QLatin1String(row.name));
+        testenv::MessageRecorder messages;
+        dialogs.answers = {{path, row.filter}};
+        trigger("mnuFileSaveAs");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(path)) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(reason)) << messages.shown[0].text.toStdString();
+    }
+    // Save in place, the file's folder gone meanwhile.
+    const QString folder = home.filePath("gone");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString bmp = folder + "/in-place.bmp";
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp));
+    ASSERT_TRUE(f.openPicture(bmp));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    testenv::MessageRecorder messages;
+    trigger("mnuFileSave");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(bmp)) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(reason)) << messages.shown[0].text.toStdString();
+}

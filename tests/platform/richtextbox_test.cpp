@@ -1,6 +1,7 @@
 #include "platform/widgets/richtextbox.h"
 
 #include "rtf_testutil.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QFile>
 #include <QApplication>
@@ -533,4 +534,24 @@ TEST(RichTextBoxTest, ClipboardCarriesRtfAndPictures)
     QApplication::clipboard()->setMimeData(new QMimeData);
     target.paste();
     EXPECT_EQ(target.Text(), before);
+}
+
+TEST(RichTextBoxTest, APipeADeviceOrAFolderIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("letter.rtf")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& path : testenv::notRegularFiles(dir.path(), QStringLiteral("letter.rtf"), pipe)) {
+        SCOPED_TRACE(path.toStdString());
+        for (const auto type : {RichTextBox::FileType::Rtf, RichTextBox::FileType::RtfOrText, RichTextBox::FileType::Text}) {
+            RichTextBox box;
+            box.setText(QStringLiteral("kept"));
+            QString error;
+            bool loaded = true;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] { loaded = box.LoadFile(path, type, &error); }));
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
+            EXPECT_EQ(box.Text(), QStringLiteral("kept"));
+        }
+    }
 }

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QSet>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -477,6 +478,136 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
     EXPECT_TRUE(window->model().ruleChanged);
 }
 
+// Whether a font-family value is valid CSS as a CSS parser (tinycss2) reads it:
+// a comma-separated list of strings or runs of identifiers, nothing else.
+bool validFontFamily(const QString& value)
+{
+    const char* check = "import sys, tinycss2\n"
+                        "tokens = tinycss2.parse_component_value_list(sys.argv[1])\n"
+                        "groups = [[]]\n"
+                        "for t in tokens:\n"
+                        "    if t.type == 'literal' and t.value == ',': groups.append([]); continue\n"
+                        "    if t.type in ('whitespace', 'comment'): continue\n"
+                        "    groups[-1].append(t)\n"
+                        "ok = all(g and (all(t.type == 'ident' for t in g) or (len(g) == 1 and g[0].type == 'string'))"
+                        " for g in groups)\n"
+                        "sys.exit(0 if ok else 3)\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(check), value});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit
+        || (python.exitCode() != 0 && python.exitCode() != 3)) {
+        ADD_FAILURE() << "python3 with tinycss2 failed: " << python.readAllStandardError().toStdString();
+        return false;
+    }
+    return python.exitCode() == 0;
+}
+
+TEST(FontLists, FamiliesAreOfferedAsAStyleSheetNamesThem)
+{
+    const struct {
+        const char* family;
+        const char* css;
+    } rows[] = {
+        {"C059 [urw]", "C059"},
+        {"Nimbus Sans [UKWN]", "Nimbus Sans"},
+        {"DejaVu Sans", "DejaVu Sans"},
+        {"Font Awesome 5 Free", "\"Font Awesome 5 Free\""},
+        {"8514oem", "\"8514oem\""},
+        {"Serif", "\"Serif\""},
+        {"Inherit [x]", "\"Inherit\""},
+        {"Noto Sans CJK JP", "Noto Sans CJK JP"},
+        {"Ume P Gothic C5", "Ume P Gothic C5"},
+        {"DejaVu Serif", "DejaVu Serif"},
+        {"Foo Initial", "\"Foo Initial\""},
+        {"Bitstream Vera Sans.Mono", "\"Bitstream Vera Sans.Mono\""},
+        {"Say \"Hi\"", "\"Say \\\"Hi\\\"\""},
+        {"-Minus", "-Minus"},
+        {"Ms\u00e9 Gothique", "Ms\u00e9 Gothique"},
+        {"[Bracketed]", "\"[Bracketed]\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.family);
+        const QString css = FontLists::cssFamily(QString::fromUtf8(row.family));
+        EXPECT_EQ(css, QString::fromUtf8(row.css));
+        EXPECT_TRUE(validFontFamily(QStringLiteral("Arial, ") + css));
+    }
+    // A family two foundries install is offered once.
+    const FontLists f(QStringList{"C059 [urw]", "C059 [UKWN]", "DejaVu Sans"});
+    EXPECT_EQ(f.installed, (QStringList{"C059", "DejaVu Sans"}));
+}
+
+TEST(FontLists, AChosenListReadsBackTheNamesItWasMadeOf)
+{
+    // Names quoted because they hold a comma, a quote, a backslash or start with a
+    // digit: chosen, kept at Ok and shown again as the same names, the comma
+    // inside a quoted name not parting it.
+    const QStringList families = {"Foo, Bar", "Say \"Hi\", there", "Back\\slash, x", "8514oem", "Caf\u00e9 Sans",
+                                  "Plain"};
+    FontLists f(families);
+    f.addList();
+    const int list = f.selected;
+    QStringList picked;
+    for (const QString& family : families) {
+        f.fontSelected = static_cast<int>(f.installed.indexOf(FontLists::cssFamily(family)));
+        ASSERT_GE(f.fontSelected, 0) << family.toStdString();
+        f.choose();
+        picked << FontLists::cssFamily(family);
+    }
+    EXPECT_EQ(f.chosen, picked);
+    const std::optional<QString> field = f.ok();
+    ASSERT_TRUE(field.has_value());
+    EXPECT_EQ(*field, picked.join(QStringLiteral(", ")));
+    f.select(list);
+    EXPECT_EQ(f.chosen, picked);
+    // Taking one name out rewrites the list from the names, not from pieces of them.
+    f.chosenSelected = 1;
+    f.unchoose();
+    picked.removeAt(1);
+    f.select(0);
+    f.select(list);
+    EXPECT_EQ(f.chosen, picked);
+}
+
+TEST_F(Editor, TheFontsListOffersFamiliesThatMakeValidCss)
+{
+    // On a desktop where two foundries install a family, the font database names
+    // it "Family [foundry]"; the dialog offers it as CSS names it.
+    QString twice;
+    for (const QString& family : QFontDatabase::families())
+        if (family.endsWith(QLatin1Char(']')) && family.contains(QStringLiteral(" [")))
+            twice = family;
+    if (twice.isEmpty())
+        GTEST_SKIP() << "no font family is installed by two foundries here";
+    const QString name = twice.left(twice.lastIndexOf(QStringLiteral(" [")));
+    trigger("mnuAdd");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("frmFonts") || !w->isVisible())
+                continue;
+            auto* fonts = w->findChild<QListWidget*>(QStringLiteral("lsFonts"));
+            for (int i = 0; i < fonts->count(); ++i)
+                offered << fonts->item(i)->text();
+            const QList<QListWidgetItem*> found = fonts->findItems(name, Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                fonts->scrollToItem(found.first());
+                QTest::mouseClick(fonts->viewport(), Qt::LeftButton, {}, fonts->visualItemRect(found.first()).center());
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdChoose")), Qt::LeftButton);
+            }
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        }
+    });
+    window->imgFont_Click();
+    EXPECT_FALSE(offered.contains(twice));
+    EXPECT_TRUE(offered.contains(name)) << name.toStdString();
+    EXPECT_EQ(offered.size(), QSet<QString>(offered.begin(), offered.end()).size()); // each family once
+    for (const QString& font : offered)
+        EXPECT_FALSE(font.endsWith(QLatin1Char(']'))) << font.toStdString();
+    const QString field = window->fieldText(QStringLiteral("fontfamily"));
+    EXPECT_EQ(field, QStringLiteral("Arial, Helvetica, Sans-serif, ") + name);
+    EXPECT_TRUE(validFontFamily(field)) << field.toStdString();
+}
+
 TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
 {
     openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
@@ -770,7 +901,7 @@ TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
         EXPECT_EQ(shown, (QStringList{"/* Buttons    and links */ .btn", ".link", ".btn:hover"}));
         // Saved twice without an edit: the rules as they were, and the second save writes what the first did.
         ASSERT_TRUE(window->mnuSave_Click());
-        const QByteArray first = readAll(openAnswer);
+        const QByteArray first = readAll(openAnswer); if (qEnvironmentVariableIsSet("SHOW")) std::cerr << first.toStdString();
         EXPECT_EQ(cssRules(openAnswer), before);
         EXPECT_TRUE(first.contains("/*# sourceMappingURL=site.css.map */"));
         trigger("mnuOpen");
@@ -863,7 +994,11 @@ TEST(FontLists, TheDialogsExamples)
         GTEST_SKIP() << "DejaVu fonts are not installed";
     FontLists f(installed);
     EXPECT_EQ(f.lists.size(), 7);
-    EXPECT_EQ(f.installed.size(), installed.size() - installed.filter(QRegularExpression(QStringLiteral("^ *$"))).size());
+    QSet<QString> names;
+    for (const QString& family : installed)
+        if (!family.trimmed().isEmpty())
+            names.insert(FontLists::cssFamily(family));
+    EXPECT_EQ(f.installed.size(), names.size());
     f.select(0);
     EXPECT_EQ(f.chosen, (QStringList{"Arial", "Helvetica", "Sans-serif"}));
 
@@ -905,3 +1040,78 @@ TEST(FontLists, TheDialogsExamples)
 }
 
 } // namespace
+
+TEST_F(Editor, StringsEscapesAndEscapedLineEndsKeepEveryByteThroughAnUneditedSave)
+{
+    // A sheet already in the layout the editor writes, so that a save without an
+    // edit must give back every byte: "@" stands for an escaped line end (inside a
+    // string it joins the lines, outside one it is not a blank), TABs stand inside
+    // strings and after a backslash, and an SVG path wraps over a line end.
+    const QByteArray sheet =
+        ".a::before\r\n\t{\r\n\t\tcontent: \"ab@cd\";\r\n\t}\r\n"
+        ".tab\r\n\t{\r\n\t\tcontent: \"a\tb\"; font-family: 'x\ty', \"Lato@\";\r\n\t}\r\n"
+        ".shape\r\n\t{\r\n\t\td: path(\"M10.5@20 L30 40\"); background-image: url('data:image/svg+xml,<svg "
+        "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M10.5@20\"/></svg>');\r\n\t}\r\n"
+        ".esc\\:hover\r\n\t{\r\n\t\t--gap: a\\\tb; --join: a@b; --tab: \"\t\"\r\n\t}\r\n\r\n";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    for (const char* escapedEnd : {"\\\n", "\\\r\n", "\\\r"}) {
+        SCOPED_TRACE(QByteArray(escapedEnd).toHex().toStdString());
+        const QByteArray written = QByteArray(sheet).replace("@", escapedEnd);
+        openAnswer = writeSheet("strings.css", written);
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_EQ(before.size(), 12);
+        trigger("mnuOpen");
+        ASSERT_EQ(list()->count(), 4);
+        for (int i = 0; i < list()->count(); ++i)
+            clickLine(i);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), written);
+        EXPECT_EQ(cssRules(openAnswer), before);
+
+        // Each rule stored from its fields without an edit: the layout of a
+        // stored rule may change, what a CSS parser reads may not.
+        trigger("mnuOpen");
+        for (int i = 0; i < list()->count(); ++i) {
+            clickLine(i);
+            QTest::keyClick(size, Qt::Key_Right); // marks the rule changed: it is stored at the next click
+        }
+        clickLine(0);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(cssRules(openAnswer), before);
+        const QByteArray saved = readAll(openAnswer);
+        for (const char* kept : {"\"ab@cd\"", "'x\ty'", "\"Lato@\"", "M10.5@20 L30 40", "a\\\tb", "a@b"})
+            EXPECT_TRUE(saved.contains(QByteArray(kept).replace("@", escapedEnd))) << kept;
+    }
+}
+
+TEST_F(Editor, ADocumentationThemeKeepsItsCustomPropertiesAsACssParserReadsThem)
+{
+    // Icons as SVG pictures in custom properties, their paths wrapped with
+    // escaped line ends, and strings that hold TABs: opened in either line end,
+    // saved without an edit and again with every rule stored from its fields.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        for (const bool store : {false, true}) {
+            SCOPED_TRACE(std::string(lineEnd[0] == '\n' ? "LF" : "CR LF") + (store ? ", stored" : ", unedited"));
+            openAnswer = writeSheet("doc-theme.css", fixture("doc-theme.css", lineEnd));
+            const QStringList before = cssRules(openAnswer);
+            ASSERT_EQ(before.size(), 34);
+            trigger("mnuOpen");
+            for (int i = 0; i < list()->count(); ++i) {
+                clickLine(i);
+                if (store && size->isEnabled())
+                    QTest::keyClick(size, Qt::Key_Right);
+            }
+            clickLine(0);
+            ASSERT_TRUE(window->mnuSave_Click());
+            const QStringList saved = cssRules(openAnswer);
+            ASSERT_EQ(saved.size(), before.size());
+            for (qsizetype i = 0; i < before.size(); ++i)
+                EXPECT_EQ(saved[i], before[i]);
+        }
+    }
+}

@@ -4,8 +4,10 @@
 
 #include "platform/core/folders.h"
 #include "tests/picture/cutpictures.h"
+#include "tests/support/captions.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -392,6 +394,118 @@ TEST_F(GlyphoraFrame, CutHandedOverPicturesOfEveryTypeAreRefused)
         EXPECT_EQ(canvas().canvasSize(), whole.size);
         frame.reset();
     }
+}
+
+TEST_F(GlyphoraFrame, AHandedOverPipeIsRefusedAtOnce)
+{
+    QFile::remove(tempBmp());
+    testenv::UnwrittenPipe pipe(tempBmp());
+    ASSERT_TRUE(pipe.made());
+    testenv::MessageRecorder boxes;
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { open(); }));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(tempBmp())));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
+    frame.reset();
+    QFile::remove(tempBmp());
+}
+
+TEST_F(GlyphoraFrame, AnUnreadHandOverFileIsKeptUnlessTheUserMadeAPicture)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("capture")));
+    qputenv("VELMORA_RECORD_FILE", installDir.filePath(QStringLiteral("record.txt")).toUtf8());
+    QByteArray cut;
+    {
+        QFile f(tempBmp());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        cut = f.read(100);
+    }
+    const auto writeCut = [&] {
+        QFile f(tempBmp());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cut);
+    };
+    const auto fileBytes = [] {
+        QFile f(tempBmp());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // OK, Save and Copy on the empty canvas it opened on keep the file, and say
+    // nothing more than that it could not be read; OK closes.
+    for (const char* action : {"OK", "Save", "Copy"}) {
+        SCOPED_TRACE(action);
+        writeCut();
+        testenv::MessageRecorder boxes;
+        MDIForm1& f = open();
+        ASSERT_EQ(boxes.shown.size(), 1); // the file could not be read
+        if (QLatin1String(action) == QLatin1String("OK"))
+            QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        else
+            trigger(action);
+        EXPECT_EQ(fileBytes(), cut);
+        for (qsizetype i = 1; i < boxes.shown.size(); ++i)
+            ADD_FAILURE() << "a box: " << boxes.shown[i].text.toStdString();
+        if (QLatin1String(action) == QLatin1String("OK"))
+            EXPECT_FALSE(f.isVisible());
+        frame.reset();
+    }
+    // Text made on it is a picture of the user's: OK hands it over.
+    writeCut();
+    testenv::MessageRecorder boxes;
+    MDIForm1& f = open();
+    render(QStringLiteral("made"));
+    QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    QString error;
+    const QImage written = Module1::readPicture(tempBmp(), &error);
+    ASSERT_FALSE(written.isNull()) << error.toStdString();
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), canvas().picture());
+    EXPECT_FALSE(f.isVisible());
+}
+
+// Scrolled to the far corner of a large picture, the frame shows the picture's
+// edges there, with no more than a thin margin past them.
+TEST_F(GlyphoraFrame, TheFarCornerOfALargePictureShowsNoWideBandPastIt)
+{
+    const QRgb edge = qRgb(0, 200, 40);
+    QImage picture(3000, 2400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (x >= picture.width() - 16 || y >= picture.height() - 16)
+                picture.setPixel(x, y, edge);
+    ASSERT_TRUE(Module1::writeBmp(picture, tempBmp(), nullptr));
+    MDIForm1& f = open();
+    auto* area = f.findChild<QMdiArea*>(QStringLiteral("MDIClient"));
+    ASSERT_NE(area, nullptr);
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+        bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const QRect viewport(area->viewport()->mapTo(&f, QPoint(0, 0)), area->viewport()->size());
+    const QImage shown = f.grab().toImage();
+    // 10 px in from the viewport's right and bottom edges lies the picture's edge band.
+    EXPECT_EQ(shown.pixel(viewport.right() - 10, viewport.center().y()), edge);
+    EXPECT_EQ(shown.pixel(viewport.center().x(), viewport.bottom() - 10), edge);
+}
+
+// Every caption and the texts of the boxes show whole: the font-size box its
+// numbers, the widest ("99") included.
+TEST_F(GlyphoraFrame, CaptionsAndBoxTextsShowWhole)
+{
+    MDIForm1& f = open();
+    auto* size = f.findChild<QComboBox*>(QStringLiteral("txtFontSize1"));
+    for (const QString& number : {QStringLiteral("24"), QStringLiteral("99"), QStringLiteral("88")}) {
+        size->setCurrentText(number);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testenv::cutComboText(size), QString());
+    }
+    for (QComboBox* box : f.findChildren<QComboBox*>())
+        if (box != size && box->isVisible())
+            EXPECT_EQ(testenv::cutComboText(box), QString());
+    // The text sample shows the chosen font at its size in a box of its own,
+    // cut at that box on purpose as a large size would be.
+    QStringList cut = testenv::cutCaptions(&f, testenv::TextBoxes::Checked);
+    cut.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("lblTextSample1:")); });
+    EXPECT_EQ(cut, QStringList());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "fakedialogs.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/codemaxlexers.h"
@@ -875,4 +876,22 @@ TEST_F(CodeMaxTest, GeometryInTwips)
     EXPECT_EQ(editor.Width(), pixelsToTwips(200, dpi));
     editor.SetHeight(1440);
     EXPECT_EQ(editor.height(), twipsToPixels(1440, dpi));
+}
+
+TEST(CodeMaxFiles, APipeADeviceOrAFolderIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& path : testenv::notRegularFiles(dir.path(), QStringLiteral("page.html"), pipe)) {
+        SCOPED_TRACE(path.toStdString());
+        CodeMax editor;
+        editor.SetText(QStringLiteral("kept"));
+        QString error;
+        bool loaded = true;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { loaded = editor.LoadFromFile(path, &error); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
+        EXPECT_EQ(editor.Text(), QStringLiteral("kept"));
+    }
 }

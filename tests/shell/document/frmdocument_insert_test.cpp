@@ -7,6 +7,7 @@
 #include "shell/document/richtexttable.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/fakeoffice.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QDir>
@@ -333,3 +334,37 @@ TEST_F(DocumentInsert, AHugePictureIsReadScaledWhileTheWindowGoesOn)
 }
 
 } // namespace
+
+TEST_F(DocumentInsert, APipeADeviceOrAFolderIsRefusedAtOnce)
+{
+    // Opened and inserted as each kind the window tells by its name: rich text,
+    // plain text, a Word document and a picture.
+    officeProgram = fakes::installFakeOffice(work.path());
+    for (const char* name : {"letter.rtf", "notes.txt", "report.doc", "photo.png"}) {
+        const QString fifo = path(QStringLiteral("fifo-") + QLatin1String(name));
+        testenv::UnwrittenPipe pipe(fifo);
+        ASSERT_TRUE(pipe.made());
+        for (const QString& special : testenv::notRegularFiles(work.path(), QLatin1String(name), pipe)) {
+            SCOPED_TRACE(special.toStdString());
+            if (InsertedPicture::isPictureFile(name)) {
+                InsertedPicture::Picture read;
+                EXPECT_TRUE(pipe.endsWithoutAWriter([&] { read = InsertedPicture::read(special, 500); }));
+                EXPECT_TRUE(read.error.contains(QStringLiteral("not a regular file"))) << read.error.toStdString();
+                continue;
+            }
+            // /dev/zero is named for no kind (it goes in as a file object): the
+            // pipe, its link and the folder carry the name.
+            auto w = make();
+            w->rtfText()->setText(QStringLiteral("kept"));
+            host.errors.clear();
+            dialogs.openAnswers.append(shell::FileChoice{special, 1});
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] { w->InsertExcelObject_Click(); }));
+            if (!special.startsWith(QStringLiteral("/dev/"))) {
+                ASSERT_EQ(host.errors.size(), 1);
+                EXPECT_TRUE(host.errors.first().contains(QStringLiteral("not a regular file")))
+                    << host.errors.first().toStdString();
+                EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
+            }
+        }
+    }
+}

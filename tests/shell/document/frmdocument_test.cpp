@@ -9,6 +9,8 @@
 #include "shell/document/documentfiles.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/testenv.h"
+#include "tests/support/fakeoffice.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -936,3 +938,25 @@ TEST_F(DocumentWindow, PrintPreviewWithoutTheOfficeSuite)
 }
 
 } // namespace
+
+TEST_F(DocumentWindow, APipeOrAFolderIsRefusedAtOnceWhateverItsName)
+{
+    officeProgram = fakes::installFakeOffice(work.path());
+    for (const char* name : {"letter.rtf", "notes.txt", "report.doc"}) {
+        testenv::UnwrittenPipe pipe(path(QStringLiteral("fifo-") + QLatin1String(name)));
+        ASSERT_TRUE(pipe.made());
+        QStringList specials = testenv::notRegularFiles(work.path(), QLatin1String(name), pipe);
+        specials.removeAll(QStringLiteral("/dev/zero")); // named for no kind the window opens
+        for (const QString& special : specials) {
+            SCOPED_TRACE(special.toStdString());
+            auto w = make();
+            const QString title = w->windowTitle();
+            host.errors.clear();
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] { open(*w, special); }));
+            ASSERT_EQ(host.errors.size(), 1);
+            EXPECT_TRUE(host.errors.first().contains(QStringLiteral("not a regular file"))) << host.errors.first().toStdString();
+            EXPECT_EQ(w->windowTitle(), title);
+            EXPECT_TRUE(w->rtfText()->Text().trimmed().isEmpty());
+        }
+    }
+}
