@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
