@@ -826,10 +826,13 @@ TEST(InsertIntoRealPage, ThePictureBoxBrowsesFromThePagesFolder)
         if (!dialog || answered)
             return;
         answered = true;
+        // A mnemonic reaches only the active window: on a busy machine the box
+        // becomes active a moment after it shows.
         dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog, 30000);
         dialog->altBox()->setFocus();
         QTest::keyClick(dialog, Qt::Key_P, Qt::AltModifier);
-        captionTookTheKey = dialog->sourceBox()->hasFocus();
+        captionTookTheKey = dialog->focusWidget() == dialog->sourceBox();
         dialog->setPicker([&](QWidget*, const QString& folder) {
             browsedFrom = folder;
             return dir.filePath(QStringLiteral("pic.png"));
