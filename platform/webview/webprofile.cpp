@@ -14,10 +14,9 @@ namespace platform {
 namespace {
 
 // The engine reads its switches once, when it starts: before main, so that no
-// web view of the program is made without it.
-// The video frames a script may make of a picture hand over its pixels without
-// a canvas, so the interfaces that make them are off too; a page saved from the
-// web has no need of them.
+// web view of the program is made without it. The video frames a script may
+// make of a picture hand over its pixels without a canvas, so the interfaces
+// that make them are off too; a page saved from the web has no need of them.
 const bool kCanvasUnreadable = [] {
     const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
     QByteArray flags = qgetenv(name.constData());

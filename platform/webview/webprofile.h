@@ -12,7 +12,9 @@ class LocalFilesInterceptor;
 // file and reach no remote address, and scripts cannot open windows without a
 // user action. `interceptor` (not owned; it must outlive the profile) is the
 // profile's request interceptor when the caller needs one of its own; else the
-// suite's shared one is installed. Calling it again for a profile is harmless.
+// suite's shared one is installed. A form of a local page that asks by address
+// (GET) and that the user sends is followed as the link it makes. Calling it
+// again for a profile is harmless.
 //
 // Linking this function also makes every canvas of the program's web views
 // unreadable to scripts (a picture of the page's folder tree drawn into a
