@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1114,20 +1115,48 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // lines typed, which carry the end it types: the lines it shares with the file at
     // their start and end then end otherwise than in the file, most of them (some may
     // be lines alike taken for one another there).
+    // The ends are compared as a whole over each shared stretch, not line by line:
+    // lines alike of different ends that changed places there (two blank lines, one
+    // moved past the other) still end as they did in the file, only in another order.
     if (mixedEnds) {
         const size_t shorter = std::min(was.size(), now.size());
-        size_t walked = 0;
-        size_t agree = 0;
-        for (size_t i = 0; i + 1 < shorter && walked < 4096 && was[i] == now[i]; ++i, ++walked)
-            agree += was[i].end == now[i].end;
-        for (size_t t = 1; t < shorter && walked < 8192; ++t, ++walked) {
-            const Line& old = was[was.size() - 1 - t];
-            const Line& line = now[now.size() - 1 - t];
-            if (!(old == line))
-                break;
-            agree += old.end == line.end;
-        }
-        if (agree * 2 < walked)
+        size_t head = 0;
+        while (head + 1 < shorter && head < 4096 && was[head] == now[head])
+            ++head;
+        size_t tail = 0;
+        while (tail + 1 < shorter - head && tail < 4096
+               && was[was.size() - 2 - tail] == now[now.size() - 2 - tail])
+            ++tail;
+        // How many lines of a stretch keep their content and end, in whatever order.
+        std::vector<std::tuple<size_t, qsizetype, End>> olds;
+        std::vector<std::tuple<size_t, qsizetype, End>> news;
+        const auto agreeing = [&](size_t from, size_t count, size_t oldFrom) {
+            olds.clear();
+            news.clear();
+            for (size_t k = 0; k < count; ++k) {
+                const Line& old = was[oldFrom + k];
+                const Line& line = now[from + k];
+                olds.emplace_back(old.hash, old.length, old.end);
+                news.emplace_back(line.hash, line.length, line.end);
+            }
+            std::sort(olds.begin(), olds.end());
+            std::sort(news.begin(), news.end());
+            size_t same = 0;
+            for (auto o = olds.begin(), w = news.begin(); o != olds.end() && w != news.end();) {
+                if (*o < *w)
+                    ++o;
+                else if (*w < *o)
+                    ++w;
+                else {
+                    ++same;
+                    ++o;
+                    ++w;
+                }
+            }
+            return same;
+        };
+        const size_t agree = agreeing(0, head, 0) + agreeing(now.size() - 1 - tail, tail, was.size() - 1 - tail);
+        if (agree * 2 < head + tail)
             mixedEnds = false;
     }
     const KeyView a{was, mixedEnds};

@@ -711,3 +711,41 @@ TEST(TextFileRecord, NoEditSizeChangesTheEndOfAnUneditedLine)
             break;
     }
 }
+
+// An editor that hands each line back with its own end, on texts that make it look
+// like one that made its ends alike (lines alike changing places, a file of empty
+// lines, CR LF text pasted into an LF file, a file of one line, a last line without an
+// end): the file is written as the editor's lines, each unedited line with its end.
+TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString text; // the editor's text, each line with its own end
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // Two empty lines of different ends change places: each keeps its end.
+        {"empty lines swapped", "\n\r\nx\r\nlast", "\r\n\nx\r\nlast", "\r\n\nx\r\nlast"},
+        {"empty lines swapped, then Enter", "\n\r\nx\nlast", "\r\n\n\nx\n\nlast", "\r\n\n\nx\n\nlast"},
+        // A file of empty lines only, its first line removed: the others keep their ends.
+        {"empty lines only, the first removed", "\n\r\n\n\r\n", "\r\n\n\r\n", "\r\n\n\r\n"},
+        {"empty lines only, one added at the top", "\n\r\n\n\r\n", "\n\n\r\n\n\r\n", "\n\n\r\n\n\r\n"},
+        // Lines of CR LF pasted into a file of LF ends: new lines take the file's end.
+        {"CR LF text pasted", "a\nb\nc", "a\nx\r\ny\r\nb\nc", "a\nx\ny\nb\nc"},
+        // Every end made CR LF (all lines pasted again): the lines are unchanged, and
+        // their ends stay.
+        {"ends made alike", "a\nb\r\n\rc", "a\r\nb\r\n\r\nc", "a\nb\r\n\rc"},
+        {"one line, a line added", "abc", "abc\r\nx", "abc\r\nx"},
+        {"last line without an end moved up", "a\r\nb\nc", "c\r\na\r\nb", "c\r\na\r\nb"},
+        // A file that ends in a lone CR: a line typed at its end takes the file's end.
+        {"ends in a lone CR, a line typed", "a\r\nb\r", "a\r\nb\r\rx", "a\r\nb\r\r\nx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TextFileRecord record = platform::TextFileRecord::fromBytes(c.file);
+        const std::optional<QByteArray> bytes = record.bytesFor(c.text);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(bytes->toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
+    }
+}
