@@ -34,13 +34,13 @@ using E = platform::TextEncoding;
 
 // What the failing round saw, for the message: the file before, the editor's text
 // and the file after.
-QByteArray g_before, g_text, g_after;
+QByteArray g_before, g_text, g_after, g_origins;
 
 [[noreturn]] void fail(const char* what, qsizetype line = -1)
 {
-    std::fprintf(stderr, "textrecord_save_fuzz: %s (line %lld)\nbefore: %s\ntext:   %s\nafter:  %s\n", what,
+    std::fprintf(stderr, "textrecord_save_fuzz: %s (line %lld)\nbefore: %s\ntext:   %s\nafter:  %s\nfrom:   %s\n", what,
                  static_cast<long long>(line), g_before.toHex(' ').constData(), g_text.toHex(' ').constData(),
-                 g_after.toHex(' ').constData());
+                 g_after.toHex(' ').constData(), g_origins.constData());
     std::abort();
 }
 
@@ -335,6 +335,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         edit(lines, script, counts[round], newEnd, made);
         const QString text = editorText(lines, hands);
         g_text = text.toUtf8();
+        g_origins.clear();
+        for (const EditorLine& line : lines)
+            g_origins += QByteArray::number(line.origin) + ' ';
         g_after.clear();
         QString error;
         if (!record.write(path, text, &error))

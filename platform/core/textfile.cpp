@@ -1127,27 +1127,40 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         while (tail + 1 < shorter - head && tail < 4096
                && was[was.size() - 2 - tail] == now[now.size() - 2 - tail])
             ++tail;
-        // How many lines of a stretch keep their content and end, in whatever order.
+        // How many lines of the stretches keep their content and end, and how many their
+        // content, in whatever order.
         std::vector<std::tuple<size_t, qsizetype, End>> olds;
         std::vector<std::tuple<size_t, qsizetype, End>> news;
-        const auto agreeing = [&](size_t from, size_t count, size_t oldFrom) {
-            olds.clear();
-            news.clear();
-            for (size_t k = 0; k < count; ++k) {
-                const Line& old = was[oldFrom + k];
-                const Line& line = now[from + k];
-                olds.emplace_back(old.hash, old.length, old.end);
-                news.emplace_back(line.hash, line.length, line.end);
-            }
-            std::sort(olds.begin(), olds.end());
-            std::sort(news.begin(), news.end());
+        const auto take = [](std::vector<std::tuple<size_t, qsizetype, End>>& into, const std::vector<Line>& lines,
+                             size_t from, size_t count) {
+            for (size_t k = from; k < from + count; ++k)
+                into.emplace_back(lines[k].hash, lines[k].length, lines[k].end);
+        };
+        // Too few lines shared at the start and end say little (a block moved to the top
+        // leaves a line or two there): the whole texts are compared instead.
+        constexpr size_t kEnoughShared = 32;
+        if (head + tail >= kEnoughShared) {
+            take(olds, was, 0, head);
+            take(olds, was, was.size() - 1 - tail, tail);
+            take(news, now, 0, head);
+            take(news, now, now.size() - 1 - tail, tail);
+        } else {
+            take(olds, was, 0, was.size() - 1);
+            take(news, now, 0, now.size() - 1);
+        }
+        std::sort(olds.begin(), olds.end());
+        std::sort(news.begin(), news.end());
+        const auto shared = [&](bool withEnds) {
+            const auto key = [withEnds](const std::tuple<size_t, qsizetype, End>& line) {
+                return std::tuple(std::get<0>(line), std::get<1>(line), withEnds ? std::get<2>(line) : End::None);
+            };
             size_t same = 0;
             for (auto o = olds.begin(), w = news.begin(); o != olds.end() && w != news.end();) {
-                if (*o < *w)
+                if (key(*o) < key(*w)) {
                     ++o;
-                else if (*w < *o)
+                } else if (key(*w) < key(*o)) {
                     ++w;
-                else {
+                } else {
                     ++same;
                     ++o;
                     ++w;
@@ -1155,8 +1168,7 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             }
             return same;
         };
-        const size_t agree = agreeing(0, head, 0) + agreeing(now.size() - 1 - tail, tail, was.size() - 1 - tail);
-        if (agree * 2 < head + tail)
+        if (shared(true) * 2 < shared(false))
             mixedEnds = false;
     }
     const KeyView a{was, mixedEnds};

@@ -728,6 +728,9 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
         // Two empty lines of different ends change places: each keeps its end.
         {"empty lines swapped", "\n\r\nx\r\nlast", "\r\n\nx\r\nlast", "\r\n\nx\r\nlast"},
         {"empty lines swapped, then Enter", "\n\r\nx\nlast", "\r\n\n\nx\n\nlast", "\r\n\n\nx\n\nlast"},
+        // A block moved to the top, lines typed and CR LF text pasted: too few lines are
+        // shared at the start and end to tell anything by.
+        {"a block moved to the top", "t\r\"b\n\n! \r\r\r", "! \r\r\r\rt\rp\r\n\"b\n\n", "! \r\r\r\rt\rp\r\"b\n\n"},
         // A file of empty lines only, its first line removed: the others keep their ends.
         {"empty lines only, the first removed", "\n\r\n\n\r\n", "\r\n\n\r\n", "\r\n\n\r\n"},
         {"empty lines only, one added at the top", "\n\r\n\n\r\n", "\n\n\r\n\n\r\n", "\n\n\r\n\n\r\n"},
