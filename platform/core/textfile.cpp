@@ -460,14 +460,19 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 // saver may give them (an administrator saving another user's file would otherwise
 // make it the administrator's; a user may give it any group of theirs). A change of
 // owner clears the set-user and set-group bits, so the rights are set again.
-void keepOwner(int fd, const struct stat& old)
+// False when the saver may not give them both (the group alone is then given where it
+// may be).
+bool keepOwner(int fd, const struct stat& old)
 {
     struct stat now {};
-    if (fd < 0 || ::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
-        return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
-        return;
-    ::fchmod(fd, old.st_mode & 07777);
+    if (fd < 0 || ::fstat(fd, &now) != 0)
+        return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+        return true;
+    const bool kept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    if (kept || ::fchown(fd, uid_t(-1), old.st_gid) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    return kept;
 }
 
 void syncFolderOf(const QString& path)
@@ -497,6 +502,10 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
     // for an administrator), and writing into one would wait or go nowhere.
     if (exists && !S_ISREG(st.st_mode))
         return fail(QString::fromLatin1(kNotRegularReason));
+    // A file known by other names too (hard links) is written in place where the saver
+    // may write it: a new file would leave the other names with the old text.
+    if (exists && st.st_nlink > 1 && ::access(native.constData(), W_OK) == 0)
+        return writeInPlace(path, bytes, reason);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString why = file.errorString();
@@ -512,8 +521,12 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
         file.cancelWriting();
         return fail(why);
     }
-    if (exists)
-        keepOwner(file.handle(), st);
+    // Another user's file that the saver may write but could not give back to its owner
+    // (or group) stays theirs: it is written in place.
+    if (exists && !keepOwner(file.handle(), st) && ::access(native.constData(), W_OK) == 0) {
+        file.cancelWriting();
+        return writeInPlace(path, bytes, reason);
+    }
     if (!file.commit())
         return fail(file.errorString());
     // The new name is on the disk only once its folder is.

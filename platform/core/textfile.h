@@ -67,9 +67,11 @@ bool readLines(const QString& path, QStringList& lines, QString* error = nullptr
 // temporary file beside the file, which is then renamed over it, so a failed write
 // leaves the old file as it was; the new file keeps the old one's owner and group
 // where the saver may give them, and the folder is synced after the rename. Where the
-// folder refuses a new file but the file itself may be written, it is written in
-// place: the new length is reserved first, so that a disk too full for it refuses the
-// save and leaves the file whole, and the bytes are flushed to the disk.
+// folder refuses a new file, the file has other names (hard links) or it is another
+// user's that a new file could not be given back to, but the file itself may be
+// written, it is written in place: the new length is reserved first, so that a disk
+// too full for it refuses the save and leaves the file whole, and the bytes are
+// flushed to the disk.
 // `reason` receives why a save failed, without the file's name.
 bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 

@@ -288,6 +288,51 @@ TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
     EXPECT_EQ(readBytes(path), shorter);
 }
 
+// A file that is more than the one name (another hard link to it) or whose owner a new
+// file of the saver's could not take (another user's file the saver may write) is
+// written in place: every name sees the new text, the owner and group stay.
+TEST(TextFile, AFileOfOtherNamesOrOfAnOwnerASaverCannotGiveIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    {
+        SCOPED_TRACE("hard link");
+        const QString path = dir.filePath("linked.txt");
+        const QString other = dir.filePath("other name.txt");
+        ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const ino_t before = inode(path);
+        QString error;
+        ASSERT_TRUE(tf::writeBytes(path, "new", &error)) << error.toStdString();
+        EXPECT_EQ(inode(path), before);
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(readBytes(other), "new");
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user needs root to make";
+    {
+        SCOPED_TRACE("another user's file the saver may write, in a folder everyone writes in");
+        QTemporaryDir shared;
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+        const QString path = shared.filePath("theirs.txt");
+        ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+        const ino_t before = inode(path);
+        EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(path, "new"); }));
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid_t(0)) << "the file stays its owner's";
+        EXPECT_EQ(st.st_gid, gid_t(0));
+        EXPECT_EQ(st.st_ino, before);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0666));
+        EXPECT_EQ(readBytes(path), "new");
+    }
+}
+
 namespace {
 
 using Record = platform::TextFileRecord;
