@@ -1098,8 +1098,11 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
 
 } // namespace
 
-std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept) const
+std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept,
+                                             std::vector<char>* paired, bool* endsTold) const
 {
+    if (paired)
+        paired->assign(now.size(), 0);
     using KeyView = KeyViewOf<std::vector<Line>>;
     const std::vector<Line>& was = lines_;
     std::vector<qsizetype> source(now.size(), -1);
@@ -1111,18 +1114,16 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // braces) each is found as the line it is. A text of one end throughout says
     // nothing about its lines' ends (an editor that makes every end alike).
     bool mixedEnds = false;
+    // All three of LF, CR and CR LF: no editor that makes its ends alike hands that back.
+    bool threeKinds = false;
     {
-        End first = End::None;
-        for (const Line& line : now) {
-            if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
-                continue;
-            if (first == End::None)
-                first = line.end;
-            else if (line.end != first) {
-                mixedEnds = true;
-                break;
-            }
-        }
+        std::array<bool, 4> seen{};
+        for (const Line& line : now)
+            if (line.end == End::Lf || line.end == End::Cr || line.end == End::CrLf)
+                seen[size_t(line.end)] = true;
+        const int kinds = int(seen[size_t(End::Lf)]) + int(seen[size_t(End::Cr)]) + int(seen[size_t(End::CrLf)]);
+        mixedEnds = kinds > 1;
+        threeKinds = kinds == 3;
     }
     // An editor given the text with its ends made alike hands it back so, but for the
     // lines typed, which carry the end it types: the lines it shares with the file at
@@ -1131,7 +1132,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // The ends are compared as a whole over each shared stretch, not line by line:
     // lines alike of different ends that changed places there (two blank lines, one
     // moved past the other) still end as they did in the file, only in another order.
-    if (mixedEnds) {
+    // Such an editor types one end, so a text of all three kinds is not one of its.
+    if (mixedEnds && !threeKinds) {
         const size_t shorter = std::min(was.size(), now.size());
         size_t head = 0;
         while (head + 1 < shorter && head < 4096 && was[head] == now[head])
@@ -1184,6 +1186,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         if (shared(true) * 2 < shared(false))
             mixedEnds = false;
     }
+    if (endsTold)
+        *endsTold = mixedEnds;
     const KeyView a{was, mixedEnds};
     const KeyView b{now, mixedEnds};
 
@@ -1334,6 +1338,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             const qsizetype newLine = added[j - 1];
             if (!endsKept || i == j || was[size_t(oldLine)].end == now[size_t(newLine)].end) {
                 source[size_t(newLine)] = oldLine;
+                if (paired)
+                    (*paired)[size_t(newLine)] = 1;
                 --i;
                 --j;
             } else if (i > j) {
@@ -1360,7 +1366,15 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     out.lfEnds = hasLfEndsOnly(text);
     out.lines = splitGiven(text, out.lfEnds);
     // A text handed back with every end made LF says nothing about its lines' ends.
-    const std::vector<qsizetype> source = match(out.lines, !out.lfEnds && text.contains(QLatin1Char('\r')));
+    std::vector<char> paired;
+    bool endsTold = false;
+    const std::vector<qsizetype> source =
+        match(out.lines, !out.lfEnds && text.contains(QLatin1Char('\r')), &paired, &endsTold);
+    // The ends the text gave, where they tell its lines apart.
+    std::vector<End> given;
+    if (endsTold)
+        for (const Line& line : out.lines)
+            given.push_back(line.end);
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
     const size_t count = out.lines.size();
     for (size_t j = 0; j + 1 < count; ++j) {
@@ -1373,8 +1387,15 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     // line typed after a CR line, lines moved together) one end changes so that the
     // file reads back as the text: that of a line not taken unchanged, the empty line's
     // when both are.
+    // A line taken as edited from an old line is not unchanged, even where its content
+    // is that line's, nor, where the text's ends tell lines apart, a line given with
+    // another end than the old line's (an empty line typed where an empty line of
+    // another end went); but LF, which an editor may give every line it did not type.
     const auto unchanged = [&](size_t j) {
-        return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j];
+        const qsizetype from = source[j];
+        return from >= 0 && !paired[j] && lines_[size_t(from)] == out.lines[j]
+               && (given.empty() || given[j] == End::None || given[j] == End::Lf
+                   || given[j] == lines_[size_t(from)].end);
     };
     for (size_t j = 1; j < count; ++j) {
         Line& line = out.lines[j];

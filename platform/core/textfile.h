@@ -198,7 +198,11 @@ private:
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
-    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now, bool endsKept) const;
+    // `paired` (one per new line) is set for the lines taken as edited from an old line
+    // (alike as they may be) rather than found as it; `endsTold` says whether the new
+    // lines' ends were taken as the editor's own (lines alike told apart by them).
+    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now, bool endsKept,
+                                               std::vector<char>* paired = nullptr, bool* endsTold = nullptr) const;
     [[nodiscard]] Written plan(const QString& text) const;
     // Decodes UTF-8 with stray bytes, keeping the bytes of each line that holds one.
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);

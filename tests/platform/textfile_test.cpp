@@ -776,6 +776,12 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
         // A block moved to the top, lines typed and CR LF text pasted: too few lines are
         // shared at the start and end to tell anything by.
         {"a block moved to the top", "t\r\"b\n\n! \r\r\r", "! \r\r\r\rt\rp\r\n\"b\n\n", "! \r\r\r\rt\rp\r\"b\n\n"},
+        // Most lines typed over, with ends of all three kinds: the empty line left of the
+        // file keeps its LF among typed empty lines of other ends; the typed lines take
+        // the file's LF, but the one before it, which a CR would join to it.
+        {"three kinds of ends, lines typed over", "\x02\n\nxk\n\x02\n\nx\r\r\r",
+         "edited 1\n}\r\r\nedited 2!\n!\nedited 3\redited 4\r\r\n\n",
+         "edited 1\n}\n\nedited 2!\n!\nedited 3\nedited 4\n\r\n\n"},
         // A file of empty lines only, its first line removed: the others keep their ends.
         {"empty lines only, the first removed", "\n\r\n\n\r\n", "\r\n\n\r\n", "\r\n\n\r\n"},
         {"empty lines only, one added at the top", "\n\r\n\n\r\n", "\n\n\r\n\n\r\n", "\n\n\r\n\n\r\n"},
