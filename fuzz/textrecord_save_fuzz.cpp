@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringEncoder>
@@ -53,13 +54,15 @@ struct Layout {
     int unit = 1;
     bool trailing = false;
 
-    static Layout of(const Record& record, qsizetype fileSize)
+    static Layout of(const Record& record, const QByteArray& bytes)
     {
         Layout l;
+        const qsizetype fileSize = bytes.size();
         l.encoding = record.encoding();
         l.charset = record.charset();
+        // A mark before bytes it does not describe stays, the body read as Windows-1252.
         if (record.hasByteOrderMark())
-            l.markSize = l.encoding == E::Utf8Bom ? 3 : 2;
+            l.markSize = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 2;
         if (l.encoding == E::Utf16Le || l.encoding == E::Utf16Be) {
             l.unit = 2;
             l.trailing = (fileSize - l.markSize) % 2 != 0;
@@ -278,9 +281,13 @@ void edit(std::vector<EditorLine>& lines, Script& script, int count, const QStri
         }
 }
 
+// In memory where the system has such a folder: every save syncs the file and its
+// folder, which on a disk costs far more than the save itself.
 QTemporaryDir& folder()
 {
-    static auto* dir = new QTemporaryDir;
+    static auto* dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                           ? new QTemporaryDir(QStringLiteral("/dev/shm/textrecord_save_fuzz-XXXXXX"))
+                           : new QTemporaryDir;
     return *dir;
 }
 
@@ -315,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             QStringLiteral("\r")}[(flags / 24) % 4];
 
     Record record = Record::fromBytes(bytes);
-    const Layout layout = Layout::of(record, bytes.size());
+    const Layout layout = Layout::of(record, bytes);
     std::vector<FileLine> file = splitBytes(bytes, layout);
     {
         const QStringList texts = record.text().split(u'\n');
