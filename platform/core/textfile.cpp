@@ -1204,8 +1204,10 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         Stretch s = todo.back();
         todo.pop_back();
         if (s.oldFrom < 0) {
-            // A marker: an anchor pair to emit once the stretch before it is done.
-            same.emplace_back(s.oldTo, s.newTo);
+            // A marker: -oldFrom pairs from (oldTo, newTo) on (an anchor, or the lines
+            // a stretch ends with), to emit once the stretch before them is done.
+            for (qsizetype k = 0; k < -s.oldFrom; ++k)
+                same.emplace_back(s.oldTo + k, s.newTo + k);
             continue;
         }
         while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && a[size_t(s.oldFrom)] == b[size_t(s.newFrom)])
@@ -1217,8 +1219,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         s.oldTo -= tail;
         s.newTo -= tail;
         // The tail is emitted after the middle: pushed first, popped last.
-        for (qsizetype t = tail - 1; t >= 0; --t)
-            todo.push_back({-1, s.oldTo + t, -1, s.newTo + t});
+        if (tail > 0)
+            todo.push_back({-tail, s.oldTo, -1, s.newTo});
         const qsizetype n = s.oldTo - s.oldFrom;
         const qsizetype m = s.newTo - s.newFrom;
         if (n == 0 || m == 0)
