@@ -387,15 +387,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             && again.text() != editorText(lines, Hands::AllLf))
             fail("the file reads back as another text");
 
-        // Every unedited line keeps its bytes and end.
+        // Every unedited line keeps its bytes and end. Where the editor hands each line's
+        // end back, lines alike are told apart by their ends for certain only in a text of
+        // all three kinds of end: a text of two may be one whose ends were made alike (but
+        // for the lines typed), and the record judges that by how many of the lines it
+        // shares with the file end as they did, which a few edited lines can tip.
+        QSet<QString> ends;
+        for (size_t j = 0; j + 1 < lines.size(); ++j)
+            ends.insert(lines[j].end);
+        const bool toldByEnds = endsKept && ends.size() == 3;
         for (size_t j = 0; j + 1 < lines.size(); ++j) {
             const qsizetype from = lines[j].origin;
             if (from < 0)
                 continue;
             const FileLine& was = file[size_t(from)];
-            const bool alike = endsKept ? editorTextsAndEnds.value(was.text + u'|' + was.end) > 1
-                                              || (lines[j].end != was.end && editorTexts.value(was.text) > 1)
-                                        : fileTexts.value(was.text) > 1 || editorTexts.value(was.text) > 1;
+            const bool alike = toldByEnds ? editorTextsAndEnds.value(was.text + u'|' + was.end) > 1
+                                                || (lines[j].end != was.end && editorTexts.value(was.text) > 1)
+                                          : fileTexts.value(was.text) > 1 || editorTexts.value(was.text) > 1;
             if (!alike && bytesOfText.value(was.text).size() == 1 && now[j].bytes != was.bytes)
                 fail("an unedited line lost its bytes", qsizetype(j));
             if (alike || was.end.isEmpty())
