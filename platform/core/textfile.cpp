@@ -1393,11 +1393,15 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     // is that line's, nor, where the text's ends tell lines apart, a line given with
     // another end than the old line's (an empty line typed where an empty line of
     // another end went); but LF, which an editor may give every line it did not type.
+    // (An empty line of LF after a lone CR is given as CR LF: a text cannot hold it.)
     const auto unchanged = [&](size_t j) {
         const qsizetype from = source[j];
-        return from >= 0 && !paired[j] && lines_[size_t(from)] == out.lines[j]
-               && (given.empty() || given[j] == End::None || given[j] == End::Lf
-                   || given[j] == lines_[size_t(from)].end);
+        if (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))
+            return false;
+        if (given.empty() || given[j] == End::None || given[j] == End::Lf || given[j] == lines_[size_t(from)].end)
+            return true;
+        return given[j] == End::CrLf && lines_[size_t(from)].end == End::Lf && out.lines[j].length == 0 && j > 0
+               && given[j - 1] == End::Cr;
     };
     for (size_t j = 1; j < count; ++j) {
         Line& line = out.lines[j];

@@ -782,6 +782,12 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
         {"three kinds of ends, lines typed over", "\x02\n\nxk\n\x02\n\nx\r\r\r",
          "edited 1\n}\r\r\nedited 2!\n!\nedited 3\redited 4\r\r\n\n",
          "edited 1\n}\n\nedited 2!\n!\nedited 3\nedited 4\n\r\n\n"},
+        // An empty line of LF after a lone CR, which the editor can only give as CR LF,
+        // in a file mostly of lone CRs, lines typed around: it keeps its LF or takes CR LF.
+        {"an empty line the editor gives as CR LF after a lone CR",
+         "}\" = \"\r\" && b\n\n\nx\r\x11\r=\r\xEF",
+         "edited 2\n}\" = \"\r\r\nx\r\x11\r=\redited 1\n\u00EF",
+         "edited 2\r}\" = \"\r\r\nx\r\x11\r=\redited 1\r\xEF"},
         // A file of empty lines only, its first line removed: the others keep their ends.
         {"empty lines only, the first removed", "\n\r\n\n\r\n", "\r\n\n\r\n", "\r\n\n\r\n"},
         {"empty lines only, one added at the top", "\n\r\n\n\r\n", "\n\n\r\n\n\r\n", "\n\n\r\n\n\r\n"},
