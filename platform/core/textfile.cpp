@@ -940,10 +940,17 @@ template<typename Lines>
 struct KeyViewOf {
     const Lines& lines;
     bool withEnds;
+    // An empty line of CR LF after a lone CR taken as one of LF: a text cannot hold LF
+    // there, so an editor gives the empty line of LF that comes to follow a CR so.
+    bool joinedAsLf = false;
     LineKey operator[](size_t i) const
     {
         const auto& line = lines[i];
-        return {withEnds ? line.hash ^ (size_t(line.end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash, line.length};
+        auto end = line.end;
+        if (joinedAsLf && end == decltype(end)::CrLf && line.length == 0 && i > 0
+            && lines[i - 1].end == decltype(end)::Cr)
+            end = decltype(end)::Lf;
+        return {withEnds ? line.hash ^ (size_t(end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash, line.length};
     }
 };
 
@@ -1279,11 +1286,11 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // line, which has no end, moved before another one).
     size_t oldLeft = was.size() - sameCount;
     size_t newLeft = now.size() - sameCount;
-    const auto takeMoved = [&](bool withEnds) {
+    const auto takeMoved = [&](bool withEnds, bool joinedAsLf) {
         if (oldLeft == 0 || newLeft == 0)
             return;
         const KeyView oldKeys{was, withEnds};
-        const KeyView newKeys{now, withEnds};
+        const KeyView newKeys{now, withEnds, joinedAsLf};
         // For each content, the first old line left over, each chained to the next.
         LineTable<KeyView> table(oldKeys, oldLeft);
         std::vector<qsizetype> first(table.size(), 0); // by slot: one more than the first line left; 0 for none
@@ -1309,9 +1316,11 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             --newLeft;
         }
     };
-    if (mixedEnds)
-        takeMoved(true);
-    takeMoved(false);
+    if (mixedEnds) {
+        takeMoved(true, false);
+        takeMoved(true, true);
+    }
+    takeMoved(false, false);
 
     // Between unchanged lines, removed and added lines pair up: such a line was edited
     // and keeps its end; the added lines left over are new. A line's end stays where an

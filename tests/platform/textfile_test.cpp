@@ -788,6 +788,8 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
          "}\" = \"\r\" && b\n\n\nx\r\x11\r=\r\xEF",
          "edited 2\n}\" = \"\r\r\nx\r\x11\r=\redited 1\n\u00EF",
          "edited 2\r}\" = \"\r\r\nx\r\x11\r=\redited 1\r\xEF"},
+        {"an empty line of LF comes to follow a lone CR", "\r:\r\xC3\xB6\nf\n\n\xE2\x80\x99" "end",
+         "\u00F6\nf\n:!\r\r\n\u2019end", "\xC3\xB6\nf\n:!\n\n\xE2\x80\x99" "end"},
         // A file of empty lines only, its first line removed: the others keep their ends.
         {"empty lines only, the first removed", "\n\r\n\n\r\n", "\r\n\n\r\n", "\r\n\n\r\n"},
         {"empty lines only, one added at the top", "\n\r\n\n\r\n", "\n\n\r\n\n\r\n", "\n\n\r\n\n\r\n"},
