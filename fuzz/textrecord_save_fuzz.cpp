@@ -15,6 +15,7 @@
 #include "platform/core/textfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -282,13 +283,14 @@ void edit(std::vector<EditorLine>& lines, Script& script, int count, const QStri
 }
 
 // In memory where the system has such a folder: every save syncs the file and its
-// folder, which on a disk costs far more than the save itself.
+// folder, which on a disk costs far more than the save itself. Removed when the
+// fuzzer ends.
 QTemporaryDir& folder()
 {
-    static auto* dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                           ? new QTemporaryDir(QStringLiteral("/dev/shm/textrecord_save_fuzz-XXXXXX"))
-                           : new QTemporaryDir;
-    return *dir;
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/textrecord_save_fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/textrecord_save_fuzz-XXXXXX"));
+    return dir;
 }
 
 } // namespace
