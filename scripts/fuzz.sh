@@ -47,6 +47,8 @@ targets=(
   "dhtml_pagetext_fuzz 5 -max_len=65536"
   # Lumbrae's shortcut address reader: a cheap line scan.
   "shortcut_url_fuzz 5 -max_len=8192"
+  # The text record's saving: a load, two rounds of edits and saves each run.
+  "textrecord_save_fuzz 8 -max_len=16384 fuzz/corpus/textrecord_save"
 )
 
 names=()

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -463,14 +464,19 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 // saver may give them (an administrator saving another user's file would otherwise
 // make it the administrator's; a user may give it any group of theirs). A change of
 // owner clears the set-user and set-group bits, so the rights are set again.
-void keepOwner(int fd, const struct stat& old)
+// False when the saver may not give them both (the group alone is then given where it
+// may be).
+bool keepOwner(int fd, const struct stat& old)
 {
     struct stat now {};
-    if (fd < 0 || ::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
-        return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
-        return;
-    ::fchmod(fd, old.st_mode & 07777);
+    if (fd < 0 || ::fstat(fd, &now) != 0)
+        return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+        return true;
+    const bool kept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    if (kept || ::fchown(fd, uid_t(-1), old.st_gid) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    return kept;
 }
 
 void syncFolderOf(const QString& path)
@@ -500,6 +506,10 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
     // for an administrator), and writing into one would wait or go nowhere.
     if (exists && !S_ISREG(st.st_mode))
         return fail(QString::fromLatin1(kNotRegularReason));
+    // A file known by other names too (hard links) is written in place where the saver
+    // may write it: a new file would leave the other names with the old text.
+    if (exists && st.st_nlink > 1 && ::access(native.constData(), W_OK) == 0)
+        return writeInPlace(path, bytes, reason);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString why = file.errorString();
@@ -515,8 +525,12 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
         file.cancelWriting();
         return fail(why);
     }
-    if (exists)
-        keepOwner(file.handle(), st);
+    // Another user's file that the saver may write but could not give back to its owner
+    // (or group) stays theirs: it is written in place.
+    if (exists && !keepOwner(file.handle(), st) && ::access(native.constData(), W_OK) == 0) {
+        file.cancelWriting();
+        return writeInPlace(path, bytes, reason);
+    }
     if (!file.commit())
         return fail(file.errorString());
     // The new name is on the disk only once its folder is.
@@ -930,10 +944,17 @@ template<typename Lines>
 struct KeyViewOf {
     const Lines& lines;
     bool withEnds;
+    // An empty line of CR LF after a lone CR taken as one of LF: a text cannot hold LF
+    // there, so an editor gives the empty line of LF that comes to follow a CR so.
+    bool joinedAsLf = false;
     LineKey operator[](size_t i) const
     {
         const auto& line = lines[i];
-        return {withEnds ? line.hash ^ (size_t(line.end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash, line.length};
+        auto end = line.end;
+        if (joinedAsLf && end == decltype(end)::CrLf && line.length == 0 && i > 0
+            && lines[i - 1].end == decltype(end)::Cr)
+            end = decltype(end)::Lf;
+        return {withEnds ? line.hash ^ (size_t(end) + 1) * 0xC2B2AE3D27D4EB4Full : line.hash, line.length};
     }
 };
 
@@ -1088,8 +1109,11 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
 
 } // namespace
 
-std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept) const
+std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept,
+                                             std::vector<char>* paired, bool* endsTold) const
 {
+    if (paired)
+        paired->assign(now.size(), 0);
     using KeyView = KeyViewOf<std::vector<Line>>;
     const std::vector<Line>& was = lines_;
     std::vector<qsizetype> source(now.size(), -1);
@@ -1101,39 +1125,80 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // braces) each is found as the line it is. A text of one end throughout says
     // nothing about its lines' ends (an editor that makes every end alike).
     bool mixedEnds = false;
+    // All three of LF, CR and CR LF: no editor that makes its ends alike hands that back.
+    bool threeKinds = false;
     {
-        End first = End::None;
-        for (const Line& line : now) {
-            if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
-                continue;
-            if (first == End::None)
-                first = line.end;
-            else if (line.end != first) {
-                mixedEnds = true;
-                break;
-            }
-        }
+        std::array<bool, 4> seen{};
+        for (const Line& line : now)
+            if (line.end == End::Lf || line.end == End::Cr || line.end == End::CrLf)
+                seen[size_t(line.end)] = true;
+        const int kinds = int(seen[size_t(End::Lf)]) + int(seen[size_t(End::Cr)]) + int(seen[size_t(End::CrLf)]);
+        mixedEnds = kinds > 1;
+        threeKinds = kinds == 3;
     }
     // An editor given the text with its ends made alike hands it back so, but for the
     // lines typed, which carry the end it types: the lines it shares with the file at
     // their start and end then end otherwise than in the file, most of them (some may
     // be lines alike taken for one another there).
-    if (mixedEnds) {
+    // The ends are compared as a whole over each shared stretch, not line by line:
+    // lines alike of different ends that changed places there (two blank lines, one
+    // moved past the other) still end as they did in the file, only in another order.
+    // Such an editor types one end, so a text of all three kinds is not one of its.
+    if (mixedEnds && !threeKinds) {
         const size_t shorter = std::min(was.size(), now.size());
-        size_t walked = 0;
-        size_t agree = 0;
-        for (size_t i = 0; i + 1 < shorter && walked < 4096 && was[i] == now[i]; ++i, ++walked)
-            agree += was[i].end == now[i].end;
-        for (size_t t = 1; t < shorter && walked < 8192; ++t, ++walked) {
-            const Line& old = was[was.size() - 1 - t];
-            const Line& line = now[now.size() - 1 - t];
-            if (!(old == line))
-                break;
-            agree += old.end == line.end;
+        size_t head = 0;
+        while (head + 1 < shorter && head < 4096 && was[head] == now[head])
+            ++head;
+        size_t tail = 0;
+        while (tail + 1 < shorter - head && tail < 4096
+               && was[was.size() - 2 - tail] == now[now.size() - 2 - tail])
+            ++tail;
+        // How many lines of the stretches keep their content and end, and how many their
+        // content, in whatever order.
+        std::vector<std::tuple<size_t, qsizetype, End>> olds;
+        std::vector<std::tuple<size_t, qsizetype, End>> news;
+        const auto take = [](std::vector<std::tuple<size_t, qsizetype, End>>& into, const std::vector<Line>& lines,
+                             size_t from, size_t count) {
+            for (size_t k = from; k < from + count; ++k)
+                into.emplace_back(lines[k].hash, lines[k].length, lines[k].end);
+        };
+        // Too few lines shared at the start and end say little (a block moved to the top
+        // leaves a line or two there): the whole texts are compared instead.
+        constexpr size_t kEnoughShared = 32;
+        if (head + tail >= kEnoughShared) {
+            take(olds, was, 0, head);
+            take(olds, was, was.size() - 1 - tail, tail);
+            take(news, now, 0, head);
+            take(news, now, now.size() - 1 - tail, tail);
+        } else {
+            take(olds, was, 0, was.size() - 1);
+            take(news, now, 0, now.size() - 1);
         }
-        if (agree * 2 < walked)
+        std::sort(olds.begin(), olds.end());
+        std::sort(news.begin(), news.end());
+        const auto shared = [&](bool withEnds) {
+            const auto key = [withEnds](const std::tuple<size_t, qsizetype, End>& line) {
+                return std::tuple(std::get<0>(line), std::get<1>(line), withEnds ? std::get<2>(line) : End::None);
+            };
+            size_t same = 0;
+            for (auto o = olds.begin(), w = news.begin(); o != olds.end() && w != news.end();) {
+                if (key(*o) < key(*w)) {
+                    ++o;
+                } else if (key(*w) < key(*o)) {
+                    ++w;
+                } else {
+                    ++same;
+                    ++o;
+                    ++w;
+                }
+            }
+            return same;
+        };
+        if (shared(true) * 2 < shared(false))
             mixedEnds = false;
     }
+    if (endsTold)
+        *endsTold = mixedEnds;
     const KeyView a{was, mixedEnds};
     const KeyView b{now, mixedEnds};
 
@@ -1150,8 +1215,10 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         Stretch s = todo.back();
         todo.pop_back();
         if (s.oldFrom < 0) {
-            // A marker: an anchor pair to emit once the stretch before it is done.
-            same.emplace_back(s.oldTo, s.newTo);
+            // A marker: -oldFrom pairs from (oldTo, newTo) on (an anchor, or the lines
+            // a stretch ends with), to emit once the stretch before them is done.
+            for (qsizetype k = 0; k < -s.oldFrom; ++k)
+                same.emplace_back(s.oldTo + k, s.newTo + k);
             continue;
         }
         while (s.oldFrom < s.oldTo && s.newFrom < s.newTo && a[size_t(s.oldFrom)] == b[size_t(s.newFrom)])
@@ -1163,8 +1230,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
         s.oldTo -= tail;
         s.newTo -= tail;
         // The tail is emitted after the middle: pushed first, popped last.
-        for (qsizetype t = tail - 1; t >= 0; --t)
-            todo.push_back({-1, s.oldTo + t, -1, s.newTo + t});
+        if (tail > 0)
+            todo.push_back({-tail, s.oldTo, -1, s.newTo});
         const qsizetype n = s.oldTo - s.oldFrom;
         const qsizetype m = s.newTo - s.newFrom;
         if (n == 0 || m == 0)
@@ -1223,11 +1290,11 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
     // line, which has no end, moved before another one).
     size_t oldLeft = was.size() - sameCount;
     size_t newLeft = now.size() - sameCount;
-    const auto takeMoved = [&](bool withEnds) {
+    const auto takeMoved = [&](bool withEnds, bool joinedAsLf) {
         if (oldLeft == 0 || newLeft == 0)
             return;
         const KeyView oldKeys{was, withEnds};
-        const KeyView newKeys{now, withEnds};
+        const KeyView newKeys{now, withEnds, joinedAsLf};
         // For each content, the first old line left over, each chained to the next.
         LineTable<KeyView> table(oldKeys, oldLeft);
         std::vector<qsizetype> first(table.size(), 0); // by slot: one more than the first line left; 0 for none
@@ -1253,9 +1320,11 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             --newLeft;
         }
     };
-    if (mixedEnds)
-        takeMoved(true);
-    takeMoved(false);
+    if (mixedEnds) {
+        takeMoved(true, false);
+        takeMoved(true, true);
+    }
+    takeMoved(false, false);
 
     // Between unchanged lines, removed and added lines pair up: such a line was edited
     // and keeps its end; the added lines left over are new. A line's end stays where an
@@ -1284,6 +1353,8 @@ std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool 
             const qsizetype newLine = added[j - 1];
             if (!endsKept || i == j || was[size_t(oldLine)].end == now[size_t(newLine)].end) {
                 source[size_t(newLine)] = oldLine;
+                if (paired)
+                    (*paired)[size_t(newLine)] = 1;
                 --i;
                 --j;
             } else if (i > j) {
@@ -1310,7 +1381,15 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     out.lfEnds = hasLfEndsOnly(text);
     out.lines = splitGiven(text, out.lfEnds);
     // A text handed back with every end made LF says nothing about its lines' ends.
-    const std::vector<qsizetype> source = match(out.lines, !out.lfEnds && text.contains(QLatin1Char('\r')));
+    std::vector<char> paired;
+    bool endsTold = false;
+    const std::vector<qsizetype> source =
+        match(out.lines, !out.lfEnds && text.contains(QLatin1Char('\r')), &paired, &endsTold);
+    // The ends the text gave, where they tell its lines apart.
+    std::vector<End> given;
+    if (endsTold)
+        for (const Line& line : out.lines)
+            given.push_back(line.end);
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
     const size_t count = out.lines.size();
     for (size_t j = 0; j + 1 < count; ++j) {
@@ -1323,8 +1402,19 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     // line typed after a CR line, lines moved together) one end changes so that the
     // file reads back as the text: that of a line not taken unchanged, the empty line's
     // when both are.
+    // A line taken as edited from an old line is not unchanged, even where its content
+    // is that line's, nor, where the text's ends tell lines apart, a line given with
+    // another end than the old line's (an empty line typed where an empty line of
+    // another end went); but LF, which an editor may give every line it did not type.
+    // (An empty line of LF after a lone CR is given as CR LF: a text cannot hold it.)
     const auto unchanged = [&](size_t j) {
-        return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j];
+        const qsizetype from = source[j];
+        if (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))
+            return false;
+        if (given.empty() || given[j] == End::None || given[j] == End::Lf || given[j] == lines_[size_t(from)].end)
+            return true;
+        return given[j] == End::CrLf && lines_[size_t(from)].end == End::Lf && out.lines[j].length == 0 && j > 0
+               && given[j - 1] == End::Cr;
     };
     for (size_t j = 1; j < count; ++j) {
         Line& line = out.lines[j];

@@ -75,9 +75,11 @@ bool readLines(const QString& path, QStringList& lines, QString* error = nullptr
 // temporary file beside the file, which is then renamed over it, so a failed write
 // leaves the old file as it was; the new file keeps the old one's owner and group
 // where the saver may give them, and the folder is synced after the rename. Where the
-// folder refuses a new file but the file itself may be written, it is written in
-// place: the new length is reserved first, so that a disk too full for it refuses the
-// save and leaves the file whole, and the bytes are flushed to the disk.
+// folder refuses a new file, the file has other names (hard links) or it is another
+// user's that a new file could not be given back to, but the file itself may be
+// written, it is written in place: the new length is reserved first, so that a disk
+// too full for it refuses the save and leaves the file whole, and the bytes are
+// flushed to the disk.
 // `reason` receives why a save failed, without the file's name.
 bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
@@ -204,7 +206,11 @@ private:
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
-    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now, bool endsKept) const;
+    // `paired` (one per new line) is set for the lines taken as edited from an old line
+    // (alike as they may be) rather than found as it; `endsTold` says whether the new
+    // lines' ends were taken as the editor's own (lines alike told apart by them).
+    [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now, bool endsKept,
+                                               std::vector<char>* paired = nullptr, bool* endsTold = nullptr) const;
     [[nodiscard]] Written plan(const QString& text) const;
     // Decodes UTF-8 with stray bytes, keeping the bytes of each line that holds one.
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);

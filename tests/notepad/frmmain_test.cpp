@@ -1229,6 +1229,80 @@ TEST_F(NotepadTest, MovingALineAndEnterAfterALoneCrSaveExactlyTheEdits)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// A packaged file of mixed ends (mostly LF, some CR LF, some lone CR), through the
+// window's keys: a line cut and pasted below its neighbour, saved; Enter at the end of
+// the first line ended by a lone CR, saved again; opened again. The file is the one
+// installed but for those two edits, byte for byte.
+TEST_F(NotepadTest, APackagedFileOfMixedEndsKeepsEveryUneditedByteOverTwoSaves)
+{
+    QFile installed(QStringLiteral("/usr/share/vim/vim90/macros/life/life.vim"));
+    if (!installed.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the packaged file is not installed";
+    const QByteArray original = installed.readAll();
+    // The file's lines, each with its end.
+    QByteArrayList lines;
+    for (qsizetype start = 0, i = 0; i <= original.size(); ++i) {
+        const bool last = i == original.size();
+        if (!last && original[i] != '\r' && original[i] != '\n')
+            continue;
+        qsizetype end = last ? i : i + 1;
+        if (!last && original[i] == '\r' && i + 1 < original.size() && original[i + 1] == '\n')
+            end = i + 2;
+        lines << original.mid(start, end - start);
+        start = end;
+        i = end - 1;
+        if (last)
+            break;
+    }
+    qsizetype loneCr = -1;
+    for (qsizetype k = 6; k < lines.size() && loneCr < 0; ++k)
+        if (lines[k].endsWith('\r'))
+            loneCr = k;
+    ASSERT_GT(loneCr, 6) << "the file has a line ended by a lone CR";
+    const QString path = dir.filePath("life.vim");
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    const auto lineText = [&](qsizetype k) {
+        QByteArray content = lines[k];
+        while (content.endsWith('\n') || content.endsWith('\r'))
+            content.chop(1);
+        return QString::fromUtf8(content);
+    };
+
+    // Line 3 cut, Down, paste: lines 3 and 4 change places.
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(lineText(3))));
+    QTest::keyClick(w->RTF(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(w->RTF(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(w->RTF(), Qt::Key_Down);
+    QTest::keyClick(w->RTF(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    QByteArrayList expected = lines;
+    std::swap(expected[3], expected[4]);
+    EXPECT_EQ(readBytes(path), expected.join());
+
+    // End, Enter on the first line ended by a lone CR: the new empty line takes CR LF,
+    // as LF after the CR would read back as one CR LF.
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(lineText(loneCr))));
+    QTest::keyClick(w->RTF(), Qt::Key_End);
+    QTest::keyClick(w->RTF(), Qt::Key_Return);
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    expected.insert(loneCr + 1, "\r\n");
+    EXPECT_EQ(readBytes(path), expected.join());
+    QString shown = w->RTF()->Text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    closeAnswering(*w, MsgAnswer::No);
+
+    // Opened again, the window shows the same lines.
+    auto again = start(path);
+    QString reopened = again->RTF()->Text();
+    reopened.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(reopened, shown);
+    closeAnswering(*again, MsgAnswer::No);
+}
+
 } // namespace
 
 namespace {

@@ -288,6 +288,51 @@ TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
     EXPECT_EQ(readBytes(path), shorter);
 }
 
+// A file that is more than the one name (another hard link to it) or whose owner a new
+// file of the saver's could not take (another user's file the saver may write) is
+// written in place: every name sees the new text, the owner and group stay.
+TEST(TextFile, AFileOfOtherNamesOrOfAnOwnerASaverCannotGiveIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    {
+        SCOPED_TRACE("hard link");
+        const QString path = dir.filePath("linked.txt");
+        const QString other = dir.filePath("other name.txt");
+        ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const ino_t before = inode(path);
+        QString error;
+        ASSERT_TRUE(tf::writeBytes(path, "new", &error)) << error.toStdString();
+        EXPECT_EQ(inode(path), before);
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(readBytes(other), "new");
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user needs root to make";
+    {
+        SCOPED_TRACE("another user's file the saver may write, in a folder everyone writes in");
+        QTemporaryDir shared;
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+        const QString path = shared.filePath("theirs.txt");
+        ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+        const ino_t before = inode(path);
+        EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(path, "new"); }));
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid_t(0)) << "the file stays its owner's";
+        EXPECT_EQ(st.st_gid, gid_t(0));
+        EXPECT_EQ(st.st_ino, before);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0666));
+        EXPECT_EQ(readBytes(path), "new");
+    }
+}
+
 namespace {
 
 using Record = platform::TextFileRecord;
@@ -709,5 +754,60 @@ TEST(TextFileRecord, NoEditSizeChangesTheEndOfAnUneditedLine)
         expectUneditedLinesKeepTheirBytes(file);
         if (HasFailure())
             break;
+    }
+}
+
+// An editor that hands each line back with its own end, on texts that make it look
+// like one that made its ends alike (lines alike changing places, a file of empty
+// lines, CR LF text pasted into an LF file, a file of one line, a last line without an
+// end): the file is written as the editor's lines, each unedited line with its end.
+TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString text; // the editor's text, each line with its own end
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // Two empty lines of different ends change places: each keeps its end.
+        {"empty lines swapped", "\n\r\nx\r\nlast", "\r\n\nx\r\nlast", "\r\n\nx\r\nlast"},
+        {"empty lines swapped, then Enter", "\n\r\nx\nlast", "\r\n\n\nx\n\nlast", "\r\n\n\nx\n\nlast"},
+        // A block moved to the top, lines typed and CR LF text pasted: too few lines are
+        // shared at the start and end to tell anything by.
+        {"a block moved to the top", "t\r\"b\n\n! \r\r\r", "! \r\r\r\rt\rp\r\n\"b\n\n", "! \r\r\r\rt\rp\r\"b\n\n"},
+        // Most lines typed over, with ends of all three kinds: the empty line left of the
+        // file keeps its LF among typed empty lines of other ends; the typed lines take
+        // the file's LF, but the one before it, which a CR would join to it.
+        {"three kinds of ends, lines typed over", "\x02\n\nxk\n\x02\n\nx\r\r\r",
+         "edited 1\n}\r\r\nedited 2!\n!\nedited 3\redited 4\r\r\n\n",
+         "edited 1\n}\n\nedited 2!\n!\nedited 3\nedited 4\n\r\n\n"},
+        // An empty line of LF after a lone CR, which the editor can only give as CR LF,
+        // in a file mostly of lone CRs, lines typed around: it keeps its LF or takes CR LF.
+        {"an empty line the editor gives as CR LF after a lone CR",
+         "}\" = \"\r\" && b\n\n\nx\r\x11\r=\r\xEF",
+         "edited 2\n}\" = \"\r\r\nx\r\x11\r=\redited 1\n\u00EF",
+         "edited 2\r}\" = \"\r\r\nx\r\x11\r=\redited 1\r\xEF"},
+        {"an empty line of LF comes to follow a lone CR", "\r:\r\xC3\xB6\nf\n\n\xE2\x80\x99" "end",
+         "\u00F6\nf\n:!\r\r\n\u2019end", "\xC3\xB6\nf\n:!\n\n\xE2\x80\x99" "end"},
+        // A file of empty lines only, its first line removed: the others keep their ends.
+        {"empty lines only, the first removed", "\n\r\n\n\r\n", "\r\n\n\r\n", "\r\n\n\r\n"},
+        {"empty lines only, one added at the top", "\n\r\n\n\r\n", "\n\n\r\n\n\r\n", "\n\n\r\n\n\r\n"},
+        // Lines of CR LF pasted into a file of LF ends: new lines take the file's end.
+        {"CR LF text pasted", "a\nb\nc", "a\nx\r\ny\r\nb\nc", "a\nx\ny\nb\nc"},
+        // Every end made CR LF (all lines pasted again): the lines are unchanged, and
+        // their ends stay.
+        {"ends made alike", "a\nb\r\n\rc", "a\r\nb\r\n\r\nc", "a\nb\r\n\rc"},
+        {"one line, a line added", "abc", "abc\r\nx", "abc\r\nx"},
+        {"last line without an end moved up", "a\r\nb\nc", "c\r\na\r\nb", "c\r\na\r\nb"},
+        // A file that ends in a lone CR: a line typed at its end takes the file's end.
+        {"ends in a lone CR, a line typed", "a\r\nb\r", "a\r\nb\r\rx", "a\r\nb\r\r\nx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TextFileRecord record = platform::TextFileRecord::fromBytes(c.file);
+        const std::optional<QByteArray> bytes = record.bytesFor(c.text);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(bytes->toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
     }
 }

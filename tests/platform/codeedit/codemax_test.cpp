@@ -895,3 +895,84 @@ TEST(CodeMaxFiles, APipeADeviceOrAFolderIsRefusedAtOnce)
         EXPECT_EQ(editor.Text(), QStringLiteral("kept"));
     }
 }
+
+// Real files of installed packages with CR LF, lone CR and mixed ends, through the
+// control's keys: a line cut and pasted below its neighbour, Enter at the end of each
+// line ended by a lone CR, saved, opened again, a line deleted, saved again. Each file
+// written opens again as the lines the control held; the second save, of a file the
+// control holds as it is, writes exactly what the control holds.
+TEST_F(CodeMaxTest, PackagedFilesOfMixedEndsSaveAsTheControlHoldsThemOverTwoSaves)
+{
+    const QStringList sources = {
+        QStringLiteral("/usr/share/vim/vim90/macros/life/life.vim"),
+        QStringLiteral("/usr/share/vim/vim90/macros/hanoi/hanoi.vim"),
+        QStringLiteral("/usr/share/vim/vim90/macros/maze/maze_mac"),
+        QStringLiteral("/usr/share/clang/scan-build-14/bin/scan-build.bat"),
+    };
+    int tried = 0;
+    show();
+    const auto lineStart = [&](long line) {
+        caretTo(long(editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line)));
+    };
+    const auto held = [&] { return editor.Text().toUtf8(); };
+    // Where two byte strings first differ, with the bytes around it ("" when equal).
+    const auto difference = [](const QByteArray& a, const QByteArray& b) -> std::string {
+        if (a == b)
+            return {};
+        qsizetype at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        const qsizetype from = std::max<qsizetype>(0, at - 12);
+        return "at byte " + std::to_string(at) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size())
+               + ": " + a.mid(from, 28).toHex(' ').toStdString() + " | " + b.mid(from, 28).toHex(' ').toStdString();
+    };
+    for (const QString& source : sources) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        ++tried;
+        SCOPED_TRACE(source.toStdString());
+        const QString path = dir.filePath(QFileInfo(source).fileName());
+        writeFile(path, in.readAll());
+        ASSERT_TRUE(editor.LoadFromFile(path));
+        // Line 3 cut (with its end) and pasted below its neighbour.
+        lineStart(3);
+        QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&editor, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Down);
+        QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+        // End, Enter on every line ended by a lone CR.
+        for (long line = 0; line < long(editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)); ++line) {
+            const long end = long(editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line));
+            if (editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, end) != '\r'
+                || editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, end + 1) == '\n')
+                continue;
+            caretTo(end);
+            QTest::keyClick(&editor, Qt::Key_Return);
+            ++line;
+        }
+        // The control keeps the lone CR with the empty line it typed, the file with the
+        // line that had it (the empty line takes another end, so that the two never join):
+        // the same lines.
+        const auto lines = [](QString text) {
+            return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        };
+        const QString first = lines(editor.Text());
+        ASSERT_TRUE(editor.SaveToFile(path));
+        EXPECT_EQ(platform::TextFileRecord::fromBytes(readFile(path)).text(), first);
+        ASSERT_TRUE(editor.LoadFromFile(path));
+        EXPECT_EQ(lines(editor.Text()), first);
+        EXPECT_EQ(difference(held(), readFile(path)), "");
+        // Line 5 deleted.
+        lineStart(5);
+        QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&editor, Qt::Key_Delete);
+        const QByteArray second = held();
+        ASSERT_TRUE(editor.SaveToFile(path));
+        EXPECT_EQ(difference(readFile(path), second), "");
+        ASSERT_TRUE(editor.LoadFromFile(path));
+        EXPECT_EQ(difference(held(), second), "");
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "none of the packaged files is installed";
+}
