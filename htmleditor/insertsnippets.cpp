@@ -235,10 +235,12 @@ QString refusalOf(const QString& text)
 
 bool readModelFile(const QString& path, QString& text, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe, device or folder under the name is refused rather than waited on.
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
         if (error)
-            *error = file.errorString() + QStringLiteral(": ") + path;
+            *error = reason + QStringLiteral(": ") + path;
         return false;
     }
     if (file.size() > kMaxPageText) {

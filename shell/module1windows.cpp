@@ -8,6 +8,7 @@
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
 #include "shell/frmmain.h"
+#include "shell/module1status.h"
 #include "shell/pictures.h"
 #include "shell/tabstrip.h"
 
@@ -87,13 +88,16 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     if (!document)
         return;
     platform::RichTextBox* text = document->rtfText();
-    const bool loaded = !text || path == kEmpty || text->LoadFile(path);
+    QString error;
+    const bool loaded = !text || path == kEmpty || text->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
     QString shownCaption = caption;
     if (!loaded && QFileInfo::exists(path)) {
-        // A file that is there but could not be read (too large, no rights) must
-        // not be overwritten by a Save of the empty window: it stays untitled.
+        // A file that is there but could not be read (too large, no rights, a
+        // pipe or a folder) must not be overwritten by a Save of the empty
+        // window: it stays untitled, and the status line says why.
         shownCaption = QStringLiteral("Document");
         document->form()->setWindowTitle(shownCaption);
+        ShowError(frame, error, QStringLiteral("Velmora Vantix"));
     }
     if (text && saveAs != kEmpty && loaded)
         text->SaveFile(saveAs, platform::RichTextBox::FileType::Text);

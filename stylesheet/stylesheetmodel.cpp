@@ -215,6 +215,20 @@ bool onlyComments(const QString& text)
     return !other && text.contains(QStringLiteral("/*"));
 }
 
+// Whether `text` ends, in its open text, with the ";" of a statement such as
+// "@import url(a.css);" or "@charset "utf-8";": text that has no block to
+// become a rule's.
+bool endsInStatement(const QString& text)
+{
+    QChar last;
+    scanOpenText(text, [&](qsizetype i) {
+        if (text[i] != QLatin1Char(' '))
+            last = text[i];
+        return true;
+    });
+    return last == QLatin1Char(';');
+}
+
 // A piece of text that leaves a string, a comment or braces open would swallow
 // the rules written after it when the sheet is read again; it is closed here,
 // so that everything the editor writes reads back the same.
@@ -416,7 +430,10 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         QString chunk = trimBlanks(c >= chunks.firstLoose ? oneLine(chunks.rules[c]) : chunks.rules[c]);
         if (chunk.isEmpty())
             continue;
-        if (onlyComments(chunk)) {
+        // Statements past the last rule, with no brace of their own, stay as
+        // they stand after the rules rather than become a class with a block.
+        const bool lastAndWhole = c == chunks.rules.size() - 1 && c == chunks.firstLoose;
+        if (onlyComments(chunk) || (lastAndWhole && firstOpenBrace(chunk) < 0 && endsInStatement(chunk))) {
             if (c >= chunks.firstLoose)
                 chunk = closeOpenEnds(chunk);
             carried += carried.isEmpty() ? chunk : QLatin1Char(' ') + chunk;

@@ -10,6 +10,7 @@
 #include "insertdialogs/form3.h"
 #include "insertdialogs/frmsymbols.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
@@ -450,6 +451,24 @@ TEST_F(InsertTest, WebModelsInsertTextRichTextAsPlainAndRefuseTheRest)
     EXPECT_EQ(request.filter, QStringLiteral("Internet Files(*.html,*.htm,*.js)|*.htm*;*.jsc;*.vbc;*.js|(*.jsc)|*.jsc"));
     EXPECT_EQ(QDir::cleanPath(request.initialFolder), QDir::cleanPath(models));
     EXPECT_EQ(request.fileName, QString());
+}
+
+TEST_F(InsertTest, AWebModelThatIsAPipeADeviceOrAFolderIsRefusedAtOnce)
+{
+    const QString models = root + QStringLiteral("/Database/");
+    QDir().mkpath(models);
+    testenv::UnwrittenPipe pipe(models + QStringLiteral("pipe.htm"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& special : testenv::notRegularFiles(models, QStringLiteral("model.htm"), pipe)) {
+        SCOPED_TRACE(special.toStdString());
+        Boxes boxes;
+        dialogs.files = {pick(special)};
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { form->mnuInsertDatadase_Click(); }));
+        EXPECT_TRUE(control->pasted.isEmpty());
+        ASSERT_EQ(boxes.titles(), QStringList{QStringLiteral("InsertDatadase_Click")});
+        EXPECT_TRUE(boxes.shown.first().second.contains(QStringLiteral("not a regular file")))
+            << boxes.shown.first().second.toStdString();
+    }
 }
 
 TEST_F(InsertTest, TextBoundForThePageIsRefusedWhenNotTextOrTooLarge)

@@ -960,3 +960,47 @@ TEST_F(EditorWindow, AFailedSaveShowsOneBoxWithTheSystemsReason)
     EXPECT_TRUE(messages.shown[0].text.contains(bmp)) << messages.shown[0].text.toStdString();
     EXPECT_TRUE(messages.shown[0].text.contains(reason)) << messages.shown[0].text.toStdString();
 }
+
+TEST_F(EditorWindow, SaveWritesThePictureOnScreenUnderItsOwnNameThroughNewOpenAndSaveAs)
+{
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    const QString b = home.filePath(QStringLiteral("B.bmp"));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), b));
+    const QImage bOnDisk = rgb(EditorCanvas::readPicture(b));
+    Form1& f = open();
+
+    // New, strokes on the new picture, then B opened: Undo as often as the menu
+    // lets goes no further back than B, and Save writes B as it is.
+    trigger("mnuFileNew");
+    f.Toolbar1_ButtonClick("k1");
+    stroke(20);
+    stroke(40);
+    dialogs.answers = {{b, 0}};
+    trigger("mnuFileOpen");
+    ASSERT_EQ(f.windowTitle(), b);
+    for (int i = 0; i < 4; ++i)
+        trigger("mnuEditUndo");
+    EXPECT_TRUE(rgb(f.canvas().working()) == bOnDisk);
+    trigger("mnuFileSave");
+    ASSERT_TRUE(f.waitForWrites(20000));
+    EXPECT_TRUE(rgb(EditorCanvas::readPicture(b)) == bOnDisk);
+
+    // A stroke, Save As C, another stroke, Undo and Save: C holds the picture
+    // after the first stroke, B is as it was.
+    f.Toolbar1_ButtonClick("k1");
+    stroke(60);
+    const QImage afterFirst = rgb(f.canvas().working());
+    const QString c = home.filePath(QStringLiteral("C.bmp"));
+    dialogs.answers = {{c, 3}};
+    trigger("mnuFileSaveAs");
+    ASSERT_TRUE(f.waitForWrites(20000));
+    ASSERT_EQ(f.windowTitle(), c);
+    stroke(80);
+    ASSERT_FALSE(rgb(f.canvas().working()) == afterFirst);
+    trigger("mnuEditUndo");
+    EXPECT_TRUE(rgb(f.canvas().working()) == afterFirst);
+    trigger("mnuFileSave");
+    ASSERT_TRUE(f.waitForWrites(20000));
+    EXPECT_TRUE(rgb(EditorCanvas::readPicture(c)) == afterFirst);
+    EXPECT_TRUE(rgb(EditorCanvas::readPicture(b)) == bOnDisk);
+}

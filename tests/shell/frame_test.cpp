@@ -4,6 +4,7 @@
 #include "tests/shell/fakechildren.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
@@ -635,6 +636,22 @@ TEST_F(FrameTest, DocumentWindowsLoadSaveAndWrapThroughTheirTextControl)
     ASSERT_EQ(factory->documents.size(), 3);
     EXPECT_EQ(factory->documents.last()->windowTitle(), QStringLiteral("Document"));
     EXPECT_EQ(QFileInfo(huge).size(), hugeSize);
+    // The status line says why.
+    EXPECT_TRUE(frame->statusText().contains(QStringLiteral("too large"))) << frame->statusText().toStdString();
+
+    // A pipe, a link to it or a folder named like a text or rich-text file (a
+    // browser window's File › Open of a .txt or .rtf goes this way): refused at
+    // once, the window untitled, the reason on the status line.
+    testenv::UnwrittenPipe pipe(QDir(files.path()).filePath(QStringLiteral("pipe.txt")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& special : testenv::notRegularFiles(files.path(), QStringLiteral("notes.rtf"), pipe)) {
+        SCOPED_TRACE(special.toStdString());
+        const qsizetype before = factory->documents.size();
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { Module1::NewDocumentWindow(*frame, special, special, 0, Module1::kEmpty); }));
+        ASSERT_EQ(factory->documents.size(), before + 1);
+        EXPECT_EQ(factory->documents.last()->windowTitle(), QStringLiteral("Document"));
+        EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file"))) << frame->statusText().toStdString();
+    }
 }
 
 TEST_F(FrameTest, InternetShortcutGoesToTheActiveBrowserWindow)

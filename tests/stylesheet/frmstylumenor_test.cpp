@@ -1115,3 +1115,32 @@ TEST_F(Editor, ADocumentationThemeKeepsItsCustomPropertiesAsACssParserReadsThem)
         }
     }
 }
+
+TEST_F(Editor, StatementsAfterTheLastRuleStayStatements)
+{
+    // "@import", "@charset" and "@namespace" end in ";" and have no block: past
+    // the last rule (or in a sheet of nothing else) they are kept as they stand,
+    // not made a class with an empty block, which a CSS parser reads as a rule
+    // of its own.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const char* sheets[] = {
+        "@import url(\"base.css\");\n@import url(print.css) print;\n",
+        "a { color: red }\n@charset \"utf-8\";\n",
+        "a { color: red }\n/* last */ @namespace svg url(http://www.w3.org/2000/svg);\n",
+    };
+    for (const char* sheet : sheets) {
+        SCOPED_TRACE(sheet);
+        openAnswer = writeSheet("statements.css", sheet);
+        const QStringList before = cssRules(openAnswer);
+        trigger("mnuOpen");
+        for (int i = 0; i < list()->count(); ++i)
+            EXPECT_FALSE(list()->item(i)->text().startsWith(QLatin1Char('@'))) << list()->item(i)->text().toStdString();
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(cssRules(openAnswer), before);
+        const QByteArray once = readAll(openAnswer);
+        trigger("mnuOpen");
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), once);
+    }
+}
