@@ -546,6 +546,7 @@ void frmMain::setAlwaysOnTopTick(bool on)
 void frmMain::Reset()
 {
     CloseSocket();
+    targetLock_.release();
     progressPercent_ = 0;
     startTime_.invalidate();
     bytesReceived_ = 0;
@@ -632,6 +633,13 @@ void frmMain::StartDownload(const QString& target)
     cmdPause->setEnabled(true);
     cmdStop->setEnabled(true);
     cmdDownload->setEnabled(false);
+    // Before anything asks about the file or touches it: another download may be writing it.
+    if (!targetLock_.acquire(target)) {
+        message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
+                int(platform::MsgIcon::Critical));
+        Reset();
+        return;
+    }
     if (PROBas::FileExists(target)) {
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)

@@ -5,6 +5,7 @@
 #include "downloader/httpdownload.h"
 #include "downloader/imagescanhost.h"
 #include "downloader/resumerecord.h"
+#include "downloader/targetlock.h"
 
 #include "platform/core/settingsstore.h"
 
@@ -225,6 +226,7 @@ private:
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
     ResumeRecords resumeRecords_; // what the server said of each file begun, kept across runs
+    TargetLock targetLock_;       // the target, held against other downloads from start to end
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;

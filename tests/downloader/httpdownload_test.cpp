@@ -251,6 +251,13 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
         // No validator at all: the length first announced is what tells the files apart.
         {"another total without validators", "HTTP/1.1 206 Partial Content\r\n" + part, {}, 5000},
         {"another total beside the same ETag", "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\n" + part, v1, 5000},
+        // The part's own length fits the length kept; only its Content-Range names another whole.
+        {"another total only in the Content-Range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4999/6000\r\n"
+                                                    "Content-Length: 1024\r\n\r\n" + local.mid(3976), {}, 5000},
+        // A part in a content coding: its bytes are not the file's, whatever it says of the length.
+        {"a part in gzip", "HTTP/1.1 206 Partial Content\r\nContent-Encoding: gzip\r\n"
+                           "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n"
+                               + qCompress(local.mid(3976)).leftJustified(1024, '\0', true), {}, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1023,6 +1023,68 @@ TEST_F(DownloaderWindow, AltSStopsARunningDownloadAndOpensSettingsOtherwise)
     settings->close();
 }
 
+// Two windows, one target: while the first downloads into it (or holds it paused) the
+// second is refused before it asks about the file or touches it; once the first ends,
+// the second may download. The first ends with its own server's file.
+TEST_F(DownloaderWindow, ASecondDownloadIntoATargetInUseIsRefusedAndLeavesItAlone)
+{
+    const QByteArray body = peers::patternBytes(100000, 73);
+    const QByteArray other = peers::patternBytes(100000, 74);
+    // Sends a part and stays open until released, then the rest on the resume.
+    bool release = false;
+    peers::ScriptedServer slow([&](const QByteArray& request) -> QByteArray {
+        const qsizetype at = request.indexOf("Range: bytes=");
+        if (at < 0)
+            return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.left(release ? body.size() : 3000);
+        const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-99999/100000\r\n"
+            + "Content-Length: " + QByteArray::number(100000 - from) + "\r\n\r\n" + body.mid(from);
+    }, /*keepOpen=*/true);
+    peers::ScriptedServer fast([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + other;
+    });
+    const QString target = files.filePath(QStringLiteral("same.bin"));
+    frmMain* first = open({});
+    frmMain* second = open({});
+    int asked = 0;
+    second->askExisting = [&](const QString&) {
+        ++asked;
+        return 0; // overwrite
+    };
+    testenv::MessageRecorder boxes;
+    QSignalSpy firstEnded(first, &frmMain::transferEnded);
+    startDownload(first, slow.url("/s.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return first->BytesReceived() >= 3000; }));
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "the first paused" : "the first running");
+        if (paused) {
+            child<QPushButton>(first, "cmdPause")->click();
+            ASSERT_EQ(status(first), "Download Paused");
+        }
+        QSignalSpy secondEnded(second, &frmMain::transferEnded);
+        const int shown = boxes.shown.size();
+        startDownload(second, fast.url("/o.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return boxes.shown.size() > shown; }));
+        EXPECT_TRUE(boxes.shown.last().text.contains("another download")) << boxes.shown.last().text.toStdString();
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(fast.requests.isEmpty());
+        EXPECT_TRUE(enabled(second, "cmdDownload"));
+        EXPECT_EQ(peers::readFile(target), body.left(3000));
+    }
+    release = true;
+    child<QPushButton>(first, "cmdPause")->click(); // Resume
+    ASSERT_TRUE(waitFor([&] { return !firstEnded.isEmpty(); }));
+    EXPECT_EQ(firstEnded.last()[0].toString(), "completed") << log(first).toStdString();
+    EXPECT_TRUE(peers::readFile(target) == body);
+    // The first is done with the file: the second may have it now.
+    QSignalSpy secondEnded(second, &frmMain::transferEnded);
+    startDownload(second, fast.url("/o.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !secondEnded.isEmpty(); }));
+    EXPECT_EQ(secondEnded.last()[0].toString(), "completed") << log(second).toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(peers::readFile(target) == other);
+}
+
 TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
 {
     // The same file from lighttpd-like scripted HTTP and from pyftpdlib; the disk under the target fills up.
