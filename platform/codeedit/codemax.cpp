@@ -372,11 +372,15 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
     CodeMaxFileFormat format;
-    // A page in ASCII that declares an 8-bit charset is in that charset: what is typed
-    // into it is written in it.
+    // A page declaring a charset no converter of the suite knows would be read as
+    // another one, and what is typed into it written in that one.
+    if (const QString unreadable = Charsets::unreadableCharset(bytes); !unreadable.isEmpty())
+        return fail(tr("\"%1\" is not opened. %2").arg(path, unreadable));
+    // A page in ASCII that declares a charset is in that charset: what is typed into it
+    // is written in it.
     const auto asciiInCharset = [&] {
         return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; })
-               && Charsets::singleByteOf(bytes).has_value();
+               && Charsets::charsetOf(bytes).has_value();
     };
     // Never true for a UTF-16 BOM: FF and FE are not UTF-8.
     if (TextFile::isStrictUtf8(body) && (bom || !asciiInCharset())) {

@@ -548,12 +548,11 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
         decoded = TextFile::fromWindows1252(body);
     };
     const bool utf16Le = bytes.startsWith("\xFF\xFE");
-    if (std::optional<QByteArray> charset = Charsets::singleByteOf(bytes)) {
-        // Each byte is a character of its own in the charset: the file's bytes come back
-        // from its text.
-        record.codec_ = Codec::SingleByte;
+    record.unreadable_ = Charsets::unreadableCharset(bytes);
+    if (std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
+        record.codec_ = Codec::Declared;
         record.charset_ = std::move(*charset);
-        decoded = *Charsets::decode(bytes, record.charset_);
+        decoded = record.decodeDeclared(bytes);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         record.mark_ = bytes.left(3);
         const QByteArray body = bytes.mid(3);
@@ -629,6 +628,51 @@ QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
     return out;
 }
 
+QString TextFileRecord::decodeDeclared(QByteArrayView body)
+{
+    strayLines_.clear();
+    if (std::optional<QString> whole = Charsets::decode(body, charset_))
+        return *whole;
+    // Line by line, as `split` will cut the text: a line whose bytes its text would not
+    // give back (a byte that is no character of the charset, a character with two
+    // spellings) keeps its bytes as read, to be written back while it is unchanged.
+    // Line ends are ASCII in every charset read this way, never part of a character.
+    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    QString out;
+    out.reserve(body.size());
+    qsizetype line = 0;
+    qsizetype start = 0;
+    const auto addLine = [&](qsizetype end) {
+        const QByteArrayView content = body.sliced(start, end - start);
+        if (std::optional<QString> exact = Charsets::decode(content, charset_)) {
+            out += *exact;
+        } else {
+            const QString text = Charsets::decodeAnyway(content, charset_);
+            const qsizetype separators = unicode ? text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator) : 0;
+            if (separators == 0)
+                strayLines_.emplace(line, content.toByteArray());
+            out += text;
+            line += separators;
+        }
+    };
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n;) {
+        const char c = body.at(i);
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        addLine(i);
+        const qsizetype width = c == '\r' && i + 1 < n && body.at(i + 1) == '\n' ? 2 : 1;
+        out += QString::fromLatin1(body.sliced(i, width));
+        ++line;
+        i += width;
+        start = i;
+    }
+    addLine(n);
+    return out;
+}
+
 std::optional<TextFileRecord> TextFileRecord::read(const QString& path, QString* error, qint64 maxBytes,
                                                    LineBreaks breaks, const QString& newLineEnd)
 {
@@ -645,7 +689,7 @@ TextEncoding TextFileRecord::encoding() const
     case Codec::Utf16Le: return TextEncoding::Utf16Le;
     case Codec::Utf16Be: return TextEncoding::Utf16Be;
     case Codec::Windows1252:
-    case Codec::SingleByte: return TextEncoding::Windows1252;
+    case Codec::Declared: return TextEncoding::Windows1252;
     }
     return TextEncoding::Utf8;
 }
@@ -695,7 +739,7 @@ std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const
         return QByteArray(encoder.encode(text));
     }
     case Codec::Windows1252: return TextFile::toWindows1252(text);
-    case Codec::SingleByte: return Charsets::encode(text, charset_);
+    case Codec::Declared: return Charsets::encode(text, charset_);
     }
     return std::nullopt;
 }

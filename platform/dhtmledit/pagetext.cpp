@@ -54,9 +54,11 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
     TextEncoding kind = TextEncoding::Utf8;
     QString text = TextFile::decodeKeepingBytes(bytes, &kind);
     PageEncoding found(kind);
-    if (const std::optional<QByteArray> charset = Charsets::singleByteOf(bytes)) {
-        text = *Charsets::decode(bytes, *charset);
-        found = PageEncoding::singleByte(*charset);
+    if (const std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
+        if (const std::optional<QString> exact = Charsets::decode(bytes, *charset)) {
+            text = *exact;
+            found = PageEncoding::singleByte(*charset);
+        }
     } else if (!startsWithMark(bytes) && isAscii(bytes)) {
         // In ASCII the text is the same in every charset: the declared one takes what is
         // typed.
@@ -68,6 +70,19 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
     if (encoding)
         *encoding = found;
     return text;
+}
+
+QString charsetProblem(const QByteArray& bytes)
+{
+    const QString unknown = Charsets::unreadableCharset(bytes);
+    if (!unknown.isEmpty())
+        return unknown;
+    const std::optional<QByteArray> charset = Charsets::charsetOf(bytes);
+    if (charset && !Charsets::decode(bytes, *charset))
+        return QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so a save could "
+                              "not give them back.")
+            .arg(QString::fromLatin1(*charset));
+    return {};
 }
 
 QString lineEndOf(const QString& text)

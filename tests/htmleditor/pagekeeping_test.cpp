@@ -543,6 +543,83 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
     }
 }
 
+struct MultiByteRow {
+    const char* charset; // as the page declares it, and as iconv reads it
+    const char* native;  // letters of the charset (UTF-8), in the page and typed again
+};
+
+// Pages declaring a multi-byte charset, written by iconv: the design view shows their
+// letters, an unedited save gives the very bytes back, and typed letters (the charset's
+// own, and "é" and "€" where it lacks them) are saved in it, as iconv reads it back; a
+// character the charset lacks is a reference. A page declaring a charset no converter
+// knows is not edited: it opens in the read-only view with the reason.
+TEST_F(PageKeepingTest, PagesInAMultiByteCharsetAreShownAndSavedInIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const MultiByteRow rows[] = {
+        {"Shift_JIS", "第1章 あいう"},
+        {"EUC-JP", "第1章 あいう"},
+        {"GB18030", "第一章 中文"},
+        {"Big5", "第一章 中文"},
+        {"EUC-KR", "제1장 한국어"},
+    };
+    for (const MultiByteRow& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QString charset = QString::fromLatin1(row.charset);
+        const QString native = QString::fromUtf8(row.native);
+        const QByteArray utf8 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+                                QByteArray(row.charset) + "\"><title>T</title></head><body>\n<p id=\"p\">" +
+                                QByteArray(row.native) + "</p>\n</body></html>";
+        // In the engine's own form (nothing after </html>), so that only the charset can
+        // change the bytes of an unedited save.
+        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), charset);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = write(QStringLiteral("multibyte.html"), *bytes);
+        open(path);
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(), native);
+
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()"));
+        const QString typed = QStringLiteral(" caf\u00E9 \u20AC ") + native;
+        QInputMethodEvent input;
+        input.setCommitString(typed);
+        QCoreApplication::sendEvent(control->edit()->view()->focusProxy(), &input);
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (!plainPage(control).contains(typed))
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+        ASSERT_TRUE(back.has_value()) << "the saved file is not " << row.charset << ": " << saved.toHex(' ').toStdString();
+        const QString text = QString::fromUtf8(*back);
+        EXPECT_TRUE(resolved(text).contains(QStringLiteral("<p id=\"p\">") + native + typed + QStringLiteral("</p>")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("&nbsp;"))) << text.toStdString();
+        EXPECT_EQ(resolved(text), plainPage(control));
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+
+    // A charset no converter knows: the page is shown read-only, and the reason said.
+    const QByteArray unknown = "<html><head><meta charset=\"x-unknown-charset\"><title>T</title></head><body>\n"
+                               "<p id=\"p\">\x82\xA0\xE9</p>\n</body></html>\n";
+    const QString path = write(QStringLiteral("unknown.html"), unknown);
+    QString file = path;
+    form->DHTMLLoad2(file);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("x-unknown-charset"))) << messages.last().text.toStdString();
+    messages.clear();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(path), unknown) << "nothing is written over it";
+    messages.clear();
+}
+
 struct InsertRow {
     const char* name;
     const char* page;

@@ -3,30 +3,16 @@
 // Pages in 8-bit charsets for the editors' tests: the fixtures are written, and what the
 // editors save is read back, by the system's iconv, so the test does not trust the
 // suite's own tables.
+#include "tests/support/iconv.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
-#include <QProcess>
 #include <QString>
 
 #include <optional>
 
 namespace testenv {
-
-// Runs the system's iconv over `bytes`; nothing when it refuses them.
-inline std::optional<QByteArray> iconv(const QByteArray& bytes, const QString& from, const QString& to)
-{
-    constexpr int kWait = 10000;
-    QProcess process;
-    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), from, QStringLiteral("-t"), to});
-    if (!process.waitForStarted(kWait))
-        return std::nullopt;
-    process.write(bytes);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kWait) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
 
 // Types `text` into `widget` as a keyboard of the text's language does: through the
 // input method, which commits whole letters whatever the key map.
