@@ -181,6 +181,9 @@ public:
     // Whether the file's encoding holds every character of `text`.
     [[nodiscard]] bool CanHold(const QString& text) const;
     [[nodiscard]] CodeMaxFileFormat FileFormat() const { return format_; }
+    // The charset other than UTF-8 and Windows-1252 the file is read and written in (as
+    // the page declares it); empty for any other file.
+    [[nodiscard]] QByteArray FileCharset() const { return record_ ? record_->charset() : QByteArray(); }
     // The encoding the next save writes in (each line keeping its end) and what Enter types.
     void SetFileFormat(const CodeMaxFileFormat& format);
     // The text belongs to no file (new text): it is written UTF-8 without BOM with its

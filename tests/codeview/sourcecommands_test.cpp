@@ -10,6 +10,7 @@
 #include "editorutils/medialinks.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/editorglobals.h"
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
@@ -714,11 +715,13 @@ TEST_F(SourceCommandsTest, ACharacterTheFilesEncodingCannotHoldAsksToSaveAsUtf8)
     }
 }
 
-// A page that declares an 8-bit charset: the editor shows its letters, an unedited page
-// is saved byte for byte, letters of the charset typed are saved in it (every other line
-// with its own bytes and end), and a character the charset lacks asks as for
-// Windows-1252.
-TEST_F(SourceCommandsTest, APageInAnEightBitCharsetIsShownAndSavedInIt)
+// A page that declares a charset, 8-bit or multi-byte: the editor shows its letters, an
+// unedited page is saved byte for byte, letters of the charset typed are saved in it
+// (every other line with its own bytes and end). A character the charset lacks asks: No
+// writes nothing; Yes writes UTF-8 with the declaration saying UTF-8, in the file and in
+// the editor, and the next save keeps it so unasked. A page declaring a charset no
+// converter knows is not opened, and the reason said.
+TEST_F(SourceCommandsTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
 {
     using platform::LineEnds;
     using platform::TextFile::convertLineEnds;
@@ -750,16 +753,53 @@ TEST_F(SourceCommandsTest, APageInAnEightBitCharsetIsShownAndSavedInIt)
         EXPECT_EQ(testenv::readBackInCharset(readFile(path), page), expected);
         const QByteArray saved = readFile(path);
 
-        // A character no 8-bit charset holds: asked, and No writes nothing.
-        window->CE1->setCursorPosition(3, 3);
-        testenv::typeThroughInputMethod(window->CE1, QStringLiteral("\u4E2D"));
-        messages.clear();
-        trigger("mnuFileSave");
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
-        EXPECT_EQ(readFile(path), saved);
+        if (*page.lacking) {
+            window->CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+            messages.clear();
+            trigger("mnuFileSave");
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(readFile(path), saved) << "No writes nothing";
+
+            answer = platform::MsgAnswer::Yes;
+            messages.clear();
+            trigger("mnuFileSave");
+            ASSERT_EQ(messages.size(), 1);
+            const QByteArray typed = QByteArray(page.lacking) + page.typed;
+            const QByteArray utf8 = readFile(path);
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(testenv::charsetPageAsUtf8(page, typed)));
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            EXPECT_EQ(convertLineEnds(window->CE1->Text(), LineEnds::Lf),
+                      convertLineEnds(QString::fromUtf8(testenv::charsetPageAsUtf8(page, typed)), LineEnds::Lf))
+                << "the editor shows the declaration the file has";
+
+            window->CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+            answer = platform::MsgAnswer::No;
+            messages.clear();
+            trigger("mnuFileSave");
+            EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+            EXPECT_EQ(readFile(path), testenv::charsetPageAsUtf8(page, page.lacking + typed));
+        }
         window->CE1->ResetEditState();
     }
+
+    window->CE1->SetText("kept");
+    window->CE1->ResetEditState();
+    const QString path = QDir(install.path()).filePath("unknown.htm");
+    const QByteArray unknown = "<html><head><meta charset=\"x-unknown-charset\"></head><body>\x82\xA0\xE9</body></html>";
+    writeFile(path, unknown);
+    files.choose(path);
+    messages.clear();
+    answer = platform::MsgAnswer::Ok;
+    trigger("mnuFileOpen");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("x-unknown-charset"))) << messages[0].text.toStdString();
+    EXPECT_NE(window->pathPanel(), path);
+    EXPECT_EQ(window->CE1->Text(), QStringLiteral("kept"));
+    EXPECT_EQ(readFile(path), unknown);
 }
 
 TEST_F(SourceCommandsTest, OpenOfAnUnreadableFileChangesNothing)
