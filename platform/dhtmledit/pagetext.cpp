@@ -158,6 +158,16 @@ QByteArray encode(const QString& html, const PageEncoding& page)
     return TextFile::encodeAs(escaped, encoding).value_or(escaped.toUtf8());
 }
 
+bool referencesStandFor(const QString& html, const PageEncoding& encoding)
+{
+    if (encoding.charset.isEmpty() && encoding.kind != TextEncoding::Windows1252)
+        return true; // UTF-8 and UTF-16 hold every character
+    return Charsets::withReferences(html, [&](QStringView piece) {
+               return encoding.charset.isEmpty() ? TextFile::encodeAs(piece.toString(), encoding.kind).has_value()
+                                                 : Charsets::encode(piece, encoding.charset).has_value();
+           }).has_value();
+}
+
 namespace {
 
 bool isAsciiLetterOrDigit(QChar c)

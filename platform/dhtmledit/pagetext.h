@@ -67,6 +67,11 @@ enum class Verdict { Text, NotText, ServerScript };
 // cannot hold becomes a decimal character reference.
 [[nodiscard]] QByteArray encode(const QString& html, const PageEncoding& encoding);
 
+// False when a character of `html` that `encoding` lacks stands inside a script, a style
+// or a comment, where the reference `encode` writes for it would be other text: such a
+// page keeps its text only in another encoding.
+[[nodiscard]] bool referencesStandFor(const QString& html, const PageEncoding& encoding);
+
 // The encoding a page's charset declaration names, found as a browser's prescan finds
 // it: UTF-8; Windows-1252 for the names browsers read as it; another charset the suite
 // reads and writes, under the name browsers read it by (ISO-8859-9 is read as

@@ -12,6 +12,7 @@
 #include "htmleditor/dialogs/frmmap.h"
 #include "pagewizards/tidypass.h"
 #include "pagewizards/wizardtext.h"
+#include "platform/core/charsets.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
@@ -618,6 +619,47 @@ TEST_F(PageKeepingTest, PagesInAMultiByteCharsetAreShownAndSavedInIt)
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_EQ(read(path), unknown) << "nothing is written over it";
     messages.clear();
+}
+
+// A character a Shift_JIS page lacks inside a script: a reference there would be other
+// text, so the save asks. No writes nothing; Yes writes UTF-8 declaring UTF-8 (read back
+// by iconv), and the page shown then declares UTF-8 too, so that the next save agrees.
+TEST_F(PageKeepingTest, ACharacterTheCharsetLacksInAScriptAsksToSaveAsUtf8)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray utf8 = "<html><head><meta charset=\"Shift_JIS\"><title>T</title>"
+                            "<script>var s = 'x';</script></head><body>\n<p id=\"p\">第1章 あいう</p>\n</body></html>";
+    const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("Shift_JIS"));
+    ASSERT_TRUE(bytes.has_value());
+    const QString path = write(QStringLiteral("script.html"), *bytes);
+    open(path);
+    evaluate(QStringLiteral("document.querySelector('script').text = \"var s = '\u00E9';\"; 0"));
+
+    answer = platform::MsgAnswer::No;
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(read(path), *bytes) << "No writes nothing";
+
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    messages.clear();
+    const QByteArray saved = read(path);
+    const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
+    EXPECT_EQ(platform::Charsets::prescan(saved).encoding, QByteArray("utf-8"));
+    EXPECT_TRUE(back->contains("var s = '\xC3\xA9';")) << back->toStdString();
+    EXPECT_TRUE(back->contains("<p id=\"p\">第1章 あいう</p>")) << back->toStdString();
+
+    while (complete.isEmpty())
+        ASSERT_TRUE(complete.wait(kWait));
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+    EXPECT_EQ(read(path), saved) << "the page shown declares UTF-8 as its file does";
 }
 
 struct InsertRow {
