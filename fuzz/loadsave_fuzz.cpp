@@ -3,6 +3,7 @@
 // for byte; whatever loads saves back byte for byte; a refused file leaves the text
 // as it was.
 #include "platform/codeedit/codemax.h"
+#include "platform/core/charsets.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -48,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::CodeMax& e = editor();
     e.SetText(QStringLiteral("before"));
     if (!e.LoadFromFile(in)) {
-        // Only a NUL character and broken UTF-16 behind a UTF-16 byte-order mark are
-        // refused (a whole UTF-16 file has NUL bytes and loads).
+        // Only a NUL character, broken UTF-16 behind a UTF-16 byte-order mark (a whole
+        // UTF-16 file has NUL bytes and loads) and a charset no converter knows are
+        // refused.
         const bool utf16 = input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF");
-        if ((!input.contains('\0') && !utf16) || e.Text() != QLatin1String("before"))
+        const bool unknownCharset = !platform::Charsets::unreadableCharset(input).isEmpty();
+        if ((!input.contains('\0') && !utf16 && !unknownCharset) || e.Text() != QLatin1String("before"))
             std::abort();
         return 0;
     }

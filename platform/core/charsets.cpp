@@ -552,9 +552,14 @@ std::optional<Prescan> declarationOf(QByteArrayView bytes, Declares kind)
 {
     if (startsWithMark(bytes))
         return std::nullopt;
+    // The declaration is looked for first: most files have none, and then the whole of
+    // a large file need not be read for UTF-8.
+    Prescan found = kind == Declares::Sheet ? sheetCharset(bytes) : prescan(bytes);
+    if (found.encoding.isEmpty() && found.unknown.isEmpty())
+        return std::nullopt;
     if (!isAscii(bytes) && TextFile::isStrictUtf8(bytes))
         return std::nullopt;
-    return kind == Declares::Sheet ? sheetCharset(bytes) : prescan(bytes);
+    return found;
 }
 
 } // namespace
@@ -693,20 +698,6 @@ std::optional<QByteArray> encode(QStringView text, const QByteArray& name)
     return bytes;
 }
 
-QList<qsizetype> missing(QStringView text, const QByteArray& name)
-{
-    QList<qsizetype> at;
-    if (encode(text, name))
-        return at;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype width = 1;
-        if (!holds(text, i, name, &width))
-            at.append(i);
-        i += width - 1;
-    }
-    return at;
-}
-
 QByteArray encodeWithReferences(QStringView text, const QByteArray& name)
 {
     if (const ByteTable* table = tableFor(converterName(name)))
@@ -716,7 +707,23 @@ QByteArray encodeWithReferences(QStringView text, const QByteArray& name)
     if (std::optional<QByteArray> whole = encode(text, name))
         return *whole;
     // The runs the charset holds are written whole (a shift state runs across their
-    // characters), each character between them as a reference.
+    // characters), each character between them as a reference. A page repeats its
+    // characters: each is tried once.
+    QHash<char32_t, bool> known;
+    const auto held = [&](qsizetype i, qsizetype* width) {
+        const char16_t unit = text.at(i).unicode();
+        const char32_t code = QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                                  ? QChar::surrogateToUcs4(unit, text.at(i + 1).unicode())
+                                  : char32_t(unit);
+        const auto found = known.constFind(code);
+        if (found != known.cend()) {
+            *width = code > 0xFFFF ? 2 : 1;
+            return *found;
+        }
+        const bool holdsIt = holds(text, i, name, width);
+        known.insert(code, holdsIt);
+        return holdsIt;
+    };
     QByteArray out;
     qsizetype run = 0;
     const auto flush = [&](qsizetype to) {
@@ -727,7 +734,7 @@ QByteArray encodeWithReferences(QStringView text, const QByteArray& name)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         qsizetype width = 1;
-        if (holds(text, i, name, &width)) {
+        if (held(i, &width)) {
             i += width - 1;
             continue;
         }
@@ -792,6 +799,8 @@ bool insideRawText(QStringView html, qsizetype at)
 std::optional<QString> withReferences(const QString& html, const std::function<bool(QStringView)>& holds)
 {
     std::optional<std::vector<std::pair<qsizetype, qsizetype>>> stretches;
+    // A page repeats its characters: each is tried once.
+    QHash<QString, bool> known;
     QString out;
     out.reserve(html.size());
     for (qsizetype i = 0; i < html.size(); ++i) {
@@ -800,7 +809,12 @@ std::optional<QString> withReferences(const QString& html, const std::function<b
                                     ? 2
                                     : 1;
         const QStringView piece = QStringView(html).mid(i, width);
-        if (html.at(i).unicode() < 0x80 || holds(piece)) {
+        const auto held = [&] {
+            const QString key = piece.toString();
+            const auto found = known.constFind(key);
+            return found != known.cend() ? *found : *known.insert(key, holds(piece));
+        };
+        if (html.at(i).unicode() < 0x80 || held()) {
             out += piece;
         } else {
             if (!stretches)

@@ -81,10 +81,6 @@ enum class Declares { Page, Sheet };
 // the charset lacks as a decimal character reference.
 [[nodiscard]] QByteArray encodeWithReferences(QStringView text, const QByteArray& name);
 
-// The characters of `text` that charset `name` lacks, as positions into `text` (the first
-// unit of each); empty when it holds them all.
-[[nodiscard]] QList<qsizetype> missing(QStringView text, const QByteArray& name);
-
 // True when position `at` of a page's HTML is inside a <script> or <style> element, or
 // in a comment, where a character reference would not stand for the character.
 [[nodiscard]] bool insideRawText(QStringView html, qsizetype at);

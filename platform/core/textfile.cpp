@@ -706,7 +706,8 @@ QString TextFileRecord::lineEnd(qsizetype index) const
 
 bool TextFileRecord::canHold(const QString& text) const
 {
-    return encodeBody(text).has_value();
+    // An unchanged line kept as its own bytes needs no character of the encoding.
+    return encodeBody(text).has_value() || (!strayLines_.empty() && bytesFor(text).has_value());
 }
 
 void TextFileRecord::setEncoding(TextEncoding encoding)

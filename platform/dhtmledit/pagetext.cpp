@@ -37,6 +37,11 @@ Verdict check(const QByteArray& bytes)
         const QString decoded = decode(bytes, &encoding);
         if (encoding != TextEncoding::Windows1252)
             text = decoded.toUtf8();
+    } else if (const std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
+        // So are the pages of a charset whose letters are ASCII bytes between shifts
+        // (ISO-2022-JP writes a kanji as two of "<%?" and the like).
+        if (const std::optional<QString> decoded = Charsets::decode(bytes, *charset))
+            text = decoded->toUtf8();
     }
     if (text.left(8192).contains('\0'))
         return Verdict::NotText;
@@ -162,10 +167,11 @@ bool referencesStandFor(const QString& html, const PageEncoding& encoding)
 {
     if (encoding.charset.isEmpty() && encoding.kind != TextEncoding::Windows1252)
         return true; // UTF-8 and UTF-16 hold every character
-    return Charsets::withReferences(html, [&](QStringView piece) {
-               return encoding.charset.isEmpty() ? TextFile::encodeAs(piece.toString(), encoding.kind).has_value()
-                                                 : Charsets::encode(piece, encoding.charset).has_value();
-           }).has_value();
+    const auto holds = [&](QStringView text) {
+        return encoding.charset.isEmpty() ? TextFile::encodeAs(text.toString(), encoding.kind).has_value()
+                                          : Charsets::encode(text, encoding.charset).has_value();
+    };
+    return holds(html) || Charsets::withReferences(html, holds).has_value();
 }
 
 namespace {

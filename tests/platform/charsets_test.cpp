@@ -111,7 +111,6 @@ TEST(Charsets, MultiByteTextReadsAndWritesAsIconvDoes)
         // An Arabic letter no East Asian charset but GB18030 holds.
         const QString more = *text + QStringLiteral("\u0628x");
         EXPECT_FALSE(Charsets::encode(more, row.charset).has_value());
-        EXPECT_EQ(Charsets::missing(more, row.charset), QList<qsizetype>{text->size()});
         const QByteArray referenced = Charsets::encodeWithReferences(more, row.charset);
         EXPECT_EQ(testenv::iconv(referenced, QString::fromLatin1(row.iconvName), QStringLiteral("UTF-8")),
                   std::optional<QByteArray>(QByteArray(row.text) + "&#1576;x"));

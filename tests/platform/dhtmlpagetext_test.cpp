@@ -145,6 +145,10 @@ TEST(DhtmlPageText, PagesDeclaringACharsetAreReadAndWrittenInIt)
                   std::string(c.name).find("not for editing") == std::string::npos);
     }
 
+    // A kanji of ISO-2022-JP is two ASCII bytes, which may look like a server script's mark.
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "\x1B$B<%\x1B(B")), PageText::Verdict::Text);
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<%= x %>")), PageText::Verdict::ServerScript);
+
     // Characters the charset lacks become references; those it has are its bytes.
     EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D \u0416 \U0001F600"),
                                platform::PageEncoding::singleByte("windows-1251")),

@@ -445,6 +445,7 @@ TEST(TextFileRecord, APageDeclaringACharsetIsReadInIt)
     EXPECT_EQ(japanese.bytesFor(japanese.text() + QString::fromUtf8("\xE6\xBC\xA2")),
               std::optional<QByteArray>("<meta charset=shift_jis>\n\x82\xA0\n\x82\xFF\r\n\x82\xA0\x8A\xBF"));
     EXPECT_FALSE(japanese.canHold(japanese.text() + QStringLiteral("\u00E9")));
+    EXPECT_TRUE(japanese.canHold(japanese.text())) << "the line kept as its bytes needs no character";
     EXPECT_TRUE(japanese.unreadableCharset().isEmpty());
 
     // A charset no converter knows: read keeping its bytes, and said.
