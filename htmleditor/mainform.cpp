@@ -924,23 +924,8 @@ bool MainForm::writePage(const QString& path, const QString& title)
     // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
     bool asUtf8 = false;
     const EditControl::Result<QString> html = control_->DocumentHTML();
-    if (html.ok()) {
-        const QString page = Declares::UnmaskMediaLinks(html.value);
-        const platform::PageEncoding encoding = control_->EncodingFor(page);
-        if (!platform::PageText::referencesStandFor(page, encoding)) {
-            const QString name = encoding.charset.isEmpty() ? QStringLiteral("Windows-1252")
-                                                            : QString::fromLatin1(encoding.charset);
-            if (platform::showMessage(this, title,
-                                      QStringLiteral("A script, a style or a comment of the page holds characters that "
-                                                     "its charset (%1) cannot hold. Save it as UTF-8, its charset "
-                                                     "declaration changed to UTF-8?")
-                                          .arg(name),
-                                      platform::MsgButtons::YesNo, platform::MsgIcon::Question)
-                != platform::MsgAnswer::Yes)
-                return false;
-            asUtf8 = true;
-        }
-    }
+    if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
+        return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
     const EditControl::TextFilter filter =
@@ -956,6 +941,26 @@ bool MainForm::writePage(const QString& path, const QString& title)
     // The page shown declares what the file does, so that the next save agrees with it.
     if (asUtf8)
         (void)control_->SetDocumentHTML(platform::Charsets::declaringUtf8(html.value));
+    return true;
+}
+
+bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf8)
+{
+    asUtf8 = false;
+    const platform::PageEncoding encoding = control_->EncodingFor(page);
+    if (platform::PageText::referencesStandFor(page, encoding))
+        return true;
+    const QString name =
+        encoding.charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(encoding.charset);
+    if (platform::showMessage(this, title,
+                              QStringLiteral("A script, a style or a comment of the page holds characters that its "
+                                             "charset (%1) cannot hold. Save it as UTF-8, its charset declaration "
+                                             "changed to UTF-8?")
+                                  .arg(name),
+                              platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+        != platform::MsgAnswer::Yes)
+        return false;
+    asUtf8 = true;
     return true;
 }
 

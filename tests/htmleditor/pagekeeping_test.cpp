@@ -660,6 +660,37 @@ TEST_F(PageKeepingTest, ACharacterTheCharsetLacksInAScriptAsksToSaveAsUtf8)
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
     EXPECT_EQ(read(path), saved) << "the page shown declares UTF-8 as its file does";
+
+    // The same through the source editor's Update Code, which writes the page itself.
+    const QString second = write(QStringLiteral("source.html"), *bytes);
+    open(second);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    const QString source = control->DocumentHTML().value.replace(QStringLiteral("var s = 'x';"),
+                                                                 QStringLiteral("var s = '\u00E9';"));
+    editor->CE1->SetText(source);
+    answer = platform::MsgAnswer::No;
+    editor->CmdOK_Click();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(read(second), *bytes) << "No writes nothing";
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    {
+        QSignalSpy reloaded(control, &EditControl::DocumentComplete);
+        editor->CmdOK_Click();
+        ASSERT_EQ(messages.size(), 1);
+        messages.clear();
+        const QByteArray written = read(second);
+        EXPECT_EQ(platform::Charsets::prescan(written).encoding, QByteArray("utf-8"));
+        const std::optional<QByteArray> text = testenv::iconv(written, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->contains("var s = '\xC3\xA9';")) << text->toStdString();
+        EXPECT_TRUE(text->contains("第1章 あいう")) << text->toStdString();
+        while (reloaded.isEmpty())
+            ASSERT_TRUE(reloaded.wait(kWait));
+    }
+    messages.clear();
 }
 
 struct InsertRow {
