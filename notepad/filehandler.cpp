@@ -64,6 +64,13 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
         path, error, kMaxTextFileBytes, platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators);
     if (!read)
         return false;
+    // Read as another charset than the one it declares, its text would not be its own,
+    // and what is typed into it would be saved in that other charset.
+    if (!read->unreadableCharset().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not opened. %2").arg(path, read->unreadableCharset());
+        return false;
+    }
     text = read->text();
     if (record)
         *record = std::move(*read);

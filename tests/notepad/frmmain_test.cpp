@@ -1157,6 +1157,21 @@ TEST_F(NotepadTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
         }
         closeAnswering(*w, MsgAnswer::No);
     }
+
+    // A charset no converter knows: not opened, and said why; nothing is written over it.
+    const QString unknown = dir.filePath("unknown.htm");
+    const QByteArray bytes = "<html><head><meta charset=\"x-unknown-charset\"></head><body>\x82\xA0\xE9</body></html>";
+    writeBytes(unknown, bytes);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        auto w = start(unknown);
+        ASSERT_FALSE(messages.shown.isEmpty());
+        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("x-unknown-charset")))
+            << messages.shown.last().text.toStdString();
+        EXPECT_NE(w->RTF()->Tag(), unknown);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+    EXPECT_EQ(readBytes(unknown), bytes);
 }
 
 } // namespace
