@@ -425,22 +425,42 @@ Prescan prescanOf(const View& text)
 {
     Prescan found;
     walk(text, [&](const MetaTag& tag, const View&) {
-        const Attribute* charset = tag.find("charset");
-        const Attribute* content = tag.find("content");
-        const Attribute* equiv = tag.find("http-equiv");
+        // The attributes in their order: the first of a charset attribute and a content
+        // naming an encoding sets the charset; a charset attribute's label sets it even
+        // when no encoding goes by it, a content's only when one does.
+        bool gotPragma = false;
+        bool needPragma = false;
+        bool set = false;
+        std::optional<QByteArray> charset;
         QByteArray label;
-        if (charset) {
-            label = charset->value;
-        } else if (content && equiv && equiv->value == "content-type") {
-            const auto span = contentCharset(content->value);
-            if (!span)
-                return false;
-            label = content->value.mid(span->first, span->second);
-        } else {
-            return false;
+        for (const Attribute& attribute : tag.attributes) {
+            if (attribute.name == "http-equiv") {
+                gotPragma = gotPragma || attribute.value == "content-type";
+            } else if (attribute.name == "content" && !set) {
+                if (const auto span = contentCharset(attribute.value)) {
+                    const QByteArray named = attribute.value.mid(span->first, span->second);
+                    if (std::optional<QByteArray> encoding = declaredEncoding(named)) {
+                        charset = std::move(encoding);
+                        set = true;
+                        needPragma = true;
+                    } else if (label.isEmpty()) {
+                        label = named;
+                    }
+                }
+            } else if (attribute.name == "charset" && !set) {
+                charset = declaredEncoding(attribute.value);
+                label = attribute.value;
+                set = true;
+                needPragma = false;
+            }
         }
-        if (const std::optional<QByteArray> encoding = declaredEncoding(label)) {
-            found.encoding = *encoding;
+        // A content-type pragma naming a label no encoding goes by is passed over too.
+        if (!set && gotPragma && !label.isEmpty() && found.unknown.isEmpty())
+            found.unknown = label.trimmed();
+        if (!set || (needPragma && !gotPragma))
+            return false;
+        if (charset) {
+            found.encoding = *charset;
             return true;
         }
         if (found.unknown.isEmpty())

@@ -44,6 +44,11 @@ TEST(Charsets, ThePrescanFindsTheDeclarationABrowserFinds)
         {"<title a='<meta charset=koi8-r>'></title><meta charset=koi8-u>", "koi8-u", ""},
         {"<meta http-equiv=refresh content=\"charset=koi8-r\"><meta charset=utf-8>", "utf-8", ""},
         {"<meta charset=koi8-r charset=big5>", "koi8-r", ""},
+        {"<meta http-equiv=content-type content='text/html; charset=koi8-r' charset=big5>", "koi8-r", ""},
+        {"<meta content='charset=x-klingon' charset=big5>", "big5", ""},
+        {"<meta content='charset=koi8-r' http-equiv=refresh charset=big5>", "", ""},
+        {"<meta http-equiv=content-type content='text/html; charset=x-klingon'><meta charset=big5>", "big5", "x-klingon"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-klingon\">", "", "x-klingon"},
         {"<meta charset=koi8-r", "", ""},
         {"<?php echo '<meta charset=koi8-r>' ?>", "", ""},
     };
