@@ -644,16 +644,15 @@ QString TextFileRecord::decodeDeclared(QByteArrayView body)
     qsizetype start = 0;
     const auto addLine = [&](qsizetype end) {
         const QByteArrayView content = body.sliced(start, end - start);
-        if (std::optional<QString> exact = Charsets::decode(content, charset_)) {
-            out += *exact;
-        } else {
-            const QString text = Charsets::decodeAnyway(content, charset_);
-            const qsizetype separators = unicode ? text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator) : 0;
-            if (separators == 0)
-                strayLines_.emplace(line, content.toByteArray());
-            out += text;
-            line += separators;
-        }
+        const std::optional<QString> exact = Charsets::decode(content, charset_);
+        const QString text = exact ? *exact : Charsets::decodeAnyway(content, charset_);
+        // A rich-text view's separators end lines of their own too.
+        const qsizetype separators =
+            unicode ? text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator) : 0;
+        if (!exact && separators == 0)
+            strayLines_.emplace(line, content.toByteArray());
+        out += text;
+        line += separators;
     };
     const qsizetype n = body.size();
     for (qsizetype i = 0; i < n;) {

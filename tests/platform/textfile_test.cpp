@@ -448,6 +448,15 @@ TEST(TextFileRecord, APageDeclaringACharsetIsReadInIt)
     EXPECT_TRUE(japanese.canHold(japanese.text())) << "the line kept as its bytes needs no character";
     EXPECT_TRUE(japanese.unreadableCharset().isEmpty());
 
+    // A rich-text view's line separator (GB18030 holds it) ends a line of its own: the
+    // line after it that is not the charset still keeps its bytes.
+    const QByteArray separated = "<meta charset=gb18030>\n\x81\x36\xA6\x36x\n\xFF\n";
+    const Record rich = Record::fromBytes(separated, Record::LineBreaks::CrLfAndUnicodeSeparators);
+    EXPECT_EQ(rich.charset(), QByteArray("gb18030"));
+    EXPECT_EQ(rich.bytesFor(rich.text()), std::optional<QByteArray>(separated));
+    EXPECT_EQ(rich.bytesFor(rich.text() + QStringLiteral("\u4E2D")),
+              std::optional<QByteArray>(separated + "\xD6\xD0"));
+
     // A charset no converter knows: read keeping its bytes, and said.
     const Record unknown = Record::fromBytes("<meta charset=x-klingon>\n\xE9");
     EXPECT_TRUE(unknown.unreadableCharset().contains("x-klingon"));
