@@ -644,12 +644,19 @@ QString decodeAnyway(QByteArrayView bytes, const QByteArray& name)
         return *exact;
     if (!canConvert(name))
         return TextFile::fromWindows1252(bytes.toByteArray());
+    // The converters keep a sequence cut short by the end of the bytes for more to come:
+    // a line end after them brings it out.
     QStringDecoder decoder = decoderFor(name);
-    QString text = decoder.decode(bytes);
-    // The converters put U+001A (a control character) for a byte that is no character:
-    // shown as the replacement character, it is seen for what it is.
+    QString text = decoder.decode(bytes.toByteArray() + '\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    // They put U+001A (a control character) for a byte that is no character: shown as
+    // the replacement character, it is seen for what it is.
     if (decoder.hasError() && !bytes.contains('\x1A'))
         text.replace(QChar(0x1A), QChar::ReplacementCharacter);
+    // Bytes never read as nothing: the line would vanish from the text.
+    if (text.isEmpty() && !bytes.isEmpty())
+        text = QChar(QChar::ReplacementCharacter);
     return text;
 }
 
@@ -810,11 +817,6 @@ bool inStretches(const std::vector<std::pair<qsizetype, qsizetype>>& stretches, 
 }
 
 } // namespace
-
-bool insideRawText(QStringView html, qsizetype at)
-{
-    return inStretches(rawStretches(html), at);
-}
 
 std::optional<QString> withReferences(const QString& html, const std::function<bool(QStringView)>& holds)
 {

@@ -81,10 +81,6 @@ enum class Declares { Page, Sheet };
 // the charset lacks as a decimal character reference.
 [[nodiscard]] QByteArray encodeWithReferences(QStringView text, const QByteArray& name);
 
-// True when position `at` of a page's HTML is inside a <script> or <style> element, or
-// in a comment, where a character reference would not stand for the character.
-[[nodiscard]] bool insideRawText(QStringView html, qsizetype at);
-
 // `html` with each character `holds` refuses written as a decimal character reference,
 // which stands for it in text and attribute values; nothing when one of them stands
 // inside a script, a style or a comment, where a reference would not stand for it.

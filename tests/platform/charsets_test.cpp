@@ -187,11 +187,14 @@ TEST(Charsets, ReferencesStandForCharactersOnlyOutsideScriptsStylesAndComments)
         QChar at;
         bool raw;
     } rows[] = {{u'T', false}, {u'A', false}, {u'S', true}, {u'Y', false}, {u'C', true}, {u'M', true}, {u'Z', false}};
+    const auto asciiOnly = [](QStringView) { return false; };
     for (const auto& row : rows) {
         SCOPED_TRACE(QString(row.at).toStdString());
-        EXPECT_EQ(Charsets::insideRawText(page, page.indexOf(row.at)), row.raw);
+        // The letter made one the charset lacks, there and nowhere else.
+        QString lacking = page;
+        lacking[page.indexOf(row.at)] = QChar(0x00E9);
+        EXPECT_EQ(Charsets::withReferences(lacking, asciiOnly).has_value(), !row.raw);
     }
-    const auto asciiOnly = [](QStringView) { return false; };
     EXPECT_EQ(Charsets::withReferences(QStringLiteral("<p title='\u00E9'>\u00E9\U0001F600</p><script>x</script>"),
                                        asciiOnly),
               std::optional<QString>(QStringLiteral("<p title='&#233;'>&#233;&#128512;</p><script>x</script>")));

@@ -423,6 +423,8 @@ TEST(TextFileRecord, APageDeclaringACharsetIsReadInIt)
          QString::fromUtf8("<!-- <meta charset=windows-1251> -->\n\xC3\x8F")},
         {"an unknown label is passed over", "<meta charset=x-klingon><meta charset=koi8-r>\n\xF0", "koi8-r",
          QString::fromUtf8("<meta charset=x-klingon><meta charset=koi8-r>\n\xD0\x9F")},
+        {"a character cut short between CR and LF stays a line of its own", "<meta charset=shift_jis>\r\x82\n\x82\xA0",
+         "shift_jis", QString::fromUtf8("<meta charset=shift_jis>\n\xEF\xBF\xBD\n\xE3\x81\x82")},
         {"a line that is not the charset keeps its bytes", "<meta charset=shift_jis>\n\x82\xA0\n\x82\xFF\r\n\x82\xA0",
          "shift_jis", QString::fromUtf8("<meta charset=shift_jis>\n\xE3\x81\x82\n\xEF\xBF\xBD\xEF\xBF\xBD\n\xE3\x81\x82")},
     };
