@@ -374,13 +374,15 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     CodeMaxFileFormat format;
     // A page declaring a charset no converter of the suite knows would be read as
     // another one, and what is typed into it written in that one.
-    if (const QString unreadable = Charsets::unreadableCharset(bytes); !unreadable.isEmpty())
+    // A style sheet declares its charset by its @charset rule, not as a page does.
+    const Charsets::Declares declares = Charsets::declarationKindOf(path);
+    if (const QString unreadable = Charsets::unreadableCharset(bytes, declares); !unreadable.isEmpty())
         return fail(tr("\"%1\" is not opened. %2").arg(path, unreadable));
     // A page in ASCII that declares a charset is in that charset: what is typed into it
     // is written in it.
     const auto asciiInCharset = [&] {
         return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; })
-               && Charsets::charsetOf(bytes).has_value();
+               && Charsets::charsetOf(bytes, declares).has_value();
     };
     // Never true for a UTF-16 BOM: FF and FE are not UTF-8.
     if (TextFile::isStrictUtf8(body) && (bom || !asciiInCharset())) {
@@ -393,10 +395,12 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
         record_.reset();
         fileBytes_ = bytes;
+        declares_ = declares;
         format.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         format.lineEnd = mostCommonLineEnd(body);
     } else {
-        TextFileRecord record = TextFileRecord::fromBytes(bytes);
+        TextFileRecord record = TextFileRecord::fromBytes(bytes, TextFileRecord::LineBreaks::CrLf,
+                                                          QStringLiteral("\r\n"), declares);
         const QString& content = record.text();
         if (content.contains(QChar(0)))
             return fail(nulRefused);
@@ -420,7 +424,8 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
 TextFileRecord* CodeMax::fileRecord()
 {
     if (!record_ && !fileBytes_.isNull()) {
-        record_ = TextFileRecord::fromBytes(fileBytes_);
+        record_ = TextFileRecord::fromBytes(fileBytes_, TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"),
+                                           declares_);
         fileBytes_ = QByteArray();
     }
     return record_ ? &*record_ : nullptr;

@@ -308,6 +308,8 @@ private:
     // from its bytes (kept until then) when first needed.
     std::optional<TextFileRecord> record_;
     QByteArray fileBytes_;
+    // Where the file of `fileBytes_` declares its charset.
+    platform::Charsets::Declares declares_ = platform::Charsets::Declares::Page;
     TextFileRecord* fileRecord();
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;

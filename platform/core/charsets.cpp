@@ -584,6 +584,11 @@ std::optional<Prescan> declarationOf(QByteArrayView bytes, Declares kind)
 
 } // namespace
 
+Declares declarationKindOf(QStringView fileName)
+{
+    return fileName.endsWith(u".css", Qt::CaseInsensitive) ? Declares::Sheet : Declares::Page;
+}
+
 std::optional<QByteArray> charsetOf(QByteArrayView bytes, Declares kind)
 {
     const std::optional<Prescan> found = declarationOf(bytes, kind);

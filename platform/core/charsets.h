@@ -55,6 +55,10 @@ struct Prescan {
 // How bytes declared to be in a charset are read, for a page (`Page`) or a style sheet.
 enum class Declares { Page, Sheet };
 
+// How a file of that name declares its charset: a style sheet (".css") by its @charset
+// rule, any other file as a page does.
+[[nodiscard]] Declares declarationKindOf(QStringView fileName);
+
 // The charset other than UTF-8 and Windows-1252 that a file's bytes are read in: the one
 // they declare, when the bytes have no byte-order mark, are ASCII or not UTF-8, and the
 // suite can read the charset. Nothing otherwise.

@@ -538,7 +538,8 @@ TextFileRecord::TextFileRecord(LineBreaks breaks, const QString& newLineEnd) : b
     lines_ = split(QStringView(), &text_);
 }
 
-TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd)
+TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd,
+                                         Charsets::Declares kind)
 {
     TextFileRecord record(breaks, newLineEnd);
     QString decoded;
@@ -548,8 +549,8 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
         decoded = TextFile::fromWindows1252(body);
     };
     const bool utf16Le = bytes.startsWith("\xFF\xFE");
-    record.unreadable_ = Charsets::unreadableCharset(bytes);
-    if (std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
+    record.unreadable_ = Charsets::unreadableCharset(bytes, kind);
+    if (std::optional<QByteArray> charset = Charsets::charsetOf(bytes, kind)) {
         record.codec_ = Codec::Declared;
         record.charset_ = std::move(*charset);
         decoded = record.decodeDeclared(bytes);
@@ -678,7 +679,7 @@ std::optional<TextFileRecord> TextFileRecord::read(const QString& path, QString*
     const std::optional<QByteArray> bytes = TextFile::readAtMost(path, error, maxBytes);
     if (!bytes)
         return std::nullopt;
-    return fromBytes(*bytes, breaks, newLineEnd);
+    return fromBytes(*bytes, breaks, newLineEnd, Charsets::declarationKindOf(path));
 }
 
 TextEncoding TextFileRecord::encoding() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/charsets.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -113,11 +115,13 @@ public:
     // A text that has no file yet: UTF-8 without a mark.
     explicit TextFileRecord(LineBreaks breaks = LineBreaks::CrLf, const QString& newLineEnd = QStringLiteral("\r\n"));
 
-    // Reads `bytes` as TextFile::decode would and remembers how.
+    // Reads `bytes` as TextFile::decode would and remembers how. `kind` tells where the
+    // file declares its charset: a page's meta, or a style sheet's @charset rule.
     [[nodiscard]] static TextFileRecord fromBytes(const QByteArray& bytes, LineBreaks breaks = LineBreaks::CrLf,
-                                                  const QString& newLineEnd = QStringLiteral("\r\n"));
+                                                  const QString& newLineEnd = QStringLiteral("\r\n"),
+                                                  Charsets::Declares kind = Charsets::Declares::Page);
     // Empty optional with `error` set (a readable sentence) when the file cannot be
-    // read or is larger than `maxBytes`.
+    // read or is larger than `maxBytes`. A ".css" file declares its charset by @charset.
     [[nodiscard]] static std::optional<TextFileRecord> read(const QString& path, QString* error = nullptr,
                                                             qint64 maxBytes = TextFile::kSmallFileLimit,
                                                             LineBreaks breaks = LineBreaks::CrLf,

@@ -546,6 +546,64 @@ TEST_F(CorvelloProgram, APageInItsDeclaredCharsetIsShownAndSavedInIt)
     EXPECT_EQ(readBytes(unknown), page);
 }
 
+// A style sheet is in the charset its @charset rule names, not in one a page's meta
+// would name (here one inside a comment, which a page's prescan would take): shown in its
+// letters, saved unedited byte for byte, letters typed written in its charset; a letter it
+// lacks, after Yes, makes the sheet UTF-8 declaring UTF-8.
+TEST_F(CorvelloProgram, AStyleSheetIsReadAndSavedInTheCharsetOfItsRule)
+{
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const auto sheet = [&](const QByteArray& charset, const QByteArray& typed) {
+            return "@charset \"" + charset + "\";\r\n/* <meta charset=\"koi8-u\"> */\r\nbody { font-family: \"" + typed
+                   + page.native + "\"; }\r\n";
+        };
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(sheet(page.charset, {}), QStringLiteral("UTF-8"), QString::fromLatin1(page.charset));
+        ASSERT_TRUE(bytes.has_value());
+        const QString file = path(QStringLiteral("sheet.css"));
+        ASSERT_TRUE(writeBytes(file, *bytes));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        EXPECT_EQ(platform::TextFile::convertLineEnds(w.CE1->Text(), platform::LineEnds::CrLf),
+                  QString::fromUtf8(sheet(page.charset, {})));
+
+        QFile::remove(file);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' ')) << "an unedited sheet comes back as it was";
+
+        w.CE1->setFocus();
+        w.CE1->setCursorPosition(2, 21);
+        testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.typed));
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            trigger("mnuFileSave");
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), sheet(page.charset, page.typed));
+
+        if (*page.lacking) {
+            w.CE1->setCursorPosition(2, 21);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.lacking));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+                ASSERT_EQ(messages.shown.size(), 1);
+            }
+            const QByteArray utf8 = readBytes(file);
+            const QByteArray typed = QByteArray(page.lacking) + page.typed;
+            EXPECT_TRUE(utf8.startsWith("@charset \"utf-8\";\r\n")) << utf8.toStdString();
+            EXPECT_TRUE(utf8.endsWith("\r\nbody { font-family: \"" + typed + page.native + "\"; }\r\n"))
+                << utf8.toStdString();
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(utf8));
+        }
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
 // Files opened, edited by one character and saved come back as they were apart from
 // that character: encoding, byte-order mark and each line's own end; a line typed
 // takes the end most lines of the file have.

@@ -465,6 +465,42 @@ TEST(TextFileRecord, APageDeclaringACharsetIsReadInIt)
     EXPECT_EQ(unknown.bytesFor(unknown.text()), std::optional<QByteArray>("<meta charset=x-klingon>\n\xE9"));
 }
 
+// A file read by its name declares its charset as what it is: a style sheet by its
+// @charset rule (a meta in its comment is no declaration), a page by its meta.
+TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
+{
+    const QByteArray sheet = "@charset \"shift_jis\";\n/* <meta charset=koi8-r> */\n\x82\xA0\n";
+    const QByteArray cyrillic = "@charset \"windows-1251\";\n/* <meta charset=koi8-r> */\nb{}\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray charset;
+    } rows[] = {
+        {"sheet.css", sheet, "shift_jis"},
+        {"SHEET.CSS", cyrillic, "windows-1251"},
+        {"sheet.html", cyrillic, "koi8-r"},
+        {"sheet.txt", sheet, "koi8-r"},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QString::fromLatin1(row.name));
+        ASSERT_TRUE(platform::TextFile::writeBytes(path, row.bytes));
+        const std::optional<Record> record = Record::read(path);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->charset(), row.charset);
+        EXPECT_EQ(record->bytesFor(record->text()), std::optional<QByteArray>(row.bytes));
+    }
+    const std::optional<Record> japanese = Record::read(dir.filePath(QStringLiteral("sheet.css")));
+    ASSERT_TRUE(japanese.has_value());
+    EXPECT_TRUE(japanese->text().contains(QStringLiteral("\u3042")));
+    const QString unknownSheet = dir.filePath(QStringLiteral("unknown.css"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(unknownSheet, "@charset \"x-klingon\";\n\xE9"));
+    const std::optional<Record> unknown = Record::read(unknownSheet);
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_TRUE(unknown->unreadableCharset().contains("x-klingon"));
+}
+
 TEST(TextFileRecord, ANewTextIsUtf8WithTheEndAskedFor)
 {
     EXPECT_EQ(Record().bytesFor("a\nb"), std::optional<QByteArray>("a\r\nb"));
