@@ -9,6 +9,7 @@
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "platform/core/charsets.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/browserpage.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -662,6 +664,15 @@ const QString kSerializedPage = QStringLiteral(
 // Windows-1252, and the "é" of its page goes back in it, not as UTF-8.
 QByteArray pageBytes(const QString& path, const QString& html, const QString& characterSet)
 {
+    // A file in the charset it declares (Cyrillic, Shift_JIS, GBK, ...), read so by the
+    // view, goes back in that charset, characters it lacks as references.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const std::optional<QByteArray> declared =
+            platform::Charsets::charsetOf(file.read(platform::TextFile::kSmallFileLimit));
+        if (declared && platform::Charsets::encodingForLabel(characterSet.toLatin1()) == declared)
+            return platform::Charsets::encodeWithReferences(html, *declared);
+    }
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
     QString old;
     if (!platform::TextFile::read(path, old, nullptr, platform::TextFile::kSmallFileLimit, &encoding))

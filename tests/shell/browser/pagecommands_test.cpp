@@ -5,6 +5,7 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/charsetpages.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
@@ -528,6 +529,45 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     ASSERT_TRUE(western.open(QIODevice::ReadOnly));
     const QByteArray written = western.readAll();
     EXPECT_TRUE(written.contains("caf\xE9</p>")) << written.toStdString();
+}
+
+// A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:
+// its letters stay the charset's bytes (as iconv reads them back), not references under a
+// Western reading of the file, and a page saved as it was read keeps its bytes.
+TEST_F(PageCommandsTest, SavingInPlaceWritesThePageInTheCharsetItDeclares)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    for (const testenv::CharsetPage& charset : testenv::kCharsetPages) {
+        SCOPED_TRACE(charset.charset);
+        const QByteArray utf8 = "<html><head><meta charset=\"" + QByteArray(charset.charset)
+                                + "\"><title>T</title></head><body><p>" + charset.native + "</p></body></html>";
+        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"),
+                                                               QString::fromLatin1(charset.charset));
+        ASSERT_TRUE(bytes.has_value());
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(charset.charset) + ".html");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*bytes);
+        file.close();
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(*saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        file.close();
+        EXPECT_EQ(written, *bytes);
+        EXPECT_TRUE(testenv::readBackInCharset(written, charset).contains(QByteArray("<p>") + charset.native + "</p>"))
+            << written.toStdString();
+    }
 }
 
 TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)
