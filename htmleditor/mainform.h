@@ -457,7 +457,8 @@ private:
     void showHelpPage(const QString& relativePath, bool sdk);
     // Starts a program of the install folder; the tool message on failure.
     void startTool(const QString& program, const QStringList& arguments = {});
-    // Writes `text` as the plain-text hand-over file `path`; the error text or empty.
+    // Writes `text` as the plain-text hand-over file `path`, UTF-8 declaring UTF-8; the error
+    // text or empty.
     QString writeHandOver(const QString& path, const QString& text);
     [[nodiscard]] QString suiteRootPath() const;
     platform::LaunchResult openOnDesktop(const QString& path);
