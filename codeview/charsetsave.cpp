@@ -31,6 +31,7 @@ void declareUtf8InEditor(platform::CodeMax& editor)
 
 bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, QString& text)
 {
+    editor.FollowDeclaration(text);
     if (editor.CanHold(text))
         return true;
     const QByteArray charset = editor.FileCharset();

@@ -897,6 +897,9 @@ void frmMain::mnuFileSave_Click()
 bool frmMain::writePlainText(const QString& path, QString* error)
 {
     QString text = RTF_->Text();
+    // A declaration changed since the last save (its change to UTF-8 undone, or edited)
+    // decides the encoding, so that the bytes written agree with it.
+    textRecord_.followDeclaration(text);
     if (!textRecord_.canHold(text)) {
         const QString type = FileHandler::FileExtension(path).toLower();
         std::optional<QString> referenced;

@@ -395,7 +395,6 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
         record_.reset();
         fileBytes_ = bytes;
-        declares_ = declares;
         format.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         format.lineEnd = mostCommonLineEnd(body);
     } else {
@@ -416,6 +415,7 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         fileBytes_.clear();
     }
     format_ = format;
+    declares_ = declares;
     applyLineEnd();
     ResetEditState();
     return true;
@@ -431,8 +431,17 @@ TextFileRecord* CodeMax::fileRecord()
     return record_ ? &*record_ : nullptr;
 }
 
+void CodeMax::FollowDeclaration(const QString& text)
+{
+    if (TextFileRecord* record = fileRecord()) {
+        record->followDeclaration(text);
+        format_.encoding = record->encoding();
+    }
+}
+
 bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
 {
+    FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {
         // Text of no file: UTF-8 without BOM, its line ends as they stand.

@@ -180,6 +180,11 @@ public:
     bool WriteTextFile(const QString& path, const QString& text, QString* error = nullptr);
     // Whether the file's encoding holds every character of `text`.
     [[nodiscard]] bool CanHold(const QString& text) const;
+    // When `text` declares another charset than the file did when it was read or last
+    // written, the file's encoding becomes the one declared (TextFileRecord::
+    // followDeclaration). Every write calls it; a save that asks first calls it before
+    // `CanHold`.
+    void FollowDeclaration(const QString& text);
     [[nodiscard]] CodeMaxFileFormat FileFormat() const { return format_; }
     // The charset other than UTF-8 and Windows-1252 the file is read and written in (as
     // the page declares it); empty for any other file.

@@ -584,6 +584,16 @@ std::optional<Prescan> declarationOf(QByteArrayView bytes, Declares kind)
 
 } // namespace
 
+std::optional<QByteArray> declaredIn(QStringView text, Declares kind)
+{
+    if (kind == Declares::Page)
+        return declared(text);
+    const QByteArray found = sheetCharset(text.left(1024).toUtf8()).encoding;
+    if (found.isEmpty() || !canConvert(found))
+        return std::nullopt;
+    return found;
+}
+
 Declares declarationKindOf(QStringView fileName)
 {
     return fileName.endsWith(u".css", Qt::CaseInsensitive) ? Declares::Sheet : Declares::Page;

@@ -55,6 +55,10 @@ struct Prescan {
 // How bytes declared to be in a charset are read, for a page (`Page`) or a style sheet.
 enum class Declares { Page, Sheet };
 
+// The charset a page's or a style sheet's text declares (as `declared`, or its @charset
+// rule), when the suite can read and write it.
+[[nodiscard]] std::optional<QByteArray> declaredIn(QStringView text, Declares kind);
+
 // How a file of that name declares its charset: a style sheet (".css") by its @charset
 // rule, any other file as a page does.
 [[nodiscard]] Declares declarationKindOf(QStringView fileName);

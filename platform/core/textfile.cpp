@@ -542,6 +542,7 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
                                          Charsets::Declares kind)
 {
     TextFileRecord record(breaks, newLineEnd);
+    record.declares_ = kind;
     QString decoded;
     const auto asWindows1252 = [&](const QByteArray& body) {
         record.codec_ = Codec::Windows1252;
@@ -727,6 +728,28 @@ void TextFileRecord::setEncoding(TextEncoding encoding)
     // would be other characters.
     if (codec_ != before)
         strayLines_.clear();
+}
+
+void TextFileRecord::setCharset(const QByteArray& name)
+{
+    if (name == "utf-8" || name == "windows-1252") {
+        setEncoding(name == "utf-8" ? TextEncoding::Utf8 : TextEncoding::Windows1252);
+        return;
+    }
+    if (codec_ == Codec::Declared && charset_ == name)
+        return;
+    setEncoding(TextEncoding::Windows1252);
+    codec_ = Codec::Declared;
+    charset_ = name;
+}
+
+void TextFileRecord::followDeclaration(const QString& text)
+{
+    if (!mark_.isEmpty())
+        return;
+    const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
+    if (now && now != Charsets::declaredIn(text_, declares_))
+        setCharset(*now);
 }
 
 std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const

@@ -151,6 +151,14 @@ public:
     // Later writes use `encoding` (with its own mark, and without the 8-bit charset the
     // file was in), each line keeping its end.
     void setEncoding(TextEncoding encoding);
+    // Later writes use charset `name` (as `Charsets::encodingForLabel` gives it; UTF-8 and
+    // Windows-1252 as `setEncoding` sets them), each line keeping its end.
+    void setCharset(const QByteArray& name);
+    // When `text` declares another charset than the text read (or last written) did (the
+    // change of its declaration to UTF-8 undone, a declaration edited), later writes use
+    // the charset declared, so that the bytes agree with the declaration. A file with a
+    // byte-order mark keeps its encoding: the mark wins.
+    void followDeclaration(const QString& text);
 
     // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
     // when the encoding cannot hold one of its characters.
@@ -208,6 +216,7 @@ private:
     QString fallbackEnd_;
     Codec codec_ = Codec::Utf8;
     QByteArray charset_; // the charset of Codec::Declared
+    Charsets::Declares declares_ = Charsets::Declares::Page;
     QString unreadable_;
     QByteArray mark_;
     QByteArray trailing_;

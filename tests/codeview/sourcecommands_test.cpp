@@ -721,6 +721,67 @@ TEST_F(SourceCommandsTest, ACharacterTheFilesEncodingCannotHoldAsksToSaveAsUtf8)
 // writes nothing; Yes writes UTF-8 with the declaration saying UTF-8, in the file and in
 // the editor, and the next save keeps it so unasked. A page declaring a charset no
 // converter knows is not opened, and the reason said.
+// After "Yes, as UTF-8" the declaration's rewrite is an edit of its own: undone, the page
+// declares its old charset again, and the next save writes bytes that this declaration
+// reads as the text (asking again where the charset lacks a character), never UTF-8 under
+// the old declaration. Redone, it is UTF-8 again.
+TEST_F(SourceCommandsTest, UndoingTheDeclarationsRewriteKeepsBytesAndDeclarationAgreeing)
+{
+    open();
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        if (!*page.lacking)
+            continue;
+        SCOPED_TRACE(page.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page);
+        ASSERT_TRUE(bytes.has_value());
+        const QString path = QDir(install.path()).filePath("undo.htm");
+        writeFile(path, *bytes);
+        files.choose(path);
+        messages.clear();
+        trigger("mnuFileOpen");
+        ASSERT_EQ(window->pathPanel(), path);
+        window->CE1->setFocus();
+        window->CE1->setCursorPosition(3, 3);
+        testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+        answer = platform::MsgAnswer::Yes;
+        trigger("mnuFileSave");
+        ASSERT_EQ(platform::Charsets::prescan(readFile(path)).encoding, QByteArray("utf-8"));
+
+        const auto agree = [&](const QByteArray& letters) {
+            const QByteArray saved = readFile(path);
+            const QByteArray declared = platform::Charsets::prescan(saved).encoding;
+            const std::optional<QByteArray> text =
+                testenv::iconv(saved, QString::fromLatin1(declared.isEmpty() ? "utf-8" : declared), "UTF-8");
+            ASSERT_TRUE(text.has_value()) << saved.toStdString();
+            EXPECT_TRUE(text->contains("<p>" + letters + page.native + "</p>")) << declared.toStdString() << " "
+                                                                               << text->toStdString();
+        };
+        // Undo the rewrite only: the lacking letter stays, so the save asks again.
+        window->CE1->undo();
+        EXPECT_TRUE(window->CE1->Text().contains(QString::fromLatin1(page.charset)));
+        messages.clear();
+        answer = platform::MsgAnswer::No;
+        const QByteArray before = readFile(path);
+        trigger("mnuFileSave");
+        EXPECT_EQ(messages.size(), 1) << "the old charset lacks the letter";
+        EXPECT_EQ(readFile(path), before) << "No writes nothing";
+        answer = platform::MsgAnswer::Yes;
+        messages.clear();
+        trigger("mnuFileSave");
+        agree(page.lacking);
+
+        // Undo the rewrite and the letter: the text is the charset's again and is written in it.
+        window->CE1->undo();
+        window->CE1->undo();
+        window->CE1->undo();
+        EXPECT_TRUE(window->CE1->Text().contains(QString::fromLatin1(page.charset)));
+        messages.clear();
+        trigger("mnuFileSave");
+        agree({});
+        window->CE1->ResetEditState();
+    }
+}
+
 TEST_F(SourceCommandsTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
 {
     using platform::LineEnds;

@@ -1158,6 +1158,40 @@ TEST_F(NotepadTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
         closeAnswering(*w, MsgAnswer::No);
     }
 
+    // The declaration put back by hand after a save as UTF-8 (as an undo would): the next
+    // save follows it, asking again for the letter it lacks, and never writes UTF-8 under it.
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        if (!*page.lacking)
+            continue;
+        SCOPED_TRACE(page.charset);
+        const QString path = dir.filePath("back.htm");
+        writeBytes(path, *testenv::charsetPageBytes(page));
+        auto w = start(path);
+        const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
+                               + QStringLiteral("';</script>");
+        typeAfter(*w, QStringLiteral("</head>"), script);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        ASSERT_EQ(platform::Charsets::prescan(readBytes(path)).encoding, QByteArray("utf-8"));
+        const int label = int(w->RTF()->Text().indexOf(QStringLiteral("charset=utf-8"))) + 8;
+        w->RTF()->select(label, 5);
+        w->RTF()->setSelText(QString::fromLatin1(page.charset));
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1) << "the charset declared lacks the letter";
+        }
+        EXPECT_EQ(platform::Charsets::prescan(readBytes(path)).encoding, QByteArray("utf-8")) << "No writes nothing";
+        const int at = int(w->RTF()->Text().indexOf(script));
+        w->RTF()->select(at, int(script.size()));
+        w->RTF()->setSelText(QString());
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page), testenv::charsetPageUtf8(page));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+
     // A charset no converter knows: not opened, and said why; nothing is written over it.
     const QString unknown = dir.filePath("unknown.htm");
     const QByteArray bytes = "<html><head><meta charset=\"x-unknown-charset\"></head><body>\x82\xA0\xE9</body></html>";
