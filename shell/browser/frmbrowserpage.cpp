@@ -840,10 +840,12 @@ void frmBrowser::sendMarkupTo(const QString& program, const QString& context)
     readPageMarkup([self, program, context](const QString& markup) {
         if (!self)
             return;
-        // The hand-over file is written completely before the program starts.
+        // The hand-over file is written completely before the program starts, as UTF-8
+        // declaring UTF-8 whatever charset the page declares, so that it reads as the page.
         const QString path = tempPath(QStringLiteral("Temp.htm"));
         QString error;
-        if (!platform::TextFile::write(path, markup, platform::LineEnds::AsIs, &error)) {
+        if (!platform::TextFile::write(path, platform::Charsets::declaringUtf8(markup), platform::LineEnds::AsIs,
+                                       &error)) {
             Module1::ShowError(self->frame_, error, context);
             return;
         }

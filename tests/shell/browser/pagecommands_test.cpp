@@ -7,6 +7,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/charsetpages.h"
 
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "shell/browser/browserfactory.h"
@@ -298,6 +299,38 @@ TEST_F(PageCommandsTest, SourceEditGetsTheMarkupInsideTheRootElement)
     const QString markup = read(path);
     EXPECT_TRUE(markup.contains(QStringLiteral("<body><p>code</p></body>"))) << markup.toStdString();
     EXPECT_FALSE(markup.contains(QStringLiteral("<html"))) << "without the root element's own tags";
+    qunsetenv("VELMORA_RECORD_FILE");
+}
+
+// The markup handed to the source editor is read by the charset it declares: a page
+// declaring Shift_JIS, KOI8-R or GB18030 goes as UTF-8 declaring UTF-8.
+TEST_F(PageCommandsTest, SourceEditGetsMarkupThatAgreesWithItsDeclaration)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("Corvello")));
+    const QString record = QDir(installDir.path()).filePath(QStringLiteral("starts.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+    int starts = 0;
+    for (const testenv::CharsetPage& charset : testenv::kCharsetPages) {
+        SCOPED_TRACE(charset.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(charset);
+        ASSERT_TRUE(bytes.has_value());
+        const QString name = QStringLiteral("/") + QString::fromLatin1(charset.charset) + QStringLiteral(".html");
+        server.page(name, *bytes, "text/html");
+        frmBrowser* browser = open(name);
+        ASSERT_NE(browser, nullptr);
+        browser->mnuToolCorvello_Click();
+        ++starts;
+        ASSERT_TRUE(waitFor([&] { return testenv::recordedStarts(record).size() == starts; }));
+        QFile file(platform::Folders::suitePath(QStringLiteral("Temp/Temp.htm")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray markup = file.readAll();
+        const QByteArray declared = platform::Charsets::prescan(markup).encoding;
+        ASSERT_FALSE(declared.isEmpty()) << markup.toStdString();
+        const std::optional<QByteArray> text =
+            testenv::iconv(markup, QString::fromLatin1(declared), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->contains(QByteArray("<p>") + charset.native + "</p>")) << declared.toStdString();
+    }
     qunsetenv("VELMORA_RECORD_FILE");
 }
 
