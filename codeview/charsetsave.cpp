@@ -34,7 +34,9 @@ bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, Q
     editor.FollowDeclaration(text);
     if (editor.CanHold(text))
         return true;
-    const QByteArray charset = editor.FileCharset();
+    QByteArray charset = editor.FileCharset();
+    if (charset.isEmpty() && !editor.HasFile()) // a new text is written in the charset it declares
+        charset = platform::Charsets::declared(text).value_or(QByteArray());
     const QString encoding = charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(charset);
     const platform::MsgAnswer answer = platform::showMessage(
         parent, title,

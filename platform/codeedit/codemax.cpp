@@ -444,8 +444,19 @@ bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* e
     FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {
-        // Text of no file: UTF-8 without BOM, its line ends as they stand.
-        return TextFile::writeBytes(path, text.toUtf8(), error);
+        // Text of no file: in the charset it declares (UTF-8 without one), without BOM, its
+        // line ends as they stand.
+        const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
+        if (!declared || *declared == "utf-8")
+            return TextFile::writeBytes(path, text.toUtf8(), error);
+        const std::optional<QByteArray> bytes = Charsets::encode(text, *declared);
+        if (!bytes) {
+            if (error)
+                *error = tr("The text holds characters that the charset it declares (%1) cannot hold.")
+                             .arg(QString::fromLatin1(*declared));
+            return false;
+        }
+        return TextFile::writeBytes(path, *bytes, error);
     }
     if (!record->canHold(text)) {
         if (error)
@@ -467,12 +478,19 @@ bool CodeMax::SaveToFile(const QString& path, QString* error)
 
 bool CodeMax::CanHold(const QString& text) const
 {
-    // A file read as UTF-8 whose record is not made yet holds every character.
-    return !record_ || record_->canHold(text);
+    if (record_)
+        return record_->canHold(text);
+    // A file read as UTF-8 whose record is not made yet holds every character; a text of
+    // no file is written in the charset it declares.
+    if (!fileBytes_.isNull())
+        return true;
+    const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
+    return !declared || *declared == "utf-8" || Charsets::encode(text, *declared).has_value();
 }
 
 void CodeMax::SetNoFile()
 {
+    declares_ = Charsets::Declares::Page;
     record_.reset();
     fileBytes_ = QByteArray();
     format_ = {};

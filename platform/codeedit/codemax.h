@@ -191,8 +191,8 @@ public:
     [[nodiscard]] QByteArray FileCharset() const { return record_ ? record_->charset() : QByteArray(); }
     // The encoding the next save writes in (each line keeping its end) and what Enter types.
     void SetFileFormat(const CodeMaxFileFormat& format);
-    // The text belongs to no file (new text): it is written UTF-8 without BOM with its
-    // line ends as they stand, and Enter types CR LF.
+    // The text belongs to no file (new text): it is written in the charset it declares
+    // (UTF-8 without one) without BOM with its line ends as they stand, and Enter types CR LF.
     void SetNoFile();
     // Whether the text came from a file (and is written back the way it was read).
     [[nodiscard]] bool HasFile() const { return record_.has_value() || !fileBytes_.isNull(); }

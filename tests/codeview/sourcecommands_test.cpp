@@ -782,6 +782,39 @@ TEST_F(SourceCommandsTest, UndoingTheDeclarationsRewriteKeepsBytesAndDeclaration
     }
 }
 
+// A text of no file yet that declares a charset is written in it; a letter it lacks
+// asks, and Yes writes UTF-8 declaring UTF-8.
+TEST_F(SourceCommandsTest, ANewTextIsWrittenInTheCharsetItDeclares)
+{
+    open();
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        window->CE1->SetNoFile();
+        const QString path = QDir(install.path()).filePath("new.htm");
+        QFile::remove(path);
+        window->setPathPanel(path);
+        window->CE1->SetText(QString::fromUtf8(testenv::charsetPageUtf8(page)));
+        messages.clear();
+        trigger("mnuFileSave");
+        EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        EXPECT_EQ(testenv::readBackInCharset(readFile(path), page), testenv::charsetPageUtf8(page));
+        if (*page.lacking) {
+            window->CE1->setFocus();
+            window->CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+            answer = platform::MsgAnswer::Yes;
+            messages.clear();
+            trigger("mnuFileSave");
+            EXPECT_EQ(messages.size(), 1);
+            const QByteArray utf8 = readFile(path);
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(testenv::charsetPageAsUtf8(page, page.lacking)));
+        }
+        window->CE1->ResetEditState();
+    }
+}
+
 TEST_F(SourceCommandsTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
 {
     using platform::LineEnds;
