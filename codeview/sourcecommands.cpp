@@ -1,5 +1,6 @@
 // The source editor window's file commands, snippet menus, tool bars and Text
 // Stats: what the window does with its text besides handing it back.
+#include "codeview/charsetsave.h"
 #include "codeview/bandrows.h"
 #include "codeview/frmcodeeditor.h"
 
@@ -194,19 +195,12 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         return false;
     }
     // The file's encoding has no byte for a character of the text (an arrow typed into
-    // a Windows-1252 file): asked, the file keeps every character as UTF-8.
-    if (!CE1->CanHold(text)) {
-        const platform::MsgAnswer answer = platform::showMessage(
-            this, profile_.settingsApplication,
-            QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
-            platform::MsgButtons::YesNo, platform::MsgIcon::Question);
-        if (answer != platform::MsgAnswer::Yes)
-            return false;
-        platform::CodeMaxFileFormat format = CE1->FileFormat();
-        format.encoding = platform::TextEncoding::Utf8;
-        CE1->SetFileFormat(format);
-    }
-    if (CE1->WriteTextFile(path, text, &error))
+    // a Windows-1252 file): asked, the file keeps every character as UTF-8, and declares
+    // UTF-8 wherever it declared its charset.
+    QString written = text;
+    if (!CharsetSave::prepare(this, profile_.settingsApplication, *CE1, written))
+        return false;
+    if (CE1->WriteTextFile(path, written, &error))
         return true;
     reportError(errorTitle, error);
     return false;

@@ -2,6 +2,7 @@
 
 #include "corvello/sourcewindow.h"
 
+#include "codeview/charsetsave.h"
 #include "editorutils/declares.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/core/launcher.h"
@@ -133,24 +134,18 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
 bool frmDocument::writeText(const QString& path, const QString& text, QString* error)
 {
     platform::CodeMax* editor = editor_->CE1;
-    if (!editor->CanHold(text)) {
-        const platform::MsgAnswer answer = platform::showMessage(
-            editor_, kProgramTitle,
-            QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
-            platform::MsgButtons::YesNo, platform::MsgIcon::Question);
-        if (answer != platform::MsgAnswer::Yes) {
-            if (error)
-                *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
-            return false;
-        }
-        platform::CodeMaxFileFormat format = editor->FileFormat();
-        format.encoding = platform::TextEncoding::Utf8;
-        editor->SetFileFormat(format);
+    // Saved as UTF-8 only when the user agrees, its charset declarations made UTF-8 with it.
+    QString written = text;
+    if (!CharsetSave::prepare(editor_, kProgramTitle, *editor, written)) {
+        if (error)
+            *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
+        return false;
     }
     // A text of no file is written as the program writes new files: CR LF line ends.
     if (!editor->HasFile())
-        return editor->WriteTextFile(path, platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf), error);
-    return editor->WriteTextFile(path, text, error);
+        return editor->WriteTextFile(path, platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf),
+                                     error);
+    return editor->WriteTextFile(path, written, error);
 }
 
 } // namespace corvello

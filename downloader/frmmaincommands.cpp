@@ -5,7 +5,9 @@
 #include "downloader/pagetext.h"
 #include "downloader/windowtools.h"
 
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
+#include "platform/core/textfile.h"
 #include "platform/core/registrystore.h"
 #include "platform/core/registrytext.h"
 #include "platform/pictures/pictures.h"
@@ -268,9 +270,18 @@ void frmMain::mnuFileSave_Click()
     if (choice.path != chosen && QFileInfo::exists(choice.path) && !(confirmOverwrite && confirmOverwrite(choice.path)))
         return;
     QString error;
-    const bool ok = RichTextBox1->SaveFile(choice.path, choice.richText ? platform::RichTextBox::FileType::Rtf
-                                                                         : platform::RichTextBox::FileType::Text,
-                                           &error);
+    const QString suffix = QFileInfo(choice.path).suffix().toLower();
+    const bool page = !choice.richText && (suffix == QLatin1String("htm") || suffix == QLatin1String("html"));
+    // A page's source is written as UTF-8: its charset declarations say UTF-8 with it, so
+    // that a browser reads the file as the text shown.
+    const bool ok =
+        page ? platform::TextFile::write(
+                   choice.path,
+                   platform::Charsets::declaringUtf8(RichTextBox1->Text().remove(QChar::ObjectReplacementCharacter)),
+                   platform::LineEnds::AsIs, &error)
+             : RichTextBox1->SaveFile(choice.path, choice.richText ? platform::RichTextBox::FileType::Rtf
+                                                                   : platform::RichTextBox::FileType::Text,
+                                      &error);
     if (ok) {
         setWindowTitle(choice.path);
     } else {

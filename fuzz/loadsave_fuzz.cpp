@@ -3,6 +3,7 @@
 // for byte; whatever loads saves back byte for byte; a refused file leaves the text
 // as it was.
 #include "platform/codeedit/codemax.h"
+#include "platform/core/charsets.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -38,7 +39,10 @@ QTemporaryDir& folder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString in = folder().filePath(QStringLiteral("in"));
+    // An input whose last byte is odd ("}" among them) is a style sheet, which declares its
+    // charset by its @charset rule at its very start.
+    const bool sheet = size > 0 && (data[size - 1] & 1) != 0;
+    const QString in = folder().filePath(sheet ? QStringLiteral("in.css") : QStringLiteral("in"));
     const QString out = folder().filePath(QStringLiteral("out"));
     {
         QFile f(in);
@@ -48,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::CodeMax& e = editor();
     e.SetText(QStringLiteral("before"));
     if (!e.LoadFromFile(in)) {
-        // Only a NUL character and broken UTF-16 behind a UTF-16 byte-order mark are
-        // refused (a whole UTF-16 file has NUL bytes and loads).
+        // Only a NUL character, broken UTF-16 behind a UTF-16 byte-order mark (a whole
+        // UTF-16 file has NUL bytes and loads) and a charset no converter knows are
+        // refused.
         const bool utf16 = input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF");
-        if ((!input.contains('\0') && !utf16) || e.Text() != QLatin1String("before"))
+        const bool unknownCharset = !platform::Charsets::unreadableCharset(
+            input, sheet ? platform::Charsets::Declares::Sheet : platform::Charsets::Declares::Page).isEmpty();
+        if ((!input.contains('\0') && !utf16 && !unknownCharset) || e.Text() != QLatin1String("before"))
             std::abort();
         return 0;
     }

@@ -5,6 +5,8 @@
 #include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 
+#include "platform/core/charsets.h"
+#include "platform/dhtmledit/pagetext.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
@@ -930,13 +932,48 @@ bool MainForm::refuseSourceOnlyPage(const QString& title)
 
 bool MainForm::writePage(const QString& path, const QString& title)
 {
+    // A character the page's charset lacks becomes a reference, which stands for it in
+    // text and attribute values; inside a script, a style or a comment it would be other
+    // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
+    bool asUtf8 = false;
+    const EditControl::Result<QString> html = control_->DocumentHTML();
+    if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
+        return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
-    const EditControl::Error saved = control_->SaveDocument(path, &Declares::UnmaskMediaLinks);
+    const EditControl::TextFilter filter =
+        asUtf8 ? EditControl::TextFilter([](const QString& text) {
+            return platform::Charsets::declaringUtf8(Declares::UnmaskMediaLinks(text));
+        })
+               : EditControl::TextFilter(&Declares::UnmaskMediaLinks);
+    const EditControl::Error saved = control_->SaveDocument(path, filter);
     if (saved.failed()) {
         showError(title, saved.description);
         return false;
     }
+    // The page shown declares what the file does, so that the next save agrees with it.
+    if (asUtf8)
+        (void)control_->SetDocumentHTML(platform::Charsets::declaringUtf8(html.value));
+    return true;
+}
+
+bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf8)
+{
+    asUtf8 = false;
+    const platform::PageEncoding encoding = control_->EncodingFor(page);
+    if (platform::PageText::referencesStandFor(page, encoding))
+        return true;
+    const QString name =
+        encoding.charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(encoding.charset);
+    if (platform::showMessage(this, title,
+                              QStringLiteral("A script, a style or a comment of the page holds characters that its "
+                                             "charset (%1) cannot hold. Save it as UTF-8, its charset declaration "
+                                             "changed to UTF-8?")
+                                  .arg(name),
+                              platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+        != platform::MsgAnswer::Yes)
+        return false;
+    asUtf8 = true;
     return true;
 }
 

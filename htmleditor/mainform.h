@@ -466,7 +466,8 @@ private:
     void showHelpPage(const QString& relativePath, bool sdk);
     // Starts a program of the install folder; the tool message on failure.
     void startTool(const QString& program, const QStringList& arguments = {});
-    // Writes `text` as the plain-text hand-over file `path`; the error text or empty.
+    // Writes `text` as the plain-text hand-over file `path`, UTF-8 declaring UTF-8; the error
+    // text or empty.
     QString writeHandOver(const QString& path, const QString& text);
     [[nodiscard]] QString suiteRootPath() const;
     platform::LaunchResult openOnDesktop(const QString& path);
@@ -525,6 +526,10 @@ private:
     // Writes the page (without the media marker) to `path` once; `title` names
     // the box that reports a failure.
     bool writePage(const QString& path, const QString& title);
+    // When a character `page`'s encoding lacks stands inside a script, a style or a
+    // comment, asks whether to save the page as UTF-8, its declaration changed with it:
+    // true in `asUtf8` then. False when the user says no: nothing is to be written.
+    bool askForUtf8(const QString& page, const QString& title, bool& asUtf8);
     // The refusals of the save commands; true when the command must stop.
     bool refuseLinkError();
     bool refuseSourceOnlyPage(const QString& title);

@@ -17,6 +17,7 @@
 #include "codeview/frmcodeeditor.h"
 #include "codeview/sourceeditorhost.h"
 
+#include "platform/core/charsets.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
@@ -63,6 +64,17 @@ public:
     }
     bool writePage(const QString& path, const QString& text, QString* error) override
     {
+        // As the design view's save: a reference where it would be other text is not
+        // written; the page goes over to UTF-8, declaring it, when the user agrees.
+        bool asUtf8 = false;
+        if (!form_.askForUtf8(text, MainForm::kAppName, asUtf8)) {
+            if (error)
+                *error = QStringLiteral("The page was not saved.");
+            return false;
+        }
+        if (asUtf8)
+            return platform::TextFile::writeBytes(
+                path, PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8), error);
         return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), error);
     }
     void loadPage(const QString& path) override

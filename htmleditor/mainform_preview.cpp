@@ -7,6 +7,7 @@
 #include "editorutils/declares.h"
 
 #include "calculator/clipboardhost.h"
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
@@ -170,8 +171,10 @@ platform::LaunchResult MainForm::openOnDesktop(const QString& path)
 
 QString MainForm::writeHandOver(const QString& path, const QString& text)
 {
+    // The other program (a notepad, a mail reader) reads the file by the charset it
+    // declares: UTF-8 goes with a declaration of UTF-8, whatever the page declares.
     QString error;
-    if (!platform::TextFile::writeBytes(path, text.toUtf8(), &error))
+    if (!platform::TextFile::writeBytes(path, platform::Charsets::declaringUtf8(text).toUtf8(), &error))
         return error.isEmpty() ? QStringLiteral("Cannot write %1").arg(path) : error;
     return QString();
 }

@@ -72,6 +72,9 @@ Failure checkText(const QByteArray& bytes, const QString& text)
         return {kServerScript, QStringLiteral("the page holds server-side script")};
     case platform::PageText::Verdict::Text: break;
     }
+    const QString charset = platform::PageText::charsetProblem(bytes);
+    if (!charset.isEmpty())
+        return {kNotSupported, charset};
     return {};
 }
 

@@ -64,6 +64,13 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
         path, error, kMaxTextFileBytes, platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators);
     if (!read)
         return false;
+    // Read as another charset than the one it declares, its text would not be its own,
+    // and what is typed into it would be saved in that other charset.
+    if (!read->unreadableCharset().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not opened. %2").arg(path, read->unreadableCharset());
+        return false;
+    }
     text = read->text();
     if (record)
         *record = std::move(*read);
@@ -79,26 +86,6 @@ bool WriteTextFile(const QString& text, const QString& path, platform::TextFileR
 bool CanHold(const QString& text, platform::TextEncoding encoding)
 {
     return platform::TextFile::encodeAs(text, encoding).has_value();
-}
-
-QString WithCharacterReferences(const QString& text, platform::TextEncoding encoding)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const char32_t code = QChar::isHighSurrogate(text.at(i).unicode()) && i + 1 < text.size()
-                                      && QChar::isLowSurrogate(text.at(i + 1).unicode())
-                                  ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                                  : char32_t(text.at(i).unicode());
-        const qsizetype width = code > 0xFFFF ? 2 : 1;
-        const QString piece = text.mid(i, width);
-        if (code < 0x80 || CanHold(piece, encoding))
-            out += piece;
-        else
-            out += QStringLiteral("&#%1;").arg(quint32(code));
-        i += width;
-    }
-    return out;
 }
 
 void ScrollToLine(int line, platform::RichTextBox& box)

@@ -51,9 +51,6 @@ bool WriteTextFile(const QString& text, const QString& path, platform::TextFileR
 
 // True when the encoding holds every character of the text.
 [[nodiscard]] bool CanHold(const QString& text, platform::TextEncoding encoding);
-// The text with every character that the encoding cannot hold written as an
-// HTML character reference ("&#10003;").
-[[nodiscard]] QString WithCharacterReferences(const QString& text, platform::TextEncoding encoding);
 
 // Brings the display line `line` back to the top of the box, a page at a time
 // and then a line at a time, as close as the box allows.

@@ -8,6 +8,7 @@
 #include "notepad/startup.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/charsets.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
@@ -896,23 +897,48 @@ void frmMain::mnuFileSave_Click()
 bool frmMain::writePlainText(const QString& path, QString* error)
 {
     QString text = RTF_->Text();
+    // A declaration changed since the last save (its change to UTF-8 undone, or edited)
+    // decides the encoding, so that the bytes written agree with it.
+    textRecord_.followDeclaration(text);
     if (!textRecord_.canHold(text)) {
         const QString type = FileHandler::FileExtension(path).toLower();
+        std::optional<QString> referenced;
         if (type == QLatin1String("htm") || type == QLatin1String("html")) {
-            // A page keeps its encoding (and so its declared charset true).
-            text = FileHandler::WithCharacterReferences(text, textRecord_.encoding());
+            // A page keeps its encoding (and so its declared charset true): in its text
+            // and attribute values a reference stands for the character.
+            referenced = platform::Charsets::withReferences(
+                text, [this](QStringView piece) { return textRecord_.canHold(piece.toString()); });
+        }
+        if (referenced) {
+            text = *referenced;
         } else {
             const platform::MsgAnswer answer = platform::showMessage(
                 this, kTitle,
                 QStringLiteral("The text holds characters that the file's encoding cannot hold.\r\n"
-                               "Do you wish to save it as UTF-8 ?"),
+                               "Do you wish to save it as UTF-8 (any charset it declares changed to UTF-8) ?"),
                 platform::MsgButtons::YesNo, platform::MsgIcon::Question);
             if (answer != platform::MsgAnswer::Yes)
                 return false; // nothing written, nothing to report
             textRecord_.setEncoding(platform::TextEncoding::Utf8);
+            declareUtf8(text);
         }
     }
     return FileHandler::WriteTextFile(text, path, &textRecord_, error);
+}
+
+void frmMain::declareUtf8(QString& text)
+{
+    // The window's text says what the file says: each declaration is changed in it too.
+    const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
+    if (labels.isEmpty())
+        return;
+    const int caret = RTF_->SelStart();
+    for (auto it = labels.crbegin(); it != labels.crend(); ++it) {
+        RTF_->select(int(it->first), int(it->second));
+        RTF_->setSelText(QStringLiteral("utf-8"));
+    }
+    RTF_->setSelStart(caret);
+    text = platform::Charsets::declaringUtf8(text);
 }
 
 bool frmMain::SaveAFile()

@@ -197,6 +197,8 @@ private:
     bool loadRichTextAsPlain(const QString& path, QString* error);
     bool OpenWordDocument(const QString& path);
     bool SaveWordDocument(const QString& path);
+    // Every charset declaration of the window's text and of `text` made to name UTF-8.
+    void declareUtf8(QString& text);
     bool writePlainText(const QString& path, QString* error);
     bool saveAs();
     void removeFormatting(int caret);

@@ -517,11 +517,11 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     if (!model_.encodingHoldsText()) {
         if (platform::showMessage(this, Mtitle,
                                   QStringLiteral("The style sheet holds characters that its file's encoding cannot "
-                                                 "hold. Save it as UTF-8?"),
+                                                 "hold. Save it as UTF-8 (its @charset rule changed to UTF-8)?"),
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             != platform::MsgAnswer::Yes)
             return false;
-        model_.encoding = platform::TextEncoding::Utf8;
+        model_.switchToUtf8();
     }
     QString error;
     if (!model_.writeTo(target, &error)) {
@@ -544,7 +544,7 @@ void frmStylumenor::mnuNew_Click()
     refillList();
     setPagesEnabled(false);
     model_.Mfilename.clear();
-    model_.encoding = platform::TextEncoding::Utf8;
+    model_.switchToUtf8();
     tagPath_.clear();
     setWindowTitle(NewCaption);
 }
@@ -789,13 +789,14 @@ bool frmStylumenor::eventFilter(QObject* watched, QEvent* event)
         }
     }
     QWidget* w = qobject_cast<QWidget*>(watched);
+    // Letters an input method commits (the way most scripts are typed) are keys too.
     if (w && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
-              || event->type() == QEvent::MouseButtonPress)) {
+              || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::InputMethod)) {
         // The field a widget belongs to (a list field's text part reports its combo box).
         QWidget* owner = qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : w;
         const QString key = fields_.key(owner);
         if (!key.isEmpty()) {
-            if (event->type() == QEvent::KeyPress) {
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) {
                 model_.ruleChanged = true; // every key counts, arrows and Shift included
             } else if (event->type() == QEvent::KeyRelease) {
                 if (key == QLatin1String("color"))

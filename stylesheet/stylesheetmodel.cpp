@@ -1,5 +1,7 @@
 #include "stylesheet/stylesheetmodel.h"
 
+#include "platform/core/charsets.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -478,12 +480,45 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
         result.error = error;
         return result;
     }
+    // Without a byte-order mark the @charset rule names the charset, as browsers read a
+    // sheet (bytes that are UTF-8 beyond ASCII stay UTF-8 whatever it says). Read as UTF-8
+    // or Windows-1252, the text gives its bytes back as they were.
+    QByteArray charset;
+    if (read == platform::TextEncoding::Utf8 || read == platform::TextEncoding::Windows1252) {
+        const QByteArray bytes = *platform::TextFile::encodeAs(text, read);
+        const auto refuse = [&](const QString& why) {
+            ReadResult refused;
+            refused.read = false;
+            refused.error = QStringLiteral("%1 is not opened. %2").arg(QDir::toNativeSeparators(path), why);
+            return refused;
+        };
+        const QString unreadable = platform::Charsets::unreadableCharset(bytes, platform::Charsets::Declares::Sheet);
+        if (!unreadable.isEmpty())
+            return refuse(unreadable);
+        const bool utf8Text = read == platform::TextEncoding::Utf8 && text.size() != bytes.size();
+        if (const std::optional<QByteArray> declared =
+                platform::Charsets::charsetOf(bytes, platform::Charsets::Declares::Sheet)) {
+            const std::optional<QString> exact = platform::Charsets::decode(bytes, *declared);
+            if (!exact)
+                return refuse(QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so "
+                                             "a save could not give them back.")
+                                  .arg(QString::fromLatin1(*declared)));
+            text = *exact;
+            charset = *declared;
+            read = platform::TextEncoding::Windows1252;
+        } else if (!utf8Text && platform::Charsets::sheetCharset(bytes).encoding == "windows-1252") {
+            text = platform::TextFile::fromWindows1252(bytes);
+            read = platform::TextEncoding::Windows1252;
+        }
+    }
     result = parse(text);
     text.clear();
     // The writer lays each rule out on lines of its own, so a sheet written
     // tightly (a minified one) grows when saved. One that would then be too
     // large to be opened again is refused now, not at every Save.
-    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(textOf(result.entries, result.trailer), read);
+    const QString laidOut = textOf(result.entries, result.trailer);
+    const std::optional<QByteArray> bytes =
+        charset.isEmpty() ? platform::TextFile::encodeAs(laidOut, read) : platform::Charsets::encode(laidOut, charset);
     if (bytes && bytes->size() > ReadLimit) {
         ReadResult refused;
         refused.read = false;
@@ -498,6 +533,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     }
     clearEntries();
     encoding = read;
+    this->charset = charset;
     entries_ = result.entries;
     trailer = result.trailer;
     reindex();
@@ -569,14 +605,29 @@ QString StyleSheetModel::textOf(const QList<ClassEntry>& list, const QString& ta
     return out;
 }
 
+std::optional<QByteArray> StyleSheetModel::fileBytes() const
+{
+    if (!charset.isEmpty())
+        return platform::Charsets::encode(sheetText(), charset);
+    if (encoding == platform::TextEncoding::Utf8 || encoding == platform::TextEncoding::Utf8Bom)
+        return platform::TextFile::encodeAs(platform::Charsets::declaringUtf8(sheetText()), encoding);
+    return platform::TextFile::encodeAs(sheetText(), encoding);
+}
+
 bool StyleSheetModel::encodingHoldsText() const
 {
-    return platform::TextFile::encodeAs(sheetText(), encoding).has_value();
+    return fileBytes().has_value();
+}
+
+void StyleSheetModel::switchToUtf8()
+{
+    encoding = platform::TextEncoding::Utf8;
+    charset.clear();
 }
 
 bool StyleSheetModel::writeTo(const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = platform::TextFile::encodeAs(sheetText(), encoding);
+    const std::optional<QByteArray> bytes = fileBytes();
     if (!bytes) {
         if (error)
             *error = QStringLiteral("The style sheet holds characters that its file's encoding cannot hold.");

@@ -67,6 +67,9 @@ public:
     QString Mfilename;    // the path Save writes to
     // How the sheet's file was read; a save writes it back the same way (a new sheet: UTF-8).
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
+    // The charset other than UTF-8 and Windows-1252 its @charset rule names, which it is
+    // read and written in (`encoding` then says Windows1252); empty for any other sheet.
+    QByteArray charset;
 
     // Comments after the last rule: kept and written after the last entry, so
     // that they neither become a class nor are lost ("/*# sourceMappingURL=... */").
@@ -97,6 +100,8 @@ public:
     [[nodiscard]] QString sheetText() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
+    // Later saves write UTF-8, and a @charset rule says so.
+    void switchToUtf8();
     // Writes the sheet in `encoding`, whole or not at all; on success both flags
     // are cleared, on failure (a character the encoding cannot hold, or a file
     // larger than ReadLimit, included) they stay and `error` says why.
@@ -134,6 +139,11 @@ public:
     void StoreRule(const QString& key, const PropertyFields& fields);
 
 private:
+    // The sheet's bytes as a save writes them: in its charset, or in its encoding, a
+    // @charset rule of a sheet written in UTF-8 naming UTF-8. Nothing when the charset or
+    // encoding lacks a character of it.
+    [[nodiscard]] std::optional<QByteArray> fileBytes() const;
+
     void reindex();
     [[nodiscard]] static QString textOf(const QList<ClassEntry>& list, const QString& tail);
 

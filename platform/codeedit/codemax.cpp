@@ -376,11 +376,17 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? 3 : 0);
     CodeMaxFileFormat format;
-    // A page in ASCII that declares an 8-bit charset is in that charset: what is typed
-    // into it is written in it.
+    // A page declaring a charset no converter of the suite knows would be read as
+    // another one, and what is typed into it written in that one.
+    // A style sheet declares its charset by its @charset rule, not as a page does.
+    const Charsets::Declares declares = Charsets::declarationKindOf(path);
+    if (const QString unreadable = Charsets::unreadableCharset(bytes, declares); !unreadable.isEmpty())
+        return fail(tr("\"%1\" is not opened. %2").arg(path, unreadable));
+    // A page in ASCII that declares a charset is in that charset: what is typed into it
+    // is written in it.
     const auto asciiInCharset = [&] {
         return std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; })
-               && Charsets::singleByteOf(bytes).has_value();
+               && Charsets::charsetOf(bytes, declares).has_value();
     };
     // Never true for a UTF-16 BOM: FF and FE are not UTF-8.
     if (TextFile::isStrictUtf8(body) && (bom || !asciiInCharset())) {
@@ -396,7 +402,8 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         format.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         format.lineEnd = mostCommonLineEnd(body);
     } else {
-        TextFileRecord record = TextFileRecord::fromBytes(bytes);
+        TextFileRecord record = TextFileRecord::fromBytes(bytes, TextFileRecord::LineBreaks::CrLf,
+                                                          QStringLiteral("\r\n"), declares);
         const QString& content = record.text();
         if (content.contains(QChar(0)))
             return fail(nulRefused);
@@ -412,6 +419,7 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         fileBytes_.clear();
     }
     format_ = format;
+    declares_ = declares;
     applyLineEnd();
     ResetEditState();
     return true;
@@ -420,18 +428,39 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
 TextFileRecord* CodeMax::fileRecord()
 {
     if (!record_ && !fileBytes_.isNull()) {
-        record_ = TextFileRecord::fromBytes(fileBytes_);
+        record_ = TextFileRecord::fromBytes(fileBytes_, TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"),
+                                           declares_);
         fileBytes_ = QByteArray();
     }
     return record_ ? &*record_ : nullptr;
 }
 
+void CodeMax::FollowDeclaration(const QString& text)
+{
+    if (TextFileRecord* record = fileRecord()) {
+        record->followDeclaration(text);
+        format_.encoding = record->encoding();
+    }
+}
+
 bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
 {
+    FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {
-        // Text of no file: UTF-8 without BOM, its line ends as they stand.
-        return TextFile::writeBytes(path, text.toUtf8(), error);
+        // Text of no file: in the charset it declares (UTF-8 without one), without BOM, its
+        // line ends as they stand.
+        const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
+        if (!declared || *declared == "utf-8")
+            return TextFile::writeBytes(path, text.toUtf8(), error);
+        const std::optional<QByteArray> bytes = Charsets::encode(text, *declared);
+        if (!bytes) {
+            if (error)
+                *error = tr("The text holds characters that the charset it declares (%1) cannot hold.")
+                             .arg(QString::fromLatin1(*declared));
+            return false;
+        }
+        return TextFile::writeBytes(path, *bytes, error);
     }
     if (!record->canHold(text)) {
         if (error)
@@ -453,12 +482,19 @@ bool CodeMax::SaveToFile(const QString& path, QString* error)
 
 bool CodeMax::CanHold(const QString& text) const
 {
-    // A file read as UTF-8 whose record is not made yet holds every character.
-    return !record_ || record_->canHold(text);
+    if (record_)
+        return record_->canHold(text);
+    // A file read as UTF-8 whose record is not made yet holds every character; a text of
+    // no file is written in the charset it declares.
+    if (!fileBytes_.isNull())
+        return true;
+    const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
+    return !declared || *declared == "utf-8" || Charsets::encode(text, *declared).has_value();
 }
 
 void CodeMax::SetNoFile()
 {
+    declares_ = Charsets::Declares::Page;
     record_.reset();
     fileBytes_ = QByteArray();
     format_ = {};

@@ -180,11 +180,19 @@ public:
     bool WriteTextFile(const QString& path, const QString& text, QString* error = nullptr);
     // Whether the file's encoding holds every character of `text`.
     [[nodiscard]] bool CanHold(const QString& text) const;
+    // When `text` declares another charset than the file did when it was read or last
+    // written, the file's encoding becomes the one declared (TextFileRecord::
+    // followDeclaration). Every write calls it; a save that asks first calls it before
+    // `CanHold`.
+    void FollowDeclaration(const QString& text);
     [[nodiscard]] CodeMaxFileFormat FileFormat() const { return format_; }
+    // The charset other than UTF-8 and Windows-1252 the file is read and written in (as
+    // the page declares it); empty for any other file.
+    [[nodiscard]] QByteArray FileCharset() const { return record_ ? record_->charset() : QByteArray(); }
     // The encoding the next save writes in (each line keeping its end) and what Enter types.
     void SetFileFormat(const CodeMaxFileFormat& format);
-    // The text belongs to no file (new text): it is written UTF-8 without BOM with its
-    // line ends as they stand, and Enter types CR LF.
+    // The text belongs to no file (new text): it is written in the charset it declares
+    // (UTF-8 without one) without BOM with its line ends as they stand, and Enter types CR LF.
     void SetNoFile();
     // Whether the text came from a file (and is written back the way it was read).
     [[nodiscard]] bool HasFile() const { return record_.has_value() || !fileBytes_.isNull(); }
@@ -305,6 +313,8 @@ private:
     // from its bytes (kept until then) when first needed.
     std::optional<TextFileRecord> record_;
     QByteArray fileBytes_;
+    // Where the file of `fileBytes_` declares its charset.
+    platform::Charsets::Declares declares_ = platform::Charsets::Declares::Page;
     TextFileRecord* fileRecord();
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;

@@ -5,9 +5,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace platform::Charsets {
 
@@ -82,23 +85,91 @@ const ByteTable* tableFor(const QByteArray& name)
     return it->get();
 }
 
-// The name browsers read a charset label by, where it differs from what the label names
-// on its own: browsers read ISO-8859-9 as Windows-1254, ISO-8859-11 and TIS-620 as
-// Windows-874, and the logical Hebrew label as ISO-8859-8.
-QByteArray browsersCharset(const QByteArray& label)
+// Every label browsers know, with the encoding it names.
+const QHash<QByteArray, QByteArray>& labelTable()
 {
-    static const QHash<QByteArray, QByteArray> names = [] {
+    static const QHash<QByteArray, QByteArray> table = [] {
+        struct Entry {
+            const char* encoding;
+            std::initializer_list<const char*> labels;
+        };
+        const Entry entries[] = {
+            {"utf-8", {"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"}},
+            {"ibm866", {"866", "cp866", "csibm866", "ibm866"}},
+            {"iso-8859-2", {"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2",
+                            "iso_8859-2:1987", "l2", "latin2"}},
+            {"iso-8859-3", {"csisolatin3", "iso-8859-3", "iso-ir-109", "iso8859-3", "iso88593", "iso_8859-3",
+                            "iso_8859-3:1988", "l3", "latin3"}},
+            {"iso-8859-4", {"csisolatin4", "iso-8859-4", "iso-ir-110", "iso8859-4", "iso88594", "iso_8859-4",
+                            "iso_8859-4:1988", "l4", "latin4"}},
+            {"iso-8859-5", {"csisolatincyrillic", "cyrillic", "iso-8859-5", "iso-ir-144", "iso8859-5", "iso88595",
+                            "iso_8859-5", "iso_8859-5:1988"}},
+            {"iso-8859-6", {"arabic", "asmo-708", "csiso88596e", "csiso88596i", "csisolatinarabic", "ecma-114",
+                            "iso-8859-6", "iso-8859-6-e", "iso-8859-6-i", "iso-ir-127", "iso8859-6", "iso88596",
+                            "iso_8859-6", "iso_8859-6:1987"}},
+            {"iso-8859-7", {"csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-8859-7", "iso-ir-126",
+                            "iso8859-7", "iso88597", "iso_8859-7", "iso_8859-7:1987", "sun_eu_greek"}},
+            {"iso-8859-8", {"csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8", "iso-8859-8-e", "iso-ir-138",
+                            "iso8859-8", "iso88598", "iso_8859-8", "iso_8859-8:1988", "visual"}},
+            {"iso-8859-8-i", {"csiso88598i", "iso-8859-8-i", "logical"}},
+            {"iso-8859-10", {"csisolatin6", "iso-8859-10", "iso-ir-157", "iso8859-10", "iso885910", "l6", "latin6"}},
+            {"iso-8859-13", {"iso-8859-13", "iso8859-13", "iso885913"}},
+            {"iso-8859-14", {"iso-8859-14", "iso8859-14", "iso885914"}},
+            {"iso-8859-15", {"csisolatin9", "iso-8859-15", "iso8859-15", "iso885915", "iso_8859-15", "l9"}},
+            {"iso-8859-16", {"iso-8859-16"}},
+            {"koi8-r", {"cskoi8r", "koi", "koi8", "koi8-r", "koi8_r"}},
+            {"koi8-u", {"koi8-ru", "koi8-u"}},
+            {"macintosh", {"csmacintosh", "mac", "macintosh", "x-mac-roman"}},
+            {"windows-874", {"dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620", "windows-874"}},
+            {"windows-1250", {"cp1250", "windows-1250", "x-cp1250"}},
+            {"windows-1251", {"cp1251", "windows-1251", "x-cp1251"}},
+            {"windows-1252", {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1",
+                              "iso-ir-100", "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1",
+                              "us-ascii", "windows-1252", "x-cp1252"}},
+            {"windows-1253", {"cp1253", "windows-1253", "x-cp1253"}},
+            {"windows-1254", {"cp1254", "csisolatin5", "iso-8859-9", "iso-ir-148", "iso8859-9", "iso88599",
+                              "iso_8859-9", "iso_8859-9:1989", "l5", "latin5", "windows-1254", "x-cp1254"}},
+            {"windows-1255", {"cp1255", "windows-1255", "x-cp1255"}},
+            {"windows-1256", {"cp1256", "windows-1256", "x-cp1256"}},
+            {"windows-1257", {"cp1257", "windows-1257", "x-cp1257"}},
+            {"windows-1258", {"cp1258", "windows-1258", "x-cp1258"}},
+            {"x-mac-cyrillic", {"x-mac-cyrillic", "x-mac-ukrainian"}},
+            {"gbk", {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58",
+                     "x-gbk"}},
+            {"gb18030", {"gb18030"}},
+            {"big5", {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}},
+            {"euc-jp", {"cseucpkdfmtjapanese", "euc-jp", "x-euc-jp"}},
+            {"iso-2022-jp", {"csiso2022jp", "iso-2022-jp"}},
+            {"shift_jis", {"csshiftjis", "ms932", "ms_kanji", "shift-jis", "shift_jis", "sjis", "windows-31j",
+                           "x-sjis"}},
+            {"euc-kr", {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987",
+                        "ks_c_5601-1989", "ksc5601", "ksc_5601", "windows-949"}},
+            {"replacement", {"csiso2022kr", "hz-gb-2312", "iso-2022-cn", "iso-2022-cn-ext", "iso-2022-kr",
+                             "replacement"}},
+            {"utf-16be", {"unicodefffe", "utf-16be"}},
+            {"utf-16le", {"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"}},
+            {"x-user-defined", {"x-user-defined"}},
+        };
         QHash<QByteArray, QByteArray> map;
-        for (const char* l : {"iso-8859-9", "iso8859-9", "iso88599", "iso_8859-9", "iso_8859-9:1989", "iso-ir-148",
-                              "l5", "latin5", "csisolatin5", "cp1254", "x-cp1254"})
-            map.insert(l, "windows-1254");
-        for (const char* l : {"iso-8859-11", "iso8859-11", "iso885911", "tis-620", "dos-874"})
-            map.insert(l, "windows-874");
-        for (const char* l : {"iso-8859-8-i", "csiso88598i", "logical"})
-            map.insert(l, "iso-8859-8");
+        for (const Entry& entry : entries) {
+            for (const char* label : entry.labels)
+                map.insert(label, entry.encoding);
+        }
         return map;
     }();
-    return names.value(label, label);
+    return table;
+}
+
+// The name the toolkit's converters know an encoding by, where it differs from the
+// encoding's own: browsers read EUC-KR as its Windows superset, and ISO-8859-8-I differs
+// from ISO-8859-8 only in the direction of its text.
+QByteArray converterName(const QByteArray& encoding)
+{
+    if (encoding == "euc-kr")
+        return "windows-949";
+    if (encoding == "iso-8859-8-i")
+        return "iso-8859-8";
+    return encoding;
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -110,104 +181,497 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
+bool startsWithMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 bool isAsciiLetterOrDigit(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
 }
 
-} // namespace
+// The prescan reads bytes, or the characters of a text (whose markup is ASCII all the
+// same): one scanner for both.
+template<typename View>
+char16_t unitAt(const View& view, qsizetype i)
+{
+    if constexpr (std::is_same_v<View, QStringView>)
+        return view.at(i).unicode();
+    else
+        return char16_t(uchar(view.at(i)));
+}
 
-qsizetype tagEnd(QStringView text, qsizetype at)
+constexpr bool isBlank(char16_t c)
+{
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+
+constexpr char16_t lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+}
+
+// An attribute as the prescan reads it: the name and value lower-cased, and where the
+// value stands in the text.
+struct Attribute {
+    QByteArray name;
+    QByteArray value;
+    qsizetype valueFrom = 0;
+    qsizetype valueTo = 0;
+};
+
+template<typename View>
+bool startsWithNoCase(const View& text, qsizetype at, const char* what)
+{
+    for (qsizetype k = 0; what[k]; ++k) {
+        if (at + k >= text.size() || lower(unitAt(text, at + k)) != char16_t(uchar(what[k])))
+            return false;
+    }
+    return true;
+}
+
+QByteArray& appendUnit(QByteArray& out, char16_t c)
+{
+    // Only ASCII matters to a declaration; anything else stays something no label holds.
+    out += c < 0x80 ? char(lower(c)) : char(0x80);
+    return out;
+}
+
+// "Get an attribute" of the prescan, from `pos`; nothing at the tag's end.
+template<typename View>
+std::optional<Attribute> nextAttribute(const View& text, qsizetype& pos)
 {
     const qsizetype n = text.size();
-    for (qsizetype i = at + 1; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'>')
-            return i + 1;
-        if (c != u'"' && c != u'\'')
-            continue;
-        qsizetype j = i + 1;
-        for (; j < n && text.at(j) != c; ++j) {
-            if (text.at(j) == u'<' && j + 1 < n && (text.at(j + 1).isLetter() || text.at(j + 1) == u'/'))
-                break;
+    while (pos < n && (isBlank(unitAt(text, pos)) || unitAt(text, pos) == u'/'))
+        ++pos;
+    if (pos >= n || unitAt(text, pos) == u'>')
+        return std::nullopt;
+    Attribute attribute;
+    for (;; ++pos) {
+        if (pos >= n)
+            return std::nullopt;
+        const char16_t c = unitAt(text, pos);
+        if (c == u'=' && !attribute.name.isEmpty())
+            break;
+        if (isBlank(c)) {
+            while (pos < n && isBlank(unitAt(text, pos)))
+                ++pos;
+            if (pos >= n || unitAt(text, pos) != u'=')
+                return attribute;
+            break;
         }
-        if (j < n && text.at(j) == c) {
-            i = j;
-            continue;
-        }
-        const qsizetype close = text.indexOf(u'>', i + 1);
-        return close < 0 ? n : close + 1;
+        if (c == u'/' || c == u'>')
+            return attribute;
+        appendUnit(attribute.name, c);
     }
-    return n;
+    ++pos; // past "="
+    while (pos < n && isBlank(unitAt(text, pos)))
+        ++pos;
+    if (pos >= n)
+        return std::nullopt;
+    const char16_t first = unitAt(text, pos);
+    if (first == u'"' || first == u'\'') {
+        attribute.valueFrom = ++pos;
+        for (; pos < n; ++pos) {
+            const char16_t c = unitAt(text, pos);
+            if (c == first) {
+                attribute.valueTo = pos++;
+                return attribute;
+            }
+            appendUnit(attribute.value, c);
+        }
+        return std::nullopt;
+    }
+    if (first == u'>') {
+        attribute.valueFrom = attribute.valueTo = pos;
+        return attribute;
+    }
+    attribute.valueFrom = pos;
+    for (; pos < n; ++pos) {
+        const char16_t c = unitAt(text, pos);
+        if (isBlank(c) || c == u'>')
+            break;
+        appendUnit(attribute.value, c);
+    }
+    // A value that runs to the end of what is scanned may go on beyond it.
+    if (pos >= n)
+        return std::nullopt;
+    attribute.valueTo = pos;
+    return attribute;
+}
+
+// Where the label of the "charset=" a content attribute holds stands in `value`
+// (from, length); nothing without one.
+std::optional<std::pair<qsizetype, qsizetype>> contentCharset(const QByteArray& value)
+{
+    qsizetype pos = 0;
+    const qsizetype n = value.size();
+    while (true) {
+        const qsizetype found = value.indexOf("charset", pos);
+        if (found < 0)
+            return std::nullopt;
+        pos = found + 7;
+        while (pos < n && isBlank(char16_t(uchar(value.at(pos)))))
+            ++pos;
+        if (pos >= n || value.at(pos) != '=')
+            continue;
+        ++pos;
+        while (pos < n && isBlank(char16_t(uchar(value.at(pos)))))
+            ++pos;
+        if (pos >= n)
+            return std::nullopt;
+        const char quote = value.at(pos);
+        if (quote == '"' || quote == '\'') {
+            const qsizetype close = value.indexOf(quote, pos + 1);
+            if (close < 0)
+                return std::nullopt;
+            return std::make_pair(pos + 1, close - pos - 1);
+        }
+        qsizetype end = pos;
+        while (end < n && !isBlank(char16_t(uchar(value.at(end)))) && value.at(end) != ';')
+            ++end;
+        return std::make_pair(pos, end - pos);
+    }
+}
+
+// A meta tag the prescan reads: its attributes (the first of each name) and where it
+// ends.
+struct MetaTag {
+    std::vector<Attribute> attributes;
+    const Attribute* find(const char* name) const
+    {
+        for (const Attribute& attribute : attributes) {
+            if (attribute.name == name)
+                return &attribute;
+        }
+        return nullptr;
+    }
+};
+
+// The prescan's walk over `text`: each meta tag outside comments is handed to `meta`,
+// which returns true to stop the walk.
+template<typename View, typename OnMeta>
+void walk(const View& text, OnMeta meta)
+{
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        if (unitAt(text, pos) != u'<') {
+            ++pos;
+            continue;
+        }
+        if (startsWithNoCase(text, pos, "<!--")) {
+            // Ends at the first "-->" after the "<", even one that shares its dashes.
+            qsizetype end = pos + 2;
+            while (end + 2 < n
+                   && !(unitAt(text, end) == u'-' && unitAt(text, end + 1) == u'-' && unitAt(text, end + 2) == u'>'))
+                ++end;
+            if (end + 2 >= n)
+                return;
+            pos = end + 3;
+            continue;
+        }
+        if (startsWithNoCase(text, pos, "<meta") && pos + 5 < n
+            && (isBlank(unitAt(text, pos + 5)) || unitAt(text, pos + 5) == u'/')) {
+            pos += 6;
+            MetaTag tag;
+            while (const std::optional<Attribute> attribute = nextAttribute(text, pos)) {
+                if (!tag.find(attribute->name.constData()))
+                    tag.attributes.push_back(*attribute);
+            }
+            // A tag cut off by the end of what is scanned declares nothing.
+            if (pos >= n || meta(tag, text))
+                return;
+            ++pos;
+            continue;
+        }
+        const char16_t next = pos + 1 < n ? unitAt(text, pos + 1) : 0;
+        const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+        if (isLetter(next) || (next == u'/' && pos + 2 < n && isLetter(unitAt(text, pos + 2)))) {
+            ++pos;
+            while (pos < n && !isBlank(unitAt(text, pos)) && unitAt(text, pos) != u'>')
+                ++pos;
+            while (nextAttribute(text, pos)) {
+            }
+            ++pos;
+            continue;
+        }
+        if (next == u'!' || next == u'/' || next == u'?') {
+            while (pos < n && unitAt(text, pos) != u'>')
+                ++pos;
+            ++pos;
+            continue;
+        }
+        ++pos;
+    }
+}
+
+// A label as a declaration names it, read the browsers' way; UTF-16 gives UTF-8 (a page
+// that says UTF-16 in its bytes cannot be UTF-16) and x-user-defined Windows-1252.
+std::optional<QByteArray> declaredEncoding(QByteArrayView label)
+{
+    std::optional<QByteArray> encoding = encodingForLabel(label);
+    if (encoding && (*encoding == "utf-16be" || *encoding == "utf-16le"))
+        return QByteArray("utf-8");
+    if (encoding && *encoding == "x-user-defined")
+        return QByteArray("windows-1252");
+    return encoding;
+}
+
+template<typename View>
+Prescan prescanOf(const View& text)
+{
+    Prescan found;
+    walk(text, [&](const MetaTag& tag, const View&) {
+        // The attributes in their order: the first of a charset attribute and a content
+        // naming an encoding sets the charset; a charset attribute's label sets it even
+        // when no encoding goes by it, a content's only when one does.
+        bool gotPragma = false;
+        bool needPragma = false;
+        bool set = false;
+        std::optional<QByteArray> charset;
+        QByteArray label;
+        for (const Attribute& attribute : tag.attributes) {
+            if (attribute.name == "http-equiv") {
+                gotPragma = gotPragma || attribute.value == "content-type";
+            } else if (attribute.name == "content" && !set) {
+                if (const auto span = contentCharset(attribute.value)) {
+                    const QByteArray named = attribute.value.mid(span->first, span->second);
+                    if (std::optional<QByteArray> encoding = declaredEncoding(named)) {
+                        charset = std::move(encoding);
+                        set = true;
+                        needPragma = true;
+                    } else if (label.isEmpty()) {
+                        label = named;
+                    }
+                }
+            } else if (attribute.name == "charset" && !set) {
+                charset = declaredEncoding(attribute.value);
+                label = attribute.value;
+                set = true;
+                needPragma = false;
+            }
+        }
+        // A content-type pragma naming a label no encoding goes by is passed over too.
+        if (!set && gotPragma && !label.isEmpty() && found.unknown.isEmpty())
+            found.unknown = label.trimmed();
+        if (!set || (needPragma && !gotPragma))
+            return false;
+        if (charset) {
+            found.encoding = *charset;
+            return true;
+        }
+        if (found.unknown.isEmpty())
+            found.unknown = label.trimmed();
+        return false;
+    });
+    return found;
+}
+
+QStringDecoder decoderFor(const QByteArray& name)
+{
+    return QStringDecoder(converterName(name).constData(), QStringDecoder::Flag::Stateless);
+}
+
+// The text in charset `name` by the toolkit's encoder, and whether it went without a
+// character the charset lacks. The converters of ISO-2022-JP hold their way back to ASCII
+// until more text comes: a line end given after the text brings it out.
+QByteArray encodeAnyway(QStringView text, const QByteArray& name, bool* failed)
+{
+    QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+    QByteArray out = encoder.encode(text.toString() + u'\n');
+    *failed = encoder.hasError() || !out.endsWith('\n');
+    out.chop(1);
+    return out;
+}
+
+// A numeric character reference for the character at `i` (both halves of a pair taken).
+QByteArray reference(QStringView text, qsizetype& i)
+{
+    const char16_t unit = text.at(i).unicode();
+    char32_t code = unit;
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        code = QChar::surrogateToUcs4(unit, text.at(++i).unicode());
+    return "&#" + QByteArray::number(quint32(code)) + ';';
+}
+
+} // namespace
+
+std::optional<QByteArray> encodingForLabel(QByteArrayView label)
+{
+    QByteArray key = label.toByteArray();
+    while (!key.isEmpty() && isBlank(char16_t(uchar(key.back()))))
+        key.chop(1);
+    qsizetype from = 0;
+    while (from < key.size() && isBlank(char16_t(uchar(key.at(from)))))
+        ++from;
+    key = key.mid(from).toLower();
+    const auto found = labelTable().constFind(key);
+    if (found == labelTable().cend())
+        return std::nullopt;
+    return *found;
+}
+
+Prescan prescan(QByteArrayView bytes)
+{
+    return prescanOf(bytes.first(std::min(bytes.size(), kDeclarationWindow)));
+}
+
+Prescan sheetCharset(QByteArrayView bytes)
+{
+    // Only the rule exactly as written counts: `@charset "label";` at the very start.
+    Prescan found;
+    constexpr QByteArrayView kStart("@charset \"");
+    if (!bytes.startsWith(kStart))
+        return found;
+    const qsizetype end = bytes.indexOf(QByteArrayView("\";"), kStart.size());
+    const qsizetype quote = bytes.indexOf('"', kStart.size());
+    if (end < 0 || quote != end || end - kStart.size() > 256)
+        return found;
+    const QByteArrayView label = bytes.sliced(kStart.size(), end - kStart.size());
+    if (const std::optional<QByteArray> encoding = declaredEncoding(label))
+        found.encoding = *encoding;
+    else
+        found.unknown = label.toByteArray();
+    return found;
+}
+
+bool canConvert(const QByteArray& encoding)
+{
+    if (encoding == "utf-8" || encoding == "windows-1252")
+        return true;
+    if (encoding == "replacement" || encoding.isEmpty())
+        return false;
+    static QMutex mutex;
+    static QHash<QByteArray, bool> known;
+    const QMutexLocker lock(&mutex);
+    auto it = known.find(encoding);
+    if (it == known.end()) {
+        const QByteArray name = converterName(encoding);
+        it = known.insert(encoding, QStringDecoder(name.constData()).isValid()
+                                        && QStringEncoder(name.constData()).isValid());
+    }
+    return *it;
 }
 
 std::optional<QByteArray> declared(QStringView html)
 {
-    const QStringView text = html.left(kDeclarationWindow);
-    for (qsizetype at = text.indexOf(QLatin1String("<meta"), 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(QLatin1String("<meta"), at + 5, Qt::CaseInsensitive)) {
-        const QStringView tag = text.mid(at, tagEnd(text, at) - at);
-        const qsizetype charset = tag.indexOf(QLatin1String("charset"), 0, Qt::CaseInsensitive);
-        if (charset < 0)
-            continue;
-        qsizetype i = charset + 7;
-        while (i < tag.size() && tag.at(i).isSpace())
-            ++i;
-        if (i >= tag.size() || tag.at(i) != u'=')
-            continue;
-        ++i;
-        while (i < tag.size() && (tag.at(i).isSpace() || tag.at(i) == u'"' || tag.at(i) == u'\''))
-            ++i;
-        qsizetype end = i;
-        while (end < tag.size() && (isAsciiLetterOrDigit(tag.at(end)) || tag.at(end) == u'-' || tag.at(end) == u'_'
-                                    || tag.at(end) == u'.' || tag.at(end) == u':'))
-            ++end;
-        const QByteArray name = tag.mid(i, end - i).toLatin1().toLower();
-        if (name == "utf-8" || name == "utf8")
-            return QByteArray("utf-8");
-        static const char* const kWestern[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                                               "iso_8859-1", "latin1", "l1", "us-ascii", "ascii"};
-        for (const char* western : kWestern) {
-            if (name == western)
-                return QByteArray("windows-1252");
-        }
-        const QByteArray label = browsersCharset(name);
-        if (label == "windows-1252" || (!label.isEmpty() && tableFor(label)))
-            return label;
+    const Prescan found = prescanOf(html.left(kDeclarationWindow));
+    if (found.encoding.isEmpty() || !canConvert(found.encoding))
         return std::nullopt;
-    }
-    return std::nullopt;
+    return found.encoding;
 }
 
-std::optional<QByteArray> singleByteOf(QByteArrayView bytes)
+namespace {
+
+// The declaration of `bytes` when they are to be read by it: no byte-order mark, and not
+// UTF-8 beyond ASCII (such bytes are UTF-8 whatever the file says).
+std::optional<Prescan> declarationOf(QByteArrayView bytes, Declares kind)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (startsWithMark(bytes))
         return std::nullopt;
-    // Bytes that are UTF-8 beyond ASCII are UTF-8 whatever the page says; in ASCII the
-    // text is the same in every charset, and the declared one takes what is typed.
+    // The declaration is looked for first: most files have none, and then the whole of
+    // a large file need not be read for UTF-8.
+    Prescan found = kind == Declares::Sheet ? sheetCharset(bytes) : prescan(bytes);
+    if (found.encoding.isEmpty() && found.unknown.isEmpty())
+        return std::nullopt;
     if (!isAscii(bytes) && TextFile::isStrictUtf8(bytes))
         return std::nullopt;
-    const std::optional<QByteArray> name =
-        declared(QString::fromLatin1(bytes.first(std::min(bytes.size(), kDeclarationWindow))));
-    if (!name || *name == "utf-8" || *name == "windows-1252" || !decode(bytes, *name))
+    return found;
+}
+
+} // namespace
+
+std::optional<QByteArray> declaredIn(QStringView text, Declares kind)
+{
+    if (kind == Declares::Page)
+        return declared(text);
+    const QByteArray found = sheetCharset(text.left(1024).toUtf8()).encoding;
+    if (found.isEmpty() || !canConvert(found))
         return std::nullopt;
-    return name;
+    return found;
+}
+
+Declares declarationKindOf(QStringView fileName)
+{
+    return fileName.endsWith(u".css", Qt::CaseInsensitive) ? Declares::Sheet : Declares::Page;
+}
+
+std::optional<QByteArray> charsetOf(QByteArrayView bytes, Declares kind)
+{
+    const std::optional<Prescan> found = declarationOf(bytes, kind);
+    if (!found || found->encoding.isEmpty() || found->encoding == "utf-8" || found->encoding == "windows-1252"
+        || !canConvert(found->encoding))
+        return std::nullopt;
+    return found->encoding;
+}
+
+QString unreadableCharset(QByteArrayView bytes, Declares kind)
+{
+    const std::optional<Prescan> found = declarationOf(bytes, kind);
+    if (!found)
+        return {};
+    QByteArray label;
+    if (!found->encoding.isEmpty()) {
+        if (canConvert(found->encoding))
+            return {};
+        label = found->encoding;
+    } else {
+        label = found->unknown;
+    }
+    if (label.isEmpty())
+        return {};
+    return QStringLiteral("It declares the charset \"%1\", which Velmora cannot read or write, so what it holds "
+                          "and what is typed into it could not be saved in it.")
+        .arg(QString::fromLatin1(label));
 }
 
 std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name)
 {
-    const ByteTable* table = tableFor(name);
-    if (!table)
-        return std::nullopt;
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char16_t unit = table->unit[uchar(bytes.at(i))];
-        if (unit == 0xFFFD)
-            return std::nullopt;
-        out[i] = QChar(unit);
+    if (const ByteTable* table = tableFor(converterName(name))) {
+        QString text(bytes.size(), Qt::Uninitialized);
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char16_t unit = table->unit[uchar(bytes.at(i))];
+            if (unit == 0xFFFD)
+                return std::nullopt;
+            out[i] = QChar(unit);
+        }
+        return text;
     }
+    if (!canConvert(name) || name == "utf-8" || name == "windows-1252")
+        return std::nullopt;
+    QStringDecoder decoder = decoderFor(name);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    bool failed = false;
+    if (encodeAnyway(text, name, &failed) != bytes || failed)
+        return std::nullopt;
+    return text;
+}
+
+QString decodeAnyway(QByteArrayView bytes, const QByteArray& name)
+{
+    if (std::optional<QString> exact = decode(bytes, name))
+        return *exact;
+    if (!canConvert(name))
+        return TextFile::fromWindows1252(bytes.toByteArray());
+    // The converters keep a sequence cut short by the end of the bytes for more to come:
+    // a line end after them brings it out.
+    QStringDecoder decoder = decoderFor(name);
+    QString text = decoder.decode(bytes.toByteArray() + '\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    // They put U+001A (a control character) for a byte that is no character: shown as
+    // the replacement character, it is seen for what it is.
+    if (decoder.hasError() && !bytes.contains('\x1A'))
+        text.replace(QChar(0x1A), QChar::ReplacementCharacter);
+    // Bytes never read as nothing: the line would vanish from the text.
+    if (text.isEmpty() && !bytes.isEmpty())
+        text = QChar(QChar::ReplacementCharacter);
     return text;
 }
 
@@ -234,27 +698,260 @@ std::optional<QByteArray> encodeWith(QStringView text, const ByteTable* table, b
         }
         if (!references)
             return std::nullopt;
-        char32_t code = unit;
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            code = QChar::surrogateToUcs4(unit, text.at(++i).unicode());
-        out += "&#" + QByteArray::number(quint32(code)) + ';';
+        out += reference(text, i);
     }
     return out;
+}
+
+// Whether the character at `i` (and its pair) is written in charset `name` so that it
+// reads back as itself; `width` receives the units it takes.
+bool holds(QStringView text, qsizetype i, const QByteArray& name, qsizetype* width)
+{
+    *width = QChar::isHighSurrogate(text.at(i).unicode()) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                 ? 2
+                 : 1;
+    const QStringView piece = text.mid(i, *width);
+    if (piece.size() == 1 && piece.at(0).unicode() < 0x80)
+        return true;
+    bool failed = false;
+    const QByteArray bytes = encodeAnyway(piece, name, &failed);
+    if (failed)
+        return false;
+    QStringDecoder decoder = decoderFor(name);
+    return QString(decoder.decode(bytes)) == piece && !decoder.hasError();
 }
 
 } // namespace
 
 std::optional<QByteArray> encode(QStringView text, const QByteArray& name)
 {
-    const ByteTable* table = tableFor(name);
-    if (!table)
+    if (const ByteTable* table = tableFor(converterName(name)))
+        return encodeWith(text, table, false);
+    if (!canConvert(name) || name == "utf-8" || name == "windows-1252")
         return std::nullopt;
-    return encodeWith(text, table, false);
+    bool failed = false;
+    QByteArray bytes = encodeAnyway(text, name, &failed);
+    if (failed)
+        return std::nullopt;
+    // A character the encoder put a stand-in for reads back as another one.
+    QStringDecoder decoder = decoderFor(name);
+    if (QString(decoder.decode(bytes)) != text || decoder.hasError())
+        return std::nullopt;
+    return bytes;
 }
 
 QByteArray encodeWithReferences(QStringView text, const QByteArray& name)
 {
-    return *encodeWith(text, tableFor(name), true);
+    if (const ByteTable* table = tableFor(converterName(name)))
+        return *encodeWith(text, table, true);
+    if (!canConvert(name))
+        return *encodeWith(text, nullptr, true);
+    if (std::optional<QByteArray> whole = encode(text, name))
+        return *whole;
+    // The runs the charset holds are written whole (a shift state runs across their
+    // characters), each character between them as a reference. A page repeats its
+    // characters: each is tried once.
+    QHash<char32_t, bool> known;
+    const auto held = [&](qsizetype i, qsizetype* width) {
+        const char16_t unit = text.at(i).unicode();
+        const char32_t code = QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                                  ? QChar::surrogateToUcs4(unit, text.at(i + 1).unicode())
+                                  : char32_t(unit);
+        const auto found = known.constFind(code);
+        if (found != known.cend()) {
+            *width = code > 0xFFFF ? 2 : 1;
+            return *found;
+        }
+        const bool holdsIt = holds(text, i, name, width);
+        known.insert(code, holdsIt);
+        return holdsIt;
+    };
+    QByteArray out;
+    qsizetype run = 0;
+    const auto flush = [&](qsizetype to) {
+        if (to > run) {
+            bool failed = false;
+            out += encodeAnyway(text.mid(run, to - run), name, &failed);
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype width = 1;
+        if (held(i, &width)) {
+            i += width - 1;
+            continue;
+        }
+        flush(i);
+        out += reference(text, i);
+        run = i + 1;
+    }
+    flush(text.size());
+    return out;
+}
+
+namespace {
+
+// The stretches of a page (from, to) where a reference would not stand for its
+// character: comments, and the content of scripts and styles.
+std::vector<std::pair<qsizetype, qsizetype>> rawStretches(QStringView html)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype open = html.indexOf(u'<', i);
+        if (open < 0)
+            break;
+        if (html.mid(open, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), open + 4);
+            stretches.emplace_back(open, end < 0 ? n : end + 3);
+            i = end < 0 ? n : end + 3;
+            continue;
+        }
+        i = open + 1;
+        for (const char* element : {"script", "style"}) {
+            const QLatin1StringView name(element);
+            const qsizetype after = open + 1 + name.size();
+            if (html.mid(open + 1, name.size()).compare(name, Qt::CaseInsensitive) == 0 && after < n
+                && !isAsciiLetterOrDigit(html.at(after))) {
+                const qsizetype start = tagEnd(html, open);
+                const qsizetype close = html.indexOf(QLatin1String("</") + name, start, Qt::CaseInsensitive);
+                stretches.emplace_back(start, close < 0 ? n : close);
+                i = close < 0 ? n : close + 2;
+                break;
+            }
+        }
+    }
+    return stretches;
+}
+
+bool inStretches(const std::vector<std::pair<qsizetype, qsizetype>>& stretches, qsizetype at)
+{
+    const auto after = std::upper_bound(stretches.begin(), stretches.end(), at,
+                                        [](qsizetype value, const auto& stretch) { return value < stretch.first; });
+    return after != stretches.begin() && at < std::prev(after)->second;
+}
+
+} // namespace
+
+std::optional<QString> withReferences(const QString& html, const std::function<bool(QStringView)>& holds)
+{
+    std::optional<std::vector<std::pair<qsizetype, qsizetype>>> stretches;
+    // A page repeats its characters: each is tried once.
+    QHash<QString, bool> known;
+    QString out;
+    out.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const qsizetype width = QChar::isHighSurrogate(html.at(i).unicode()) && i + 1 < html.size()
+                                        && html.at(i + 1).isLowSurrogate()
+                                    ? 2
+                                    : 1;
+        const QStringView piece = QStringView(html).mid(i, width);
+        const auto held = [&] {
+            const QString key = piece.toString();
+            const auto found = known.constFind(key);
+            return found != known.cend() ? *found : *known.insert(key, holds(piece));
+        };
+        if (html.at(i).unicode() < 0x80 || held()) {
+            out += piece;
+        } else {
+            if (!stretches)
+                stretches = rawStretches(html);
+            if (inStretches(*stretches, i))
+                return std::nullopt;
+            qsizetype at = i;
+            out += QString::fromLatin1(reference(html, at));
+        }
+        i += width - 1;
+    }
+    return out;
+}
+
+QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    const QStringView head = QStringView(text).left(kDeclarationWindow);
+    walk(head, [&](const MetaTag& tag, const QStringView&) {
+        if (const Attribute* charset = tag.find("charset")) {
+            spans.emplace_back(charset->valueFrom, charset->valueTo - charset->valueFrom);
+        } else if (const Attribute* content = tag.find("content")) {
+            // The value's units are one for one with the text's between its bounds.
+            if (const auto span = contentCharset(content->value)) {
+                const QStringView value = head.mid(content->valueFrom, content->valueTo - content->valueFrom);
+                qsizetype from = span->first;
+                qsizetype length = span->second;
+                if (from + length <= value.size())
+                    spans.emplace_back(content->valueFrom + from, length);
+            }
+        }
+        return false;
+    });
+    // An XML declaration at the very start, and a style sheet's @charset rule.
+    qsizetype start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    if (QStringView(text).mid(start, 5) == QLatin1String("<?xml")) {
+        const qsizetype end = text.indexOf(QLatin1String("?>"), start);
+        const qsizetype encoding = text.indexOf(QLatin1String("encoding"), start);
+        if (end > 0 && encoding > 0 && encoding < end) {
+            qsizetype i = encoding + 8;
+            while (i < end && text.at(i).isSpace())
+                ++i;
+            if (i < end && text.at(i) == u'=') {
+                ++i;
+                while (i < end && text.at(i).isSpace())
+                    ++i;
+                if (i < end && (text.at(i) == u'"' || text.at(i) == u'\'')) {
+                    const qsizetype close = text.indexOf(text.at(i), i + 1);
+                    if (close > 0 && close < end)
+                        spans.emplace_back(i + 1, close - i - 1);
+                }
+            }
+        }
+    }
+    if (QStringView(text).mid(start, 10) == QLatin1String("@charset \"")) {
+        const qsizetype close = text.indexOf(QLatin1String("\";"), start + 10);
+        if (close > 0 && text.indexOf(u'"', start + 10) == close)
+            spans.emplace_back(start + 10, close - start - 10);
+    }
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    QList<std::pair<qsizetype, qsizetype>> labels;
+    for (const auto& span : spans) {
+        if (encodingForLabel(text.mid(span.first, span.second).toLatin1()) != QByteArray("utf-8"))
+            labels.append(span);
+    }
+    return labels;
+}
+
+QString declaringUtf8(const QString& text)
+{
+    const QList<std::pair<qsizetype, qsizetype>> spans = declarationLabels(text);
+    QString out = text;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        out.replace(it->first, it->second, QStringLiteral("utf-8"));
+    return out;
+}
+
+qsizetype tagEnd(QStringView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = at + 1; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'>')
+            return i + 1;
+        if (c != u'"' && c != u'\'')
+            continue;
+        qsizetype j = i + 1;
+        for (; j < n && text.at(j) != c; ++j) {
+            if (text.at(j) == u'<' && j + 1 < n && (text.at(j + 1).isLetter() || text.at(j + 1) == u'/'))
+                break;
+        }
+        if (j < n && text.at(j) == c) {
+            i = j;
+            continue;
+        }
+        const qsizetype close = text.indexOf(u'>', i + 1);
+        return close < 0 ? n : close + 1;
+    }
+    return n;
 }
 
 } // namespace platform::Charsets

@@ -2,42 +2,107 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
-// The 8-bit charsets a page may declare (Cyrillic, Central European, Greek, KOI8-R and
-// the like), as the toolkit's decoder reads them, and the declaration itself: one place
-// for the page editor and the source editors, so that a page reads alike in both.
+// The charsets a page or a style sheet may declare, found where a browser finds the
+// declaration and read and written as the toolkit's converters read them: the 8-bit
+// ones (Cyrillic, Central European, Greek, KOI8-R and the like) and the multi-byte ones
+// (Shift_JIS, EUC-JP, ISO-2022-JP, GBK, GB18030, Big5, EUC-KR). One place for the page
+// editor, the source editors, the notepad and the style sheet editor, so that a file
+// reads alike in all of them.
 namespace platform::Charsets {
 
 // A declaration belongs in the page's head: the start of the page is enough, and a save
 // of a large page does not read it all over.
 inline constexpr qsizetype kDeclarationWindow = 64 * 1024;
 
-// The charset the first "charset=" of a meta tag of `html` names: "utf-8"; "windows-1252"
-// for the names browsers read as it; a single-byte charset the toolkit knows, under the
-// name browsers read it by (ISO-8859-9 is read as Windows-1254); nothing without a
-// declaration or for another charset (multi-byte ones included).
+// The encoding a charset label names, as browsers read labels (surrounding blanks and
+// case ignored): its name in lower case ("utf-8", "windows-1252", "shift_jis", "gbk",
+// "euc-kr", "iso-8859-2", "replacement", ...); nothing for a label browsers do not know.
+// "latin1", "iso-8859-1", "cp819" and "us-ascii" name windows-1252, "gb2312" names gbk,
+// "x-sjis" shift_jis, "iso-8859-9" windows-1254.
+[[nodiscard]] std::optional<QByteArray> encodingForLabel(QByteArrayView label);
+
+// What a browser's prescan of the start of a page finds: the encoding of the first meta
+// declaration (a charset attribute, or http-equiv="content-type" with a content naming a
+// charset) outside comments whose label it knows; UTF-16 labels give utf-8 and
+// x-user-defined windows-1252, as in a browser. `unknown` is the label of a declaration
+// passed over because no encoding goes by it.
+struct Prescan {
+    QByteArray encoding; // lower case; empty when no declaration names a known encoding
+    QByteArray unknown;  // as written; empty when every declaration seen was known
+};
+[[nodiscard]] Prescan prescan(QByteArrayView bytes);
+
+// What the "@charset" rule at the very start of a style sheet names, as browsers read
+// it (a UTF-16 label gives utf-8); `unknown` holds a label no encoding goes by.
+[[nodiscard]] Prescan sheetCharset(QByteArrayView bytes);
+
+// True for an encoding (as `encodingForLabel` names it) that the suite reads and writes:
+// UTF-8, Windows-1252 and every other one the toolkit's converters know.
+[[nodiscard]] bool canConvert(const QByteArray& encoding);
+
+// The charset a page's text declares (the prescan of its start), when the suite can read
+// and write it; nothing without such a declaration.
 [[nodiscard]] std::optional<QByteArray> declared(QStringView html);
 
-// The single-byte charset other than Windows-1252 that a file's bytes are read in: the
-// one the file declares, when the bytes have no byte-order mark, are ASCII or not UTF-8,
-// and each has a character of its own in that charset. Nothing otherwise.
-[[nodiscard]] std::optional<QByteArray> singleByteOf(QByteArrayView bytes);
+// How bytes declared to be in a charset are read, for a page (`Page`) or a style sheet.
+enum class Declares { Page, Sheet };
 
-// The characters of single-byte charset `name` (as `declared` gives it) for `bytes`;
-// nothing when the toolkit does not know the charset as one of single bytes that reads
-// ASCII as ASCII, or when a byte has no character of its own in it.
+// The charset a page's or a style sheet's text declares (as `declared`, or its @charset
+// rule), when the suite can read and write it.
+[[nodiscard]] std::optional<QByteArray> declaredIn(QStringView text, Declares kind);
+
+// How a file of that name declares its charset: a style sheet (".css") by its @charset
+// rule, any other file as a page does.
+[[nodiscard]] Declares declarationKindOf(QStringView fileName);
+
+// The charset other than UTF-8 and Windows-1252 that a file's bytes are read in: the one
+// they declare, when the bytes have no byte-order mark, are ASCII or not UTF-8, and the
+// suite can read the charset. Nothing otherwise.
+[[nodiscard]] std::optional<QByteArray> charsetOf(QByteArrayView bytes, Declares kind = Declares::Page);
+
+// Why a file cannot be edited in the charset it declares: it declares (and only declares)
+// a charset no converter of the suite knows, so that neither its text nor what is typed
+// into it could be written back in it. Empty when the file can be read.
+[[nodiscard]] QString unreadableCharset(QByteArrayView bytes, Declares kind = Declares::Page);
+
+// The characters of charset `name` (as `encodingForLabel` gives it) for `bytes`; nothing
+// when the suite cannot convert the charset, or when the text would not give back these
+// very bytes (a byte that is no character of the charset, a character of two spellings).
 [[nodiscard]] std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name);
 
-// `text` in single-byte charset `name`; nothing when it lacks one of its characters.
+// As `decode`, but the text as the converter reads it even where it would not give the
+// bytes back (U+FFFD for a byte that is no character).
+[[nodiscard]] QString decodeAnyway(QByteArrayView bytes, const QByteArray& name);
+
+// `text` in charset `name`; nothing when it lacks one of its characters.
 [[nodiscard]] std::optional<QByteArray> encode(QStringView text, const QByteArray& name);
 
-// `text` in single-byte charset `name` (ASCII for an unknown name), each character the
-// charset lacks as a decimal character reference.
+// `text` in charset `name` (ASCII for a charset the suite cannot convert), each character
+// the charset lacks as a decimal character reference.
 [[nodiscard]] QByteArray encodeWithReferences(QStringView text, const QByteArray& name);
+
+// `html` with each character `holds` refuses written as a decimal character reference,
+// which stands for it in text and attribute values; nothing when one of them stands
+// inside a script, a style or a comment, where a reference would not stand for it.
+[[nodiscard]] std::optional<QString> withReferences(const QString& html,
+                                                    const std::function<bool(QStringView)>& holds);
+
+// Where the label of each charset declaration of a page or style sheet that does not
+// name UTF-8 already stands (from, length): what `declaringUtf8` replaces.
+[[nodiscard]] QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text);
+
+// The page (or style sheet) with every charset declaration the prescan reads, the
+// http-equiv content's charset, an XML declaration's encoding and a sheet's @charset made
+// to name UTF-8: the declaration that goes with a file saved as UTF-8.
+[[nodiscard]] QString declaringUtf8(const QString& text);
 
 // Where the tag that opens at `at` of `text` ends (after its ">"), read the lenient way
 // browsers read a declaration: quoted values may hold ">", but a quote whose value runs

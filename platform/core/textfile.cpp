@@ -630,9 +630,11 @@ TextFileRecord::TextFileRecord(LineBreaks breaks, const QString& newLineEnd) : b
     lines_ = split(QStringView(), &text_);
 }
 
-TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd)
+TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd,
+                                         Charsets::Declares kind)
 {
     TextFileRecord record(breaks, newLineEnd);
+    record.declares_ = kind;
     QString decoded;
     const auto asWindows1252 = [&](const QByteArray& body) {
         record.codec_ = Codec::Windows1252;
@@ -640,12 +642,11 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
         decoded = TextFile::fromWindows1252(body);
     };
     const bool utf16Le = bytes.startsWith("\xFF\xFE");
-    if (std::optional<QByteArray> charset = Charsets::singleByteOf(bytes)) {
-        // Each byte is a character of its own in the charset: the file's bytes come back
-        // from its text.
-        record.codec_ = Codec::SingleByte;
+    record.unreadable_ = Charsets::unreadableCharset(bytes, kind);
+    if (std::optional<QByteArray> charset = Charsets::charsetOf(bytes, kind)) {
+        record.codec_ = Codec::Declared;
         record.charset_ = std::move(*charset);
-        decoded = *Charsets::decode(bytes, record.charset_);
+        decoded = record.decodeDeclared(bytes);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         record.mark_ = bytes.left(3);
         const QByteArray body = bytes.mid(3);
@@ -721,13 +722,57 @@ QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
     return out;
 }
 
+QString TextFileRecord::decodeDeclared(QByteArrayView body)
+{
+    strayLines_.clear();
+    if (std::optional<QString> whole = Charsets::decode(body, charset_))
+        return *whole;
+    // Line by line, as `split` will cut the text: a line whose bytes its text would not
+    // give back (a byte that is no character of the charset, a character with two
+    // spellings) keeps its bytes as read, to be written back while it is unchanged.
+    // Line ends are ASCII in every charset read this way, never part of a character.
+    const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    QString out;
+    out.reserve(body.size());
+    qsizetype line = 0;
+    qsizetype start = 0;
+    const auto addLine = [&](qsizetype end) {
+        const QByteArrayView content = body.sliced(start, end - start);
+        const std::optional<QString> exact = Charsets::decode(content, charset_);
+        const QString text = exact ? *exact : Charsets::decodeAnyway(content, charset_);
+        // A rich-text view's separators end lines of their own too.
+        const qsizetype separators =
+            unicode ? text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator) : 0;
+        if (!exact && separators == 0)
+            strayLines_.emplace(line, content.toByteArray());
+        out += text;
+        line += separators;
+    };
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n;) {
+        const char c = body.at(i);
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        addLine(i);
+        const qsizetype width = c == '\r' && i + 1 < n && body.at(i + 1) == '\n' ? 2 : 1;
+        out += QString::fromLatin1(body.sliced(i, width));
+        ++line;
+        i += width;
+        start = i;
+    }
+    addLine(n);
+    return out;
+}
+
 std::optional<TextFileRecord> TextFileRecord::read(const QString& path, QString* error, qint64 maxBytes,
                                                    LineBreaks breaks, const QString& newLineEnd)
 {
     const std::optional<QByteArray> bytes = TextFile::readAtMost(path, error, maxBytes);
     if (!bytes)
         return std::nullopt;
-    return fromBytes(*bytes, breaks, newLineEnd);
+    return fromBytes(*bytes, breaks, newLineEnd, Charsets::declarationKindOf(path));
 }
 
 TextEncoding TextFileRecord::encoding() const
@@ -737,7 +782,7 @@ TextEncoding TextFileRecord::encoding() const
     case Codec::Utf16Le: return TextEncoding::Utf16Le;
     case Codec::Utf16Be: return TextEncoding::Utf16Be;
     case Codec::Windows1252:
-    case Codec::SingleByte: return TextEncoding::Windows1252;
+    case Codec::Declared: return TextEncoding::Windows1252;
     }
     return TextEncoding::Utf8;
 }
@@ -754,7 +799,8 @@ QString TextFileRecord::lineEnd(qsizetype index) const
 
 bool TextFileRecord::canHold(const QString& text) const
 {
-    return encodeBody(text).has_value();
+    // An unchanged line kept as its own bytes needs no character of the encoding.
+    return encodeBody(text).has_value() || (!strayLines_.empty() && bytesFor(text).has_value());
 }
 
 void TextFileRecord::setEncoding(TextEncoding encoding)
@@ -776,6 +822,28 @@ void TextFileRecord::setEncoding(TextEncoding encoding)
         strayLines_.clear();
 }
 
+void TextFileRecord::setCharset(const QByteArray& name)
+{
+    if (name == "utf-8" || name == "windows-1252") {
+        setEncoding(name == "utf-8" ? TextEncoding::Utf8 : TextEncoding::Windows1252);
+        return;
+    }
+    if (codec_ == Codec::Declared && charset_ == name)
+        return;
+    setEncoding(TextEncoding::Windows1252);
+    codec_ = Codec::Declared;
+    charset_ = name;
+}
+
+void TextFileRecord::followDeclaration(const QString& text)
+{
+    if (!mark_.isEmpty())
+        return;
+    const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
+    if (now && now != Charsets::declaredIn(text_, declares_))
+        setCharset(*now);
+}
+
 std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const
 {
     switch (codec_) {
@@ -787,7 +855,7 @@ std::optional<QByteArray> TextFileRecord::encodeBody(const QString& text) const
         return QByteArray(encoder.encode(text));
     }
     case Codec::Windows1252: return TextFile::toWindows1252(text);
-    case Codec::SingleByte: return Charsets::encode(text, charset_);
+    case Codec::Declared: return Charsets::encode(text, charset_);
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/charsets.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -105,9 +107,10 @@ bool makeOwnerOnly(const QString& path);
 // read as UTF-8, each stray byte shown as U+FFFD and the bytes of its line kept
 // aside; any other file that is not UTF-8 is read as Windows-1252, which maps
 // every byte to a character; a UTF-16 file of odd length keeps its last byte
-// aside; a file without a mark, in ASCII or not UTF-8, that declares an 8-bit charset
-// in a meta tag, and each of whose bytes is a character of that charset, is read in
-// it, as the page editor reads it) and writes:
+// aside; a file without a mark, in ASCII or not UTF-8, that declares a charset other
+// than UTF-8 and Windows-1252 in a meta tag, as a browser finds it, is read in it as the
+// page editor reads it, each line whose bytes its text would not give back keeping its
+// bytes as a line with stray bytes does) and writes:
 //  - a text equal to the one read as exactly the bytes read;
 //  - an edited text with only the edited lines changed: a line found unchanged,
 //    where it stayed or moved to, keeps its own end (and, when it held stray bytes,
@@ -132,11 +135,13 @@ public:
     // A text that has no file yet: UTF-8 without a mark.
     explicit TextFileRecord(LineBreaks breaks = LineBreaks::CrLf, const QString& newLineEnd = QStringLiteral("\r\n"));
 
-    // Reads `bytes` as TextFile::decode would and remembers how.
+    // Reads `bytes` as TextFile::decode would and remembers how. `kind` tells where the
+    // file declares its charset: a page's meta, or a style sheet's @charset rule.
     [[nodiscard]] static TextFileRecord fromBytes(const QByteArray& bytes, LineBreaks breaks = LineBreaks::CrLf,
-                                                  const QString& newLineEnd = QStringLiteral("\r\n"));
+                                                  const QString& newLineEnd = QStringLiteral("\r\n"),
+                                                  Charsets::Declares kind = Charsets::Declares::Page);
     // Empty optional with `error` set (a readable sentence) when the file cannot be
-    // read or is larger than `maxBytes`.
+    // read or is larger than `maxBytes`. A ".css" file declares its charset by @charset.
     [[nodiscard]] static std::optional<TextFileRecord> read(const QString& path, QString* error = nullptr,
                                                             qint64 maxBytes = TextFile::kSmallFileLimit,
                                                             LineBreaks breaks = LineBreaks::CrLf,
@@ -145,11 +150,15 @@ public:
     // The text read (or last written), every line end written as LF.
     [[nodiscard]] const QString& text() const { return text_; }
     // UTF-8 with or without mark, UTF-16 LE/BE (with their mark) or Windows-1252; a
-    // file in another 8-bit charset is Windows1252 too, and `charset` names it.
+    // file in another charset it declares is Windows1252 too, and `charset` names it.
     [[nodiscard]] TextEncoding encoding() const;
-    // The 8-bit charset other than Windows-1252 the file is in (its name as the toolkit
-    // knows it, lower case); empty for any other encoding.
+    // The charset other than UTF-8 and Windows-1252 the file is in (as a browser names
+    // it, lower case: "windows-1251", "shift_jis", "gbk"); empty for any other encoding.
     [[nodiscard]] const QByteArray& charset() const { return charset_; }
+    // Why the file should not be edited: it declares a charset the suite cannot read or
+    // write (what it holds was read keeping its bytes, but its text is not the page's).
+    // Empty for every other file.
+    [[nodiscard]] const QString& unreadableCharset() const { return unreadable_; }
     [[nodiscard]] bool hasByteOrderMark() const { return !mark_.isEmpty(); }
     // The end that new lines take.
     [[nodiscard]] QString dominantLineEnd() const;
@@ -162,6 +171,14 @@ public:
     // Later writes use `encoding` (with its own mark, and without the 8-bit charset the
     // file was in), each line keeping its end.
     void setEncoding(TextEncoding encoding);
+    // Later writes use charset `name` (as `Charsets::encodingForLabel` gives it; UTF-8 and
+    // Windows-1252 as `setEncoding` sets them), each line keeping its end.
+    void setCharset(const QByteArray& name);
+    // When `text` declares another charset than the text read (or last written) did (the
+    // change of its declaration to UTF-8 undone, a declaration edited), later writes use
+    // the charset declared, so that the bytes agree with the declaration. A file with a
+    // byte-order mark keeps its encoding: the mark wins.
+    void followDeclaration(const QString& text);
 
     // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
     // when the encoding cannot hold one of its characters.
@@ -178,7 +195,7 @@ private:
         End end = End::None;
         friend bool operator==(const Line& a, const Line& b) { return a.hash == b.hash && a.length == b.length; }
     };
-    enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252, SingleByte };
+    enum class Codec : quint8 { Utf8, Utf16Le, Utf16Be, Windows1252, Declared };
     // An unchanged line that held stray bytes: the `length` characters of the
     // text as written from `at` are written as `bytes`; it is line `line` of the text.
     struct RawLine {
@@ -214,6 +231,9 @@ private:
     [[nodiscard]] Written plan(const QString& text) const;
     // Decodes UTF-8 with stray bytes, keeping the bytes of each line that holds one.
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);
+    // Decodes bytes in the charset they declare, keeping the bytes of each line whose
+    // text would not give them back.
+    [[nodiscard]] QString decodeDeclared(QByteArrayView body);
     // Marks the unchanged lines of `out` whose bytes were kept aside.
     void keepStrays(Written& out, const std::vector<qsizetype>& source) const;
     // The bytes of `text` (the text `written` was planned for) as planned.
@@ -225,7 +245,9 @@ private:
     LineBreaks breaks_ = LineBreaks::CrLf;
     QString fallbackEnd_;
     Codec codec_ = Codec::Utf8;
-    QByteArray charset_; // the charset of Codec::SingleByte
+    QByteArray charset_; // the charset of Codec::Declared
+    Charsets::Declares declares_ = Charsets::Declares::Page;
+    QString unreadable_;
     QByteArray mark_;
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.

@@ -513,6 +513,13 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
             return failure(DhtmlError::NotSupported, QStringLiteral("the file is not a text page"));
         if (verdict == PageText::Verdict::ServerScript)
             return failure(DhtmlError::FilterServerScript, QStringLiteral("the page holds server-side script"));
+        // Read in another charset than its own, a page's text is not its own, and a save
+        // would write other bytes under its declaration.
+        if (verdict == PageText::Verdict::Text) {
+            const QString problem = PageText::charsetProblem(bytes);
+            if (!problem.isEmpty())
+                return failure(DhtmlError::NotSupported, problem);
+        }
     }
     verdict_ = verdict;
     path_ = info.absoluteFilePath();

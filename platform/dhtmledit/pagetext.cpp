@@ -113,6 +113,11 @@ Verdict check(const QByteArray& bytes)
         const QString decoded = decode(bytes, &encoding);
         if (encoding != TextEncoding::Windows1252)
             text = decoded.toUtf8();
+    } else if (const std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
+        // So are the pages of a charset whose letters are ASCII bytes between shifts
+        // (ISO-2022-JP writes a kanji as two of "<%?" and the like).
+        if (const std::optional<QString> decoded = Charsets::decode(bytes, *charset))
+            text = decoded->toUtf8();
     }
     if (text.left(8192).contains('\0'))
         return Verdict::NotText;
@@ -124,9 +129,11 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
     TextEncoding kind = TextEncoding::Utf8;
     QString text = TextFile::decodeKeepingBytes(bytes, &kind);
     PageEncoding found(kind);
-    if (const std::optional<QByteArray> charset = Charsets::singleByteOf(bytes)) {
-        text = *Charsets::decode(bytes, *charset);
-        found = PageEncoding::singleByte(*charset);
+    if (const std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
+        if (const std::optional<QString> exact = Charsets::decode(bytes, *charset)) {
+            text = *exact;
+            found = PageEncoding::singleByte(*charset);
+        }
     } else if (!startsWithMark(bytes) && isAscii(bytes)) {
         // In ASCII the text is the same in every charset: the declared one takes what is
         // typed.
@@ -138,6 +145,19 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
     if (encoding)
         *encoding = found;
     return text;
+}
+
+QString charsetProblem(const QByteArray& bytes)
+{
+    const QString unknown = Charsets::unreadableCharset(bytes);
+    if (!unknown.isEmpty())
+        return unknown;
+    const std::optional<QByteArray> charset = Charsets::charsetOf(bytes);
+    if (charset && !Charsets::decode(bytes, *charset))
+        return QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so a save could "
+                              "not give them back.")
+            .arg(QString::fromLatin1(*charset));
+    return {};
 }
 
 QString lineEndOf(const QString& text)
@@ -211,6 +231,17 @@ QByteArray encode(const QString& html, const PageEncoding& page)
         i += width - 1;
     }
     return TextFile::encodeAs(escaped, encoding).value_or(escaped.toUtf8());
+}
+
+bool referencesStandFor(const QString& html, const PageEncoding& encoding)
+{
+    if (encoding.charset.isEmpty() && encoding.kind != TextEncoding::Windows1252)
+        return true; // UTF-8 and UTF-16 hold every character
+    const auto holds = [&](QStringView text) {
+        return encoding.charset.isEmpty() ? TextFile::encodeAs(text.toString(), encoding.kind).has_value()
+                                          : Charsets::encode(text, encoding.charset).has_value();
+    };
+    return holds(html) || Charsets::withReferences(html, holds).has_value();
 }
 
 namespace {

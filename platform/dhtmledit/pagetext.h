@@ -10,12 +10,12 @@
 namespace platform {
 
 // The encoding a page is read and written in: one of the suite's text encodings, or a
-// single-byte charset the page declares, by its name as the toolkit knows it (Cyrillic,
-// Central European, Greek, KOI8-R and the like). A page in Windows-1252 is `kind`
-// Windows1252 without a charset name.
+// charset the page declares, by the name browsers give it (Cyrillic, Central European,
+// Greek, KOI8-R and the like, Shift_JIS, EUC-JP, GBK, Big5, EUC-KR). A page in
+// Windows-1252 is `kind` Windows1252 without a charset name.
 struct PageEncoding {
     TextEncoding kind = TextEncoding::Utf8;
-    QByteArray charset; // lower case; empty unless a single-byte charset other than Windows-1252
+    QByteArray charset; // lower case; empty unless a charset other than UTF-8 and Windows-1252
 
     PageEncoding() = default;
     PageEncoding(TextEncoding encoding) : kind(encoding) {} // NOLINT: an encoding of its own kind
@@ -46,11 +46,18 @@ enum class Verdict { Text, NotText, ServerScript };
 // The text of a page file and the encoding to write it back in, so that writing the text
 // unchanged gives the same bytes. A byte-order mark decides; otherwise bytes that are
 // UTF-8 (and more than ASCII) are UTF-8; a page in ASCII, or not in UTF-8, that declares
-// a single-byte charset is read in it when that charset has a character for every byte
-// of the file (else, and without a declaration, a page not in UTF-8 is Windows-1252). A
+// a charset (found as a browser's prescan finds it) is read in it when its text gives
+// the bytes back (else, and without a declaration, a page not in UTF-8 is Windows-1252:
+// `charsetProblem` tells such a page, which is not for editing). A
 // file whose byte-order mark promises more than its bytes keep (broken UTF-8 or UTF-16)
 // is read as Windows-1252.
 [[nodiscard]] QString decode(const QByteArray& bytes, PageEncoding* encoding);
+
+// Why a page cannot be edited in design view: it declares a charset the suite cannot
+// read and write, or one that does not give its bytes back (a byte that is no character
+// of the charset). Its text would not be the page's, and a save would write other bytes.
+// Empty for every other page.
+[[nodiscard]] QString charsetProblem(const QByteArray& bytes);
 
 // The line end a text uses ("\r\n", "\r" or "\n"): the first one found; "\n" without any.
 [[nodiscard]] QString lineEndOf(const QString& text);
@@ -61,10 +68,16 @@ enum class Verdict { Text, NotText, ServerScript };
 // cannot hold becomes a decimal character reference.
 [[nodiscard]] QByteArray encode(const QString& html, const PageEncoding& encoding);
 
-// The encoding a page's charset declaration names (the first "charset=" of a meta tag):
-// UTF-8; Windows-1252 for the names browsers read as it; a single-byte charset the
-// toolkit knows, under the name browsers read it by (ISO-8859-9 is read as Windows-1254);
-// nothing without a declaration or for another encoding (multi-byte ones included).
+// False when a character of `html` that `encoding` lacks stands inside a script, a style
+// or a comment, where the reference `encode` writes for it would be other text: such a
+// page keeps its text only in another encoding.
+[[nodiscard]] bool referencesStandFor(const QString& html, const PageEncoding& encoding);
+
+// The encoding a page's charset declaration names, found as a browser's prescan finds
+// it: UTF-8; Windows-1252 for the names browsers read as it; another charset the suite
+// reads and writes, under the name browsers read it by (ISO-8859-9 is read as
+// Windows-1254, gb2312 as GBK); nothing without a declaration or for a charset the suite
+// does not know.
 [[nodiscard]] std::optional<PageEncoding> declaredEncoding(const QString& html);
 
 // The encoding to write `html` in: the one its file was read in (`readIn`), unless the

@@ -130,6 +130,7 @@ struct RichTextBox::Private {
 
     QString tag;
     TextEncoding loadedEncoding = TextEncoding::Utf8;
+    QByteArray loadedCharset;
     WrapMode wrap = WrapMode::WindowWidth;
     int lineWidthTwips = 0;
     int lastAnchor = 0;
@@ -1151,23 +1152,31 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
             return false;
         }
         d->loadedEncoding = TextEncoding::Utf8;
+        d->loadedCharset.clear();
         caretToStart();
         return true;
     }
+    TextEncoding encoding = TextEncoding::Utf8;
+    const QString text = TextFile::decodeKeepingBytes(bytes, &encoding);
+    loadText(text, encoding);
+    return true;
+}
+
+void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QByteArray& charset)
+{
     // A text file takes the control's own font.
+    QTextDocument* doc = document();
     holdCaretAtStart();
     doc->setUndoRedoEnabled(false);
     QTextCursor t(doc);
     t.beginEditBlock();
     doc->clear();
-    TextEncoding encoding = TextEncoding::Utf8;
-    const QString text = TextFile::decodeKeepingBytes(bytes, &encoding);
     t.insertText(normaliseLineEnds(text), QTextCharFormat());
     t.endEditBlock();
     doc->setUndoRedoEnabled(true);
     d->loadedEncoding = encoding;
+    d->loadedCharset = charset;
     caretToStart();
-    return true;
 }
 
 bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) const
@@ -1188,6 +1197,12 @@ TextEncoding RichTextBox::loadedEncoding() const
 void RichTextBox::setLoadedEncoding(TextEncoding encoding)
 {
     d->loadedEncoding = encoding;
+    d->loadedCharset.clear();
+}
+
+QByteArray RichTextBox::loadedCharset() const
+{
+    return d->loadedCharset;
 }
 
 // ---- Searching ----

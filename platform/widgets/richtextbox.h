@@ -181,6 +181,12 @@ public:
     // The encoding of the text file the control last loaded (UTF-8 after a
     // rich-text file, and before any file), so that an owner writing the text back
     // to that file can keep the encoding its bytes were read in.
+    // The text of a text file read by the caller, as LoadFile puts a text file in: the
+    // control's own font, no undo history, the caret at the start. `charset` names the
+    // charset other than UTF-8 and Windows-1252 it was read in (a page's declared one).
+    void loadText(const QString& text, TextEncoding encoding, const QByteArray& charset = {});
+    // The charset `loadText` was given; empty after LoadFile and setLoadedEncoding.
+    [[nodiscard]] QByteArray loadedCharset() const;
     [[nodiscard]] TextEncoding loadedEncoding() const;
     void setLoadedEncoding(TextEncoding encoding);
 

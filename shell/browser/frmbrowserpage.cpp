@@ -10,6 +10,7 @@
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "platform/core/charsets.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/browserpage.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -655,6 +657,15 @@ const QString kSerializedPage = QStringLiteral(
 // Windows-1252, and the "é" of its page goes back in it, not as UTF-8.
 QByteArray pageBytes(const QString& path, const QString& html, const QString& characterSet)
 {
+    // A file in the charset it declares (Cyrillic, Shift_JIS, GBK, ...), read so by the
+    // view, goes back in that charset, characters it lacks as references.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const std::optional<QByteArray> declared =
+            platform::Charsets::charsetOf(file.read(platform::TextFile::kSmallFileLimit));
+        if (declared && platform::Charsets::encodingForLabel(characterSet.toLatin1()) == declared)
+            return platform::Charsets::encodeWithReferences(html, *declared);
+    }
     platform::TextEncoding encoding = platform::TextEncoding::Utf8;
     QString old;
     if (!platform::TextFile::read(path, old, nullptr, platform::TextFile::kSmallFileLimit, &encoding))
@@ -822,10 +833,12 @@ void frmBrowser::sendMarkupTo(const QString& program, const QString& context)
     readPageMarkup([self, program, context](const QString& markup) {
         if (!self)
             return;
-        // The hand-over file is written completely before the program starts.
+        // The hand-over file is written completely before the program starts, as UTF-8
+        // declaring UTF-8 whatever charset the page declares, so that it reads as the page.
         const QString path = tempPath(QStringLiteral("Temp.htm"));
         QString error;
-        if (!platform::TextFile::write(path, markup, platform::LineEnds::AsIs, &error)) {
+        if (!platform::TextFile::write(path, platform::Charsets::declaringUtf8(markup), platform::LineEnds::AsIs,
+                                       &error)) {
             Module1::ShowError(self->frame_, error, context);
             return;
         }

@@ -3,6 +3,7 @@
 #include "mail/sendmail.h"
 #include "platform/widgets/dpi.h"
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/pictures/menus.h"
 #include "platform/core/settingsstore.h"
@@ -32,6 +33,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -1348,6 +1350,7 @@ void frmDocument::openFile(const QString& path)
     case OpenAction::Html:
         if (!load())
             return reportError(error, kOpenContext);
+        readInDeclaredCharset(path);
         setWindowIcon(shell::Pictures::htmlDocument());
         outerWindow()->setWindowIcon(shell::Pictures::htmlDocument());
         HTMLViewMode();
@@ -1481,11 +1484,42 @@ bool frmDocument::mnuFileSaveAs_Click()
     return true;
 }
 
+void frmDocument::readInDeclaredCharset(const QString& path)
+{
+    // A page in a charset it declares (Cyrillic, Shift_JIS, GBK, ...) shows its letters and
+    // is written back in it, when its text gives back its very bytes; any other page stays
+    // as it was read, every byte kept.
+    const platform::TextEncoding read = rtfText_->loadedEncoding();
+    if (read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    const std::optional<QByteArray> charset = platform::Charsets::charsetOf(bytes);
+    if (!charset)
+        return;
+    if (const std::optional<QString> text = platform::Charsets::decode(bytes, *charset))
+        rtfText_->loadText(*text, platform::TextEncoding::Windows1252, *charset);
+}
+
 bool frmDocument::writePlainText(const QString& path, QString* error)
 {
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
-    std::optional<QByteArray> bytes = shell::DocumentFiles::encodeText(text, rtfText_->loadedEncoding(), path);
+    const QByteArray charset = rtfText_->loadedCharset();
+    std::optional<QByteArray> bytes;
+    if (!charset.isEmpty()) {
+        // In the page's text and attribute values a reference stands for a character its
+        // charset lacks; inside a script, a style or a comment the page goes as UTF-8.
+        const auto holds = [&charset](QStringView piece) {
+            return platform::Charsets::encode(piece, charset).has_value();
+        };
+        if (const std::optional<QString> referenced = platform::Charsets::withReferences(text, holds))
+            bytes = platform::Charsets::encode(*referenced, charset);
+    } else {
+        bytes = shell::DocumentFiles::encodeText(text, rtfText_->loadedEncoding(), path);
+    }
     if (!bytes) {
         const platform::MsgAnswer answer = platform::showMessage(
             this, host_.frameCaption(),
@@ -1496,7 +1530,17 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             return false;
         }
         rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
-        bytes = text.toUtf8();
+        // The page's declarations say UTF-8 with it, in the file and in the window.
+        const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
+        if (!labels.isEmpty()) {
+            const int caret = rtfText_->SelStart();
+            for (auto it = labels.crbegin(); it != labels.crend(); ++it) {
+                rtfText_->select(int(it->first), int(it->second));
+                rtfText_->setSelText(QStringLiteral("utf-8"));
+            }
+            rtfText_->setSelStart(caret);
+        }
+        bytes = platform::Charsets::declaringUtf8(text).toUtf8();
     }
     return platform::TextFile::writeBytes(path, *bytes, error);
 }

@@ -303,6 +303,9 @@ private:
     // Writes the plain text to `path` in the encoding its file was read in; when
     // that encoding cannot hold the text of a file other than a page, asks before
     // writing it as UTF-8. False (with `error`) when nothing was written.
+    // A page read as UTF-8 or Windows-1252 that declares another charset is read again in
+    // it, when its text gives back its bytes.
+    void readInDeclaredCharset(const QString& path);
     bool writePlainText(const QString& path, QString* error);
 
     void setWrapChecks(shell::DocumentLayout::WrapMode mode);

@@ -10,6 +10,7 @@
 #include "editorutils/medialinks.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/editorglobals.h"
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
@@ -714,11 +715,107 @@ TEST_F(SourceCommandsTest, ACharacterTheFilesEncodingCannotHoldAsksToSaveAsUtf8)
     }
 }
 
-// A page that declares an 8-bit charset: the editor shows its letters, an unedited page
-// is saved byte for byte, letters of the charset typed are saved in it (every other line
-// with its own bytes and end), and a character the charset lacks asks as for
-// Windows-1252.
-TEST_F(SourceCommandsTest, APageInAnEightBitCharsetIsShownAndSavedInIt)
+// A page that declares a charset, 8-bit or multi-byte: the editor shows its letters, an
+// unedited page is saved byte for byte, letters of the charset typed are saved in it
+// (every other line with its own bytes and end). A character the charset lacks asks: No
+// writes nothing; Yes writes UTF-8 with the declaration saying UTF-8, in the file and in
+// the editor, and the next save keeps it so unasked. A page declaring a charset no
+// converter knows is not opened, and the reason said.
+// After "Yes, as UTF-8" the declaration's rewrite is an edit of its own: undone, the page
+// declares its old charset again, and the next save writes bytes that this declaration
+// reads as the text (asking again where the charset lacks a character), never UTF-8 under
+// the old declaration. Redone, it is UTF-8 again.
+TEST_F(SourceCommandsTest, UndoingTheDeclarationsRewriteKeepsBytesAndDeclarationAgreeing)
+{
+    open();
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        if (!*page.lacking)
+            continue;
+        SCOPED_TRACE(page.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page);
+        ASSERT_TRUE(bytes.has_value());
+        const QString path = QDir(install.path()).filePath("undo.htm");
+        writeFile(path, *bytes);
+        files.choose(path);
+        messages.clear();
+        trigger("mnuFileOpen");
+        ASSERT_EQ(window->pathPanel(), path);
+        window->CE1->setFocus();
+        window->CE1->setCursorPosition(3, 3);
+        testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+        answer = platform::MsgAnswer::Yes;
+        trigger("mnuFileSave");
+        ASSERT_EQ(platform::Charsets::prescan(readFile(path)).encoding, QByteArray("utf-8"));
+
+        const auto agree = [&](const QByteArray& letters) {
+            const QByteArray saved = readFile(path);
+            const QByteArray declared = platform::Charsets::prescan(saved).encoding;
+            const std::optional<QByteArray> text =
+                testenv::iconv(saved, QString::fromLatin1(declared.isEmpty() ? "utf-8" : declared), "UTF-8");
+            ASSERT_TRUE(text.has_value()) << saved.toStdString();
+            EXPECT_TRUE(text->contains("<p>" + letters + page.native + "</p>")) << declared.toStdString() << " "
+                                                                               << text->toStdString();
+        };
+        // Undo the rewrite only: the lacking letter stays, so the save asks again.
+        window->CE1->undo();
+        EXPECT_TRUE(window->CE1->Text().contains(QString::fromLatin1(page.charset)));
+        messages.clear();
+        answer = platform::MsgAnswer::No;
+        const QByteArray before = readFile(path);
+        trigger("mnuFileSave");
+        EXPECT_EQ(messages.size(), 1) << "the old charset lacks the letter";
+        EXPECT_EQ(readFile(path), before) << "No writes nothing";
+        answer = platform::MsgAnswer::Yes;
+        messages.clear();
+        trigger("mnuFileSave");
+        agree(page.lacking);
+
+        // Undo the rewrite and the letter: the text is the charset's again and is written in it.
+        window->CE1->undo();
+        window->CE1->undo();
+        window->CE1->undo();
+        EXPECT_TRUE(window->CE1->Text().contains(QString::fromLatin1(page.charset)));
+        messages.clear();
+        trigger("mnuFileSave");
+        agree({});
+        window->CE1->ResetEditState();
+    }
+}
+
+// A text of no file yet that declares a charset is written in it; a letter it lacks
+// asks, and Yes writes UTF-8 declaring UTF-8.
+TEST_F(SourceCommandsTest, ANewTextIsWrittenInTheCharsetItDeclares)
+{
+    open();
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        window->CE1->SetNoFile();
+        const QString path = QDir(install.path()).filePath("new.htm");
+        QFile::remove(path);
+        window->setPathPanel(path);
+        window->CE1->SetText(QString::fromUtf8(testenv::charsetPageUtf8(page)));
+        messages.clear();
+        trigger("mnuFileSave");
+        EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        EXPECT_EQ(testenv::readBackInCharset(readFile(path), page), testenv::charsetPageUtf8(page));
+        if (*page.lacking) {
+            window->CE1->setFocus();
+            window->CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+            answer = platform::MsgAnswer::Yes;
+            messages.clear();
+            trigger("mnuFileSave");
+            EXPECT_EQ(messages.size(), 1);
+            const QByteArray utf8 = readFile(path);
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(testenv::charsetPageAsUtf8(page, page.lacking)));
+        }
+        window->CE1->ResetEditState();
+    }
+}
+
+TEST_F(SourceCommandsTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
 {
     using platform::LineEnds;
     using platform::TextFile::convertLineEnds;
@@ -750,16 +847,53 @@ TEST_F(SourceCommandsTest, APageInAnEightBitCharsetIsShownAndSavedInIt)
         EXPECT_EQ(testenv::readBackInCharset(readFile(path), page), expected);
         const QByteArray saved = readFile(path);
 
-        // A character no 8-bit charset holds: asked, and No writes nothing.
-        window->CE1->setCursorPosition(3, 3);
-        testenv::typeThroughInputMethod(window->CE1, QStringLiteral("\u4E2D"));
-        messages.clear();
-        trigger("mnuFileSave");
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
-        EXPECT_EQ(readFile(path), saved);
+        if (*page.lacking) {
+            window->CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+            messages.clear();
+            trigger("mnuFileSave");
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(readFile(path), saved) << "No writes nothing";
+
+            answer = platform::MsgAnswer::Yes;
+            messages.clear();
+            trigger("mnuFileSave");
+            ASSERT_EQ(messages.size(), 1);
+            const QByteArray typed = QByteArray(page.lacking) + page.typed;
+            const QByteArray utf8 = readFile(path);
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(testenv::charsetPageAsUtf8(page, typed)));
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            EXPECT_EQ(convertLineEnds(window->CE1->Text(), LineEnds::Lf),
+                      convertLineEnds(QString::fromUtf8(testenv::charsetPageAsUtf8(page, typed)), LineEnds::Lf))
+                << "the editor shows the declaration the file has";
+
+            window->CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(window->CE1, QString::fromUtf8(page.lacking));
+            answer = platform::MsgAnswer::No;
+            messages.clear();
+            trigger("mnuFileSave");
+            EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+            EXPECT_EQ(readFile(path), testenv::charsetPageAsUtf8(page, page.lacking + typed));
+        }
         window->CE1->ResetEditState();
     }
+
+    window->CE1->SetText("kept");
+    window->CE1->ResetEditState();
+    const QString path = QDir(install.path()).filePath("unknown.htm");
+    const QByteArray unknown = "<html><head><meta charset=\"x-unknown-charset\"></head><body>\x82\xA0\xE9</body></html>";
+    writeFile(path, unknown);
+    files.choose(path);
+    messages.clear();
+    answer = platform::MsgAnswer::Ok;
+    trigger("mnuFileOpen");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("x-unknown-charset"))) << messages[0].text.toStdString();
+    EXPECT_NE(window->pathPanel(), path);
+    EXPECT_EQ(window->CE1->Text(), QStringLiteral("kept"));
+    EXPECT_EQ(readFile(path), unknown);
 }
 
 TEST_F(SourceCommandsTest, OpenOfAnUnreadableFileChangesNothing)

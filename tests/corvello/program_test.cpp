@@ -12,6 +12,7 @@
 
 #include "platform/codeedit/codemax.h"
 #include "platform/codeedit/editorglobals.h"
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
@@ -460,10 +461,13 @@ TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
     w.HTMLString = w.CE1->Text();
 }
 
-// A page that declares an 8-bit charset, opened from the command line: shown in its
-// letters, saved unedited byte for byte, letters of the charset typed saved in it (every
-// other line with its own bytes and end); a character it lacks asks as for Windows-1252.
-TEST_F(CorvelloProgram, APageInAnEightBitCharsetIsShownAndSavedInIt)
+// A page that declares a charset, 8-bit or multi-byte, opened from the command line:
+// shown in its letters, saved unedited byte for byte, letters of the charset typed saved
+// in it (every other line with its own bytes and end). A letter it lacks asks: No writes
+// nothing; Yes writes UTF-8 and the declaration says UTF-8, in the file and in the editor,
+// and the next save keeps it so without asking. A page declaring a charset no converter
+// knows is not opened, and the reason said.
+TEST_F(CorvelloProgram, APageInItsDeclaredCharsetIsShownAndSavedInIt)
 {
     using platform::LineEnds;
     using platform::TextFile::convertLineEnds;
@@ -494,15 +498,111 @@ TEST_F(CorvelloProgram, APageInAnEightBitCharsetIsShownAndSavedInIt)
         EXPECT_EQ(testenv::readBackInCharset(saved, page),
                   testenv::charsetPageUtf8(page, page.typed));
 
-        w.CE1->setCursorPosition(3, 3);
-        testenv::typeThroughInputMethod(w.CE1, QStringLiteral("\u4E2D"));
+        if (*page.lacking) {
+            w.CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.lacking));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::No);
+                trigger("mnuFileSave");
+                ASSERT_FALSE(messages.shown.isEmpty());
+                EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+            }
+            EXPECT_EQ(readBytes(file), saved) << "No writes nothing";
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+                ASSERT_EQ(messages.shown.size(), 1);
+            }
+            const QByteArray typed = QByteArray(page.lacking) + page.typed;
+            const QByteArray utf8 = readBytes(file);
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(testenv::charsetPageAsUtf8(page, typed)));
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            EXPECT_EQ(convertLineEnds(w.CE1->Text(), LineEnds::Lf),
+                      convertLineEnds(QString::fromUtf8(testenv::charsetPageAsUtf8(page, typed)), LineEnds::Lf))
+                << "the editor shows the declaration the file has";
+
+            w.CE1->setCursorPosition(3, 3);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.lacking));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::No);
+                trigger("mnuFileSave");
+                EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            }
+            EXPECT_EQ(readBytes(file), testenv::charsetPageAsUtf8(page, page.lacking + typed));
+        }
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+
+    const QString unknown = path(QStringLiteral("unknown.html"));
+    const QByteArray page = "<html><head><meta charset=\"x-unknown-charset\"></head><body>\x82\xA0\xE9</body></html>";
+    ASSERT_TRUE(writeBytes(unknown, page));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        SourceWindow& w = start({unknown});
+        EXPECT_TRUE(w.pathPanel().isEmpty()) << "Save has no file to write over";
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("x-unknown-charset")))
+            << messages.shown[0].text.toStdString();
+        w.HTMLString = w.CE1->Text();
+    }
+    EXPECT_EQ(readBytes(unknown), page);
+}
+
+// A style sheet is in the charset its @charset rule names, not in one a page's meta
+// would name (here one inside a comment, which a page's prescan would take): shown in its
+// letters, saved unedited byte for byte, letters typed written in its charset; a letter it
+// lacks, after Yes, makes the sheet UTF-8 declaring UTF-8.
+TEST_F(CorvelloProgram, AStyleSheetIsReadAndSavedInTheCharsetOfItsRule)
+{
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const auto sheet = [&](const QByteArray& charset, const QByteArray& typed) {
+            return "@charset \"" + charset + "\";\r\n/* <meta charset=\"koi8-u\"> */\r\nbody { font-family: \"" + typed
+                   + page.native + "\"; }\r\n";
+        };
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(sheet(page.charset, {}), QStringLiteral("UTF-8"), QString::fromLatin1(page.charset));
+        ASSERT_TRUE(bytes.has_value());
+        const QString file = path(QStringLiteral("sheet.css"));
+        ASSERT_TRUE(writeBytes(file, *bytes));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        EXPECT_EQ(platform::TextFile::convertLineEnds(w.CE1->Text(), platform::LineEnds::CrLf),
+                  QString::fromUtf8(sheet(page.charset, {})));
+
+        QFile::remove(file);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' ')) << "an unedited sheet comes back as it was";
+
+        w.CE1->setFocus();
+        w.CE1->setCursorPosition(2, 21);
+        testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.typed));
         {
             testenv::MessageRecorder messages(MsgAnswer::No);
             trigger("mnuFileSave");
-            ASSERT_FALSE(messages.shown.isEmpty());
-            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
         }
-        EXPECT_EQ(readBytes(file), saved);
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), sheet(page.charset, page.typed));
+
+        if (*page.lacking) {
+            w.CE1->setCursorPosition(2, 21);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.lacking));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+                ASSERT_EQ(messages.shown.size(), 1);
+            }
+            const QByteArray utf8 = readBytes(file);
+            const QByteArray typed = QByteArray(page.lacking) + page.typed;
+            EXPECT_TRUE(utf8.startsWith("@charset \"utf-8\";\r\n")) << utf8.toStdString();
+            EXPECT_TRUE(utf8.endsWith("\r\nbody { font-family: \"" + typed + page.native + "\"; }\r\n"))
+                << utf8.toStdString();
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(utf8));
+        }
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;
         document = nullptr;

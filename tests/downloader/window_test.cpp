@@ -8,6 +8,9 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/charsetpages.h"
+
+#include "platform/core/charsets.h"
 
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/folders.h"
@@ -1852,6 +1855,39 @@ TEST_F(DownloaderWindow, NewWindowsKeepTheirOwnTicksAndInternetOptionsFails)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, "Velmora : IEsettings v1.03.1");
     EXPECT_FALSE(secondTop->isChecked());
+}
+
+// The source of a page declaring a charset, saved as a page from the text view, is read
+// back by the charset it then declares as the page's text: UTF-8 declaring UTF-8, not
+// UTF-8 under the page's own declaration.
+TEST_F(DownloaderWindow, TheSourceSavedAsAPageAgreesWithItsDeclaration)
+{
+    frmMain* w = open({});
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    for (const testenv::CharsetPage& charset : testenv::kCharsetPages) {
+        SCOPED_TRACE(charset.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(charset);
+        ASSERT_TRUE(bytes.has_value());
+        peers::ScriptedServer server([&](const QByteArray&) -> QByteArray {
+            return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + *bytes;
+        });
+        ASSERT_TRUE(browse(w, server.url("/p.html")));
+        QSignalSpy coloured(w, &frmMain::sourceColoured);
+        child<QTabBar>(w, "TabStrip1")->setCurrentIndex(3);
+        ASSERT_TRUE(waitFor([&] { return coloured.size() == 1; }));
+        ASSERT_TRUE(text->Text().contains(QString::fromUtf8(charset.native))) << text->Text().toStdString();
+        const QString path = files.filePath("source.HTM");
+        w->chooseSaveFile = [&](const QString&, int, const QString&) { return std::pair<QString, int>{path, 4}; };
+        child<QAction>(w, "mnuFileSave")->trigger();
+        const QByteArray saved = peers::readFile(path);
+        const QByteArray declared = platform::Charsets::prescan(saved).encoding;
+        ASSERT_FALSE(declared.isEmpty()) << saved.toStdString();
+        const std::optional<QByteArray> read =
+            testenv::iconv(saved, QString::fromLatin1(declared), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(read.has_value()) << declared.toStdString();
+        EXPECT_TRUE(read->contains(QByteArray("<p>") + charset.native + "</p>")) << declared.toStdString();
+        child<QTabBar>(w, "TabStrip1")->setCurrentIndex(0);
+    }
 }
 
 TEST_F(DownloaderWindow, SaveAsAndOpenRoundTripsOfTheTextView)

@@ -12,6 +12,7 @@
 #include "htmleditor/dialogs/frmmap.h"
 #include "pagewizards/tidypass.h"
 #include "pagewizards/wizardtext.h"
+#include "platform/core/charsets.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
@@ -625,6 +626,155 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
         EXPECT_EQ(resolved(text), plainPage(control));
         EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
     }
+}
+
+struct MultiByteRow {
+    const char* charset; // as the page declares it, and as iconv reads it
+    const char* native;  // letters of the charset (UTF-8), in the page and typed again
+};
+
+// Pages declaring a multi-byte charset, written by iconv: the design view shows their
+// letters, an unedited save gives the very bytes back, and typed letters (the charset's
+// own, and "é" and "€" where it lacks them) are saved in it, as iconv reads it back; a
+// character the charset lacks is a reference. A page declaring a charset no converter
+// knows is not edited: it opens in the read-only view with the reason.
+TEST_F(PageKeepingTest, PagesInAMultiByteCharsetAreShownAndSavedInIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const MultiByteRow rows[] = {
+        {"Shift_JIS", "第1章 あいう"},
+        {"EUC-JP", "第1章 あいう"},
+        {"GB18030", "第一章 中文"},
+        {"Big5", "第一章 中文"},
+        {"EUC-KR", "제1장 한국어"},
+    };
+    for (const MultiByteRow& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QString charset = QString::fromLatin1(row.charset);
+        const QString native = QString::fromUtf8(row.native);
+        const QByteArray utf8 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+                                QByteArray(row.charset) + "\"><title>T</title></head><body>\n<p id=\"p\">" +
+                                QByteArray(row.native) + "</p>\n</body></html>";
+        // In the engine's own form (nothing after </html>), so that only the charset can
+        // change the bytes of an unedited save.
+        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), charset);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = write(QStringLiteral("multibyte.html"), *bytes);
+        open(path);
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(), native);
+
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()"));
+        const QString typed = QStringLiteral(" caf\u00E9 \u20AC ") + native;
+        QInputMethodEvent input;
+        input.setCommitString(typed);
+        QCoreApplication::sendEvent(control->edit()->view()->focusProxy(), &input);
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (!plainPage(control).contains(typed))
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+        ASSERT_TRUE(back.has_value()) << "the saved file is not " << row.charset << ": " << saved.toHex(' ').toStdString();
+        const QString text = QString::fromUtf8(*back);
+        EXPECT_TRUE(resolved(text).contains(QStringLiteral("<p id=\"p\">") + native + typed + QStringLiteral("</p>")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("&nbsp;"))) << text.toStdString();
+        EXPECT_EQ(resolved(text), plainPage(control));
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+
+    // A charset no converter knows: the page is shown read-only, and the reason said.
+    const QByteArray unknown = "<html><head><meta charset=\"x-unknown-charset\"><title>T</title></head><body>\n"
+                               "<p id=\"p\">\x82\xA0\xE9</p>\n</body></html>\n";
+    const QString path = write(QStringLiteral("unknown.html"), unknown);
+    QString file = path;
+    form->DHTMLLoad2(file);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("x-unknown-charset"))) << messages.last().text.toStdString();
+    messages.clear();
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(path), unknown) << "nothing is written over it";
+    messages.clear();
+}
+
+// A character a Shift_JIS page lacks inside a script: a reference there would be other
+// text, so the save asks. No writes nothing; Yes writes UTF-8 declaring UTF-8 (read back
+// by iconv), and the page shown then declares UTF-8 too, so that the next save agrees.
+TEST_F(PageKeepingTest, ACharacterTheCharsetLacksInAScriptAsksToSaveAsUtf8)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray utf8 = "<html><head><meta charset=\"Shift_JIS\"><title>T</title>"
+                            "<script>var s = 'x';</script></head><body>\n<p id=\"p\">第1章 あいう</p>\n</body></html>";
+    const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("Shift_JIS"));
+    ASSERT_TRUE(bytes.has_value());
+    const QString path = write(QStringLiteral("script.html"), *bytes);
+    open(path);
+    evaluate(QStringLiteral("document.querySelector('script').text = \"var s = '\u00E9';\"; 0"));
+
+    answer = platform::MsgAnswer::No;
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(read(path), *bytes) << "No writes nothing";
+
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    messages.clear();
+    const QByteArray saved = read(path);
+    const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
+    EXPECT_EQ(platform::Charsets::prescan(saved).encoding, QByteArray("utf-8"));
+    EXPECT_TRUE(back->contains("var s = '\xC3\xA9';")) << back->toStdString();
+    EXPECT_TRUE(back->contains("<p id=\"p\">第1章 あいう</p>")) << back->toStdString();
+
+    while (complete.isEmpty())
+        ASSERT_TRUE(complete.wait(kWait));
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+    EXPECT_EQ(read(path), saved) << "the page shown declares UTF-8 as its file does";
+
+    // The same through the source editor's Update Code, which writes the page itself.
+    const QString second = write(QStringLiteral("source.html"), *bytes);
+    open(second);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    const QString source = control->DocumentHTML().value.replace(QStringLiteral("var s = 'x';"),
+                                                                 QStringLiteral("var s = '\u00E9';"));
+    editor->CE1->SetText(source);
+    answer = platform::MsgAnswer::No;
+    editor->CmdOK_Click();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(read(second), *bytes) << "No writes nothing";
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    {
+        QSignalSpy reloaded(control, &EditControl::DocumentComplete);
+        editor->CmdOK_Click();
+        ASSERT_EQ(messages.size(), 1);
+        messages.clear();
+        const QByteArray written = read(second);
+        EXPECT_EQ(platform::Charsets::prescan(written).encoding, QByteArray("utf-8"));
+        const std::optional<QByteArray> text = testenv::iconv(written, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->contains("var s = '\xC3\xA9';")) << text->toStdString();
+        EXPECT_TRUE(text->contains("第1章 あいう")) << text->toStdString();
+        while (reloaded.isEmpty())
+            ASSERT_TRUE(reloaded.wait(kWait));
+    }
+    messages.clear();
 }
 
 struct InsertRow {

@@ -9,6 +9,9 @@
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/charsetpages.h"
+
+#include "platform/core/charsets.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
@@ -374,6 +377,40 @@ TEST_F(PreviewTest, HandOversWorkOnAFreshSuiteRoot)
         row.run();
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
         EXPECT_EQ(bytesOf(QDir(root).filePath(row.written)), row.bytes);
+    }
+}
+
+// The files handed to other programs (the notepads, the mail) are read by the charset
+// they declare: a page declaring Shift_JIS, KOI8-R or GB18030 goes in bytes that this
+// declaration reads as the page's text, never UTF-8 under a declaration of another charset.
+TEST_F(PreviewTest, HandOverFilesAgreeWithTheCharsetTheyDeclare)
+{
+    (void)savedPage();
+    onlyInstalled(QStringLiteral("Scrivane"));
+    testenv::MessageRecorder boxes;
+    int started = 0;
+    for (const testenv::CharsetPage& charset : testenv::kCharsetPages) {
+        SCOPED_TRACE(charset.charset);
+        const QString html = QString::fromUtf8(testenv::charsetPageUtf8(charset));
+        control->html = html;
+        control->keptHtml = html;
+        form->mnuHTMPad_Click();
+        form->mnuHTMScrivane_Click();
+        ASSERT_EQ(testenv::waitForStarts(record, ++started).size(), started);
+        form->mnuViewOutlook_Click();
+        for (const QString& name : {QDir(root).filePath(QStringLiteral("Temp/default.bak")),
+                                    QDir(root).filePath(QStringLiteral("Temp.txt")),
+                                    QDir(root).filePath(QStringLiteral("Temp/Temp.htm")),
+                                    QDir(site).filePath(QStringLiteral("Send.html"))}) {
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray bytes = bytesOf(name);
+            const QByteArray declared = platform::Charsets::prescan(bytes).encoding;
+            ASSERT_FALSE(declared.isEmpty()) << bytes.toStdString();
+            const std::optional<QByteArray> text =
+                testenv::iconv(bytes, QString::fromLatin1(declared), QStringLiteral("UTF-8"));
+            ASSERT_TRUE(text.has_value()) << bytes.toStdString();
+            EXPECT_TRUE(text->contains(QByteArray("<p>") + charset.native + "</p>")) << text->toStdString();
+        }
     }
 }
 

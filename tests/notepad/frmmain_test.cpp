@@ -4,11 +4,13 @@
 #include "notepad/frmmain.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/charsets.h"
 #include "platform/core/textfile.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/charsetpages.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unprivileged.h"
@@ -1079,6 +1081,131 @@ TEST_F(NotepadTest, ACharacterTheFileCannotHold)
     }
     EXPECT_EQ(readBytes(text), "caf\xC3\xA9\xE2\x9C\x93");
     closeAnswering(*t, MsgAnswer::No);
+}
+
+} // namespace
+
+namespace {
+
+// Types `text` where the window's text first holds `before`.
+void typeAfter(frmMain& w, const QString& before, const QString& text)
+{
+    const int at = int(w.RTF()->Text().indexOf(before));
+    ASSERT_GE(at, 0) << before.toStdString();
+    w.RTF()->setSelStart(at + int(before.size()));
+    testenv::typeThroughInputMethod(w.RTF(), text);
+}
+
+// A page declaring a charset, 8-bit or multi-byte: shown in its letters, saved unedited
+// byte for byte, letters of the charset typed saved in it. A letter it lacks in the
+// page's text is a reference; in a script, where a reference would be other text, the
+// save asks: No writes nothing, Yes writes UTF-8 and the page declares UTF-8, in the
+// file and in the window. Each file saved reads back with iconv in the charset it
+// declares.
+TEST_F(NotepadTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = dir.filePath("charset.htm");
+        writeBytes(path, *bytes);
+        auto w = start(path);
+        EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
+                  convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page)), LineEnds::Lf));
+        writeBytes(path, "overwritten");
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(readBytes(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+        typeAfter(*w, QStringLiteral("<p>"), QString::fromUtf8(page.typed));
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page), testenv::charsetPageUtf8(page, page.typed));
+
+        if (*page.lacking) {
+            const QString lacking = QString::fromUtf8(page.lacking);
+            typeAfter(*w, QStringLiteral("<p>"), lacking);
+            ASSERT_TRUE(w->SaveAFile());
+            const QByteArray reference = "&#" + QByteArray::number(lacking.toUcs4().value(0)) + ';';
+            EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page),
+                      testenv::charsetPageUtf8(page, reference + page.typed));
+            const QByteArray referenced = readBytes(path);
+
+            const QString script = QStringLiteral("<script>var s = '") + lacking + QStringLiteral("';</script>");
+            typeAfter(*w, QStringLiteral("</head>"), script);
+            {
+                testenv::MessageRecorder messages(MsgAnswer::No);
+                EXPECT_FALSE(w->SaveAFile());
+                ASSERT_EQ(messages.shown.size(), 1);
+                EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+            }
+            EXPECT_EQ(readBytes(path), referenced) << "No writes nothing";
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                EXPECT_TRUE(w->SaveAFile());
+            }
+            QByteArray expected = testenv::charsetPageAsUtf8(page, lacking.toUtf8() + page.typed);
+            expected.insert(expected.indexOf("</head>") + 7, script.toUtf8());
+            const QByteArray utf8 = readBytes(path);
+            EXPECT_EQ(testenv::iconv(utf8, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(expected));
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
+                      convertLineEnds(QString::fromUtf8(expected), LineEnds::Lf))
+                << "the window shows the declaration the file has";
+        }
+        closeAnswering(*w, MsgAnswer::No);
+    }
+
+    // The declaration put back by hand after a save as UTF-8 (as an undo would): the next
+    // save follows it, asking again for the letter it lacks, and never writes UTF-8 under it.
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        if (!*page.lacking)
+            continue;
+        SCOPED_TRACE(page.charset);
+        const QString path = dir.filePath("back.htm");
+        writeBytes(path, *testenv::charsetPageBytes(page));
+        auto w = start(path);
+        const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
+                               + QStringLiteral("';</script>");
+        typeAfter(*w, QStringLiteral("</head>"), script);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        ASSERT_EQ(platform::Charsets::prescan(readBytes(path)).encoding, QByteArray("utf-8"));
+        const int label = int(w->RTF()->Text().indexOf(QStringLiteral("charset=utf-8"))) + 8;
+        w->RTF()->select(label, 5);
+        w->RTF()->setSelText(QString::fromLatin1(page.charset));
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1) << "the charset declared lacks the letter";
+        }
+        EXPECT_EQ(platform::Charsets::prescan(readBytes(path)).encoding, QByteArray("utf-8")) << "No writes nothing";
+        const int at = int(w->RTF()->Text().indexOf(script));
+        w->RTF()->select(at, int(script.size()));
+        w->RTF()->setSelText(QString());
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page), testenv::charsetPageUtf8(page));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+
+    // A charset no converter knows: not opened, and said why; nothing is written over it.
+    const QString unknown = dir.filePath("unknown.htm");
+    const QByteArray bytes = "<html><head><meta charset=\"x-unknown-charset\"></head><body>\x82\xA0\xE9</body></html>";
+    writeBytes(unknown, bytes);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        auto w = start(unknown);
+        ASSERT_FALSE(messages.shown.isEmpty());
+        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("x-unknown-charset")))
+            << messages.shown.last().text.toStdString();
+        EXPECT_NE(w->RTF()->Tag(), unknown);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+    EXPECT_EQ(readBytes(unknown), bytes);
 }
 
 } // namespace

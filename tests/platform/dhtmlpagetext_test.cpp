@@ -111,9 +111,10 @@ QByteArray declaring(const char* charset, const QByteArray& body)
            "\"></head><body>" + body + "</body></html>";
 }
 
-// A page that declares a single-byte charset is read in it and written back in it, as
-// long as the bytes fit it; otherwise it is read as before, every byte kept.
-TEST(DhtmlPageText, PagesDeclaringAnEightBitCharsetAreReadAndWrittenInIt)
+// A page that declares a charset, 8-bit or multi-byte, is read in it and written back in
+// it, as long as the bytes are its own; otherwise it is read as before, every byte kept,
+// and said not to be for editing.
+TEST(DhtmlPageText, PagesDeclaringACharsetAreReadAndWrittenInIt)
 {
     const struct {
         const char* name;
@@ -123,7 +124,7 @@ TEST(DhtmlPageText, PagesDeclaringAnEightBitCharsetAreReadAndWrittenInIt)
     } cases[] = {
         {"windows-1251", declaring("windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2"), platform::PageEncoding::singleByte("windows-1251"),
          QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")},
-        {"iso-8859-2 by another name", declaring("Latin2", "\xA3\xF3" "d\xBC"), platform::PageEncoding::singleByte("latin2"),
+        {"iso-8859-2 by another name", declaring("Latin2", "\xA3\xF3" "d\xBC"), platform::PageEncoding::singleByte("iso-8859-2"),
          QStringLiteral("\u0141\u00F3d\u017A")},
         {"koi8-r", declaring("koi8-r", "\xF0\xD2\xC9"), platform::PageEncoding::singleByte("koi8-r"),
          QStringLiteral("\u041F\u0440\u0438")},
@@ -132,13 +133,18 @@ TEST(DhtmlPageText, PagesDeclaringAnEightBitCharsetAreReadAndWrittenInIt)
         {"ascii declaring a charset takes it", declaring("windows-1251", "abc"),
          platform::PageEncoding::singleByte("windows-1251"), QStringLiteral("abc")},
         {"ascii declaring windows-1252", declaring("iso-8859-1", "abc"), TextEncoding::Windows1252, QStringLiteral("abc")},
-        {"a byte the charset lacks keeps Windows-1252", declaring("iso-8859-3", "\xA5\xC0"), TextEncoding::Windows1252,
+        {"a byte the charset lacks keeps Windows-1252, not for editing", declaring("iso-8859-3", "\xA5\xC0"),
+         TextEncoding::Windows1252,
          QStringLiteral("\u00A5\u00C0")},
         {"utf-8 stays utf-8 whatever is declared", declaring("windows-1251", "\xD0\x9F"), TextEncoding::Utf8,
          QStringLiteral("\u041F")},
-        {"a multi-byte charset is not taken", declaring("shift_jis", "\x82\xA0"), TextEncoding::Windows1252,
-         QStringLiteral("\u201A\u00A0")},
-        {"an unknown charset is not taken", declaring("x-nothing", "\xE9"), TextEncoding::Windows1252,
+        {"a multi-byte charset", declaring("shift_jis", "\x82\xA0"), platform::PageEncoding::singleByte("shift_jis"),
+         QStringLiteral("\u3042")},
+        {"gb2312 as browsers read it", declaring("gb2312", "\xD6\xD0"), platform::PageEncoding::singleByte("gbk"),
+         QStringLiteral("\u4E2D")},
+        {"a stateful multi-byte charset", declaring("iso-2022-jp", "\x1B$B$\"\x1B(B"),
+         platform::PageEncoding::singleByte("iso-2022-jp"), QStringLiteral("\u3042")},
+        {"an unknown charset is not taken, not for editing", declaring("x-nothing", "\xE9"), TextEncoding::Windows1252,
          QStringLiteral("\u00E9")},
     };
     for (const auto& c : cases) {
@@ -150,7 +156,13 @@ TEST(DhtmlPageText, PagesDeclaringAnEightBitCharsetAreReadAndWrittenInIt)
         EXPECT_TRUE(text.contains(QStringLiteral("<body>") + c.body + QStringLiteral("</body>"))) << text.toStdString();
         EXPECT_EQ(PageText::encode(text, encoding), c.bytes);
         EXPECT_EQ(PageText::declaredEncoding(text).has_value(), std::string(c.name).find("not taken") == std::string::npos);
+        EXPECT_EQ(PageText::charsetProblem(c.bytes).isEmpty(),
+                  std::string(c.name).find("not for editing") == std::string::npos);
     }
+
+    // A kanji of ISO-2022-JP is two ASCII bytes, which may look like a server script's mark.
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "\x1B$B<%\x1B(B")), PageText::Verdict::Text);
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<%= x %>")), PageText::Verdict::ServerScript);
 
     // Characters the charset lacks become references; those it has are its bytes.
     EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D \u0416 \U0001F600"),
@@ -158,6 +170,9 @@ TEST(DhtmlPageText, PagesDeclaringAnEightBitCharsetAreReadAndWrittenInIt)
               QByteArray("caf&#233; &#163;5 &#381; \xC6 &#128512;"));
     EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D"), platform::PageEncoding::singleByte("iso-8859-2")),
               QByteArray("caf\xE9 &#163;5 \xAE"));
+    // In a multi-byte charset too, never a byte of another charset.
+    EXPECT_EQ(PageText::encode(QStringLiteral("\u3042caf\u00E9\u00A0"), platform::PageEncoding::singleByte("shift_jis")),
+              QByteArray("\x82\xA0" "caf&#233;&#160;"));
 
     // A page that now declares another charset than when read is written in the new one.
     const platform::PageEncoding cyrillic = platform::PageEncoding::singleByte("windows-1251");

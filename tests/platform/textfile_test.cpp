@@ -571,10 +571,11 @@ TEST(TextFileRecord, AnEncodingThatCannotHoldTheTextRefusesAndCanBeChanged)
     EXPECT_EQ(readBytes(path), QByteArray("caf\xC3\xA9 \xE2\x9C\x93\r\nx\n"));
 }
 
-// A page that declares an 8-bit charset is read in it when it has no mark, is ASCII or
-// not UTF-8, and each byte is a character of the charset; otherwise as before. It goes
-// back byte for byte, and a typed letter of the charset is written in it.
-TEST(TextFileRecord, APageDeclaringAnEightBitCharsetIsReadInIt)
+// A page that declares a charset, found as a browser finds it, is read in it when it has
+// no mark and is ASCII or not UTF-8; otherwise as before. It goes back byte for byte
+// (a line whose bytes are not the charset's with its own bytes), and a typed letter of
+// the charset is written in it.
+TEST(TextFileRecord, APageDeclaringACharsetIsReadInIt)
 {
     const struct {
         const char* name;
@@ -593,8 +594,20 @@ TEST(TextFileRecord, APageDeclaringAnEightBitCharsetIsReadInIt)
         {"a mark decides", "\xEF\xBB\xBF<meta charset=windows-1251>\n", "", "<meta charset=windows-1251>\n"},
         {"western names are Windows-1252", "<meta charset=iso-8859-1>\n\xE9", "",
          QString::fromUtf8("<meta charset=iso-8859-1>\n\xC3\xA9")},
-        {"a multi-byte charset", "<meta charset=shift_jis>\n\x82\xA0", "",
-         QString::fromUtf8("<meta charset=shift_jis>\n\xE2\x80\x9A\xC2\xA0")},
+        {"a multi-byte charset", "<meta charset=shift_jis>\n\x82\xA0", "shift_jis",
+         QString::fromUtf8("<meta charset=shift_jis>\n\xE3\x81\x82")},
+        {"a label as browsers read it", "<meta charset=x-sjis>\r\n\x82\xA0", "shift_jis",
+         QString::fromUtf8("<meta charset=x-sjis>\n\xE3\x81\x82")},
+        {"gb2312 is read as GBK", "<meta charset=gb2312>\n\xD6\xD0", "gbk",
+         QString::fromUtf8("<meta charset=gb2312>\n\xE4\xB8\xAD")},
+        {"a declaration in a comment is none", "<!-- <meta charset=windows-1251> -->\n\xCF", "",
+         QString::fromUtf8("<!-- <meta charset=windows-1251> -->\n\xC3\x8F")},
+        {"an unknown label is passed over", "<meta charset=x-klingon><meta charset=koi8-r>\n\xF0", "koi8-r",
+         QString::fromUtf8("<meta charset=x-klingon><meta charset=koi8-r>\n\xD0\x9F")},
+        {"a character cut short between CR and LF stays a line of its own", "<meta charset=shift_jis>\r\x82\n\x82\xA0",
+         "shift_jis", QString::fromUtf8("<meta charset=shift_jis>\n\xEF\xBF\xBD\n\xE3\x81\x82")},
+        {"a line that is not the charset keeps its bytes", "<meta charset=shift_jis>\n\x82\xA0\n\x82\xFF\r\n\x82\xA0",
+         "shift_jis", QString::fromUtf8("<meta charset=shift_jis>\n\xE3\x81\x82\n\xEF\xBF\xBD\xEF\xBF\xBD\n\xE3\x81\x82")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -608,6 +621,65 @@ TEST(TextFileRecord, APageDeclaringAnEightBitCharsetIsReadInIt)
     EXPECT_EQ(cyrillic.bytesFor(cyrillic.text() + QString::fromUtf8("\xD0\x96")),
               std::optional<QByteArray>("<meta charset=\"windows-1251\">\r\n\xCF\xF0\xE8\r\xC6"));
     EXPECT_FALSE(cyrillic.canHold(QStringLiteral("caf\u00E9")));
+
+    // Typed into a Shift_JIS page: a letter of the charset in it (the unedited line that
+    // is not the charset keeps its bytes), "é", which it lacks, not at all.
+    const Record japanese = Record::fromBytes("<meta charset=shift_jis>\n\x82\xA0\n\x82\xFF\r\n\x82\xA0");
+    EXPECT_EQ(japanese.bytesFor(japanese.text() + QString::fromUtf8("\xE6\xBC\xA2")),
+              std::optional<QByteArray>("<meta charset=shift_jis>\n\x82\xA0\n\x82\xFF\r\n\x82\xA0\x8A\xBF"));
+    EXPECT_FALSE(japanese.canHold(japanese.text() + QStringLiteral("\u00E9")));
+    EXPECT_TRUE(japanese.canHold(japanese.text())) << "the line kept as its bytes needs no character";
+    EXPECT_TRUE(japanese.unreadableCharset().isEmpty());
+
+    // A rich-text view's line separator (GB18030 holds it) ends a line of its own: the
+    // line after it that is not the charset still keeps its bytes.
+    const QByteArray separated = "<meta charset=gb18030>\n\x81\x36\xA6\x36x\n\xFF\n";
+    const Record rich = Record::fromBytes(separated, Record::LineBreaks::CrLfAndUnicodeSeparators);
+    EXPECT_EQ(rich.charset(), QByteArray("gb18030"));
+    EXPECT_EQ(rich.bytesFor(rich.text()), std::optional<QByteArray>(separated));
+    EXPECT_EQ(rich.bytesFor(rich.text() + QStringLiteral("\u4E2D")),
+              std::optional<QByteArray>(separated + "\xD6\xD0"));
+
+    // A charset no converter knows: read keeping its bytes, and said.
+    const Record unknown = Record::fromBytes("<meta charset=x-klingon>\n\xE9");
+    EXPECT_TRUE(unknown.unreadableCharset().contains("x-klingon"));
+    EXPECT_EQ(unknown.bytesFor(unknown.text()), std::optional<QByteArray>("<meta charset=x-klingon>\n\xE9"));
+}
+
+// A file read by its name declares its charset as what it is: a style sheet by its
+// @charset rule (a meta in its comment is no declaration), a page by its meta.
+TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
+{
+    const QByteArray sheet = "@charset \"shift_jis\";\n/* <meta charset=koi8-r> */\n\x82\xA0\n";
+    const QByteArray cyrillic = "@charset \"windows-1251\";\n/* <meta charset=koi8-r> */\nb{}\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray charset;
+    } rows[] = {
+        {"sheet.css", sheet, "shift_jis"},
+        {"SHEET.CSS", cyrillic, "windows-1251"},
+        {"sheet.html", cyrillic, "koi8-r"},
+        {"sheet.txt", sheet, "koi8-r"},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QString::fromLatin1(row.name));
+        ASSERT_TRUE(platform::TextFile::writeBytes(path, row.bytes));
+        const std::optional<Record> record = Record::read(path);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->charset(), row.charset);
+        EXPECT_EQ(record->bytesFor(record->text()), std::optional<QByteArray>(row.bytes));
+    }
+    const std::optional<Record> japanese = Record::read(dir.filePath(QStringLiteral("sheet.css")));
+    ASSERT_TRUE(japanese.has_value());
+    EXPECT_TRUE(japanese->text().contains(QStringLiteral("\u3042")));
+    const QString unknownSheet = dir.filePath(QStringLiteral("unknown.css"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(unknownSheet, "@charset \"x-klingon\";\n\xE9"));
+    const std::optional<Record> unknown = Record::read(unknownSheet);
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_TRUE(unknown->unreadableCharset().contains("x-klingon"));
 }
 
 TEST(TextFileRecord, ANewTextIsUtf8WithTheEndAskedFor)

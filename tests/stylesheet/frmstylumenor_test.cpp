@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTabBar>
+#include "tests/support/charsetpages.h"
+
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QSet>
@@ -660,6 +662,82 @@ TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
     EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("\"Folio\""));
     emit list()->itemClicked(list()->item(4));
     EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("2cm"));
+}
+
+// A sheet is read and written in the charset its @charset rule names (a byte-order mark
+// wins): a letter typed into Font is written in it, as iconv reads it back. One it lacks
+// asks: No writes nothing, Yes writes UTF-8 and the rule says UTF-8. A charset no
+// converter knows is not opened, and the reason said.
+TEST_F(Editor, ASheetIsSavedInTheCharsetItsRuleNames)
+{
+    const struct {
+        const char* charset;
+        const char* typed;   // in the charset
+        const char* lacking; // not in it
+    } rows[] = {
+        {"windows-1252", "Café", "Жук"},
+        {"windows-1251", "Жук", "Café"},
+        {"iso-8859-2", "Łódź", "中"},
+        {"Shift_JIS", "日本", "Café"},
+        {"EUC-KR", "한글", "ب"},
+        {"Big5", "中文", "Café"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QByteArray rule = "@charset \"" + QByteArray(row.charset) + "\";\r\np\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n";
+        openAnswer = writeSheet("charset.css", rule);
+        trigger("mnuOpen");
+        auto* font = window->findChild<QLineEdit*>(QStringLiteral("cFontFamily"));
+        ASSERT_NE(font, nullptr);
+        font->setFocus();
+        font->clear();
+        testenv::typeThroughInputMethod(font, QString::fromUtf8(row.typed));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray saved = readAll(openAnswer);
+        const std::optional<QByteArray> back = testenv::iconv(saved, QString::fromLatin1(row.charset), "UTF-8");
+        ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
+        EXPECT_TRUE(back->contains("font-family: " + QByteArray(row.typed))) << back->toStdString();
+        EXPECT_TRUE(saved.startsWith("@charset \"" + QByteArray(row.charset) + "\";"));
+
+        font->setFocus();
+        font->clear();
+        testenv::typeThroughInputMethod(font, QString::fromUtf8(row.lacking));
+        {
+            testenv::MessageRecorder no(MsgAnswer::No);
+            EXPECT_FALSE(window->mnuSave_Click());
+            ASSERT_EQ(no.shown.size(), 1);
+        }
+        EXPECT_EQ(readAll(openAnswer), saved) << "No writes nothing";
+        {
+            testenv::MessageRecorder yes(MsgAnswer::Yes);
+            ASSERT_TRUE(window->mnuSave_Click());
+        }
+        const QByteArray utf8 = readAll(openAnswer);
+        EXPECT_TRUE(utf8.startsWith("@charset \"utf-8\";")) << utf8.toStdString();
+        EXPECT_EQ(testenv::iconv(utf8, "UTF-8", "UTF-8"), std::optional<QByteArray>(utf8));
+        EXPECT_TRUE(utf8.contains("font-family: " + QByteArray(row.lacking))) << utf8.toStdString();
+    }
+
+    // A byte-order mark outweighs the rule.
+    openAnswer = writeSheet("marked.css", "\xEF\xBB\xBF@charset \"windows-1251\";\r\np\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n");
+    trigger("mnuOpen");
+    auto* font = window->findChild<QLineEdit*>(QStringLiteral("cFontFamily"));
+    font->setFocus();
+    testenv::typeThroughInputMethod(font, QStringLiteral("Caf\u00E9"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_TRUE(readAll(openAnswer).contains("font-family: Caf\xC3\xA9"));
+
+    // A charset no converter knows: not opened, and said why.
+    const QByteArray unknown = "@charset \"x-unknown-charset\";\r\np { font-family: \x82\xA0 }\r\n";
+    openAnswer = writeSheet("unknown.css", unknown);
+    {
+        testenv::MessageRecorder boxes;
+        trigger("mnuOpen");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("x-unknown-charset"))) << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_NE(window->model().Mfilename, openAnswer);
+    EXPECT_EQ(readAll(openAnswer), unknown);
 }
 
 TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)

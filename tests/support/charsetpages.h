@@ -1,32 +1,18 @@
 #pragma once
 
-// Pages in 8-bit charsets for the editors' tests: the fixtures are written, and what the
+// Pages in 8-bit and multi-byte charsets for the editors' tests: the fixtures are written, and what the
 // editors save is read back, by the system's iconv, so the test does not trust the
 // suite's own tables.
+#include "tests/support/iconv.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
-#include <QProcess>
 #include <QString>
 
 #include <optional>
 
 namespace testenv {
-
-// Runs the system's iconv over `bytes`; nothing when it refuses them.
-inline std::optional<QByteArray> iconv(const QByteArray& bytes, const QString& from, const QString& to)
-{
-    constexpr int kWait = 10000;
-    QProcess process;
-    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), from, QStringLiteral("-t"), to});
-    if (!process.waitForStarted(kWait))
-        return std::nullopt;
-    process.write(bytes);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kWait) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
 
 // Types `text` into `widget` as a keyboard of the text's language does: through the
 // input method, which commits whole letters whatever the key map.
@@ -41,14 +27,21 @@ struct CharsetPage {
     const char* charset; // as the page declares it, and as iconv reads it
     const char* native;  // letters of the charset (UTF-8) that the page holds
     const char* typed;   // other letters of the charset (UTF-8) that the author types
+    const char* lacking; // a letter the charset lacks (UTF-8); "" when it holds every one
 };
 
+// 8-bit and multi-byte charsets, each with its letters and one it lacks.
 inline constexpr CharsetPage kCharsetPages[] = {
-    {"windows-1251", "Привет, мир", "Жук"},
-    {"iso-8859-2", "Zażółć gęślą jaźń", "ŁŘŤ"},
-    {"KOI8-R", "Съешь же ещё", "Щиюъ"},
-    {"ISO-8859-7", "Καλημέρα κόσμε", "Ωψϊ"},
-    {"windows-1250", "Příliš žluťoučký", "ŠĎŇ"},
+    {"windows-1251", "Привет, мир", "Жук", "é"},
+    {"iso-8859-2", "Zażółć gęślą jaźń", "ŁŘŤ", "中"},
+    {"KOI8-R", "Съешь же ещё", "Щиюъ", "中"},
+    {"ISO-8859-7", "Καλημέρα κόσμε", "Ωψϊ", "中"},
+    {"windows-1250", "Příliš žluťoučký", "ŠĎŇ", "中"},
+    {"Shift_JIS", "第1章 日本語のページ", "漢字かな", "é"},
+    {"EUC-JP", "第1章 日本語のページ", "漢字かな", "ب"},
+    {"GB18030", "第一章 中文页面", "汉字", ""},
+    {"Big5", "第一章 中文頁面", "漢字", "é"},
+    {"EUC-KR", "제1장 한국어 페이지", "한글", "ب"},
 };
 
 // The page (UTF-8) declaring `page`'s charset, its lines ending in CR LF, LF and a lone
@@ -58,6 +51,13 @@ inline QByteArray charsetPageUtf8(const CharsetPage& page, const QByteArray& typ
     return "<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + QByteArray(page.charset)
            + "\"><title>T</title></head>\r\n<body>\n<p>" + typed + page.native + "</p>\r<p>"
            + page.native + "</p>\r\n</body></html>\r\n";
+}
+
+// The page as it is after a save as UTF-8: its declaration names UTF-8.
+inline QByteArray charsetPageAsUtf8(const CharsetPage& page, const QByteArray& typed = {})
+{
+    QByteArray utf8 = charsetPageUtf8(page, typed);
+    return utf8.replace("charset=" + QByteArray(page.charset), "charset=utf-8");
 }
 
 // The page in its charset, as iconv writes it.

@@ -5,7 +5,9 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/charsetpages.h"
 
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "shell/browser/browserfactory.h"
@@ -297,6 +299,38 @@ TEST_F(PageCommandsTest, SourceEditGetsTheMarkupInsideTheRootElement)
     const QString markup = read(path);
     EXPECT_TRUE(markup.contains(QStringLiteral("<body><p>code</p></body>"))) << markup.toStdString();
     EXPECT_FALSE(markup.contains(QStringLiteral("<html"))) << "without the root element's own tags";
+    qunsetenv("VELMORA_RECORD_FILE");
+}
+
+// The markup handed to the source editor is read by the charset it declares: a page
+// declaring Shift_JIS, KOI8-R or GB18030 goes as UTF-8 declaring UTF-8.
+TEST_F(PageCommandsTest, SourceEditGetsMarkupThatAgreesWithItsDeclaration)
+{
+    ASSERT_TRUE(testenv::installRecorder(installDir.path(), QStringLiteral("Corvello")));
+    const QString record = QDir(installDir.path()).filePath(QStringLiteral("starts.txt"));
+    qputenv("VELMORA_RECORD_FILE", record.toLocal8Bit());
+    int starts = 0;
+    for (const testenv::CharsetPage& charset : testenv::kCharsetPages) {
+        SCOPED_TRACE(charset.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(charset);
+        ASSERT_TRUE(bytes.has_value());
+        const QString name = QStringLiteral("/") + QString::fromLatin1(charset.charset) + QStringLiteral(".html");
+        server.page(name, *bytes, "text/html");
+        frmBrowser* browser = open(name);
+        ASSERT_NE(browser, nullptr);
+        browser->mnuToolCorvello_Click();
+        ++starts;
+        ASSERT_TRUE(waitFor([&] { return testenv::recordedStarts(record).size() == starts; }));
+        QFile file(platform::Folders::suitePath(QStringLiteral("Temp/Temp.htm")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray markup = file.readAll();
+        const QByteArray declared = platform::Charsets::prescan(markup).encoding;
+        ASSERT_FALSE(declared.isEmpty()) << markup.toStdString();
+        const std::optional<QByteArray> text =
+            testenv::iconv(markup, QString::fromLatin1(declared), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->contains(QByteArray("<p>") + charset.native + "</p>")) << declared.toStdString();
+    }
     qunsetenv("VELMORA_RECORD_FILE");
 }
 
@@ -637,6 +671,45 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     ASSERT_TRUE(western.open(QIODevice::ReadOnly));
     const QByteArray written = western.readAll();
     EXPECT_TRUE(written.contains("caf\xE9</p>")) << written.toStdString();
+}
+
+// A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:
+// its letters stay the charset's bytes (as iconv reads them back), not references under a
+// Western reading of the file, and a page saved as it was read keeps its bytes.
+TEST_F(PageCommandsTest, SavingInPlaceWritesThePageInTheCharsetItDeclares)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    for (const testenv::CharsetPage& charset : testenv::kCharsetPages) {
+        SCOPED_TRACE(charset.charset);
+        const QByteArray utf8 = "<html><head><meta charset=\"" + QByteArray(charset.charset)
+                                + "\"><title>T</title></head><body><p>" + charset.native + "</p></body></html>";
+        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"),
+                                                               QString::fromLatin1(charset.charset));
+        ASSERT_TRUE(bytes.has_value());
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(charset.charset) + ".html");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*bytes);
+        file.close();
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(*saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        file.close();
+        EXPECT_EQ(written, *bytes);
+        EXPECT_TRUE(testenv::readBackInCharset(written, charset).contains(QByteArray("<p>") + charset.native + "</p>"))
+            << written.toStdString();
+    }
 }
 
 TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)

@@ -1,8 +1,10 @@
 #include "shell/document/frmdocument.h"
 
 #include "platform/widgets/dpi.h"
+#include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/gui/rtfreader.h"
@@ -11,6 +13,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/charsetpages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -775,6 +778,77 @@ TEST_F(DocumentWindow, SaveWritesTextBackInTheEncodingItWasReadIn)
         EXPECT_EQ(readBytes(file), answer == MsgAnswer::Yes ? QByteArray("\xCE\xA9" "caf\xC3\xA9") : QByteArray("caf\xE9"));
         EXPECT_EQ(w->rtfText()->Tag(), answer == MsgAnswer::Yes ? F::kNotChanged : F::kChanged);
     }
+}
+
+// A page declaring a charset, 8-bit or multi-byte, shows its letters; letters of the
+// charset typed are written in it (iconv reads the file back in the charset it declares),
+// one it lacks as a reference, and a page with a line it cannot read back stays as read.
+TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
+{
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page);
+        ASSERT_TRUE(bytes.has_value());
+        const QString file = path(QStringLiteral("page.htm"));
+        writeBytes(file, *bytes);
+        auto w = make();
+        open(*w, file);
+        EXPECT_TRUE(w->rtfText()->Text().contains(QString::fromUtf8(page.native))) << w->rtfText()->Text().toStdString();
+        w->rtfText()->setSelStart(0);
+        testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.typed));
+        ASSERT_EQ(w->rtfText()->Tag(), F::kChanged);
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        // The window writes every line end as CR LF, whatever the file held.
+        const auto asCrLf = [](const QByteArray& utf8) {
+            return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
+        };
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(page.typed + testenv::charsetPageUtf8(page)));
+        if (*page.lacking) {
+            w->rtfText()->setSelStart(0);
+            testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.lacking));
+            EXPECT_TRUE(w->mnuFileSave_Click());
+            const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
+            EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page),
+                      asCrLf(reference + page.typed + testenv::charsetPageUtf8(page)));
+        }
+    }
+
+    // A letter the charset lacks inside a script asks: Yes writes UTF-8, and the page
+    // declares UTF-8 in the file and in the window, so the next save agrees too.
+    {
+        const testenv::CharsetPage& page = testenv::kCharsetPages[0];
+        const QString file = path(QStringLiteral("script.htm"));
+        writeBytes(file, *testenv::charsetPageBytes(page));
+        auto w = make();
+        open(*w, file);
+        const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
+                               + QStringLiteral("';</script>");
+        w->rtfText()->setSelStart(0);
+        testenv::typeThroughInputMethod(w->rtfText(), script);
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::Yes);
+            EXPECT_TRUE(w->mnuFileSave_Click());
+            EXPECT_EQ(boxes.shown.size(), 1);
+        }
+        const QByteArray utf8 = readBytes(file);
+        EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+        EXPECT_TRUE(utf8.startsWith(script.toUtf8())) << utf8.toStdString();
+        EXPECT_TRUE(w->rtfText()->Text().contains(QStringLiteral("charset=utf-8")));
+        testenv::typeThroughInputMethod(w->rtfText(), QStringLiteral("x"));
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        EXPECT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
+    }
+
+    // Bytes that are not all the charset's: read as before, every byte written back.
+    const QString broken = path(QStringLiteral("broken.htm"));
+    const QByteArray bytes = "<meta charset=shift_jis><p>\x82\xA0\x82\xFF</p>";
+    writeBytes(broken, bytes);
+    auto w = make();
+    open(*w, broken);
+    w->rtfText()->setSelStart(0);
+    typeText(w->rtfText(), QStringLiteral("x"));
+    EXPECT_TRUE(w->mnuFileSave_Click());
+    EXPECT_EQ(readBytes(broken), "x" + bytes);
 }
 
 // ---- Close ----

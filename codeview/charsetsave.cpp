@@ -1,0 +1,57 @@
+#include "codeview/charsetsave.h"
+
+#include "platform/codeedit/codemax.h"
+#include "platform/core/charsets.h"
+#include "platform/widgets/messagebox.h"
+
+namespace CharsetSave {
+
+namespace {
+
+// Every charset declaration of the editor's text made to name UTF-8, as one edit.
+void declareUtf8InEditor(platform::CodeMax& editor)
+{
+    const QString text = editor.Text();
+    const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
+    if (labels.isEmpty())
+        return;
+    // The control counts in the bytes of its UTF-8 text.
+    editor.beginUndoAction();
+    for (auto it = labels.crbegin(); it != labels.crend(); ++it) {
+        const long from = long(QStringView(text).left(it->first).toUtf8().size());
+        const long to = from + long(QStringView(text).mid(it->first, it->second).toUtf8().size());
+        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, from);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, to);
+        editor.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, -1, "utf-8");
+    }
+    editor.endUndoAction();
+}
+
+} // namespace
+
+bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, QString& text)
+{
+    editor.FollowDeclaration(text);
+    if (editor.CanHold(text))
+        return true;
+    QByteArray charset = editor.FileCharset();
+    if (charset.isEmpty() && !editor.HasFile()) // a new text is written in the charset it declares
+        charset = platform::Charsets::declared(text).value_or(QByteArray());
+    const QString encoding = charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(charset);
+    const platform::MsgAnswer answer = platform::showMessage(
+        parent, title,
+        QStringLiteral("The text holds characters that the file's encoding (%1) cannot hold. Save it as UTF-8, "
+                       "with every charset declaration it holds changed to UTF-8?")
+            .arg(encoding),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer != platform::MsgAnswer::Yes)
+        return false;
+    declareUtf8InEditor(editor);
+    text = platform::Charsets::declaringUtf8(text);
+    platform::CodeMaxFileFormat format = editor.FileFormat();
+    format.encoding = platform::TextEncoding::Utf8;
+    editor.SetFileFormat(format);
+    return true;
+}
+
+} // namespace CharsetSave

@@ -1,0 +1,203 @@
+#include "platform/core/charsets.h"
+
+#include "tests/support/iconv.h"
+
+#include <gtest/gtest.h>
+
+namespace Charsets = platform::Charsets;
+
+// Where a page declares its charset, found as a browser's prescan finds it: the
+// declaration in a comment is none, a meta needs a charset attribute or http-equiv with
+// a content naming one, an unknown label is passed over and the scan goes on, and each
+// label names the encoding browsers read it as.
+TEST(Charsets, ThePrescanFindsTheDeclarationABrowserFinds)
+{
+    const struct {
+        const char* page;
+        const char* encoding; // "" for none
+        const char* unknown;  // the label passed over, "" for none
+    } rows[] = {
+        {"<meta charset=\"windows-1251\">", "windows-1251", ""},
+        {"<META CHARSET=Shift_JIS>", "shift_jis", ""},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">", "euc-jp", ""},
+        {"<meta content='text/html;charset=\"big5\"' http-equiv='content-type'>", "big5", ""},
+        {"<!-- <meta charset=koi8-r> --><meta charset=iso-8859-2>", "iso-8859-2", ""},
+        {"<!--><meta charset=koi8-r>", "koi8-r", ""},
+        {"<!-- <meta charset=koi8-r> -->", "", ""},
+        {"<meta content=\"text/html; charset=windows-1251\">", "", ""},
+        {"<metadata charset=windows-1251><meta charset=gbk>", "gbk", ""},
+        {"<meta name=\"charset\" content=\"x\" charset=\"windows-1251\">", "windows-1251", ""},
+        {"<meta charset=x-klingon><meta charset=euc-kr>", "euc-kr", "x-klingon"},
+        {"<meta charset=x-klingon>", "", "x-klingon"},
+        {"<meta charset=\" latin1 \">", "windows-1252", ""},
+        {"<meta charset=cp819>", "windows-1252", ""},
+        {"<meta charset=iso-8859-1>", "windows-1252", ""},
+        {"<meta charset=us-ascii>", "windows-1252", ""},
+        {"<meta charset=x-sjis>", "shift_jis", ""},
+        {"<meta charset=gb2312>", "gbk", ""},
+        {"<meta charset=GB18030>", "gb18030", ""},
+        {"<meta charset=ks_c_5601-1987>", "euc-kr", ""},
+        {"<meta charset=iso-8859-9>", "windows-1254", ""},
+        {"<meta charset=utf-16>", "utf-8", ""},
+        {"<meta charset=x-user-defined>", "windows-1252", ""},
+        {"<meta charset=iso-2022-kr>", "replacement", ""},
+        {"<title a='<meta charset=koi8-r>'></title><meta charset=koi8-u>", "koi8-u", ""},
+        {"<meta http-equiv=refresh content=\"charset=koi8-r\"><meta charset=utf-8>", "utf-8", ""},
+        {"<meta charset=koi8-r charset=big5>", "koi8-r", ""},
+        {"<meta http-equiv=content-type content='text/html; charset=koi8-r' charset=big5>", "koi8-r", ""},
+        {"<meta content='charset=x-klingon' charset=big5>", "big5", ""},
+        {"<meta content='charset=koi8-r' http-equiv=refresh charset=big5>", "", ""},
+        {"<meta http-equiv=content-type content='text/html; charset=x-klingon'><meta charset=big5>", "big5", "x-klingon"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-klingon\">", "", "x-klingon"},
+        {"<meta charset=koi8-r", "", ""},
+        {"<?php echo '<meta charset=koi8-r>' ?>", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.page);
+        const Charsets::Prescan found = Charsets::prescan(QByteArray(row.page));
+        EXPECT_EQ(found.encoding, QByteArray(row.encoding));
+        EXPECT_EQ(found.unknown, QByteArray(row.unknown));
+    }
+}
+
+// A style sheet's @charset counts only as written at its very start.
+TEST(Charsets, ASheetsCharsetRuleIsReadOnlyAtItsStart)
+{
+    const struct {
+        const char* sheet;
+        const char* encoding;
+        const char* unknown;
+    } rows[] = {
+        {"@charset \"windows-1252\";\nbody {}", "windows-1252", ""},
+        {"@charset \"Shift_JIS\";", "shift_jis", ""},
+        {"@charset \"utf-16\";", "utf-8", ""},
+        {"@charset \"x-klingon\";", "", "x-klingon"},
+        {" @charset \"koi8-r\";", "", ""},
+        {"@charset 'koi8-r';", "", ""},
+        {"@CHARSET \"koi8-r\";", "", ""},
+        {"/* x */ @charset \"koi8-r\";", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sheet);
+        const Charsets::Prescan found = Charsets::sheetCharset(QByteArray(row.sheet));
+        EXPECT_EQ(found.encoding, QByteArray(row.encoding));
+        EXPECT_EQ(found.unknown, QByteArray(row.unknown));
+    }
+}
+
+// Text written by iconv in a multi-byte charset reads as iconv reads it, comes back as the
+// same bytes, and a character the charset lacks is refused or becomes a reference.
+TEST(Charsets, MultiByteTextReadsAndWritesAsIconvDoes)
+{
+    const struct {
+        const char* charset;
+        const char* iconvName;
+        const char* text;
+    } rows[] = {
+        {"shift_jis", "SHIFT_JIS", "第1章 あいうえお、漢字"},
+        {"euc-jp", "EUC-JP", "第1章 あいうえお、漢字"},
+        {"iso-2022-jp", "ISO-2022-JP", "第1章 あいう\nabc 漢字"},
+        {"gb18030", "GB18030", "第一章 中文字符"},
+        {"gbk", "GBK", "第一章 中文字符"},
+        {"big5", "BIG5", "第一章 中文字元"},
+        {"euc-kr", "EUC-KR", "제1장 한국어"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(row.text, QStringLiteral("UTF-8"), QString::fromLatin1(row.iconvName));
+        ASSERT_TRUE(bytes.has_value());
+        const std::optional<QString> text = Charsets::decode(*bytes, row.charset);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, QString::fromUtf8(row.text));
+        EXPECT_EQ(Charsets::encode(*text, row.charset), bytes);
+        if (QByteArray(row.charset) == "gb18030")
+            continue; // it holds every character
+        // An Arabic letter no East Asian charset but GB18030 holds.
+        const QString more = *text + QStringLiteral("\u0628x");
+        EXPECT_FALSE(Charsets::encode(more, row.charset).has_value());
+        const QByteArray referenced = Charsets::encodeWithReferences(more, row.charset);
+        EXPECT_EQ(testenv::iconv(referenced, QString::fromLatin1(row.iconvName), QStringLiteral("UTF-8")),
+                  std::optional<QByteArray>(QByteArray(row.text) + "&#1576;x"));
+    }
+    // A byte that is no character of the charset: not read as if it were.
+    EXPECT_FALSE(Charsets::decode("\x82\xA0\xFF", "shift_jis").has_value());
+    EXPECT_FALSE(Charsets::decode("abc", "x-klingon").has_value());
+    EXPECT_TRUE(Charsets::canConvert("shift_jis"));
+    EXPECT_FALSE(Charsets::canConvert("replacement"));
+}
+
+// Bytes are read in the charset they declare unless a mark or UTF-8 decides; a charset
+// the suite cannot read is said, with its label.
+TEST(Charsets, TheCharsetBytesAreReadInOrWhyNot)
+{
+    EXPECT_EQ(Charsets::charsetOf("<meta charset=sjis>\x82\xA0"), std::optional<QByteArray>("shift_jis"));
+    EXPECT_EQ(Charsets::charsetOf("<meta charset=sjis>abc"), std::optional<QByteArray>("shift_jis"));
+    EXPECT_EQ(Charsets::charsetOf("<meta charset=sjis>\xE3\x81\x82"), std::nullopt);
+    EXPECT_EQ(Charsets::charsetOf("\xEF\xBB\xBF<meta charset=sjis>"), std::nullopt);
+    EXPECT_EQ(Charsets::charsetOf("<meta charset=latin1>\xE9"), std::nullopt);
+    EXPECT_EQ(Charsets::charsetOf("@charset \"koi8-r\";", Charsets::Declares::Sheet),
+              std::optional<QByteArray>("koi8-r"));
+    EXPECT_EQ(Charsets::charsetOf("@charset \"koi8-r\";", Charsets::Declares::Page), std::nullopt);
+    EXPECT_TRUE(Charsets::unreadableCharset("<meta charset=x-klingon>\xE9").contains("x-klingon"));
+    EXPECT_TRUE(Charsets::unreadableCharset("<meta charset=iso-2022-kr>").contains("replacement"));
+    EXPECT_TRUE(Charsets::unreadableCharset("<meta charset=x-klingon><meta charset=koi8-r>").isEmpty());
+    EXPECT_TRUE(Charsets::unreadableCharset("<meta charset=sjis>").isEmpty());
+    EXPECT_TRUE(Charsets::unreadableCharset("\xEF\xBB\xBF<meta charset=x-klingon>").isEmpty());
+}
+
+// Saved as UTF-8, a page or sheet names UTF-8 wherever it named its charset: the meta
+// charset, the http-equiv content, the XML declaration and the @charset rule; nothing
+// else changes, a declaration inside a comment included.
+TEST(Charsets, DeclaringUtf8RewritesEveryDeclaration)
+{
+    const struct {
+        const char* before;
+        const char* after;
+    } rows[] = {
+        {"<meta charset=\"windows-1251\"><p>x</p>", "<meta charset=\"utf-8\"><p>x</p>"},
+        {"<META charset=Shift_JIS>", "<META charset=utf-8>"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<html><head>"
+         "<meta http-equiv='content-type' content='text/html;charset=windows-1251'/>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head>"
+         "<meta http-equiv='content-type' content='text/html;charset=utf-8'/>"},
+        {"<!-- <meta charset=koi8-r> --><meta charset=koi8-r>", "<!-- <meta charset=koi8-r> --><meta charset=utf-8>"},
+        {"@charset \"windows-1252\";\nbody { font-family: Caf\u00E9 }",
+         "@charset \"utf-8\";\nbody { font-family: Caf\u00E9 }"},
+        {"<p>charset=koi8-r</p>", "<p>charset=koi8-r</p>"},
+        {"<meta charset=UTF-8><meta charset=' utf8 '>", "<meta charset=UTF-8><meta charset=' utf8 '>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.before);
+        const QString after = Charsets::declaringUtf8(QString::fromUtf8(row.before));
+        EXPECT_EQ(after, QString::fromUtf8(row.after));
+        const QByteArray declared = Charsets::prescan(after.toUtf8()).encoding;
+        EXPECT_TRUE(declared.isEmpty() || declared == "utf-8") << declared.constData();
+    }
+}
+
+// A reference stands for its character in text and attribute values, not inside a
+// script, a style or a comment.
+TEST(Charsets, ReferencesStandForCharactersOnlyOutsideScriptsStylesAndComments)
+{
+    const QString page = QStringLiteral("<p title='T'>A</p><script>S</script><style a='Y'>C</style><!-- M -->Z");
+    const struct {
+        QChar at;
+        bool raw;
+    } rows[] = {{u'T', false}, {u'A', false}, {u'S', true}, {u'Y', false}, {u'C', true}, {u'M', true}, {u'Z', false}};
+    const auto asciiOnly = [](QStringView) { return false; };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QString(row.at).toStdString());
+        // The letter made one the charset lacks, there and nowhere else.
+        QString lacking = page;
+        lacking[page.indexOf(row.at)] = QChar(0x00E9);
+        EXPECT_EQ(Charsets::withReferences(lacking, asciiOnly).has_value(), !row.raw);
+    }
+    EXPECT_EQ(Charsets::withReferences(QStringLiteral("<p title='\u00E9'>\u00E9\U0001F600</p><script>x</script>"),
+                                       asciiOnly),
+              std::optional<QString>(QStringLiteral("<p title='&#233;'>&#233;&#128512;</p><script>x</script>")));
+    EXPECT_EQ(Charsets::withReferences(QStringLiteral("<p>a</p><script>'\u00E9'</script>"), asciiOnly), std::nullopt);
+    EXPECT_EQ(Charsets::withReferences(QStringLiteral("<style>p{}</style><!-- \u00E9 -->"), asciiOnly), std::nullopt);
+}
