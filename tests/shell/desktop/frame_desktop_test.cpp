@@ -364,6 +364,29 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
     EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
         << "brought to the front, the picture editor came above the assistant";
     editor->hide();
+
+    // While the user works in another program, a window Orbisk shows without
+    // taking the focus does not bring the assistant over that program.
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    ASSERT_NO_FATAL_FAILURE(workInAnotherProgram());
+    // The other program's window: the one listed that is none of Orbisk's.
+    Window otherWindow = None;
+    ASSERT_TRUE(waitFor([&] {
+        for (const unsigned long window : desktoptest::stacking())
+            if (QWidget::find(WId(window)) == nullptr)
+                otherWindow = Window(window);
+        return otherWindow != None;
+    }, 30000)) << "the other program's window was never listed";
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(otherWindow) > desktoptest::levelOf(assistant); }, 30000));
+    QWidget quiet(frame.get(), Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    quiet.setAttribute(Qt::WA_ShowWithoutActivating);
+    quiet.resize(200, 100);
+    quiet.show();
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(&quiet) >= 0; }, 30000)) << "the window manager never listed it";
+    EXPECT_FALSE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(otherWindow); }, 3000))
+        << "the assistant came over the other program: assistant at " << desktoptest::levelOf(assistant)
+        << ", the other program at " << desktoptest::levelOf(otherWindow);
+    quiet.hide();
 }
 
 // The frame saved while maximized on a larger screen (1280 x 1024) comes back on
