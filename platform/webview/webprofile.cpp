@@ -1,5 +1,6 @@
 #include "platform/webview/webprofile.h"
 
+#include "platform/gui/desktopopen.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
@@ -27,6 +28,8 @@ const bool kCanvasUnreadable = [] {
 void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* interceptor)
 {
     (void)kCanvasUnreadable;
+    // A mailto: link clicked in a page starts the mail program clean.
+    openEngineHandOversWithDesktop();
     static LocalFilesInterceptor shared;
     static LocalFrames::Handler frames;
     // The engine's own file access is all or nothing; the interceptor narrows it
