@@ -1,5 +1,6 @@
 #include "shell/assistant.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -353,7 +354,10 @@ bool KeepAboveOwnWindows::eventFilter(QObject* watched, QEvent* event)
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
         pending_ = false;
-        if (window_->isVisible())
+        // Only while the user works in this program: a window it shows while
+        // another program has the focus must not bring the kept one over that
+        // program. (A window shown and then activated is raised over once more.)
+        if (window_->isVisible() && QApplication::activeWindow() != nullptr)
             window_->raise();
     });
     return false;

@@ -76,8 +76,9 @@ private:
 // a window the program opens later (the picture editor, a dialog) comes above
 // the kept one. Whenever one of the program's windows is shown or activated,
 // the kept window is raised again once the events of that have been handled.
-// Menus and tooltips, which close by themselves, are left above it. Lives as
-// long as the kept window.
+// Menus and tooltips, which close by themselves, are left above it. While
+// another program has the focus nothing is raised. Lives as long as the kept
+// window.
 class KeepAboveOwnWindows : public QObject {
 public:
     explicit KeepAboveOwnWindows(QWidget* window);

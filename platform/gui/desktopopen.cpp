@@ -2,12 +2,45 @@
 
 #include "platform/core/detachedstart.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
+
+namespace {
+
+// Set while an address handed over is opened: the toolkit's open, where it is
+// the way left, must not come back here.
+bool handingOver = false;
+
+class EngineHandOvers : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void open(const QUrl& url)
+    {
+        if (handingOver)
+            return;
+        handingOver = true;
+        (void)openWithDesktop(url.toString(QUrl::FullyEncoded));
+        handingOver = false;
+    }
+};
+
+} // namespace
+
+void openEngineHandOversWithDesktop()
+{
+    static EngineHandOvers* handOvers = nullptr;
+    if (handOvers || !QCoreApplication::instance())
+        return;
+    handOvers = new EngineHandOvers(QCoreApplication::instance());
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), handOvers, "open");
+}
 
 LaunchResult openWithDesktop(const QString& urlOrPath)
 {
@@ -36,3 +69,5 @@ LaunchResult openWithDesktop(const QString& urlOrPath)
 }
 
 } // namespace platform
+
+#include "desktopopen.moc"

@@ -1,5 +1,6 @@
 #include "platform/webview/webprofile.h"
 
+#include "platform/gui/desktopopen.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
@@ -84,6 +85,8 @@ void addFormsAsLinks(QWebEngineProfile& profile)
 void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* interceptor)
 {
     (void)kCanvasUnreadable;
+    // A mailto: link clicked in a page starts the mail program clean.
+    openEngineHandOversWithDesktop();
     static LocalFilesInterceptor shared;
     static LocalFrames::Handler frames;
     // The engine's own file access is all or nothing; the interceptor narrows it

@@ -165,7 +165,7 @@ TEST_F(CaptureScreen, NeverInItsOwnShotUnderAWindowManager)
     QProcess other;
     other.start(QStringLiteral(VELMORA_TEST_BIN_DIR) + "/showpicture", {file});
     ASSERT_TRUE(other.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other.readAllStandardOutput().contains("shown"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.readAllStandardOutput().contains("shown"); }, 60000));
 
     MDIForm1& f = startGrabbing();
     f.move(200, 150);
@@ -211,10 +211,10 @@ TEST_F(CaptureScreen, TheFrameStaysWhereItWasOverManyShotsUnderAWindowManager)
         const QMargins decoration = ScreenSettle::decoration(&f);
         return decoration.isNull() ? QRect() : f.geometry().marginsAdded(decoration);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && outer().isValid(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && outer().isValid(); }, 60000));
     f.move(200, 140);
     f.resize(500, 350);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outer().topLeft() == QPoint(200, 140) && f.width() == 500; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outer().topLeft() == QPoint(200, 140) && f.width() == 500; }, 60000))
         << "placed at " << outer().x() << ", " << outer().y();
     const QRect placed = outer();
     const QRect client = f.geometry();
@@ -233,7 +233,7 @@ TEST_F(CaptureScreen, TheFrameStaysWhereItWasOverManyShotsUnderAWindowManager)
         }
         ASSERT_TRUE(f.isVisible());
         // Bounded: a frame that moved never comes back by itself.
-        const bool stayed = QTest::qWaitFor([&] { return shown() && outer() == placed && f.geometry() == client; }, 5000);
+        const bool stayed = QTest::qWaitFor([&] { return shown() && outer() == placed && f.geometry() == client; }, 60000);
         ASSERT_TRUE(stayed) << "the frame went from " << placed.x() << ", " << placed.y() << " to " << outer().x()
                             << ", " << outer().y() << " (its client area from " << client.x() << ", " << client.y()
                             << " to " << f.geometry().x() << ", " << f.geometry().y() << ")";

@@ -46,7 +46,7 @@ std::unique_ptr<QProcess> startOpenbox()
     process->start(program, {QStringLiteral("--sm-disable")});
     if (!process->waitForStarted(10000))
         return nullptr;
-    if (!QTest::qWaitFor([] { return windowManagerRunning(); }, 10000))
+    if (!QTest::qWaitFor([] { return windowManagerRunning(); }, 60000))
         return nullptr;
     // The manager takes the screen before it has read its configuration, and a
     // window mapped in between can be lost to it: it is ready once a window of

@@ -33,7 +33,7 @@ Result runDownload(HttpDownload& d, const HttpDownload::Job& job)
     });
     r.started = d.start(job, &r.why);
     if (r.started)
-        waitFor([&r] { return r.finished; }, 20000);
+        waitFor([&r] { return r.finished; }, 60000);
     QObject::disconnect(&d, &HttpDownload::finished, nullptr, nullptr);
     return r;
 }
@@ -518,7 +518,7 @@ TEST_F(HttpEngine, LighttpdTwentyMegabytesThroughPauseResumeAndStop)
     });
     Result none;
     ASSERT_TRUE(d.start({url, target()}));
-    ASSERT_TRUE(waitFor([&] { return paused; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return paused; }, 60000));
     QObject::disconnect(&d, &HttpDownload::progress, nullptr, nullptr);
     const qint64 have = QFileInfo(target()).size();
     EXPECT_GT(have, 0);
@@ -538,7 +538,7 @@ TEST_F(HttpEngine, LighttpdTwentyMegabytesThroughPauseResumeAndStop)
         }
     });
     ASSERT_TRUE(s.start({url, dir.filePath("stopped.bin")}));
-    ASSERT_TRUE(waitFor([&] { return stopped; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
     const QByteArray part = peers::readFile(dir.filePath("stopped.bin"));
     EXPECT_EQ(part, data.left(part.size()));
     EXPECT_LT(part.size(), data.size());

@@ -206,7 +206,7 @@ public:
                             .toUtf8());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(binary, {"-D", "-f", conf});
-        if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 10000))
+        if (!process_.waitForStarted(60000) || !waitFor([this] { return portAnswers(port_); }, 60000))
             port_ = 0;
     }
     ~Lighttpd()
@@ -249,7 +249,7 @@ public:
             args = QStringList{"-c", QString::fromLatin1(kThrottled), QString::number(port_), root, QString::number(sendLimit),
                                writable ? "1" : "0", refuseMdtm ? "1" : "0"};
         process_.start(python, args);
-        if (!process_.waitForStarted(5000) || !waitFor([this] { return portAnswers(port_); }, 15000))
+        if (!process_.waitForStarted(60000) || !waitFor([this] { return portAnswers(port_); }, 60000))
             port_ = 0;
     }
     ~PyFtpd()

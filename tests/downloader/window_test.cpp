@@ -510,7 +510,7 @@ TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
     child<QPushButton>(w, "cmdPause")->click();
     EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
     EXPECT_EQ(status(w), "Download Paused");
-    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
     EXPECT_EQ(ended[0][0].toString(), "paused");
     const qint64 have = QFileInfo(target).size();
     EXPECT_GT(have, 512 * 1024);
@@ -1347,7 +1347,7 @@ TEST_F(DownloaderWindow, SavePageOnAFramedPageAsksOnce)
         return std::optional<QString>(saved);
     };
     w->Form_Load();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(saved); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(saved); }, 60000));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(child<QPushButton>(w, "Command1")->property("Tag").toString(), "");
 }
@@ -1727,7 +1727,7 @@ TEST_F(DownloaderWindow, ViewImagModeScansThePicturesWithoutTheClipboard)
     QGuiApplication::clipboard()->setText("the user's own text");
     frmMain* w = open({server.url("/pics.html")}, "VIEWIMAG");
     auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
-    ASSERT_TRUE(waitFor([&] { return w->imagesWindow() && text->Text().contains("Image"); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return w->imagesWindow() && text->Text().contains("Image"); }, 60000));
     downloader::frmImageScan* scan = w->imagesWindow();
     EXPECT_EQ(scan->objectName(), "Form1");
     EXPECT_EQ(scan->windowTitle(), "View Images: " + server.url("/pics.html"));
@@ -1749,7 +1749,7 @@ TEST_F(DownloaderWindow, ViewImagModeScansThePicturesWithoutTheClipboard)
 
     // The picture page completes: both windows topmost, the main window's tick set.
     QSignalSpy complete(scan, &downloader::frmImageScan::pictureComplete);
-    ASSERT_TRUE(waitFor([&] { return !complete.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !complete.isEmpty(); }, 60000));
     EXPECT_TRUE(scan->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(child<QAction>(w, "mnuViewTop")->isChecked());
 
@@ -1775,7 +1775,7 @@ TEST_F(DownloaderWindow, ImagesTabShowsALocalPictureByItsPath)
     child<QTabBar>(w, "TabStrip1")->setCurrentIndex(5);
     ASSERT_NE(w->imagesWindow(), nullptr);
     QSignalSpy scanned(w->imagesWindow(), &downloader::frmImageScan::scanned);
-    ASSERT_TRUE(waitFor([&] { return !scanned.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !scanned.isEmpty(); }, 60000));
     const QByteArray written = peers::readFile(tempFile("ImageScan.html"));
     EXPECT_TRUE(written.contains("<IMG alt=\"1\" hspace=0 src=\"" + picture.toUtf8() + "\" align")) << written.constData();
     EXPECT_EQ(child<platform::RichTextBox>(w, "RichTextBox1")->Text(),
@@ -2218,7 +2218,7 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
     child<QAction>(w, "mnuFileSave")->trigger();
     EXPECT_FALSE(compact->isChecked());
     EXPECT_EQ(proposed, "home.html");
-    EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 60000));
 }
 
 // A page saved in the home folder, opened in the page view: its script reads

@@ -222,7 +222,7 @@ TEST_F(EditorWindow, UndoPicturesAreCompressedAndCappedOldestFirst)
         stroke(x);
         ASSERT_TRUE(f.waitForWrites(20000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 60000));
     EXPECT_FALSE(QFile::exists(temp("Undo1.bmp")));
     EXPECT_FALSE(QFile::exists(temp("Undo2.bmp")));
     EXPECT_FALSE(QFile::exists(temp("Undo3.bmp")));

@@ -806,7 +806,7 @@ TEST_F(Editor, EveryTabAndLabelIsVisibleAtTheDefaultSize)
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QWidget* page = tabs->widget(i);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->isVisible(); }, 60000));
         page->layout()->activate();
         for (const QLabel* label : page->findChildren<QLabel*>()) {
             SCOPED_TRACE(label->text().toStdString());

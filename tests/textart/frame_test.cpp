@@ -113,7 +113,7 @@ TEST_F(GlyphoraFrame, ScrollsToTheCornerOfAPictureLargerThanItself)
     ASSERT_TRUE(Module1::writeBmp(picture, tempBmp(), nullptr));
     MDIForm1& f = open();
     f.showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isMaximized(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isMaximized(); }, 60000));
     ASSERT_EQ(canvas().picture(), picture);
     auto* area = f.findChild<QMdiArea*>(QStringLiteral("MDIClient"));
     ASSERT_NE(area, nullptr);

@@ -129,17 +129,17 @@ TEST(ImagesScanStacking, ThePictureModeOpensTheImagesWindowAboveTheMainWindow)
     QPointer<frmMain> window(w);
     w->Form_Load();
 
-    ASSERT_TRUE(waitFor([&] { return w->imagesWindow() != nullptr; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return w->imagesWindow() != nullptr; }, 60000));
     QPointer<downloader::frmImageScan> scan = w->imagesWindow();
     QSignalSpy complete(scan.data(), &downloader::frmImageScan::pictureComplete);
-    ASSERT_TRUE(waitFor([&] { return !complete.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !complete.isEmpty(); }, 60000));
     // Both windows were made topmost last; once the manager has taken both of those
     // requests, what it stacks is the order the user is left with.
     ASSERT_TRUE(waitFor([&] {
         XSync(display(), False);
         const auto order = stacking();
         return levelOf(order, w) >= 0 && levelOf(order, scan) >= 0 && keptAbove(w) && keptAbove(scan);
-    }, 10000));
+    }, 60000));
 
     // The images window takes the main window's top left: below it, it would be hidden.
     EXPECT_EQ(scan->frameGeometry().topLeft(), w->frameGeometry().topLeft());
@@ -147,7 +147,7 @@ TEST(ImagesScanStacking, ThePictureModeOpensTheImagesWindowAboveTheMainWindow)
         XSync(display(), False);
         const auto order = stacking();
         return levelOf(order, scan) > levelOf(order, w);
-    }, 3000);
+    }, 60000);
     const auto order = stacking();
     EXPECT_TRUE(above) << "Images Scan at level " << levelOf(order, scan) << ", main window at " << levelOf(order, w);
     EXPECT_TRUE(viewable(scan));

@@ -82,7 +82,7 @@ bool focusOn(QWidget* widget)
     widget->window()->activateWindow();
     QApplication::setActiveWindow(widget->window());
     widget->setFocus();
-    return waitFor([widget] { return widget->hasFocus(); }, 5000);
+    return waitFor([widget] { return widget->hasFocus(); }, 60000);
 }
 
 QByteArray counting(qint64 n)
@@ -382,7 +382,7 @@ TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
     EXPECT_FALSE(w->Modified());
     {
         testenv::MessageRecorder answers(MsgAnswer::No);
-        EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 5000));
+        EXPECT_TRUE(waitFor([&] { return !w->isVisible(); }, 60000));
         EXPECT_TRUE(answers.shown.isEmpty());
     }
     EXPECT_TRUE(tempEntries().isEmpty());

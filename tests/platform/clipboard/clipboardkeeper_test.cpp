@@ -291,7 +291,8 @@ TEST_F(ClipboardKeeper, WebEngineHelpersEndWithTheirProgram)
     ASSERT_TRUE(QFile::copy(sleeper, QDir(bin).filePath(QStringLiteral("xdg-open"))));
     const QList<QStringList> routes = {{QStringLiteral("copy")},
                                        {QStringLiteral("launch"), sleeper},
-                                       {QStringLiteral("open"), QStringLiteral("http://127.0.0.1:9/page.html")}};
+                                       {QStringLiteral("open"), QStringLiteral("http://127.0.0.1:9/page.html")},
+                                       {QStringLiteral("follow"), QStringLiteral("mailto:ada@example.test")}};
     for (const QStringList& route : routes) {
         SCOPED_TRACE(route.first().toStdString());
         QFile::remove(sleeperPid);
@@ -308,8 +309,16 @@ TEST_F(ClipboardKeeper, WebEngineHelpersEndWithTheirProgram)
         ASSERT_TRUE(program.waitForStarted(30000));
         // Helpers run while the program shows its page.
         EXPECT_TRUE(waitUntil([&] { return !processesOf(QStringLiteral("QtWebEngineProcess"), mark).isEmpty(); }, 60000));
+        if (route.first() == QLatin1String("follow")) {
+            // The engine's hand-over of the address has started the desktop's open;
+            // then the program ends, as when its last window closes.
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo(sleeperPid).size() > 0; }, 60000))
+                << "the address never reached the desktop's open";
+            program.terminate();
+        }
         ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        if (route.first() != QLatin1String("follow"))
+            ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
         qint64 sleeping = 0;
         if (route.first() == QLatin1String("copy")) {

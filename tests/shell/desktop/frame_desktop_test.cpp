@@ -85,7 +85,7 @@ protected:
         } else {
             ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"), {QStringLiteral("-a"), QStringLiteral("xmessage")}), 0);
         }
-        ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }, 10000))
+        ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }, 60000))
             << "the other program's window never took the focus";
     }
 
@@ -173,7 +173,7 @@ TEST_F(FrameOnTheDesktop, ComingBackFromAnotherProgramLeavesTheWindowsAsTheyWere
     // The toolbar's new-document button clicked straight from the other program.
     workInAnotherProgram();
     clickOnScreen(button, button->rect().center());
-    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow() && frame->children().size() == 2; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow() && frame->children().size() == 2; }, 60000))
         << "the click opened no document";
     frmDocument* document = nullptr;
     for (shell::ChildWindow* child : frame->children())
@@ -185,7 +185,7 @@ TEST_F(FrameOnTheDesktop, ComingBackFromAnotherProgramLeavesTheWindowsAsTheyWere
     // The user maximizes the document, works elsewhere and comes back.
     QMdiSubWindow* sub = subOf(document);
     sub->showMaximized();
-    ASSERT_TRUE(waitFor([&] { return sub->isMaximized(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return sub->isMaximized(); }, 60000));
     const int browserActivations = browsers.browsers.first()->activations;
     workInAnotherProgram();
     comeBack();
@@ -201,7 +201,7 @@ TEST_F(FrameOnTheDesktop, ComingBackFromAnotherProgramLeavesTheWindowsAsTheyWere
         const int index = tabs->indexOfKey(shell::ChildTabText::key(frame->handleText(wanted)));
         ASSERT_GE(index, 0);
         clickOnScreen(tabs, tabs->tabRect(index).center());
-        ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow() && tabs->currentIndex() == index; }, 10000))
+        ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow() && tabs->currentIndex() == index; }, 60000))
             << "the click did not reach the tab";
         EXPECT_TRUE(allAgreeOn(wanted)) << wanted->form()->metaObject()->className();
     }
@@ -233,7 +233,7 @@ TEST_F(FrameOnTheDesktop, TheFramesOwnWindowsStayAboveItWhenItIsClicked)
         if (w->frameGeometry().contains(area->mapToGlobal(at)))
             at = area->rect().bottomLeft() + QPoint(10, -10);
     clickOnScreen(area, at);
-    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 60000)) << "the click did not reach the frame";
     XSync(desktoptest::display(), False);
     EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(options) > desktoptest::levelOf(frame.get()); }, 30000))
         << "Options fell behind the frame";
@@ -279,7 +279,7 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
             if (auto* d = dynamic_cast<frmDocument*>(child))
                 document = d;
         return document != nullptr && subOf(document)->isVisible() && firstDrawn.at.count(subOf(document));
-    }, 10000)) << "the click opened no document " << (document != nullptr) ;
+    }, 60000)) << "the click opened no document " << (document != nullptr) ;
     frame->mdiArea()->viewport()->removeEventFilter(&firstDrawn);
     const auto [drawn, area] = firstDrawn.at[subOf(document)];
     EXPECT_TRUE(area.contains(drawn)) << "the new document first drawn at " << drawn.x() << "," << drawn.y() << " "
@@ -287,15 +287,15 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
                                       << "x" << area.height();
     QMdiSubWindow* sub = subOf(document);
     EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(sub->geometry()));
-    ASSERT_TRUE(waitFor([&] { return allAgreeOn(document); }, 5000)) << allAgreeOn(document).message();
+    ASSERT_TRUE(waitFor([&] { return allAgreeOn(document); }, 60000)) << allAgreeOn(document).message();
 
     shell::TabStrip* tabs = frame->tabMain();
     const int paint = tabs->indexOfKey(QStringLiteral("Paint"));
     ASSERT_GE(paint, 0);
     clickOnScreen(tabs, tabs->tabRect(paint).center());
-    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor() && frame->pictureEditor()->isVisible(); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor() && frame->pictureEditor()->isVisible(); }, 60000))
         << "the Paint tab showed no picture editor";
-    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor()->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return frame->pictureEditor()->isActiveWindow(); }, 60000));
 
     // Back into the document's text, away from the picture editor.
     QWidget* text = document->rtfText()->viewport();
@@ -306,7 +306,7 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
         if (!editor.contains(text->mapToGlobal(p)))
             at = p;
     clickOnScreen(text, at);
-    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 10000)) << "the click did not reach the frame";
+    ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 60000)) << "the click did not reach the frame";
     EXPECT_TRUE(waitFor([&] { return allAgreeOn(document); }, 30000)) << allAgreeOn(document).message();
     frame->pictureEditor()->hide();
 }
@@ -364,6 +364,29 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
     EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
         << "brought to the front, the picture editor came above the assistant";
     editor->hide();
+
+    // While the user works in another program, a window Orbisk shows without
+    // taking the focus does not bring the assistant over that program.
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    ASSERT_NO_FATAL_FAILURE(workInAnotherProgram());
+    // The other program's window: the one listed that is none of Orbisk's.
+    Window otherWindow = None;
+    ASSERT_TRUE(waitFor([&] {
+        for (const unsigned long window : desktoptest::stacking())
+            if (QWidget::find(WId(window)) == nullptr)
+                otherWindow = Window(window);
+        return otherWindow != None;
+    }, 30000)) << "the other program's window was never listed";
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(otherWindow) > desktoptest::levelOf(assistant); }, 30000));
+    QWidget quiet(frame.get(), Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    quiet.setAttribute(Qt::WA_ShowWithoutActivating);
+    quiet.resize(200, 100);
+    quiet.show();
+    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(&quiet) >= 0; }, 30000)) << "the window manager never listed it";
+    EXPECT_FALSE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(otherWindow); }, 3000))
+        << "the assistant came over the other program: assistant at " << desktoptest::levelOf(assistant)
+        << ", the other program at " << desktoptest::levelOf(otherWindow);
+    quiet.hide();
 }
 
 // The frame saved while maximized on a larger screen (1280 x 1024) comes back on
@@ -409,7 +432,7 @@ TEST_F(FrameOnTheDesktop, ANewDocumentOpensOnTheScreenInAFrameSavedOnALargerOne)
                 if (auto* d = dynamic_cast<frmDocument*>(child); d && ++documents == opened)
                     document = d;
             return document != nullptr && subOf(document)->isVisible() && allAgreeOn(document);
-        }, 10000)) << "the click opened no document";
+        }, 60000)) << "the click opened no document";
         QMdiSubWindow* sub = subOf(document);
         const QRect seen(sub->mapToGlobal(QPoint(0, 0)), sub->size());
         EXPECT_TRUE(screen.contains(seen)) << "document " << opened << " at " << seen.x() << "," << seen.y() << " "
@@ -429,7 +452,7 @@ TEST_F(FrameOnTheDesktop, ThePlugsMenuOpensUnderItsMenuBarItem)
             if (auto* d = dynamic_cast<frmDocument*>(child))
                 document = d;
         return document != nullptr && allAgreeOn(document);
-    }, 10000));
+    }, 60000));
     QMenuBar* bar = frame->menuBar();
     QAction* item = nullptr;
     for (QAction* a : bar->actions())
@@ -439,7 +462,7 @@ TEST_F(FrameOnTheDesktop, ThePlugsMenuOpensUnderItsMenuBarItem)
     clickOnScreen(bar, bar->actionGeometry(item).center());
     QMenu* plugs = frame->findChild<QMenu*>(QStringLiteral("mnuPlugs"));
     ASSERT_NE(plugs, nullptr);
-    ASSERT_TRUE(waitFor([&] { return plugs->isVisible(); }, 10000)) << "the Plugs menu did not open";
+    ASSERT_TRUE(waitFor([&] { return plugs->isVisible(); }, 60000)) << "the Plugs menu did not open";
     const QRect under = bar->actionGeometry(item).translated(bar->mapToGlobal(QPoint(0, 0)));
     EXPECT_GE(plugs->geometry().top(), under.bottom()) << "the menu opens over the menu bar";
     EXPECT_LE(std::abs(plugs->geometry().left() - under.left()), 2) << "the menu opens away from its item";

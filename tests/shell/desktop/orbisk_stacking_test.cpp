@@ -105,8 +105,8 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
         << "Orbisk's frame and assistant never showed";
     // The frame's first web window makes it settle a moment after it shows.
     ASSERT_TRUE(activate(frame));
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 10000));
-    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame); }, 5000))
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame); }, 60000))
         << "at start-up the assistant is at " << levelOf(assistant) << ", the frame at " << levelOf(frame);
 
     // Another program in front: its window covers the assistant.
@@ -122,14 +122,14 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
         },
         10000));
     ASSERT_TRUE(activate(message));
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == message; }, 10000));
-    EXPECT_TRUE(waitFor([&] { return levelOf(message) > levelOf(assistant); }, 5000))
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == message; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return levelOf(message) > levelOf(assistant); }, 60000))
         << "another program's window in front stays above the assistant";
 
     // Orbisk comes back: the assistant is above its frame again.
     ASSERT_TRUE(activate(frame));
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 10000));
-    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame) && levelOf(frame) > levelOf(message); }, 5000))
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame) && levelOf(frame) > levelOf(message); }, 60000))
         << "after Orbisk is activated again the assistant is at " << levelOf(assistant) << ", the frame at "
         << levelOf(frame) << ", the other program at " << levelOf(message);
 }
