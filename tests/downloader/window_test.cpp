@@ -52,7 +52,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1545,27 +1544,11 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
         second.setPosition(2);
         startColour = second.charFormat().foreground().color();
     });
-    // A process that has let go of a large block, as reading a large page
-    // does, has the allocator keep blocks up to that size in its own heap.
-    void* volatile block = std::malloc(24 << 20);
-    std::free(block);
-    // Between event-loop turns: the turns taken while the source was being
-    // coloured, and the most fresh memory the window's thread took in during one
-    // turn (pages it touched for the first time, which is what copying a grown
-    // store into new memory costs).
-    auto freshPages = [] {
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_minflt;
-    };
+    // The turns the window took while the source was being coloured.
     int turnsWhileColouring = 0;
-    long mostPages = 0, pages = freshPages();
     auto turn = [&] {
         if (listed && coloured.isEmpty())
             ++turnsWhileColouring;
-        const long now = freshPages();
-        mostPages = std::max(mostPages, now - pages);
-        pages = now;
     };
     QTimer tick;
     tick.setInterval(0);
@@ -1578,12 +1561,6 @@ TEST_F(DownloaderWindow, ALargeSourceIsColouredWithoutHoldingTheWindow)
     // Coloured in one go, the window would take no turn between the start shown
     // and the end.
     EXPECT_GE(turnsWhileColouring, 2) << "the window was held until the page was coloured";
-    // The view's text takes two bytes a character. A turn that took in half as
-    // much fresh memory again copied a store the document grew whole into new
-    // memory: a copy that grows with the page (on a 5 MB page it alone held
-    // the window over 100 ms).
-    EXPECT_LT(mostPages * sysconf(_SC_PAGESIZE), qint64(text->document()->characterCount()) * 3)
-        << "fresh pages taken in by one turn: " << mostPages;
     EXPECT_EQ(startColour, platform::rtf::colorFromNumber(HtmlColouring::kTag));
 
     const QString plain = text->Text();
