@@ -271,7 +271,11 @@ bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
         auto* window = static_cast<QWindow*>(watched);
         here = window == windowHandle() || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
     } else {
-        here = true; // not a window's input
+        // A shortcut goes to its action or shortcut object, not to a widget: it acts
+        // for the window that owns it, and another window's Cut or Paste would change
+        // the text the pass is cleaning.
+        for (const QObject* owner = watched; owner && !here; owner = owner->parent())
+            here = owner == this;
     }
     return !here;
 }

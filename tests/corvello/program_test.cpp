@@ -1101,3 +1101,53 @@ TEST_F(CorvelloProgram, ALongDebugCodePassLeavesTheWindowAnsweringAndCancelKeeps
 }
 
 } // namespace
+
+namespace {
+
+// While a Debug Code pass runs, the editor window's keyboard shortcuts (Select All, Cut,
+// Paste, Undo) are held back as its typing is: they reached the window's actions, which
+// changed the text the pass was cleaning, and Set then put the cleaned old text back
+// over the cut or the paste.
+TEST_F(CorvelloProgram, TheEditorsShortcutsWaitWhileADebugCodePassRuns)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    SourceWindow& w = start({});
+    w.show();
+    constexpr int kLevels = 50000;
+    const QString deep = QStringLiteral("<html><head><title>deep</title></head><body>") +
+                         QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
+                         QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+    w.CE1->SetText(deep);
+
+    bool pressed = false;
+    QString duringPass;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* tidy = qobject_cast<htmleditor::TidyInputForm*>(window);
+            if (!tidy || !tidy->passRunning() || pressed)
+                continue;
+            pressed = true;
+            // The user goes back to the editor window and uses its keys.
+            QApplication::setActiveWindow(&w);
+            w.CE1->setFocus();
+            for (Qt::Key key : {Qt::Key_A, Qt::Key_X, Qt::Key_V, Qt::Key_Z})
+                QTest::keyClick(w.CE1, key, Qt::ControlModifier);
+            duringPass = w.CE1->Text();
+            tidy->CancelPass_Click();
+        }
+    });
+    timer.start();
+    trigger("mnuViewFix");
+    timer.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(duringPass == deep) << "a shortcut changed the text under the pass: " << duringPass.size() << " characters";
+    EXPECT_TRUE(w.CE1->Text() == deep);
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
