@@ -139,6 +139,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();
+    takenHash_ = qHash(source);
     if (build_ == wizards::Build::Corvello) {
         const QRect editor = host_.editorGeometry();
         if (!editor.isNull())
@@ -323,6 +324,15 @@ void TidyInputForm::Command1_Click()
     // With no pass through, the output box is empty: the user's code stays.
     QString text = output();
     if (!text.isEmpty()) {
+        // The dialog stands beside the editor, which may have been typed in since the
+        // dialog took its text: the cleaned code of then would go over that typing.
+        if (qHash(host_.sourceText()) != takenHash_ &&
+            platform::showMessage(this, windowTitle(),
+                                  QStringLiteral("The code in the editor was changed after this window took it.\n\n"
+                                                 "Yes: set the cleaned code (the later changes are lost).\n"
+                                                 "No: leave the editor's code as it is."),
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question) != platform::MsgAnswer::Yes)
+            return;
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         host_.setSourceText(text);
         host_.setFixMark(true);
