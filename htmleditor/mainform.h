@@ -486,6 +486,7 @@ private:
     void destroyDialogs();
     void insertAtSelection(const QString& html);
     void prepareEmptySourceEditor();
+    [[nodiscard]] bool sourceWindowMayBeFilledAnew();
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();

@@ -20,6 +20,7 @@
 #include "platform/codeedit/codemax.h"
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -460,9 +461,33 @@ void MainForm::prepareEmptySourceEditor()
 
 // ---------------------------------------------------------------- source views
 
+// The source window is about to be filled anew: code typed in it and not yet saved
+// or handed to the page goes only when the user says so. False keeps it, shown.
+bool MainForm::sourceWindowMayBeFilledAnew()
+{
+    frmCodeEditor* editor = codeEditor();
+    if (!editor->isVisible() || !editor->CE1->isModified())
+        return true;
+    const platform::MsgAnswer answer = platform::showMessage(
+        editor, editor->windowTitle(),
+        QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
+                       "Yes: fill it anew (those changes are lost).\n"
+                       "No: keep them in the window."),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer == platform::MsgAnswer::Yes)
+        return true;
+    if (editor->isMinimized())
+        editor->showNormal();
+    editor->raise();
+    editor->activateWindow();
+    return false;
+}
+
 void MainForm::HTMLSource_Click()
 {
     if (!AskIf_NOTSave())
+        return;
+    if (!sourceWindowMayBeFilledAnew())
         return;
     // The source of a page the design view refuses is its file's text as read: the
     // view holds the browser's reading of it (server script in comments, a picture
@@ -502,6 +527,8 @@ void MainForm::HTMLSource_Click()
 void MainForm::HTMLInsert_Click()
 {
     if (!AskIf_NOTSave())
+        return;
+    if (!sourceWindowMayBeFilledAnew())
         return;
     frmCodeEditor* editor = codeEditor();
     if (editor->isMinimized())
