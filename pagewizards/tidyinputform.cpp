@@ -248,6 +248,7 @@ bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod: // what an input method composes comes as a commit, not as keys
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::ContextMenu:

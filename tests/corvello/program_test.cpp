@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QApplication>
 #include <QMenu>
@@ -1105,7 +1106,7 @@ TEST_F(CorvelloProgram, ALongDebugCodePassLeavesTheWindowAnsweringAndCancelKeeps
 namespace {
 
 // While a Debug Code pass runs, the editor window's keyboard shortcuts (Select All, Cut,
-// Paste, Undo) are held back as its typing is: they reached the window's actions, which
+// Paste, Undo) and the text an input method composes are held back as its typing is: they reached the window's actions, which
 // changed the text the pass was cleaning, and Set then put the cleaned old text back
 // over the cut or the paste.
 TEST_F(CorvelloProgram, TheEditorsShortcutsWaitWhileADebugCodePassRuns)
@@ -1137,6 +1138,10 @@ TEST_F(CorvelloProgram, TheEditorsShortcutsWaitWhileADebugCodePassRuns)
             w.CE1->setFocus();
             for (Qt::Key key : {Qt::Key_A, Qt::Key_X, Qt::Key_V, Qt::Key_Z})
                 QTest::keyClick(w.CE1, key, Qt::ControlModifier);
+            // Text composed in an input method arrives as a commit, not as keys.
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("composed"));
+            QCoreApplication::sendEvent(w.CE1, &composed);
             duringPass = w.CE1->Text();
             tidy->CancelPass_Click();
         }
@@ -1145,7 +1150,7 @@ TEST_F(CorvelloProgram, TheEditorsShortcutsWaitWhileADebugCodePassRuns)
     trigger("mnuViewFix");
     timer.stop();
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(duringPass == deep) << "a shortcut changed the text under the pass: " << duringPass.size() << " characters";
+    EXPECT_TRUE(duringPass == deep) << "a shortcut or a commit changed the text under the pass: " << duringPass.size() << " characters";
     EXPECT_TRUE(w.CE1->Text() == deep);
     w.HTMLString = w.CE1->Text();
 }
