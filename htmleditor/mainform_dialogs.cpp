@@ -461,18 +461,21 @@ void MainForm::prepareEmptySourceEditor()
 
 // ---------------------------------------------------------------- source views
 
-// The source window is about to be filled anew: code typed in it and not yet saved
-// or handed to the page goes only when the user says so. False keeps it, shown.
-bool MainForm::sourceWindowMayBeFilledAnew()
+// The source window is about to be filled anew or closed: code typed in it and not
+// yet saved or handed to the page goes only when the user says so. False keeps it, shown.
+bool MainForm::sourceWindowMayBeFilledAnew(bool closing)
 {
-    frmCodeEditor* editor = codeEditor();
+    if (!codeEditor_)
+        return true;
+    frmCodeEditor* editor = codeEditor_;
     if (!editor->isVisible() || !editor->CE1->isModified())
         return true;
     const platform::MsgAnswer answer = platform::showMessage(
         editor, editor->windowTitle(),
         QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
-                       "Yes: fill it anew (those changes are lost).\n"
-                       "No: keep them in the window."),
+                       "Yes: %1 (those changes are lost).\n"
+                       "No: keep them in the window.")
+            .arg(closing ? QStringLiteral("close it") : QStringLiteral("fill it anew")),
         platform::MsgButtons::YesNo, platform::MsgIcon::Question);
     if (answer == platform::MsgAnswer::Yes)
         return true;
