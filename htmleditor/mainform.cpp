@@ -695,7 +695,7 @@ void MainForm::onDisplayChanged()
 
 void MainForm::closeEvent(QCloseEvent* event)
 {
-    if (QuerySaveChanges() == 2) {
+    if (!sourceWindowMayBeFilledAnew(true) || QuerySaveChanges() == 2) {
         event->ignore();
         return;
     }

@@ -494,6 +494,7 @@ private:
     void destroyDialogs();
     void insertAtSelection(const QString& html);
     void prepareEmptySourceEditor();
+    [[nodiscard]] bool sourceWindowMayBeFilledAnew(bool closing = false);
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();

@@ -21,6 +21,7 @@
 #include "platform/codeedit/codemax.h"
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -472,9 +473,36 @@ void MainForm::prepareEmptySourceEditor()
 
 // ---------------------------------------------------------------- source views
 
+// The source window is about to be filled anew or closed: code typed in it and not
+// yet saved or handed to the page goes only when the user says so. False keeps it, shown.
+bool MainForm::sourceWindowMayBeFilledAnew(bool closing)
+{
+    if (!codeEditor_)
+        return true;
+    frmCodeEditor* editor = codeEditor_;
+    if (!editor->isVisible() || !editor->CE1->isModified())
+        return true;
+    const platform::MsgAnswer answer = platform::showMessage(
+        editor, editor->windowTitle(),
+        QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
+                       "Yes: %1 (those changes are lost).\n"
+                       "No: keep them in the window.")
+            .arg(closing ? QStringLiteral("close it") : QStringLiteral("fill it anew")),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer == platform::MsgAnswer::Yes)
+        return true;
+    if (editor->isMinimized())
+        editor->showNormal();
+    editor->raise();
+    editor->activateWindow();
+    return false;
+}
+
 void MainForm::HTMLSource_Click()
 {
     if (!AskIf_NOTSave())
+        return;
+    if (!sourceWindowMayBeFilledAnew())
         return;
     // The source of a page the design view refuses is its file's text as read: the
     // view holds the browser's reading of it (server script in comments, a picture
@@ -514,6 +542,8 @@ void MainForm::HTMLSource_Click()
 void MainForm::HTMLInsert_Click()
 {
     if (!AskIf_NOTSave())
+        return;
+    if (!sourceWindowMayBeFilledAnew())
         return;
     frmCodeEditor* editor = codeEditor();
     if (editor->isMinimized())

@@ -139,6 +139,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();
+    takenHash_ = qHash(source);
     if (build_ == wizards::Build::Corvello) {
         const QRect editor = host_.editorGeometry();
         if (!editor.isNull())
@@ -247,6 +248,7 @@ bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod: // what an input method composes comes as a commit, not as keys
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
@@ -271,7 +273,11 @@ bool TidyInputForm::eventFilter(QObject* watched, QEvent* event)
         auto* window = static_cast<QWindow*>(watched);
         here = window == windowHandle() || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
     } else {
-        here = true; // not a window's input
+        // A shortcut goes to its action or shortcut object, not to a widget: it acts
+        // for the window that owns it, and another window's Cut or Paste would change
+        // the text the pass is cleaning.
+        for (const QObject* owner = watched; owner && !here; owner = owner->parent())
+            here = owner == this;
     }
     return !here;
 }
@@ -319,6 +325,15 @@ void TidyInputForm::Command1_Click()
     // With no pass through, the output box is empty: the user's code stays.
     QString text = output();
     if (!text.isEmpty()) {
+        // The dialog stands beside the editor, which may have been typed in since the
+        // dialog took its text: the cleaned code of then would go over that typing.
+        if (qHash(host_.sourceText()) != takenHash_ &&
+            platform::showMessage(this, windowTitle(),
+                                  QStringLiteral("The code in the editor was changed after this window took it.\n\n"
+                                                 "Yes: set the cleaned code (the later changes are lost).\n"
+                                                 "No: leave the editor's code as it is."),
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question) != platform::MsgAnswer::Yes)
+            return;
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         host_.setSourceText(text);
         host_.setFixMark(true);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <cstddef>
+
 class QLabel;
 class QListView;
 class QProgressBar;
@@ -96,6 +98,7 @@ private:
     QPushButton* CancelPass;
     TidyPassControl* passControl_ = nullptr; // the running pass's
     bool closeAfterPass_ = false;             // a close asked for while a pass ran
+    std::size_t takenHash_ = 0;               // of the editor's text the dialog took
 };
 
 } // namespace htmleditor

@@ -591,7 +591,8 @@ std::size_t TidyPass::nestingDepth(QStringView markup)
 {
     constexpr std::uint64_t kTd = nameId("td"), kTh = nameId("th"), kTr = nameId("tr"), kTable = nameId("table"),
                             kLi = nameId("li"), kUl = nameId("ul"), kOl = nameId("ol"), kP = nameId("p"),
-                            kOption = nameId("option"), kDt = nameId("dt"), kDd = nameId("dd"), kDl = nameId("dl");
+                            kOption = nameId("option"), kDt = nameId("dt"), kDd = nameId("dd"), kDl = nameId("dl"),
+                            kScript = nameId("script"), kStyle = nameId("style");
     // How far an end tag or a new cell looks for what it ends: a stray end tag deep in
     // a page must not cost a walk down the whole of it.
     constexpr std::size_t kReach = 256;
@@ -614,6 +615,14 @@ std::size_t TidyPass::nestingDepth(QStringView markup)
     for (const char16_t* at = begin; at < end; ++at) {
         if (*at != u'<')
             continue;
+        // A comment's text is no markup, however it reads.
+        if (QStringView(at, end).startsWith(u"<!--")) {
+            const qsizetype close = QStringView(at + 4, end).indexOf(u"-->");
+            if (close < 0)
+                break;
+            at += 4 + close + 2;
+            continue;
+        }
         const char16_t* name = at + 1;
         const bool closing = name < end && *name == u'/';
         if (closing)
@@ -655,6 +664,15 @@ std::size_t TidyPass::nestingDepth(QStringView markup)
             open.resize(static_cast<std::size_t>(ended));
         open.push_back(id);
         deepest = std::max(deepest, open.size());
+        // A script's or a style sheet's text runs to its end tag: what reads as tags
+        // in it is text.
+        if (id == kScript || id == kStyle) {
+            const QStringView endTag = id == kScript ? QStringView(u"</script") : QStringView(u"</style");
+            const qsizetype close = QStringView(c, end).indexOf(endTag, 0, Qt::CaseInsensitive);
+            if (close < 0)
+                break;
+            at = c + close - 1;
+        }
     }
     return deepest;
 }

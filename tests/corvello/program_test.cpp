@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QApplication>
 #include <QMenu>
@@ -1198,6 +1199,113 @@ TEST_F(CorvelloProgram, ALongDebugCodePassLeavesTheWindowAnsweringAndCancelKeeps
     EXPECT_EQ(w.CE1->Text(), deep);
     EXPECT_FALSE(w.mnuViewFix->isChecked());
     w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+// While a Debug Code pass runs, the editor window's keyboard shortcuts (Select All, Cut,
+// Paste, Undo) and the text an input method composes are held back as its typing is: they reached the window's actions, which
+// changed the text the pass was cleaning, and Set then put the cleaned old text back
+// over the cut or the paste.
+TEST_F(CorvelloProgram, TheEditorsShortcutsWaitWhileADebugCodePassRuns)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    SourceWindow& w = start({});
+    w.show();
+    constexpr int kLevels = 50000;
+    const QString deep = QStringLiteral("<html><head><title>deep</title></head><body>") +
+                         QStringLiteral("<ul><li>").repeated(kLevels) + QStringLiteral("bottom") +
+                         QStringLiteral("</li></ul>").repeated(kLevels) + QStringLiteral("</body></html>");
+    w.CE1->SetText(deep);
+
+    bool pressed = false;
+    QString duringPass;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* tidy = qobject_cast<htmleditor::TidyInputForm*>(window);
+            if (!tidy || !tidy->passRunning() || pressed)
+                continue;
+            pressed = true;
+            // The user goes back to the editor window and uses its keys.
+            QApplication::setActiveWindow(&w);
+            w.CE1->setFocus();
+            for (Qt::Key key : {Qt::Key_A, Qt::Key_X, Qt::Key_V, Qt::Key_Z})
+                QTest::keyClick(w.CE1, key, Qt::ControlModifier);
+            // Text composed in an input method arrives as a commit, not as keys.
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("composed"));
+            QCoreApplication::sendEvent(w.CE1, &composed);
+            duringPass = w.CE1->Text();
+            tidy->CancelPass_Click();
+        }
+    });
+    timer.start();
+    trigger("mnuViewFix");
+    timer.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(duringPass == deep) << "a shortcut or a commit changed the text under the pass: " << duringPass.size() << " characters";
+    EXPECT_TRUE(w.CE1->Text() == deep);
+    w.HTMLString = w.CE1->Text();
+}
+
+} // namespace
+
+namespace {
+
+// The Tidy dialog stands beside the editor: the user types in the editor while it is
+// open, then presses Set. Set put the cleaned text of the opening over the typing
+// without a word; it now asks, and No keeps the editor's text (which Save then writes),
+// Yes sets the cleaned code as asked.
+TEST_F(CorvelloProgram, SetAfterTypingInTheEditorAsksFirst)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    const struct {
+        const char* name;
+        MsgAnswer answer;
+        bool typedKept;
+    } rows[] = {
+        {"No keeps the typing", MsgAnswer::No, true},
+        {"Yes sets the cleaned code", MsgAnswer::Yes, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("set-%1.html").arg(static_cast<int>(row.answer)));
+        ASSERT_TRUE(writeBytes(file, "<html><head><title>t</title></head><body><p>first</p></body></html>\r\n"));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        trigger("mnuViewFix");
+        htmleditor::TidyInputForm* tidy = openTidyDialog(w);
+        ASSERT_NE(tidy, nullptr);
+        ASSERT_TRUE(tidy->output().contains(QStringLiteral("<p>first</p>")));
+
+        w.CE1->setFocus();
+        w.CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(w.CE1, QStringLiteral("<p>later</p>"));
+        ASSERT_TRUE(w.CE1->Text().startsWith(QStringLiteral("<p>later</p>")));
+
+        testenv::MessageRecorder messages(row.answer);
+        QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
+        ASSERT_EQ(messages.shown.size(), 1) << "Set asks before it writes over the typing";
+        EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(w.CE1->Text().contains(QStringLiteral("<p>later</p>")), row.typedKept);
+        EXPECT_EQ(w.mnuViewFix->isChecked(), !row.typedKept);
+        trigger("mnuFileSave");
+        EXPECT_EQ(readBytes(file).contains("<p>later</p>"), row.typedKept) << readBytes(file).toStdString();
+        EXPECT_TRUE(readBytes(file).contains("<p>first</p>"));
+        w.HTMLString = w.CE1->Text();
+        delete document;
+        document = nullptr;
+    }
 }
 
 } // namespace

@@ -273,12 +273,17 @@ TEST_F(MainFormDialogsTest, SourceViewShowsThePageAndInsertSourceEmptiesOrKeeps)
     EXPECT_EQ(editor->pathPanel(), pagePath);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Quarn Web Edit: page.html"));
 
-    // F7 reopens with what the window holds; F8 always empties it.
+    // F7 reopens with what the window holds; F8 empties it, once the user agrees to
+    // drop what was typed there.
     editor->CE1->SetText(QStringLiteral("<i>draft</i>"));
     form->InsertHTML_Click();
     EXPECT_EQ(form->Tag, QStringLiteral("Insert"));
     EXPECT_EQ(editorText(), QStringLiteral("<i>draft</i>"));
-    form->HTMLInsert_Click();
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        form->HTMLInsert_Click();
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
     EXPECT_EQ(editorText(), QString());
     EXPECT_TRUE(editor->isVisible());
 }

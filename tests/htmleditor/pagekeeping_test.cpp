@@ -379,6 +379,88 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
         << saved(media).toStdString();
 }
 
+// The source window holds code typed in it and not yet saved or handed to the page;
+// View HTML Source (F9) or Insert HTML Source is pressed again: the window was emptied
+// and filled anew without a word, and the typing was gone. It now asks; No keeps the
+// window's text, which Save Code then writes; Yes shows the page's source as asked.
+TEST_F(PageKeepingTest, ReopeningTheSourceWindowAsksBeforeDroppingItsTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const struct {
+        const char* name;
+        std::function<void()> reopen;
+        platform::MsgAnswer answer;
+        bool typingKept;
+    } rows[] = {
+        {"F9, No", [this] { form->HTMLSource_Click(); }, platform::MsgAnswer::No, true},
+        {"Insert HTML Source, No", [this] { form->HTMLInsert_Click(); }, platform::MsgAnswer::No, true},
+        {"F9, Yes", [this] { form->HTMLSource_Click(); }, platform::MsgAnswer::Yes, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString page = write(QStringLiteral("typed.html"),
+                                   "<html><head><title>T</title></head><body><p id=\"p\">Quiet</p></body></html>");
+        open(page);
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("Quiet")));
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
+
+        messages.clear();
+        answer = row.answer;
+        row.reopen();
+        ASSERT_EQ(messages.size(), 1) << "the window's typing goes only when the user says so";
+        EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(editor->CE1->Text().contains(QStringLiteral("TYPED")), row.typingKept);
+        if (row.typingKept) {
+            messages.clear();
+            editor->CmdOK_Click(); // Save Code
+            EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+        } else {
+            EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("Quiet")));
+            editor->CmdCancel_Click();
+        }
+    }
+}
+
+// F9, typing in the source window, then the main window is closed: the page had not
+// changed, so nothing was asked, and the window's typing went with the program.
+TEST_F(PageKeepingTest, ClosingTheProgramAsksBeforeDroppingTheSourceWindowsTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = write(QStringLiteral("closing.html"),
+                               "<html><head><title>C</title></head><body><p id=\"p\">Quiet</p></body></html>");
+    open(page);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->setFocus();
+    editor->CE1->setCursorPosition(0, 0);
+    QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
+
+    messages.clear();
+    answer = platform::MsgAnswer::No;
+    EXPECT_FALSE(form->close()) << "No keeps the program open";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
+    messages.clear();
+    editor->CmdOK_Click(); // Save Code
+    EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+
+    // Nothing typed since: the close asks nothing about the window.
+    messages.clear();
+    answer = platform::MsgAnswer::No;
+    form->HTMLSource_Click();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
 // F9, then typing in the page, then Save Code: the window's copy is older than the
 // page. Save Code wrote it over the page without a word; now it says so and asks which
 // text to keep before anything is written. Yes keeps the window's text, No the page's,

@@ -640,6 +640,31 @@ TEST(TidyPass, NestingDepthFollowsTheOpenElements)
     }
 }
 
+// What reads as an end tag in a comment, a script or a style sheet is text to the
+// library, which nests the elements around it as deep as they go: the scan took such
+// end tags for real and sized the stack of a page a hundred thousand levels deep as
+// for a few.
+TEST(TidyPass, NestingDepthReadsNoTagsInCommentsScriptsAndStyles)
+{
+    const struct {
+        const char* name;
+        QString page;
+        std::size_t depth;
+    } rows[] = {
+        {"end tags in comments", QStringLiteral("<div><!--</div>-->x").repeated(100), 100},
+        {"a comment running to the end", QStringLiteral("<div>").repeated(5) + QStringLiteral("<!--</div>") +
+                                             QStringLiteral("</div>").repeated(100), 5},
+        {"end tags in scripts", QStringLiteral("<div><script>\"</div>\"</SCRIPT >x").repeated(100), 101},
+        {"end tags in style sheets", QStringLiteral("<div><style>p{}</div></style>x").repeated(100), 101},
+        {"a script with no end", QStringLiteral("<div><div><script>x</div></div>"), 3},
+        {"a tag after a comment counts", QStringLiteral("<!-- <p> --><div><div></div></div>"), 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TidyPass::nestingDepth(row.page), row.depth);
+    }
+}
+
 // A shallow 20 MB table page (about 4 million tags) under a 4 GiB address-space cap:
 // sized by its tags the pass asked for an 8 GB stack and was refused, where the tidy
 // command cleans it in a few hundred megabytes. The pass runs in a process of its own
