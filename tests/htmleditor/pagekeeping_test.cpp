@@ -601,6 +601,27 @@ TEST_F(PageKeepingTest, SaveCodeNeverWritesAnotherPagesCodeOverThePageOpenedSinc
         EXPECT_EQ(control->CurrentDocumentPath().value, QFileInfo(b).absoluteFilePath());
         EXPECT_FALSE(plainPage(control).contains(QStringLiteral("A TYPED")));
     }
+    // The same page saved under a new name is no other page: Save Code writes the
+    // window's code into the file the page now is, asking for no name.
+    const QString a = write(QStringLiteral("same.html"), aBytes);
+    const QString renamed = dir.filePath(QStringLiteral("renamed.html"));
+    open(a);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->SetText(editor->CE1->Text().replace(QStringLiteral("Page A text."), QStringLiteral("A TYPED in the window.")));
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    saveAnswers = {renamed};
+    form->FileSaveAs_Click();
+    while (control->CurrentDocumentPath().value != QFileInfo(renamed).absoluteFilePath() || !complete.count())
+        ASSERT_TRUE(complete.wait(kWait));
+    ASSERT_TRUE(saveAnswers.isEmpty());
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    editor->CmdOK_Click();
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    EXPECT_TRUE(read(renamed).contains("A TYPED in the window.")) << read(renamed).toStdString();
+    EXPECT_EQ(read(a), aBytes);
+    EXPECT_FALSE(editor->isVisible());
 }
 
 // A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
