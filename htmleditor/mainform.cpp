@@ -722,6 +722,7 @@ void MainForm::FileNewWindow_Click()
 
 void MainForm::NewHTML()
 {
+    sourceWindowLosesItsPage(QString());
     control_->SetBrowseMode(false);
     (void)control_->NewDocument();
     const QString page = PageFile::newPageTemplate(options_.clock());
@@ -744,6 +745,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
 {
     if (sfile.isEmpty())
         return;
+    sourceWindowLosesItsPage(sfile);
     mnuViewFixChecked = false;
     clearFixMark();
     lossAsked_ = false;
@@ -864,6 +866,7 @@ void MainForm::undoSub_Click(int index)
     PageFile::Failure failure;
     const bool read = PageFile::read(restored.pagePath, page, failure);
     // A view that refuses the page keeps the one it shows, and what is known of it.
+    sourceWindowLosesItsPage(restored.pagePath);
     if (control_->LoadDocument(restored.pagePath).failed())
         return;
     lossAsked_ = false;

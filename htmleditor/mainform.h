@@ -495,6 +495,10 @@ private:
     void insertAtSelection(const QString& html);
     void prepareEmptySourceEditor();
     [[nodiscard]] bool sourceWindowMayBeFilledAnew(bool closing = false);
+    // Another page (`nextPath`; empty for a new page without file) is coming into the
+    // main window: code the source window holds belongs to the page going, so its Save
+    // Code asks for a file of its own rather than writing over the page coming.
+    void sourceWindowLosesItsPage(const QString& nextPath);
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();

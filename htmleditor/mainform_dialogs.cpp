@@ -15,6 +15,7 @@
 #include "htmleditor/pagefile.h"
 
 #include "codeview/frmcodeeditor.h"
+#include "codeview/printersetup.h"
 #include "codeview/sourceeditorhost.h"
 
 #include "platform/core/charsets.h"
@@ -409,7 +410,10 @@ void MainForm::clearFixMark()
 frmCodeEditor* MainForm::codeEditor()
 {
     if (!codeEditor_) {
-        codeEditor_ = new frmCodeEditor(*sourceHost_);
+        frmCodeEditor::Services services;
+        // Its Save As and Open ask through the same dialogs as the main window's.
+        services.fileDialogs = options_.dialogs.get();
+        codeEditor_ = new frmCodeEditor(*sourceHost_, std::move(services));
         // Closing the window unloads it; the next use builds it again.
         connect(codeEditor_, &QObject::destroyed, this, [this] { codeEditor_ = nullptr; });
     }
@@ -496,6 +500,16 @@ bool MainForm::sourceWindowMayBeFilledAnew(bool closing)
     editor->raise();
     editor->activateWindow();
     return false;
+}
+
+void MainForm::sourceWindowLosesItsPage(const QString& nextPath)
+{
+    if (!codeEditor_ || (!codeEditor_->isVisible() && codeEditor_->CE1->Text().isEmpty()))
+        return;
+    const QString now = currentPath();
+    if (!nextPath.isEmpty() && !now.isEmpty() && QFileInfo(nextPath).absoluteFilePath() == QFileInfo(now).absoluteFilePath())
+        return;
+    codeEditor_->setHoldsOtherPage(true);
 }
 
 void MainForm::HTMLSource_Click()

@@ -544,6 +544,87 @@ TEST_F(PageKeepingTest, SaveCodeAsksWhichTextToKeepWhenThePageChangedAfterTheWin
     EXPECT_TRUE(read(quiet).contains("Loud"));
 }
 
+// F9 on one page, typing in the source window, then another page into the main window:
+// the window's code belongs to the page that went. Save Code (answering Yes to "the page
+// was changed") wrote it over the other page's file; now it asks for a file of its own,
+// and the page in the main window keeps its bytes. Each way another page comes in.
+TEST_F(PageKeepingTest, SaveCodeNeverWritesAnotherPagesCodeOverThePageOpenedSince)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray aBytes = "<html><head><title>A</title></head><body><p id=\"p\">Page A text.</p></body></html>\n";
+    const QByteArray bBytes = "<html><head><title>B</title></head><body><p id=\"p\">Page B text.</p></body></html>\n";
+    const struct {
+        const char* name;
+        bool newPage; // File > New (a template written to a new file); else File > Open
+    } rows[] = {
+        {"File > Open of another file", false},
+        {"File > New", true},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const QString a = write(QStringLiteral("a%1.html").arg(round), aBytes);
+        const QString b = row.newPage ? dir.filePath(QStringLiteral("new%1.html").arg(round))
+                                      : write(QStringLiteral("b%1.html").arg(round), bBytes);
+        const QString kept = dir.filePath(QStringLiteral("kept%1.html").arg(round));
+        open(a);
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_TRUE(editor->isVisible());
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("Page A text.")));
+        editor->CE1->SetText(editor->CE1->Text().replace(QStringLiteral("Page A text."), QStringLiteral("A TYPED in the window.")));
+
+        messages.clear();
+        answer = platform::MsgAnswer::Yes;
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        saveAnswers = {b};
+        if (row.newPage)
+            form->FileNew_Click();
+        else
+            form->FileOpen_Click();
+        while (control->CurrentDocumentPath().value != QFileInfo(b).absoluteFilePath() || !complete.count())
+            ASSERT_TRUE(complete.wait(kWait));
+        ASSERT_TRUE(saveAnswers.isEmpty());
+        const QByteArray bOnDisk = read(b);
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("A TYPED")));
+
+        saveAnswers = {kept};
+        auto* saveCode = editor->findChild<QPushButton*>(QStringLiteral("CmdOK"));
+        ASSERT_NE(saveCode, nullptr);
+        QTest::mouseClick(saveCode, Qt::LeftButton);
+        EXPECT_TRUE(saveAnswers.isEmpty()) << "Save Code asks for a file of its own";
+        EXPECT_EQ(read(b), bOnDisk) << "the page opened since keeps its bytes";
+        EXPECT_EQ(read(a), aBytes);
+        EXPECT_TRUE(read(kept).contains("A TYPED in the window.")) << read(kept).toStdString();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(control->CurrentDocumentPath().value, QFileInfo(b).absoluteFilePath());
+        EXPECT_FALSE(plainPage(control).contains(QStringLiteral("A TYPED")));
+    }
+    // The same page saved under a new name is no other page: Save Code writes the
+    // window's code into the file the page now is, asking for no name.
+    const QString a = write(QStringLiteral("same.html"), aBytes);
+    const QString renamed = dir.filePath(QStringLiteral("renamed.html"));
+    open(a);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->CE1->SetText(editor->CE1->Text().replace(QStringLiteral("Page A text."), QStringLiteral("A TYPED in the window.")));
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    saveAnswers = {renamed};
+    form->FileSaveAs_Click();
+    while (control->CurrentDocumentPath().value != QFileInfo(renamed).absoluteFilePath() || !complete.count())
+        ASSERT_TRUE(complete.wait(kWait));
+    ASSERT_TRUE(saveAnswers.isEmpty());
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    editor->CmdOK_Click();
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    EXPECT_TRUE(read(renamed).contains("A TYPED in the window.")) << read(renamed).toStdString();
+    EXPECT_EQ(read(a), aBytes);
+    EXPECT_FALSE(editor->isVisible());
+}
+
 // A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
 // Update Code), reads (Send Source, View HTML Source, the page map, the code pane's Edit
 // Object) and saves (Save, Save As), drawn at random: every file written is the engine's
