@@ -170,6 +170,9 @@ public:
     void EditTable_Click();           // Table "Edit Table"
     // The source editor window, created on first use.
     [[nodiscard]] frmCodeEditor* codeEditor();
+    // The source window is about to be filled anew or closed: false when the user keeps
+    // code typed in it and not yet saved or handed to the page.
+    [[nodiscard]] bool sourceWindowMayBeFilledAnew(bool closing = false);
     [[nodiscard]] htmleditor::frmMap* pageMap() const { return map_; }
     void closePageMap();
     void closeVisiblePageMap();
@@ -493,8 +496,8 @@ private:
     void wireDialogs();
     void destroyDialogs();
     void insertAtSelection(const QString& html);
-    void prepareEmptySourceEditor();
-    [[nodiscard]] bool sourceWindowMayBeFilledAnew(bool closing = false);
+    // False when the user keeps code typed in the source window: nothing is emptied.
+    [[nodiscard]] bool prepareEmptySourceEditor();
     // Another page (`nextPath`; empty for a new page without file) is coming into the
     // main window: code the source window holds belongs to the page going, so its Save
     // Code asks for a file of its own rather than writing over the page coming.

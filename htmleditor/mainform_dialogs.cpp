@@ -466,13 +466,16 @@ void MainForm::insertAtSelection(const QString& html)
 
 // The source editor window loaded and empty, then hidden again: the wizards
 // put their text at its caret and show it.
-void MainForm::prepareEmptySourceEditor()
+bool MainForm::prepareEmptySourceEditor()
 {
+    if (!sourceWindowMayBeFilledAnew())
+        return false;
     frmCodeEditor* editor = codeEditor();
     editor->show();
     editor->setHoldsOtherPage(false);
     editor->CE1->SetText(QString());
     editor->hide();
+    return true;
 }
 
 // ---------------------------------------------------------------- source views
@@ -594,7 +597,8 @@ void MainForm::HTMLInsertCLIP_Click()
 void MainForm::HTMLTable_Click()
 {
     Tag = QStringLiteral("Insert");
-    prepareEmptySourceEditor();
+    if (!prepareEmptySourceEditor())
+        return;
     auto* wizard = new htmleditor::frmTables(*sourceHost_, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->show();
@@ -603,7 +607,8 @@ void MainForm::HTMLTable_Click()
 void MainForm::HTMLMarque_Click()
 {
     Tag = QStringLiteral("Insert");
-    prepareEmptySourceEditor();
+    if (!prepareEmptySourceEditor())
+        return;
     auto* wizard = new htmleditor::frmwizMarquee(*sourceHost_, textBackColour(),
                                                  htmleditor::wizards::Build::Lumbrae, this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
@@ -615,7 +620,8 @@ void MainForm::mnuDrop_Click()
     if (!AskIf_NOTSave())
         return;
     Tag = QStringLiteral("Insert");
-    prepareEmptySourceEditor();
+    if (!prepareEmptySourceEditor())
+        return;
     auto* wizard = new htmleditor::frmMenu(*sourceHost_, currentPath(), this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->show();

@@ -36,7 +36,7 @@ public:
 
     void showPageSource(QWidget*, const QIcon& icon, const std::optional<QString>& markup) override
     {
-        if (!form_)
+        if (!form_ || !form_->sourceWindowMayBeFilledAnew())
             return;
         // The source editor window reads the mode word when it is activated.
         form_->Tag = QStringLiteral("Edit");

@@ -396,6 +396,8 @@ TEST_F(PageKeepingTest, ReopeningTheSourceWindowAsksBeforeDroppingItsTyping)
         {"F9, No", [this] { form->HTMLSource_Click(); }, platform::MsgAnswer::No, true},
         {"Insert HTML Source, No", [this] { form->HTMLInsert_Click(); }, platform::MsgAnswer::No, true},
         {"F9, Yes", [this] { form->HTMLSource_Click(); }, platform::MsgAnswer::Yes, false},
+        {"Table wizard, No", [this] { form->HTMLTable_Click(); }, platform::MsgAnswer::No, true},
+        {"Marquee wizard, No", [this] { form->HTMLMarque_Click(); }, platform::MsgAnswer::No, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
