@@ -21,6 +21,7 @@
 #include "platform/core/folders.h"
 #include "platform/widgets/spelldialog.h"
 #include "shell/assistant.h"
+#include "platform/widgets/windowowner.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
 #include "shell/frameclientarea.h"
@@ -652,11 +653,20 @@ bool frmMain::event(QEvent* event)
     // The frame's native window is made again when its first web view arrives:
     // the windows it owns still name the old one, which the window manager no
     // longer knows, and would drop to the bottom of the stack.
-    if (event->type() == QEvent::WinIdChange)
+    // The window manager learns the new owner only for a frame it already
+    // manages: told too early, it takes the owned windows for windows of no one,
+    // so they are told again once the frame is active.
+    if (event->type() == QEvent::WinIdChange) {
+        ownersToTell_ = true;
         QTimer::singleShot(0, this, &frmMain::ownWindows);
+    }
     // Back from the picture editor (whose tab the user picked) or another
     // program: the tab names the active child again.
     if (event->type() == QEvent::WindowActivate) {
+        if (ownersToTell_) {
+            ownersToTell_ = false;
+            ownWindows();
+        }
         selectTabOf(entryOf(mdiArea_->currentSubWindow()));
         if (!borderedOnScreen_) {
             borderedOnScreen_ = true;
@@ -691,13 +701,7 @@ void frmMain::ownWindows()
     for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!owned->isWindow() || !owned->windowHandle())
             continue;
-        owned->windowHandle()->setTransientParent(frameWindow);
-        // The owner is told to the window manager when a window is mapped; a modal
-        // window is left alone, as hiding it would end its dialog.
-        if (owned->isVisible() && !owned->isModal()) {
-            owned->hide();
-            owned->show();
-        }
+        platform::setWindowOwner(owned, frameWindow);
     }
 }
 

@@ -340,6 +340,7 @@ private:
     shell::FrameSettings state_;
     platform::TwipsGeometry placed_;
     bool borderedOnScreen_ = false; // the framed window was fitted to the screen once
+    bool ownersToTell_ = false;
     bool loaded_ = false;
 
     shell::FrameClientArea* mdiArea_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,31 @@ Window windowOf(qint64 pid, const char* type)
         }
     }
     return best;
+}
+
+// What the window manager lists, for a failure's message: each window's process,
+// type, map state and whether Orbisk is still running.
+std::string listed(const QProcess& orbisk)
+{
+    std::string text = "Orbisk " + std::string(orbisk.state() == QProcess::Running ? "running" : "not running");
+    if (orbisk.state() == QProcess::NotRunning)
+        text += " (exit " + std::to_string(orbisk.exitCode()) + ", status " + std::to_string(int(orbisk.exitStatus())) + ")";
+    text += "; pid " + std::to_string(orbisk.processId()) + "; listed:";
+    for (unsigned long w : stacking()) {
+        const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
+        const auto types = property(w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        const auto owner = property(w, "WM_TRANSIENT_FOR", XA_WINDOW);
+        char* typeName = types.empty() ? nullptr : XGetAtomName(display(), Atom(types[0]));
+        XWindowAttributes attributes;
+        const bool known = XGetWindowAttributes(display(), w, &attributes);
+        text += " [" + std::to_string(w) + " pid " + (pids.empty() ? std::string("-") : std::to_string(pids[0])) + " "
+            + (typeName ? typeName : "-") + " map " + (known ? std::to_string(attributes.map_state) : std::string("?"))
+            + " owner " + (owner.empty() ? std::string("-") : std::to_string(owner[0]))
+            + "]";
+        if (typeName)
+            XFree(typeName);
+    }
+    return text;
 }
 
 bool activate(Window window)
@@ -102,7 +128,7 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
             return frame != None && assistant != None && levelOf(frame) >= 0 && levelOf(assistant) >= 0;
         },
         60000))
-        << "Orbisk's frame and assistant never showed";
+        << "Orbisk's frame and assistant never showed: " << listed(orbisk);
     // The frame's first web window makes it settle a moment after it shows.
     ASSERT_TRUE(activate(frame));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
@@ -131,7 +157,7 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
     ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
     EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame) && levelOf(frame) > levelOf(message); }, 60000))
         << "after Orbisk is activated again the assistant is at " << levelOf(assistant) << ", the frame at "
-        << levelOf(frame) << ", the other program at " << levelOf(message);
+        << levelOf(frame) << ", the other program at " << levelOf(message) << ": " << listed(orbisk);
 }
 
 } // namespace
