@@ -344,7 +344,9 @@ TEST(TidyDialog, EachBoxShowsABigPageExactly)
         // Undone, the fill would leave the box empty.
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(box->toPlainText() == page) << "filling the box was an undo step";
-        EXPECT_TRUE(box->verticalScrollBar()->isVisible()) << "the page does not fill the box";
+        // The box lays a long text out in slices, so its scroll bar may come a turn later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->verticalScrollBar()->isVisible(); }, 30000))
+            << "the page does not fill the box";
         // Drawn: the first lines show the text's colour in the box's top left.
         const QImage shown = box->viewport()->grab().toImage();
         const QColor ink = box->palette().color(QPalette::Text);
