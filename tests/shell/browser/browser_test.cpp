@@ -89,12 +89,17 @@ protected:
     }
 
     // Waits until the window shows `url` completely loaded and captioned.
-    static bool loaded(frmBrowser* browser, const QString& url)
+    static ::testing::AssertionResult loaded(frmBrowser* browser, const QString& url)
     {
-        return waitFor([&] {
-            return browser->page()->url() == QUrl(url) && !browser->Busy() &&
-                   browser->windowTitle() == browser->LocationName();
-        });
+        if (waitFor([&] {
+                return browser->page()->url() == QUrl(url) && !browser->Busy() &&
+                       browser->windowTitle() == browser->LocationName();
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "the window shows " << browser->page()->url().toString().toStdString() << (browser->Busy() ? ", busy" : "")
+            << ", captioned \"" << browser->windowTitle().toStdString() << "\" for \""
+            << browser->LocationName().toStdString() << "\"";
     }
 
     // Clicks the element with `id` as the user would: a mouse click on the web
