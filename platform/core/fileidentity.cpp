@@ -1,0 +1,83 @@
+#include "platform/core/fileidentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+QString absoluteOf(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+FileIdentity FileIdentity::of(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return of(st, path);
+}
+
+FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
+{
+    FileIdentity id;
+    id.known_ = true;
+    id.path_ = absoluteOf(path);
+    id.device_ = st.st_dev;
+    id.inode_ = st.st_ino;
+    id.size_ = st.st_size;
+    id.modified_ = st.st_mtim;
+    id.changed_ = st.st_ctim;
+    return id;
+}
+
+bool FileIdentity::sameAs(const struct stat& st) const
+{
+    // The change time catches a writer that puts the modification time back, and a
+    // file renamed over this one shows as another inode.
+    return known_ && device_ == st.st_dev && inode_ == st.st_ino && size_ == st.st_size
+           && modified_.tv_sec == st.st_mtim.tv_sec && modified_.tv_nsec == st.st_mtim.tv_nsec
+           && changed_.tv_sec == st.st_ctim.tv_sec && changed_.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+FileIdentity::Change FileIdentity::changeNow() const
+{
+    if (!known_)
+        return Change::None;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Change::Deleted : Change::Changed;
+    return sameAs(st) ? Change::None : Change::Changed;
+}
+
+FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const
+{
+    if (!known_ || absoluteOf(target) != path_)
+        return Change::None;
+    return changeNow();
+}
+
+QString FileIdentity::describe(const QString& path, Change change)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::Changed:
+        return QStringLiteral("%1 has been changed by another program since it was opened or last saved here.")
+            .arg(shown);
+    case Change::Deleted:
+        return QStringLiteral("%1 has been deleted by another program since it was opened or last saved here.")
+            .arg(shown);
+    }
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/core/fileidentity.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Change = platform::FileIdentity::Change;
+
+bool writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
+timespec modifiedOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+// The file system stamps times from a clock that moves in ticks of some
+// milliseconds: a same-size rewrite must come in a later tick than the record to
+// show in the times, as any edit by a person does. Waits (on the clock itself,
+// probed through a scratch file) until a write would get another stamp.
+bool clockMovedPast(const QString& path, const QString& scratch)
+{
+    const timespec before = modifiedOf(path);
+    const QDeadlineTimer cap(10000);
+    while (!cap.hasExpired()) {
+        if (!writeFile(scratch, "tick"))
+            return false;
+        const timespec now = modifiedOf(scratch);
+        if (now.tv_sec != before.tv_sec || now.tv_nsec != before.tv_nsec)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// What another program can do to the file between our read and our save, each
+// seen as the change it is; a target other than the file recorded is not judged.
+TEST(FileIdentity, SeesEveryWayAnotherProgramChangesTheFile)
+{
+    struct Row {
+        const char* name;
+        std::function<bool(const QString& path, const QString& dir)> act;
+        Change expected;
+    };
+    const Row rows[] = {
+        {"untouched", [](const QString&, const QString&) { return true; }, Change::None},
+        {"line appended",
+         [](const QString& path, const QString&) { return writeFile(path, "appended\n", QIODevice::Append); },
+         Change::Changed},
+        {"three bytes rewritten in place, same size",
+         [](const QString& path, const QString& dir) {
+             QFile file(path);
+             return clockMovedPast(path, dir + "/scratch") && file.open(QIODevice::ReadWrite) && file.seek(4)
+                    && file.write("XYZ") == 3;
+         },
+         Change::Changed},
+        {"rewritten with its old modification time put back",
+         [](const QString& path, const QString& dir) {
+             const timespec old = modifiedOf(path);
+             if (!clockMovedPast(path, dir + "/scratch") || !writeFile(path, "two\nthree\nfour\n"))
+                 return false;
+             const timespec times[2] = {old, old};
+             return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+         },
+         Change::Changed},
+        {"replaced by another file renamed over it",
+         [](const QString& path, const QString& dir) {
+             return writeFile(dir + "/other", "two\nthree\nfour\n") && ::rename(QFile::encodeName(dir + "/other"),
+                                                                                  QFile::encodeName(path)) == 0;
+         },
+         Change::Changed},
+        {"deleted", [](const QString& path, const QString&) { return QFile::remove(path); }, Change::Deleted},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("notes.txt");
+        ASSERT_TRUE(writeFile(path, "two\nthree\nfour\n"));
+        const platform::FileIdentity read = platform::FileIdentity::of(path);
+        ASSERT_TRUE(read.isKnown());
+        ASSERT_TRUE(row.act(path, dir.path()));
+        EXPECT_EQ(read.changeNow(), row.expected);
+        EXPECT_EQ(read.changeBeforeWriting(path), row.expected);
+        // Named another way (relative, with dots), it is the same file.
+        EXPECT_EQ(read.changeBeforeWriting(dir.path() + "/./sub/../notes.txt"), row.expected);
+        // Another target is not this record's business.
+        EXPECT_EQ(read.changeBeforeWriting(dir.filePath("elsewhere.txt")), Change::None);
+        // Taken again (after our own save), nothing has changed since.
+        if (row.expected != Change::Deleted) {
+            EXPECT_EQ(platform::FileIdentity::of(path).changeNow(), Change::None);
+        }
+    }
+}
+
+TEST(FileIdentity, NothingRecordedJudgesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("absent.txt");
+    const platform::FileIdentity none = platform::FileIdentity::of(path);
+    EXPECT_FALSE(none.isKnown());
+    ASSERT_TRUE(writeFile(path, "made since"));
+    EXPECT_EQ(none.changeNow(), Change::None);
+    EXPECT_EQ(platform::FileIdentity().changeBeforeWriting(path), Change::None);
+}
