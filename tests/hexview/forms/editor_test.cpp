@@ -9,6 +9,7 @@
 #include "platform/core/settingsstore.h"
 #include "about/frmabout.h"
 #include "tests/hexview/sizelimit.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -313,12 +314,14 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     type(QStringLiteral("TextPane"), QStringLiteral("Q"));
     QDir(dir.filePath(QStringLiteral("sub"))).removeRecursively();
     {
-        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Ok});
+        // Close, Save, and Save the deleted file there again: the folder is gone.
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Ok});
         w->close();
-        ASSERT_EQ(answers.shown.size(), 3);
-        EXPECT_EQ(answers.shown[2].title, QStringLiteral("Hex Editor"));
+        ASSERT_EQ(answers.shown.size(), 4);
+        EXPECT_TRUE(answers.shown[2].text.contains(QStringLiteral("deleted by another program")));
+        EXPECT_EQ(answers.shown[3].title, QStringLiteral("Hex Editor"));
         // The system's own error number and words: the folder is gone.
-        EXPECT_EQ(answers.shown[2].text,
+        EXPECT_EQ(answers.shown[3].text,
                   QString::number(ENOENT) + QChar(10) + QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
     EXPECT_TRUE(w->isVisible());
@@ -359,6 +362,116 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     QFile f(saved);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll().at(0), 'Q');
+}
+
+// Another program changes or deletes the file between the open and the Save (the
+// issue's 3-byte change and appended line among them): the Save asks first. No
+// leaves the other program's bytes whole and the file modified; Yes writes the
+// working copy; the next Save, with nothing changed since our own, asks only its
+// usual question.
+TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        const QByteArray bytes = counting(300);
+        const QString path = file(QStringLiteral("shared.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        QFile changed(path);
+        const QByteArray theirs = changed.open(QIODevice::ReadOnly) ? changed.readAll() : QByteArray("<gone>");
+        changed.close();
+        ASSERT_NE(theirs, bytes);
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_EQ(answers.shown.size(), 2);
+            EXPECT_TRUE(answers.shown[1].text.contains(path));
+            EXPECT_TRUE(answers.shown[1].text.contains(change.deletes ? "deleted by another program"
+                                                                      : "changed by another program"));
+            EXPECT_EQ(answers.shown[1].buttons, platform::MsgButtons::YesNo);
+        }
+        QFile left(path);
+        EXPECT_EQ(left.open(QIODevice::ReadOnly) ? left.readAll() : QByteArray("<gone>"), theirs);
+        left.close();
+        EXPECT_TRUE(w->Modified());
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        EXPECT_FALSE(w->Modified());
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), ours);
+        written.close();
+        // Nothing changed it since our own save: Save's own question alone.
+        type(QStringLiteral("TextPane"), QStringLiteral("R"));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 1);
+        }
+        ours[1] = 'R';
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), ours);
+        written.close();
+        {
+            testenv::MessageRecorder answers(MsgAnswer::No);
+            w->close();
+        }
+        w.reset();
+        QFile::remove(path);
+    }
+}
+
+// Save As onto the file itself and the close prompt's Save ask the same; No to the
+// question on closing keeps the window and the changes.
+TEST_F(Editor, SaveAsOntoItselfAndClosingAskBeforeOverwritingAChangedFile)
+{
+    const QByteArray bytes = counting(300);
+    const QString path = file(QStringLiteral("shared.bin"), bytes);
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    open(path);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[1].script));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    frmEditor::setFileDialogHook([&](bool, const QString&) { return path; });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        action(QStringLiteral("sm1(2)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].text.contains("changed by another program"));
+    }
+    {
+        // Save the file? Yes; Save? Yes; Overwrite? No.
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::No});
+        w->close();
+        ASSERT_EQ(answers.shown.size(), 3);
+        EXPECT_TRUE(answers.shown[2].text.contains("changed by another program"));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Modified());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        w->close();
+        EXPECT_EQ(answers.shown.size(), 3);
+    }
+    EXPECT_FALSE(w->isVisible());
+    QByteArray ours = bytes;
+    ours[0] = 'Q';
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ours);
+    w.reset();
 }
 
 // Closing while a save runs: the save finishes, then the window closes; it does not
