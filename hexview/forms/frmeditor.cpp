@@ -528,8 +528,10 @@ void frmEditor::buildControls()
     } infos[] = {
         {0, "00 ", rectTwips(1050, 6960, 450, 225)},   {1, "00 ", rectTwips(2350, 6960, 450, 225)},
         {2, "00 ", rectTwips(1050, 6690, 1600, 225)},  {3, "00 ", rectTwips(3350, 6690, 1700, 225)},
-        {4, "0 of 0 ", rectTwips(6000, 6690, 1700, 225)}, {5, "0 Bytes ", rectTwips(4250, 6960, 2500, 225)},
-        {8, "0 Bytes ", rectTwips(7700, 6690, 1300, 225)},
+        // The page label reaches into the page size's blank left side, so that page
+        // numbers of nine digits (a file of some tens of gigabytes) show whole.
+        {4, "0 of 0 ", rectTwips(6000, 6690, 2200, 225)}, {5, "0 Bytes ", rectTwips(4250, 6960, 2500, 225)},
+        {8, "0 Bytes ", rectTwips(8200, 6690, 1300, 225)},
     };
     for (int i = 0; i < 9; ++i)
         lblInfo_ << nullptr;

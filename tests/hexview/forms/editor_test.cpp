@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -838,6 +839,38 @@ TEST_F(Editor, BlockCopiesTextAndFills)
     EXPECT_EQ(w->FileSize(), 5);
     EXPECT_TRUE(w->Modified()); // a fill is a change to save
     EXPECT_EQ(w->grid1().Value(0, 4), QStringLiteral("7F"));
+}
+
+// The page label of a 4 GB file (13421773 pages: a sparse file, nothing written)
+// shows its eight-digit page numbers whole, beside its neighbours, not over them.
+TEST_F(Editor, ThePageLabelShowsEightDigitPageNumbersWhole)
+{
+    const QString path = dir.filePath(QStringLiteral("huge.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(13421773) * 320));
+    }
+    open(path);
+    w->MoveLastPage();
+    for (int i = 0; i < 3; ++i)
+        w->MovePreviousPage();
+    QLabel* page = child<QLabel>(QStringLiteral("lblInfo(4)"));
+    ASSERT_EQ(page->text(), QStringLiteral("13421770  of  13421773"));
+    for (const char* name : {"lblInfo(4)", "lblInfo(8)"}) {
+        SCOPED_TRACE(name);
+        auto* label = child<QLabel>(QString::fromLatin1(name));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+        // Drawn: a right-aligned text too wide for its label is cut at the left edge.
+        const QImage drawn = label->grab().toImage();
+        const QRgb background = drawn.pixel(0, 0);
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                ASSERT_EQ(drawn.pixel(x, y), background) << "ink at the left edge, column " << x;
+    }
+    for (const char* neighbour : {"lblInfo(3)", "lblInfo(8)", "Label1(9)", "Label1(1)"})
+        EXPECT_FALSE(page->geometry().intersects(child(QString::fromLatin1(neighbour))->geometry())) << neighbour;
+    EXPECT_FALSE(child(QStringLiteral("lblInfo(8)"))->geometry().intersects(child(QStringLiteral("Label1(1)"))->geometry()));
 }
 
 // A block too large to become clipboard text is reported, not cut short in silence.
