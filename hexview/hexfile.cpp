@@ -412,7 +412,8 @@ FileStatus HexFile::saveInPlace(const QByteArray& path, const QString& target, c
 {
     done = false;
     const bool nothingWritten = writtenFirst_ > writtenLast_;
-    if (!base_.isKnown() || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
+    // A file another program changed in ways its times do not show is written whole.
+    if (!base_.isKnown() || base_.changeBeforeWriting(target) != platform::FileIdentity::Change::None || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
         return {};
     const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (out < 0)

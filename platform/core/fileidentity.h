@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/stat.h>
@@ -12,8 +13,17 @@ namespace platform {
 // program's own, it tells before the next save whether another program has
 // changed, replaced or deleted the file meanwhile, so that a save never writes
 // over someone else's work unasked.
+//
+// The file system stamps those times from a clock that moves in ticks (of some
+// milliseconds, two seconds on some disks), so a rewrite of the same length in the
+// tick the identity was taken in leaves them as they were. A file changed that
+// recently, when it is small enough to read at once, is also remembered by a digest
+// of its bytes, which the comparison reads again.
 class FileIdentity {
 public:
+    // Files up to this size are remembered by their bytes when their times cannot tell.
+    static constexpr qint64 kDigestLimit = 4 * 1024 * 1024;
+
     enum class Change {
         None,    // the file is as it was (or nothing was recorded to compare with)
         Changed, // written to, replaced by another file, or its entry changed
@@ -51,6 +61,8 @@ private:
     off_t size_ = 0;
     timespec modified_{};
     timespec changed_{};
+    // The bytes' digest, when the times were too recent to tell a change (else empty).
+    QByteArray digest_;
 };
 
 } // namespace platform

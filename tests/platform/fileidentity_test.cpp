@@ -1,6 +1,7 @@
 #include "platform/core/fileidentity.h"
 
-#include <QDeadlineTimer>
+#include "tests/support/otherprogram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,22 +30,10 @@ timespec modifiedOf(const QString& path)
     return st.st_mtim;
 }
 
-// The file system stamps times from a clock that moves in ticks of some
-// milliseconds: a same-size rewrite must come in a later tick than the record to
-// show in the times, as any edit by a person does. Waits (on the clock itself,
-// probed through a scratch file) until a write would get another stamp.
-bool clockMovedPast(const QString& path, const QString& scratch)
+bool rewriteInPlace(const QString& path)
 {
-    const timespec before = modifiedOf(path);
-    const QDeadlineTimer cap(10000);
-    while (!cap.hasExpired()) {
-        if (!writeFile(scratch, "tick"))
-            return false;
-        const timespec now = modifiedOf(scratch);
-        if (now.tv_sec != before.tv_sec || now.tv_nsec != before.tv_nsec)
-            return true;
-    }
-    return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(4) && file.write("XYZ") == 3;
 }
 
 } // namespace
@@ -55,49 +44,54 @@ TEST(FileIdentity, SeesEveryWayAnotherProgramChangesTheFile)
 {
     struct Row {
         const char* name;
+        bool earlier;
         std::function<bool(const QString& path, const QString& dir)> act;
         Change expected;
     };
+    // "earlier": the file was last written an hour before it was read, so its times
+    // tell any change; otherwise it was written just now, in the clock's same tick
+    // as the read and the change may be, and its bytes tell.
     const Row rows[] = {
-        {"untouched", [](const QString&, const QString&) { return true; }, Change::None},
-        {"line appended",
+        {"untouched", false, [](const QString&, const QString&) { return true; }, Change::None},
+        {"untouched, written earlier", true, [](const QString&, const QString&) { return true; }, Change::None},
+        {"a line appended, written earlier", true,
          [](const QString& path, const QString&) { return writeFile(path, "appended\n", QIODevice::Append); },
          Change::Changed},
-        {"three bytes rewritten in place, same size",
-         [](const QString& path, const QString& dir) {
-             QFile file(path);
-             return clockMovedPast(path, dir + "/scratch") && file.open(QIODevice::ReadWrite) && file.seek(4)
-                    && file.write("XYZ") == 3;
-         },
-         Change::Changed},
-        {"rewritten with its old modification time put back",
-         [](const QString& path, const QString& dir) {
+        {"three bytes rewritten in place, written earlier", true,
+         [](const QString& path, const QString&) { return rewriteInPlace(path); }, Change::Changed},
+        {"three bytes rewritten in place at once", false,
+         [](const QString& path, const QString&) { return rewriteInPlace(path); }, Change::Changed},
+        {"rewritten with its modification time put back", false,
+         [](const QString& path, const QString&) {
              const timespec old = modifiedOf(path);
-             if (!clockMovedPast(path, dir + "/scratch") || !writeFile(path, "two\nthree\nfour\n"))
+             if (!writeFile(path, "two\nthXYZ\nfour\n"))
                  return false;
              const timespec times[2] = {old, old};
              return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
          },
          Change::Changed},
-        {"replaced by another file renamed over it",
+        {"replaced by another file renamed over it", false,
          [](const QString& path, const QString& dir) {
              return writeFile(dir + "/other", "two\nthree\nfour\n") && ::rename(QFile::encodeName(dir + "/other"),
                                                                                   QFile::encodeName(path)) == 0;
          },
          Change::Changed},
-        {"deleted", [](const QString& path, const QString&) { return QFile::remove(path); }, Change::Deleted},
+        {"deleted", false, [](const QString& path, const QString&) { return QFile::remove(path); }, Change::Deleted},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir dir;
         const QString path = dir.filePath("notes.txt");
         ASSERT_TRUE(writeFile(path, "two\nthree\nfour\n"));
+        if (row.earlier) {
+            ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        }
         const platform::FileIdentity read = platform::FileIdentity::of(path);
         ASSERT_TRUE(read.isKnown());
         ASSERT_TRUE(row.act(path, dir.path()));
         EXPECT_EQ(read.changeNow(), row.expected);
         EXPECT_EQ(read.changeBeforeWriting(path), row.expected);
-        // Named another way (relative, with dots), it is the same file.
+        // Named another way (with dots), it is the same file.
         EXPECT_EQ(read.changeBeforeWriting(dir.path() + "/./sub/../notes.txt"), row.expected);
         // Another target is not this record's business.
         EXPECT_EQ(read.changeBeforeWriting(dir.filePath("elsewhere.txt")), Change::None);
