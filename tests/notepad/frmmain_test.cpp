@@ -625,88 +625,6 @@ TEST_F(NotepadTest, AFailedWriteShowsItsReasonAndLeavesTheDocumentChanged)
     w->close();
 }
 
-// Another program changes or deletes the file between the open and the Save: the
-// Save asks first. No leaves the other program's bytes whole and the document
-// changed; Yes writes; and the next Save, with nothing changed since our own, asks
-// nothing.
-TEST_F(NotepadTest, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
-{
-    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
-        SCOPED_TRACE(change.name);
-        const QString path = dir.filePath("shared.txt");
-        writeBytes(path, "one\ntwo\n");
-        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
-        auto w = start(path);
-        w->RTF()->setSelStart(0);
-        QTest::keyClick(w->RTF(), 'Q');
-        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
-        const QByteArray theirs = change.deletes ? QByteArray("<unreadable>") : readBytes(path);
-        ASSERT_NE(theirs, "one\ntwo\n");
-        {
-            testenv::MessageRecorder messages(MsgAnswer::No);
-            EXPECT_FALSE(w->SaveAFile());
-            ASSERT_EQ(messages.shown.size(), 1);
-            EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(path)));
-            EXPECT_TRUE(messages.shown[0].text.contains(change.deletes ? "deleted by another program"
-                                                                       : "changed by another program"));
-            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
-        }
-        EXPECT_EQ(readBytes(path), theirs);
-        EXPECT_TRUE(w->DocumentChanged);
-        {
-            testenv::MessageRecorder messages(MsgAnswer::Yes);
-            EXPECT_TRUE(w->SaveAFile());
-            EXPECT_EQ(messages.shown.size(), 1);
-        }
-        EXPECT_EQ(readBytes(path), "Qone\ntwo\n");
-        EXPECT_FALSE(w->DocumentChanged);
-        // Nothing changed it since our own save: no question (an unexpected box fails).
-        w->RTF()->setSelStart(0);
-        QTest::keyClick(w->RTF(), 'R');
-        EXPECT_TRUE(w->SaveAFile());
-        EXPECT_EQ(readBytes(path), "RQone\ntwo\n");
-        closeAnswering(*w, MsgAnswer::No);
-    }
-}
-
-// The other ways a Save writes the document's own file ask the same: Save As onto
-// the file itself, and the Save the close prompt starts (No keeps the window).
-TEST_F(NotepadTest, SaveAsOntoItselfAndTheCloseSaveAskBeforeOverwritingAChangedFile)
-{
-    const QString path = dir.filePath("shared.txt");
-    writeBytes(path, "one\n");
-    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
-    auto w = start(path);
-    w->RTF()->setSelStart(0);
-    QTest::keyClick(w->RTF(), 'Q');
-    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
-    const QByteArray theirs = readBytes(path);
-    dialogs->saveAnswer = shell::FileChoice{path, 1};
-    {
-        testenv::MessageRecorder messages(MsgAnswer::No);
-        w->mnuFileSaveAs_Click();
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
-    }
-    EXPECT_EQ(readBytes(path), theirs);
-    EXPECT_TRUE(w->DocumentChanged);
-    {
-        // "Save the changes?" Yes, then "Overwrite?" No: nothing written, the window stays.
-        testenv::MessageRecorder messages({MsgAnswer::Yes, MsgAnswer::No});
-        EXPECT_FALSE(w->close());
-        ASSERT_EQ(messages.shown.size(), 2);
-        EXPECT_TRUE(messages.shown[1].text.contains("changed by another program"));
-    }
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(readBytes(path), theirs);
-    {
-        testenv::MessageRecorder messages(MsgAnswer::Yes);
-        EXPECT_TRUE(w->close());
-        EXPECT_EQ(messages.shown.size(), 2);
-    }
-    EXPECT_EQ(readBytes(path), "Qone\n");
-}
-
 // UTF-8 but for one stray byte: shown as UTF-8 with a replacement mark, and a
 // save after an edit on one line leaves the other lines' bytes as they were.
 TEST_F(NotepadTest, AMostlyUtf8FileKeepsTheBytesOfItsUneditedLines)
@@ -838,6 +756,88 @@ TEST_F(NotepadTest, SavingARichTextPathAsks)
     EXPECT_TRUE(readBytes(path).startsWith("{\\rtf"));
     EXPECT_TRUE(readBytes(path).contains("Nold"));
     closeAnswering(*w, MsgAnswer::No);
+}
+
+// Another program changes or deletes the file between the open and the Save: the
+// Save asks first. No leaves the other program's bytes whole and the document
+// changed; Yes writes; and the next Save, with nothing changed since our own, asks
+// nothing.
+TEST_F(NotepadTest, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "one\ntwo\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        const QByteArray theirs = change.deletes ? QByteArray("<unreadable>") : readBytes(path);
+        ASSERT_NE(theirs, "one\ntwo\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(path)));
+            EXPECT_TRUE(messages.shown[0].text.contains(change.deletes ? "deleted by another program"
+                                                                       : "changed by another program"));
+            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(readBytes(path), theirs);
+        EXPECT_TRUE(w->DocumentChanged);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            EXPECT_TRUE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(path), "Qone\ntwo\n");
+        EXPECT_FALSE(w->DocumentChanged);
+        // Nothing changed it since our own save: no question (an unexpected box fails).
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'R');
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(readBytes(path), "RQone\ntwo\n");
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// The other ways a Save writes the document's own file ask the same: Save As onto
+// the file itself, and the Save the close prompt starts (No keeps the window).
+TEST_F(NotepadTest, SaveAsOntoItselfAndTheCloseSaveAskBeforeOverwritingAChangedFile)
+{
+    const QString path = dir.filePath("shared.txt");
+    writeBytes(path, "one\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    auto w = start(path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+    const QByteArray theirs = readBytes(path);
+    dialogs->saveAnswer = shell::FileChoice{path, 1};
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(path), theirs);
+    EXPECT_TRUE(w->DocumentChanged);
+    {
+        // "Save the changes?" Yes, then "Overwrite?" No: nothing written, the window stays.
+        testenv::MessageRecorder messages({MsgAnswer::Yes, MsgAnswer::No});
+        EXPECT_FALSE(w->close());
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[1].text.contains("changed by another program"));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(readBytes(path), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(messages.shown.size(), 2);
+    }
+    EXPECT_EQ(readBytes(path), "Qone\n");
 }
 
 TEST_F(NotepadTest, NewAfterChangesAnsweredNo)
