@@ -145,10 +145,9 @@ bool frmDocument::writeText(const QString& path, const QString& text, QString* e
         return false;
     }
     // A text of no file is written as the program writes new files: CR LF line ends.
-    const bool ok =
-        editor->HasFile()
-            ? editor->WriteTextFile(path, written, error)
-            : editor->WriteTextFile(path, platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf), error);
+    if (!editor->HasFile())
+        written = platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf);
+    const bool ok = editor->WriteTextFile(path, written, error);
     if (ok)
         fileIdentity_ = platform::FileIdentity::of(path);
     return ok;

@@ -403,7 +403,8 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         ::close(folder);
     }
     struct stat saved {};
-    markSynced(::stat(final.constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target) : platform::FileIdentity{});
+    markSynced(::stat(final.constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target)
+                                                       : platform::FileIdentity{});
     return {};
 }
 
@@ -413,7 +414,8 @@ FileStatus HexFile::saveInPlace(const QByteArray& path, const QString& target, c
     done = false;
     const bool nothingWritten = writtenFirst_ > writtenLast_;
     // A file another program changed in ways its times do not show is written whole.
-    if (!base_.isKnown() || base_.changeBeforeWriting(target) != platform::FileIdentity::Change::None || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
+    if (!base_.isKnown() || base_.changeBeforeWriting(target) != platform::FileIdentity::Change::None
+        || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
         return {};
     const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (out < 0)

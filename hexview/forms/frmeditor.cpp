@@ -772,10 +772,10 @@ bool frmEditor::saveInto(const QString& target)
 {
     // The file this copy came from or was last saved into, changed or deleted by
     // another program since: its work is not written over unasked.
-    if (const platform::FileIdentity::Change change = file_.changeBeforeSaving(target);
-        change != platform::FileIdentity::Change::None) {
-        const QString question = change == platform::FileIdentity::Change::Deleted ? QStringLiteral("Save it there again?")
-                                                                                   : QStringLiteral("Overwrite it?");
+    using Change = platform::FileIdentity::Change;
+    if (const Change change = file_.changeBeforeSaving(target); change != Change::None) {
+        const QString question =
+            change == Change::Deleted ? QStringLiteral("Save it there again?") : QStringLiteral("Overwrite it?");
         if (platform::showMessage(this, windowTitle(),
                                   platform::FileIdentity::describe(target, change) + QChar(10) + question,
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Warning)

@@ -870,7 +870,8 @@ TEST_F(Editor, ThePageLabelShowsEightDigitPageNumbersWhole)
     }
     for (const char* neighbour : {"lblInfo(3)", "lblInfo(8)", "Label1(9)", "Label1(1)"})
         EXPECT_FALSE(page->geometry().intersects(child(QString::fromLatin1(neighbour))->geometry())) << neighbour;
-    EXPECT_FALSE(child(QStringLiteral("lblInfo(8)"))->geometry().intersects(child(QStringLiteral("Label1(1)"))->geometry()));
+    EXPECT_FALSE(
+        child(QStringLiteral("lblInfo(8)"))->geometry().intersects(child(QStringLiteral("Label1(1)"))->geometry()));
 }
 
 // A block too large to become clipboard text is reported, not cut short in silence.
