@@ -289,11 +289,15 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     const int in = openRegular(sourcePath, st, status);
     qint64 newSize = 0;
     bool unchanged = false;
+    // Taken before the copy, its digest of the bytes included: a change made while the
+    // copy reads, like one made after it, shows at the next save.
+    platform::FileIdentity read;
     if (in >= 0) {
+        read = platform::FileIdentity::of(st, sourcePath);
         status = copyWhole(in, out, st.st_size, progress, false);
         // The bytes copied are the file's as it is now only when nothing changed it meanwhile.
         struct stat after {};
-        unchanged = ::fstat(in, &after) == 0 && platform::FileIdentity::of(st, sourcePath).sameAs(after);
+        unchanged = ::fstat(in, &after) == 0 && read.sameAs(after);
         ::close(in);
         if (status.cancelled) {
             ::close(out);
@@ -321,11 +325,9 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     close();
     fd_ = out;
     size_ = newSize;
-    markSynced(in >= 0 && status && unchanged ? platform::FileIdentity::of(st, sourcePath) : platform::FileIdentity{});
-    // The bytes were read from the file as it was before the copy: a change made during
-    // the copy, like one made after it, shows at the next save.
+    markSynced(in >= 0 && status && unchanged ? read : platform::FileIdentity{});
     if (in >= 0 && status)
-        source_ = platform::FileIdentity::of(st, sourcePath);
+        source_ = read;
     struct stat copied {};
     sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
     return status;

@@ -5,9 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
-#include <ctime>
 
 namespace platform {
 
@@ -16,19 +14,6 @@ namespace {
 QString absoluteOf(const QString& path)
 {
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// Within this long of now the times of a file may still be the ones a change in the
-// same tick of the file system's clock leaves (FAT stamps to two seconds).
-constexpr qint64 kRecentNs = 2'000'000'000;
-
-bool changedRecently(const struct stat& st)
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-    const qint64 latest = std::max(ns(st.st_mtim), ns(st.st_ctim));
-    return ns(now) - latest < kRecentNs;
 }
 
 QByteArray digestOf(const QString& path)
@@ -62,7 +47,7 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
     id.size_ = st.st_size;
     id.modified_ = st.st_mtim;
     id.changed_ = st.st_ctim;
-    if (S_ISREG(st.st_mode) && st.st_size <= kDigestLimit && changedRecently(st))
+    if (S_ISREG(st.st_mode) && st.st_size <= kDigestLimit)
         id.digest_ = digestOf(id.path_);
     return id;
 }
@@ -83,9 +68,13 @@ FileIdentity::Change FileIdentity::changeNow() const
     struct stat st {};
     if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Change::Deleted : Change::Changed;
-    if (!sameAs(st))
-        return Change::Changed;
-    return digest_.isEmpty() || digestOf(path_) == digest_ ? Change::None : Change::Changed;
+    // A file remembered by its bytes is judged by them: its times also change when a
+    // program only touches it, changes its permissions or writes the same bytes again,
+    // and leave it unchanged when another length-keeping write falls in their tick.
+    if (!digest_.isEmpty())
+        return S_ISREG(st.st_mode) && st.st_size == size_ && digestOf(path_) == digest_ ? Change::None
+                                                                                       : Change::Changed;
+    return sameAs(st) ? Change::None : Change::Changed;
 }
 
 FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const

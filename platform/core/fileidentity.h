@@ -14,14 +14,16 @@ namespace platform {
 // changed, replaced or deleted the file meanwhile, so that a save never writes
 // over someone else's work unasked.
 //
-// The file system stamps those times from a clock that moves in ticks (of some
-// milliseconds, two seconds on some disks), so a rewrite of the same length in the
-// tick the identity was taken in leaves them as they were. A file changed that
-// recently, when it is small enough to read at once, is also remembered by a digest
-// of its bytes, which the comparison reads again.
+// A file small enough to read at once is also remembered by a digest of its bytes,
+// and judged by them: the file system stamps its times from a clock that moves in
+// ticks (of some milliseconds, two seconds on some disks), so a rewrite of the same
+// length in the tick the identity was taken in leaves them as they were; and they
+// change when a program only touches the file, changes its permissions or writes
+// the same bytes again, which leaves no work of its own to lose. A larger file is
+// judged by its status alone.
 class FileIdentity {
 public:
-    // Files up to this size are remembered by their bytes when their times cannot tell.
+    // Files up to this size are remembered and judged by their bytes.
     static constexpr qint64 kDigestLimit = 4 * 1024 * 1024;
 
     enum class Change {
@@ -61,7 +63,7 @@ private:
     off_t size_ = 0;
     timespec modified_{};
     timespec changed_{};
-    // The bytes' digest, when the times were too recent to tell a change (else empty).
+    // The bytes' digest, for a regular file of up to kDigestLimit bytes (else empty).
     QByteArray digest_;
 };
 

@@ -707,6 +707,32 @@ TEST_F(CorvelloProgram, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
     }
 }
 
+// Another program touched the file, changed its permissions or wrote it again with
+// the same bytes: nothing of its work for the Save to write over, no question.
+TEST_F(CorvelloProgram, SaveAsksNothingWhenAnotherProgramLeftEveryByteAsItWas)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QString file = path(QStringLiteral("shared.htm"));
+        ASSERT_TRUE(writeBytes(file, "<p>one</p>\n<p>two</p>\n"));
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        ASSERT_EQ(readBytes(file), "<p>one</p>\n<p>two</p>\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_TRUE(w.mnuFileSave_Click());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(readBytes(file), "Q<p>one</p>\n<p>two</p>\n");
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
 // Save As onto the file itself and the close question's Save ask the same; No to it
 // keeps the window and the text.
 TEST_F(CorvelloProgram, SaveAsOntoItselfAndTheCloseSaveAskBeforeOverwritingAChangedFile)

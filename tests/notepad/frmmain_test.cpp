@@ -802,6 +802,32 @@ TEST_F(NotepadTest, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
     }
 }
 
+// Another program touched the file, changed its permissions or wrote it again with
+// the same bytes: its times changed, its bytes did not, and there is nothing of its
+// work for the Save to write over. The Save asks nothing and writes.
+TEST_F(NotepadTest, SaveAsksNothingWhenAnotherProgramLeftEveryByteAsItWas)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "one\ntwo\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        ASSERT_EQ(readBytes(path), "one\ntwo\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_TRUE(w->SaveAFile());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(readBytes(path), "Qone\ntwo\n");
+        EXPECT_FALSE(w->DocumentChanged);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // The other ways a Save writes the document's own file ask the same: Save As onto
 // the file itself, and the Save the close prompt starts (No keeps the window).
 TEST_F(NotepadTest, SaveAsOntoItselfAndTheCloseSaveAskBeforeOverwritingAChangedFile)

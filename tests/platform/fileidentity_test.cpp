@@ -72,11 +72,43 @@ TEST(FileIdentity, SeesEveryWayAnotherProgramChangesTheFile)
          Change::Changed},
         {"replaced by another file renamed over it", false,
          [](const QString& path, const QString& dir) {
-             return writeFile(dir + "/other", "two\nthree\nfour\n") && ::rename(QFile::encodeName(dir + "/other"),
+             return writeFile(dir + "/other", "two\nthXYZ\nfour\n") && ::rename(QFile::encodeName(dir + "/other"),
                                                                                   QFile::encodeName(path)) == 0;
          },
          Change::Changed},
         {"deleted", false, [](const QString& path, const QString&) { return QFile::remove(path); }, Change::Deleted},
+        {"written through a temporary file renamed over it, written earlier", true,
+         [](const QString& path, const QString& dir) {
+             return writeFile(dir + "/.notes.tmp", "two\nthXYZ\nfour\n")
+                    && ::rename(QFile::encodeName(dir + "/.notes.tmp"), QFile::encodeName(path)) == 0;
+         },
+         Change::Changed},
+        {"emptied, then written again other bytes of the same length, written earlier", true,
+         [](const QString& path, const QString&) {
+             return ::truncate(QFile::encodeName(path).constData(), 0) == 0 && writeFile(path, "two\nthXYZ\nfour\n");
+         },
+         Change::Changed},
+        // Ways that leave every byte as it was read: whatever the times say, there is no
+        // work of another program for a save to write over, and nothing to ask.
+        {"touched only, written earlier", true,
+         [](const QString& path, const QString&) {
+             return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
+         },
+         Change::None},
+        {"made read-only, written earlier", true,
+         [](const QString& path, const QString&) { return ::chmod(QFile::encodeName(path).constData(), 0444) == 0; },
+         Change::None},
+        {"emptied, then written again the same bytes, written earlier", true,
+         [](const QString& path, const QString&) {
+             return ::truncate(QFile::encodeName(path).constData(), 0) == 0 && writeFile(path, "two\nthree\nfour\n");
+         },
+         Change::None},
+        {"replaced by a copy of the same bytes renamed over it, written earlier", true,
+         [](const QString& path, const QString& dir) {
+             return writeFile(dir + "/.notes.tmp", "two\nthree\nfour\n")
+                    && ::rename(QFile::encodeName(dir + "/.notes.tmp"), QFile::encodeName(path)) == 0;
+         },
+         Change::None},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

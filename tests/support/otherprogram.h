@@ -42,6 +42,22 @@ inline constexpr OtherProgramChange kOtherProgramChanges[] = {
     {"a line appended", "printf 'added elsewhere\\n' >> \"$1\"", false},
     {"three bytes changed in place", "printf 'XYZ' | dd of=\"$1\" bs=1 seek=2 conv=notrunc 2>/dev/null", false},
     {"deleted", "rm -- \"$1\"", true},
+    {"written through a temporary file renamed over it",
+     "{ cat -- \"$1\"; printf 'added elsewhere\\n'; } > \"$1.new\" && mv -- \"$1.new\" \"$1\"", false},
+    {"emptied, then written again other bytes of the same length",
+     "cp -- \"$1\" \"$1.kept\" && : > \"$1\" && printf 'XYZ' >> \"$1\" && tail -c +4 -- \"$1.kept\" >> \"$1\""
+     " && rm -- \"$1.kept\"",
+     false},
+};
+
+// The ways another program touches a file and leaves every byte as it was: nothing
+// of its work for a save to write over.
+inline constexpr OtherProgramChange kBytesKeptChanges[] = {
+    {"touched", "touch -- \"$1\"", false},
+    {"its permissions changed", "chmod 640 -- \"$1\"", false},
+    {"emptied, then written again the same bytes",
+     "cp -- \"$1\" \"$1.kept\" && : > \"$1\" && cat -- \"$1.kept\" >> \"$1\" && rm -- \"$1.kept\"", false},
+    {"replaced by a copy of itself renamed over it", "cp -p -- \"$1\" \"$1.copy\" && mv -- \"$1.copy\" \"$1\"", false},
 };
 
 } // namespace testenv

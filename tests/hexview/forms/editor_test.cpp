@@ -429,6 +429,37 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
     }
 }
 
+// Another program touched the file, changed its permissions or wrote it again with
+// the same bytes: nothing of its work for the Save to write over; the Save asks its
+// own question alone and writes.
+TEST_F(Editor, SaveAsksNothingMoreWhenAnotherProgramLeftEveryByteAsItWas)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QByteArray bytes = counting(300);
+        const QString path = file(QStringLiteral("shared.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 1) << answers.shown.value(1).text.toStdString();
+        }
+        EXPECT_FALSE(w->Modified());
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), ours);
+        written.close();
+        w->close();
+        w.reset();
+        QFile::remove(path);
+    }
+}
+
 // Save As onto the file itself and the close prompt's Save ask the same; No to the
 // question on closing keeps the window and the changes.
 TEST_F(Editor, SaveAsOntoItselfAndClosingAskBeforeOverwritingAChangedFile)
@@ -841,37 +872,45 @@ TEST_F(Editor, BlockCopiesTextAndFills)
     EXPECT_EQ(w->grid1().Value(0, 4), QStringLiteral("7F"));
 }
 
-// The page label of a 4 GB file (13421773 pages: a sparse file, nothing written)
-// shows its eight-digit page numbers whole, beside its neighbours, not over them.
-TEST_F(Editor, ThePageLabelShowsEightDigitPageNumbersWhole)
+// The page label of a file of eight- and nine-digit page counts (4 GB and 40 GB:
+// sparse files, nothing written) shows its page numbers whole, beside its
+// neighbours, not over them.
+TEST_F(Editor, ThePageLabelShowsLongPageNumbersWhole)
 {
-    const QString path = dir.filePath(QStringLiteral("huge.bin"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(qint64(13421773) * 320));
+    for (const qint64 pages : {qint64(13421773), qint64(123456789)}) {
+        SCOPED_TRACE(pages);
+        const QString path = dir.filePath(QStringLiteral("huge%1.bin").arg(pages));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(pages * 320));
+        }
+        open(path);
+        w->MoveLastPage();
+        for (int i = 0; i < 3; ++i)
+            w->MovePreviousPage();
+        QLabel* page = child<QLabel>(QStringLiteral("lblInfo(4)"));
+        ASSERT_EQ(page->text(), QStringLiteral("%1  of  %2").arg(pages - 3).arg(pages));
+        for (const char* name : {"lblInfo(4)", "lblInfo(8)"}) {
+            SCOPED_TRACE(name);
+            auto* label = child<QLabel>(QString::fromLatin1(name));
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+            // Drawn: a right-aligned text too wide for its label is cut at the left edge.
+            const QImage drawn = label->grab().toImage();
+            const QRgb background = drawn.pixel(0, 0);
+            for (int x = 0; x < 2; ++x)
+                for (int y = 0; y < drawn.height(); ++y)
+                    ASSERT_EQ(drawn.pixel(x, y), background) << "ink at the left edge, column " << x;
+        }
+        for (const char* neighbour : {"lblInfo(3)", "lblInfo(8)", "Label1(9)", "Label1(1)"})
+            EXPECT_FALSE(page->geometry().intersects(child(QString::fromLatin1(neighbour))->geometry())) << neighbour;
+        EXPECT_FALSE(child(QStringLiteral("lblInfo(8)"))
+                         ->geometry()
+                         .intersects(child(QStringLiteral("Label1(1)"))->geometry()));
+        w->close();
+        w.reset();
+        QFile::remove(path);
     }
-    open(path);
-    w->MoveLastPage();
-    for (int i = 0; i < 3; ++i)
-        w->MovePreviousPage();
-    QLabel* page = child<QLabel>(QStringLiteral("lblInfo(4)"));
-    ASSERT_EQ(page->text(), QStringLiteral("13421770  of  13421773"));
-    for (const char* name : {"lblInfo(4)", "lblInfo(8)"}) {
-        SCOPED_TRACE(name);
-        auto* label = child<QLabel>(QString::fromLatin1(name));
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
-        // Drawn: a right-aligned text too wide for its label is cut at the left edge.
-        const QImage drawn = label->grab().toImage();
-        const QRgb background = drawn.pixel(0, 0);
-        for (int x = 0; x < 2; ++x)
-            for (int y = 0; y < drawn.height(); ++y)
-                ASSERT_EQ(drawn.pixel(x, y), background) << "ink at the left edge, column " << x;
-    }
-    for (const char* neighbour : {"lblInfo(3)", "lblInfo(8)", "Label1(9)", "Label1(1)"})
-        EXPECT_FALSE(page->geometry().intersects(child(QString::fromLatin1(neighbour))->geometry())) << neighbour;
-    EXPECT_FALSE(
-        child(QStringLiteral("lblInfo(8)"))->geometry().intersects(child(QStringLiteral("Label1(1)"))->geometry()));
 }
 
 // A block too large to become clipboard text is reported, not cut short in silence.
