@@ -701,10 +701,51 @@ TEST_F(CorvelloProgram, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "R");
         EXPECT_TRUE(w.mnuFileSave_Click());
         EXPECT_EQ(readBytes(file), "RQ<p>one</p>\n<p>two</p>\n");
+        // Changed again, in the same tick of the clock as our save: asked again.
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "S");
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirsAgain = readBytes(file);
+        ASSERT_NE(theirsAgain, "RQ<p>one</p>\n<p>two</p>\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w.mnuFileSave_Click());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(file), theirsAgain);
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;
         document = nullptr;
     }
+}
+
+// The document opened through a symbolic link whose file another program replaced
+// (renamed a new one over it): the Save asks; Yes writes the file the link names,
+// and the link stays a link.
+TEST_F(CorvelloProgram, SaveThroughALinkAsksWhenTheLinkedFileWasReplaced)
+{
+    const QString real = path(QStringLiteral("real.htm"));
+    const QString link = path(QStringLiteral("link.htm"));
+    ASSERT_TRUE(writeBytes(real, "<p>one</p>\n"));
+    ASSERT_TRUE(QFile::link(real, link));
+    SourceWindow& w = start({link});
+    w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+    ASSERT_TRUE(testenv::changeByAnotherProgram(real, testenv::kOtherProgramChanges[3].script));
+    const QByteArray theirs = readBytes(real);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w.mnuFileSave_Click());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(real), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w.mnuFileSave_Click());
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), "Q<p>one</p>\n");
+    w.HTMLString = w.CE1->Text();
 }
 
 // Another program touched the file, changed its permissions or wrote it again with

@@ -798,8 +798,50 @@ TEST_F(NotepadTest, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         QTest::keyClick(w->RTF(), 'R');
         EXPECT_TRUE(w->SaveAFile());
         EXPECT_EQ(readBytes(path), "RQone\ntwo\n");
+        // Changed again, in the same tick of the clock as our save: asked again.
+        QTest::keyClick(w->RTF(), 'S');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        const QByteArray theirsAgain = change.deletes ? QByteArray("<unreadable>") : readBytes(path);
+        ASSERT_NE(theirsAgain, "RQone\ntwo\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(path), theirsAgain);
         closeAnswering(*w, MsgAnswer::No);
     }
+}
+
+// The document opened through a symbolic link whose file another program replaced
+// (renamed a new one over it): the Save asks; Yes writes the file the link names,
+// and the link stays a link.
+TEST_F(NotepadTest, SaveThroughALinkAsksWhenTheLinkedFileWasReplaced)
+{
+    const QString real = dir.filePath("real.txt");
+    const QString link = dir.filePath("link.txt");
+    writeBytes(real, "one\n");
+    ASSERT_TRUE(QFile::link(real, link));
+    auto w = start(link);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(real, testenv::kOtherProgramChanges[3].script));
+    const QByteArray theirs = readBytes(real);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(real), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), "Qone\n");
+    closeAnswering(*w, MsgAnswer::No);
 }
 
 // Another program touched the file, changed its permissions or wrote it again with

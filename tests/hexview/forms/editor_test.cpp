@@ -420,6 +420,19 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), ours);
         written.close();
+        // Changed again, in the same tick of the clock as our save: asked again.
+        type(QStringLiteral("TextPane"), QStringLiteral("S"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        const QByteArray theirsAgain = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("<gone>");
+        written.close();
+        ASSERT_NE(theirsAgain, ours);
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        EXPECT_EQ(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("<gone>"), theirsAgain);
+        written.close();
         {
             testenv::MessageRecorder answers(MsgAnswer::No);
             w->close();
@@ -427,6 +440,43 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         w.reset();
         QFile::remove(path);
     }
+}
+
+// The file opened through a symbolic link whose file another program replaced
+// (renamed a new one over it): the Save asks; Yes writes the file the link names,
+// and the link stays a link.
+TEST_F(Editor, SaveThroughALinkAsksWhenTheLinkedFileWasReplaced)
+{
+    const QByteArray bytes = counting(300);
+    const QString real = file(QStringLiteral("real.bin"), bytes);
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    ASSERT_TRUE(QFile::link(real, link));
+    open(link);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(real, testenv::kOtherProgramChanges[3].script));
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    {
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+        action(QStringLiteral("sm1(1)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 2);
+        EXPECT_TRUE(answers.shown[1].text.contains("changed by another program"));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        action(QStringLiteral("sm1(1)"))->trigger();
+        EXPECT_EQ(answers.shown.size(), 2);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QByteArray ours = bytes;
+    ours[0] = 'Q';
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ours);
 }
 
 // Another program touched the file, changed its permissions or wrote it again with
