@@ -16,6 +16,20 @@ QString absoluteOf(const QString& path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The name with every link on its way resolved, so that the same file reached through
+// a linked folder, or through a link to itself, has one name. A name of no file keeps
+// its own last part, under its folder's resolved name where that folder exists.
+QString canonicalOf(const QString& absolute)
+{
+    if (absolute.isEmpty())
+        return {};
+    const QFileInfo info(absolute);
+    if (const QString whole = info.canonicalFilePath(); !whole.isEmpty())
+        return whole;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? absolute : QDir(folder).filePath(info.fileName());
+}
+
 QByteArray digestOf(const QString& path)
 {
     QFile file(path);
@@ -42,6 +56,7 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
     FileIdentity id;
     id.known_ = true;
     id.path_ = absoluteOf(path);
+    id.canonical_ = canonicalOf(id.path_);
     id.device_ = st.st_dev;
     id.inode_ = st.st_ino;
     id.size_ = st.st_size;
@@ -79,7 +94,9 @@ FileIdentity::Change FileIdentity::changeNow() const
 
 FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const
 {
-    if (!known_ || absoluteOf(target) != path_)
+    if (!known_)
+        return Change::None;
+    if (const QString absolute = absoluteOf(target); absolute != path_ && canonicalOf(absolute) != canonical_)
         return Change::None;
     return changeNow();
 }

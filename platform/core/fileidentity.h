@@ -47,8 +47,8 @@ public:
     // What became of the recorded file since: None when nothing was recorded.
     [[nodiscard]] Change changeNow() const;
     // Before writing `target`: what became of the recorded file since, when
-    // `target` names it (its absolute path); None for any other target, which
-    // this record says nothing about.
+    // `target` names it (its absolute path, or the same one with the links on the
+    // way resolved); None for any other target, which this record says nothing about.
     [[nodiscard]] Change changeBeforeWriting(const QString& target) const;
 
     // The sentence that says what happened: "<path> has been changed by another
@@ -58,6 +58,8 @@ public:
 private:
     bool known_ = false;
     QString path_;
+    // path_ with its links resolved, as it was when recorded.
+    QString canonical_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t size_ = 0;

@@ -813,6 +813,81 @@ TEST_F(NotepadTest, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
     }
 }
 
+// The document read through a link to its folder, and Save As given the file's
+// other name (the folder's own): the same file another program changed, and Save
+// As asks as Save does.
+TEST_F(NotepadTest, SaveAsUnderTheFilesOtherNameAsksBeforeOverwritingAChangedFile)
+{
+    const QString path = dir.filePath("shared.txt");
+    const QString alias = dir.filePath("alias");
+    writeBytes(path, "one\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    ASSERT_TRUE(QFile::link(dir.path(), alias));
+    auto w = start(alias + "/shared.txt");
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+    const QByteArray theirs = readBytes(path);
+    dialogs->saveAnswer = shell::FileChoice{path, 1};
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(path), theirs);
+    EXPECT_TRUE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// New, Open and a dropped file each ask whether to save the changes first; Yes
+// starts the Save, which asks before writing over the other program's change. No
+// to that writes nothing and keeps the document: nothing is opened or emptied.
+TEST_F(NotepadTest, TheSaveOfNewOpenAndDropAsksBeforeOverwritingAChangedFile)
+{
+    const QString other = dir.filePath("other.txt");
+    writeBytes(other, "other\n");
+    const std::pair<const char*, std::function<void(frmMain&)>> commands[] = {
+        {"New", [](frmMain& w) { w.mnuFileNew_Click(); }},
+        {"Open", [&](frmMain& w) {
+             dialogs->openAnswer = shell::FileChoice{other, 1};
+             w.mnuFileOpen_Click();
+         }},
+        {"dropped file", [&](frmMain& w) {
+             QMimeData files;
+             files.setUrls({QUrl::fromLocalFile(other)});
+             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(w.RTF()->viewport(), &enter);
+             QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(w.RTF()->viewport(), &dropped);
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "one\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+        const QByteArray theirs = readBytes(path);
+        {
+            // "Save the changes?" Yes, then "Overwrite?" No.
+            testenv::MessageRecorder messages({MsgAnswer::Yes, MsgAnswer::No});
+            command(*w);
+            ASSERT_EQ(messages.shown.size(), 2);
+            EXPECT_TRUE(messages.shown[1].text.contains("changed by another program"));
+        }
+        EXPECT_EQ(readBytes(path), theirs);
+        EXPECT_EQ(platform::TextFile::convertLineEnds(w->RTF()->Text(), platform::LineEnds::Lf),
+                  QStringLiteral("Qone\n"));
+        EXPECT_EQ(w->RTF()->Tag(), path);
+        EXPECT_TRUE(w->DocumentChanged);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // The document opened through a symbolic link whose file another program replaced
 // (renamed a new one over it): the Save asks; Yes writes the file the link names,
 // and the link stays a link.
