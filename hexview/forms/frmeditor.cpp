@@ -768,12 +768,13 @@ void frmEditor::setWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-bool frmEditor::saveInto(const QString& target)
+bool frmEditor::saveInto(const QString& target, bool saveAs)
 {
     // The file this copy came from or was last saved into, changed or deleted by
     // another program since: its work is not written over unasked.
     using Change = platform::FileIdentity::Change;
-    if (const Change change = file_.changeBeforeSaving(target); change != Change::None) {
+    if (const Change change = file_.changeBeforeSaving(target);
+        change == Change::Changed || (change == Change::Deleted && !saveAs)) {
         const QString question =
             change == Change::Deleted ? QStringLiteral("Save it there again?") : QStringLiteral("Overwrite it?");
         if (platform::showMessage(this, windowTitle(),
@@ -820,7 +821,7 @@ void frmEditor::SaveToSource()
     if (platform::showMessage(this, windowTitle(), text, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
         != platform::MsgAnswer::Yes)
         return;
-    saveInto(SourcePath_);
+    saveInto(SourcePath_, false);
 }
 
 void frmEditor::SaveFileAs()
@@ -835,7 +836,7 @@ void frmEditor::SaveFileAs()
     if (chosen.isEmpty())
         return;
     // The new path becomes the source only once the file is written there.
-    if (saveInto(chosen)) {
+    if (saveInto(chosen, true)) {
         SourcePath_ = chosen;
         Label7_->setText(chosen);
     }

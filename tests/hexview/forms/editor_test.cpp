@@ -442,6 +442,70 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
     }
 }
 
+// Save As is the user's own choice of a file: onto the file itself, which another
+// program deleted, it asks nothing more than the dialog did and writes it; saved as
+// another name, that file is the one a later Save guards, a large one too (judged
+// by its status, not its bytes).
+TEST_F(Editor, SaveAsChoosesTheFileALaterSaveGuards)
+{
+    for (const qint64 size : {qint64(300), platform::FileIdentity::kDigestLimit + 4096}) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = counting(size);
+        const QString path = file(QStringLiteral("shared.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        ASSERT_TRUE(QFile::remove(path));
+        frmEditor::setFileDialogHook([&](bool, const QString&) { return path; });
+        {
+            testenv::MessageRecorder answers(MsgAnswer::No);
+            action(QStringLiteral("sm1(2)"))->trigger();
+            EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
+        }
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), ours);
+        f.close();
+
+        // Saved as another name, which another program then changes: Save asks.
+        const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+        frmEditor::setFileDialogHook([&](bool, const QString&) { return copy; });
+        action(QStringLiteral("sm1(2)"))->trigger();
+        ASSERT_TRUE(testenv::writtenAnHourAgo(copy));
+        type(QStringLiteral("TextPane"), QStringLiteral("R"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(copy, testenv::kOtherProgramChanges[1].script));
+        QFile g(copy);
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        const QByteArray theirs = g.readAll();
+        g.close();
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_EQ(answers.shown.size(), 2);
+            EXPECT_TRUE(answers.shown[1].text.contains(copy));
+            EXPECT_TRUE(answers.shown[1].text.contains("changed by another program"));
+        }
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), theirs);
+        g.close();
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        ours[1] = 'R';
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), ours) << "the working copy whole, the other program's bytes written over";
+        g.close();
+        w->close();
+        w.reset();
+        QFile::remove(path);
+        QFile::remove(copy);
+    }
+}
+
 // The file opened through a symbolic link whose file another program replaced
 // (renamed a new one over it): the Save asks; Yes writes the file the link names,
 // and the link stays a link.
