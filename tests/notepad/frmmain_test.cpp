@@ -840,6 +840,37 @@ TEST_F(NotepadTest, SaveAsUnderTheFilesOtherNameAsksBeforeOverwritingAChangedFil
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// Saved as another name, the document's file is that one: another program changing
+// the file it was read from no longer matters to Save, changing the new one does.
+TEST_F(NotepadTest, AfterSaveAsTheNewFileIsTheOneSaveGuards)
+{
+    const QString path = dir.filePath("first.txt");
+    const QString second = dir.filePath("second.txt");
+    writeBytes(path, "one\n");
+    auto w = start(path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    dialogs->saveAnswer = shell::FileChoice{second, 1};
+    w->mnuFileSaveAs_Click();
+    ASSERT_EQ(w->RTF()->Tag(), second);
+    ASSERT_TRUE(testenv::writtenAnHourAgo(second));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+    QTest::keyClick(w->RTF(), 'R');
+    EXPECT_TRUE(w->SaveAFile()); // no question (an unexpected box fails)
+    EXPECT_EQ(readBytes(second), "QRone\n");
+    QTest::keyClick(w->RTF(), 'S');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(second, testenv::kOtherProgramChanges[1].script));
+    const QByteArray theirs = readBytes(second);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(second)));
+    }
+    EXPECT_EQ(readBytes(second), theirs);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
 // New, Open and a dropped file each ask whether to save the changes first; Yes
 // starts the Save, which asks before writing over the other program's change. No
 // to that writes nothing and keeps the document: nothing is opened or emptied.
