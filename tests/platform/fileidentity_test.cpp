@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,33 +111,41 @@ TEST(FileIdentity, SeesEveryWayAnotherProgramChangesTheFile)
          },
          Change::None},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("notes.txt");
-        ASSERT_TRUE(writeFile(path, "two\nthree\nfour\n"));
-        if (row.earlier) {
-            ASSERT_TRUE(testenv::writtenAnHourAgo(path));
-        }
-        // The same folder under another name, as a link to it makes it.
-        const QString alias = dir.filePath("alias");
-        ASSERT_TRUE(QFile::link(dir.path(), alias));
-        const platform::FileIdentity read = platform::FileIdentity::of(path);
-        const platform::FileIdentity readThroughAlias = platform::FileIdentity::of(alias + "/notes.txt");
-        ASSERT_TRUE(read.isKnown());
-        ASSERT_TRUE(row.act(path, dir.path()));
-        EXPECT_EQ(read.changeNow(), row.expected);
-        EXPECT_EQ(read.changeBeforeWriting(path), row.expected);
-        // Named another way (with dots), it is the same file.
-        EXPECT_EQ(read.changeBeforeWriting(dir.path() + "/./sub/../notes.txt"), row.expected);
-        // Named through a link to its folder, either way round, it is the same file.
-        EXPECT_EQ(read.changeBeforeWriting(alias + "/notes.txt"), row.expected);
-        EXPECT_EQ(readThroughAlias.changeBeforeWriting(path), row.expected);
-        // Another target is not this record's business.
-        EXPECT_EQ(read.changeBeforeWriting(dir.filePath("elsewhere.txt")), Change::None);
-        // Taken again (after our own save), nothing has changed since.
-        if (row.expected != Change::Deleted) {
-            EXPECT_EQ(platform::FileIdentity::of(path).changeNow(), Change::None);
+    // On the disk's file system and on a memory one (its own inode numbers and clock).
+    QStringList bases = {QDir::tempPath()};
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        bases << QStringLiteral("/dev/shm");
+    for (const QString& base : bases) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(base.toStdString());
+            QTemporaryDir dir(base + QStringLiteral("/fileidentity-XXXXXX"));
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath("notes.txt");
+            ASSERT_TRUE(writeFile(path, "two\nthree\nfour\n"));
+            if (row.earlier) {
+                ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+            }
+            // The same folder under another name, as a link to it makes it.
+            const QString alias = dir.filePath("alias");
+            ASSERT_TRUE(QFile::link(dir.path(), alias));
+            const platform::FileIdentity read = platform::FileIdentity::of(path);
+            const platform::FileIdentity readThroughAlias = platform::FileIdentity::of(alias + "/notes.txt");
+            ASSERT_TRUE(read.isKnown());
+            ASSERT_TRUE(row.act(path, dir.path()));
+            EXPECT_EQ(read.changeNow(), row.expected);
+            EXPECT_EQ(read.changeBeforeWriting(path), row.expected);
+            // Named another way (with dots), it is the same file.
+            EXPECT_EQ(read.changeBeforeWriting(dir.path() + "/./sub/../notes.txt"), row.expected);
+            // Named through a link to its folder, either way round, it is the same file.
+            EXPECT_EQ(read.changeBeforeWriting(alias + "/notes.txt"), row.expected);
+            EXPECT_EQ(readThroughAlias.changeBeforeWriting(path), row.expected);
+            // Another target is not this record's business.
+            EXPECT_EQ(read.changeBeforeWriting(dir.filePath("elsewhere.txt")), Change::None);
+            // Taken again (after our own save), nothing has changed since.
+            if (row.expected != Change::Deleted) {
+                EXPECT_EQ(platform::FileIdentity::of(path).changeNow(), Change::None);
+            }
         }
     }
 }
