@@ -111,7 +111,10 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
         text->ResetEditState();
         text->SetText(QString());
         text->SetNoFile();
+        // Taken before the read: a change made while it reads shows at the next save.
+        fileIdentity_ = platform::FileIdentity::of(path);
         if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem)) {
+            fileIdentity_ = {};
             path.clear(); // nothing read: Save must not write an empty text over the file
             text->SetText(QString());
             text->SetNoFile();
@@ -143,9 +146,11 @@ bool frmDocument::writeText(const QString& path, const QString& text, QString* e
     }
     // A text of no file is written as the program writes new files: CR LF line ends.
     if (!editor->HasFile())
-        return editor->WriteTextFile(path, platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf),
-                                     error);
-    return editor->WriteTextFile(path, written, error);
+        written = platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf);
+    const bool ok = editor->WriteTextFile(path, written, error);
+    if (ok)
+        fileIdentity_ = platform::FileIdentity::of(path);
+    return ok;
 }
 
 } // namespace corvello

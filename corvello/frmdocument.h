@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvello/sourcewindow.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/textfile.h"
 
 #include <QPointer>
@@ -60,6 +61,11 @@ public:
     // hold the text).
     bool writeText(const QString& path, const QString& text, QString* error);
 
+    // The document's file as it was read or last written here, so that a save can
+    // tell whether another program changed it since.
+    [[nodiscard]] const platform::FileIdentity& fileIdentity() const { return fileIdentity_; }
+    void setFileIdentity(const platform::FileIdentity& identity) { fileIdentity_ = identity; }
+
 signals:
     // The editor window has closed: the program ends.
     void finished();
@@ -68,6 +74,7 @@ private:
     platform::SettingsStore& settings_;
     std::unique_ptr<CorvelloHost> host_;
     QPointer<SourceWindow> editor_;
+    platform::FileIdentity fileIdentity_;
 };
 
 } // namespace corvello

@@ -12,6 +12,7 @@
 #include "editorutils/declares.h"
 #include "pagewizards/wizards.h"
 #include "platform/codeedit/codemax.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/core/registrystore.h"
@@ -385,11 +386,14 @@ void SourceWindow::mnuFileOpen_Click()
     if (!chosen.isEmpty()) {
         lastFileName_ = chosen;
         QString error;
+        // Taken before the read: a change made while it reads shows at the next save.
+        const platform::FileIdentity identity = platform::FileIdentity::of(chosen);
         // A file the control refuses leaves the text and its path as they were, so a
         // later Save cannot write an emptied text over the document's file.
         if (!CE1->LoadFromFile(chosen, &error)) {
             reportError(kProgramTitle, error);
         } else {
+            document_.setFileIdentity(identity);
             mnuViewFix->setChecked(false);
             CE1->ResetEditState();
             lang_Click(corvelloHost_.settings().intValue(kProgramTitle, QStringLiteral("Settings"),
@@ -403,11 +407,30 @@ void SourceWindow::mnuFileOpen_Click()
     setWindowTitle(QStringLiteral("Quarn Web Edit: ") + QFileInfo(lastFileName_).fileName());
 }
 
+bool SourceWindow::mayOverwrite(const QString& path, bool saveAs)
+{
+    using Change = platform::FileIdentity::Change;
+    const Change change = document_.fileIdentity().changeBeforeWriting(path);
+    // Save As onto a name of no file was the user's own choice of a new file.
+    if (change == Change::None || (saveAs && change == Change::Deleted))
+        return true;
+    const QString question = change == Change::Deleted ? QStringLiteral("Do you want to save it there again?")
+                                                       : QStringLiteral("Do you want to overwrite it?");
+    return platform::showMessage(this, kProgramTitle,
+                                 platform::FileIdentity::describe(path, change) + QChar(10) + question,
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
+           == platform::MsgAnswer::Yes;
+}
+
 bool SourceWindow::mnuFileSave_Click()
 {
     const QString path = pathPanel();
     if (path.isEmpty() || path == QLatin1String("None"))
         return nnuFileSaveAs_Click();
+    // The document's file, changed or deleted by another program since it was read or
+    // saved here: written only when the user says so.
+    if (!mayOverwrite(path, false))
+        return false;
     QString error;
     if (!document_.writeText(path, CE1->Text(), &error)) {
         reportError(kProgramTitle, error);
@@ -431,6 +454,8 @@ bool SourceWindow::nnuFileSaveAs_Click()
     if (chosen.isEmpty())
         return false;
     lastFileName_ = chosen;
+    if (!mayOverwrite(chosen, true))
+        return false;
     QString error;
     if (!document_.writeText(chosen, CE1->Text(), &error)) {
         reportError(QStringLiteral("Velmora: Saving as.."), error);

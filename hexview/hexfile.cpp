@@ -289,11 +289,15 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     const int in = openRegular(sourcePath, st, status);
     qint64 newSize = 0;
     bool unchanged = false;
+    // Taken before the copy, its digest of the bytes included: a change made while the
+    // copy reads, like one made after it, shows at the next save.
+    platform::FileIdentity read;
     if (in >= 0) {
+        read = platform::FileIdentity::of(st, sourcePath);
         status = copyWhole(in, out, st.st_size, progress, false);
         // The bytes copied are the file's as it is now only when nothing changed it meanwhile.
         struct stat after {};
-        unchanged = ::fstat(in, &after) == 0 && Identity::of(st).sameAs(after);
+        unchanged = ::fstat(in, &after) == 0 && read.sameAs(after);
         ::close(in);
         if (status.cancelled) {
             ::close(out);
@@ -321,7 +325,9 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     close();
     fd_ = out;
     size_ = newSize;
-    markSynced(in >= 0 && status && unchanged ? Identity::of(st) : Identity{});
+    markSynced(in >= 0 && status && unchanged ? read : platform::FileIdentity{});
+    if (in >= 0 && status)
+        source_ = read;
     struct stat copied {};
     sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
     return status;
@@ -359,7 +365,7 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
 
     if (existed) {
         bool done = false;
-        const FileStatus inPlace = saveInPlace(final, progress, done);
+        const FileStatus inPlace = saveInPlace(final, target, progress, done);
         if (done)
             return inPlace;
     }
@@ -399,15 +405,19 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         ::close(folder);
     }
     struct stat saved {};
-    markSynced(::stat(final.constData(), &saved) == 0 ? Identity::of(saved) : Identity{});
+    markSynced(::stat(final.constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target)
+                                                       : platform::FileIdentity{});
     return {};
 }
 
-FileStatus HexFile::saveInPlace(const QByteArray& path, const CopyProgress& progress, bool& done)
+FileStatus HexFile::saveInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress,
+                                bool& done)
 {
     done = false;
     const bool nothingWritten = writtenFirst_ > writtenLast_;
-    if (!base_.known || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
+    // A file another program changed in ways its times do not show is written whole.
+    if (!base_.isKnown() || base_.changeBeforeWriting(target) != platform::FileIdentity::Change::None
+        || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
         return {};
     const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (out < 0)
@@ -437,9 +447,9 @@ FileStatus HexFile::saveInPlace(const QByteArray& path, const CopyProgress& prog
         status = FileStatus::fromErrno(errno);
     struct stat after {};
     if (status && ::fstat(out, &after) == 0)
-        markSynced(Identity::of(after));
+        markSynced(platform::FileIdentity::of(after, target));
     else if (status)
-        markSynced(Identity{});
+        markSynced(platform::FileIdentity{});
     if (::close(out) != 0 && status)
         status = FileStatus::fromErrno(errno);
     // One block is one chunk: its percentage is the last.
@@ -463,30 +473,12 @@ void HexFile::markWritten(qint64 position, qint64 count)
     }
 }
 
-void HexFile::markSynced(const Identity& identity)
+void HexFile::markSynced(const platform::FileIdentity& identity)
 {
     base_ = identity;
+    source_ = identity;
     writtenFirst_ = 0;
     writtenLast_ = -1;
-}
-
-bool HexFile::Identity::sameAs(const struct stat& st) const
-{
-    return known && device == st.st_dev && inode == st.st_ino && size == st.st_size
-           && modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec
-           && changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
-}
-
-HexFile::Identity HexFile::Identity::of(const struct stat& st)
-{
-    Identity id;
-    id.known = true;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = st.st_mtim;
-    id.changed = st.st_ctim;
-    return id;
 }
 
 void HexFile::close()
@@ -496,7 +488,7 @@ void HexFile::close()
     fd_ = -1;
     size_ = 0;
     sparse_ = false;
-    markSynced(Identity{});
+    markSynced(platform::FileIdentity{});
 }
 
 qint64 HexFile::read(qint64 position, char* buffer, qint64 count) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/fileidentity.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -78,6 +80,13 @@ public:
     // Lets the working copy go.
     void close();
 
+    // Before writing `target`: what another program did to it since this working
+    // copy was opened from it or last saved into it (None for any other file).
+    [[nodiscard]] platform::FileIdentity::Change changeBeforeSaving(const QString& target) const
+    {
+        return source_.changeBeforeWriting(target);
+    }
+
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     [[nodiscard]] bool isCopying() const { return copying_; }
     [[nodiscard]] qint64 size() const override { return size_; }
@@ -101,21 +110,14 @@ private:
     qint64 size_ = 0;
     // The file the working copy last held the same bytes as, and what was written
     // since (0-based, inclusive; first > last when nothing).
-    struct Identity {
-        bool known = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        [[nodiscard]] bool sameAs(const struct stat& st) const;
-        static Identity of(const struct stat& st);
-    };
-    FileStatus saveInPlace(const QByteArray& path, const CopyProgress& progress, bool& done);
+    FileStatus saveInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress, bool& done);
     void markWritten(qint64 position, qint64 count);
-    void markSynced(const Identity& identity);
+    void markSynced(const platform::FileIdentity& identity);
 
-    Identity base_;
+    platform::FileIdentity base_;
+    // The file opened or last saved, as it was when its bytes were read or written
+    // (unlike base_, kept when another program changed it during the copy).
+    platform::FileIdentity source_;
     qint64 writtenFirst_ = 0;
     qint64 writtenLast_ = -1;
     int lastError_ = 0;

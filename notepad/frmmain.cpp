@@ -690,6 +690,8 @@ bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
 bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* error)
 {
     textRecord_ = FileHandler::NewTextRecord();
+    // Taken before the read: a change made while it reads shows at the next save.
+    fileIdentity_ = platform::FileIdentity::of(path);
     // A pipe, device or socket would be waited on or read for ever.
     if (!platform::TextFile::isRegularFile(path, error))
         return false;
@@ -821,6 +823,7 @@ void frmMain::mnuFileNew_Click()
     setPanelText(4, FileHandler::FormatFileSize(2));
     RTF_->setTag(QString());
     textRecord_ = FileHandler::NewTextRecord();
+    fileIdentity_ = {};
     SelFont();
     Undo_->Reset();
     DocumentChanged = false;
@@ -855,6 +858,7 @@ void frmMain::mnuFileOpen_Click()
         SelFont();
         if (Startup::isNfo(path)) {
             QString text;
+            fileIdentity_ = platform::FileIdentity::of(path);
             loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
             if (loaded) {
                 const LayoutOnce layout(RTF_);
@@ -941,10 +945,28 @@ void frmMain::declareUtf8(QString& text)
     text = platform::Charsets::declaringUtf8(text);
 }
 
+bool frmMain::mayOverwrite(const QString& path, platform::FileIdentity::Change change)
+{
+    if (change == platform::FileIdentity::Change::None)
+        return true;
+    const QString question = change == platform::FileIdentity::Change::Deleted
+                                 ? QStringLiteral("Do you wish to save it there again ?")
+                                 : QStringLiteral("Do you wish to overwrite it ?");
+    return platform::showMessage(this, kTitle,
+                                 platform::FileIdentity::describe(path, change) + QStringLiteral("\r\n") + question,
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
+           == platform::MsgAnswer::Yes;
+}
+
 bool frmMain::SaveAFile()
 {
     const QString path = RTF_->Tag();
-    if (!FileHandler::FileExists(path))
+    // The file the document was read from, changed or deleted by another program
+    // since: written only when the user says so (a deleted one where it was).
+    const platform::FileIdentity::Change change = fileIdentity_.changeBeforeWriting(path);
+    if (!mayOverwrite(path, change))
+        return false;
+    if (change != platform::FileIdentity::Change::Deleted && !FileHandler::FileExists(path))
         return saveAs();
     const QString type = FileHandler::FileExtension(path).toLower();
     QString error;
@@ -972,6 +994,7 @@ bool frmMain::SaveAFile()
             showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
+    fileIdentity_ = platform::FileIdentity::of(path);
     DocumentChanged = false;
     return true;
 }
@@ -1020,6 +1043,11 @@ bool frmMain::saveAs()
         if (answer != platform::MsgAnswer::Yes)
             return false; // as a cancelled dialog: nothing written
     }
+    // Onto the document's own file, which another program changed since: the dialog's
+    // question was about a name, this one is about the other program's work.
+    if (const platform::FileIdentity::Change change = fileIdentity_.changeBeforeWriting(path);
+        change == platform::FileIdentity::Change::Changed && !mayOverwrite(path, change))
+        return false;
     QString error;
     bool ok = false;
     switch (choice->filterIndex) {
@@ -1045,6 +1073,7 @@ bool frmMain::saveAs()
     DocumentChanged = false;
     showDocumentName(FileHandler::FileNameOf(path), path);
     RTF_->setTag(path);
+    fileIdentity_ = platform::FileIdentity::of(path);
     return true;
 }
 
@@ -1473,6 +1502,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
     QString error;
     bool loaded = false;
     textRecord_ = FileHandler::NewTextRecord();
+    fileIdentity_ = platform::FileIdentity::of(path);
     const QString type = FileHandler::FileExtension(path).toLower();
     if (path.isEmpty() || !platform::TextFile::isRegularFile(path, &error))
         loaded = false;

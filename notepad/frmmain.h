@@ -2,6 +2,7 @@
 
 #include "notepad/filehandler.h"
 #include "notepad/startup.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
@@ -201,6 +202,10 @@ private:
     void declareUtf8(QString& text);
     bool writePlainText(const QString& path, QString* error);
     bool saveAs();
+    // Before the document's own file is written: when another program changed or
+    // deleted it since it was read or last saved here, asks whether to write it
+    // anyway. False: nothing is written.
+    bool mayOverwrite(const QString& path, platform::FileIdentity::Change change);
     void removeFormatting(int caret);
     void applyWrapMargin(int twips);
     void setTopmost(bool on);
@@ -234,6 +239,8 @@ private:
     QPixmap linkPicture_;
     QPixmap mailPicture_;
     platform::TextFileRecord textRecord_ = FileHandler::NewTextRecord();
+    // The document's file as it was read or last saved here.
+    platform::FileIdentity fileIdentity_;
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
     QString dialogFileName_;

@@ -528,8 +528,10 @@ void frmEditor::buildControls()
     } infos[] = {
         {0, "00 ", rectTwips(1050, 6960, 450, 225)},   {1, "00 ", rectTwips(2350, 6960, 450, 225)},
         {2, "00 ", rectTwips(1050, 6690, 1600, 225)},  {3, "00 ", rectTwips(3350, 6690, 1700, 225)},
-        {4, "0 of 0 ", rectTwips(6000, 6690, 1700, 225)}, {5, "0 Bytes ", rectTwips(4250, 6960, 2500, 225)},
-        {8, "0 Bytes ", rectTwips(7700, 6690, 1300, 225)},
+        // The page label reaches into the page size's blank left side, so that page
+        // numbers of nine digits (a file of some tens of gigabytes) show whole.
+        {4, "0 of 0 ", rectTwips(6000, 6690, 2200, 225)}, {5, "0 Bytes ", rectTwips(4250, 6960, 2500, 225)},
+        {8, "0 Bytes ", rectTwips(8200, 6690, 1300, 225)},
     };
     for (int i = 0; i < 9; ++i)
         lblInfo_ << nullptr;
@@ -766,8 +768,24 @@ void frmEditor::setWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-bool frmEditor::saveInto(const QString& target)
+bool frmEditor::saveInto(const QString& target, bool saveAs)
 {
+    // The file this copy came from or was last saved into, changed or deleted by
+    // another program since: its work is not written over unasked.
+    using Change = platform::FileIdentity::Change;
+    if (const Change change = file_.changeBeforeSaving(target);
+        change == Change::Changed || (change == Change::Deleted && !saveAs)) {
+        const QString question =
+            change == Change::Deleted ? QStringLiteral("Save it there again?") : QStringLiteral("Overwrite it?");
+        if (platform::showMessage(this, windowTitle(),
+                                  platform::FileIdentity::describe(target, change) + QChar(10) + question,
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
+            != platform::MsgAnswer::Yes) {
+            // As a failed save: the changes and the window stay.
+            saveFailed_ = true;
+            return false;
+        }
+    }
     Label8_->setText(QStringLiteral(" Find Bytes "));
     Picture1_->show();
     setWaitCursor(true);
@@ -803,7 +821,7 @@ void frmEditor::SaveToSource()
     if (platform::showMessage(this, windowTitle(), text, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
         != platform::MsgAnswer::Yes)
         return;
-    saveInto(SourcePath_);
+    saveInto(SourcePath_, false);
 }
 
 void frmEditor::SaveFileAs()
@@ -818,7 +836,7 @@ void frmEditor::SaveFileAs()
     if (chosen.isEmpty())
         return;
     // The new path becomes the source only once the file is written there.
-    if (saveInto(chosen)) {
+    if (saveInto(chosen, true)) {
         SourcePath_ = chosen;
         Label7_->setText(chosen);
     }

@@ -119,7 +119,9 @@ private:
     void EnableControls();
     void DisableControls();
     bool OpenFile(const QString& path);
-    bool saveInto(const QString& target);
+    // `saveAs`: the target is the user's choice in the save dialog, where a name of
+    // no file is a new file, however it came to be gone.
+    bool saveInto(const QString& target, bool saveAs);
     bool askToSaveBeforeLeaving();
     void showHit(qint64 position);
     void DrawOffsets();

@@ -1,6 +1,14 @@
 #include "platform/widgets/messagebox.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -49,6 +57,38 @@ MsgAnswer answerFor(int button, MsgButtons buttons)
     }
 }
 
+// The widest the toolkit lets a message box grow on `screen`: the whole of a screen
+// up to 1024 pixels wide, else the screen less 480 pixels, and never over 1000.
+int widestBox(const QScreen& screen)
+{
+    const int screenWidth = screen.availableGeometry().width();
+    return screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+}
+
+// A box sized by its text alone is narrower than its title in the title bar when the
+// text is short ("5 items replaced" under the program's name), and the window
+// manager cuts the title. The title bar draws it bold beside the window's icon and
+// its three buttons, each about as wide as the bar is high; the box leaves room for
+// that, up to the widest it may be: room for more would squeeze its text and
+// buttons into a box that does not grow.
+void makeRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 4 * bar;
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, widestBox(*screen));
+    const QMargins margins = grid->contentsMargins();
+    width -= margins.left() + margins.right();
+    if (width > 0)
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
 
 MsgAnswer showMessage(QWidget* parent, const MessageRequest& request)
@@ -62,6 +102,7 @@ MsgAnswer showMessage(QWidget* parent, const MessageRequest& request)
     if (request.buttons == MsgButtons::YesNoCancel || request.buttons == MsgButtons::OkCancel
         || request.buttons == MsgButtons::RetryCancel)
         box.setEscapeButton(QMessageBox::Cancel);
+    makeRoomForTitle(box);
     return answerFor(box.exec(), request.buttons);
 }
 

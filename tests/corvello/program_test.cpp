@@ -17,6 +17,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 #include "tests/support/charsetpages.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 #include "platform/widgets/lockkeys.h"
@@ -484,7 +485,12 @@ TEST_F(CorvelloProgram, APageInItsDeclaredCharsetIsShownAndSavedInIt)
                   convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page)), LineEnds::Lf));
 
         QFile::remove(file);
-        trigger("mnuFileSave");
+        {
+            // Deleted since it was read: the Save asks, and is told to write it there again.
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            trigger("mnuFileSave");
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
         EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
 
         w.CE1->setFocus();
@@ -575,7 +581,12 @@ TEST_F(CorvelloProgram, AStyleSheetIsReadAndSavedInTheCharsetOfItsRule)
                   QString::fromUtf8(sheet(page.charset, {})));
 
         QFile::remove(file);
-        trigger("mnuFileSave");
+        {
+            // Deleted since it was read: the Save asks, and is told to write it there again.
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            trigger("mnuFileSave");
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
         EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' ')) << "an unedited sheet comes back as it was";
 
         w.CE1->setFocus();
@@ -650,6 +661,153 @@ TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
         delete document;
         document = nullptr;
     }
+}
+
+// Another program changes or deletes the file between the open and the Save: the
+// Save asks first. No leaves the other program's bytes whole and the text changed;
+// Yes writes; the next Save, with nothing changed since our own, asks nothing.
+TEST_F(CorvelloProgram, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        const QString file = path(QStringLiteral("shared.htm"));
+        ASSERT_TRUE(writeBytes(file, "<p>one</p>\n<p>two</p>\n"));
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirs = readBytes(file);
+        ASSERT_NE(theirs, "<p>one</p>\n<p>two</p>\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            trigger("mnuFileSave");
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
+            EXPECT_TRUE(messages.shown[0].text.contains(file));
+            EXPECT_TRUE(messages.shown[0].text.contains(change.deletes ? "deleted by another program"
+                                                                       : "changed by another program"));
+            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(readBytes(file), theirs);
+        EXPECT_TRUE(w.documentChanged());
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            EXPECT_TRUE(w.mnuFileSave_Click());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(file), "Q<p>one</p>\n<p>two</p>\n");
+        // Nothing changed it since our own save: no question (an unexpected box fails).
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "R");
+        EXPECT_TRUE(w.mnuFileSave_Click());
+        EXPECT_EQ(readBytes(file), "RQ<p>one</p>\n<p>two</p>\n");
+        // Changed again, in the same tick of the clock as our save: asked again.
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "S");
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirsAgain = readBytes(file);
+        ASSERT_NE(theirsAgain, "RQ<p>one</p>\n<p>two</p>\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w.mnuFileSave_Click());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(file), theirsAgain);
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
+// The document opened through a symbolic link whose file another program replaced
+// (renamed a new one over it): the Save asks; Yes writes the file the link names,
+// and the link stays a link.
+TEST_F(CorvelloProgram, SaveThroughALinkAsksWhenTheLinkedFileWasReplaced)
+{
+    const QString real = path(QStringLiteral("real.htm"));
+    const QString link = path(QStringLiteral("link.htm"));
+    ASSERT_TRUE(writeBytes(real, "<p>one</p>\n"));
+    ASSERT_TRUE(QFile::link(real, link));
+    SourceWindow& w = start({link});
+    w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+    ASSERT_TRUE(testenv::changeByAnotherProgram(real, testenv::kOtherProgramChanges[3].script));
+    const QByteArray theirs = readBytes(real);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w.mnuFileSave_Click());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(real), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w.mnuFileSave_Click());
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), "Q<p>one</p>\n");
+    w.HTMLString = w.CE1->Text();
+}
+
+// Another program touched the file, changed its permissions or wrote it again with
+// the same bytes: nothing of its work for the Save to write over, no question.
+TEST_F(CorvelloProgram, SaveAsksNothingWhenAnotherProgramLeftEveryByteAsItWas)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QString file = path(QStringLiteral("shared.htm"));
+        ASSERT_TRUE(writeBytes(file, "<p>one</p>\n<p>two</p>\n"));
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        ASSERT_EQ(readBytes(file), "<p>one</p>\n<p>two</p>\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_TRUE(w.mnuFileSave_Click());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(readBytes(file), "Q<p>one</p>\n<p>two</p>\n");
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+    }
+}
+
+// Save As onto the file itself and the close question's Save ask the same; No to it
+// keeps the window and the text.
+TEST_F(CorvelloProgram, SaveAsOntoItselfAndTheCloseSaveAskBeforeOverwritingAChangedFile)
+{
+    const QString file = path(QStringLiteral("shared.htm"));
+    ASSERT_TRUE(writeBytes(file, "<p>one</p>\n"));
+    ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+    SourceWindow& w = start({file});
+    w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+    ASSERT_TRUE(testenv::changeByAnotherProgram(file, testenv::kOtherProgramChanges[0].script));
+    const QByteArray theirs = readBytes(file);
+    saveAnswers = {file};
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w.nnuFileSaveAs_Click());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(file), theirs);
+    {
+        // "Apply the changes?" Yes, then "Overwrite?" No: nothing written, the window stays.
+        testenv::MessageRecorder messages({MsgAnswer::Yes, MsgAnswer::No});
+        EXPECT_FALSE(closeEditor());
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[1].text.contains("changed by another program"));
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(readBytes(file), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(closeEditor());
+        EXPECT_EQ(messages.shown.size(), 2);
+    }
+    EXPECT_EQ(readBytes(file), "Q<p>one</p>\n");
 }
 
 // Keys typed into the editor of a file with mixed line ends: a line keeps its own end

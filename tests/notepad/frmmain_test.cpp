@@ -12,6 +12,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/fakeoffice.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unprivileged.h"
 
@@ -757,6 +758,262 @@ TEST_F(NotepadTest, SavingARichTextPathAsks)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// Another program changes or deletes the file between the open and the Save: the
+// Save asks first. No leaves the other program's bytes whole and the document
+// changed; Yes writes; and the next Save, with nothing changed since our own, asks
+// nothing.
+TEST_F(NotepadTest, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "one\ntwo\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        const QByteArray theirs = change.deletes ? QByteArray("<unreadable>") : readBytes(path);
+        ASSERT_NE(theirs, "one\ntwo\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(path)));
+            EXPECT_TRUE(messages.shown[0].text.contains(change.deletes ? "deleted by another program"
+                                                                       : "changed by another program"));
+            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(readBytes(path), theirs);
+        EXPECT_TRUE(w->DocumentChanged);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            EXPECT_TRUE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(path), "Qone\ntwo\n");
+        EXPECT_FALSE(w->DocumentChanged);
+        // Nothing changed it since our own save: no question (an unexpected box fails).
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'R');
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(readBytes(path), "RQone\ntwo\n");
+        // Changed again, in the same tick of the clock as our save: asked again.
+        QTest::keyClick(w->RTF(), 'S');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        const QByteArray theirsAgain = change.deletes ? QByteArray("<unreadable>") : readBytes(path);
+        ASSERT_NE(theirsAgain, "RQone\ntwo\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(path), theirsAgain);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// The document read through a link to its folder, and Save As given the file's
+// other name (the folder's own): the same file another program changed, and Save
+// As asks as Save does.
+TEST_F(NotepadTest, SaveAsUnderTheFilesOtherNameAsksBeforeOverwritingAChangedFile)
+{
+    const QString path = dir.filePath("shared.txt");
+    const QString alias = dir.filePath("alias");
+    writeBytes(path, "one\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    ASSERT_TRUE(QFile::link(dir.path(), alias));
+    auto w = start(alias + "/shared.txt");
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+    const QByteArray theirs = readBytes(path);
+    dialogs->saveAnswer = shell::FileChoice{path, 1};
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(path), theirs);
+    EXPECT_TRUE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// Saved as another name, the document's file is that one: another program changing
+// the file it was read from no longer matters to Save, changing the new one does.
+TEST_F(NotepadTest, AfterSaveAsTheNewFileIsTheOneSaveGuards)
+{
+    const QString path = dir.filePath("first.txt");
+    const QString second = dir.filePath("second.txt");
+    writeBytes(path, "one\n");
+    auto w = start(path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    dialogs->saveAnswer = shell::FileChoice{second, 1};
+    w->mnuFileSaveAs_Click();
+    ASSERT_EQ(w->RTF()->Tag(), second);
+    ASSERT_TRUE(testenv::writtenAnHourAgo(second));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+    QTest::keyClick(w->RTF(), 'R');
+    EXPECT_TRUE(w->SaveAFile()); // no question (an unexpected box fails)
+    EXPECT_EQ(readBytes(second), "QRone\n");
+    QTest::keyClick(w->RTF(), 'S');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(second, testenv::kOtherProgramChanges[1].script));
+    const QByteArray theirs = readBytes(second);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(second)));
+    }
+    EXPECT_EQ(readBytes(second), theirs);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// New, Open and a dropped file each ask whether to save the changes first; Yes
+// starts the Save, which asks before writing over the other program's change. No
+// to that writes nothing and keeps the document: nothing is opened or emptied.
+TEST_F(NotepadTest, TheSaveOfNewOpenAndDropAsksBeforeOverwritingAChangedFile)
+{
+    const QString other = dir.filePath("other.txt");
+    writeBytes(other, "other\n");
+    const std::pair<const char*, std::function<void(frmMain&)>> commands[] = {
+        {"New", [](frmMain& w) { w.mnuFileNew_Click(); }},
+        {"Open", [&](frmMain& w) {
+             dialogs->openAnswer = shell::FileChoice{other, 1};
+             w.mnuFileOpen_Click();
+         }},
+        {"dropped file", [&](frmMain& w) {
+             QMimeData files;
+             files.setUrls({QUrl::fromLocalFile(other)});
+             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(w.RTF()->viewport(), &enter);
+             QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(w.RTF()->viewport(), &dropped);
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "one\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+        const QByteArray theirs = readBytes(path);
+        {
+            // "Save the changes?" Yes, then "Overwrite?" No.
+            testenv::MessageRecorder messages({MsgAnswer::Yes, MsgAnswer::No});
+            command(*w);
+            ASSERT_EQ(messages.shown.size(), 2);
+            EXPECT_TRUE(messages.shown[1].text.contains("changed by another program"));
+        }
+        EXPECT_EQ(readBytes(path), theirs);
+        EXPECT_EQ(platform::TextFile::convertLineEnds(w->RTF()->Text(), platform::LineEnds::Lf),
+                  QStringLiteral("Qone\n"));
+        EXPECT_EQ(w->RTF()->Tag(), path);
+        EXPECT_TRUE(w->DocumentChanged);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// The document opened through a symbolic link whose file another program replaced
+// (renamed a new one over it): the Save asks; Yes writes the file the link names,
+// and the link stays a link.
+TEST_F(NotepadTest, SaveThroughALinkAsksWhenTheLinkedFileWasReplaced)
+{
+    const QString real = dir.filePath("real.txt");
+    const QString link = dir.filePath("link.txt");
+    writeBytes(real, "one\n");
+    ASSERT_TRUE(QFile::link(real, link));
+    auto w = start(link);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(real, testenv::kOtherProgramChanges[3].script));
+    const QByteArray theirs = readBytes(real);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(real), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), "Qone\n");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// Another program touched the file, changed its permissions or wrote it again with
+// the same bytes: its times changed, its bytes did not, and there is nothing of its
+// work for the Save to write over. The Save asks nothing and writes.
+TEST_F(NotepadTest, SaveAsksNothingWhenAnotherProgramLeftEveryByteAsItWas)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "one\ntwo\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        ASSERT_EQ(readBytes(path), "one\ntwo\n");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_TRUE(w->SaveAFile());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(readBytes(path), "Qone\ntwo\n");
+        EXPECT_FALSE(w->DocumentChanged);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// The other ways a Save writes the document's own file ask the same: Save As onto
+// the file itself, and the Save the close prompt starts (No keeps the window).
+TEST_F(NotepadTest, SaveAsOntoItselfAndTheCloseSaveAskBeforeOverwritingAChangedFile)
+{
+    const QString path = dir.filePath("shared.txt");
+    writeBytes(path, "one\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    auto w = start(path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[0].script));
+    const QByteArray theirs = readBytes(path);
+    dialogs->saveAnswer = shell::FileChoice{path, 1};
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"));
+    }
+    EXPECT_EQ(readBytes(path), theirs);
+    EXPECT_TRUE(w->DocumentChanged);
+    {
+        // "Save the changes?" Yes, then "Overwrite?" No: nothing written, the window stays.
+        testenv::MessageRecorder messages({MsgAnswer::Yes, MsgAnswer::No});
+        EXPECT_FALSE(w->close());
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[1].text.contains("changed by another program"));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(readBytes(path), theirs);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(messages.shown.size(), 2);
+    }
+    EXPECT_EQ(readBytes(path), "Qone\n");
+}
+
 TEST_F(NotepadTest, NewAfterChangesAnsweredNo)
 {
     auto w = start();
@@ -1116,7 +1373,12 @@ TEST_F(NotepadTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
         EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
                   convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page)), LineEnds::Lf));
         writeBytes(path, "overwritten");
-        ASSERT_TRUE(w->SaveAFile());
+        {
+            // Written over since it was read: the Save asks, and is told to go on.
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
         EXPECT_EQ(readBytes(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
 
         typeAfter(*w, QStringLiteral("<p>"), QString::fromUtf8(page.typed));

@@ -9,6 +9,7 @@
 #include "platform/core/settingsstore.h"
 #include "about/frmabout.h"
 #include "tests/hexview/sizelimit.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -313,12 +315,14 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     type(QStringLiteral("TextPane"), QStringLiteral("Q"));
     QDir(dir.filePath(QStringLiteral("sub"))).removeRecursively();
     {
-        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Ok});
+        // Close, Save, and Save the deleted file there again: the folder is gone.
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Ok});
         w->close();
-        ASSERT_EQ(answers.shown.size(), 3);
-        EXPECT_EQ(answers.shown[2].title, QStringLiteral("Hex Editor"));
+        ASSERT_EQ(answers.shown.size(), 4);
+        EXPECT_TRUE(answers.shown[2].text.contains(QStringLiteral("deleted by another program")));
+        EXPECT_EQ(answers.shown[3].title, QStringLiteral("Hex Editor"));
         // The system's own error number and words: the folder is gone.
-        EXPECT_EQ(answers.shown[2].text,
+        EXPECT_EQ(answers.shown[3].text,
                   QString::number(ENOENT) + QChar(10) + QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
     EXPECT_TRUE(w->isVisible());
@@ -359,6 +363,261 @@ TEST_F(Editor, AFailedSaveKeepsTheWindowAndTheChanges)
     QFile f(saved);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll().at(0), 'Q');
+}
+
+// Another program changes or deletes the file between the open and the Save (the
+// issue's 3-byte change and appended line among them): the Save asks first. No
+// leaves the other program's bytes whole and the file modified; Yes writes the
+// working copy; the next Save, with nothing changed since our own, asks only its
+// usual question.
+TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        const QByteArray bytes = counting(300);
+        const QString path = file(QStringLiteral("shared.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        QFile changed(path);
+        const QByteArray theirs = changed.open(QIODevice::ReadOnly) ? changed.readAll() : QByteArray("<gone>");
+        changed.close();
+        ASSERT_NE(theirs, bytes);
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_EQ(answers.shown.size(), 2);
+            EXPECT_TRUE(answers.shown[1].text.contains(path));
+            EXPECT_TRUE(answers.shown[1].text.contains(change.deletes ? "deleted by another program"
+                                                                      : "changed by another program"));
+            EXPECT_EQ(answers.shown[1].buttons, platform::MsgButtons::YesNo);
+        }
+        QFile left(path);
+        EXPECT_EQ(left.open(QIODevice::ReadOnly) ? left.readAll() : QByteArray("<gone>"), theirs);
+        left.close();
+        EXPECT_TRUE(w->Modified());
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        EXPECT_FALSE(w->Modified());
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), ours);
+        written.close();
+        // Nothing changed it since our own save: Save's own question alone.
+        type(QStringLiteral("TextPane"), QStringLiteral("R"));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 1);
+        }
+        ours[1] = 'R';
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), ours);
+        written.close();
+        // Changed again, in the same tick of the clock as our save: asked again.
+        type(QStringLiteral("TextPane"), QStringLiteral("S"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        const QByteArray theirsAgain = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("<gone>");
+        written.close();
+        ASSERT_NE(theirsAgain, ours);
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        EXPECT_EQ(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("<gone>"), theirsAgain);
+        written.close();
+        {
+            testenv::MessageRecorder answers(MsgAnswer::No);
+            w->close();
+        }
+        w.reset();
+        QFile::remove(path);
+    }
+}
+
+// Save As is the user's own choice of a file: onto the file itself, which another
+// program deleted, it asks nothing more than the dialog did and writes it; saved as
+// another name, that file is the one a later Save guards, a large one too (judged
+// by its status, not its bytes).
+TEST_F(Editor, SaveAsChoosesTheFileALaterSaveGuards)
+{
+    for (const qint64 size : {qint64(300), platform::FileIdentity::kDigestLimit + 4096}) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = counting(size);
+        const QString path = file(QStringLiteral("shared.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        ASSERT_TRUE(QFile::remove(path));
+        frmEditor::setFileDialogHook([&](bool, const QString&) { return path; });
+        {
+            testenv::MessageRecorder answers(MsgAnswer::No);
+            action(QStringLiteral("sm1(2)"))->trigger();
+            EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
+        }
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), ours);
+        f.close();
+
+        // Saved as another name, which another program then changes: Save asks.
+        const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+        frmEditor::setFileDialogHook([&](bool, const QString&) { return copy; });
+        action(QStringLiteral("sm1(2)"))->trigger();
+        ASSERT_TRUE(testenv::writtenAnHourAgo(copy));
+        type(QStringLiteral("TextPane"), QStringLiteral("R"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(copy, testenv::kOtherProgramChanges[1].script));
+        QFile g(copy);
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        const QByteArray theirs = g.readAll();
+        g.close();
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_EQ(answers.shown.size(), 2);
+            EXPECT_TRUE(answers.shown[1].text.contains(copy));
+            EXPECT_TRUE(answers.shown[1].text.contains("changed by another program"));
+        }
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), theirs);
+        g.close();
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        ours[1] = 'R';
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), ours) << "the working copy whole, the other program's bytes written over";
+        g.close();
+        w->close();
+        w.reset();
+        QFile::remove(path);
+        QFile::remove(copy);
+    }
+}
+
+// The file opened through a symbolic link whose file another program replaced
+// (renamed a new one over it): the Save asks; Yes writes the file the link names,
+// and the link stays a link.
+TEST_F(Editor, SaveThroughALinkAsksWhenTheLinkedFileWasReplaced)
+{
+    const QByteArray bytes = counting(300);
+    const QString real = file(QStringLiteral("real.bin"), bytes);
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    ASSERT_TRUE(QFile::link(real, link));
+    open(link);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(real, testenv::kOtherProgramChanges[3].script));
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    {
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+        action(QStringLiteral("sm1(1)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 2);
+        EXPECT_TRUE(answers.shown[1].text.contains("changed by another program"));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        action(QStringLiteral("sm1(1)"))->trigger();
+        EXPECT_EQ(answers.shown.size(), 2);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QByteArray ours = bytes;
+    ours[0] = 'Q';
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ours);
+}
+
+// Another program touched the file, changed its permissions or wrote it again with
+// the same bytes: nothing of its work for the Save to write over; the Save asks its
+// own question alone and writes.
+TEST_F(Editor, SaveAsksNothingMoreWhenAnotherProgramLeftEveryByteAsItWas)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QByteArray bytes = counting(300);
+        const QString path = file(QStringLiteral("shared.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(path, change.script));
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            EXPECT_EQ(answers.shown.size(), 1) << answers.shown.value(1).text.toStdString();
+        }
+        EXPECT_FALSE(w->Modified());
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), ours);
+        written.close();
+        w->close();
+        w.reset();
+        QFile::remove(path);
+    }
+}
+
+// Save As onto the file itself and the close prompt's Save ask the same; No to the
+// question on closing keeps the window and the changes.
+TEST_F(Editor, SaveAsOntoItselfAndClosingAskBeforeOverwritingAChangedFile)
+{
+    const QByteArray bytes = counting(300);
+    const QString path = file(QStringLiteral("shared.bin"), bytes);
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    open(path);
+    type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(path, testenv::kOtherProgramChanges[1].script));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+    frmEditor::setFileDialogHook([&](bool, const QString&) { return path; });
+    {
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        action(QStringLiteral("sm1(2)"))->trigger();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].text.contains("changed by another program"));
+    }
+    {
+        // Save the file? Yes; Save? Yes; Overwrite? No.
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::No});
+        w->close();
+        ASSERT_EQ(answers.shown.size(), 3);
+        EXPECT_TRUE(answers.shown[2].text.contains("changed by another program"));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Modified());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    {
+        testenv::MessageRecorder answers(MsgAnswer::Yes);
+        w->close();
+        EXPECT_EQ(answers.shown.size(), 3);
+    }
+    EXPECT_FALSE(w->isVisible());
+    QByteArray ours = bytes;
+    ours[0] = 'Q';
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ours);
+    w.reset();
 }
 
 // Closing while a save runs: the save finishes, then the window closes; it does not
@@ -725,6 +984,47 @@ TEST_F(Editor, BlockCopiesTextAndFills)
     EXPECT_EQ(w->FileSize(), 5);
     EXPECT_TRUE(w->Modified()); // a fill is a change to save
     EXPECT_EQ(w->grid1().Value(0, 4), QStringLiteral("7F"));
+}
+
+// The page label of a file of eight- and nine-digit page counts (4 GB and 40 GB:
+// sparse files, nothing written) shows its page numbers whole, beside its
+// neighbours, not over them.
+TEST_F(Editor, ThePageLabelShowsLongPageNumbersWhole)
+{
+    for (const qint64 pages : {qint64(13421773), qint64(123456789)}) {
+        SCOPED_TRACE(pages);
+        const QString path = dir.filePath(QStringLiteral("huge%1.bin").arg(pages));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(pages * 320));
+        }
+        open(path);
+        w->MoveLastPage();
+        for (int i = 0; i < 3; ++i)
+            w->MovePreviousPage();
+        QLabel* page = child<QLabel>(QStringLiteral("lblInfo(4)"));
+        ASSERT_EQ(page->text(), QStringLiteral("%1  of  %2").arg(pages - 3).arg(pages));
+        for (const char* name : {"lblInfo(4)", "lblInfo(8)"}) {
+            SCOPED_TRACE(name);
+            auto* label = child<QLabel>(QString::fromLatin1(name));
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+            // Drawn: a right-aligned text too wide for its label is cut at the left edge.
+            const QImage drawn = label->grab().toImage();
+            const QRgb background = drawn.pixel(0, 0);
+            for (int x = 0; x < 2; ++x)
+                for (int y = 0; y < drawn.height(); ++y)
+                    ASSERT_EQ(drawn.pixel(x, y), background) << "ink at the left edge, column " << x;
+        }
+        for (const char* neighbour : {"lblInfo(3)", "lblInfo(8)", "Label1(9)", "Label1(1)"})
+            EXPECT_FALSE(page->geometry().intersects(child(QString::fromLatin1(neighbour))->geometry())) << neighbour;
+        EXPECT_FALSE(child(QStringLiteral("lblInfo(8)"))
+                         ->geometry()
+                         .intersects(child(QStringLiteral("Label1(1)"))->geometry()));
+        w->close();
+        w.reset();
+        QFile::remove(path);
+    }
 }
 
 // A block too large to become clipboard text is reported, not cut short in silence.

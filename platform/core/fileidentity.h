@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// A file on the disk as a program last read or wrote it: where it is, its device
+// and inode, its size and the times its bytes and its entry last changed, to the
+// nanosecond. Taken before a file is read and again after each save of the
+// program's own, it tells before the next save whether another program has
+// changed, replaced or deleted the file meanwhile, so that a save never writes
+// over someone else's work unasked.
+//
+// A file small enough to read at once is also remembered by a digest of its bytes,
+// and judged by them: the file system stamps its times from a clock that moves in
+// ticks (of some milliseconds, two seconds on some disks), so a rewrite of the same
+// length in the tick the identity was taken in leaves them as they were; and they
+// change when a program only touches the file, changes its permissions or writes
+// the same bytes again, which leaves no work of its own to lose. A larger file is
+// judged by its status alone.
+class FileIdentity {
+public:
+    // Files up to this size are remembered and judged by their bytes.
+    static constexpr qint64 kDigestLimit = 4 * 1024 * 1024;
+
+    enum class Change {
+        None,    // the file is as it was (or nothing was recorded to compare with)
+        Changed, // written to, replaced by another file, or its entry changed
+        Deleted, // no file of that name any more
+    };
+
+    // Nothing recorded: every comparison answers None.
+    FileIdentity() = default;
+    // The file `path` names now (a symlink followed). For a name of no file the
+    // identity is not known.
+    [[nodiscard]] static FileIdentity of(const QString& path);
+    // The file whose status is `st`, known under `path`.
+    [[nodiscard]] static FileIdentity of(const struct stat& st, const QString& path);
+
+    [[nodiscard]] bool isKnown() const { return known_; }
+    [[nodiscard]] const QString& path() const { return path_; }
+    // Whether `st` is the status of the very file recorded, unchanged.
+    [[nodiscard]] bool sameAs(const struct stat& st) const;
+    // What became of the recorded file since: None when nothing was recorded.
+    [[nodiscard]] Change changeNow() const;
+    // Before writing `target`: what became of the recorded file since, when
+    // `target` names it (its absolute path, or the same one with the links on the
+    // way resolved); None for any other target, which this record says nothing about.
+    [[nodiscard]] Change changeBeforeWriting(const QString& target) const;
+
+    // The sentence that says what happened: "<path> has been changed by another
+    // program." / "... has been deleted by another program."; empty for None.
+    [[nodiscard]] static QString describe(const QString& path, Change change);
+
+private:
+    bool known_ = false;
+    QString path_;
+    // path_ with its links resolved, as it was when recorded.
+    QString canonical_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    off_t size_ = 0;
+    timespec modified_{};
+    timespec changed_{};
+    // The bytes' digest, for a regular file of up to kDigestLimit bytes (else empty).
+    QByteArray digest_;
+};
+
+} // namespace platform
