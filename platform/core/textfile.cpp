@@ -1484,6 +1484,19 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
         return given[j] == End::CrLf && lines_[size_t(from)].end == End::Lf && out.lines[j].length == 0 && j > 0
                && given[j - 1] == End::Cr;
     };
+    // An empty line given as CR LF after a line given a lone CR may be a line of CR LF
+    // or one of LF that the CR came to join. Taken as one of CR LF (or new with that
+    // end), it may still be the line of LF: the line before keeps the lone CR the text
+    // gave it, unless it is unchanged, so that the file holds the text's own ends there
+    // and the empty line reads back with its end whichever line it is, or with the CR
+    // LF that the CR joins a line of LF into.
+    if (!given.empty()) {
+        for (size_t j = 1; j + 1 < count; ++j) {
+            if (given[j] == End::CrLf && given[j - 1] == End::Cr && out.lines[j].length == 0
+                && out.lines[j].end == End::CrLf && out.lines[j - 1].end != End::Cr && !unchanged(j - 1))
+                out.lines[j - 1].end = End::Cr;
+        }
+    }
     for (size_t j = 1; j < count; ++j) {
         Line& line = out.lines[j];
         Line& before = out.lines[j - 1];

@@ -119,7 +119,9 @@ bool makeOwnerOnly(const QString& path);
 //    the text ends the file as the text does;
 //  - bytes that read back as the text's lines: where a lone CR would come before an
 //    empty line ended by LF (and be read with it as one CR LF), one of the two ends
-//    is changed, that of a line not found unchanged if there is one.
+//    is changed, that of a line not found unchanged if there is one; an empty line
+//    the text gives as CR LF after a lone CR, which may be a line of LF the CR came to
+//    join, is written after that lone CR where it is written with CR LF.
 // Lines are compared as a whole: a line's content always comes from the text
 // given, only its end from the file. A text whose lines end in more than one way,
 // and whose lines shared with the file mostly end as they do there, carries the ends

@@ -883,3 +883,79 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
         EXPECT_EQ(bytes->toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
     }
 }
+
+namespace {
+
+// Bytes of a literal, NULs included.
+template<size_t N>
+QByteArray literalBytes(const char (&s)[N])
+{
+    return QByteArray(s, qsizetype(N - 1));
+}
+
+} // namespace
+
+// An editor's text cannot hold an empty line ended by LF after a lone CR (the two read
+// as one CR LF), so it gives such a line as CR LF: an empty line of CR LF after a lone
+// CR is either a line of LF the CR came to join or a line of CR LF. Where the file held
+// both and the one of CR LF went, whichever the empty line is, it keeps its end (or
+// takes the CR LF the CR joins it into), and the line before it, edited, typed or
+// moved, its lone CR.
+TEST(TextFileRecord, AnEmptyLineOfCrLfAfterALoneCrKeepsItsEndWhicheverEmptyLineItIs)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QByteArray text; // UTF-8, each line with the end the editor gives it
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // A line ended by a lone CR edited and the lines up to an empty line of LF
+        // removed, with the empty line of CR LF at the top.
+        {"a lone CR's line edited, lines after it removed", "\r\nx\nq\ry\n\nz\r\nlast", "Q\r\r\nz\r\nlast",
+         "Q\r\r\nz\r\nlast"},
+        {"the same in a file mostly of CR LF", "\r\nx\r\nq\ry\n\nz\r\nw\r\nlast", "Q\r\r\nz\r\nw\r\nlast",
+         "Q\r\r\nz\r\nw\r\nlast"},
+        {"a lone CR's line cleared", "\r\nx\nq\ry\n\nz\r\nlast", "\r\r\nz\r\nlast", "\r\r\nz\r\nlast"},
+        {"a line of lone CR typed at the top", "\r\ny\n\nz\r\nlast", "T\r\r\nz\r\nlast", "T\r\r\nz\r\nlast"},
+        // The empty line of LF cut and pasted below an edited line of lone CR.
+        {"an empty line of LF moved after a lone CR's line", "\r\nq\rx\nz\r\n\nlast", "Q\r\r\nx\nz\r\nlast",
+         "Q\r\r\nx\nz\r\nlast"},
+        // No LF left in the text: two kinds of end, which the text still keeps.
+        {"ends of CR and CR LF only", "\r\nq\ry\r\n\nz\rlast", "Q\r\r\nz\rlast", "Q\r\r\nz\rlast"},
+        {"the last line without an end", "\r\nx\nq\ry\n\nz", "Q\r\r\nz", "Q\r\r\nz"},
+        {"the last line empty", "\r\nx\nq\ry\n\n", "Q\r\r\n", "Q\r\r\n"},
+        // The empty line of CR LF kept at the top: the other is the line of LF, which
+        // keeps its end, and the line typed before it takes the file's.
+        {"the empty line of CR LF kept elsewhere", "\r\nx\ny\n\nz\r\nlast", "\r\nx\nT\r\r\nz\r\nlast",
+         "\r\nx\nT\n\nz\r\nlast"},
+        // Found by fuzzing: the second save of a file of all three ends, a line typed
+        // over, lines removed and CR LF text pasted.
+        {"fuzzed: lines typed over and removed, CR LF text pasted",
+         literalBytes("\r\n#cJ\n<c\n\n\x0C\n}d\x01\x04\xC3\xA7` }\r\xC3\xA3"
+                      "cJ\n\xC3\xBF\x0C\x00\x09\x02\x01\x04 }\r\nd\r|\x0E}\r\n\r\r\n#cJ\n<c\n\n\x0C\n}d\x01\x04"
+                      "\xC3\xA7` }\r\xC3\xA3"
+                      "cJ\n<c<c\n\x00\x0C"),
+         literalBytes("}\r\r\n\x0C\n}d\x01\x04\xC3\xA7` }\r\xC3\xA3"
+                      "cJ\n<c<c\npasted 7\r\npasted 6\r\npasted 5\r\npasted 4\r\npasted 3\r\npasted 2\r\n\x00\x0C"),
+         literalBytes("}\r\r\n\x0C\n}d\x01\x04\xC3\xA7` }\r\xC3\xA3"
+                      "cJ\n<c<c\npasted 7\npasted 6\npasted 5\npasted 4\npasted 3\npasted 2\n\x00\x0C")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ends.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = tf::fromUtf8(c.text);
+        ASSERT_EQ(Record::fromBytes(c.expected).text(), tf::convertLineEnds(text, platform::LineEnds::Lf))
+            << "the bytes expected read back as the editor's lines";
+        Record record = Record::fromBytes(c.file);
+        QString error;
+        ASSERT_TRUE(record.write(path, text, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
+        // Saved again, with the ends given or with every end LF: the same bytes.
+        ASSERT_TRUE(record.write(path, text, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
+        ASSERT_TRUE(record.write(path, record.text(), &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
+    }
+}
