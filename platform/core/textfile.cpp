@@ -85,8 +85,8 @@ int utf8SequenceLength(const unsigned char* p, qsizetype n, qsizetype i)
     return extra + 1;
 }
 
-// UTF-8 bytes as text, each byte that starts no sequence shown as U+FFFD; true
-// in `stray` when there was such a byte.
+} // namespace
+
 QString decodeMarkingStrays(QByteArrayView bytes, bool* stray)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -102,12 +102,15 @@ QString decodeMarkingStrays(QByteArrayView bytes, bool* stray)
         }
         out += decodeKeepingMark(QStringDecoder::Utf8, bytes.sliced(run, i - run));
         out += QChar(QChar::ReplacementCharacter);
-        *stray = true;
+        if (stray)
+            *stray = true;
         run = ++i;
     }
     out += decodeKeepingMark(QStringDecoder::Utf8, bytes.sliced(run));
     return out;
 }
+
+namespace {
 
 // UTF-8 but for a few stray bytes: more well-formed characters beyond ASCII than
 // bytes that fit none. Text of a single-byte code page seldom holds a well-formed
@@ -594,6 +597,8 @@ QString endText(int end)
     case 3: return QStringLiteral("\r\n");
     case 4: return QString(QChar::LineSeparator);
     case 5: return QString(QChar::ParagraphSeparator);
+    case 6: return QString(QChar(0xFDD0));
+    case 7: return QString(QChar(0xFDD1));
     default: return QString();
     }
 }
@@ -601,8 +606,21 @@ QString endText(int end)
 // The characters of an end, by its number, without making a string.
 QStringView endView(int end)
 {
-    static constexpr char16_t kEnds[6][3] = {u"", u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029"};
-    return end >= 1 && end <= 5 ? QStringView(kEnds[end]) : QStringView();
+    static constexpr char16_t kEnds[8][3] = {u"", u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029", u"\uFDD0", u"\uFDD1"};
+    return end >= 1 && end <= 7 ? QStringView(kEnds[end]) : QStringView();
+}
+
+// The characters other than CR and LF at which a rich-text view breaks a line and
+// which it hands back as a line end: the line and paragraph separators, and the
+// two it reserves for the start and end of a frame.
+bool isViewBreak(char16_t c)
+{
+    return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+bool hasViewBreak(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isViewBreak(c.unicode()); });
 }
 
 // How many characters the line end at `at` takes: 2 for CR LF, 0 at the end.
@@ -708,6 +726,8 @@ QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
             width = i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
         else if (unicode && p[i] == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
             width = 3;
+        else if (unicode && p[i] == 0xEF && i + 2 < n && p[i + 1] == 0xB7 && (p[i + 2] == 0x90 || p[i + 2] == 0x91))
+            width = 3;
         if (width == 0) {
             ++i;
             continue;
@@ -742,7 +762,7 @@ QString TextFileRecord::decodeDeclared(QByteArrayView body)
         const QString text = exact ? *exact : Charsets::decodeAnyway(content, charset_);
         // A rich-text view's separators end lines of their own too.
         const qsizetype separators =
-            unicode ? text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator) : 0;
+            unicode ? std::count_if(text.begin(), text.end(), [](QChar c) { return isViewBreak(c.unicode()); }) : 0;
         if (!exact && separators == 0)
             strayLines_.emplace(line, content.toByteArray());
         out += text;
@@ -884,8 +904,7 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
     };
     // A text whose every end is LF (as most editors hand a text back) is cut at each
     // LF found by the toolkit's fast search.
-    if (!text.contains(u'\r')
-        && (!unicode || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)))) {
+    if (!text.contains(u'\r') && (!unicode || !hasViewBreak(text))) {
         for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', start)) {
             addLine(at, End::Lf);
             start = at + 1;
@@ -895,7 +914,7 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
     }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i].unicode();
-        if (c > u'\r' && (!unicode || (c != 0x2028 && c != 0x2029)))
+        if (c > u'\r' && (!unicode || !isViewBreak(c)))
             continue;
         End kind = End::None;
         qsizetype width = 1;
@@ -911,6 +930,10 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
             kind = End::LineSeparator;
         } else if (c == 0x2029) {
             kind = End::ParagraphSeparator;
+        } else if (c == 0xFDD0) {
+            kind = End::FrameStart;
+        } else if (c == 0xFDD1) {
+            kind = End::FrameEnd;
         } else {
             continue;
         }
@@ -926,7 +949,7 @@ bool TextFileRecord::hasLfEndsOnly(const QString& text) const
 {
     return !text.contains(u'\r')
            && (breaks_ != LineBreaks::CrLfAndUnicodeSeparators
-               || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)));
+               || !hasViewBreak(text));
 }
 
 std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text, bool lfEnds) const
@@ -983,7 +1006,7 @@ std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text
 TextFileRecord::End TextFileRecord::dominantOf(const std::vector<Line>& lines)
 {
     // The separators of a rich-text view are no end that a new line should get.
-    std::array<qsizetype, 6> count{};
+    std::array<qsizetype, 8> count{};
     End dominant = End::None;
     for (const Line& line : lines) {
         if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
@@ -1494,25 +1517,149 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
         else
             before.end = End::CrLf;
     }
-    keepStrays(out, source);
+    keepStrays(out, source, text);
     return out;
 }
 
-void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& source) const
+void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& source, const QString& text) const
 {
     if (strayLines_.empty())
         return;
-    qsizetype at = 0;
-    for (size_t j = 0; j < out.lines.size(); ++j) {
-        const Line& line = out.lines[j];
-        const qsizetype from = source[j];
-        // Unchanged (not merely paired with an edited line): its own bytes go back.
-        if (from >= 0 && lines_[size_t(from)] == line) {
-            const auto kept = strayLines_.find(from);
+    const size_t count = out.lines.size();
+    // Where each line starts in the text as it will be written, and in the text given.
+    std::vector<qsizetype> at(count);
+    std::vector<qsizetype> given(count);
+    for (qsizetype written = 0, from = 0, j = 0; j < qsizetype(count); ++j) {
+        const Line& line = out.lines[size_t(j)];
+        at[size_t(j)] = written;
+        given[size_t(j)] = from;
+        written += line.length + endView(int(line.end)).size();
+        from += line.length + endWidth(text, from + line.length);
+    }
+    // Unchanged (not merely paired with an edited line): its own bytes go back.
+    const auto unchanged = [&](size_t j) { return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j]; };
+    std::vector<qsizetype> oldStarts;
+    for (size_t j = 0; j < count; ++j) {
+        if (unchanged(j)) {
+            const auto kept = strayLines_.find(source[j]);
             if (kept != strayLines_.end())
-                out.raw.push_back({at, line.length, qsizetype(j), kept->second});
+                out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), kept->second});
+            continue;
         }
-        at += line.length + endView(int(line.end)).size();
+        // A run of edited or new lines, between lines found unchanged.
+        size_t end = j;
+        while (end < count && !unchanged(end))
+            ++end;
+        if (codec_ == Codec::Utf8) {
+            if (oldStarts.empty()) {
+                oldStarts.resize(lines_.size() + 1);
+                for (size_t i = 0; i < lines_.size(); ++i)
+                    oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
+            }
+            keepStraysOfEdit(out, j, end, source, text, given, at, oldStarts);
+        }
+        j = end - 1;
+    }
+}
+
+// The edited lines [first, end) of `out` came from the old lines between the unchanged
+// lines around them. Compared as one text with those old lines, the characters before
+// the first difference and after the last one are the old ones, and so are the
+// replacement marks between when the edit took none away and added none: each mark
+// that stood for a stray byte is written as that byte again. A mark the file held as
+// UTF-8, or one typed, is written as UTF-8.
+void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
+                                      const QString& text, const std::vector<qsizetype>& given,
+                                      const std::vector<qsizetype>& at,
+                                      const std::vector<qsizetype>& oldStarts) const
+{
+    const qsizetype oldFirst = first > 0 ? source[first - 1] + 1 : 0;
+    const qsizetype oldEnd = end < out.lines.size() ? source[end] : qsizetype(lines_.size());
+    // Lines moved past one another: the edit's old lines are not told.
+    if (oldEnd < oldFirst)
+        return;
+    const auto stray = strayLines_.lower_bound(oldFirst);
+    if (stray == strayLines_.end() || stray->first >= oldEnd)
+        return;
+    constexpr char16_t kMark = QChar::ReplacementCharacter;
+    // The old lines' stray bytes, by their place in the old lines joined by LF.
+    std::vector<std::pair<qsizetype, char>> strays;
+    for (auto it = stray; it != strayLines_.end() && it->first < oldEnd; ++it) {
+        const QByteArray& bytes = it->second;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const qsizetype n = bytes.size();
+        qsizetype c = oldStarts[size_t(it->first)] - oldStarts[size_t(oldFirst)];
+        for (qsizetype i = 0; i < n;) {
+            const int length = TextFile::utf8SequenceLength(p, n, i);
+            if (length == 0) {
+                strays.emplace_back(c++, char(p[i++]));
+                continue;
+            }
+            c += length == 4 ? 2 : 1;
+            i += length;
+        }
+    }
+    const QStringView old = QStringView(text_).mid(
+        oldStarts[size_t(oldFirst)], std::max<qsizetype>(0, oldStarts[size_t(oldEnd)] - oldStarts[size_t(oldFirst)] - 1));
+    QString now;
+    for (size_t j = first; j < end; ++j) {
+        if (j > first)
+            now += QLatin1Char('\n');
+        now += QStringView(text).mid(given[j], out.lines[j].length);
+    }
+    const qsizetype shorter = std::min(old.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && old[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    const QStringView oldMiddle = old.mid(prefix, old.size() - suffix - prefix);
+    const QStringView newMiddle = QStringView(now).mid(prefix, now.size() - suffix - prefix);
+    const bool marksKept = oldMiddle.count(QChar(kMark)) == newMiddle.count(QChar(kMark));
+    std::vector<qsizetype> oldMarks; // the old middle's marks, in order
+    if (marksKept)
+        for (qsizetype i = 0; i < oldMiddle.size(); ++i)
+            if (oldMiddle[i] == kMark)
+                oldMarks.push_back(prefix + i);
+    size_t middleMark = 0;
+    // The old place of the mark at `x` in the new lines, or -1.
+    const auto oldPlace = [&](qsizetype x) -> qsizetype {
+        if (x < prefix)
+            return x;
+        if (x >= now.size() - suffix)
+            return x + old.size() - now.size();
+        return marksKept ? oldMarks[middleMark++] : -1;
+    };
+    const auto strayAt = [&](qsizetype place) -> std::optional<char> {
+        const auto it = std::lower_bound(strays.begin(), strays.end(), place,
+                                         [](const std::pair<qsizetype, char>& s, qsizetype p) { return s.first < p; });
+        if (place < 0 || it == strays.end() || it->first != place)
+            return std::nullopt;
+        return it->second;
+    };
+    qsizetype x = 0; // the line's start in `now`
+    for (size_t j = first; j < end; ++j) {
+        const QStringView line = QStringView(now).mid(x, out.lines[j].length);
+        QByteArray bytes;
+        bool kept = false;
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] != kMark)
+                continue;
+            const std::optional<char> byte = strayAt(oldPlace(x + i));
+            if (!byte)
+                continue;
+            bytes += line.mid(run, i - run).toUtf8();
+            bytes += *byte;
+            run = i + 1;
+            kept = true;
+        }
+        if (kept) {
+            bytes += line.mid(run).toUtf8();
+            out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
+        }
+        x += line.size() + 1;
     }
 }
 
@@ -1523,9 +1670,9 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
     // line followed by the end planned for it. No copy of the text with those ends is
     // made: for a big text that copy costs more than the encoding.
     if ((codec_ == Codec::Utf8 || codec_ == Codec::Windows1252) && written.lfEnds) {
-        std::array<QByteArray, 6> ends;
+        std::array<QByteArray, 8> ends;
         bool endsHeld = true;
-        for (int k = 1; k < 6; ++k) {
+        for (int k = 1; k < 8; ++k) {
             const std::optional<QByteArray> end = encodeBody(endView(k).toString());
             endsHeld = endsHeld && end.has_value();
             ends[size_t(k)] = end.value_or(QByteArray());
@@ -1624,8 +1771,9 @@ bool TextFileRecord::write(const QString& path, const QString& text, QString* er
     lines_ = std::move(written.lines);
     text_ = written.lfEnds || !text.contains(u'\r') ? text : TextFile::convertLineEnds(text, LineEnds::Lf);
     if (!written.lfEnds && breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
-        text_.replace(QChar::LineSeparator, u'\n');
-        text_.replace(QChar::ParagraphSeparator, u'\n');
+        for (QChar& c : text_)
+            if (isViewBreak(c.unicode()))
+                c = u'\n';
     }
     dominant_ = dominantOf(lines_);
     strayLines_.clear();

@@ -625,7 +625,7 @@ TEST_F(NotepadTest, AFailedWriteShowsItsReasonAndLeavesTheDocumentChanged)
 }
 
 // UTF-8 but for one stray byte: shown as UTF-8 with a replacement mark, and a
-// save after an edit on one line leaves the other lines' bytes as they were.
+// save after an edit leaves every byte the edit did not touch as it was.
 TEST_F(NotepadTest, AMostlyUtf8FileKeepsTheBytesOfItsUneditedLines)
 {
     const QString path = dir.filePath("f.txt");
@@ -653,7 +653,49 @@ TEST_F(NotepadTest, AMostlyUtf8FileKeepsTheBytesOfItsUneditedLines)
     const QByteArray saved = readBytes(path);
     EXPECT_TRUE(saved.startsWith("caf\xC3\xA9\r\n")) << saved.toHex().toStdString();
     EXPECT_TRUE(saved.endsWith("\r\n\xE2\x82\xAC\r\n")) << saved.toHex().toStdString();
-    EXPECT_EQ(saved, "caf\xC3\xA9\r\nbad \xEF\xBF\xBD\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n");
+    // Typed after the stray byte: the byte stays, the typing is UTF-8.
+    EXPECT_EQ(saved, "caf\xC3\xA9\r\nbad \xFF\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// An installed message catalogue: binary offsets before its UTF-8 texts, read as
+// UTF-8 with stray bytes. Typed at the start of its first line and saved, typed after
+// its first stray byte and saved, the first typing deleted and saved: each time every
+// byte the typing did not touch is the installed file's.
+TEST_F(NotepadTest, TypingInALineOfStrayBytesKeepsEveryByteItDidNotTouch)
+{
+    QFile installed(QStringLiteral("/usr/share/locale/ru/LC_MESSAGES/coreutils.mo"));
+    if (!installed.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the catalogue is not installed";
+    const QByteArray original = installed.readAll();
+    const QString path = dir.filePath("coreutils.mo");
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->textRecord().encoding(), platform::TextEncoding::Utf8);
+    // The catalogue's magic number starts with a byte that starts no sequence.
+    ASSERT_EQ(w->RTF()->Text().at(0), QChar(QChar::ReplacementCharacter));
+    const qsizetype firstLine = original.indexOf('\n');
+    ASSERT_GT(firstLine, 100);
+
+    w->RTF()->setSelStart(0);
+    QTest::keyClicks(w->RTF(), "abcd");
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_EQ(readBytes(path).left(firstLine + 8).toHex(' '), ("abcd" + original).left(firstLine + 8).toHex(' '));
+    EXPECT_TRUE(readBytes(path) == "abcd" + original);
+
+    w->RTF()->setSelStart(5);
+    QTest::keyClick(w->RTF(), 'Z');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    const QByteArray withZ = original.left(1) + "Z" + original.mid(1);
+    EXPECT_TRUE(readBytes(path) == "abcd" + withZ);
+
+    w->RTF()->select(0, 4);
+    QTest::keyClick(w->RTF(), Qt::Key_Delete);
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path).left(firstLine + 8).toHex(' '), withZ.left(firstLine + 8).toHex(' '));
+    EXPECT_TRUE(readBytes(path) == withZ);
     closeAnswering(*w, MsgAnswer::No);
 }
 
@@ -1271,6 +1313,12 @@ TEST_F(NotepadTest, AFileSavedUntouchedKeepsEveryByte)
         {"crcrlf.txt", "one\r\r\ntwo\r\r\n"},
         {"cr.txt", "one\rtwo\rthree"},
         {"separators.txt", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\n"},
+        // Every character the document takes as a paragraph or frame break (U+2029,
+        // U+FDD0, U+FDD1), beside CR and LF and at the file's ends, and characters it
+        // keeps but a plain-text export changes (no-break space, object replacement).
+        {"reserved.txt", "\xEF\xB7\x90" "A\xEF\xB7\x90" "B\xEF\xB7\x91" "C\r\xEF\xB7\x90\n\xEF\xB7\x91\r\n"
+                         "\xE2\x80\xA9\n\xC2\xA0\xEF\xBF\xBC\xEF\xB7\xAF\xE2\x80\xA8\xEF\xB7\x91"},
+        {"reserved-stray.txt", "caf\xC3\xA9 \xFF\xEF\xB7\x90" "d\xEF\xB7\x91\r\n"},
         {"binary.bin", binary},
         {"nul.txt", QByteArray("a\0b\r\n\0\n", 8)},
         {"odd-le.txt", QByteArray("\xFF\xFE") + utf16Bytes("h\xE9\r\nx\ry", true) + "\x7F"},

@@ -456,9 +456,9 @@ TEST(TextFileRecord, OnlyEditedLinesChange)
         // the stray byte's among them; an edited line is written as UTF-8.
         {"another line edited, the stray byte's line kept", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
          QString::fromUtf16(u"caf\u00E9!\nbad \uFFFD\n\u20AC\n"), "caf\xC3\xA9!\r\nbad \xFF\r\n\xE2\x82\xAC\r\n"},
-        {"the stray byte's line edited", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
+        {"the stray byte's line edited: the byte the edit did not touch stays", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
          QString::fromUtf16(u"caf\u00E9\nbad \uFFFD\u2713\n\u20AC\n"),
-         "caf\xC3\xA9\r\nbad \xEF\xBF\xBD\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n"},
+         "caf\xC3\xA9\r\nbad \xFF\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n"},
         {"lines added before a stray byte's line", "\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9",
          QString::fromUtf16(u"new\n\u00E9\u00E9\n\uFFFD\uFFFDx\n\u00E9\u00E9\u00E9"),
          "new\n\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9"},
@@ -535,6 +535,65 @@ TEST(TextFileRecord, MostlyUtf8IsReadAsUtf8WithItsStrayBytesMarked)
     record.setEncoding(E::Utf16Le);
     EXPECT_EQ(record.bytesFor(QString::fromUtf16(u"bad \uFFFD")),
               std::optional<QByteArray>(QByteArray("\xFF\xFE") + utf16(QString::fromUtf16(u"bad \uFFFD"), true)));
+}
+
+// Lines of stray bytes edited, saved, edited again and saved again: every stray byte
+// the edits did not take away is written back as it was read, wherever on its line
+// (or on the line it went to) it now stands. A stray byte edited away is gone; a
+// U+FFFD the file held as UTF-8 stays EF BF BD. (Of two marks side by side, which
+// one an edit took away cannot be told from the text: those rows delete a lone one.)
+TEST(TextFileRecord, AnEditedLineKeepsTheStrayBytesTheEditDidNotTouch)
+{
+    const QByteArray file = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81\n"
+                            "tail \xC3\xA9\xC3\xA9\n";
+    // The file's second line as read: each stray byte one U+FFFD.
+    const QString line = QString::fromUtf16(u"\u0001\uFFFD\u0012\u0004\uFFFD one \uFFFD two \uFFFD\uFFFD three \uFFFD\uFFFD");
+    const QString head = QString::fromUtf16(u"head \u00E9\u00E9\u00E9\u00E9\u00E9\n");
+    const QString tail = QString::fromUtf16(u"\ntail \u00E9\u00E9\n");
+    const QByteArray headBytes = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n";
+    const QByteArray tailBytes = "\ntail \xC3\xA9\xC3\xA9\n";
+    struct Row {
+        const char* name;
+        QString first; // the second line after the first edit
+        QByteArray firstBytes;
+        QString second; // after the second edit
+        QByteArray secondBytes;
+    };
+    const Row rows[] = {
+        {"typed at the start, then deleted again", "abcd" + line,
+         "abcd\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81", line,
+         "\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81"},
+        {"typed in the middle, then at the end", QString(line).insert(12, QStringLiteral("X")),
+         "\x01\xDE\x12\x04\x95 one \xFF Xtwo \xFE\xEF\xBF\xBD three \x80\x81", QString(line).insert(12, QStringLiteral("X")) + "!",
+         "\x01\xDE\x12\x04\x95 one \xFF Xtwo \xFE\xEF\xBF\xBD three \x80\x81!"},
+        {"two edits apart, stray bytes between them", QString(line).replace(6, 3, QStringLiteral("ONE")).replace(19, 5, QStringLiteral("THREE")),
+         "\x01\xDE\x12\x04\x95 ONE \xFF two \xFE\xEF\xBF\xBD THREE \x80\x81",
+         QString(line).replace(6, 3, QStringLiteral("1")).replace(17, 5, QStringLiteral("3")), "\x01\xDE\x12\x04\x95 1 \xFF two \xFE\xEF\xBF\xBD 3 \x80\x81"},
+        {"a stray byte deleted: only that one goes", QString(line).remove(10, 1),
+         "\x01\xDE\x12\x04\x95 one  two \xFE\xEF\xBF\xBD three \x80\x81", QString(line).remove(10, 1).remove(4, 1),
+         "\x01\xDE\x12\x04 one  two \xFE\xEF\xBF\xBD three \x80\x81"},
+        {"Enter inside the line, then the two parts joined again", QString(line).insert(9, QStringLiteral("\n")),
+         "\x01\xDE\x12\x04\x95 one\n \xFF two \xFE\xEF\xBF\xBD three \x80\x81", line,
+         "\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81"},
+        {"a line typed before it and the line edited", "new\n" + QString(line).insert(5, QStringLiteral("+")),
+         "new\n\x01\xDE\x12\x04\x95+ one \xFF two \xFE\xEF\xBF\xBD three \x80\x81",
+         "new\n" + QString(line).insert(5, QStringLiteral("+")).insert(0, QLatin1Char('-')),
+         "new\n-\x01\xDE\x12\x04\x95+ one \xFF two \xFE\xEF\xBF\xBD three \x80\x81"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("catalogue.mo");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.text(), head + line + tail);
+        QString error;
+        ASSERT_TRUE(record.write(path, head + row.first + tail, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' '), (headBytes + row.firstBytes + tailBytes).toHex(' '));
+        ASSERT_TRUE(record.write(path, head + row.second + tail, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' '), (headBytes + row.secondBytes + tailBytes).toHex(' '));
+        // Read back, the file shows the text saved.
+        EXPECT_EQ(Record::fromBytes(readBytes(path)).text(), head + row.second + tail);
+    }
 }
 
 TEST(TextFileRecord, ARewrittenTextKeepsTheEndsOfItsLinesInOrder)
