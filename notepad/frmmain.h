@@ -234,6 +234,9 @@ private:
     QPixmap linkPicture_;
     QPixmap mailPicture_;
     platform::TextFileRecord textRecord_ = FileHandler::NewTextRecord();
+    bool saving_ = false; // a save is writing the file (the window turns meanwhile)
+    bool closeAfterSave_ = false;
+    bool editedDuringSave_ = false; // typed while the last save wrote the file
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
     QString dialogFileName_;

@@ -819,6 +819,9 @@ QString TextFileRecord::lineEnd(qsizetype index) const
 
 bool TextFileRecord::canHold(const QString& text) const
 {
+    // UTF-8 and UTF-16 hold every character: nothing to encode to know it.
+    if (codec_ == Codec::Utf8 || codec_ == Codec::Utf16Le || codec_ == Codec::Utf16Be)
+        return true;
     // An unchanged line kept as its own bytes needs no character of the encoding.
     return encodeBody(text).has_value() || (!strayLines_.empty() && bytesFor(text).has_value());
 }

@@ -1,6 +1,7 @@
 // Scrivane's window driven offscreen: start-up and its command line, settings
 // stored on close, opening and saving by type, the view modes and links.
 #include "notepad/clsundo.h"
+#include "notepad/filehandler.h"
 #include "notepad/frmmain.h"
 
 #include "htmlcolouring/htmlcolouring.h"
@@ -33,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -697,6 +699,72 @@ TEST_F(NotepadTest, TypingInALineOfStrayBytesKeepsEveryByteItDidNotTouch)
     EXPECT_EQ(readBytes(path).left(firstLine + 8).toHex(' '), withZ.left(firstLine + 8).toHex(' '));
     EXPECT_TRUE(readBytes(path) == withZ);
     closeAnswering(*w, MsgAnswer::No);
+}
+
+// A save of a large file: the window's event loop turns while the text is taken and
+// the file written (a timer ticks; a synchronous save lets it tick not once), and a
+// key that comes meanwhile is kept: in the document, which stays changed, and in the
+// file at the next save.
+TEST_F(NotepadTest, ASaveTurnsTheEventLoopAndKeepsAKeyTypedMeanwhile)
+{
+    QByteArray original;
+    for (int i = 0; original.size() < 6 * 1000 * 1000; ++i)
+        original += "2026-12-15 01:00:00 INFO service[" + QByteArray::number(i) + "]: request served\n";
+    const QString path = dir.filePath("service.log");
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'x');
+    ASSERT_TRUE(w->DocumentChanged);
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 1) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(w->RTF(), new QKeyEvent(type, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y")));
+        }
+    });
+    ticker.start();
+    ASSERT_TRUE(w->SaveAFile());
+    ticker.stop();
+    EXPECT_GT(ticks, 0) << "the event loop did not turn during the save";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->RTF()->Text().startsWith("xy2026")) << w->RTF()->Text().left(20).toStdString();
+    // The key came while the text was taken or while the file was written.
+    const QByteArray saved = readBytes(path);
+    EXPECT_TRUE(saved == "x" + original || saved == "xy" + original) << saved.left(20).toStdString();
+    EXPECT_TRUE(w->DocumentChanged) << "a key typed during the save is not in the file: the document is changed";
+
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_TRUE(readBytes(path) == "xy" + original);
+    EXPECT_FALSE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// The text taken a slice at a time is the text taken whole, wherever a slice ends
+// (inside a surrogate pair, on a paragraph end, on a line separator); a document
+// changed between slices is read again.
+TEST(ParagraphsTextAside, IsTheTextTakenWholeAndFollowsAChangeMeanwhile)
+{
+    platform::RichTextBox box;
+    box.setText(QString::fromUtf16(u"a\U0001F600b\r\n\r\nc\u2028d\u00A0\uFFFCe\r\nfin"));
+    const std::optional<QString> whole = box.paragraphsText();
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, QString::fromUtf16(u"a\U0001F600b\n\nc\u2028d\u00A0\uFFFCe\nfin"));
+    for (int slice = 1; slice < 8; ++slice) {
+        SCOPED_TRACE(slice);
+        EXPECT_EQ(FileHandler::ParagraphsTextAside(box, slice), whole);
+    }
+    // A change posted before the reading: made between two slices.
+    QTimer::singleShot(0, &box, [&box] {
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("!"));
+    });
+    EXPECT_EQ(FileHandler::ParagraphsTextAside(box, 2), *whole + "!");
 }
 
 // After its mark, a file's own U+FEFF is its text: an unedited save gives it back.
