@@ -620,7 +620,9 @@ bool isViewBreak(char16_t c)
 
 bool hasViewBreak(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return isViewBreak(c.unicode()); });
+    // One search for each: the toolkit's search for a character is vectorised.
+    return text.contains(QChar(0x2028)) || text.contains(QChar(0x2029)) || text.contains(QChar(0xFDD0))
+           || text.contains(QChar(0xFDD1));
 }
 
 // How many characters the line end at `at` takes: 2 for CR LF, 0 at the end.
