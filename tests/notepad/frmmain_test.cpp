@@ -1409,6 +1409,28 @@ TEST_F(NotepadTest, AFileSavedUntouchedKeepsEveryByte)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// The characters the document breaks paragraphs at, through two edits and saves: a
+// line typed on keeps the character that ended it, the others stay where they were.
+TEST_F(NotepadTest, EditedLinesKeepTheBreakCharactersThatEndedThem)
+{
+    const QString path = dir.filePath("frames.txt");
+    writeBytes(path, "one\xEF\xB7\x90two\xEF\xB7\x91three\xE2\x80\xA9" "four\r\nfive");
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->RTF()->Text(), "one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf("two")) + 3);
+    QTest::keyClick(w->RTF(), 'X');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path), "one\xEF\xB7\x90twoX\xEF\xB7\x91three\xE2\x80\xA9" "four\r\nfive");
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Y');
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf("three")) + 5);
+    QTest::keyClick(w->RTF(), 'Z');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path), "Yone\xEF\xB7\x90twoX\xEF\xB7\x91threeZ\xE2\x80\xA9" "four\r\nfive");
+    closeAnswering(*w, MsgAnswer::No);
+}
+
 TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
 {
     const QString path = dir.filePath("edited.txt");
