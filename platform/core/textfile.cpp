@@ -1569,10 +1569,10 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
 
 // The edited lines [first, end) of `out` came from the old lines between the unchanged
 // lines around them. Compared as one text with those old lines, the characters before
-// the first difference and after the last one are the old ones, and so are the
-// replacement marks between when the edit took none away and added none: each mark
-// that stood for a stray byte is written as that byte again. A mark the file held as
-// UTF-8, or one typed, is written as UTF-8.
+// the first difference and after the last one are the old ones, and so are those the
+// shortest edit keeps between: each replacement mark among them that stood for a stray
+// byte is written as that byte again. A mark the file held as UTF-8, or one typed, is
+// written as UTF-8.
 void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
                                       const QString& text, const std::vector<qsizetype>& given,
                                       const std::vector<qsizetype>& at,
@@ -1619,22 +1619,33 @@ void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, co
     qsizetype suffix = 0;
     while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
         ++suffix;
+    // Between the first difference and the last: the characters the shortest edit
+    // keeps (several edits apart, a mark removed here and text typed there).
     const QStringView oldMiddle = old.mid(prefix, old.size() - suffix - prefix);
     const QStringView newMiddle = QStringView(now).mid(prefix, now.size() - suffix - prefix);
-    const bool marksKept = oldMiddle.count(QChar(kMark)) == newMiddle.count(QChar(kMark));
-    std::vector<qsizetype> oldMarks; // the old middle's marks, in order
-    if (marksKept)
-        for (qsizetype i = 0; i < oldMiddle.size(); ++i)
-            if (oldMiddle[i] == kMark)
-                oldMarks.push_back(prefix + i);
-    size_t middleMark = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> kept; // (old, new) places in the middles
+    if (oldMiddle.contains(QChar(kMark)) && newMiddle.contains(QChar(kMark)))
+        shortestScript(oldMiddle, newMiddle, 0, oldMiddle.size(), 0, newMiddle.size(), kept);
+    // Past the bound of that search, marks as many as before are taken in order.
+    if (kept.empty() && oldMiddle.count(QChar(kMark)) == newMiddle.count(QChar(kMark))) {
+        for (qsizetype i = 0, j = 0; i < oldMiddle.size() && j < newMiddle.size(); ++i, ++j) {
+            while (i < oldMiddle.size() && oldMiddle[i] != kMark)
+                ++i;
+            while (j < newMiddle.size() && newMiddle[j] != kMark)
+                ++j;
+            if (i < oldMiddle.size() && j < newMiddle.size())
+                kept.emplace_back(i, j);
+        }
+    }
     // The old place of the mark at `x` in the new lines, or -1.
     const auto oldPlace = [&](qsizetype x) -> qsizetype {
         if (x < prefix)
             return x;
         if (x >= now.size() - suffix)
             return x + old.size() - now.size();
-        return marksKept ? oldMarks[middleMark++] : -1;
+        const auto it = std::lower_bound(kept.begin(), kept.end(), x - prefix,
+                                         [](const std::pair<qsizetype, qsizetype>& p, qsizetype j) { return p.second < j; });
+        return it != kept.end() && it->second == x - prefix ? prefix + it->first : -1;
     };
     const auto strayAt = [&](qsizetype place) -> std::optional<char> {
         const auto it = std::lower_bound(strays.begin(), strays.end(), place,
