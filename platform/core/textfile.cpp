@@ -697,7 +697,25 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
     }
     record.lines_ = record.split(decoded, &record.text_);
     record.dominant_ = dominantOf(record.lines_);
+    for (const auto& [line, bytes] : record.strayLines_)
+        if (line < qsizetype(record.lines_.size()))
+            record.remember(record.lines_[size_t(line)], bytes);
     return record;
+}
+
+void TextFileRecord::remember(const Line& line, const QByteArray& bytes)
+{
+    // Bounded: past the limit, lines brought back are written as their text.
+    constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    if (codec_ != Codec::Utf8 || rememberedBytes_ + bytes.size() > kLimit)
+        return;
+    const auto [it, added] = remembered_.try_emplace({line.hash, line.length}, bytes);
+    if (added)
+        rememberedBytes_ += bytes.size();
+    else if (it->second != bytes) {
+        rememberedBytes_ += bytes.size() - it->second.size();
+        it->second = bytes;
+    }
 }
 
 QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
@@ -843,8 +861,11 @@ void TextFileRecord::setEncoding(TextEncoding encoding)
     }
     // The stray bytes kept aside belong to UTF-8 text: in another encoding they
     // would be other characters.
-    if (codec_ != before)
+    if (codec_ != before) {
         strayLines_.clear();
+        remembered_.clear();
+        rememberedBytes_ = 0;
+    }
 }
 
 void TextFileRecord::setCharset(const QByteArray& name)
@@ -1528,7 +1549,7 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
 
 void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& source, const QString& text) const
 {
-    if (strayLines_.empty())
+    if (strayLines_.empty() && remembered_.empty())
         return;
     const size_t count = out.lines.size();
     // Where each line starts in the text as it will be written, and in the text given.
@@ -1561,9 +1582,42 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
                 for (size_t i = 0; i < lines_.size(); ++i)
                     oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
             }
+            const size_t before = out.raw.size();
             keepStraysOfEdit(out, j, end, source, text, given, at, oldStarts);
+            keepRemembered(out, j, end, before, text, given, at);
         }
         j = end - 1;
+    }
+}
+
+// Of the edited lines [first, end) of `out`, whose bytes from index `before` of
+// `out.raw` on were planned from the old lines, each one that is again a line with
+// stray bytes read or written before (an edit undone after a save, a line cut,
+// saved without and pasted back) takes those bytes, unless the plan kept more of
+// its stray bytes than they hold.
+void TextFileRecord::keepRemembered(Written& out, size_t first, size_t end, size_t before, const QString& text,
+                                    const std::vector<qsizetype>& given, const std::vector<qsizetype>& at) const
+{
+    if (remembered_.empty())
+        return;
+    constexpr char16_t kMark = QChar::ReplacementCharacter;
+    const auto marksWritten = [](const QByteArray& bytes) { return bytes.count("\xEF\xBF\xBD"); };
+    std::vector<RawLine> planned(std::make_move_iterator(out.raw.begin() + qsizetype(before)),
+                                 std::make_move_iterator(out.raw.end()));
+    out.raw.resize(before);
+    auto next = planned.begin();
+    for (size_t j = first; j < end; ++j) {
+        const RawLine* plan = next != planned.end() && next->line == qsizetype(j) ? &*next++ : nullptr;
+        const QStringView line = QStringView(text).mid(given[j], out.lines[j].length);
+        const auto known = line.contains(QChar(kMark)) ? remembered_.find({out.lines[j].hash, out.lines[j].length})
+                                                       : remembered_.end();
+        if (known != remembered_.end() && TextFile::decodeMarkingStrays(known->second) == line
+            && (!plan || marksWritten(known->second) < marksWritten(plan->bytes))) {
+            out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), known->second});
+            continue;
+        }
+        if (plan)
+            out.raw.push_back(*plan);
     }
 }
 
@@ -1791,10 +1845,15 @@ bool TextFileRecord::write(const QString& path, const QString& text, QString* er
             if (isViewBreak(c.unicode()))
                 c = u'\n';
     }
-    dominant_ = dominantOf(lines_);
+    // A text left without line ends (every line but one deleted) has new lines end
+    // as the file's did before, not as a file that never had any.
+    if (const End was = dominant_; (dominant_ = dominantOf(lines_)) == End::None)
+        dominant_ = was;
     strayLines_.clear();
-    for (const RawLine& raw : written.raw)
+    for (const RawLine& raw : written.raw) {
         strayLines_.emplace(raw.line, raw.bytes);
+        remember(lines_[size_t(raw.line)], raw.bytes);
+    }
     return true;
 }
 

@@ -244,6 +244,8 @@ private:
     void keepStraysOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
                           const QString& text, const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
                           const std::vector<qsizetype>& oldStarts) const;
+    void keepRemembered(Written& out, size_t first, size_t end, size_t before, const QString& text,
+                        const std::vector<qsizetype>& given, const std::vector<qsizetype>& at) const;
     // The bytes of `text` (the text `written` was planned for) as planned.
     [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written, const QString& text) const;
     [[nodiscard]] static End dominantOf(const std::vector<Line>& lines);
@@ -260,6 +262,12 @@ private:
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.
     std::map<qsizetype, QByteArray> strayLines_;
+    // Every line with stray bytes read or written through this record, by its content
+    // (hash and length), with its bytes: a line an edit took away and a later edit
+    // brings back as it was (an undo after a save) gets its own bytes back.
+    std::map<std::pair<size_t, qsizetype>, QByteArray> remembered_;
+    qsizetype rememberedBytes_ = 0;
+    void remember(const Line& line, const QByteArray& bytes);
     std::vector<Line> lines_;
     End dominant_ = End::None;
     QString text_;

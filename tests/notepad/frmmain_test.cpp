@@ -701,6 +701,72 @@ TEST_F(NotepadTest, TypingInALineOfStrayBytesKeepsEveryByteItDidNotTouch)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// A line of stray bytes taken away by an edit, saved, and brought back by the next
+// edit (undone, pasted back, redone) is written with its own bytes again: the file
+// comes back byte for byte, not with each stray byte turned into EF BF BD. Each row
+// edits the file, saves, undoes or restores and saves again.
+TEST_F(NotepadTest, AStrayByteLineBroughtBackAfterASaveGetsItsBytesBack)
+{
+    const QByteArray file = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n"
+                            "A\xFF B \xFE C \x80\x81 D\n"
+                            "tail \xC3\xA9\n";
+    const QString strayLine = QString::fromUtf16(u"A\uFFFD B \uFFFD C \uFFFD\uFFFD D\r\n");
+    const QString path = dir.filePath("catalogue.mo");
+    const auto ctrl = [](frmMain& w, Qt::Key key) { QTest::keyClick(w.RTF(), key, Qt::ControlModifier); };
+    const auto selectStrayLine = [&](frmMain& w) {
+        w.RTF()->select(int(w.RTF()->Text().indexOf(strayLine)), int(strayLine.size()) - 1);
+    };
+    const struct Row {
+        const char* name;
+        std::function<void(frmMain&)> edit;
+        std::function<void(frmMain&)> restore;
+    } rows[] = {
+        {"the line deleted, then undone",
+         [&](frmMain& w) { selectStrayLine(w); QTest::keyClick(w.RTF(), Qt::Key_Delete); QTest::keyClick(w.RTF(), Qt::Key_Delete); },
+         [&](frmMain& w) { ctrl(w, Qt::Key_Z); ctrl(w, Qt::Key_Z); }},
+        {"a stray byte deleted, then undone",
+         [&](frmMain& w) { w.RTF()->setSelStart(int(w.RTF()->Text().indexOf(strayLine)) + 1); QTest::keyClick(w.RTF(), Qt::Key_Delete); },
+         [&](frmMain& w) { ctrl(w, Qt::Key_Z); }},
+        {"the line cut, then pasted back",
+         [&](frmMain& w) {
+             const int at = int(w.RTF()->Text().indexOf(strayLine));
+             w.RTF()->select(at, int(strayLine.size()));
+             ctrl(w, Qt::Key_X);
+         },
+         [&](frmMain& w) { ctrl(w, Qt::Key_V); }},
+        {"typed over the line, then undone and redone and undone",
+         [&](frmMain& w) { selectStrayLine(w); QTest::keyClicks(w.RTF(), "xyz"); },
+         [&](frmMain& w) {
+             for (int i = 0; i < 4; ++i)
+                 ctrl(w, Qt::Key_Z);
+             ctrl(w, Qt::Key_R);
+             ctrl(w, Qt::Key_Z);
+         }},
+        {"everything deleted and typed over, then undone",
+         [&](frmMain& w) { ctrl(w, Qt::Key_A); QTest::keyClick(w.RTF(), Qt::Key_Delete); QTest::keyClicks(w.RTF(), "new"); },
+         [&](frmMain& w) {
+             for (int i = 0; i < 4; ++i)
+                 ctrl(w, Qt::Key_Z);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(path, file);
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        ASSERT_TRUE(w->RTF()->Text().contains(strayLine));
+        row.edit(*w);
+        ctrl(*w, Qt::Key_S);
+        ASSERT_FALSE(w->DocumentChanged);
+        ASSERT_FALSE(readBytes(path).contains("\xFF")) << "the edit took the line's bytes away";
+        row.restore(*w);
+        ASSERT_EQ(w->RTF()->Text(), QString::fromUtf16(u"head \u00E9\u00E9\u00E9\u00E9\r\n") + strayLine + QString::fromUtf16(u"tail \u00E9\r\n"));
+        ctrl(*w, Qt::Key_S);
+        EXPECT_EQ(readBytes(path).toHex(' '), file.toHex(' '));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // A save of a large file: the window's event loop turns while the text is taken and
 // the file written (a timer ticks; a synchronous save lets it tick not once), and a
 // key that comes meanwhile is kept: in the document, which stays changed, and in the
