@@ -1164,7 +1164,7 @@ std::vector<std::pair<qsizetype, qsizetype>> longestRising(const std::vector<std
 // stretch rewritten throughout costs no more than a bounded search (and then no
 // line of it is taken as unchanged).
 template<typename Lines>
-void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
+bool shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
                     qsizetype m, std::vector<std::pair<qsizetype, qsizetype>>& same)
 {
     const auto a = [&](qsizetype i) -> auto { return was[size_t(oldFrom + i)]; };
@@ -1200,7 +1200,7 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
         }
     }
     if (!found)
-        return;
+        return false;
     std::vector<std::pair<qsizetype, qsizetype>> found_;
     qsizetype x = n;
     qsizetype y = m;
@@ -1222,6 +1222,84 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
         }
     }
     same.insert(same.end(), found_.rbegin(), found_.rend());
+    return true;
+}
+
+void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
+               std::vector<std::pair<qsizetype, qsizetype>>& kept);
+
+// keptMarks of `was` and `now` cut at a piece of text near the middle of `now` that
+// each holds once (the piece itself kept); false when no such piece was found.
+bool splitAtPieceFoundOnce(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
+                           std::vector<std::pair<qsizetype, qsizetype>>& kept)
+{
+    constexpr QChar kMark(QChar::ReplacementCharacter);
+    constexpr qsizetype kPiece = 16;
+    for (int attempt = 0; attempt < 32 && now.size() >= 2 * kPiece; ++attempt) {
+        const qsizetype at = now.size() / 2 + (attempt % 2 ? 1 : -1) * ((attempt + 1) / 2) * (kPiece / 2);
+        if (at < 0 || at + kPiece > now.size())
+            continue;
+        const QStringView piece = now.sliced(at, kPiece);
+        const qsizetype in = was.indexOf(piece);
+        if (in < 0 || was.indexOf(piece, in + 1) >= 0 || now.indexOf(piece) != at || now.indexOf(piece, at + 1) >= 0)
+            continue;
+        keptMarks(was.first(in), now.first(at), oldFrom, newFrom, kept);
+        for (qsizetype k = 0; k < kPiece; ++k)
+            if (piece[k] == kMark)
+                kept.emplace_back(oldFrom + in + k, newFrom + at + k);
+        keptMarks(was.sliced(in + kPiece), now.sliced(at + kPiece), oldFrom + in + kPiece, newFrom + at + kPiece, kept);
+        return true;
+    }
+    return false;
+}
+
+// Appends the pairs of places (in `was` from `oldFrom`, in `now` from `newFrom`) of
+// the replacement marks that the edit from `was` to `now` keeps, in order: those of
+// the start and end the two share, and between them those the shortest edit keeps.
+// Where that search is beyond its bound (edits spread all over a long text), the two
+// are cut at a piece of text found once in each and each side is told apart the same
+// way; a side that still cannot be told takes its marks in order when it holds as
+// many on each side.
+void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
+               std::vector<std::pair<qsizetype, qsizetype>>& kept)
+{
+    constexpr QChar kMark(QChar::ReplacementCharacter);
+    const qsizetype shorter = std::min(was.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && was[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    for (qsizetype i = was.indexOf(kMark); i >= 0 && i < prefix; i = was.indexOf(kMark, i + 1))
+        kept.emplace_back(oldFrom + i, newFrom + i);
+    const QStringView a = was.sliced(prefix, was.size() - suffix - prefix);
+    const QStringView b = now.sliced(prefix, now.size() - suffix - prefix);
+    oldFrom += prefix;
+    newFrom += prefix;
+    if (a.contains(kMark) && b.contains(kMark)) {
+        // A long text is cut first: the search would be beyond its bound for edits
+        // spread all over it, and would cost the most finding so.
+        constexpr qsizetype kSearchedWhole = 4096;
+        bool told = a.size() + b.size() > kSearchedWhole && splitAtPieceFoundOnce(a, b, oldFrom, newFrom, kept);
+        if (!told) {
+            std::vector<std::pair<qsizetype, qsizetype>> same;
+            told = shortestScript(a, b, 0, a.size(), 0, b.size(), same);
+            for (const auto& [i, j] : same)
+                if (a[i] == kMark)
+                    kept.emplace_back(oldFrom + i, newFrom + j);
+        }
+        if (!told && a.size() + b.size() <= kSearchedWhole)
+            told = splitAtPieceFoundOnce(a, b, oldFrom, newFrom, kept);
+        if (!told && a.count(kMark) == b.count(kMark)) {
+            for (qsizetype i = a.indexOf(kMark), j = b.indexOf(kMark); i >= 0 && j >= 0;
+                 i = a.indexOf(kMark, i + 1), j = b.indexOf(kMark, j + 1))
+                kept.emplace_back(oldFrom + i, newFrom + j);
+        }
+    }
+    for (qsizetype i = a.size(); i < a.size() + suffix; ++i)
+        if (was[prefix + i] == kMark)
+            kept.emplace_back(oldFrom + i, newFrom + b.size() + (i - a.size()));
 }
 
 } // namespace
@@ -1666,40 +1744,15 @@ void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, co
             now += QLatin1Char('\n');
         now += QStringView(text).mid(given[j], out.lines[j].length);
     }
-    const qsizetype shorter = std::min(old.size(), now.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && old[prefix] == now[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-        ++suffix;
-    // Between the first difference and the last: the characters the shortest edit
-    // keeps (several edits apart, a mark removed here and text typed there).
-    const QStringView oldMiddle = old.mid(prefix, old.size() - suffix - prefix);
-    const QStringView newMiddle = QStringView(now).mid(prefix, now.size() - suffix - prefix);
-    std::vector<std::pair<qsizetype, qsizetype>> kept; // (old, new) places in the middles
-    if (oldMiddle.contains(QChar(kMark)) && newMiddle.contains(QChar(kMark)))
-        shortestScript(oldMiddle, newMiddle, 0, oldMiddle.size(), 0, newMiddle.size(), kept);
-    // Past the bound of that search, marks as many as before are taken in order.
-    if (kept.empty() && oldMiddle.count(QChar(kMark)) == newMiddle.count(QChar(kMark))) {
-        for (qsizetype i = 0, j = 0; i < oldMiddle.size() && j < newMiddle.size(); ++i, ++j) {
-            while (i < oldMiddle.size() && oldMiddle[i] != kMark)
-                ++i;
-            while (j < newMiddle.size() && newMiddle[j] != kMark)
-                ++j;
-            if (i < oldMiddle.size() && j < newMiddle.size())
-                kept.emplace_back(i, j);
-        }
-    }
+    // The characters the edit keeps: a mark among them that stood for a stray byte
+    // stands for it still (several edits apart, a mark removed here and text typed there).
+    std::vector<std::pair<qsizetype, qsizetype>> kept; // (old, new) places of marks kept
+    keptMarks(old, now, 0, 0, kept);
     // The old place of the mark at `x` in the new lines, or -1.
     const auto oldPlace = [&](qsizetype x) -> qsizetype {
-        if (x < prefix)
-            return x;
-        if (x >= now.size() - suffix)
-            return x + old.size() - now.size();
-        const auto it = std::lower_bound(kept.begin(), kept.end(), x - prefix,
+        const auto it = std::lower_bound(kept.begin(), kept.end(), x,
                                          [](const std::pair<qsizetype, qsizetype>& p, qsizetype j) { return p.second < j; });
-        return it != kept.end() && it->second == x - prefix ? prefix + it->first : -1;
+        return it != kept.end() && it->second == x ? it->first : -1;
     };
     const auto strayAt = [&](qsizetype place) -> std::optional<char> {
         const auto it = std::lower_bound(strays.begin(), strays.end(), place,

@@ -1,6 +1,7 @@
 // Scrivane's window driven offscreen: start-up and its command line, settings
 // stored on close, opening and saving by type, the view modes and links.
 #include "notepad/clsundo.h"
+#include "notepad/commands/frmfind.h"
 #include "notepad/filehandler.h"
 #include "notepad/frmmain.h"
 
@@ -20,11 +21,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -765,6 +768,46 @@ TEST_F(NotepadTest, AStrayByteLineBroughtBackAfterASaveGetsItsBytesBack)
         EXPECT_EQ(readBytes(path).toHex(' '), file.toHex(' '));
         closeAnswering(*w, MsgAnswer::No);
     }
+}
+
+// Replace All over a file of stray bytes, thousands of places, after one stray byte
+// was deleted: every other stray byte is still written back, not one EF BF BD.
+TEST_F(NotepadTest, ReplaceAllOverStrayByteLinesKeepsTheirStrayBytes)
+{
+    QByteArray file = "head \xC3\xA9\n";
+    QByteArray expected = file;
+    const int entries = 4000;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        file += "entry " + number + " has some text \xFF\xC3\xA9\xC3\xA9\n";
+        expected += "entry " + number + " has any text " + (i == 2000 ? "" : "\xFF") + "\xC3\xA9\xC3\xA9\n";
+    }
+    const QString path = dir.filePath("entries.mo");
+    writeBytes(path, file);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->textRecord().encoding(), platform::TextEncoding::Utf8);
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf("entry 2000 has some text ")) + 25);
+    QTest::keyClick(w->RTF(), Qt::Key_Delete);
+    w->RTF()->setSelStart(0);
+    w->mnuEdit(15)->trigger();
+    auto* find = w->findChild<scrivane::frmFind*>("frmFind");
+    ASSERT_NE(find, nullptr);
+    find->cboFind->setEditText("some");
+    find->cboReplace->setEditText("any");
+    {
+        testenv::MessageRecorder boxes;
+        find->cmdReplaceAll->click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.first().text, QStringLiteral("%1 items replaced").arg(entries));
+    }
+    find->close();
+    w->mnuFileSave_Click();
+    ASSERT_FALSE(w->DocumentChanged);
+    const QByteArray saved = readBytes(path);
+    EXPECT_EQ(saved.count("\xEF\xBF\xBD"), 0) << "stray bytes written as U+FFFD";
+    EXPECT_TRUE(saved == expected);
+    closeAnswering(*w, MsgAnswer::No);
 }
 
 // A save of a large file: the window's event loop turns while the text is taken and

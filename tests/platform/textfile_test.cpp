@@ -952,3 +952,49 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
         EXPECT_EQ(bytes->toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
     }
 }
+// A replacement made all over a file of stray bytes (Replace All, thousands of
+// places) with a stray byte deleted among them: past what the shortest edit is
+// searched for, every stray byte the edit did not touch is still written back, on a
+// single long line (a binary file's) as on lines edited one after the other.
+TEST(TextFileRecord, StrayBytesOutliveAnEditSpreadOverALongText)
+{
+    const int entries = 4000;
+    struct Row {
+        const char* name;
+        const char* between; // what follows each entry: the line goes on, or ends
+        int deleted;         // the entry whose stray byte is deleted, or -1
+    };
+    const Row rows[] = {
+        {"one long line, a stray byte deleted", " ", entries / 2},
+        {"one long line", " ", -1},
+        {"a line each, a stray byte deleted", "\n", 3},
+        {"a line each, a stray byte deleted near the end", "\n", entries - 3},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("catalogue.mo");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray bytes = "head \xC3\xA9\n";
+        QByteArray expected = bytes;
+        QString edited = QString::fromUtf8(bytes);
+        for (int i = 0; i < entries; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            bytes += "entry " + number + " has some text \xFF\xC3\xA9\xC3\xA9" + row.between;
+            const QByteArray stray = i == row.deleted ? QByteArray() : QByteArray("\xFF");
+            expected += "entry " + number + " has any text " + stray + "\xC3\xA9\xC3\xA9" + row.between;
+            edited += QStringLiteral("entry %1 has any text ").arg(i)
+                      + (i == row.deleted ? QString() : QString(QChar(QChar::ReplacementCharacter)))
+                      + QString::fromUtf16(u"\u00E9\u00E9") + QLatin1String(row.between);
+        }
+        bytes += "tail\n";
+        expected += "tail\n";
+        edited += "tail\n";
+        Record record = Record::fromBytes(bytes);
+        ASSERT_EQ(record.encoding(), platform::TextEncoding::Utf8);
+        QString error;
+        ASSERT_TRUE(record.write(path, edited, &error)) << error.toStdString();
+        const QByteArray written = readBytes(path);
+        EXPECT_EQ(written.count("\xEF\xBF\xBD"), 0) << "stray bytes written as U+FFFD";
+        EXPECT_TRUE(written == expected);
+    }
+}
