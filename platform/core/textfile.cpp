@@ -392,6 +392,21 @@ QString systemReason(int number)
 // too, and put back should a write still fail (a disk error, a file system that
 // copies blocks on writing). The bytes are on the disk before the save reports
 // success.
+// Writes `data` at the start of the file open as `fd`: 0, or the system's error number
+// (a disk that fills up midway says so, where a buffered write would not tell why).
+int writeFromStart(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -414,17 +429,7 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
         return fail(QString::fromLatin1(kNotRegularReason));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const auto writeAll = [fd](const QByteArray& data) {
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno != EINTR)
-                return errno;
-        }
-        return 0;
-    };
+    const auto writeAll = [fd](const QByteArray& data) { return writeFromStart(fd, data); };
     QByteArray old;
     if (readable) {
         old.resize(qsizetype(st.st_size));
@@ -523,10 +528,10 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
             return writeInPlace(path, bytes, reason);
         return fail(why);
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+    // Written past the file's buffer, so that a failure keeps the system's reason.
+    if (const int error = writeFromStart(file.handle(), bytes); error != 0) {
         file.cancelWriting();
-        return fail(why);
+        return fail(systemReason(error));
     }
     // Another user's file that the saver may write but could not give back to its owner
     // (or group) stays theirs: it is written in place.

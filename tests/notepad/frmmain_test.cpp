@@ -14,6 +14,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/fakeoffice.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unprivileged.h"
 
@@ -44,6 +45,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -807,6 +809,42 @@ TEST_F(NotepadTest, ReplaceAllOverStrayByteLinesKeepsTheirStrayBytes)
     const QByteArray saved = readBytes(path);
     EXPECT_EQ(saved.count("\xEF\xBF\xBD"), 0) << "stray bytes written as U+FFFD";
     EXPECT_TRUE(saved == expected);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// A save that fails while the file is written (the disk full midway) says why, and leaves the
+// file and the document as they were; once there is room, the next save writes the
+// edit with every stray byte of the file kept.
+TEST_F(NotepadTest, ASaveOntoAFullDiskSaysWhyAndTheNextSaveKeepsEveryByte)
+{
+    testenv::SmallDisk disk(dir.path(), 512);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    QByteArray original;
+    for (int i = 0; original.size() < 100 * 1000; ++i)
+        original += "entry " + QByteArray::number(i) + " caf\xC3\xA9 \xFF stray \xC3\xA9t\xC3\xA9\n";
+    const QString path = disk.filePath(QStringLiteral("entries.log"));
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->textRecord().encoding(), platform::TextEncoding::Utf8);
+    w->RTF()->setSelStart(0);
+    QTest::keyClicks(w->RTF(), "abc");
+    // Room for part of the new file: the disk fills up while it is written.
+    writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(352 * 1024, 'f'));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << messages.shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(readBytes(path) == original);
+    EXPECT_TRUE(w->DocumentChanged);
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_TRUE(readBytes(path) == "abc" + original);
     closeAnswering(*w, MsgAnswer::No);
 }
 
@@ -1786,5 +1824,6 @@ TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
     ::close(listener);
     closeAnswering(*w, MsgAnswer::No);
 }
+
 
 } // namespace

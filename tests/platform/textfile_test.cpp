@@ -1,4 +1,5 @@
 #include "platform/core/textfile.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDir>
@@ -212,45 +213,24 @@ TEST(TextFile, ASavedFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(st.st_uid, uid_t(0));
 }
 
-namespace {
-
-// A small file system of its own (a tmpfs of `kilobytes`), mounted on a folder made in
-// `parent` and taken down when it goes; root alone may mount one.
-class SmallDisk {
-public:
-    SmallDisk(const QString& parent, int kilobytes) : path_(parent + QStringLiteral("/disk"))
-    {
-        QDir().mkpath(path_);
-        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-        mounted_ = ::geteuid() == 0
-                   && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] QString filePath(const QString& name) const { return path_ + u'/' + name; }
-    // Fills what is left with a file of its own.
-    void fill() const
-    {
-        QFile filler(filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-};
-
-} // namespace
+// A save through a new file beside the old one, on a disk that fills up while it is
+// written (part of it written first): refused with the system's reason, the old file whole.
+TEST(TextFile, ASaveOnAFullDiskSaysWhyAndLeavesTheFileWhole)
+{
+    QTemporaryDir dir;
+    testenv::SmallDisk disk(dir.path(), 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString path = disk.filePath(QStringLiteral("page.txt"));
+    const QByteArray original(20000, 'o');
+    ASSERT_TRUE(tf::writeBytes(path, original));
+    // Room for part of the new file only: the disk fills up midway.
+    ASSERT_TRUE(tf::writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(24 * 1024, 'f')));
+    QString error;
+    EXPECT_FALSE(tf::writeBytes(path, QByteArray(30000, 'n'), &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+    EXPECT_TRUE(readBytes(path) == original);
+}
 
 // A file saved in place (its folder takes no new file) on a disk too full for the new
 // text: the save fails with the system's reason and the file keeps every byte. A text
@@ -258,7 +238,7 @@ private:
 TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
 {
     QTemporaryDir dir;
-    SmallDisk disk(dir.path(), 64);
+    testenv::SmallDisk disk(dir.path(), 64);
     if (!disk.mounted())
         GTEST_SKIP() << "mounting a small file system needs root";
     const QString path = disk.filePath(QStringLiteral("page.txt"));
