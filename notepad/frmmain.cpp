@@ -919,6 +919,9 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     // by the record's fast path.
     std::optional<QString> paragraphs = FileHandler::ParagraphsTextAside(*RTF_);
     QString text = paragraphs ? std::move(*paragraphs) : RTF_->Text();
+    // What was typed while the text was taken is in it (the text is taken again
+    // after a change): only what comes from here on is not in the file.
+    editedDuringSave_ = false;
     // A declaration changed since the last save (its change to UTF-8 undone, or edited)
     // decides the encoding, so that the bytes written agree with it.
     textRecord_.followDeclaration(text);

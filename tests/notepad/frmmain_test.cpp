@@ -880,10 +880,11 @@ TEST_F(NotepadTest, ASaveTurnsTheEventLoopAndKeepsAKeyTypedMeanwhile)
     EXPECT_GT(ticks, 0) << "the event loop did not turn during the save";
     QCoreApplication::processEvents();
     ASSERT_TRUE(w->RTF()->Text().startsWith("xy2026")) << w->RTF()->Text().left(20).toStdString();
-    // The key came while the text was taken or while the file was written.
+    // The key came while the text was taken or while the file was written: the
+    // document is changed when the key is not in the file, and only then.
     const QByteArray saved = readBytes(path);
     EXPECT_TRUE(saved == "x" + original || saved == "xy" + original) << saved.left(20).toStdString();
-    EXPECT_TRUE(w->DocumentChanged) << "a key typed during the save is not in the file: the document is changed";
+    EXPECT_EQ(w->DocumentChanged, saved == "x" + original);
 
     ASSERT_TRUE(w->SaveAFile());
     EXPECT_TRUE(readBytes(path) == "xy" + original);
