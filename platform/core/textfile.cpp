@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <tuple>
 
 #include <fcntl.h>
@@ -1648,8 +1649,11 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
     // Unchanged (not merely paired with an edited line): its own bytes go back.
     const auto unchanged = [&](size_t j) { return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j]; };
     std::vector<qsizetype> oldStarts;
+    // The old lines that are some new line's: unchanged, or among an edit's old lines.
+    std::vector<char> oldTaken(lines_.size(), 0);
     for (size_t j = 0; j < count; ++j) {
         if (unchanged(j)) {
+            oldTaken[size_t(source[j])] = 1;
             const auto kept = strayLines_.find(source[j]);
             if (kept != strayLines_.end())
                 out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), kept->second});
@@ -1665,12 +1669,39 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
                 for (size_t i = 0; i < lines_.size(); ++i)
                     oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
             }
+            const qsizetype oldFirst = j > 0 ? source[j - 1] + 1 : 0;
+            const qsizetype oldEnd = end < count ? source[end] : qsizetype(lines_.size());
+            for (qsizetype i = oldFirst; i < oldEnd; ++i)
+                oldTaken[size_t(i)] = 1;
             const size_t before = out.raw.size();
             keepStraysOfEdit(out, j, end, source, text, given, at, oldStarts);
             keepRemembered(out, j, end, before, text, given, at);
         }
         j = end - 1;
     }
+    if (codec_ != Codec::Utf8 || oldStarts.empty())
+        return;
+    // A line of stray bytes moved (cut and pasted elsewhere) and edited in one go is
+    // no edit of the lines around its new place: the edited lines that kept no stray
+    // byte are told apart with the lines of stray bytes that went from their places.
+    std::vector<qsizetype> gone;
+    for (const auto& [line, bytes] : strayLines_)
+        if (line < qsizetype(oldTaken.size()) && !oldTaken[size_t(line)])
+            gone.push_back(line);
+    if (gone.empty())
+        return;
+    std::vector<char> planned(count, 0);
+    for (const RawLine& raw : out.raw)
+        planned[size_t(raw.line)] = 1;
+    std::vector<size_t> unplanned;
+    for (size_t j = 0; j < count; ++j)
+        if (!planned[j] && !unchanged(j)
+            && QStringView(text).mid(given[j], out.lines[j].length).contains(QChar(QChar::ReplacementCharacter)))
+            unplanned.push_back(j);
+    if (unplanned.empty())
+        return;
+    keepStraysOfLines(out, gone, unplanned, text, given, at, oldStarts);
+    std::stable_sort(out.raw.begin(), out.raw.end(), [](const RawLine& a, const RawLine& b) { return a.line < b.line; });
 }
 
 // Of the edited lines [first, end) of `out`, whose bytes from index `before` of
@@ -1723,14 +1754,38 @@ void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, co
     const auto stray = strayLines_.lower_bound(oldFirst);
     if (stray == strayLines_.end() || stray->first >= oldEnd)
         return;
+    std::vector<qsizetype> was(size_t(oldEnd - oldFirst));
+    std::iota(was.begin(), was.end(), oldFirst);
+    std::vector<size_t> now(end - first);
+    std::iota(now.begin(), now.end(), first);
+    keepStraysOfLines(out, was, now, text, given, at, oldStarts);
+}
+
+// The new lines `now` of `out` (in order) were edited from the old lines `was` (in
+// order). Compared as one text with those old lines, each joined by LF, each
+// replacement mark the edit keeps that stood for a stray byte is written as that byte
+// again. A mark the file held as UTF-8, or one typed, is written as UTF-8.
+void TextFileRecord::keepStraysOfLines(Written& out, const std::vector<qsizetype>& was,
+                                       const std::vector<size_t>& now, const QString& text,
+                                       const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
+                                       const std::vector<qsizetype>& oldStarts) const
+{
     constexpr char16_t kMark = QChar::ReplacementCharacter;
     // The old lines' stray bytes, by their place in the old lines joined by LF.
     std::vector<std::pair<qsizetype, char>> strays;
-    for (auto it = stray; it != strayLines_.end() && it->first < oldEnd; ++it) {
-        const QByteArray& bytes = it->second;
+    QString old;
+    for (const qsizetype line : was) {
+        if (line != was.front())
+            old += QLatin1Char('\n');
+        const qsizetype from = old.size();
+        old += QStringView(text_).mid(oldStarts[size_t(line)], lines_[size_t(line)].length);
+        const auto kept = strayLines_.find(line);
+        if (kept == strayLines_.end())
+            continue;
+        const QByteArray& bytes = kept->second;
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
         const qsizetype n = bytes.size();
-        qsizetype c = oldStarts[size_t(it->first)] - oldStarts[size_t(oldFirst)];
+        qsizetype c = from;
         for (qsizetype i = 0; i < n;) {
             const int length = TextFile::utf8SequenceLength(p, n, i);
             if (length == 0) {
@@ -1741,18 +1796,18 @@ void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, co
             i += length;
         }
     }
-    const QStringView old = QStringView(text_).mid(
-        oldStarts[size_t(oldFirst)], std::max<qsizetype>(0, oldStarts[size_t(oldEnd)] - oldStarts[size_t(oldFirst)] - 1));
-    QString now;
-    for (size_t j = first; j < end; ++j) {
-        if (j > first)
-            now += QLatin1Char('\n');
-        now += QStringView(text).mid(given[j], out.lines[j].length);
+    QString joined;
+    std::vector<qsizetype> starts; // each new line's start in `joined`
+    for (const size_t j : now) {
+        if (!starts.empty())
+            joined += QLatin1Char('\n');
+        starts.push_back(joined.size());
+        joined += QStringView(text).mid(given[j], out.lines[j].length);
     }
     // The characters the edit keeps: a mark among them that stood for a stray byte
     // stands for it still (several edits apart, a mark removed here and text typed there).
     std::vector<std::pair<qsizetype, qsizetype>> kept; // (old, new) places of marks kept
-    keptMarks(old, now, 0, 0, kept);
+    keptMarks(old, joined, 0, 0, kept);
     // The old place of the mark at `x` in the new lines, or -1.
     const auto oldPlace = [&](qsizetype x) -> qsizetype {
         const auto it = std::lower_bound(kept.begin(), kept.end(), x,
@@ -1766,9 +1821,10 @@ void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, co
             return std::nullopt;
         return it->second;
     };
-    qsizetype x = 0; // the line's start in `now`
-    for (size_t j = first; j < end; ++j) {
-        const QStringView line = QStringView(now).mid(x, out.lines[j].length);
+    for (size_t k = 0; k < now.size(); ++k) {
+        const size_t j = now[k];
+        const qsizetype x = starts[k];
+        const QStringView line = QStringView(joined).mid(x, out.lines[j].length);
         QByteArray bytes;
         bool kept = false;
         qsizetype run = 0;
@@ -1787,7 +1843,6 @@ void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, co
             bytes += line.mid(run).toUtf8();
             out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
         }
-        x += line.size() + 1;
     }
 }
 

@@ -772,6 +772,44 @@ TEST_F(NotepadTest, AStrayByteLineBroughtBackAfterASaveGetsItsBytesBack)
     }
 }
 
+// A line of stray bytes cut, pasted at another place and typed in, all before one
+// save: its stray bytes go with it, below or above where it was.
+TEST_F(NotepadTest, AStrayByteLineMovedAndEditedKeepsItsStrayBytes)
+{
+    const QByteArray file = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nA\xFF B \xFE C\nmiddle\nmore\ntail \xC3\xA9\n";
+    const QString strayLine = QString::fromUtf16(u"A\uFFFD B \uFFFD C\r\n");
+    const struct Row {
+        const char* name;
+        const char* before; // the line it is pasted before
+        int typedAt;        // where in it "X" is typed
+        QByteArray expected;
+    } rows[] = {
+        {"pasted below, typed at its end", "tail", 9,
+         "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nmiddle\nmore\nA\xFF B \xFE CX\ntail \xC3\xA9\n"},
+        {"pasted above, typed at its start", "head", 0,
+         "XA\xFF B \xFE C\nhead \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nmiddle\nmore\ntail \xC3\xA9\n"},
+        {"pasted below, typed between its stray bytes", "more", 4,
+         "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nmiddle\nA\xFF BX \xFE C\nmore\ntail \xC3\xA9\n"},
+    };
+    const QString path = dir.filePath("moved.mo");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(path, file);
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->select(int(w->RTF()->Text().indexOf(strayLine)), int(strayLine.size()));
+        QTest::keyClick(w->RTF(), Qt::Key_X, Qt::ControlModifier);
+        const int at = int(w->RTF()->Text().indexOf(QLatin1String(row.before)));
+        w->RTF()->setSelStart(at);
+        QTest::keyClick(w->RTF(), Qt::Key_V, Qt::ControlModifier);
+        w->RTF()->setSelStart(at + row.typedAt);
+        QTest::keyClick(w->RTF(), 'X');
+        QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(readBytes(path).toHex(' '), row.expected.toHex(' '));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // Replace All over a file of stray bytes, thousands of places, after one stray byte
 // was deleted: every other stray byte is still written back, not one EF BF BD.
 TEST_F(NotepadTest, ReplaceAllOverStrayByteLinesKeepsTheirStrayBytes)
