@@ -1693,15 +1693,60 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
     std::vector<char> planned(count, 0);
     for (const RawLine& raw : out.raw)
         planned[size_t(raw.line)] = 1;
-    std::vector<size_t> unplanned;
-    for (size_t j = 0; j < count; ++j)
-        if (!planned[j] && !unchanged(j)
-            && QStringView(text).mid(given[j], out.lines[j].length).contains(QChar(QChar::ReplacementCharacter)))
-            unplanned.push_back(j);
-    if (unplanned.empty())
-        return;
-    keepStraysOfLines(out, gone, unplanned, text, given, at, oldStarts);
-    std::stable_sort(out.raw.begin(), out.raw.end(), [](const RawLine& a, const RawLine& b) { return a.line < b.line; });
+    // A line that went is taken for an edited line only where the two share most of
+    // their text at their start and end (what an edit of a moved line leaves), found by
+    // the first and last characters they share.
+    constexpr qsizetype kEdge = 4;
+    const auto oldLine = [&](qsizetype i) { return QStringView(text_).mid(oldStarts[size_t(i)], lines_[size_t(i)].length); };
+    QHash<QStringView, std::vector<qsizetype>> byStart;
+    QHash<QStringView, std::vector<qsizetype>> byEnd;
+    for (const qsizetype i : gone) {
+        const QStringView line = oldLine(i);
+        if (line.size() >= kEdge) {
+            byStart[line.first(kEdge)].push_back(i);
+            byEnd[line.last(kEdge)].push_back(i);
+        }
+    }
+    std::vector<char> goneUsed(lines_.size(), 0);
+    bool added = false;
+    for (size_t j = 0; j < count; ++j) {
+        if (planned[j] || unchanged(j))
+            continue;
+        const QStringView line = QStringView(text).mid(given[j], out.lines[j].length);
+        if (line.size() < kEdge || !line.contains(QChar(QChar::ReplacementCharacter)))
+            continue;
+        const auto alike = [&](qsizetype i) {
+            const QStringView was = oldLine(i);
+            const qsizetype shorter = std::min(was.size(), line.size());
+            qsizetype same = 0;
+            while (same < shorter && was[same] == line[same])
+                ++same;
+            qsizetype tail = 0;
+            while (tail < shorter - same && was[was.size() - 1 - tail] == line[line.size() - 1 - tail])
+                ++tail;
+            return 2 * (same + tail) >= std::max(was.size(), line.size());
+        };
+        qsizetype found = -1;
+        for (const auto* candidates : {&byStart, &byEnd}) {
+            const auto it = candidates->constFind(candidates == &byStart ? line.first(kEdge) : line.last(kEdge));
+            if (it == candidates->constEnd())
+                continue;
+            for (const qsizetype i : *it)
+                if (!goneUsed[size_t(i)] && alike(i)) {
+                    found = i;
+                    break;
+                }
+            if (found >= 0)
+                break;
+        }
+        if (found < 0)
+            continue;
+        goneUsed[size_t(found)] = 1;
+        keepStraysOfLines(out, {found}, {j}, text, given, at, oldStarts);
+        added = true;
+    }
+    if (added)
+        std::stable_sort(out.raw.begin(), out.raw.end(), [](const RawLine& a, const RawLine& b) { return a.line < b.line; });
 }
 
 // Of the edited lines [first, end) of `out`, whose bytes from index `before` of
@@ -1839,10 +1884,13 @@ void TextFileRecord::keepStraysOfLines(Written& out, const std::vector<qsizetype
             run = i + 1;
             kept = true;
         }
-        if (kept) {
-            bytes += line.mid(run).toUtf8();
+        if (!kept)
+            continue;
+        bytes += line.mid(run).toUtf8();
+        // Stray bytes an edit brought together (or next to a lead byte typed) may make
+        // a character of UTF-8: such a line is written as its text, not as other text.
+        if (TextFile::decodeMarkingStrays(bytes) == line)
             out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
-        }
     }
 }
 

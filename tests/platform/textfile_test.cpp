@@ -932,6 +932,39 @@ TEST(TextFileRecord, TheEndsAnEditorKeptAreToldFromEndsMadeAlike)
         EXPECT_EQ(bytes->toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
     }
 }
+// Stray bytes that an edit brings together, or moves next to bytes they make a
+// character with, would read back as another text: such a line is written as the
+// editor's text (each mark as U+FFFD), and the file reads back as the editor's lines.
+TEST(TextFileRecord, StrayBytesThatWouldMakeACharacterAreWrittenAsTheText)
+{
+    const struct Row {
+        const char* name;
+        QByteArray file;
+        QString edited;
+        QByteArray expected;
+    } rows[] = {
+        {"a lead byte and a continuation byte brought together", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3 X \xA9\nend\n",
+         QString::fromUtf16(u"\u00E9\u00E9\u00E9 \uFFFD\uFFFD\nend\n"),
+         "\xC3\xA9\xC3\xA9\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\nend\n"},
+        {"three bytes of a euro sign brought together", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xE2-\x82-\xAC\nend\n",
+         QString::fromUtf16(u"\u00E9\u00E9\u00E9\u00E9 \uFFFD\uFFFD\uFFFD\nend\n"),
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\nend\n"},
+        {"apart still: kept", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3 X \xA9\nend\n",
+         QString::fromUtf16(u"\u00E9\u00E9\u00E9 \uFFFD Y \uFFFD\nend\n"), "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3 Y \xA9\nend\n"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.bin");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Record record = Record::fromBytes(row.file, Record::LineBreaks::CrLfAndUnicodeSeparators);
+        ASSERT_TRUE(record.text().contains(QChar(QChar::ReplacementCharacter)));
+        ASSERT_TRUE(record.write(path, row.edited));
+        const QByteArray written = readBytes(path);
+        EXPECT_EQ(written.toHex(' '), row.expected.toHex(' '));
+        EXPECT_EQ(Record::fromBytes(written, Record::LineBreaks::CrLfAndUnicodeSeparators).text(), row.edited);
+    }
+}
+
 // A replacement made all over a file of stray bytes (Replace All, thousands of
 // places) with a stray byte deleted among them: past what the shortest edit is
 // searched for, every stray byte the edit did not touch is still written back, on a
