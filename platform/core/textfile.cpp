@@ -1231,6 +1231,19 @@ bool shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
     return true;
 }
 
+// How many characters `a` and `b` share at their start, and then at their end.
+std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype start = 0;
+    while (start < shorter && a[start] == b[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && a[a.size() - 1 - end] == b[b.size() - 1 - end])
+        ++end;
+    return {start, end};
+}
+
 void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
                std::vector<std::pair<qsizetype, qsizetype>>& kept);
 
@@ -1270,13 +1283,7 @@ void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype ne
                std::vector<std::pair<qsizetype, qsizetype>>& kept)
 {
     constexpr QChar kMark(QChar::ReplacementCharacter);
-    const qsizetype shorter = std::min(was.size(), now.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && was[prefix] == now[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = sharedStartAndEnd(was, now);
     for (qsizetype i = was.indexOf(kMark); i >= 0 && i < prefix; i = was.indexOf(kMark, i + 1))
         kept.emplace_back(oldFrom + i, newFrom + i);
     const QStringView a = was.sliced(prefix, was.size() - suffix - prefix);
@@ -1717,14 +1724,8 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
             continue;
         const auto alike = [&](qsizetype i) {
             const QStringView was = oldLine(i);
-            const qsizetype shorter = std::min(was.size(), line.size());
-            qsizetype same = 0;
-            while (same < shorter && was[same] == line[same])
-                ++same;
-            qsizetype tail = 0;
-            while (tail < shorter - same && was[was.size() - 1 - tail] == line[line.size() - 1 - tail])
-                ++tail;
-            return 2 * (same + tail) >= std::max(was.size(), line.size());
+            const auto [start, end] = sharedStartAndEnd(was, line);
+            return 2 * (start + end) >= std::max(was.size(), line.size());
         };
         qsizetype found = -1;
         for (const auto* candidates : {&byStart, &byEnd}) {
