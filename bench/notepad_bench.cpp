@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -354,6 +355,83 @@ void hovering(const QTemporaryDir& dir)
     std::fflush(stdout);
 }
 
+// ---- A 50 MB log: opened, one key typed, saved ----
+
+// Lines of a service log, LF ended, about `bytes` bytes.
+QByteArray logText(qsizetype bytes)
+{
+    std::mt19937 random(7);
+    const char* const levels[] = {"INFO", "DEBUG", "WARN", "ERROR"};
+    const char* const services[] = {"sshd", "cron", "kernel", "systemd", "nginx", "postgres"};
+    QByteArray text;
+    text.reserve(bytes + 200);
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += QStringLiteral("2026-12-%1 %2:%3:%4.%5 %6 %7[%8]: request %9 took %10 ms path=/api/v1/items/%11\n")
+                    .arg(1 + i / 100000 % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                    .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                    .arg(QLatin1String(levels[random() % 4]), QLatin1String(services[random() % 6]))
+                    .arg(1000 + i % 5000)
+                    .arg(i)
+                    .arg(random() % 999)
+                    .arg(random() % 99999)
+                    .toLatin1();
+    }
+    return text;
+}
+
+void bigLog(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("service.log"));
+    const QByteArray bytes = logText(50 * 1000 * 1000);
+    writeFile(path, bytes);
+    const double cat = timeProgram(QStringLiteral("cat"), {path}, QString());
+    const double cp = timeProgram(QStringLiteral("sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$0.copy\" && sync \"$0.copy\""), path},
+                                  QString());
+    QElapsedTimer t;
+    t.start();
+    auto window = notepad(dir, path);
+    showAndPaint(*window);
+    const double open = msSince(t);
+    if (window->RTF()->Tag() != path)
+        return skipped("open 50 MB log", "the log did not open");
+    report("open 50 MB log, painted", "Scrivane", open, "cat", cat, "goal: a few times cat");
+    report("open 50 MB log, painted", "Scrivane", open, "bare QPlainTextEdit", openBare(path, QSize(800, 600)),
+           "the toolkit's own plain-text load");
+
+    // One key typed at the start, then Save: how long the save takes to reach the
+    // disk, and the longest the window thread went without turning its event loop.
+    window->RTF()->setSelStart(0);
+    typeKey(window->RTF());
+    QCoreApplication::processEvents();
+    QElapsedTimer sinceTick;
+    double longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, msSince(sinceTick));
+        sinceTick.restart();
+    });
+    ticker.start();
+    sinceTick.start();
+    t.restart();
+    window->SaveAFile();
+    const double save = msSince(t);
+    longestGap = std::max(longestGap, msSince(sinceTick));
+    ticker.stop();
+    QFile saved(path);
+    const bool right = saved.open(QIODevice::ReadOnly) && saved.readAll() == "a" + bytes;
+    if (!right)
+        std::printf("the saved log is not the log with the key typed\n");
+    report("save 50 MB log after one key", "Scrivane", save, "cp + sync", cp, "for reference");
+    std::printf("%-40s %-18s %10.3f ms   (goal: under 100 ms)\n", "longest window stall during that save",
+                "Scrivane", longestGap);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -375,5 +453,7 @@ int main(int argc, char** argv)
         typing(dir);
     if (wanted("hover"))
         hovering(dir);
+    if (wanted("log50"))
+        bigLog(dir);
     return 0;
 }

@@ -379,7 +379,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (size_t j = 0; j < lines.size(); ++j) {
             const std::optional<QByteArray> encoded = layout.encodeLine(lines[j].text);
-            if (now[j].bytes != encoded && !bytesOfText.value(lines[j].text).contains(now[j].bytes))
+            // An edited line of UTF-8 keeps the stray bytes its edit did not take away.
+            const bool keptStrays = (layout.encoding == E::Utf8 || layout.encoding == E::Utf8Bom)
+                                    && tf::decodeMarkingStrays(now[j].bytes) == lines[j].text;
+            if (now[j].bytes != encoded && !keptStrays && !bytesOfText.value(lines[j].text).contains(now[j].bytes))
                 fail("a line is written as other text than the editor's", qsizetype(j));
         }
         // Read again in the same encoding, the file is the editor's text.

@@ -3,8 +3,16 @@
 #include "platform/core/pathtext.h"
 #include "platform/widgets/richtextbox.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QThread>
+
+#include <memory>
 
 namespace FileHandler {
 
@@ -81,6 +89,63 @@ bool WriteTextFile(const QString& text, const QString& path, platform::TextFileR
 {
     platform::TextFileRecord fresh = NewTextRecord();
     return (record ? *record : fresh).write(path, text, error);
+}
+
+std::optional<QString> ParagraphsTextAside(const platform::RichTextBox& box, int slice)
+{
+    QTextDocument* doc = box.document();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int end = doc->characterCount() - 1; // the last paragraph's end is no text
+        if (end <= slice || !doc->rootFrame()->childFrames().isEmpty())
+            return box.paragraphsText();
+        bool changed = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            doc, &QTextDocument::contentsChange, [&changed](int, int removed, int added) {
+                if (removed > 0 || added > 0)
+                    changed = true;
+            });
+        QString text;
+        text.reserve(end);
+        for (int at = 0; at < end && !changed; at += slice) {
+            QTextCursor range(doc);
+            range.setPosition(at);
+            range.setPosition(std::min(end, at + slice), QTextCursor::KeepAnchor);
+            const qsizetype from = text.size();
+            text += range.selectedText();
+            char16_t* data = reinterpret_cast<char16_t*>(text.data());
+            for (qsizetype i = from, n = text.size(); i < n; ++i) {
+                const char16_t c = data[i];
+                data[i] = c == char16_t(QChar::ParagraphSeparator) ? u'\n' : c;
+            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        QObject::disconnect(watch);
+        if (!changed && text.size() == end)
+            return text;
+    }
+    // Changed at every reading: taken in one go.
+    return box.paragraphsText();
+}
+
+bool WriteTextFileAside(const QString& text, const QString& path, platform::TextFileRecord& record, QString* error)
+{
+    // The thread works on a copy: the window's record stays whole while its loop turns.
+    platform::TextFileRecord written = record;
+    bool ok = false;
+    QString why;
+    const std::unique_ptr<QThread> worker(QThread::create([&] { ok = written.write(path, text, &why); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    record = std::move(written);
+    return true;
 }
 
 bool CanHold(const QString& text, platform::TextEncoding encoding)

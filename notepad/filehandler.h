@@ -48,6 +48,20 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
 // the file untouched. On success the record describes the file written.
 bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record = nullptr,
                    QString* error = nullptr);
+// The box's text as RichTextBox::paragraphsText gives it, read `slice` characters at
+// a time with this thread's event loop turning between slices (the user's input
+// waiting, as in WriteTextFileAside), so that a large document's text is taken
+// without holding the window. Read again from its start when the document changes
+// meanwhile. Empty optional for a document with a table or frame.
+[[nodiscard]] std::optional<QString> ParagraphsTextAside(const platform::RichTextBox& box,
+                                                         int slice = 1 << 21);
+// As WriteTextFile with a record, the lines compared, encoded and written on a
+// thread of their own while this thread's event loop turns, so that a large file's
+// save holds no window. The user's input waits meanwhile (it is handled once the file
+// is written, so no command runs in the middle of a save); timers, painting and posted
+// events go on. `record` is changed only when the file was written.
+bool WriteTextFileAside(const QString& text, const QString& path, platform::TextFileRecord& record,
+                        QString* error = nullptr);
 
 // True when the encoding holds every character of the text.
 [[nodiscard]] bool CanHold(const QString& text, platform::TextEncoding encoding);

@@ -38,6 +38,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -900,7 +902,30 @@ void frmMain::mnuFileSave_Click()
 
 bool frmMain::writePlainText(const QString& path, QString* error)
 {
-    QString text = RTF_->Text();
+    // The window turns while the text is taken and the file written: a save asked for
+    // meanwhile (by a timer or a posted event) writes nothing, a close comes once the
+    // file is written, and what is typed meanwhile, which the file may not hold, leaves
+    // the document changed.
+    if (saving_)
+        return false;
+    const QScopedValueRollback<bool> saving(saving_, true);
+    editedDuringSave_ = false;
+    const QMetaObject::Connection edits =
+        connect(Undo_.get(), &clsUndo::StateChanged, this, [this] { editedDuringSave_ = true; });
+    const auto done = qScopeGuard([&] {
+        disconnect(edits);
+        if (closeAfterSave_) {
+            closeAfterSave_ = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    });
+    // Paragraphs as lines of LF: read in one pass, and compared with the lines read
+    // by the record's fast path.
+    std::optional<QString> paragraphs = FileHandler::ParagraphsTextAside(*RTF_);
+    QString text = paragraphs ? std::move(*paragraphs) : RTF_->Text();
+    // What was typed while the text was taken is in it (the text is taken again
+    // after a change): only what comes from here on is not in the file.
+    editedDuringSave_ = false;
     // A declaration changed since the last save (its change to UTF-8 undone, or edited)
     // decides the encoding, so that the bytes written agree with it.
     textRecord_.followDeclaration(text);
@@ -924,16 +949,20 @@ bool frmMain::writePlainText(const QString& path, QString* error)
             if (answer != platform::MsgAnswer::Yes)
                 return false; // nothing written, nothing to report
             textRecord_.setEncoding(platform::TextEncoding::Utf8);
+            // The declarations changed in the window are in the file too.
+            const bool typed = editedDuringSave_;
             declareUtf8(text);
+            editedDuringSave_ = typed;
         }
     }
-    return FileHandler::WriteTextFile(text, path, &textRecord_, error);
+    return FileHandler::WriteTextFileAside(text, path, textRecord_, error);
 }
 
 void frmMain::declareUtf8(QString& text)
 {
     // The window's text says what the file says: each declaration is changed in it too.
-    const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
+    // Found in the window's own text, whose positions the selection takes.
+    const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(RTF_->Text());
     if (labels.isEmpty())
         return;
     const int caret = RTF_->SelStart();
@@ -960,6 +989,7 @@ bool frmMain::mayOverwrite(const QString& path, platform::FileIdentity::Change c
 
 bool frmMain::SaveAFile()
 {
+    editedDuringSave_ = false;
     const QString path = RTF_->Tag();
     // The file the document was read from, changed or deleted by another program
     // since: written only when the user says so (a deleted one where it was).
@@ -995,7 +1025,7 @@ bool frmMain::SaveAFile()
         return false;
     }
     fileIdentity_ = platform::FileIdentity::of(path);
-    DocumentChanged = false;
+    DocumentChanged = editedDuringSave_;
     return true;
 }
 
@@ -1006,6 +1036,7 @@ void frmMain::mnuFileSaveAs_Click()
 
 bool frmMain::saveAs()
 {
+    editedDuringSave_ = false;
     shell::FileDialogRequest request;
     request.filter = kSaveFilter;
     request.filterIndex = saveFilterIndex_;
@@ -1070,7 +1101,7 @@ bool frmMain::saveAs()
             showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
-    DocumentChanged = false;
+    DocumentChanged = editedDuringSave_;
     showDocumentName(FileHandler::FileNameOf(path), path);
     RTF_->setTag(path);
     fileIdentity_ = platform::FileIdentity::of(path);
@@ -1084,6 +1115,11 @@ void frmMain::mnuFileExit_Click()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    if (saving_) {
+        closeAfterSave_ = true;
+        event->ignore();
+        return;
+    }
     bool keep = false;
     if (DocumentChanged) {
         const platform::MsgAnswer answer =

@@ -241,6 +241,9 @@ private:
     platform::TextFileRecord textRecord_ = FileHandler::NewTextRecord();
     // The document's file as it was read or last saved here.
     platform::FileIdentity fileIdentity_;
+    bool saving_ = false; // a save is writing the file (the window turns meanwhile)
+    bool closeAfterSave_ = false;
+    bool editedDuringSave_ = false; // typed while the last save wrote the file
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
     QString dialogFileName_;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <tuple>
 
 #include <fcntl.h>
@@ -85,8 +86,8 @@ int utf8SequenceLength(const unsigned char* p, qsizetype n, qsizetype i)
     return extra + 1;
 }
 
-// UTF-8 bytes as text, each byte that starts no sequence shown as U+FFFD; true
-// in `stray` when there was such a byte.
+} // namespace
+
 QString decodeMarkingStrays(QByteArrayView bytes, bool* stray)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -102,12 +103,15 @@ QString decodeMarkingStrays(QByteArrayView bytes, bool* stray)
         }
         out += decodeKeepingMark(QStringDecoder::Utf8, bytes.sliced(run, i - run));
         out += QChar(QChar::ReplacementCharacter);
-        *stray = true;
+        if (stray)
+            *stray = true;
         run = ++i;
     }
     out += decodeKeepingMark(QStringDecoder::Utf8, bytes.sliced(run));
     return out;
 }
+
+namespace {
 
 // UTF-8 but for a few stray bytes: more well-formed characters beyond ASCII than
 // bytes that fit none. Text of a single-byte code page seldom holds a well-formed
@@ -389,6 +393,21 @@ QString systemReason(int number)
 // too, and put back should a write still fail (a disk error, a file system that
 // copies blocks on writing). The bytes are on the disk before the save reports
 // success.
+// Writes `data` at the start of the file open as `fd`: 0, or the system's error number
+// (a disk that fills up midway says so, where a buffered write would not tell why).
+int writeFromStart(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -411,17 +430,7 @@ bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
         return fail(QString::fromLatin1(kNotRegularReason));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const auto writeAll = [fd](const QByteArray& data) {
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno != EINTR)
-                return errno;
-        }
-        return 0;
-    };
+    const auto writeAll = [fd](const QByteArray& data) { return writeFromStart(fd, data); };
     QByteArray old;
     if (readable) {
         old.resize(qsizetype(st.st_size));
@@ -520,10 +529,10 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
             return writeInPlace(path, bytes, reason);
         return fail(why);
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+    // Written past the file's buffer, so that a failure keeps the system's reason.
+    if (const int error = writeFromStart(file.handle(), bytes); error != 0) {
         file.cancelWriting();
-        return fail(why);
+        return fail(systemReason(error));
     }
     // Another user's file that the saver may write but could not give back to its owner
     // (or group) stays theirs: it is written in place.
@@ -594,6 +603,8 @@ QString endText(int end)
     case 3: return QStringLiteral("\r\n");
     case 4: return QString(QChar::LineSeparator);
     case 5: return QString(QChar::ParagraphSeparator);
+    case 6: return QString(QChar(0xFDD0));
+    case 7: return QString(QChar(0xFDD1));
     default: return QString();
     }
 }
@@ -601,8 +612,23 @@ QString endText(int end)
 // The characters of an end, by its number, without making a string.
 QStringView endView(int end)
 {
-    static constexpr char16_t kEnds[6][3] = {u"", u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029"};
-    return end >= 1 && end <= 5 ? QStringView(kEnds[end]) : QStringView();
+    static constexpr char16_t kEnds[8][3] = {u"", u"\n", u"\r", u"\r\n", u"\u2028", u"\u2029", u"\uFDD0", u"\uFDD1"};
+    return end >= 1 && end <= 7 ? QStringView(kEnds[end]) : QStringView();
+}
+
+// The characters other than CR and LF at which a rich-text view breaks a line and
+// which it hands back as a line end: the line and paragraph separators, and the
+// two it reserves for the start and end of a frame.
+bool isViewBreak(char16_t c)
+{
+    return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+bool hasViewBreak(QStringView text)
+{
+    // One search for each: the toolkit's search for a character is vectorised.
+    return text.contains(QChar(0x2028)) || text.contains(QChar(0x2029)) || text.contains(QChar(0xFDD0))
+           || text.contains(QChar(0xFDD1));
 }
 
 // How many characters the line end at `at` takes: 2 for CR LF, 0 at the end.
@@ -677,7 +703,25 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
     }
     record.lines_ = record.split(decoded, &record.text_);
     record.dominant_ = dominantOf(record.lines_);
+    for (const auto& [line, bytes] : record.strayLines_)
+        if (line < qsizetype(record.lines_.size()))
+            record.remember(record.lines_[size_t(line)], bytes);
     return record;
+}
+
+void TextFileRecord::remember(const Line& line, const QByteArray& bytes)
+{
+    // Bounded: past the limit, lines brought back are written as their text.
+    constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    if (codec_ != Codec::Utf8 || rememberedBytes_ + bytes.size() > kLimit)
+        return;
+    const auto [it, added] = remembered_.try_emplace({line.hash, line.length}, bytes);
+    if (added)
+        rememberedBytes_ += bytes.size();
+    else if (it->second != bytes) {
+        rememberedBytes_ += bytes.size() - it->second.size();
+        it->second = bytes;
+    }
 }
 
 QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
@@ -707,6 +751,8 @@ QString TextFileRecord::decodeKeepingStrays(QByteArrayView body)
         else if (p[i] == '\r')
             width = i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
         else if (unicode && p[i] == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+            width = 3;
+        else if (unicode && p[i] == 0xEF && i + 2 < n && p[i + 1] == 0xB7 && (p[i + 2] == 0x90 || p[i + 2] == 0x91))
             width = 3;
         if (width == 0) {
             ++i;
@@ -742,7 +788,7 @@ QString TextFileRecord::decodeDeclared(QByteArrayView body)
         const QString text = exact ? *exact : Charsets::decodeAnyway(content, charset_);
         // A rich-text view's separators end lines of their own too.
         const qsizetype separators =
-            unicode ? text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator) : 0;
+            unicode ? std::count_if(text.begin(), text.end(), [](QChar c) { return isViewBreak(c.unicode()); }) : 0;
         if (!exact && separators == 0)
             strayLines_.emplace(line, content.toByteArray());
         out += text;
@@ -799,6 +845,9 @@ QString TextFileRecord::lineEnd(qsizetype index) const
 
 bool TextFileRecord::canHold(const QString& text) const
 {
+    // UTF-8 and UTF-16 hold every character: nothing to encode to know it.
+    if (codec_ == Codec::Utf8 || codec_ == Codec::Utf16Le || codec_ == Codec::Utf16Be)
+        return true;
     // An unchanged line kept as its own bytes needs no character of the encoding.
     return encodeBody(text).has_value() || (!strayLines_.empty() && bytesFor(text).has_value());
 }
@@ -818,8 +867,11 @@ void TextFileRecord::setEncoding(TextEncoding encoding)
     }
     // The stray bytes kept aside belong to UTF-8 text: in another encoding they
     // would be other characters.
-    if (codec_ != before)
+    if (codec_ != before) {
         strayLines_.clear();
+        remembered_.clear();
+        rememberedBytes_ = 0;
+    }
 }
 
 void TextFileRecord::setCharset(const QByteArray& name)
@@ -884,8 +936,7 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
     };
     // A text whose every end is LF (as most editors hand a text back) is cut at each
     // LF found by the toolkit's fast search.
-    if (!text.contains(u'\r')
-        && (!unicode || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)))) {
+    if (!text.contains(u'\r') && (!unicode || !hasViewBreak(text))) {
         for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', start)) {
             addLine(at, End::Lf);
             start = at + 1;
@@ -895,7 +946,7 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
     }
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i].unicode();
-        if (c > u'\r' && (!unicode || (c != 0x2028 && c != 0x2029)))
+        if (c > u'\r' && (!unicode || !isViewBreak(c)))
             continue;
         End kind = End::None;
         qsizetype width = 1;
@@ -911,6 +962,10 @@ std::vector<TextFileRecord::Line> TextFileRecord::split(QStringView text, QStrin
             kind = End::LineSeparator;
         } else if (c == 0x2029) {
             kind = End::ParagraphSeparator;
+        } else if (c == 0xFDD0) {
+            kind = End::FrameStart;
+        } else if (c == 0xFDD1) {
+            kind = End::FrameEnd;
         } else {
             continue;
         }
@@ -926,7 +981,7 @@ bool TextFileRecord::hasLfEndsOnly(const QString& text) const
 {
     return !text.contains(u'\r')
            && (breaks_ != LineBreaks::CrLfAndUnicodeSeparators
-               || (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)));
+               || !hasViewBreak(text));
 }
 
 std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text, bool lfEnds) const
@@ -983,7 +1038,7 @@ std::vector<TextFileRecord::Line> TextFileRecord::splitGiven(const QString& text
 TextFileRecord::End TextFileRecord::dominantOf(const std::vector<Line>& lines)
 {
     // The separators of a rich-text view are no end that a new line should get.
-    std::array<qsizetype, 6> count{};
+    std::array<qsizetype, 8> count{};
     End dominant = End::None;
     for (const Line& line : lines) {
         if (line.end != End::Lf && line.end != End::Cr && line.end != End::CrLf)
@@ -1115,7 +1170,7 @@ std::vector<std::pair<qsizetype, qsizetype>> longestRising(const std::vector<std
 // stretch rewritten throughout costs no more than a bounded search (and then no
 // line of it is taken as unchanged).
 template<typename Lines>
-void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
+bool shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsizetype n, qsizetype newFrom,
                     qsizetype m, std::vector<std::pair<qsizetype, qsizetype>>& same)
 {
     const auto a = [&](qsizetype i) -> auto { return was[size_t(oldFrom + i)]; };
@@ -1151,7 +1206,7 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
         }
     }
     if (!found)
-        return;
+        return false;
     std::vector<std::pair<qsizetype, qsizetype>> found_;
     qsizetype x = n;
     qsizetype y = m;
@@ -1173,6 +1228,91 @@ void shortestScript(const Lines& was, const Lines& now, qsizetype oldFrom, qsize
         }
     }
     same.insert(same.end(), found_.rbegin(), found_.rend());
+    return true;
+}
+
+// How many characters `a` and `b` share at their start, and then at their end.
+std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype start = 0;
+    while (start < shorter && a[start] == b[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && a[a.size() - 1 - end] == b[b.size() - 1 - end])
+        ++end;
+    return {start, end};
+}
+
+void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
+               std::vector<std::pair<qsizetype, qsizetype>>& kept);
+
+// keptMarks of `was` and `now` cut at a piece of text near the middle of `now` that
+// each holds once (the piece itself kept); false when no such piece was found.
+bool splitAtPieceFoundOnce(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
+                           std::vector<std::pair<qsizetype, qsizetype>>& kept)
+{
+    constexpr QChar kMark(QChar::ReplacementCharacter);
+    constexpr qsizetype kPiece = 16;
+    for (int attempt = 0; attempt < 32 && now.size() >= 2 * kPiece; ++attempt) {
+        const qsizetype at = now.size() / 2 + (attempt % 2 ? 1 : -1) * ((attempt + 1) / 2) * (kPiece / 2);
+        if (at < 0 || at + kPiece > now.size())
+            continue;
+        const QStringView piece = now.sliced(at, kPiece);
+        const qsizetype in = was.indexOf(piece);
+        if (in < 0 || was.indexOf(piece, in + 1) >= 0 || now.indexOf(piece) != at || now.indexOf(piece, at + 1) >= 0)
+            continue;
+        keptMarks(was.first(in), now.first(at), oldFrom, newFrom, kept);
+        for (qsizetype k = 0; k < kPiece; ++k)
+            if (piece[k] == kMark)
+                kept.emplace_back(oldFrom + in + k, newFrom + at + k);
+        keptMarks(was.sliced(in + kPiece), now.sliced(at + kPiece), oldFrom + in + kPiece, newFrom + at + kPiece, kept);
+        return true;
+    }
+    return false;
+}
+
+// Appends the pairs of places (in `was` from `oldFrom`, in `now` from `newFrom`) of
+// the replacement marks that the edit from `was` to `now` keeps, in order: those of
+// the start and end the two share, and between them those the shortest edit keeps.
+// Where that search is beyond its bound (edits spread all over a long text), the two
+// are cut at a piece of text found once in each and each side is told apart the same
+// way; a side that still cannot be told takes its marks in order when it holds as
+// many on each side.
+void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype newFrom,
+               std::vector<std::pair<qsizetype, qsizetype>>& kept)
+{
+    constexpr QChar kMark(QChar::ReplacementCharacter);
+    const auto [prefix, suffix] = sharedStartAndEnd(was, now);
+    for (qsizetype i = was.indexOf(kMark); i >= 0 && i < prefix; i = was.indexOf(kMark, i + 1))
+        kept.emplace_back(oldFrom + i, newFrom + i);
+    const QStringView a = was.sliced(prefix, was.size() - suffix - prefix);
+    const QStringView b = now.sliced(prefix, now.size() - suffix - prefix);
+    oldFrom += prefix;
+    newFrom += prefix;
+    if (a.contains(kMark) && b.contains(kMark)) {
+        // A long text is cut first: the search would be beyond its bound for edits
+        // spread all over it, and would cost the most finding so.
+        constexpr qsizetype kSearchedWhole = 4096;
+        bool told = a.size() + b.size() > kSearchedWhole && splitAtPieceFoundOnce(a, b, oldFrom, newFrom, kept);
+        if (!told) {
+            std::vector<std::pair<qsizetype, qsizetype>> same;
+            told = shortestScript(a, b, 0, a.size(), 0, b.size(), same);
+            for (const auto& [i, j] : same)
+                if (a[i] == kMark)
+                    kept.emplace_back(oldFrom + i, newFrom + j);
+        }
+        if (!told && a.size() + b.size() <= kSearchedWhole)
+            told = splitAtPieceFoundOnce(a, b, oldFrom, newFrom, kept);
+        if (!told && a.count(kMark) == b.count(kMark)) {
+            for (qsizetype i = a.indexOf(kMark), j = b.indexOf(kMark); i >= 0 && j >= 0;
+                 i = a.indexOf(kMark, i + 1), j = b.indexOf(kMark, j + 1))
+                kept.emplace_back(oldFrom + i, newFrom + j);
+        }
+    }
+    for (qsizetype i = a.size(); i < a.size() + suffix; ++i)
+        if (was[prefix + i] == kMark)
+            kept.emplace_back(oldFrom + i, newFrom + b.size() + (i - a.size()));
 }
 
 } // namespace
@@ -1507,25 +1647,264 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
         else
             before.end = End::CrLf;
     }
-    keepStrays(out, source);
+    keepStrays(out, source, text);
     return out;
 }
 
-void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& source) const
+void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& source, const QString& text) const
 {
-    if (strayLines_.empty())
+    if (strayLines_.empty() && remembered_.empty())
         return;
-    qsizetype at = 0;
-    for (size_t j = 0; j < out.lines.size(); ++j) {
-        const Line& line = out.lines[j];
-        const qsizetype from = source[j];
-        // Unchanged (not merely paired with an edited line): its own bytes go back.
-        if (from >= 0 && lines_[size_t(from)] == line) {
-            const auto kept = strayLines_.find(from);
+    const size_t count = out.lines.size();
+    // Where each line starts in the text as it will be written, and in the text given.
+    std::vector<qsizetype> at(count);
+    std::vector<qsizetype> given(count);
+    for (qsizetype written = 0, from = 0, j = 0; j < qsizetype(count); ++j) {
+        const Line& line = out.lines[size_t(j)];
+        at[size_t(j)] = written;
+        given[size_t(j)] = from;
+        written += line.length + endView(int(line.end)).size();
+        from += line.length + endWidth(text, from + line.length);
+    }
+    // Unchanged (not merely paired with an edited line): its own bytes go back.
+    const auto unchanged = [&](size_t j) { return source[j] >= 0 && lines_[size_t(source[j])] == out.lines[j]; };
+    std::vector<qsizetype> oldStarts;
+    // The old lines that are some new line's: unchanged, or among an edit's old lines.
+    std::vector<char> oldTaken(lines_.size(), 0);
+    for (size_t j = 0; j < count; ++j) {
+        if (unchanged(j)) {
+            oldTaken[size_t(source[j])] = 1;
+            const auto kept = strayLines_.find(source[j]);
             if (kept != strayLines_.end())
-                out.raw.push_back({at, line.length, qsizetype(j), kept->second});
+                out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), kept->second});
+            continue;
         }
-        at += line.length + endView(int(line.end)).size();
+        // A run of edited or new lines, between lines found unchanged.
+        size_t end = j;
+        while (end < count && !unchanged(end))
+            ++end;
+        if (codec_ == Codec::Utf8) {
+            if (oldStarts.empty()) {
+                oldStarts.resize(lines_.size() + 1);
+                for (size_t i = 0; i < lines_.size(); ++i)
+                    oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
+            }
+            const qsizetype oldFirst = j > 0 ? source[j - 1] + 1 : 0;
+            const qsizetype oldEnd = end < count ? source[end] : qsizetype(lines_.size());
+            for (qsizetype i = oldFirst; i < oldEnd; ++i)
+                oldTaken[size_t(i)] = 1;
+            const size_t before = out.raw.size();
+            keepStraysOfEdit(out, j, end, source, text, given, at, oldStarts);
+            keepRemembered(out, j, end, before, text, given, at);
+        }
+        j = end - 1;
+    }
+    if (codec_ != Codec::Utf8 || oldStarts.empty())
+        return;
+    // A line of stray bytes moved (cut and pasted elsewhere) and edited in one go is
+    // no edit of the lines around its new place: the edited lines that kept no stray
+    // byte are told apart with the lines of stray bytes that went from their places.
+    std::vector<qsizetype> gone;
+    for (const auto& [line, bytes] : strayLines_)
+        if (line < qsizetype(oldTaken.size()) && !oldTaken[size_t(line)])
+            gone.push_back(line);
+    if (gone.empty())
+        return;
+    std::vector<char> planned(count, 0);
+    for (const RawLine& raw : out.raw)
+        planned[size_t(raw.line)] = 1;
+    // A line that went is taken for an edited line only where the two share most of
+    // their text at their start and end (what an edit of a moved line leaves), found by
+    // the first and last characters they share.
+    constexpr qsizetype kEdge = 4;
+    const auto oldLine = [&](qsizetype i) { return QStringView(text_).mid(oldStarts[size_t(i)], lines_[size_t(i)].length); };
+    QHash<QStringView, std::vector<qsizetype>> byStart;
+    QHash<QStringView, std::vector<qsizetype>> byEnd;
+    for (const qsizetype i : gone) {
+        const QStringView line = oldLine(i);
+        if (line.size() >= kEdge) {
+            byStart[line.first(kEdge)].push_back(i);
+            byEnd[line.last(kEdge)].push_back(i);
+        }
+    }
+    std::vector<char> goneUsed(lines_.size(), 0);
+    bool added = false;
+    for (size_t j = 0; j < count; ++j) {
+        if (planned[j] || unchanged(j))
+            continue;
+        const QStringView line = QStringView(text).mid(given[j], out.lines[j].length);
+        if (line.size() < kEdge || !line.contains(QChar(QChar::ReplacementCharacter)))
+            continue;
+        const auto alike = [&](qsizetype i) {
+            const QStringView was = oldLine(i);
+            const auto [start, end] = sharedStartAndEnd(was, line);
+            return 2 * (start + end) >= std::max(was.size(), line.size());
+        };
+        qsizetype found = -1;
+        for (const auto* candidates : {&byStart, &byEnd}) {
+            const auto it = candidates->constFind(candidates == &byStart ? line.first(kEdge) : line.last(kEdge));
+            if (it == candidates->constEnd())
+                continue;
+            for (const qsizetype i : *it)
+                if (!goneUsed[size_t(i)] && alike(i)) {
+                    found = i;
+                    break;
+                }
+            if (found >= 0)
+                break;
+        }
+        if (found < 0)
+            continue;
+        goneUsed[size_t(found)] = 1;
+        keepStraysOfLines(out, {found}, {j}, text, given, at, oldStarts);
+        added = true;
+    }
+    if (added)
+        std::stable_sort(out.raw.begin(), out.raw.end(), [](const RawLine& a, const RawLine& b) { return a.line < b.line; });
+}
+
+// Of the edited lines [first, end) of `out`, whose bytes from index `before` of
+// `out.raw` on were planned from the old lines, each one that is again a line with
+// stray bytes read or written before (an edit undone after a save, a line cut,
+// saved without and pasted back) takes those bytes, unless the plan kept more of
+// its stray bytes than they hold.
+void TextFileRecord::keepRemembered(Written& out, size_t first, size_t end, size_t before, const QString& text,
+                                    const std::vector<qsizetype>& given, const std::vector<qsizetype>& at) const
+{
+    if (remembered_.empty())
+        return;
+    constexpr char16_t kMark = QChar::ReplacementCharacter;
+    const auto marksWritten = [](const QByteArray& bytes) { return bytes.count("\xEF\xBF\xBD"); };
+    std::vector<RawLine> planned(std::make_move_iterator(out.raw.begin() + qsizetype(before)),
+                                 std::make_move_iterator(out.raw.end()));
+    out.raw.resize(before);
+    auto next = planned.begin();
+    for (size_t j = first; j < end; ++j) {
+        const RawLine* plan = next != planned.end() && next->line == qsizetype(j) ? &*next++ : nullptr;
+        const QStringView line = QStringView(text).mid(given[j], out.lines[j].length);
+        const auto known = line.contains(QChar(kMark)) ? remembered_.find({out.lines[j].hash, out.lines[j].length})
+                                                       : remembered_.end();
+        if (known != remembered_.end() && TextFile::decodeMarkingStrays(known->second) == line
+            && (!plan || marksWritten(known->second) < marksWritten(plan->bytes))) {
+            out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), known->second});
+            continue;
+        }
+        if (plan)
+            out.raw.push_back(*plan);
+    }
+}
+
+// The edited lines [first, end) of `out` came from the old lines between the unchanged
+// lines around them. Compared as one text with those old lines, the characters before
+// the first difference and after the last one are the old ones, and so are those the
+// shortest edit keeps between: each replacement mark among them that stood for a stray
+// byte is written as that byte again. A mark the file held as UTF-8, or one typed, is
+// written as UTF-8.
+void TextFileRecord::keepStraysOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
+                                      const QString& text, const std::vector<qsizetype>& given,
+                                      const std::vector<qsizetype>& at,
+                                      const std::vector<qsizetype>& oldStarts) const
+{
+    const qsizetype oldFirst = first > 0 ? source[first - 1] + 1 : 0;
+    const qsizetype oldEnd = end < out.lines.size() ? source[end] : qsizetype(lines_.size());
+    // Lines moved past one another: the edit's old lines are not told.
+    if (oldEnd < oldFirst)
+        return;
+    const auto stray = strayLines_.lower_bound(oldFirst);
+    if (stray == strayLines_.end() || stray->first >= oldEnd)
+        return;
+    std::vector<qsizetype> was(size_t(oldEnd - oldFirst));
+    std::iota(was.begin(), was.end(), oldFirst);
+    std::vector<size_t> now(end - first);
+    std::iota(now.begin(), now.end(), first);
+    keepStraysOfLines(out, was, now, text, given, at, oldStarts);
+}
+
+// The new lines `now` of `out` (in order) were edited from the old lines `was` (in
+// order). Compared as one text with those old lines, each joined by LF, each
+// replacement mark the edit keeps that stood for a stray byte is written as that byte
+// again. A mark the file held as UTF-8, or one typed, is written as UTF-8.
+void TextFileRecord::keepStraysOfLines(Written& out, const std::vector<qsizetype>& was,
+                                       const std::vector<size_t>& now, const QString& text,
+                                       const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
+                                       const std::vector<qsizetype>& oldStarts) const
+{
+    constexpr char16_t kMark = QChar::ReplacementCharacter;
+    // The old lines' stray bytes, by their place in the old lines joined by LF.
+    std::vector<std::pair<qsizetype, char>> strays;
+    QString old;
+    for (const qsizetype line : was) {
+        if (line != was.front())
+            old += QLatin1Char('\n');
+        const qsizetype from = old.size();
+        old += QStringView(text_).mid(oldStarts[size_t(line)], lines_[size_t(line)].length);
+        const auto kept = strayLines_.find(line);
+        if (kept == strayLines_.end())
+            continue;
+        const QByteArray& bytes = kept->second;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const qsizetype n = bytes.size();
+        qsizetype c = from;
+        for (qsizetype i = 0; i < n;) {
+            const int length = TextFile::utf8SequenceLength(p, n, i);
+            if (length == 0) {
+                strays.emplace_back(c++, char(p[i++]));
+                continue;
+            }
+            c += length == 4 ? 2 : 1;
+            i += length;
+        }
+    }
+    QString joined;
+    std::vector<qsizetype> starts; // each new line's start in `joined`
+    for (const size_t j : now) {
+        if (!starts.empty())
+            joined += QLatin1Char('\n');
+        starts.push_back(joined.size());
+        joined += QStringView(text).mid(given[j], out.lines[j].length);
+    }
+    // The characters the edit keeps: a mark among them that stood for a stray byte
+    // stands for it still (several edits apart, a mark removed here and text typed there).
+    std::vector<std::pair<qsizetype, qsizetype>> kept; // (old, new) places of marks kept
+    keptMarks(old, joined, 0, 0, kept);
+    // The old place of the mark at `x` in the new lines, or -1.
+    const auto oldPlace = [&](qsizetype x) -> qsizetype {
+        const auto it = std::lower_bound(kept.begin(), kept.end(), x,
+                                         [](const std::pair<qsizetype, qsizetype>& p, qsizetype j) { return p.second < j; });
+        return it != kept.end() && it->second == x ? it->first : -1;
+    };
+    const auto strayAt = [&](qsizetype place) -> std::optional<char> {
+        const auto it = std::lower_bound(strays.begin(), strays.end(), place,
+                                         [](const std::pair<qsizetype, char>& s, qsizetype p) { return s.first < p; });
+        if (place < 0 || it == strays.end() || it->first != place)
+            return std::nullopt;
+        return it->second;
+    };
+    for (size_t k = 0; k < now.size(); ++k) {
+        const size_t j = now[k];
+        const qsizetype x = starts[k];
+        const QStringView line = QStringView(joined).mid(x, out.lines[j].length);
+        QByteArray bytes;
+        bool kept = false;
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] != kMark)
+                continue;
+            const std::optional<char> byte = strayAt(oldPlace(x + i));
+            if (!byte)
+                continue;
+            bytes += line.mid(run, i - run).toUtf8();
+            bytes += *byte;
+            run = i + 1;
+            kept = true;
+        }
+        if (!kept)
+            continue;
+        bytes += line.mid(run).toUtf8();
+        // Stray bytes an edit brought together (or next to a lead byte typed) may make
+        // a character of UTF-8: such a line is written as its text, not as other text.
+        if (TextFile::decodeMarkingStrays(bytes) == line)
+            out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
     }
 }
 
@@ -1536,9 +1915,9 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
     // line followed by the end planned for it. No copy of the text with those ends is
     // made: for a big text that copy costs more than the encoding.
     if ((codec_ == Codec::Utf8 || codec_ == Codec::Windows1252) && written.lfEnds) {
-        std::array<QByteArray, 6> ends;
+        std::array<QByteArray, 8> ends;
         bool endsHeld = true;
-        for (int k = 1; k < 6; ++k) {
+        for (int k = 1; k < 8; ++k) {
             const std::optional<QByteArray> end = encodeBody(endView(k).toString());
             endsHeld = endsHeld && end.has_value();
             ends[size_t(k)] = end.value_or(QByteArray());
@@ -1637,13 +2016,19 @@ bool TextFileRecord::write(const QString& path, const QString& text, QString* er
     lines_ = std::move(written.lines);
     text_ = written.lfEnds || !text.contains(u'\r') ? text : TextFile::convertLineEnds(text, LineEnds::Lf);
     if (!written.lfEnds && breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
-        text_.replace(QChar::LineSeparator, u'\n');
-        text_.replace(QChar::ParagraphSeparator, u'\n');
+        for (QChar& c : text_)
+            if (isViewBreak(c.unicode()))
+                c = u'\n';
     }
-    dominant_ = dominantOf(lines_);
+    // A text left without line ends (every line but one deleted) has new lines end
+    // as the file's did before, not as a file that never had any.
+    if (const End was = dominant_; (dominant_ = dominantOf(lines_)) == End::None)
+        dominant_ = was;
     strayLines_.clear();
-    for (const RawLine& raw : written.raw)
+    for (const RawLine& raw : written.raw) {
         strayLines_.emplace(raw.line, raw.bytes);
+        remember(lines_[size_t(raw.line)], raw.bytes);
+    }
     return true;
 }
 

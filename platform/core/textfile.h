@@ -37,6 +37,9 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 // U+10FFFF, no sequence cut short. Such bytes come back byte for byte through
 // any UTF-8 decoder and encoder.
 [[nodiscard]] bool isStrictUtf8(QByteArrayView bytes);
+// UTF-8 bytes as text, each byte that starts no such sequence shown as one U+FFFD;
+// true in `stray` when there was such a byte.
+[[nodiscard]] QString decodeMarkingStrays(QByteArrayView bytes, bool* stray = nullptr);
 // As decode, for text that is written back: a byte-order mark that promises more
 // than the bytes keep (broken UTF-8 or UTF-16) would lose those bytes, so such
 // bytes are read as Windows-1252, which gives every byte back on writing.
@@ -130,8 +133,9 @@ bool makeOwnerOnly(const QString& path);
 class TextFileRecord {
 public:
     // Which characters end a line. CR, LF and CR LF always; a rich-text view also
-    // breaks lines at U+2028 (line separator) and U+2029 (paragraph separator),
-    // and hands them back as line ends, so for it they are line ends too.
+    // breaks lines at U+2028 (line separator), U+2029 (paragraph separator) and the
+    // two characters it reserves for a frame's start and end (U+FDD0, U+FDD1), and
+    // hands them back as line ends, so for it they are line ends too.
     enum class LineBreaks { CrLf, CrLfAndUnicodeSeparators };
 
     // A text that has no file yet: UTF-8 without a mark.
@@ -190,7 +194,7 @@ public:
     bool write(const QString& path, const QString& text, QString* error = nullptr);
 
 private:
-    enum class End : quint8 { None, Lf, Cr, CrLf, LineSeparator, ParagraphSeparator };
+    enum class End : quint8 { None, Lf, Cr, CrLf, LineSeparator, ParagraphSeparator, FrameStart, FrameEnd };
     struct Line {
         size_t hash = 0;
         qsizetype length = 0;
@@ -236,8 +240,17 @@ private:
     // Decodes bytes in the charset they declare, keeping the bytes of each line whose
     // text would not give them back.
     [[nodiscard]] QString decodeDeclared(QByteArrayView body);
-    // Marks the unchanged lines of `out` whose bytes were kept aside.
-    void keepStrays(Written& out, const std::vector<qsizetype>& source) const;
+    // Marks the unchanged lines of `out` whose bytes were kept aside, and the edited
+    // lines that keep stray bytes the edit did not touch (`text`: the text given).
+    void keepStrays(Written& out, const std::vector<qsizetype>& source, const QString& text) const;
+    void keepStraysOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
+                          const QString& text, const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
+                          const std::vector<qsizetype>& oldStarts) const;
+    void keepStraysOfLines(Written& out, const std::vector<qsizetype>& was, const std::vector<size_t>& now,
+                           const QString& text, const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
+                           const std::vector<qsizetype>& oldStarts) const;
+    void keepRemembered(Written& out, size_t first, size_t end, size_t before, const QString& text,
+                        const std::vector<qsizetype>& given, const std::vector<qsizetype>& at) const;
     // The bytes of `text` (the text `written` was planned for) as planned.
     [[nodiscard]] std::optional<QByteArray> encodeWritten(const Written& written, const QString& text) const;
     [[nodiscard]] static End dominantOf(const std::vector<Line>& lines);
@@ -254,6 +267,12 @@ private:
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.
     std::map<qsizetype, QByteArray> strayLines_;
+    // Every line with stray bytes read or written through this record, by its content
+    // (hash and length), with its bytes: a line an edit took away and a later edit
+    // brings back as it was (an undo after a save) gets its own bytes back.
+    std::map<std::pair<size_t, qsizetype>, QByteArray> remembered_;
+    qsizetype rememberedBytes_ = 0;
+    void remember(const Line& line, const QByteArray& bytes);
     std::vector<Line> lines_;
     End dominant_ = End::None;
     QString text_;

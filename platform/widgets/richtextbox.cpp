@@ -604,6 +604,22 @@ void RichTextBox::setText(const QString& text)
     caretToStart();
 }
 
+std::optional<QString> RichTextBox::paragraphsText() const
+{
+    const QTextDocument* doc = document();
+    if (!doc->rootFrame()->childFrames().isEmpty())
+        return std::nullopt;
+    // The document's own text, paragraph ends as U+2029 (and none after the last).
+    QString text = doc->toRawText();
+    // Every character stored back, changed or not: a loop the compiler vectorises.
+    char16_t* data = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = data[i];
+        data[i] = c == char16_t(QChar::ParagraphSeparator) ? u'\n' : c;
+    }
+    return text;
+}
+
 int RichTextBox::textLength() const
 {
     d->build();

@@ -70,6 +70,11 @@ public:
     void setText(const QString& text);
     // Length of Text() without building it.
     [[nodiscard]] int textLength() const;
+    // The plain text with each paragraph end as LF (a line break inside a paragraph
+    // stays U+2028), read from the document in one pass, for a save that writes lines:
+    // it costs a small part of what Text() costs for a large document. Empty
+    // optional for a document with a table or frame, whose text is Text()'s only.
+    [[nodiscard]] std::optional<QString> paragraphsText() const;
 
     // The whole document as RTF (what RtfWriter writes).
     [[nodiscard]] QString TextRTF() const;

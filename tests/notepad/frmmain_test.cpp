@@ -1,6 +1,8 @@
 // Scrivane's window driven offscreen: start-up and its command line, settings
 // stored on close, opening and saving by type, the view modes and links.
 #include "notepad/clsundo.h"
+#include "notepad/commands/frmfind.h"
+#include "notepad/filehandler.h"
 #include "notepad/frmmain.h"
 
 #include "htmlcolouring/htmlcolouring.h"
@@ -13,6 +15,7 @@
 #include "tests/support/charsetpages.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/otherprogram.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unprivileged.h"
 
@@ -20,11 +23,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -34,12 +39,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -626,7 +633,7 @@ TEST_F(NotepadTest, AFailedWriteShowsItsReasonAndLeavesTheDocumentChanged)
 }
 
 // UTF-8 but for one stray byte: shown as UTF-8 with a replacement mark, and a
-// save after an edit on one line leaves the other lines' bytes as they were.
+// save after an edit leaves every byte the edit did not touch as it was.
 TEST_F(NotepadTest, AMostlyUtf8FileKeepsTheBytesOfItsUneditedLines)
 {
     const QString path = dir.filePath("f.txt");
@@ -654,8 +661,297 @@ TEST_F(NotepadTest, AMostlyUtf8FileKeepsTheBytesOfItsUneditedLines)
     const QByteArray saved = readBytes(path);
     EXPECT_TRUE(saved.startsWith("caf\xC3\xA9\r\n")) << saved.toHex().toStdString();
     EXPECT_TRUE(saved.endsWith("\r\n\xE2\x82\xAC\r\n")) << saved.toHex().toStdString();
-    EXPECT_EQ(saved, "caf\xC3\xA9\r\nbad \xEF\xBF\xBD\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n");
+    // Typed after the stray byte: the byte stays, the typing is UTF-8.
+    EXPECT_EQ(saved, "caf\xC3\xA9\r\nbad \xFF\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n");
     closeAnswering(*w, MsgAnswer::No);
+}
+
+// An installed message catalogue: binary offsets before its UTF-8 texts, read as
+// UTF-8 with stray bytes. Typed at the start of its first line and saved, typed after
+// its first stray byte and saved, the first typing deleted and saved: each time every
+// byte the typing did not touch is the installed file's.
+TEST_F(NotepadTest, TypingInALineOfStrayBytesKeepsEveryByteItDidNotTouch)
+{
+    QFile installed(QStringLiteral("/usr/share/locale/ru/LC_MESSAGES/coreutils.mo"));
+    if (!installed.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the catalogue is not installed";
+    const QByteArray original = installed.readAll();
+    const QString path = dir.filePath("coreutils.mo");
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->textRecord().encoding(), platform::TextEncoding::Utf8);
+    // The catalogue's magic number starts with a byte that starts no sequence.
+    ASSERT_EQ(w->RTF()->Text().at(0), QChar(QChar::ReplacementCharacter));
+    const qsizetype firstLine = original.indexOf('\n');
+    ASSERT_GT(firstLine, 100);
+
+    w->RTF()->setSelStart(0);
+    QTest::keyClicks(w->RTF(), "abcd");
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_EQ(readBytes(path).left(firstLine + 8).toHex(' '), ("abcd" + original).left(firstLine + 8).toHex(' '));
+    EXPECT_TRUE(readBytes(path) == "abcd" + original);
+
+    w->RTF()->setSelStart(5);
+    QTest::keyClick(w->RTF(), 'Z');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    const QByteArray withZ = original.left(1) + "Z" + original.mid(1);
+    EXPECT_TRUE(readBytes(path) == "abcd" + withZ);
+
+    w->RTF()->select(0, 4);
+    QTest::keyClick(w->RTF(), Qt::Key_Delete);
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path).left(firstLine + 8).toHex(' '), withZ.left(firstLine + 8).toHex(' '));
+    EXPECT_TRUE(readBytes(path) == withZ);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// A line of stray bytes taken away by an edit, saved, and brought back by the next
+// edit (undone, pasted back, redone) is written with its own bytes again: the file
+// comes back byte for byte, not with each stray byte turned into EF BF BD. Each row
+// edits the file, saves, undoes or restores and saves again.
+TEST_F(NotepadTest, AStrayByteLineBroughtBackAfterASaveGetsItsBytesBack)
+{
+    const QByteArray file = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n"
+                            "A\xFF B \xFE C \x80\x81 D\n"
+                            "tail \xC3\xA9\n";
+    const QString strayLine = QString::fromUtf16(u"A\uFFFD B \uFFFD C \uFFFD\uFFFD D\r\n");
+    const QString path = dir.filePath("catalogue.mo");
+    const auto ctrl = [](frmMain& w, Qt::Key key) { QTest::keyClick(w.RTF(), key, Qt::ControlModifier); };
+    const auto selectStrayLine = [&](frmMain& w) {
+        w.RTF()->select(int(w.RTF()->Text().indexOf(strayLine)), int(strayLine.size()) - 1);
+    };
+    const struct Row {
+        const char* name;
+        std::function<void(frmMain&)> edit;
+        std::function<void(frmMain&)> restore;
+    } rows[] = {
+        {"the line deleted, then undone",
+         [&](frmMain& w) { selectStrayLine(w); QTest::keyClick(w.RTF(), Qt::Key_Delete); QTest::keyClick(w.RTF(), Qt::Key_Delete); },
+         [&](frmMain& w) { ctrl(w, Qt::Key_Z); ctrl(w, Qt::Key_Z); }},
+        {"a stray byte deleted, then undone",
+         [&](frmMain& w) { w.RTF()->setSelStart(int(w.RTF()->Text().indexOf(strayLine)) + 1); QTest::keyClick(w.RTF(), Qt::Key_Delete); },
+         [&](frmMain& w) { ctrl(w, Qt::Key_Z); }},
+        {"the line cut, then pasted back",
+         [&](frmMain& w) {
+             const int at = int(w.RTF()->Text().indexOf(strayLine));
+             w.RTF()->select(at, int(strayLine.size()));
+             ctrl(w, Qt::Key_X);
+         },
+         [&](frmMain& w) { ctrl(w, Qt::Key_V); }},
+        {"typed over the line, then undone and redone and undone",
+         [&](frmMain& w) { selectStrayLine(w); QTest::keyClicks(w.RTF(), "xyz"); },
+         [&](frmMain& w) {
+             for (int i = 0; i < 4; ++i)
+                 ctrl(w, Qt::Key_Z);
+             ctrl(w, Qt::Key_R);
+             ctrl(w, Qt::Key_Z);
+         }},
+        {"everything deleted and typed over, then undone",
+         [&](frmMain& w) { ctrl(w, Qt::Key_A); QTest::keyClick(w.RTF(), Qt::Key_Delete); QTest::keyClicks(w.RTF(), "new"); },
+         [&](frmMain& w) {
+             for (int i = 0; i < 4; ++i)
+                 ctrl(w, Qt::Key_Z);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(path, file);
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        ASSERT_TRUE(w->RTF()->Text().contains(strayLine));
+        row.edit(*w);
+        ctrl(*w, Qt::Key_S);
+        ASSERT_FALSE(w->DocumentChanged);
+        ASSERT_FALSE(readBytes(path).contains("\xFF")) << "the edit took the line's bytes away";
+        row.restore(*w);
+        ASSERT_EQ(w->RTF()->Text(), QString::fromUtf16(u"head \u00E9\u00E9\u00E9\u00E9\r\n") + strayLine + QString::fromUtf16(u"tail \u00E9\r\n"));
+        ctrl(*w, Qt::Key_S);
+        EXPECT_EQ(readBytes(path).toHex(' '), file.toHex(' '));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// A line of stray bytes cut, pasted at another place and typed in, all before one
+// save: its stray bytes go with it, below or above where it was.
+TEST_F(NotepadTest, AStrayByteLineMovedAndEditedKeepsItsStrayBytes)
+{
+    const QByteArray file = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nA\xFF B \xFE C\nmiddle\nmore\ntail \xC3\xA9\n";
+    const QString strayLine = QString::fromUtf16(u"A\uFFFD B \uFFFD C\r\n");
+    const struct Row {
+        const char* name;
+        const char* before; // the line it is pasted before
+        int typedAt;        // where in it "X" is typed
+        QByteArray expected;
+    } rows[] = {
+        {"pasted below, typed at its end", "tail", 9,
+         "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nmiddle\nmore\nA\xFF B \xFE CX\ntail \xC3\xA9\n"},
+        {"pasted above, typed at its start", "head", 0,
+         "XA\xFF B \xFE C\nhead \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nmiddle\nmore\ntail \xC3\xA9\n"},
+        {"pasted below, typed between its stray bytes", "more", 4,
+         "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\nmiddle\nA\xFF BX \xFE C\nmore\ntail \xC3\xA9\n"},
+    };
+    const QString path = dir.filePath("moved.mo");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(path, file);
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->select(int(w->RTF()->Text().indexOf(strayLine)), int(strayLine.size()));
+        QTest::keyClick(w->RTF(), Qt::Key_X, Qt::ControlModifier);
+        const int at = int(w->RTF()->Text().indexOf(QLatin1String(row.before)));
+        w->RTF()->setSelStart(at);
+        QTest::keyClick(w->RTF(), Qt::Key_V, Qt::ControlModifier);
+        w->RTF()->setSelStart(at + row.typedAt);
+        QTest::keyClick(w->RTF(), 'X');
+        QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(readBytes(path).toHex(' '), row.expected.toHex(' '));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// Replace All over a file of stray bytes, thousands of places, after one stray byte
+// was deleted: every other stray byte is still written back, not one EF BF BD.
+TEST_F(NotepadTest, ReplaceAllOverStrayByteLinesKeepsTheirStrayBytes)
+{
+    QByteArray file = "head \xC3\xA9\n";
+    QByteArray expected = file;
+    const int entries = 4000;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        file += "entry " + number + " has some text \xFF\xC3\xA9\xC3\xA9\n";
+        expected += "entry " + number + " has any text " + (i == 2000 ? "" : "\xFF") + "\xC3\xA9\xC3\xA9\n";
+    }
+    const QString path = dir.filePath("entries.mo");
+    writeBytes(path, file);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->textRecord().encoding(), platform::TextEncoding::Utf8);
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf("entry 2000 has some text ")) + 25);
+    QTest::keyClick(w->RTF(), Qt::Key_Delete);
+    w->RTF()->setSelStart(0);
+    w->mnuEdit(15)->trigger();
+    auto* find = w->findChild<scrivane::frmFind*>("frmFind");
+    ASSERT_NE(find, nullptr);
+    find->cboFind->setEditText("some");
+    find->cboReplace->setEditText("any");
+    {
+        testenv::MessageRecorder boxes;
+        find->cmdReplaceAll->click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.first().text, QStringLiteral("%1 items replaced").arg(entries));
+    }
+    find->close();
+    w->mnuFileSave_Click();
+    ASSERT_FALSE(w->DocumentChanged);
+    const QByteArray saved = readBytes(path);
+    EXPECT_EQ(saved.count("\xEF\xBF\xBD"), 0) << "stray bytes written as U+FFFD";
+    EXPECT_TRUE(saved == expected);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// A save that fails while the file is written (the disk full midway) says why, and leaves the
+// file and the document as they were; once there is room, the next save writes the
+// edit with every stray byte of the file kept.
+TEST_F(NotepadTest, ASaveOntoAFullDiskSaysWhyAndTheNextSaveKeepsEveryByte)
+{
+    testenv::SmallDisk disk(dir.path(), 512);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    QByteArray original;
+    for (int i = 0; original.size() < 100 * 1000; ++i)
+        original += "entry " + QByteArray::number(i) + " caf\xC3\xA9 \xFF stray \xC3\xA9t\xC3\xA9\n";
+    const QString path = disk.filePath(QStringLiteral("entries.log"));
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->textRecord().encoding(), platform::TextEncoding::Utf8);
+    w->RTF()->setSelStart(0);
+    QTest::keyClicks(w->RTF(), "abc");
+    // Room for part of the new file: the disk fills up while it is written.
+    writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(352 * 1024, 'f'));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << messages.shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(readBytes(path) == original);
+    EXPECT_TRUE(w->DocumentChanged);
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_TRUE(readBytes(path) == "abc" + original);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// A save of a large file: the window's event loop turns while the text is taken and
+// the file written (a timer ticks; a synchronous save lets it tick not once), and a
+// key that comes meanwhile is kept: in the document, which stays changed, and in the
+// file at the next save.
+TEST_F(NotepadTest, ASaveTurnsTheEventLoopAndKeepsAKeyTypedMeanwhile)
+{
+    QByteArray original;
+    for (int i = 0; original.size() < 6 * 1000 * 1000; ++i)
+        original += "2026-12-15 01:00:00 INFO service[" + QByteArray::number(i) + "]: request served\n";
+    const QString path = dir.filePath("service.log");
+    writeBytes(path, original);
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'x');
+    ASSERT_TRUE(w->DocumentChanged);
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 1) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(w->RTF(), new QKeyEvent(type, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y")));
+        }
+    });
+    ticker.start();
+    ASSERT_TRUE(w->SaveAFile());
+    ticker.stop();
+    EXPECT_GT(ticks, 0) << "the event loop did not turn during the save";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->RTF()->Text().startsWith("xy2026")) << w->RTF()->Text().left(20).toStdString();
+    // The key came while the text was taken or while the file was written: the
+    // document is changed when the key is not in the file, and only then.
+    const QByteArray saved = readBytes(path);
+    EXPECT_TRUE(saved == "x" + original || saved == "xy" + original) << saved.left(20).toStdString();
+    EXPECT_EQ(w->DocumentChanged, saved == "x" + original);
+
+    ASSERT_TRUE(w->SaveAFile());
+    EXPECT_TRUE(readBytes(path) == "xy" + original);
+    EXPECT_FALSE(w->DocumentChanged);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// The text taken a slice at a time is the text taken whole, wherever a slice ends
+// (inside a surrogate pair, on a paragraph end, on a line separator); a document
+// changed between slices is read again.
+TEST(ParagraphsTextAside, IsTheTextTakenWholeAndFollowsAChangeMeanwhile)
+{
+    platform::RichTextBox box;
+    box.setText(QString::fromUtf16(u"a\U0001F600b\r\n\r\nc\u2028d\u00A0\uFFFCe\r\nfin"));
+    const std::optional<QString> whole = box.paragraphsText();
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, QString::fromUtf16(u"a\U0001F600b\n\nc\u2028d\u00A0\uFFFCe\nfin"));
+    for (int slice = 1; slice < 8; ++slice) {
+        SCOPED_TRACE(slice);
+        EXPECT_EQ(FileHandler::ParagraphsTextAside(box, slice), whole);
+    }
+    // A change posted before the reading: made between two slices.
+    QTimer::singleShot(0, &box, [&box] {
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("!"));
+    });
+    EXPECT_EQ(FileHandler::ParagraphsTextAside(box, 2), *whole + "!");
 }
 
 // After its mark, a file's own U+FEFF is its text: an unedited save gives it back.
@@ -1533,6 +1829,12 @@ TEST_F(NotepadTest, AFileSavedUntouchedKeepsEveryByte)
         {"crcrlf.txt", "one\r\r\ntwo\r\r\n"},
         {"cr.txt", "one\rtwo\rthree"},
         {"separators.txt", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\n"},
+        // Every character the document takes as a paragraph or frame break (U+2029,
+        // U+FDD0, U+FDD1), beside CR and LF and at the file's ends, and characters it
+        // keeps but a plain-text export changes (no-break space, object replacement).
+        {"reserved.txt", "\xEF\xB7\x90" "A\xEF\xB7\x90" "B\xEF\xB7\x91" "C\r\xEF\xB7\x90\n\xEF\xB7\x91\r\n"
+                         "\xE2\x80\xA9\n\xC2\xA0\xEF\xBF\xBC\xEF\xB7\xAF\xE2\x80\xA8\xEF\xB7\x91"},
+        {"reserved-stray.txt", "caf\xC3\xA9 \xFF\xEF\xB7\x90" "d\xEF\xB7\x91\r\n"},
         {"binary.bin", binary},
         {"nul.txt", QByteArray("a\0b\r\n\0\n", 8)},
         {"odd-le.txt", QByteArray("\xFF\xFE") + utf16Bytes("h\xE9\r\nx\ry", true) + "\x7F"},
@@ -1552,6 +1854,28 @@ TEST_F(NotepadTest, AFileSavedUntouchedKeepsEveryByte)
         ASSERT_TRUE(w->SaveAFile());
         EXPECT_EQ(readBytes(path), r.bytes);
     }
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// The characters the document breaks paragraphs at, through two edits and saves: a
+// line typed on keeps the character that ended it, the others stay where they were.
+TEST_F(NotepadTest, EditedLinesKeepTheBreakCharactersThatEndedThem)
+{
+    const QString path = dir.filePath("frames.txt");
+    writeBytes(path, "one\xEF\xB7\x90two\xEF\xB7\x91three\xE2\x80\xA9" "four\r\nfive");
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_EQ(w->RTF()->Text(), "one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf("two")) + 3);
+    QTest::keyClick(w->RTF(), 'X');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path), "one\xEF\xB7\x90twoX\xEF\xB7\x91three\xE2\x80\xA9" "four\r\nfive");
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Y');
+    w->RTF()->setSelStart(int(w->RTF()->Text().indexOf("three")) + 5);
+    QTest::keyClick(w->RTF(), 'Z');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path), "Yone\xEF\xB7\x90twoX\xEF\xB7\x91threeZ\xE2\x80\xA9" "four\r\nfive");
     closeAnswering(*w, MsgAnswer::No);
 }
 
@@ -1801,5 +2125,6 @@ TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
     ::close(listener);
     closeAnswering(*w, MsgAnswer::No);
 }
+
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/core/textfile.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDir>
@@ -212,45 +213,24 @@ TEST(TextFile, ASavedFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(st.st_uid, uid_t(0));
 }
 
-namespace {
-
-// A small file system of its own (a tmpfs of `kilobytes`), mounted on a folder made in
-// `parent` and taken down when it goes; root alone may mount one.
-class SmallDisk {
-public:
-    SmallDisk(const QString& parent, int kilobytes) : path_(parent + QStringLiteral("/disk"))
-    {
-        QDir().mkpath(path_);
-        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-        mounted_ = ::geteuid() == 0
-                   && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] QString filePath(const QString& name) const { return path_ + u'/' + name; }
-    // Fills what is left with a file of its own.
-    void fill() const
-    {
-        QFile filler(filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-};
-
-} // namespace
+// A save through a new file beside the old one, on a disk that fills up while it is
+// written (part of it written first): refused with the system's reason, the old file whole.
+TEST(TextFile, ASaveOnAFullDiskSaysWhyAndLeavesTheFileWhole)
+{
+    QTemporaryDir dir;
+    testenv::SmallDisk disk(dir.path(), 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString path = disk.filePath(QStringLiteral("page.txt"));
+    const QByteArray original(20000, 'o');
+    ASSERT_TRUE(tf::writeBytes(path, original));
+    // Room for part of the new file only: the disk fills up midway.
+    ASSERT_TRUE(tf::writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(24 * 1024, 'f')));
+    QString error;
+    EXPECT_FALSE(tf::writeBytes(path, QByteArray(30000, 'n'), &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+    EXPECT_TRUE(readBytes(path) == original);
+}
 
 // A file saved in place (its folder takes no new file) on a disk too full for the new
 // text: the save fails with the system's reason and the file keeps every byte. A text
@@ -258,7 +238,7 @@ private:
 TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
 {
     QTemporaryDir dir;
-    SmallDisk disk(dir.path(), 64);
+    testenv::SmallDisk disk(dir.path(), 64);
     if (!disk.mounted())
         GTEST_SKIP() << "mounting a small file system needs root";
     const QString path = disk.filePath(QStringLiteral("page.txt"));
@@ -378,6 +358,12 @@ std::vector<FileRow> fileRows()
         {"cr cr lf", "a\r\r\nb\r\r\n", E::Utf8},
         {"unicode separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\r\n", E::Utf8, unicode},
         {"unicode separators, plain breaks", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\n", E::Utf8},
+        {"frame characters", "\xEF\xB7\x90" "a\xEF\xB7\x91\r\xEF\xB7\x90\nb\xEF\xB7\x91", E::Utf8, unicode},
+        {"frame characters, plain breaks", "a\xEF\xB7\x90" "b\xEF\xB7\x91" "c\n", E::Utf8},
+        {"utf-16 be, frame characters", QByteArray("\xFE\xFF") + utf16(QString::fromUtf16(u"x\uFDD0y\uFDD1"), false),
+         E::Utf16Be, unicode},
+        {"frame characters and stray bytes", "\xC3\xA9\xC3\xA9\xFF\xEF\xB7\x90\x80\xEF\xB7\x91\xC3\xA9", E::Utf8,
+         unicode},
         {"binary with nuls", binaryBytes(), E::Windows1252, unicode},
         {"utf-16 le, odd length", QByteArray("\xFF\xFE") + utf16("a\r\nb\rc", true) + "\x41", E::Utf16Le},
         {"utf-16 be, odd length", QByteArray("\xFE\xFF") + utf16("a\nb\r\n", false) + "\x00", E::Utf16Be},
@@ -456,9 +442,9 @@ TEST(TextFileRecord, OnlyEditedLinesChange)
         // the stray byte's among them; an edited line is written as UTF-8.
         {"another line edited, the stray byte's line kept", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
          QString::fromUtf16(u"caf\u00E9!\nbad \uFFFD\n\u20AC\n"), "caf\xC3\xA9!\r\nbad \xFF\r\n\xE2\x82\xAC\r\n"},
-        {"the stray byte's line edited", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
+        {"the stray byte's line edited: the byte the edit did not touch stays", "caf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n",
          QString::fromUtf16(u"caf\u00E9\nbad \uFFFD\u2713\n\u20AC\n"),
-         "caf\xC3\xA9\r\nbad \xEF\xBF\xBD\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n"},
+         "caf\xC3\xA9\r\nbad \xFF\xE2\x9C\x93\r\n\xE2\x82\xAC\r\n"},
         {"lines added before a stray byte's line", "\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9",
          QString::fromUtf16(u"new\n\u00E9\u00E9\n\uFFFD\uFFFDx\n\u00E9\u00E9\u00E9"),
          "new\n\xC3\xA9\xC3\xA9\n\xFF\xFEx\n\xC3\xA9\xC3\xA9\xC3\xA9"},
@@ -535,6 +521,69 @@ TEST(TextFileRecord, MostlyUtf8IsReadAsUtf8WithItsStrayBytesMarked)
     record.setEncoding(E::Utf16Le);
     EXPECT_EQ(record.bytesFor(QString::fromUtf16(u"bad \uFFFD")),
               std::optional<QByteArray>(QByteArray("\xFF\xFE") + utf16(QString::fromUtf16(u"bad \uFFFD"), true)));
+}
+
+// Lines of stray bytes edited, saved, edited again and saved again: every stray byte
+// the edits did not take away is written back as it was read, wherever on its line
+// (or on the line it went to) it now stands. A stray byte edited away is gone; a
+// U+FFFD the file held as UTF-8 stays EF BF BD. (Of two marks side by side, which
+// one an edit took away cannot be told from the text: those rows delete a lone one.)
+TEST(TextFileRecord, AnEditedLineKeepsTheStrayBytesTheEditDidNotTouch)
+{
+    const QByteArray file = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81\n"
+                            "tail \xC3\xA9\xC3\xA9\n";
+    // The file's second line as read: each stray byte one U+FFFD.
+    const QString line = QString::fromUtf16(u"\u0001\uFFFD\u0012\u0004\uFFFD one \uFFFD two \uFFFD\uFFFD three \uFFFD\uFFFD");
+    const QString head = QString::fromUtf16(u"head \u00E9\u00E9\u00E9\u00E9\u00E9\n");
+    const QString tail = QString::fromUtf16(u"\ntail \u00E9\u00E9\n");
+    const QByteArray headBytes = "head \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n";
+    const QByteArray tailBytes = "\ntail \xC3\xA9\xC3\xA9\n";
+    struct Row {
+        const char* name;
+        QString first; // the second line after the first edit
+        QByteArray firstBytes;
+        QString second; // after the second edit
+        QByteArray secondBytes;
+    };
+    const Row rows[] = {
+        {"typed at the start, then deleted again", "abcd" + line,
+         "abcd\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81", line,
+         "\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81"},
+        {"typed in the middle, then at the end", QString(line).insert(12, QStringLiteral("X")),
+         "\x01\xDE\x12\x04\x95 one \xFF Xtwo \xFE\xEF\xBF\xBD three \x80\x81", QString(line).insert(12, QStringLiteral("X")) + "!",
+         "\x01\xDE\x12\x04\x95 one \xFF Xtwo \xFE\xEF\xBF\xBD three \x80\x81!"},
+        {"two edits apart, stray bytes between them", QString(line).replace(6, 3, QStringLiteral("ONE")).replace(19, 5, QStringLiteral("THREE")),
+         "\x01\xDE\x12\x04\x95 ONE \xFF two \xFE\xEF\xBF\xBD THREE \x80\x81",
+         QString(line).replace(6, 3, QStringLiteral("1")).replace(17, 5, QStringLiteral("3")), "\x01\xDE\x12\x04\x95 1 \xFF two \xFE\xEF\xBF\xBD 3 \x80\x81"},
+        {"a stray byte deleted: only that one goes", QString(line).remove(10, 1),
+         "\x01\xDE\x12\x04\x95 one  two \xFE\xEF\xBF\xBD three \x80\x81", QString(line).remove(10, 1).remove(4, 1),
+         "\x01\xDE\x12\x04 one  two \xFE\xEF\xBF\xBD three \x80\x81"},
+        {"a stray byte deleted and a word typed over further on", QString(line).remove(10, 1).replace(18, 5, QStringLiteral("3")),
+         "\x01\xDE\x12\x04\x95 one  two \xFE\xEF\xBF\xBD 3 \x80\x81",
+         "Q" + QString(line).remove(10, 1).replace(18, 5, QStringLiteral("3")).remove(15, 1),
+         "Q\x01\xDE\x12\x04\x95 one  two \xEF\xBF\xBD 3 \x80\x81"},
+        {"Enter inside the line, then the two parts joined again", QString(line).insert(9, QStringLiteral("\n")),
+         "\x01\xDE\x12\x04\x95 one\n \xFF two \xFE\xEF\xBF\xBD three \x80\x81", line,
+         "\x01\xDE\x12\x04\x95 one \xFF two \xFE\xEF\xBF\xBD three \x80\x81"},
+        {"a line typed before it and the line edited", "new\n" + QString(line).insert(5, QStringLiteral("+")),
+         "new\n\x01\xDE\x12\x04\x95+ one \xFF two \xFE\xEF\xBF\xBD three \x80\x81",
+         "new\n" + QString(line).insert(5, QStringLiteral("+")).insert(0, QLatin1Char('-')),
+         "new\n-\x01\xDE\x12\x04\x95+ one \xFF two \xFE\xEF\xBF\xBD three \x80\x81"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("catalogue.mo");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.text(), head + line + tail);
+        QString error;
+        ASSERT_TRUE(record.write(path, head + row.first + tail, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' '), (headBytes + row.firstBytes + tailBytes).toHex(' '));
+        ASSERT_TRUE(record.write(path, head + row.second + tail, &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(path).toHex(' '), (headBytes + row.secondBytes + tailBytes).toHex(' '));
+        // Read back, the file shows the text saved.
+        EXPECT_EQ(Record::fromBytes(readBytes(path)).text(), head + row.second + tail);
+    }
 }
 
 TEST(TextFileRecord, ARewrittenTextKeepsTheEndsOfItsLinesInOrder)
@@ -957,5 +1006,82 @@ TEST(TextFileRecord, AnEmptyLineOfCrLfAfterALoneCrKeepsItsEndWhicheverEmptyLineI
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
         ASSERT_TRUE(record.write(path, record.text(), &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
+// Stray bytes that an edit brings together, or moves next to bytes they make a
+// character with, would read back as another text: such a line is written as the
+// editor's text (each mark as U+FFFD), and the file reads back as the editor's lines.
+TEST(TextFileRecord, StrayBytesThatWouldMakeACharacterAreWrittenAsTheText)
+{
+    const struct Row {
+        const char* name;
+        QByteArray file;
+        QString edited;
+        QByteArray expected;
+    } rows[] = {
+        {"a lead byte and a continuation byte brought together", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3 X \xA9\nend\n",
+         QString::fromUtf16(u"\u00E9\u00E9\u00E9 \uFFFD\uFFFD\nend\n"),
+         "\xC3\xA9\xC3\xA9\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\nend\n"},
+        {"three bytes of a euro sign brought together", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xE2-\x82-\xAC\nend\n",
+         QString::fromUtf16(u"\u00E9\u00E9\u00E9\u00E9 \uFFFD\uFFFD\uFFFD\nend\n"),
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\nend\n"},
+        {"apart still: kept", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3 X \xA9\nend\n",
+         QString::fromUtf16(u"\u00E9\u00E9\u00E9 \uFFFD Y \uFFFD\nend\n"), "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3 Y \xA9\nend\n"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.bin");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Record record = Record::fromBytes(row.file, Record::LineBreaks::CrLfAndUnicodeSeparators);
+        ASSERT_TRUE(record.text().contains(QChar(QChar::ReplacementCharacter)));
+        ASSERT_TRUE(record.write(path, row.edited));
+        const QByteArray written = readBytes(path);
+        EXPECT_EQ(written.toHex(' '), row.expected.toHex(' '));
+        EXPECT_EQ(Record::fromBytes(written, Record::LineBreaks::CrLfAndUnicodeSeparators).text(), row.edited);
+    }
+}
+
+// A replacement made all over a file of stray bytes (Replace All, thousands of
+// places) with a stray byte deleted among them: past what the shortest edit is
+// searched for, every stray byte the edit did not touch is still written back, on a
+// single long line (a binary file's) as on lines edited one after the other.
+TEST(TextFileRecord, StrayBytesOutliveAnEditSpreadOverALongText)
+{
+    const int entries = 4000;
+    struct Row {
+        const char* name;
+        const char* between; // what follows each entry: the line goes on, or ends
+        int deleted;         // the entry whose stray byte is deleted, or -1
+    };
+    const Row rows[] = {
+        {"one long line, a stray byte deleted", " ", entries / 2},
+        {"one long line", " ", -1},
+        {"a line each, a stray byte deleted", "\n", 3},
+        {"a line each, a stray byte deleted near the end", "\n", entries - 3},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("catalogue.mo");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray bytes = "head \xC3\xA9\n";
+        QByteArray expected = bytes;
+        QString edited = QString::fromUtf8(bytes);
+        for (int i = 0; i < entries; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            bytes += "entry " + number + " has some text \xFF\xC3\xA9\xC3\xA9" + row.between;
+            const QByteArray stray = i == row.deleted ? QByteArray() : QByteArray("\xFF");
+            expected += "entry " + number + " has any text " + stray + "\xC3\xA9\xC3\xA9" + row.between;
+            edited += QStringLiteral("entry %1 has any text ").arg(i)
+                      + (i == row.deleted ? QString() : QString(QChar(QChar::ReplacementCharacter)))
+                      + QString::fromUtf16(u"\u00E9\u00E9") + QLatin1String(row.between);
+        }
+        bytes += "tail\n";
+        expected += "tail\n";
+        edited += "tail\n";
+        Record record = Record::fromBytes(bytes);
+        ASSERT_EQ(record.encoding(), platform::TextEncoding::Utf8);
+        QString error;
+        ASSERT_TRUE(record.write(path, edited, &error)) << error.toStdString();
+        const QByteArray written = readBytes(path);
+        EXPECT_EQ(written.count("\xEF\xBF\xBD"), 0) << "stray bytes written as U+FFFD";
+        EXPECT_TRUE(written == expected);
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace testenv {
+
+// A small file system of its own (a tmpfs of `kilobytes`), mounted on a folder made in
+// `parent` and taken down when it goes; root alone may mount one.
+class SmallDisk {
+public:
+    SmallDisk(const QString& parent, int kilobytes) : path_(parent + QStringLiteral("/disk"))
+    {
+        QDir().mkpath(path_);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+        mounted_ = ::geteuid() == 0
+                   && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] QString filePath(const QString& name) const { return path_ + u'/' + name; }
+    // Fills what is left with a file of its own.
+    void fill() const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+} // namespace testenv
