@@ -1006,6 +1006,9 @@ TEST(TextFileRecord, AnEmptyLineOfCrLfAfterALoneCrKeepsItsEndWhicheverEmptyLineI
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
         ASSERT_TRUE(record.write(path, record.text(), &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
+    }
+}
+
 // Stray bytes that an edit brings together, or moves next to bytes they make a
 // character with, would read back as another text: such a line is written as the
 // editor's text (each mark as U+FFFD), and the file reads back as the editor's lines.
