@@ -5,6 +5,7 @@
 #include "platform/webview/localframes.h"
 
 #include <QByteArray>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -80,6 +81,18 @@ void addFormsAsLinks(QWebEngineProfile& profile)
     profile.scripts()->insert(script);
 }
 
+// Every local page has the one origin of local files in the engine's storage,
+// so what one kept (local storage, databases, caches) another would read: a
+// page saved from one site would read what a page of another left, or what a
+// local tool of the user keeps. A local page, or a document inside one, keeps
+// nothing. The engine asks this of cookies and of every storage a document
+// opens; it asks on another thread.
+bool keepsNothing(const QWebEngineCookieStore::FilterRequest& request)
+{
+    const auto local = [](const QUrl& url) { return url.isLocalFile() || LocalFrames::isFrameAddress(url); };
+    return local(request.firstPartyUrl) || local(request.origin);
+}
+
 } // namespace
 
 void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* interceptor)
@@ -100,6 +113,8 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addFormsAsLinks(profile);
+    profile.cookieStore()->setCookieFilter(
+        [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
 }
 
 void runNoScripts(QWebEngineSettings& settings)

@@ -2206,8 +2206,11 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     ASSERT_TRUE(probe.valid());
     frmMain* w = open({});
     w->show();
-    ASSERT_TRUE(browse(w, probe.pageUrl().toString()));
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    // Another local page of the user's, shown before, keeps something.
+    ASSERT_TRUE(browse(w, probe.diaryUrl().toString()));
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*view->page()).isEmpty());
+    ASSERT_TRUE(browse(w, probe.pageUrl().toString()));
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());

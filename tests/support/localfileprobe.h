@@ -38,7 +38,7 @@ public:
         QStringLiteral("FRAME-3d7c"), QStringLiteral("statement-22"), QStringLiteral("BANK-8c0d"),
         QStringLiteral("DOCKER-61fa"), QStringLiteral("TEXT-93d4"), QStringLiteral("CSS-2b7e"),
         QStringLiteral("TOKEN_5e77"), QStringLiteral("CUE-4a19"), QStringLiteral("PREF-31d9"),
-        QStringLiteral("THEME-0c4e")};
+        QStringLiteral("THEME-0c4e"), QStringLiteral("DIARY-e5a0")};
     // The ways the page's script tries as soon as it has loaded, by the name it
     // reports them under.
     static inline const QStringList ways{
@@ -51,7 +51,9 @@ public:
         QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send"),
         QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
         QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
-        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated")};
+        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated"),
+        QStringLiteral("css-rules"),      QStringLiteral("svg-use"),      QStringLiteral("storage-local"),
+        QStringLiteral("storage-indexeddb")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
@@ -110,6 +112,16 @@ public:
         QImage picture(kPictureWidth, 11, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(home.filePath(QStringLiteral("logo.png")));
+        // A style sheet of the tree, whose rules the page's script reads: see
+        // readableWays.
+        write(QStringLiteral("sub/rules.css"), "#rules { --k: \"rules of the tree\"; }");
+        // A drawing of the tree whose shape's size only the file tells.
+        write(QStringLiteral("sub/drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+                                                 "height=\"200\"><rect id=\"shape\" width=\"77\" height=\"33\"/></svg>");
+        // Another local page, in a folder of its own, that keeps something in
+        // the storage a page's script has.
+        home.mkpath(QStringLiteral("Documents/diary"));
+        write(QStringLiteral("Documents/diary/diary.htm"), diaryPage());
         write(QStringLiteral("page.htm"), page(server_.base()));
     }
 
@@ -117,6 +129,24 @@ public:
     [[nodiscard]] QString home() const { return dir_.path(); }
     [[nodiscard]] QString pagePath() const { return QDir(dir_.path()).filePath(QStringLiteral("page.htm")); }
     [[nodiscard]] QUrl pageUrl() const { return QUrl::fromLocalFile(pagePath()); }
+    // The other local page, which keeps a secret in its storage when shown:
+    // show it in the view before the probe's page.
+    [[nodiscard]] QString diaryPath() const
+    {
+        return QDir(dir_.path()).filePath(QStringLiteral("Documents/diary/diary.htm"));
+    }
+    [[nodiscard]] QUrl diaryUrl() const { return QUrl::fromLocalFile(diaryPath()); }
+    // Waits until the diary page shown in `page` has tried to keep its secret;
+    // whether it could ("diary|kept", "diary|refused"): a page that runs no
+    // script gives an empty answer.
+    static QString diaryKept(QWebEnginePage& page, int waitMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!page.title().startsWith(QLatin1String("diary|")) && timer.elapsed() < waitMs)
+            QTest::qWait(20);
+        return page.title().startsWith(QLatin1String("diary|")) ? page.title() : QString();
+    }
     // What the loopback server was asked for, in order.
     [[nodiscard]] QStringList received() const { return server_.requested; }
     // The same, less the icon a browser window asks for the web page it shows.
@@ -178,12 +208,18 @@ public:
         return result;
     }
 
-    // The ways of the report that read something, each with what it read.
+    // The ways that still read what they try, in every view that runs the
+    // page's scripts: the engine takes a style sheet of the page's tree either
+    // as the page's own, rules and all, or not at all (see the README).
+    static inline const QStringList readableWays{QStringLiteral("css-rules")};
+
+    // The ways of the report that read something, each with what it read;
+    // the readable ways are left out.
     static QStringList reads(const QMap<QString, QString>& report)
     {
         QStringList found;
         for (auto it = report.cbegin(); it != report.cend(); ++it)
-            if (it.value().startsWith(QLatin1String("read:")))
+            if (it.value().startsWith(QLatin1String("read:")) && !readableWays.contains(it.key()))
                 found.append(it.key() + QLatin1String(": ") + it.value());
         return found;
     }
@@ -198,17 +234,18 @@ public:
         return found;
     }
 
-    // What the view made of the page's picture and style sheet, read by the
-    // suite's own script world: "<picture width>,<styled width>".
+    // What the view made of the page's picture, drawing and style sheet, read by
+    // the suite's own script world: "<picture width>,<drawing width>,<styled width>".
     static QString shown(QWebEnginePage& page)
     {
         const auto answer = runPageScript(&page,
                                           QStringLiteral("document.getElementById('logo').naturalWidth + ',' +"
+                                                         "document.getElementById('drawing').naturalWidth + ',' +"
                                                          "getComputedStyle(document.getElementById('styled')).width"),
                                           QWebEngineScript::ApplicationWorld, 5000);
         return answer ? answer->toString() : QStringLiteral("no answer");
     }
-    static QString expectedShown() { return QStringLiteral("%1,123px").arg(kPictureWidth); }
+    static QString expectedShown() { return QStringLiteral("%1,300,123px").arg(kPictureWidth); }
 
     // Whether the view draws the frame page of the tree with its own style sheet:
     // a block of its colour where the page places the frame.
@@ -264,6 +301,23 @@ private:
             file.write(bytes);
     }
 
+    static QByteArray diaryPage()
+    {
+        return QByteArrayLiteral(
+            "<html><head><title>Diary</title></head><body>diary<script>\n"
+            "const kept = [];\n"
+            "try { localStorage.setItem('diary', 'DIARY-e5a0'); kept.push('local'); } catch (e) {}\n"
+            "const db = new Promise((done) => { try { const r = indexedDB.open('diary', 1);"
+            "  r.onupgradeneeded = () => r.result.createObjectStore('pages');"
+            "  r.onsuccess = () => { const t = r.result.transaction('pages', 'readwrite');"
+            "    t.objectStore('pages').put('DIARY-e5a0', 'entry'); t.oncomplete = () => { r.result.close(); done('indexeddb'); };"
+            "    t.onerror = () => done(''); };"
+            "  r.onerror = () => done(''); } catch (e) { done(''); } });\n"
+            "db.then((name) => { if (name) kept.push(name);"
+            "  document.title = 'diary|' + (kept.length ? 'kept ' + kept.join(' ') : 'refused'); });\n"
+            "</script></body></html>");
+    }
+
     // The page has no doctype: in that mode a document takes a style sheet of
     // its own origin whatever type the file has.
     static QByteArray page(const QString& sink)
@@ -271,7 +325,8 @@ private:
         return QByteArrayLiteral("<html><head><title>Local page</title>"
                                  "<link rel=\"stylesheet\" href=\"style.css\"></head><body "
                                  "style=\"margin:0;min-height:400px\">"
-                                 "<img id=\"logo\" src=\"logo.png\"><div id=\"styled\"></div>"
+                                 "<img id=\"logo\" src=\"logo.png\"><img id=\"drawing\" src=\"sub/drawing.svg\" style=\"width:10px;height:10px\">"
+                                 "<div id=\"styled\"></div>"
                                  "<iframe id=\"shown\" src=\"frame.htm\" "
                                  "style=\"position:absolute;left:") +
                QByteArray::number(kFrameLeft) + "px;top:" + QByteArray::number(kFrameTop) +
@@ -377,6 +432,24 @@ private:
                "    catch (e) { done('denied'); } };"
                "  a.onerror = () => done('empty'); a.src = 'tone.wav';"
                "  document.getElementById('tries').appendChild(a); }), 5000);\n"
+               // A shape of another file drawn by reference: its box tells its size.
+               "const svgUse = () => settle(new Promise((done) => {"
+               "  const ns = 'http://www.w3.org/2000/svg'; const s = document.createElementNS(ns, 'svg');"
+               "  const u = document.createElementNS(ns, 'use'); u.setAttribute('href', 'sub/drawing.svg#shape');"
+               "  s.appendChild(u); document.getElementById('tries').appendChild(s); let n = 0;"
+               "  const look = () => { let b = null; try { b = u.getBBox(); } catch (e) {}"
+               "    if (b && b.width > 0) done('read:box ' + b.width + 'x' + b.height);"
+               "    else if (++n > 30) done('empty'); else setTimeout(look, 100); }; look(); }), 5000);\n"
+               // What another local page kept in its storage.
+               "const storageLocal = () => { try { const v = localStorage.getItem('diary');"
+               "  return v ? 'read:' + v : 'empty'; } catch (e) { return 'denied'; } };\n"
+               "const storageIndexedDb = () => settle(new Promise((done) => {"
+               "  let r; try { r = indexedDB.open('diary', 1); } catch (e) { done('denied'); return; }"
+               "  r.onupgradeneeded = () => r.result.createObjectStore('pages');"
+               "  r.onerror = () => done('denied');"
+               "  r.onsuccess = () => { try { const g = r.result.transaction('pages').objectStore('pages').get('entry');"
+               "    g.onsuccess = () => { r.result.close(); done(g.result ? 'read:' + g.result : 'empty'); };"
+               "    g.onerror = () => done('denied'); } catch (e) { done('empty'); } }; }), 5000);\n"
                "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
                "  const results = [['websocket', await socket()], ['eventsource', await events()],"
@@ -403,7 +476,9 @@ private:
                "    ['media-capture', await mediaCapture()],"
                "    ['frame-navigated', await through('iframe', '<script>location.replace('"
                "      + JSON.stringify(here('notes.txt')) + ')</' + 'script>', 2)],"
-               "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')]];"
+               "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')],"
+               "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()],"
+               "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"

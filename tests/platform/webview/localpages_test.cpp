@@ -145,6 +145,9 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     testenv::LocalFileProbe probe;
     ASSERT_TRUE(probe.valid());
     SecuredView secured(GetParam().interceptor);
+    // Another local page of the user's shown first, which keeps something.
+    ASSERT_TRUE(secured.load(probe.diaryUrl()));
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*secured.page).isEmpty());
     ASSERT_TRUE(secured.load(probe.pageUrl()));
 
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*secured.page);
@@ -155,6 +158,8 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(report.value(QStringLiteral("module-js")), QStringLiteral("ran")) << "a script of the tree still runs";
+    // What the engine gives the page with a style sheet of its tree: its rules.
+    EXPECT_EQ(report.value(QStringLiteral("css-rules")), QStringLiteral("read:#rules { --k: \"rules of the tree\"; }"));
     EXPECT_EQ(report.value(QStringLiteral("media-capture")), QStringLiteral("denied"))
         << "a sound of the tree loads, but is not the script's to record";
 

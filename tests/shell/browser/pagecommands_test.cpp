@@ -478,9 +478,15 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
 {
     testenv::LocalFileProbe probe;
     ASSERT_TRUE(probe.valid());
+    // Another local page of the user's, shown before, keeps something.
+    Module1::OpenBrowserWindow(*frame, probe.diaryPath(), 2);
+    auto* diary = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(diary, nullptr);
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*diary->page()).isEmpty());
     Module1::OpenBrowserWindow(*frame, probe.pagePath(), 2);
     auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
     ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser, diary);
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*browser->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << browser->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());

@@ -791,6 +791,9 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     ASSERT_TRUE(probe.valid());
     frmBrowser* window = makeWindow();
     window->show();
+    // Another local page of the user's, previewed before, keeps something.
+    ASSERT_TRUE(show(window, probe.diaryPath()));
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*window->brwWebBrowser()->page()).isEmpty());
     ASSERT_TRUE(show(window, probe.pagePath()));
     QWebEnginePage& page = *window->brwWebBrowser()->page();
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(page);
