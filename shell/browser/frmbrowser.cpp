@@ -10,6 +10,7 @@
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
@@ -795,6 +796,9 @@ void frmBrowser::workofline_Click()
 {
     Module1::ToggleConnection(frame_);
     workofline_->setChecked(frame_.worksOffline());
+    // The window's own switch follows the connection the user chose here.
+    if (pageOffline_)
+        pageOffline_->setOffline(frame_.worksOffline());
 }
 
 void frmBrowser::setStatusIcon(int number)

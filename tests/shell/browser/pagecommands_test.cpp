@@ -472,6 +472,55 @@ TEST_F(PageCommandsTest, TodayNoteShowsThePicturesOfTheKeptPageOnlyOnline)
     EXPECT_FALSE(server.requested.contains(QStringLiteral("/pic.png"))) << server.requested.join(' ').toStdString();
 }
 
+// Favorites > Open Web Notes shows the note offline in its window: nothing the
+// note names on the web (a picture, a style sheet, a picture the style names)
+// is asked for, while the rest of the suite stays online.
+TEST_F(PageCommandsTest, OpenWebNotesShowsTheNoteOffline)
+{
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
+    server.picture(QStringLiteral("/bg.png"), QSize(3, 3));
+    server.page(QStringLiteral("/note.css"), "body { margin: 0 }");
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    server.page(QStringLiteral("/p.html"), "<html><head><title>P</title></head><body><img src=\"pic.png\"></body></html>");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Day01-02-26_10-00 kept.html"));
+    {
+        QFile note(path);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body>"
+                                  "<img src=\"%2\"><div style=\"width:9px;height:9px;background:url(%3)\"></div>"
+                                  "</body></html>")
+                       .arg(server.url(QStringLiteral("/note.css")), server.url(QStringLiteral("/pic.png")),
+                            server.url(QStringLiteral("/bg.png")))
+                       .toUtf8());
+    }
+    const auto width = [](frmBrowser* window) {
+        const auto answer = testenv::runPageScript(window->page(), QStringLiteral("document.images[0].naturalWidth"),
+                                                   QWebEngineScript::ApplicationWorld, 5000);
+        return answer ? answer->toInt() : -1;
+    };
+
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->pageWorksOffline());
+    server.requested.clear();
+    browser->openWebNote(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    EXPECT_TRUE(browser->pageWorksOffline());
+    EXPECT_EQ(width(browser), 0);
+    QStringList asked = server.requested;
+    asked.removeAll(QStringLiteral("/favicon.ico"));
+    EXPECT_EQ(asked, QStringList());
+
+    // The suite is still online: another window shows the same picture.
+    EXPECT_FALSE(factory->offline());
+    frmBrowser* other = open(QStringLiteral("/p.html"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(waitFor([&] { return width(other) == 29; })) << width(other);
+    EXPECT_FALSE(other->pageWorksOffline());
+}
+
 // A page saved in the home folder, opened in a browser window: its script reads
 // none of the files around it, while its picture, style sheet and frame show.
 TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
