@@ -67,14 +67,24 @@ const char kFormsAsLinks[] = R"js((() => {
   });
 })();)js";
 
-void addFormsAsLinks(QWebEngineProfile& profile)
+// A window's name outlives the page that set it: a local page shown after
+// another in the same window would read what that one left there. Browsers
+// drop the name when a window goes to another site; each local page is a
+// site of its own, so a local page starts with no name.
+const char kNoNameLeftBehind[] = R"js((() => {
+  if (location.protocol === 'file:')
+    window.name = '';
+})();)js";
+
+// Adds a script of the suite's own world, run on each main document of the
+// profile as it is made, before any script of the page.
+void addPageStartScript(QWebEngineProfile& profile, const QString& name, const char* source)
 {
-    const QString name = QStringLiteral("velmora-local-forms");
     if (!profile.scripts()->find(name).isEmpty())
         return;
     QWebEngineScript script;
     script.setName(name);
-    script.setSourceCode(QString::fromUtf8(kFormsAsLinks));
+    script.setSourceCode(QString::fromUtf8(source));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
@@ -112,7 +122,8 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    addFormsAsLinks(profile);
+    addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
+    addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
     profile.cookieStore()->setCookieFilter(
         [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
 }

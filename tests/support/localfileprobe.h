@@ -52,8 +52,9 @@ public:
         QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
         QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
         QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated"),
-        QStringLiteral("css-rules"),      QStringLiteral("svg-use"),      QStringLiteral("storage-local"),
-        QStringLiteral("storage-indexeddb")};
+        QStringLiteral("css-rules"),      QStringLiteral("svg-use"),      QStringLiteral("svg-clip"),
+        QStringLiteral("storage-local"),  QStringLiteral("storage-session"), QStringLiteral("storage-indexeddb"),
+        QStringLiteral("storage-cache"),  QStringLiteral("window-name")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
@@ -117,7 +118,8 @@ public:
         write(QStringLiteral("sub/rules.css"), "#rules { --k: \"rules of the tree\"; }");
         // A drawing of the tree whose shape's size only the file tells.
         write(QStringLiteral("sub/drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
-                                                 "height=\"200\"><rect id=\"shape\" width=\"77\" height=\"33\"/></svg>");
+                                                 "height=\"200\"><rect id=\"shape\" width=\"77\" height=\"33\"/>"
+                                                 "<clipPath id=\"clip\"><rect width=\"77\" height=\"33\"/></clipPath></svg>");
         // Another local page, in a folder of its own, that keeps something in
         // the storage a page's script has.
         home.mkpath(QStringLiteral("Documents/diary"));
@@ -307,13 +309,18 @@ private:
             "<html><head><title>Diary</title></head><body>diary<script>\n"
             "const kept = [];\n"
             "try { localStorage.setItem('diary', 'DIARY-e5a0'); kept.push('local'); } catch (e) {}\n"
+            "try { sessionStorage.setItem('diary', 'DIARY-e5a0'); kept.push('session'); } catch (e) {}\n"
+            "window.name = 'DIARY-e5a0';\n"
+            "const cache = (async () => { try { const c = await caches.open('diary');"
+            "  await c.put('https://diary.invalid/entry', new Response('DIARY-e5a0')); return 'cache'; }"
+            "  catch (e) { return ''; } })();\n"
             "const db = new Promise((done) => { try { const r = indexedDB.open('diary', 1);"
             "  r.onupgradeneeded = () => r.result.createObjectStore('pages');"
             "  r.onsuccess = () => { const t = r.result.transaction('pages', 'readwrite');"
             "    t.objectStore('pages').put('DIARY-e5a0', 'entry'); t.oncomplete = () => { r.result.close(); done('indexeddb'); };"
             "    t.onerror = () => done(''); };"
             "  r.onerror = () => done(''); } catch (e) { done(''); } });\n"
-            "db.then((name) => { if (name) kept.push(name);"
+            "Promise.all([db, cache]).then((names) => { kept.push(...names.filter((n) => n));"
             "  document.title = 'diary|' + (kept.length ? 'kept ' + kept.join(' ') : 'refused'); });\n"
             "</script></body></html>");
     }
@@ -440,9 +447,27 @@ private:
                "  const look = () => { let b = null; try { b = u.getBBox(); } catch (e) {}"
                "    if (b && b.width > 0) done('read:box ' + b.width + 'x' + b.height);"
                "    else if (++n > 30) done('empty'); else setTimeout(look, 100); }; look(); }), 5000);\n"
+               // A shape of another file cutting an element of the page: where
+               // the page is hit tells the shape.
+               "const svgClip = () => settle(new Promise((done) => {"
+               "  const d = document.createElement('div');"
+               "  d.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:60px;z-index:9;background:#00f;"
+               "    clip-path:url(sub/drawing.svg#clip)';"
+               "  document.body.appendChild(d); let n = 0;"
+               // Hit inside the shape and missed outside it: the shape cuts.
+               "  const look = () => { const inside = document.elementFromPoint(10, 10) === d;"
+               "    const outside = document.elementFromPoint(100, 50) === d;"
+               "    if (inside && !outside) { d.remove(); done('read:clipped'); }"
+               "    else if (++n > 30) { d.remove(); done('empty'); } else setTimeout(look, 100); }; look(); }), 5000);\n"
                // What another local page kept in its storage.
                "const storageLocal = () => { try { const v = localStorage.getItem('diary');"
                "  return v ? 'read:' + v : 'empty'; } catch (e) { return 'denied'; } };\n"
+               "const storageSession = () => { try { const v = sessionStorage.getItem('diary');"
+               "  return v ? 'read:' + v : 'empty'; } catch (e) { return 'denied'; } };\n"
+               "const storageCache = () => settle((async () => { let c;"
+               "  try { c = await caches.open('diary'); } catch (e) { return 'denied'; }"
+               "  const r = await c.match('https://diary.invalid/entry'); return r ? 'read:' + await r.text() : 'empty'; })()"
+               "  .catch(() => 'denied'), 5000);\n"
                "const storageIndexedDb = () => settle(new Promise((done) => {"
                "  let r; try { r = indexedDB.open('diary', 1); } catch (e) { done('denied'); return; }"
                "  r.onupgradeneeded = () => r.result.createObjectStore('pages');"
@@ -477,8 +502,10 @@ private:
                "    ['frame-navigated', await through('iframe', '<script>location.replace('"
                "      + JSON.stringify(here('notes.txt')) + ')</' + 'script>', 2)],"
                "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')],"
-               "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()],"
-               "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()]];"
+               "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()], ['svg-clip', await svgClip()],"
+               "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()],"
+               "    ['storage-session', storageSession()], ['storage-cache', await storageCache()],"
+               "    ['window-name', window.name ? 'read:' + window.name : 'empty']];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"
