@@ -112,9 +112,14 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     openEngineHandOversWithDesktop();
     static LocalFilesInterceptor shared;
     static LocalFrames::Handler frames;
-    // The engine's own file access is all or nothing; the interceptor narrows it
-    // to the page's folder tree and to loads that are no script reads, and shows
-    // the tree's sub-documents through the local-frames scheme.
+    // The engine's own file access is all or nothing: off, a local page loads
+    // no file at all (no picture, style sheet or frame of its own shows); on,
+    // every file the page loads counts as the page's own, so its script reads
+    // the rules of a style sheet it loads (a sheet served at an address of
+    // another origin through a scheme of ours still counts as its own). The
+    // interceptor narrows the access to the page's folder tree and to loads
+    // that are no script reads, and shows the tree's sub-documents, sounds and
+    // drawings at origins of their own through the local-frames scheme.
     profile.setUrlRequestInterceptor(interceptor ? interceptor : &shared);
     if (!profile.urlSchemeHandler(LocalFrames::scheme()))
         profile.installUrlSchemeHandler(LocalFrames::scheme(), &frames);
