@@ -232,8 +232,12 @@ public slots:
     // from then on and works offline until the user switches the connection
     // from it (Favorites > Open Web Notes once a note is chosen).
     void openWebNote(const QString& path);
-    // Whether this window's page works offline of its own (a web note opened).
+    // Whether this window's page works offline of its own (a web note opened,
+    // or a window opened from one).
     [[nodiscard]] bool pageWorksOffline() const;
+    // Whether this window works offline, of its own or with the whole suite:
+    // what its Work Offline shows.
+    [[nodiscard]] bool worksOffline() const;
     void mnuFileSave_Click();
     // Sending the page.
     void mnuFileBrouser_Click();
@@ -272,6 +276,9 @@ protected:
 
 private:
     void createToolbar();
+    // Puts this window's page offline on its own, whatever the rest of the
+    // suite does, until the user switches the connection from this window.
+    void workOfflineAlone();
     void createMenus();
     // The items of the page commands in the window's menus; returns the Favorites menu.
     QMenu* createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu* tools);

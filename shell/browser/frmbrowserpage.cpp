@@ -625,11 +625,7 @@ void frmBrowser::openWebNote(const QString& path)
     // a page from now on. It shows the note offline, as kept: nothing it names
     // on the web is asked for, so opening it tells no site it was read.
     platform::runNoScripts(*page_->settings());
-    if (!pageOffline_) {
-        pageOffline_ = new platform::PageOfflineInterceptor(page_);
-        page_->setUrlRequestInterceptor(pageOffline_);
-    }
-    pageOffline_->setOffline(true);
+    workOfflineAlone();
     Navigate(QUrl::fromLocalFile(path).toString());
 }
 
