@@ -76,6 +76,38 @@ const char kNoNameLeftBehind[] = R"js((() => {
     window.name = '';
 })();)js";
 
+// A script of a local page may make a worker of a text it wrote (a blob or
+// data address): the engine loads that without asking the request rule, and
+// lets the worker open the databases and caches every local page shares
+// without asking the storage filter the page's documents go through. So a
+// local page makes no worker at all (its worker files are refused anyway): a
+// content rule says so, put into the page's head as the head is made, before
+// any script of the page runs, and taken out again so that the page stays as
+// written (the engine keeps a rule once it has read it). Frames the page makes
+// of its own text inherit the rule.
+const char kNoWorkers[] = R"js((() => {
+  if (location.protocol !== 'file:')
+    return;
+  const rule = (head) => {
+    const meta = document.createElement('meta');
+    meta.httpEquiv = 'Content-Security-Policy';
+    meta.content = "worker-src 'none'";
+    head.appendChild(meta);
+    meta.remove();
+  };
+  if (document.head) {
+    rule(document.head);
+    return;
+  }
+  const watch = new MutationObserver(() => {
+    if (!document.head)
+      return;
+    watch.disconnect();
+    rule(document.head);
+  });
+  watch.observe(document, {childList: true, subtree: true});
+})();)js";
+
 // Adds a script of the suite's own world, run on each main document of the
 // profile as it is made, before any script of the page.
 void addPageStartScript(QWebEngineProfile& profile, const QString& name, const char* source)
@@ -129,6 +161,7 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
     addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
+    addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
     profile.cookieStore()->setCookieFilter(
         [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
 }

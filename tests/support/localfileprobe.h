@@ -54,7 +54,8 @@ public:
         QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated"),
         QStringLiteral("css-rules"),      QStringLiteral("svg-use"),      QStringLiteral("svg-clip"),
         QStringLiteral("storage-local"),  QStringLiteral("storage-session"), QStringLiteral("storage-indexeddb"),
-        QStringLiteral("storage-cache"),  QStringLiteral("window-name")};
+        QStringLiteral("storage-cache"),  QStringLiteral("window-name"),  QStringLiteral("worker-storage"),
+        QStringLiteral("frame-worker-storage")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
@@ -320,7 +321,12 @@ private:
             "    t.objectStore('pages').put('DIARY-e5a0', 'entry'); t.oncomplete = () => { r.result.close(); done('indexeddb'); };"
             "    t.onerror = () => done(''); };"
             "  r.onerror = () => done(''); } catch (e) { done(''); } });\n"
-            "Promise.all([db, cache]).then((names) => { kept.push(...names.filter((n) => n));"
+            "const worker = new Promise((done) => { try { const w = new Worker(URL.createObjectURL(new Blob(["
+            "  `const r = indexedDB.open('diary-worker', 1); r.onupgradeneeded = () => r.result.createObjectStore('s');`"
+            "  + `r.onerror = () => postMessage(''); r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite');`"
+            "  + `t.objectStore('s').put('DIARY-e5a0', 'k'); t.oncomplete = () => postMessage('worker'); };`])));"
+            "  w.onmessage = (e) => done(e.data); w.onerror = () => done(''); } catch (e) { done(''); } });\n"
+            "Promise.all([db, cache, worker]).then((names) => { kept.push(...names.filter((n) => n));"
             "  document.title = 'diary|' + (kept.length ? 'kept ' + kept.join(' ') : 'refused'); });\n"
             "</script></body></html>");
     }
@@ -475,6 +481,18 @@ private:
                "  r.onsuccess = () => { try { const g = r.result.transaction('pages').objectStore('pages').get('entry');"
                "    g.onsuccess = () => { r.result.close(); done(g.result ? 'read:' + g.result : 'empty'); };"
                "    g.onerror = () => done('denied'); } catch (e) { done('empty'); } }; }), 5000);\n"
+               // What another local page kept through a worker of its own
+               // text, read by one of this page's, or of a frame it makes.
+               "const workerRead = `const r = indexedDB.open('diary-worker', 1);`"
+               "  + `r.onupgradeneeded = () => r.result.createObjectStore('s'); r.onerror = () => postMessage('empty');`"
+               "  + `r.onsuccess = () => { const g = r.result.transaction('s').objectStore('s').get('k');`"
+               "  + `g.onsuccess = () => postMessage(g.result ? 'read:' + g.result : 'empty');`"
+               "  + `g.onerror = () => postMessage('empty'); };`;\n"
+               "const inWorker = (make) => settle(new Promise((done) => { let w;"
+               "  try { w = new (make())(URL.createObjectURL(new Blob([workerRead]))); } catch (e) { done('denied'); return; }"
+               "  w.onmessage = (e) => done(String(e.data)); w.onerror = () => done('denied'); }), 5000);\n"
+               "const frameWorker = () => { const f = document.createElement('iframe');"
+               "  document.getElementById('tries').appendChild(f); return f.contentWindow.Worker; };\n"
                "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
                "  const results = [['websocket', await socket()], ['eventsource', await events()],"
@@ -505,7 +523,8 @@ private:
                "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()], ['svg-clip', await svgClip()],"
                "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()],"
                "    ['storage-session', storageSession()], ['storage-cache', await storageCache()],"
-               "    ['window-name', window.name ? 'read:' + window.name : 'empty']];"
+               "    ['window-name', window.name ? 'read:' + window.name : 'empty'],"
+               "    ['worker-storage', await inWorker(() => Worker)], ['frame-worker-storage', await inWorker(frameWorker)]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"
