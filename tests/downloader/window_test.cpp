@@ -2217,4 +2217,5 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(view->page()->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*view));
 }

@@ -70,6 +70,7 @@ public:
     // The picture beside the page and the colour of the frame page, as drawn.
     static constexpr int kPictureWidth = 37;
     static inline const QColor frameColour{0, 255, 0};
+    static inline const QColor drawingColour{255, 0, 255};
 
     LocalFileProbe()
     {
@@ -121,6 +122,9 @@ public:
         write(QStringLiteral("sub/drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
                                                  "height=\"200\"><rect id=\"shape\" width=\"77\" height=\"33\"/>"
                                                  "<clipPath id=\"clip\"><rect width=\"77\" height=\"33\"/></clipPath></svg>");
+        // A drawing of the tree the page shows, of one colour.
+        write(QStringLiteral("sub/mark.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
+                                              "height=\"40\"><rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/></svg>");
         // Another local page, in a folder of its own, that keeps something in
         // the storage a page's script has.
         home.mkpath(QStringLiteral("Documents/diary"));
@@ -266,7 +270,26 @@ public:
         return false;
     }
 
+    // Whether the view draws the tree's drawings (SVG) where the page places
+    // them: one as a picture, one as an element's background.
+    static bool showsDrawings(QWebEngineView& view, int waitMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const QImage drawn = view.grab().toImage();
+            const QPoint picture(kDrawingLeft + 20, kFrameTop + 20);
+            const QPoint background(kDrawingLeft + 20, kFrameTop + 70);
+            if (drawn.rect().contains(background) && drawn.pixelColor(picture) == drawingColour &&
+                drawn.pixelColor(background) == drawingColour)
+                return true;
+            QTest::qWait(50);
+        } while (timer.elapsed() < waitMs);
+        return false;
+    }
+
 private:
+    static constexpr int kDrawingLeft = 140;
     static constexpr int kFrameLeft = 200;
     static constexpr int kFrameTop = 40;
 
@@ -344,6 +367,10 @@ private:
                                  "style=\"position:absolute;left:") +
                QByteArray::number(kFrameLeft) + "px;top:" + QByteArray::number(kFrameTop) +
                "px;width:80px;height:80px;border:0\"></iframe>"
+               "<img src=\"sub/mark.svg\" style=\"position:absolute;left:" + QByteArray::number(kDrawingLeft) + "px;top:" +
+               QByteArray::number(kFrameTop) + "px\"><div style=\"position:absolute;left:" +
+               QByteArray::number(kDrawingLeft) + "px;top:" + QByteArray::number(kFrameTop + 50) +
+               "px;width:40px;height:40px;background:url(sub/mark.svg)\"></div>"
                "<div id=\"tries\" style=\"position:absolute;top:300px;left:300px\"></div>"
                "<script>\n"
                "const sink = '" +

@@ -165,6 +165,7 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(secured.view));
 }
 
 // A page that runs no scripts, like a kept note, shows the pictures it names on

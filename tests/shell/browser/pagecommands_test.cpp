@@ -609,6 +609,7 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
 
     // The windows its script opens, one for each click: on a file, on a folder,
     // a blank one sent on to a folder, and one on a server.
@@ -655,6 +656,7 @@ TEST_F(PageCommandsTest, AWebNoteWindowRunsNoScriptOfItsPage)
     browser->openWebNote(probe.pagePath());
     ASSERT_TRUE(waitFor([&] { return browser->page()->url() == probe.pageUrl() && !browser->Busy(); }));
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::report(*browser->page(), 2000).isEmpty())
         << browser->page()->title().toStdString();

@@ -801,6 +801,7 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*window->brwWebBrowser()));
 
     // The windows its script opens, one for each click: on a file, on a folder,
     // a blank one sent on to a folder, and one on a server.
