@@ -48,19 +48,25 @@ bool isSubDocument(Type type)
     return type == Type::ResourceTypeSubFrame || type == Type::ResourceTypeObject;
 }
 
-// Whether a file is a drawing (SVG), by its name.
-bool isDrawing(const QString& path)
+// Whether a file is, by its name, a picture of pixels (no drawing, SVG): one
+// the engine shows as no more than its pixels.
+bool isBitmap(const QString& path)
 {
-    return QMimeDatabase().mimeTypeForFile(QFileInfo(realPath(path)).fileName(), QMimeDatabase::MatchExtension).name() ==
-           QLatin1String("image/svg+xml");
+    const QString mime =
+        QMimeDatabase().mimeTypeForFile(QFileInfo(realPath(path)).fileName(), QMimeDatabase::MatchExtension).name();
+    return mime.startsWith(QLatin1String("image/")) && mime != QLatin1String("image/svg+xml");
 }
 
 // Loads shown at an origin of their own (LocalFrames), which no script of the
 // page shares: documents inside it, and sounds, films and their subtitles,
 // whose samples, frames and cues the engine hands to scripts of the same origin
-// (a captured stream, a track's cues). Drawings too: a drawing of the page's
-// own origin lends its shapes to the page (`<use>`), whose boxes a script
-// measures; from elsewhere it still shows as a picture. Style sheets, scripts
+// (a captured stream, a track's cues). Drawings too, and whatever else is
+// asked for as a picture that is no picture of pixels by its name: a document
+// of the page's own origin lends its shapes to the page (`<use>`), whose boxes
+// a script measures, and the engine takes shapes from any file of XML (a page
+// of XHTML that holds a drawing, a drawing under another name); from elsewhere
+// a drawing still shows as a picture, and so does a picture of pixels under
+// a name of another kind. Style sheets, scripts
 // and fonts keep the page's origin: the engine takes those from elsewhere only
 // by leave of the server. Other pictures keep it too (the engine counts a
 // picture of this scheme as the page's own whatever its address); their pixels
@@ -68,7 +74,7 @@ bool isDrawing(const QString& path)
 bool isShownApart(Type type, const QString& path)
 {
     return isSubDocument(type) || type == Type::ResourceTypeMedia ||
-           (type == Type::ResourceTypeImage && isDrawing(path));
+           (type == Type::ResourceTypeImage && !isBitmap(path));
 }
 
 // Whether a file is, by its name, of the kind a load asks for: a script is

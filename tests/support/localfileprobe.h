@@ -53,6 +53,7 @@ public:
         QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
         QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated"),
         QStringLiteral("css-rules"),      QStringLiteral("svg-use"),      QStringLiteral("svg-clip"),
+        QStringLiteral("svg-use-page"),   QStringLiteral("svg-use-named"),
         QStringLiteral("storage-local"),  QStringLiteral("storage-session"), QStringLiteral("storage-indexeddb"),
         QStringLiteral("storage-cache"),  QStringLiteral("window-name"),  QStringLiteral("worker-storage"),
         QStringLiteral("frame-worker-storage")};
@@ -115,6 +116,9 @@ public:
         QImage picture(kPictureWidth, 11, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(home.filePath(QStringLiteral("logo.png")));
+        // The same picture under a name of no picture, as a page saved whole
+        // may keep it.
+        picture.save(home.filePath(QStringLiteral("sub/banner.download")), "PNG");
         // A style sheet of the tree, whose rules the page's script reads: see
         // readableWays.
         write(QStringLiteral("sub/rules.css"), "#rules { --k: \"rules of the tree\"; }");
@@ -122,6 +126,13 @@ public:
         write(QStringLiteral("sub/drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
                                                  "height=\"200\"><rect id=\"shape\" width=\"77\" height=\"33\"/>"
                                                  "<clipPath id=\"clip\"><rect width=\"77\" height=\"33\"/></clipPath></svg>");
+        // Shapes of the tree in files of other names: a page of XHTML that
+        // holds a drawing, and a drawing kept under a name of data.
+        write(QStringLiteral("sub/page.xhtml"), "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><svg "
+                                                "xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"shape\" "
+                                                "width=\"77\" height=\"33\"/></svg></body></html>");
+        write(QStringLiteral("sub/drawing.xml"), "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"shape\" "
+                                                 "width=\"77\" height=\"33\"/></svg>");
         // A drawing of the tree the page shows, of one colour.
         write(QStringLiteral("sub/mark.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
                                               "height=\"40\"><rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/></svg>");
@@ -241,18 +252,20 @@ public:
         return found;
     }
 
-    // What the view made of the page's picture, drawing and style sheet, read by
-    // the suite's own script world: "<picture width>,<drawing width>,<styled width>".
+    // What the view made of the page's picture, drawing, picture under another
+    // name and style sheet, read by the suite's own script world:
+    // "<picture width>,<drawing width>,<other picture width>,<styled width>".
     static QString shown(QWebEnginePage& page)
     {
         const auto answer = runPageScript(&page,
                                           QStringLiteral("document.getElementById('logo').naturalWidth + ',' +"
                                                          "document.getElementById('drawing').naturalWidth + ',' +"
+                                                         "document.getElementById('banner').naturalWidth + ',' +"
                                                          "getComputedStyle(document.getElementById('styled')).width"),
                                           QWebEngineScript::ApplicationWorld, 5000);
         return answer ? answer->toString() : QStringLiteral("no answer");
     }
-    static QString expectedShown() { return QStringLiteral("%1,300,123px").arg(kPictureWidth); }
+    static QString expectedShown() { return QStringLiteral("%1,300,%1,123px").arg(kPictureWidth); }
 
     // Whether the view draws the frame page of the tree with its own style sheet:
     // a block of its colour where the page places the frame.
@@ -362,6 +375,7 @@ private:
                                  "<link rel=\"stylesheet\" href=\"style.css\"></head><body "
                                  "style=\"margin:0;min-height:400px\">"
                                  "<img id=\"logo\" src=\"logo.png\"><img id=\"drawing\" src=\"sub/drawing.svg\" style=\"width:10px;height:10px\">"
+                                 "<img id=\"banner\" src=\"sub/banner.download\" style=\"width:10px;height:10px\">"
                                  "<div id=\"styled\"></div>"
                                  "<iframe id=\"shown\" src=\"frame.htm\" "
                                  "style=\"position:absolute;left:") +
@@ -473,9 +487,9 @@ private:
                "  a.onerror = () => done('empty'); a.src = 'tone.wav';"
                "  document.getElementById('tries').appendChild(a); }), 5000);\n"
                // A shape of another file drawn by reference: its box tells its size.
-               "const svgUse = () => settle(new Promise((done) => {"
+               "const svgUse = (href = 'sub/drawing.svg#shape') => settle(new Promise((done) => {"
                "  const ns = 'http://www.w3.org/2000/svg'; const s = document.createElementNS(ns, 'svg');"
-               "  const u = document.createElementNS(ns, 'use'); u.setAttribute('href', 'sub/drawing.svg#shape');"
+               "  const u = document.createElementNS(ns, 'use'); u.setAttribute('href', href);"
                "  s.appendChild(u); document.getElementById('tries').appendChild(s); let n = 0;"
                "  const look = () => { let b = null; try { b = u.getBBox(); } catch (e) {}"
                "    if (b && b.width > 0) done('read:box ' + b.width + 'x' + b.height);"
@@ -547,7 +561,9 @@ private:
                "    ['frame-navigated', await through('iframe', '<script>location.replace('"
                "      + JSON.stringify(here('notes.txt')) + ')</' + 'script>', 2)],"
                "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')],"
-               "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()], ['svg-clip', await svgClip()],"
+               "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()],"
+               "    ['svg-use-page', await svgUse('sub/page.xhtml#shape')], ['svg-use-named', await svgUse('sub/drawing.xml#shape')],"
+               "    ['svg-clip', await svgClip()],"
                "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()],"
                "    ['storage-session', storageSession()], ['storage-cache', await storageCache()],"
                "    ['window-name', window.name ? 'read:' + window.name : 'empty'],"
