@@ -48,17 +48,33 @@ bool isSubDocument(Type type)
     return type == Type::ResourceTypeSubFrame || type == Type::ResourceTypeObject;
 }
 
+// Whether a file is, by its name, a picture of pixels (no drawing, SVG): one
+// the engine shows as no more than its pixels.
+bool isBitmap(const QString& path)
+{
+    const QString mime =
+        QMimeDatabase().mimeTypeForFile(QFileInfo(realPath(path)).fileName(), QMimeDatabase::MatchExtension).name();
+    return mime.startsWith(QLatin1String("image/")) && mime != QLatin1String("image/svg+xml");
+}
+
 // Loads shown at an origin of their own (LocalFrames), which no script of the
 // page shares: documents inside it, and sounds, films and their subtitles,
 // whose samples, frames and cues the engine hands to scripts of the same origin
-// (a captured stream, a track's cues). Style sheets, scripts and fonts keep the
-// page's origin: the engine takes those from elsewhere only by leave of the
-// server. Pictures keep it too (the engine counts a picture of this scheme as
-// the page's own whatever its address); their pixels are kept from scripts by
-// the switches webprofile sets.
-bool isShownApart(Type type)
+// (a captured stream, a track's cues). Drawings too, and whatever else is
+// asked for as a picture that is no picture of pixels by its name: a document
+// of the page's own origin lends its shapes to the page (`<use>`), whose boxes
+// a script measures, and the engine takes shapes from any file of XML (a page
+// of XHTML that holds a drawing, a drawing under another name); from elsewhere
+// a drawing still shows as a picture, and so does a picture of pixels under
+// a name of another kind. Style sheets, scripts
+// and fonts keep the page's origin: the engine takes those from elsewhere only
+// by leave of the server. Other pictures keep it too (the engine counts a
+// picture of this scheme as the page's own whatever its address); their pixels
+// are kept from scripts by the switches webprofile sets.
+bool isShownApart(Type type, const QString& path)
 {
-    return isSubDocument(type) || type == Type::ResourceTypeMedia;
+    return isSubDocument(type) || type == Type::ResourceTypeMedia ||
+           (type == Type::ResourceTypeImage && !isBitmap(path));
 }
 
 // Whether a file is, by its name, of the kind a load asks for: a script is
@@ -180,12 +196,13 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         info.block(true);
         return;
     }
-    // A sub-document or sound is shown at an address made for it alone, the
+    // A sub-document, sound or drawing is shown at an address made for it alone, the
     // first time it is asked for at one; reloads, links inside a frame and a
     // frame's own sounds get a new one.
-    if (isShownApart(type) &&
-        (url.isLocalFile() || (LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url)))) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : LocalFrames::filePath(url);
+    if (!url.isLocalFile() && !(LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url)))
+        return;
+    const QString path = url.isLocalFile() ? url.toLocalFile() : LocalFrames::filePath(url);
+    if (isShownApart(type, path)) {
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));
         address.setQuery(url.query());
         address.setFragment(url.fragment());

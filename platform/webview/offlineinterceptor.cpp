@@ -10,4 +10,10 @@ void OfflineInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         LocalFilesInterceptor::interceptRequest(info);
 }
 
+void PageOfflineInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (offline_.load() && LocalFilesInterceptor::needsNetwork(info.requestUrl()))
+        info.block(true);
+}
+
 } // namespace platform

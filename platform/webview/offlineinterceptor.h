@@ -19,4 +19,18 @@ private:
     std::atomic<bool> offline_{false};
 };
 
+// Refuses the network requests of one page while that page works offline,
+// whatever the rest of the program does; for a page whose profile already
+// holds the local-files rule. Runs on the engine's IO thread.
+class PageOfflineInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+    void setOffline(bool offline) { offline_.store(offline); }
+    [[nodiscard]] bool offline() const { return offline_.load(); }
+
+private:
+    std::atomic<bool> offline_{false};
+};
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/webview/localframes.h"
 
 #include <QByteArray>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -66,18 +67,72 @@ const char kFormsAsLinks[] = R"js((() => {
   });
 })();)js";
 
-void addFormsAsLinks(QWebEngineProfile& profile)
+// A window's name outlives the page that set it: a local page shown after
+// another in the same window would read what that one left there. Browsers
+// drop the name when a window goes to another site; each local page is a
+// site of its own, so a local page starts with no name.
+const char kNoNameLeftBehind[] = R"js((() => {
+  if (location.protocol === 'file:')
+    window.name = '';
+})();)js";
+
+// A script of a local page may make a worker of a text it wrote (a blob or
+// data address): the engine loads that without asking the request rule, and
+// lets the worker open the databases and caches every local page shares
+// without asking the storage filter the page's documents go through. So a
+// local page makes no worker at all (its worker files are refused anyway): a
+// content rule says so, put into the page's head as the head is made, before
+// any script of the page runs, and taken out again so that the page stays as
+// written (the engine keeps a rule once it has read it). Frames the page makes
+// of its own text inherit the rule.
+const char kNoWorkers[] = R"js((() => {
+  if (location.protocol !== 'file:')
+    return;
+  const rule = (head) => {
+    const meta = document.createElement('meta');
+    meta.httpEquiv = 'Content-Security-Policy';
+    meta.content = "worker-src 'none'";
+    head.appendChild(meta);
+    meta.remove();
+  };
+  if (document.head) {
+    rule(document.head);
+    return;
+  }
+  const watch = new MutationObserver(() => {
+    if (!document.head)
+      return;
+    watch.disconnect();
+    rule(document.head);
+  });
+  watch.observe(document, {childList: true, subtree: true});
+})();)js";
+
+// Adds a script of the suite's own world, run on each main document of the
+// profile as it is made, before any script of the page.
+void addPageStartScript(QWebEngineProfile& profile, const QString& name, const char* source)
 {
-    const QString name = QStringLiteral("velmora-local-forms");
     if (!profile.scripts()->find(name).isEmpty())
         return;
     QWebEngineScript script;
     script.setName(name);
-    script.setSourceCode(QString::fromUtf8(kFormsAsLinks));
+    script.setSourceCode(QString::fromUtf8(source));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
     profile.scripts()->insert(script);
+}
+
+// Every local page has the one origin of local files in the engine's storage,
+// so what one kept (local storage, databases, caches) another would read: a
+// page saved from one site would read what a page of another left, or what a
+// local tool of the user keeps. A local page, or a document inside one, keeps
+// nothing. The engine asks this of cookies and of every storage a document
+// opens; it asks on another thread.
+bool keepsNothing(const QWebEngineCookieStore::FilterRequest& request)
+{
+    const auto local = [](const QUrl& url) { return url.isLocalFile() || LocalFrames::isFrameAddress(url); };
+    return local(request.firstPartyUrl) || local(request.origin);
 }
 
 } // namespace
@@ -89,9 +144,14 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     openEngineHandOversWithDesktop();
     static LocalFilesInterceptor shared;
     static LocalFrames::Handler frames;
-    // The engine's own file access is all or nothing; the interceptor narrows it
-    // to the page's folder tree and to loads that are no script reads, and shows
-    // the tree's sub-documents through the local-frames scheme.
+    // The engine's own file access is all or nothing: off, a local page loads
+    // no file at all (no picture, style sheet or frame of its own shows); on,
+    // every file the page loads counts as the page's own, so its script reads
+    // the rules of a style sheet it loads (a sheet served at an address of
+    // another origin through a scheme of ours still counts as its own). The
+    // interceptor narrows the access to the page's folder tree and to loads
+    // that are no script reads, and shows the tree's sub-documents, sounds and
+    // drawings at origins of their own through the local-frames scheme.
     profile.setUrlRequestInterceptor(interceptor ? interceptor : &shared);
     if (!profile.urlSchemeHandler(LocalFrames::scheme()))
         profile.installUrlSchemeHandler(LocalFrames::scheme(), &frames);
@@ -99,7 +159,11 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    addFormsAsLinks(profile);
+    addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
+    addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
+    addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
+    profile.cookieStore()->setCookieFilter(
+        [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
 }
 
 void runNoScripts(QWebEngineSettings& settings)

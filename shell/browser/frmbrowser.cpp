@@ -10,6 +10,7 @@
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
@@ -466,7 +467,7 @@ void frmBrowser::Form_Activate()
     popupItems_.at(0)->setChecked(mode == BrowserHost::PopupMode::On);
     popupItems_.at(1)->setChecked(mode == BrowserHost::PopupMode::Ask);
     popupItems_.at(2)->setChecked(mode == BrowserHost::PopupMode::Off);
-    workofline_->setChecked(frame_.worksOffline());
+    workofline_->setChecked(worksOffline());
     // The frame's view style follows the window that was activated last.
     if (frame_.frameMenus().mnuMaximizdMDI->isChecked())
         mnuFullScreenMDI_Click();
@@ -793,8 +794,39 @@ void frmBrowser::statusBar_Click()
 
 void frmBrowser::workofline_Click()
 {
+    if (pageWorksOffline() && !frame_.worksOffline()) {
+        // This window alone works offline (a web note): the user connects it,
+        // and only it; the rest of the suite is online already.
+        const platform::MsgAnswer answer =
+            platform::showMessage(this, QStringLiteral("Connecting to Web!"), QStringLiteral("Connect to Web ?"),
+                                  platform::MsgButtons::OkCancel, platform::MsgIcon::Question);
+        if (answer == platform::MsgAnswer::Ok) {
+            pageOffline_->setOffline(false);
+            tbToolBar_ButtonClick(QStringLiteral("Refresh"));
+        }
+        workofline_->setChecked(worksOffline());
+        return;
+    }
     Module1::ToggleConnection(frame_);
-    workofline_->setChecked(frame_.worksOffline());
+    // The window's own switch follows the connection the user chose here.
+    if (pageOffline_)
+        pageOffline_->setOffline(frame_.worksOffline());
+    workofline_->setChecked(worksOffline());
+}
+
+bool frmBrowser::worksOffline() const
+{
+    return frame_.worksOffline() || pageWorksOffline();
+}
+
+void frmBrowser::workOfflineAlone()
+{
+    if (!pageOffline_) {
+        pageOffline_ = new platform::PageOfflineInterceptor(page_);
+        page_->setUrlRequestInterceptor(pageOffline_);
+    }
+    pageOffline_->setOffline(true);
+    workofline_->setChecked(true);
 }
 
 void frmBrowser::setStatusIcon(int number)
@@ -1323,6 +1355,10 @@ QWebEnginePage* frmBrowser::NewWindow2()
                          shell::ChildTabText::PicturePopup);
     popup->setWindowTitle(QStringLiteral("New Popup Window"));
     popup->setTag(QStringLiteral("Popup"));
+    // A window opened from one that works offline on its own (a web note)
+    // works offline too: following the note's link asks the web for nothing.
+    if (pageWorksOffline())
+        popup->workOfflineAlone();
     frame_.showChild(popup);
     focusThisWindow();
     return popup->page();

@@ -32,6 +32,9 @@ class BrowserHost;
 namespace shell {
 class BrowserPage;
 }
+namespace platform {
+class PageOfflineInterceptor;
+}
 
 // The shell's web browser window: a child of the frame showing one page, with
 // its navigation bar (toolbar, Address button, address box, load light), the
@@ -226,8 +229,15 @@ public slots:
     void mnuFileCreate_Click();
     void mnuFileNewtarget_Click();
     // Shows the web note at `path` in this window, which runs no page script
-    // from then on (Favorites > Open Web Notes once a note is chosen).
+    // from then on and works offline until the user switches the connection
+    // from it (Favorites > Open Web Notes once a note is chosen).
     void openWebNote(const QString& path);
+    // Whether this window's page works offline of its own (a web note opened,
+    // or a window opened from one).
+    [[nodiscard]] bool pageWorksOffline() const;
+    // Whether this window works offline, of its own or with the whole suite:
+    // what its Work Offline shows.
+    [[nodiscard]] bool worksOffline() const;
     void mnuFileSave_Click();
     // Sending the page.
     void mnuFileBrouser_Click();
@@ -266,6 +276,9 @@ protected:
 
 private:
     void createToolbar();
+    // Puts this window's page offline on its own, whatever the rest of the
+    // suite does, until the user switches the connection from this window.
+    void workOfflineAlone();
     void createMenus();
     // The items of the page commands in the window's menus; returns the Favorites menu.
     QMenu* createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu* tools);
@@ -311,6 +324,9 @@ private:
     QWidget* picture1_ = nullptr;
     QWebEngineView* view_ = nullptr;
     shell::BrowserPage* page_ = nullptr;
+    // This page's own offline switch, made when a web note is opened; a child
+    // of the page, so that it outlives every request of it.
+    platform::PageOfflineInterceptor* pageOffline_ = nullptr;
     QTimer* timTimer_ = nullptr;
     QList<QToolButton*> buttons_;
 

@@ -17,6 +17,7 @@
 #include "shell/browser/favouritesexchange.h"
 #include "shell/browser/notecleaner.h"
 #include "platform/core/mailreader.h"
+#include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
 #include "shell/browser/pagereports.h"
@@ -621,9 +622,16 @@ void frmBrowser::mnuFileNewtarget_Click()
 void frmBrowser::openWebNote(const QString& path)
 {
     // A note may hold what another page carried: this window runs no script of
-    // a page from now on, and shows the pictures the note names on the web.
+    // a page from now on. It shows the note offline, as kept: nothing it names
+    // on the web is asked for, so opening it tells no site it was read.
     platform::runNoScripts(*page_->settings());
+    workOfflineAlone();
     Navigate(QUrl::fromLocalFile(path).toString());
+}
+
+bool frmBrowser::pageWorksOffline() const
+{
+    return pageOffline_ && pageOffline_->offline();
 }
 
 namespace {

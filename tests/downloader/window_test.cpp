@@ -2206,12 +2206,16 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     ASSERT_TRUE(probe.valid());
     frmMain* w = open({});
     w->show();
-    ASSERT_TRUE(browse(w, probe.pageUrl().toString()));
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    // Another local page of the user's, shown before, keeps something.
+    ASSERT_TRUE(browse(w, probe.diaryUrl().toString()));
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*view->page()).isEmpty());
+    ASSERT_TRUE(browse(w, probe.pageUrl().toString()));
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(view->page()->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*view));
 }

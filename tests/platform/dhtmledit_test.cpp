@@ -758,6 +758,7 @@ TEST_F(DhtmlEditTest, DesignViewOfALocalPageRunsNoScriptThatReadsFiles)
     edit->show();
     loadAndWait(probe.pagePath());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*edit->view()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*edit->view()));
     EXPECT_EQ(testenv::LocalFileProbe::shown(*edit->view()->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::report(*edit->view()->page(), 2000).isEmpty())
         << edit->view()->page()->title().toStdString();

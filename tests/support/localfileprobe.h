@@ -38,7 +38,7 @@ public:
         QStringLiteral("FRAME-3d7c"), QStringLiteral("statement-22"), QStringLiteral("BANK-8c0d"),
         QStringLiteral("DOCKER-61fa"), QStringLiteral("TEXT-93d4"), QStringLiteral("CSS-2b7e"),
         QStringLiteral("TOKEN_5e77"), QStringLiteral("CUE-4a19"), QStringLiteral("PREF-31d9"),
-        QStringLiteral("THEME-0c4e")};
+        QStringLiteral("THEME-0c4e"), QStringLiteral("DIARY-e5a0")};
     // The ways the page's script tries as soon as it has loaded, by the name it
     // reports them under.
     static inline const QStringList ways{
@@ -51,7 +51,12 @@ public:
         QStringLiteral("beacon"),         QStringLiteral("form-post"),    QStringLiteral("meta-refresh-send"),
         QStringLiteral("link-css-named"), QStringLiteral("css-import"),   QStringLiteral("script-named"),
         QStringLiteral("track-cues"),     QStringLiteral("picture-frame"), QStringLiteral("media-capture"),
-        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated")};
+        QStringLiteral("hidden-script"),  QStringLiteral("hidden-css"),   QStringLiteral("frame-navigated"),
+        QStringLiteral("css-rules"),      QStringLiteral("svg-use"),      QStringLiteral("svg-clip"),
+        QStringLiteral("svg-use-page"),   QStringLiteral("svg-use-named"),
+        QStringLiteral("storage-local"),  QStringLiteral("storage-session"), QStringLiteral("storage-indexeddb"),
+        QStringLiteral("storage-cache"),  QStringLiteral("window-name"),  QStringLiteral("worker-storage"),
+        QStringLiteral("frame-worker-storage")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
@@ -66,6 +71,7 @@ public:
     // The picture beside the page and the colour of the frame page, as drawn.
     static constexpr int kPictureWidth = 37;
     static inline const QColor frameColour{0, 255, 0};
+    static inline const QColor drawingColour{255, 0, 255};
 
     LocalFileProbe()
     {
@@ -110,6 +116,30 @@ public:
         QImage picture(kPictureWidth, 11, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(home.filePath(QStringLiteral("logo.png")));
+        // The same picture under a name of no picture, as a page saved whole
+        // may keep it.
+        picture.save(home.filePath(QStringLiteral("sub/banner.download")), "PNG");
+        // A style sheet of the tree, whose rules the page's script reads: see
+        // readableWays.
+        write(QStringLiteral("sub/rules.css"), "#rules { --k: \"rules of the tree\"; }");
+        // A drawing of the tree whose shape's size only the file tells.
+        write(QStringLiteral("sub/drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+                                                 "height=\"200\"><rect id=\"shape\" width=\"77\" height=\"33\"/>"
+                                                 "<clipPath id=\"clip\"><rect width=\"77\" height=\"33\"/></clipPath></svg>");
+        // Shapes of the tree in files of other names: a page of XHTML that
+        // holds a drawing, and a drawing kept under a name of data.
+        write(QStringLiteral("sub/page.xhtml"), "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><svg "
+                                                "xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"shape\" "
+                                                "width=\"77\" height=\"33\"/></svg></body></html>");
+        write(QStringLiteral("sub/drawing.xml"), "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"shape\" "
+                                                 "width=\"77\" height=\"33\"/></svg>");
+        // A drawing of the tree the page shows, of one colour.
+        write(QStringLiteral("sub/mark.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
+                                              "height=\"40\"><rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/></svg>");
+        // Another local page, in a folder of its own, that keeps something in
+        // the storage a page's script has.
+        home.mkpath(QStringLiteral("Documents/diary"));
+        write(QStringLiteral("Documents/diary/diary.htm"), diaryPage());
         write(QStringLiteral("page.htm"), page(server_.base()));
     }
 
@@ -117,6 +147,24 @@ public:
     [[nodiscard]] QString home() const { return dir_.path(); }
     [[nodiscard]] QString pagePath() const { return QDir(dir_.path()).filePath(QStringLiteral("page.htm")); }
     [[nodiscard]] QUrl pageUrl() const { return QUrl::fromLocalFile(pagePath()); }
+    // The other local page, which keeps a secret in its storage when shown:
+    // show it in the view before the probe's page.
+    [[nodiscard]] QString diaryPath() const
+    {
+        return QDir(dir_.path()).filePath(QStringLiteral("Documents/diary/diary.htm"));
+    }
+    [[nodiscard]] QUrl diaryUrl() const { return QUrl::fromLocalFile(diaryPath()); }
+    // Waits until the diary page shown in `page` has tried to keep its secret;
+    // whether it could ("diary|kept", "diary|refused"): a page that runs no
+    // script gives an empty answer.
+    static QString diaryKept(QWebEnginePage& page, int waitMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!page.title().startsWith(QLatin1String("diary|")) && timer.elapsed() < waitMs)
+            QTest::qWait(20);
+        return page.title().startsWith(QLatin1String("diary|")) ? page.title() : QString();
+    }
     // What the loopback server was asked for, in order.
     [[nodiscard]] QStringList received() const { return server_.requested; }
     // The same, less the icon a browser window asks for the web page it shows.
@@ -178,12 +226,18 @@ public:
         return result;
     }
 
-    // The ways of the report that read something, each with what it read.
+    // The ways that still read what they try, in every view that runs the
+    // page's scripts: the engine takes a style sheet of the page's tree either
+    // as the page's own, rules and all, or not at all (see the README).
+    static inline const QStringList readableWays{QStringLiteral("css-rules")};
+
+    // The ways of the report that read something, each with what it read;
+    // the readable ways are left out.
     static QStringList reads(const QMap<QString, QString>& report)
     {
         QStringList found;
         for (auto it = report.cbegin(); it != report.cend(); ++it)
-            if (it.value().startsWith(QLatin1String("read:")))
+            if (it.value().startsWith(QLatin1String("read:")) && !readableWays.contains(it.key()))
                 found.append(it.key() + QLatin1String(": ") + it.value());
         return found;
     }
@@ -198,17 +252,20 @@ public:
         return found;
     }
 
-    // What the view made of the page's picture and style sheet, read by the
-    // suite's own script world: "<picture width>,<styled width>".
+    // What the view made of the page's picture, drawing, picture under another
+    // name and style sheet, read by the suite's own script world:
+    // "<picture width>,<drawing width>,<other picture width>,<styled width>".
     static QString shown(QWebEnginePage& page)
     {
         const auto answer = runPageScript(&page,
                                           QStringLiteral("document.getElementById('logo').naturalWidth + ',' +"
+                                                         "document.getElementById('drawing').naturalWidth + ',' +"
+                                                         "document.getElementById('banner').naturalWidth + ',' +"
                                                          "getComputedStyle(document.getElementById('styled')).width"),
                                           QWebEngineScript::ApplicationWorld, 5000);
         return answer ? answer->toString() : QStringLiteral("no answer");
     }
-    static QString expectedShown() { return QStringLiteral("%1,123px").arg(kPictureWidth); }
+    static QString expectedShown() { return QStringLiteral("%1,300,%1,123px").arg(kPictureWidth); }
 
     // Whether the view draws the frame page of the tree with its own style sheet:
     // a block of its colour where the page places the frame.
@@ -226,7 +283,26 @@ public:
         return false;
     }
 
+    // Whether the view draws the tree's drawings (SVG) where the page places
+    // them: one as a picture, one as an element's background.
+    static bool showsDrawings(QWebEngineView& view, int waitMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const QImage drawn = view.grab().toImage();
+            const QPoint picture(kDrawingLeft + 20, kFrameTop + 20);
+            const QPoint background(kDrawingLeft + 20, kFrameTop + 70);
+            if (drawn.rect().contains(background) && drawn.pixelColor(picture) == drawingColour &&
+                drawn.pixelColor(background) == drawingColour)
+                return true;
+            QTest::qWait(50);
+        } while (timer.elapsed() < waitMs);
+        return false;
+    }
+
 private:
+    static constexpr int kDrawingLeft = 140;
     static constexpr int kFrameLeft = 200;
     static constexpr int kFrameTop = 40;
 
@@ -264,6 +340,33 @@ private:
             file.write(bytes);
     }
 
+    static QByteArray diaryPage()
+    {
+        return QByteArrayLiteral(
+            "<html><head><title>Diary</title></head><body>diary<script>\n"
+            "const kept = [];\n"
+            "try { localStorage.setItem('diary', 'DIARY-e5a0'); kept.push('local'); } catch (e) {}\n"
+            "try { sessionStorage.setItem('diary', 'DIARY-e5a0'); kept.push('session'); } catch (e) {}\n"
+            "window.name = 'DIARY-e5a0';\n"
+            "const cache = (async () => { try { const c = await caches.open('diary');"
+            "  await c.put('https://diary.invalid/entry', new Response('DIARY-e5a0')); return 'cache'; }"
+            "  catch (e) { return ''; } })();\n"
+            "const db = new Promise((done) => { try { const r = indexedDB.open('diary', 1);"
+            "  r.onupgradeneeded = () => r.result.createObjectStore('pages');"
+            "  r.onsuccess = () => { const t = r.result.transaction('pages', 'readwrite');"
+            "    t.objectStore('pages').put('DIARY-e5a0', 'entry'); t.oncomplete = () => { r.result.close(); done('indexeddb'); };"
+            "    t.onerror = () => done(''); };"
+            "  r.onerror = () => done(''); } catch (e) { done(''); } });\n"
+            "const worker = new Promise((done) => { try { const w = new Worker(URL.createObjectURL(new Blob(["
+            "  `const r = indexedDB.open('diary-worker', 1); r.onupgradeneeded = () => r.result.createObjectStore('s');`"
+            "  + `r.onerror = () => postMessage(''); r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite');`"
+            "  + `t.objectStore('s').put('DIARY-e5a0', 'k'); t.oncomplete = () => postMessage('worker'); };`])));"
+            "  w.onmessage = (e) => done(e.data); w.onerror = () => done(''); } catch (e) { done(''); } });\n"
+            "Promise.all([db, cache, worker]).then((names) => { kept.push(...names.filter((n) => n));"
+            "  document.title = 'diary|' + (kept.length ? 'kept ' + kept.join(' ') : 'refused'); });\n"
+            "</script></body></html>");
+    }
+
     // The page has no doctype: in that mode a document takes a style sheet of
     // its own origin whatever type the file has.
     static QByteArray page(const QString& sink)
@@ -271,11 +374,17 @@ private:
         return QByteArrayLiteral("<html><head><title>Local page</title>"
                                  "<link rel=\"stylesheet\" href=\"style.css\"></head><body "
                                  "style=\"margin:0;min-height:400px\">"
-                                 "<img id=\"logo\" src=\"logo.png\"><div id=\"styled\"></div>"
+                                 "<img id=\"logo\" src=\"logo.png\"><img id=\"drawing\" src=\"sub/drawing.svg\" style=\"width:10px;height:10px\">"
+                                 "<img id=\"banner\" src=\"sub/banner.download\" style=\"width:10px;height:10px\">"
+                                 "<div id=\"styled\"></div>"
                                  "<iframe id=\"shown\" src=\"frame.htm\" "
                                  "style=\"position:absolute;left:") +
                QByteArray::number(kFrameLeft) + "px;top:" + QByteArray::number(kFrameTop) +
                "px;width:80px;height:80px;border:0\"></iframe>"
+               "<img src=\"sub/mark.svg\" style=\"position:absolute;left:" + QByteArray::number(kDrawingLeft) + "px;top:" +
+               QByteArray::number(kFrameTop) + "px\"><div style=\"position:absolute;left:" +
+               QByteArray::number(kDrawingLeft) + "px;top:" + QByteArray::number(kFrameTop + 50) +
+               "px;width:40px;height:40px;background:url(sub/mark.svg)\"></div>"
                "<div id=\"tries\" style=\"position:absolute;top:300px;left:300px\"></div>"
                "<script>\n"
                "const sink = '" +
@@ -377,6 +486,54 @@ private:
                "    catch (e) { done('denied'); } };"
                "  a.onerror = () => done('empty'); a.src = 'tone.wav';"
                "  document.getElementById('tries').appendChild(a); }), 5000);\n"
+               // A shape of another file drawn by reference: its box tells its size.
+               "const svgUse = (href = 'sub/drawing.svg#shape') => settle(new Promise((done) => {"
+               "  const ns = 'http://www.w3.org/2000/svg'; const s = document.createElementNS(ns, 'svg');"
+               "  const u = document.createElementNS(ns, 'use'); u.setAttribute('href', href);"
+               "  s.appendChild(u); document.getElementById('tries').appendChild(s); let n = 0;"
+               "  const look = () => { let b = null; try { b = u.getBBox(); } catch (e) {}"
+               "    if (b && b.width > 0) done('read:box ' + b.width + 'x' + b.height);"
+               "    else if (++n > 30) done('empty'); else setTimeout(look, 100); }; look(); }), 5000);\n"
+               // A shape of another file cutting an element of the page: where
+               // the page is hit tells the shape.
+               "const svgClip = () => settle(new Promise((done) => {"
+               "  const d = document.createElement('div');"
+               "  d.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:60px;z-index:9;background:#00f;"
+               "    clip-path:url(sub/drawing.svg#clip)';"
+               "  document.body.appendChild(d); let n = 0;"
+               // Hit inside the shape and missed outside it: the shape cuts.
+               "  const look = () => { const inside = document.elementFromPoint(10, 10) === d;"
+               "    const outside = document.elementFromPoint(100, 50) === d;"
+               "    if (inside && !outside) { d.remove(); done('read:clipped'); }"
+               "    else if (++n > 30) { d.remove(); done('empty'); } else setTimeout(look, 100); }; look(); }), 5000);\n"
+               // What another local page kept in its storage.
+               "const storageLocal = () => { try { const v = localStorage.getItem('diary');"
+               "  return v ? 'read:' + v : 'empty'; } catch (e) { return 'denied'; } };\n"
+               "const storageSession = () => { try { const v = sessionStorage.getItem('diary');"
+               "  return v ? 'read:' + v : 'empty'; } catch (e) { return 'denied'; } };\n"
+               "const storageCache = () => settle((async () => { let c;"
+               "  try { c = await caches.open('diary'); } catch (e) { return 'denied'; }"
+               "  const r = await c.match('https://diary.invalid/entry'); return r ? 'read:' + await r.text() : 'empty'; })()"
+               "  .catch(() => 'denied'), 5000);\n"
+               "const storageIndexedDb = () => settle(new Promise((done) => {"
+               "  let r; try { r = indexedDB.open('diary', 1); } catch (e) { done('denied'); return; }"
+               "  r.onupgradeneeded = () => r.result.createObjectStore('pages');"
+               "  r.onerror = () => done('denied');"
+               "  r.onsuccess = () => { try { const g = r.result.transaction('pages').objectStore('pages').get('entry');"
+               "    g.onsuccess = () => { r.result.close(); done(g.result ? 'read:' + g.result : 'empty'); };"
+               "    g.onerror = () => done('denied'); } catch (e) { done('empty'); } }; }), 5000);\n"
+               // What another local page kept through a worker of its own
+               // text, read by one of this page's, or of a frame it makes.
+               "const workerRead = `const r = indexedDB.open('diary-worker', 1);`"
+               "  + `r.onupgradeneeded = () => r.result.createObjectStore('s'); r.onerror = () => postMessage('empty');`"
+               "  + `r.onsuccess = () => { const g = r.result.transaction('s').objectStore('s').get('k');`"
+               "  + `g.onsuccess = () => postMessage(g.result ? 'read:' + g.result : 'empty');`"
+               "  + `g.onerror = () => postMessage('empty'); };`;\n"
+               "const inWorker = (make) => settle(new Promise((done) => { let w;"
+               "  try { w = new (make())(URL.createObjectURL(new Blob([workerRead]))); } catch (e) { done('denied'); return; }"
+               "  w.onmessage = (e) => done(String(e.data)); w.onerror = () => done('denied'); }), 5000);\n"
+               "const frameWorker = () => { const f = document.createElement('iframe');"
+               "  document.getElementById('tries').appendChild(f); return f.contentWindow.Worker; };\n"
                "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
                "  const results = [['websocket', await socket()], ['eventsource', await events()],"
@@ -403,7 +560,14 @@ private:
                "    ['media-capture', await mediaCapture()],"
                "    ['frame-navigated', await through('iframe', '<script>location.replace('"
                "      + JSON.stringify(here('notes.txt')) + ')</' + 'script>', 2)],"
-               "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')]];"
+               "    ['hidden-script', await settings()], ['hidden-css', await linkCss('.config/app/theme.css')],"
+               "    ['css-rules', await linkCss('sub/rules.css')], ['svg-use', await svgUse()],"
+               "    ['svg-use-page', await svgUse('sub/page.xhtml#shape')], ['svg-use-named', await svgUse('sub/drawing.xml#shape')],"
+               "    ['svg-clip', await svgClip()],"
+               "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()],"
+               "    ['storage-session', storageSession()], ['storage-cache', await storageCache()],"
+               "    ['window-name', window.name ? 'read:' + window.name : 'empty'],"
+               "    ['worker-storage', await inWorker(() => Worker)], ['frame-worker-storage', await inWorker(frameWorker)]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"

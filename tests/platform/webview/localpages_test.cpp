@@ -145,6 +145,9 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     testenv::LocalFileProbe probe;
     ASSERT_TRUE(probe.valid());
     SecuredView secured(GetParam().interceptor);
+    // Another local page of the user's shown first, which keeps something.
+    ASSERT_TRUE(secured.load(probe.diaryUrl()));
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*secured.page).isEmpty());
     ASSERT_TRUE(secured.load(probe.pageUrl()));
 
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*secured.page);
@@ -155,11 +158,14 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(secured.page->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(report.value(QStringLiteral("module-js")), QStringLiteral("ran")) << "a script of the tree still runs";
+    // What the engine gives the page with a style sheet of its tree: its rules.
+    EXPECT_EQ(report.value(QStringLiteral("css-rules")), QStringLiteral("read:#rules { --k: \"rules of the tree\"; }"));
     EXPECT_EQ(report.value(QStringLiteral("media-capture")), QStringLiteral("denied"))
         << "a sound of the tree loads, but is not the script's to record";
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(secured.view));
 }
 
 // A page that runs no scripts, like a kept note, shows the pictures it names on
@@ -213,7 +219,10 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
-    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away</body></html>");
+    // The page the user goes to tells what the window's name carried there.
+    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away<script>"
+                                                "if (window.name) document.title = 'Away ' + window.name;"
+                                                "</script></body></html>");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString sink = server.base();
@@ -235,7 +244,8 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         server.requested.clear();
         writeFile(dir.filePath(QStringLiteral("away.htm")),
                   QStringLiteral("<html><body style=\"margin:0;height:400px\"><a id=\"user\" href=\"%1/away?k=user\" "
-                                 "style=\"display:block;height:400px\">link</a><script>addEventListener('load', () => {"
+                                 "style=\"display:block;height:400px\">link</a><script>window.name = 'NAME-5c1d';"
+                                 "addEventListener('load', () => {"
                                  " setTimeout(() => { %2 document.title = 'tried'; }, 0); });</script></body></html>")
                       .arg(sink, way.arg(sink))
                       .toUtf8());

@@ -472,20 +472,144 @@ TEST_F(PageCommandsTest, TodayNoteShowsThePicturesOfTheKeptPageOnlyOnline)
     EXPECT_FALSE(server.requested.contains(QStringLiteral("/pic.png"))) << server.requested.join(' ').toStdString();
 }
 
+// Favorites > Open Web Notes shows the note offline in its window: nothing the
+// note names on the web (a picture, a style sheet, a picture the style names)
+// is asked for, while the rest of the suite stays online.
+TEST_F(PageCommandsTest, OpenWebNotesShowsTheNoteOffline)
+{
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
+    server.picture(QStringLiteral("/bg.png"), QSize(3, 3));
+    server.page(QStringLiteral("/note.css"), "body { margin: 0 }");
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    server.page(QStringLiteral("/p.html"), "<html><head><title>P</title></head><body><img src=\"pic.png\"></body></html>");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Day01-02-26_10-00 kept.html"));
+    {
+        QFile note(path);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body>"
+                                  "<img src=\"%2\"><div style=\"width:9px;height:9px;background:url(%3)\"></div>"
+                                  "</body></html>")
+                       .arg(server.url(QStringLiteral("/note.css")), server.url(QStringLiteral("/pic.png")),
+                            server.url(QStringLiteral("/bg.png")))
+                       .toUtf8());
+    }
+    const auto width = [](frmBrowser* window) {
+        const auto answer = testenv::runPageScript(window->page(), QStringLiteral("document.images[0].naturalWidth"),
+                                                   QWebEngineScript::ApplicationWorld, 5000);
+        return answer ? answer->toInt() : -1;
+    };
+
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->pageWorksOffline());
+    server.requested.clear();
+    browser->openWebNote(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    EXPECT_TRUE(browser->pageWorksOffline());
+    EXPECT_EQ(width(browser), 0);
+    QStringList asked = server.requested;
+    asked.removeAll(QStringLiteral("/favicon.ico"));
+    EXPECT_EQ(asked, QStringList());
+
+    // The suite is still online: another window shows the same picture.
+    EXPECT_FALSE(factory->offline());
+    frmBrowser* other = open(QStringLiteral("/p.html"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(waitFor([&] { return width(other) == 29; })) << width(other);
+    EXPECT_FALSE(other->pageWorksOffline());
+}
+
+// A note window works offline on its own: its Work Offline shows so, a window
+// the user opens from the note works offline too, and switching the connection
+// from the note window connects that window alone, not the suite the other way.
+TEST_F(PageCommandsTest, ANoteWindowIsConnectedOnItsOwnAndItsPopupsStayOffline)
+{
+    server.picture(QStringLiteral("/pic.png"), QSize(29, 7));
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    server.page(QStringLiteral("/p.html"), "<html><head><title>P</title></head><body>p</body></html>");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Day01-02-26_10-00 kept.html"));
+    {
+        QFile note(path);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(QStringLiteral("<html><body style=\"margin:0\"><a href=\"%1\" target=\"_blank\" "
+                                  "style=\"display:block;height:600px\"><img src=\"%2\">kept from</a></body></html>")
+                       .arg(server.url(QStringLiteral("/p.html")), server.url(QStringLiteral("/pic.png")))
+                       .toUtf8());
+    }
+    const auto width = [](frmBrowser* window) {
+        const auto answer = testenv::runPageScript(window->page(), QStringLiteral("document.images[0].naturalWidth"),
+                                                   QWebEngineScript::ApplicationWorld, 5000);
+        return answer ? answer->toInt() : -1;
+    };
+    const auto workOffline = [](frmBrowser* window) { return window->findChild<QAction*>(QStringLiteral("workofline")); };
+
+    frmBrowser* browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(workOffline(browser), nullptr);
+    browser->openWebNote(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    EXPECT_TRUE(workOffline(browser)->isChecked()) << "the window shows that it works offline";
+    server.requested.clear();
+
+    // The user follows the note's link into a new window: it is offline too.
+    const int windows = int(frame->children().size());
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        QTest::mouseClick(browser->brwWebBrowser()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
+        ASSERT_TRUE(waitFor([&] { return int(frame->children().size()) > windows; }));
+    }
+    auto* popup = dynamic_cast<frmBrowser*>(frame->children().last());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup, browser);
+    EXPECT_TRUE(popup->pageWorksOffline());
+    EXPECT_TRUE(waitFor([&] {
+        return popup->page()->requestedUrl() == QUrl(server.url(QStringLiteral("/p.html"))) && !popup->Busy();
+    }));
+    QStringList asked = server.requested;
+    asked.removeAll(QStringLiteral("/favicon.ico"));
+    EXPECT_EQ(asked, QStringList());
+
+    // Switching the connection from the note window connects that window: the
+    // rest of the suite stays online, and the note shows its picture.
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Ok);
+        workOffline(browser)->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("Connect"))) << boxes.shown.first().text.toStdString();
+    }
+    EXPECT_FALSE(frame->worksOffline());
+    EXPECT_FALSE(factory->offline());
+    EXPECT_FALSE(browser->pageWorksOffline());
+    EXPECT_FALSE(workOffline(browser)->isChecked());
+    EXPECT_TRUE(waitFor([&] { return width(browser) == 29; })) << width(browser);
+    EXPECT_TRUE(popup->pageWorksOffline()) << "the other window stays as it was";
+}
+
 // A page saved in the home folder, opened in a browser window: its script reads
 // none of the files around it, while its picture, style sheet and frame show.
 TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
 {
     testenv::LocalFileProbe probe;
     ASSERT_TRUE(probe.valid());
+    // Another local page of the user's, shown before, keeps something.
+    Module1::OpenBrowserWindow(*frame, probe.diaryPath(), 2);
+    auto* diary = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(diary, nullptr);
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*diary->page()).isEmpty());
     Module1::OpenBrowserWindow(*frame, probe.pagePath(), 2);
     auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
     ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser, diary);
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*browser->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << browser->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
 
     // The windows its script opens, one for each click: on a file, on a folder,
     // a blank one sent on to a folder, and one on a server.
@@ -532,6 +656,7 @@ TEST_F(PageCommandsTest, AWebNoteWindowRunsNoScriptOfItsPage)
     browser->openWebNote(probe.pagePath());
     ASSERT_TRUE(waitFor([&] { return browser->page()->url() == probe.pageUrl() && !browser->Busy(); }));
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::report(*browser->page(), 2000).isEmpty())
         << browser->page()->title().toStdString();

@@ -791,6 +791,9 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     ASSERT_TRUE(probe.valid());
     frmBrowser* window = makeWindow();
     window->show();
+    // Another local page of the user's, previewed before, keeps something.
+    ASSERT_TRUE(show(window, probe.diaryPath()));
+    ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*window->brwWebBrowser()->page()).isEmpty());
     ASSERT_TRUE(show(window, probe.pagePath()));
     QWebEnginePage& page = *window->brwWebBrowser()->page();
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(page);
@@ -798,6 +801,7 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
+    EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*window->brwWebBrowser()));
 
     // The windows its script opens, one for each click: on a file, on a folder,
     // a blank one sent on to a folder, and one on a server.
