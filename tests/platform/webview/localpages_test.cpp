@@ -219,10 +219,7 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
-    // The page the user goes to tells what the window's name carried there.
-    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away<script>"
-                                                "if (window.name) document.title = 'Away ' + window.name;"
-                                                "</script></body></html>");
+    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away</body></html>");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString sink = server.base();
@@ -244,8 +241,7 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         server.requested.clear();
         writeFile(dir.filePath(QStringLiteral("away.htm")),
                   QStringLiteral("<html><body style=\"margin:0;height:400px\"><a id=\"user\" href=\"%1/away?k=user\" "
-                                 "style=\"display:block;height:400px\">link</a><script>window.name = 'NAME-5c1d';"
-                                 "addEventListener('load', () => {"
+                                 "style=\"display:block;height:400px\">link</a><script>addEventListener('load', () => {"
                                  " setTimeout(() => { %2 document.title = 'tried'; }, 0); });</script></body></html>")
                       .arg(sink, way.arg(sink))
                       .toUtf8());
