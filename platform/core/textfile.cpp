@@ -137,14 +137,16 @@ QString describe(const QFileDevice& file, const QString& path, const char* actio
                                                file.errorString());
 }
 
-// The file's bytes; empty optional with `error` when it cannot be read or holds
-// more than `maxBytes`.
+constexpr const char* kNotRegularSentence = "it is not a regular file (a folder, a device, a pipe or a socket).";
+
 QString notRegular(const QString& path)
 {
-    return QStringLiteral("Cannot open \"%1\": it is not a regular file (a folder, a device, a pipe or a socket).")
-        .arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("Cannot open \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLatin1(kNotRegularSentence));
 }
 
+// The file's bytes; empty optional with `error` when it cannot be read or holds
+// more than `maxBytes`.
 std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64 maxBytes)
 {
     QFile file;
@@ -186,19 +188,37 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason)
             *reason = why;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int why = errno;
+        // A socket (or a device without its driver) cannot be opened at all: the
+        // system's reason ("No such device or address") would not tell the user
+        // that the name is simply not a file to read.
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return fail(QString::fromLatin1(kNotRegularSentence));
+        return fail(QString::fromLocal8Bit(std::strerror(why)));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(QStringLiteral("it is not a regular file (a folder, a device, a pipe or a socket)."));
+        return fail(QString::fromLatin1(kNotRegularSentence));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(file.errorString());
     }
+    return true;
+}
+
+bool readBytes(const QString& path, QByteArray& bytes, QString* error, qint64 maxBytes)
+{
+    std::optional<QByteArray> read = readAtMost(path, error, maxBytes);
+    if (!read)
+        return false;
+    bytes = std::move(*read);
     return true;
 }
 

@@ -63,6 +63,11 @@ bool isRegularFile(const QString& path, QString* error = nullptr);
 // (the system's reason, or that it is not a regular file).
 bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr);
 
+// The bytes of a regular file (or a link to one), opened as openRegularFile opens
+// it; false with `error` set (a readable sentence naming the file) when it is not
+// one, cannot be read or is larger than `maxBytes`.
+bool readBytes(const QString& path, QByteArray& bytes, QString* error = nullptr, qint64 maxBytes = kSmallFileLimit);
+
 // false with `error` set (a readable sentence) when the file cannot be read or is
 // larger than `maxBytes`.
 bool read(const QString& path, QString& text, QString* error = nullptr, qint64 maxBytes = kSmallFileLimit,

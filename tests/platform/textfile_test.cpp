@@ -1,5 +1,6 @@
 #include "platform/core/textfile.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/mount.h>
@@ -154,6 +157,55 @@ TEST(TextFile, ANameThatIsNotARegularFileIsNeverWrittenOver)
     ASSERT_TRUE(tf::writeBytes(link, "new"));
     EXPECT_EQ(typeOf(link), mode_t(S_IFLNK));
     EXPECT_EQ(readBytes(target), "new");
+}
+
+// Every reader of the core refuses a name that is no regular file at once, names
+// it and says what it is, the socket (which cannot even be opened) included; a
+// pipe nobody writes to is never waited on.
+TEST(TextFile, EveryReaderRefusesANameThatIsNotARegularFileAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testenv::UnwrittenPipe pipe(dir.filePath("page.html"));
+    ASSERT_TRUE(pipe.made());
+    struct Reader {
+        const char* name;
+        std::function<bool(const QString&, QString&)> read; // false, with the sentence shown to the user
+        bool namesTheFile;
+    };
+    const std::vector<Reader> readers = {
+        {"openRegularFile",
+         [](const QString& path, QString& error) {
+             QFile file;
+             const bool opened = tf::openRegularFile(path, file, &error);
+             return opened || file.isOpen();
+         },
+         false},
+        {"readBytes", [](const QString& path, QString& error) { QByteArray b; return tf::readBytes(path, b, &error); }, true},
+        {"read", [](const QString& path, QString& error) { QString t; return tf::read(path, t, &error); }, true},
+        {"readLines", [](const QString& path, QString& error) { QStringList l; return tf::readLines(path, l, &error); }, true},
+        {"TextFileRecord::read",
+         [](const QString& path, QString& error) { return platform::TextFileRecord::read(path, &error).has_value(); },
+         true},
+        {"isRegularFile", [](const QString& path, QString& error) { return tf::isRegularFile(path, &error); }, true},
+    };
+    for (const QString& path : testenv::notRegularFiles(dir.path(), "page.html", pipe)) {
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(std::string(reader.name) + " " + path.toStdString());
+            QString error;
+            bool read = true;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] { read = reader.read(path, error); }));
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+            if (reader.namesTheFile)
+                EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        }
+    }
+    // A name that is missing still says so, as the system puts it.
+    QString error;
+    QFile file;
+    EXPECT_FALSE(tf::openRegularFile(dir.filePath("gone.html"), file, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,12 @@
 #include <mutex>
 #include <thread>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -77,17 +83,54 @@ private:
 
 namespace testenv {
 
+// A Unix socket's name in the folder, as a server leaves it: opening it for
+// reading fails at once (no device behind it), stat says it is a socket.
+inline bool makeSocket(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 // Paths a user may name that are no regular file, each of which a reader that
-// opens it the ordinary way waits on or reads for ever: a pipe nobody writes to
-// (made by `pipe`), a link to it, a folder and a device that never ends.
+// opens it the ordinary way waits on, reads for ever or refuses with a reason that
+// does not say what it is: a pipe nobody writes to (made by `pipe`), a link to it,
+// a folder, a Unix socket and a device that never ends.
 inline QStringList notRegularFiles(const QString& folder, const QString& name, const UnwrittenPipe& pipe)
 {
     QDir dir(folder);
     const QString link = dir.filePath(QStringLiteral("link-") + name);
     const QString sub = dir.filePath(QStringLiteral("folder-") + name);
+    const QString socket = dir.filePath(QStringLiteral("socket-") + name);
     EXPECT_TRUE(QFile::link(pipe.path(), link));
     EXPECT_TRUE(dir.mkdir(sub));
-    return {pipe.path(), link, sub, QStringLiteral("/dev/zero")};
+    EXPECT_TRUE(makeSocket(socket)) << socket.toStdString();
+    return {pipe.path(), link, sub, socket, QStringLiteral("/dev/zero")};
+}
+
+// True when the thread's event loop still runs a timer posted now: the window
+// whose reader just refused a name answers again. A loop that stopped turning
+// gives false after the cap instead of hanging the test.
+inline bool eventLoopTurns(int capMs = 60000)
+{
+    QEventLoop loop;
+    bool fired = false;
+    QTimer::singleShot(0, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(capMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return fired;
 }
 
 } // namespace testenv
