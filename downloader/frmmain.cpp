@@ -12,6 +12,7 @@
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
+#include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
@@ -1385,8 +1386,8 @@ void frmMain::txtURL_Drop(const QMimeData* data)
             const QFileInfo file(url.toLocalFile());
             if (!file.isFile() || !file.fileName().toUpper().endsWith(QLatin1String(".URL")))
                 continue;
-            QFile f(file.filePath());
-            if (!f.open(QIODevice::ReadOnly))
+            QFile f;
+            if (!platform::TextFile::openRegularFile(file.filePath(), f))
                 continue;
             // Two lines are all that is read, however large the file.
             const QByteArray head = f.read(64 * 1024);

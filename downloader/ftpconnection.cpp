@@ -2,6 +2,8 @@
 
 #include "downloader/filewrite.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -1018,10 +1020,12 @@ void CFTPConnection::UploadData(qint64 start)
     if (!uploading_)
         return;
     if (!fileOpen_) {
-        file_.setFileName(localFile_);
-        if (!file_.open(QIODevice::ReadOnly) || (start > 0 && !file_.seek(start))) {
+        // Opened without waiting: a pipe put under the name since it was looked at is refused.
+        QString reason;
+        if (!platform::TextFile::openRegularFile(localFile_, file_, &reason) || (start > 0 && !file_.seek(start))) {
             transferFailed_ = true;
-            failWith(45, QStringLiteral("The file %1 cannot be read: %2").arg(localFile_, file_.errorString()));
+            failWith(45, QStringLiteral("The file %1 cannot be read: %2")
+                             .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
             if (file_.isOpen())
                 file_.close();
             closeData();

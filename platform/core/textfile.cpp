@@ -181,6 +181,36 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
 
 } // namespace
 
+int openRegularDescriptor(const QString& path, int* error)
+{
+    const auto fail = [error](int number) {
+        if (error)
+            *error = number;
+        return -1;
+    };
+    // Opened without blocking (a pipe with no writer would wait for one) and then
+    // looked at: a name swapped for a pipe between a look and the open cannot make
+    // the reader wait either.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const int fd = path.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int why = path.isEmpty() ? ENOENT : errno;
+        // A socket (or a device without its driver) cannot be opened at all: the
+        // system's reason ("No such device or address") would not tell the user
+        // that the name is simply not a file to read.
+        if (why != ENOENT && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
+        return fail(why);
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool openRegularFile(const QString& path, QFile& file, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -188,24 +218,13 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason)
             *reason = why;
         return false;
     };
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int error = 0;
+    const int fd = openRegularDescriptor(path, &error);
     if (fd < 0) {
-        const int why = errno;
-        // A socket (or a device without its driver) cannot be opened at all: the
-        // system's reason ("No such device or address") would not tell the user
-        // that the name is simply not a file to read.
-        struct stat st {};
-        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (error == 0 || error == EISDIR)
             return fail(QString::fromLatin1(kNotRegularSentence));
-        return fail(QString::fromLocal8Bit(std::strerror(why)));
+        return fail(QString::fromLocal8Bit(std::strerror(error)));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QString::fromLatin1(kNotRegularSentence));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(file.errorString());

@@ -62,6 +62,10 @@ bool isRegularFile(const QString& path, QString* error = nullptr);
 // meanwhile, is refused at once. `reason` then says why, without the file's name
 // (the system's reason, or that it is not a regular file).
 bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr);
+// The same check for a reader that works on the descriptor itself: the descriptor
+// (reads on it block as usual, close-on-exec), or -1 with `error` set to the
+// system's error number, EISDIR for a folder or 0 for a pipe, device or socket.
+[[nodiscard]] int openRegularDescriptor(const QString& path, int* error = nullptr);
 
 // The bytes of a regular file (or a link to one), opened as openRegularFile opens
 // it; false with `error` set (a readable sentence naming the file) when it is not

@@ -659,8 +659,9 @@ QByteArray pageBytes(const QString& path, const QString& html, const QString& ch
 {
     // A file in the charset it declares (Cyrillic, Shift_JIS, GBK, ...), read so by the
     // view, goes back in that charset, characters it lacks as references.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // The name saved over may be a pipe or a device: it is looked at without waiting.
+    QFile file;
+    if (platform::TextFile::openRegularFile(path, file)) {
         const std::optional<QByteArray> declared =
             platform::Charsets::charsetOf(file.read(platform::TextFile::kSmallFileLimit));
         if (declared && platform::Charsets::encodingForLabel(characterSet.toLatin1()) == declared)

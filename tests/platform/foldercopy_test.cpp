@@ -1,4 +1,5 @@
 #include "platform/core/foldercopy.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,4 +46,23 @@ TEST(FolderCopy, NeverOntoItselfAndWhole)
     const platform::FolderCopyResult noFolder =
         platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("absent/deeper"));
     EXPECT_FALSE(noFolder.ok());
+}
+
+// A name that is no regular file is never copied: refused at once, named, and
+// nothing is left in the folder.
+TEST(FolderCopy, ANameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    testenv::UnwrittenPipe pipe(dir.filePath("sound.wav"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(dir.path(), "sound.wav", pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        platform::FolderCopyResult copy;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { copy = platform::copyIntoFolder(name, dir.filePath("page")); }));
+        EXPECT_FALSE(copy.ok());
+        EXPECT_TRUE(copy.error.contains(name)) << copy.error.toStdString();
+        EXPECT_TRUE(copy.error.contains("not a regular file")) << copy.error.toStdString();
+        EXPECT_TRUE(QDir(dir.filePath("page")).isEmpty());
+    }
 }
