@@ -1943,6 +1943,10 @@ TEST_F(DownloaderWindow, OpenSaysWhyAFileIsRefused)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = files.filePath("folder.txt");
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = files.filePath("link.txt");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString socket = files.filePath("socket.txt");
+    ASSERT_TRUE(testenv::makeSocket(socket));
     const struct {
         const char* name;
         QString path;
@@ -1951,6 +1955,8 @@ TEST_F(DownloaderWindow, OpenSaysWhyAFileIsRefused)
         {"missing", files.filePath("missing.txt"), "No such file"},
         {"a folder", folder, "not a regular file"},
         {"a pipe", fifo, "not a regular file"},
+        {"a link to a pipe", link, "not a regular file"},
+        {"a socket", socket, "not a regular file"},
         {"a device", QStringLiteral("/dev/zero"), "not a regular file"},
     };
     frmMain* w = open({});
