@@ -641,6 +641,14 @@ void frmMain::StartDownload(const QString& target)
         Reset();
         return;
     }
+    // A pipe, device, folder or socket under the name is neither asked about nor
+    // replaced nor written into: the download is refused at once.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(target, &bad)) {
+        message(kTitle, bad, int(platform::MsgIcon::Critical));
+        picDownloadProgress->hide();
+        Reset();
+        return;
+    }
     if (PROBas::FileExists(target)) {
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)
@@ -862,7 +870,7 @@ void frmMain::StartFtpDownload()
         if (resumeMode_)
             s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
         else
-            QFile::remove(targetFile_);
+            platform::TextFile::removeRegularFile(targetFile_);
     }
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {

@@ -749,14 +749,21 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
         replyBuffer_.remove(0, length);
         const int code = replyCode(reply, "ProcessRETRCommand");
         if (code == 125 || code == 150) {
+            // Only a regular file is ever removed or written: a pipe, device or socket
+            // put under the name meanwhile is left as it is.
+            if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile_, &bad)) {
+                failWith(45, bad);
+                return false;
+            }
             if (start == 0 && QFileInfo::exists(localFile_) && !QFile::remove(localFile_)) {
                 failWith(45, QStringLiteral("The file %1 cannot be replaced.").arg(localFile_));
                 return false;
             }
-            file_.setFileName(localFile_);
             // The bytes kept past the start stay: the resume compares them with what comes.
-            if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !file_.seek(start)) {
-                failWith(45, QStringLiteral("The file %1 cannot be written: %2").arg(localFile_, file_.errorString()));
+            QString reason;
+            if (!platform::TextFile::openRegularForWriting(localFile_, file_, false, &reason) || !file_.seek(start)) {
+                failWith(45, QStringLiteral("The file %1 cannot be written: %2")
+                                 .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
                 if (file_.isOpen())
                     file_.close();
                 return false;
@@ -789,6 +796,12 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     // The reason of an earlier step must not be taken for this transfer's.
     lastError_ = 0;
     lastErrorText_.clear();
+    // A pipe, device, folder or socket under the name is refused before anything is
+    // asked of the server: it would be removed or written into.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile, &bad)) {
+        failWith(45, bad);
+        return false;
+    }
     {
         CFTPFiles files;
         if (EnumFiles(files)) {

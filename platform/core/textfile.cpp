@@ -232,6 +232,74 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason)
     return true;
 }
 
+bool isRegularFileOrMissing(const QString& path, QString* error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT && !path.isEmpty())
+            return true;
+        if (error)
+            *error = QStringLiteral("Cannot open \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path),
+                              QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno)));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error)
+            *error = notRegular(path);
+        return false;
+    }
+    return true;
+}
+
+bool removeRegularFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    return !QFileInfo(path).exists() || QFile::remove(path);
+}
+
+bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // Looked at first, so that no device is ever opened (opening some has effects of
+    // its own); then opened without blocking and looked at again, for a name swapped
+    // meanwhile. A pipe opened for reading and writing would take bytes until it is
+    // full and then stop the writer for good.
+    if (!path.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(QString::fromLatin1(kNotRegularSentence));
+    const int fd = path.isEmpty() ? -1
+                                  : ::open(native.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        const int why = path.isEmpty() ? ENOENT : errno;
+        if (why == EISDIR || why == ENXIO)
+            return fail(QString::fromLatin1(kNotRegularSentence));
+        return fail(QString::fromLocal8Bit(std::strerror(why)));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QString::fromLatin1(kNotRegularSentence));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return fail(QString::fromLocal8Bit(std::strerror(why)));
+    }
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+}
+
 bool readBytes(const QString& path, QByteArray& bytes, QString* error, qint64 maxBytes)
 {
     std::optional<QByteArray> read = readAtMost(path, error, maxBytes);
@@ -541,6 +609,10 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     const bool exists = ::stat(native.constData(), &st) == 0;
+    // A name that cannot be looked up for another reason than that it is missing (a
+    // link loop, a parent that is no folder) is not replaced by a file either.
+    if (!exists && errno != ENOENT)
+        return fail(systemReason(errno));
     // Renaming over a pipe or a device node would replace it (a system device,
     // for an administrator), and writing into one would wait or go nowhere.
     if (exists && !S_ISREG(st.st_mode))
@@ -581,8 +653,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
+        if (error) {
             *error = QStringLiteral("Cannot create the folder \"%1\"").arg(QDir::toNativeSeparators(info.absolutePath()));
+            // A parent that is there but no folder (a pipe, a file): the name itself cannot be written.
+            const QFileInfo parent(info.absolutePath());
+            if (parent.exists() && !parent.isDir())
+                *error = QStringLiteral("Cannot write \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        }
         return false;
     }
     QString reason;

@@ -449,6 +449,58 @@ TEST_F(DownloaderWindow, RefusalsReturnToIdleWithTheirMessages)
     EXPECT_TRUE(enabled(w, "cmdDownload"));
 }
 
+TEST_F(DownloaderWindow, ATargetThatIsNoRegularFileIsRefusedAtOnceOverHttpAndFtp)
+{
+    // The save dialog may name a pipe, a device or a socket: the download is refused
+    // with the reason before anything is asked of the server, and what is there is
+    // neither asked about, replaced nor written into.
+    const QByteArray body = peers::patternBytes(200000);
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+        if (c.startsWith("USER"))
+            return "331 password please\r\n";
+        if (c.startsWith("PASS"))
+            return "230 logged in\r\n";
+        if (c == "PASV")
+            return f.passiveReply();
+        if (c.startsWith("RETR")) {
+            f.sendData(body, "226 sent\r\n");
+            return "150 sending\r\n";
+        }
+        return c.startsWith("CWD") || c.startsWith("TYPE") ? "250 ok\r\n" : "502 no\r\n";
+    });
+    frmMain* w = open({});
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.bin"));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(files.path(), "a.bin", pipe)) {
+        for (const QString& url : {http.url("/a.bin"), QStringLiteral("ftp://u:p@127.0.0.1:%1/a.bin").arg(ftp.port())}) {
+            SCOPED_TRACE((t.path + QLatin1Char(' ') + url).toStdString());
+            const mode_t before = kindOf(t.path);
+            testenv::MessageRecorder boxes;
+            EXPECT_TRUE(pipe.endsWithoutHelp(
+                [&] {
+                    startDownload(w, url, t.path);
+                    EXPECT_TRUE(waitFor([&] { return enabled(w, "cmdDownload"); }, 60000));
+                },
+                std::chrono::seconds(30)));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(t.path)) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(t.reason)) << boxes.shown[0].text.toStdString();
+            EXPECT_FALSE(enabled(w, "cmdStop"));
+            EXPECT_EQ(kindOf(t.path), before);
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(http.connections, 0);
+    EXPECT_TRUE(ftp.commands.isEmpty()) << ftp.commands.join(' ').toStdString();
+}
+
 TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
 {
     QTemporaryDir root;

@@ -208,6 +208,70 @@ TEST(TextFile, EveryReaderRefusesANameThatIsNotARegularFileAtOnce)
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
+// A writer that keeps the file open (a download) opens it through the core: a name
+// that is no regular file, a link loop or a name under a pipe is refused at once,
+// nothing there is opened, emptied, removed or written; the savers refuse them too.
+TEST(TextFile, AWriterRefusesEveryNameThatIsNoRegularFileAndLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testenv::UnwrittenPipe pipe(dir.filePath("a.bin"));
+    ASSERT_TRUE(pipe.made());
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(dir.path(), "a.bin", pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        const mode_t before = typeOf(t.path);
+        for (const bool truncate : {false, true}) {
+            QFile file;
+            QString reason;
+            EXPECT_TRUE(pipe.endsWithoutHelp([&] { EXPECT_FALSE(tf::openRegularForWriting(t.path, file, truncate, &reason)); }));
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_TRUE(reason.contains(t.reason)) << reason.toStdString();
+        }
+        QString error;
+        EXPECT_FALSE(tf::isRegularFileOrMissing(t.path, &error));
+        EXPECT_TRUE(error.contains(t.path) && error.contains(t.reason)) << error.toStdString();
+        tf::removeRegularFile(t.path); // left as it was: checked below
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { EXPECT_FALSE(tf::writeBytes(t.path, "text", &error)); }));
+        EXPECT_TRUE(error.contains(t.path)) << error.toStdString();
+        EXPECT_EQ(typeOf(t.path), before);
+    }
+
+    // A regular file, a link to one and a missing name: opened for both ways, made
+    // when missing, emptied only when asked.
+    const QString file = dir.filePath("kept.bin");
+    ASSERT_TRUE(tf::writeBytes(file, "12345"));
+    const QString link = dir.filePath("to-kept.bin");
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const QString& path : {file, link}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(tf::isRegularFileOrMissing(path));
+        QFile kept;
+        ASSERT_TRUE(tf::openRegularForWriting(path, kept, false));
+        EXPECT_EQ(kept.readAll(), "12345");
+        ASSERT_TRUE(kept.seek(5));
+        EXPECT_EQ(kept.write("6"), 1);
+        kept.close();
+        EXPECT_EQ(readBytes(file), "123456");
+        QFile emptied;
+        ASSERT_TRUE(tf::openRegularForWriting(path, emptied, true));
+        EXPECT_EQ(emptied.size(), 0);
+        emptied.close();
+        ASSERT_TRUE(tf::writeBytes(file, "12345"));
+    }
+    const QString fresh = dir.filePath("fresh.bin");
+    EXPECT_TRUE(tf::isRegularFileOrMissing(fresh));
+    QFile made;
+    ASSERT_TRUE(tf::openRegularForWriting(fresh, made, false));
+    EXPECT_EQ(made.write("new"), 3);
+    made.close();
+    EXPECT_EQ(readBytes(fresh), "new");
+    EXPECT_TRUE(tf::removeRegularFile(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(file), "12345");
+    EXPECT_TRUE(tf::removeRegularFile(fresh));
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
 TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)
 {
     QTemporaryDir dir;
