@@ -31,6 +31,10 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder)
         result.error = QStringLiteral("%1: %2").arg(source, reason);
         return result;
     }
+    // The copy is renamed over what has the name in the folder: a pipe, device or
+    // socket there (or behind a link there) would be replaced, not written.
+    if (!TextFile::isRegularFileOrMissing(result.target, &result.error))
+        return result;
     QSaveFile out(result.target);
     if (!out.open(QIODevice::WriteOnly)) {
         result.error = QStringLiteral("%1: %2").arg(result.target, out.errorString());
