@@ -334,6 +334,10 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     struct stat st {};
     QByteArray final = QFile::encodeName(target);
     const bool existed = ::stat(final.constData(), &st) == 0;
+    // A name that cannot be looked up for another reason than that it is missing (a
+    // link loop) is not replaced by a new file either.
+    if (!existed && errno != ENOENT)
+        return FileStatus::fromErrno(errno);
     if (existed) {
         if (!S_ISREG(st.st_mode))
             return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)

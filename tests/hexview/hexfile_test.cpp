@@ -327,6 +327,14 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
         EXPECT_EQ(s.description, QString::fromLocal8Bit(std::strerror(f.number)));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3); // no leftovers
+
+    // A link loop is no missing name: it says so and stays a link, not replaced by a file.
+    const QString loop = dir.filePath(QStringLiteral("loop"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const FileStatus looped = file.saveTo(loop);
+    EXPECT_FALSE(looped.ok);
+    EXPECT_EQ(looped.number, ELOOP);
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
 }
 
 TEST(HexFile, SaveKeepsTheOwnerWhereItMay)
