@@ -2254,6 +2254,33 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
     EXPECT_FALSE(compact->isChecked());
     EXPECT_EQ(proposed, "home.html");
     EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 60000));
+
+    // A pipe, device, folder or socket chosen (or behind a link chosen), a link loop
+    // or a name under a pipe: refused at once with the reason, and what is there is
+    // not replaced by the page (a later save into a file shows the view has done).
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    QList<std::pair<QString, mode_t>> kinds;
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(files.path(), "page.html", pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        kinds.append({t.path, kindOf(t.path)});
+        w->choosePageSaveFile = [&](const QString&) { return std::optional<QString>(t.path); };
+        testenv::MessageRecorder boxes;
+        child<QAction>(w, "mnuFileSave")->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(t.path)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(t.reason)) << boxes.shown[0].text.toStdString();
+    }
+    const QString after = files.filePath("after.html");
+    w->choosePageSaveFile = [&](const QString&) { return std::optional<QString>(after); };
+    child<QAction>(w, "mnuFileSave")->trigger();
+    EXPECT_TRUE(waitFor([&] { return peers::readFile(after).contains("/home.html"); }, 60000));
+    for (const auto& [path, kind] : kinds)
+        EXPECT_EQ(kindOf(path), kind) << path.toStdString();
 }
 
 // A page saved in the home folder, opened in the page view: its script reads

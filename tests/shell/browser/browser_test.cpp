@@ -5,6 +5,7 @@
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
@@ -986,6 +987,41 @@ TEST_F(BrowserTest, WithTheSwitchOffTheWebViewSavesADownloadWhereTheUserSays)
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes);
+    }
+
+    // A pipe, device, folder or socket chosen as the file (or behind a link chosen),
+    // a link loop or a name under a pipe: refused at once with the reason, the
+    // download cancelled, and what is there neither replaced nor written into.
+    testenv::UnwrittenPipe pipe(QDir(saved.path()).filePath(QStringLiteral("pipe.zip")));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(saved.path(), QStringLiteral("pack.zip"), pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        const mode_t before = kindOf(t.path);
+        bool asked = false;
+        browser->setSavePathChooser([&](QWidget*, const QString&) {
+            asked = true;
+            return t.path;
+        });
+        frame->setStatusText(QString());
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] {
+            clickElement(browser, QStringLiteral("dl"));
+            ASSERT_TRUE(waitFor([&] { return asked; }));
+            EXPECT_TRUE(waitFor([&] {
+                return frame->statusText().contains(t.path) || frame->statusText().contains(QStringLiteral("Saved"));
+            })) << frame->statusText().toStdString();
+            // Whatever the web view did meanwhile is over before the name is looked at.
+            EXPECT_TRUE(waitFor([&] {
+                const QStringList left = QDir(saved.path()).entryList({QStringLiteral("*.crdownload")});
+                return left.isEmpty();
+            }));
+        }, std::chrono::seconds(30)));
+        EXPECT_TRUE(frame->statusText().contains(t.path)) << frame->statusText().toStdString();
+        EXPECT_TRUE(frame->statusText().contains(t.reason)) << frame->statusText().toStdString();
+        EXPECT_EQ(kindOf(t.path), before);
     }
     EXPECT_TRUE(starts().isEmpty());
     frame->close();
