@@ -265,6 +265,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // True (with the reason shown) when `path` is no regular file to open.
+    bool refusesToOpen(const QString& path);
     void createToolbar();
     void createMenus();
     // The items of the page commands in the window's menus; returns the Favorites menu.

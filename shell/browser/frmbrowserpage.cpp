@@ -620,6 +620,8 @@ void frmBrowser::mnuFileNewtarget_Click()
 
 void frmBrowser::openWebNote(const QString& path)
 {
+    if (refusesToOpen(path))
+        return;
     // A note may hold what another page carried: this window runs no script of
     // a page from now on, and shows the pictures the note names on the web.
     platform::runNoScripts(*page_->settings());
@@ -1058,9 +1060,22 @@ void frmBrowser::SendMail_Click()
 
 // ---- Open, save and print ----
 
+bool frmBrowser::refusesToOpen(const QString& path)
+{
+    // The view would wait for a writer on a pipe without end, or show a folder as
+    // a list: whatever is no regular file is refused at once, with the reason.
+    QString error;
+    if (platform::TextFile::isRegularFile(path, &error))
+        return false;
+    Module1::ShowError(frame_, error, QString());
+    return true;
+}
+
 void frmBrowser::openFile(const QString& path)
 {
     using shell::PageReports::OpenKind;
+    if (refusesToOpen(path))
+        return;
     webBrowserTag_.clear();
     switch (shell::PageReports::openKind(path)) {
     case OpenKind::Text:
