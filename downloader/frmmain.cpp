@@ -491,6 +491,8 @@ void frmMain::loadOrdersSub()
                   + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(" Navigate Page: ")
                   + PageText::maskPassword(txtURL->text())
                   + QStringLiteral("\r\n"));
+        if (refusesToShow(txtURL->text()))
+            return;
         tbBrowser_on();
         timTimer.start();
         Picture1->show();
@@ -1060,11 +1062,22 @@ void frmMain::cmdRun_Click()
 
 void frmMain::Command2_Click()
 {
+    if (refusesToShow(txtURL->text()))
+        return;
     tbBrowser_on();
     timTimer.start();
     pageLoading_ = true; // busy from the navigation on, as the page view reports no state before it starts
     navigationCaught_ = false;
     WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
+}
+
+bool frmMain::refusesToShow(const QString& address)
+{
+    const QString refusal = platform::NavigationRules::localRefusal(QUrl::fromUserInput(address));
+    if (refusal.isEmpty())
+        return false;
+    message(kTitle, refusal, int(platform::MsgIcon::Critical));
+    return true;
 }
 
 // ---- timers ------------------------------------------------------------------

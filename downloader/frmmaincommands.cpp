@@ -526,6 +526,8 @@ void frmMain::mnuViewFavorites_Click()
         return;
     }
     txtURL->setText(*address);
+    if (refusesToShow(txtURL->text()))
+        return;
     RichTextBox1->hide();
     Picture1->show();
     tbBrowser_on();

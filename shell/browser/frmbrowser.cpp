@@ -572,6 +572,10 @@ void frmBrowser::Navigate(const QString& address)
         showError(address);
         return;
     }
+    if (const QString refusal = platform::NavigationRules::localRefusal(url); !refusal.isEmpty()) {
+        showError(refusal);
+        return;
+    }
     page_->load(url);
 }
 

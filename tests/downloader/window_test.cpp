@@ -2085,6 +2085,32 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
     }
 }
 
+TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
+{
+    // Typed in the address box: the page view would wait for a writer on a pipe
+    // without end. Refused with the reason, the page view keeps what it shows.
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    const QUrl before = view->url();
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(files.path(), "page.html", pipe)) {
+        if (QFileInfo(name).isDir())
+            continue; // a folder is listed
+        SCOPED_TRACE(name.toStdString());
+        testenv::MessageRecorder boxes;
+        child<QLineEdit>(w, "txtURL")->setText(name);
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            child<QPushButton>(w, "Command2")->click();
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains("not a regular file")) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(view->url(), before);
+    }
+}
+
 TEST_F(DownloaderWindow, EditCommandsInBothViews)
 {
     const QString page = files.filePath("edit.html");

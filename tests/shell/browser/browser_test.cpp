@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -317,6 +318,48 @@ TEST_F(BrowserTest, AWindowOpenedOnADownloadLetsItsFirstTwoNavigationsPass)
     browser->Navigate(server.url(QStringLiteral("/other.zip")));
     ASSERT_TRUE(waitFor([&] { return !starts().isEmpty(); }));
     EXPECT_EQ(starts().first(), QStringList{server.url(QStringLiteral("/other.zip"))});
+}
+
+TEST_F(BrowserTest, ALocalAddressThatIsAPipeASocketOrADeviceIsRefusedAtOnce)
+{
+    // Typed, given on the command line or followed: the view would wait for a writer
+    // on a pipe without end. Refused with the reason, the page shown stays; a folder
+    // is still listed.
+    const QString a = server.url(QStringLiteral("/a.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(QDir(dir.path()).filePath(QStringLiteral("pipe.html")));
+    ASSERT_TRUE(pipe.made());
+    const QString link = QDir(dir.path()).filePath(QStringLiteral("link.html"));
+    ASSERT_TRUE(QFile::link(pipe.path(), link));
+    const QString socket = QDir(dir.path()).filePath(QStringLiteral("socket.html"));
+    ASSERT_TRUE(testenv::makeSocket(socket));
+    QStringList names = {pipe.path(), link, socket, QUrl::fromLocalFile(pipe.path()).toString()};
+    if (const QString device = QDir(dir.path()).filePath(QStringLiteral("device.html")); testenv::makeZeroDevice(device))
+        names.append(device);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        frame->setStatusText(QString());
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            browser->Navigate(name);
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        const QString path = name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+        EXPECT_TRUE(frame->statusText().contains(path)) << frame->statusText().toStdString();
+        EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file"))) << frame->statusText().toStdString();
+        EXPECT_EQ(browser->page()->url().toString(), a);
+    }
+    browser->Navigate(dir.path());
+    EXPECT_TRUE(waitFor([&] {
+        const QUrl shown = browser->page()->url();
+        return shown.isLocalFile()
+            && QFileInfo(shown.toLocalFile()).canonicalFilePath() == QFileInfo(dir.path()).canonicalFilePath();
+    })) << browser->page()->url().toString().toStdString();
 }
 
 TEST_F(BrowserTest, HistoryHoldsEachAddressOnceNewestFirst)

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -465,6 +466,17 @@ TEST_F(BrowserWindowTest, OpenShowsTheChosenFileAndRemembersIt)
         EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
         EXPECT_EQ(window->LocationURL(), QUrl::fromLocalFile(page).toString());
         EXPECT_EQ(store().value(kShared, kSection, QStringLiteral("LastOpenedPage")), page);
+        // Typed as an address: the same, but a folder is listed.
+        if (QFileInfo(name).isDir())
+            continue;
+        boxes.shown.clear();
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            window->Navigate(name);
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(window->LocationURL(), QUrl::fromLocalFile(page).toString());
     }
 }
 
