@@ -309,25 +309,11 @@ QByteArray notRegularMessage(const char* what, const QString& path)
 // when the name is a pipe, device, folder or socket.
 FILE* openReport(const QString& path, bool* notRegular)
 {
-    *notRegular = false;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        *notRegular = true;
+    int error = 0;
+    const int fd = platform::TextFile::openRegularDescriptorForWriting(path, true, &error);
+    *notRegular = fd < 0 && error == 0;
+    if (fd < 0)
         return nullptr;
-    }
-    // Without blocking: a pipe put under the name meanwhile has no reader to wait for.
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        *notRegular = errno == ENXIO;
-        return nullptr;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *notRegular = true;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* file = ::fdopen(fd, "wb");
     if (!file)
         ::close(fd);

@@ -260,6 +260,42 @@ bool removeRegularFile(const QString& path)
     return !QFileInfo(path).exists() || QFile::remove(path);
 }
 
+int openRegularDescriptorForWriting(const QString& path, bool truncate, int* error)
+{
+    const auto fail = [error](int number) {
+        if (error)
+            *error = number;
+        return -1;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // Looked at first, so that no device is ever opened (opening some has effects of
+    // their own); then opened without blocking and looked at again, for a name swapped
+    // meanwhile. A pipe opened for writing would take bytes until it is full and then
+    // stop the writer for good.
+    if (path.isEmpty())
+        return fail(ENOENT);
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(0);
+    constexpr int kFlags = O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
+    if (fd < 0)
+        return fail(errno == EISDIR || errno == ENXIO ? 0 : errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return fail(why);
+    }
+    return fd;
+}
+
 bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -267,31 +303,14 @@ bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QStr
             *reason = why;
         return false;
     };
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    // Looked at first, so that no device is ever opened (opening some has effects of
-    // its own); then opened without blocking and looked at again, for a name swapped
-    // meanwhile. A pipe opened for reading and writing would take bytes until it is
-    // full and then stop the writer for good.
-    if (!path.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(QString::fromLatin1(kNotRegularSentence));
-    const int fd = path.isEmpty() ? -1
-                                  : ::open(native.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        const int why = path.isEmpty() ? ENOENT : errno;
-        if (why == EISDIR || why == ENXIO)
-            return fail(QString::fromLatin1(kNotRegularSentence));
-        return fail(QString::fromLocal8Bit(std::strerror(why)));
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = 0;
+    const int fd = openRegularDescriptorForWriting(path, truncate, &error);
+    if (fd < 0)
+        return fail(error == 0 ? QString::fromLatin1(kNotRegularSentence) : QString::fromLocal8Bit(std::strerror(error)));
+    // This reader reads what it wrote: a file it may only write is refused as before.
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
         ::close(fd);
-        return fail(QString::fromLatin1(kNotRegularSentence));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (truncate && ::ftruncate(fd, 0) != 0) {
-        const int why = errno;
-        ::close(fd);
-        return fail(QString::fromLocal8Bit(std::strerror(why)));
+        return fail(QString::fromLocal8Bit(std::strerror(EACCES)));
     }
     if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

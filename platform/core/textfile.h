@@ -85,6 +85,11 @@ bool removeRegularFile(const QString& path);
 // `truncate` empties the file only after that. `reason` then says why, without
 // the file's name.
 bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QString* reason = nullptr);
+// The same check for a writer that works on the descriptor itself: the descriptor
+// (for reading and writing, or for writing alone where the file may only be
+// written; writes block as usual; close-on-exec), or -1 with `error` set to the
+// system's error number, or 0 for a pipe, device, folder or socket.
+[[nodiscard]] int openRegularDescriptorForWriting(const QString& path, bool truncate, int* error = nullptr);
 
 // The bytes of a regular file (or a link to one), opened as openRegularFile opens
 // it; false with `error` set (a readable sentence naming the file) when it is not
