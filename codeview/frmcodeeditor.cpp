@@ -507,10 +507,11 @@ void frmCodeEditor::loadMemoList()
     // Only the head of the file is read: a list of millions of lines would take
     // the combo box minutes to fill, and a file over the reader's limit would
     // otherwise give no memo at all.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (QString reason; !platform::TextFile::openRegularFile(path, file, &reason)) {
         if (profile_.memoRules == Declares::ListRules::HtmlEditor)
-            startupMessages_.append({QGuiApplication::applicationDisplayName(), file.errorString()});
+            startupMessages_.append({QGuiApplication::applicationDisplayName(),
+                                     QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason)});
         return;
     }
     QByteArray head = file.read(kMemoHeadBytes);

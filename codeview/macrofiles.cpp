@@ -1,5 +1,7 @@
 #include "codeview/macrofiles.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +33,8 @@ QString pathFor(const QString& folder, int slot)
 
 std::optional<QByteArray> readMacroFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file) || file.size() > kMaxFileBytes)
         return std::nullopt;
     // Read one byte more than allowed, so a file that grew since the size check
     // is still refused rather than cut.

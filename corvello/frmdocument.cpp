@@ -31,8 +31,8 @@ StartPath startPathFromArguments(const QStringList& arguments, const QString& wo
         return result;
     }
     // A device or a pipe has no end to read to (or no writer to wait for).
-    if (info.exists() && !info.isFile()) {
-        result.problem = QStringLiteral("%1 is not a file.").arg(QDir::toNativeSeparators(path));
+    if (QString why; info.exists() && !platform::TextFile::isRegularFile(path, &why)) {
+        result.problem = why;
         return result;
     }
     result.path = Declares::LongPathName(path);
@@ -68,13 +68,16 @@ namespace {
 // remembering how, so that Save writes it back the same way.
 bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error)
 {
-    QFile file(path);
-    if (file.size() >= platform::CodeMax::kMaxFileBytes) {
-        error = QStringLiteral("%1 is too large to edit here.").arg(QDir::toNativeSeparators(path));
+    // Opened as every reader opens a file: a pipe or device put under the name since
+    // it was looked at is refused, not waited on.
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+        error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reason);
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    if (file.size() >= platform::CodeMax::kMaxFileBytes) {
+        error = QStringLiteral("%1 is too large to edit here.").arg(QDir::toNativeSeparators(path));
         return false;
     }
     if (file.peek(5).startsWith("{\\rtf")) {

@@ -12,6 +12,7 @@
 #include "downloader/windowtools.h"
 
 #include "platform/core/pathtext.h"
+#include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
@@ -490,6 +491,8 @@ void frmMain::loadOrdersSub()
                   + QLocale().toString(now.time(), QLocale::LongFormat) + QStringLiteral(" Navigate Page: ")
                   + PageText::maskPassword(txtURL->text())
                   + QStringLiteral("\r\n"));
+        if (refusesToShow(txtURL->text()))
+            return;
         tbBrowser_on();
         timTimer.start();
         Picture1->show();
@@ -637,6 +640,14 @@ void frmMain::StartDownload(const QString& target)
     if (!targetLock_.acquire(target)) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
                 int(platform::MsgIcon::Critical));
+        Reset();
+        return;
+    }
+    // A pipe, device, folder or socket under the name is neither asked about nor
+    // replaced nor written into: the download is refused at once.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(target, &bad)) {
+        message(kTitle, bad, int(platform::MsgIcon::Critical));
+        picDownloadProgress->hide();
         Reset();
         return;
     }
@@ -861,7 +872,7 @@ void frmMain::StartFtpDownload()
         if (resumeMode_)
             s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
         else
-            QFile::remove(targetFile_);
+            platform::TextFile::removeRegularFile(targetFile_);
     }
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {
@@ -1051,11 +1062,22 @@ void frmMain::cmdRun_Click()
 
 void frmMain::Command2_Click()
 {
+    if (refusesToShow(txtURL->text()))
+        return;
     tbBrowser_on();
     timTimer.start();
     pageLoading_ = true; // busy from the navigation on, as the page view reports no state before it starts
     navigationCaught_ = false;
     WebBrowser1->setUrl(QUrl::fromUserInput(txtURL->text()));
+}
+
+bool frmMain::refusesToShow(const QString& address)
+{
+    const QString refusal = platform::NavigationRules::localRefusal(QUrl::fromUserInput(address));
+    if (refusal.isEmpty())
+        return false;
+    message(kTitle, refusal, int(platform::MsgIcon::Critical));
+    return true;
 }
 
 // ---- timers ------------------------------------------------------------------
@@ -1385,8 +1407,8 @@ void frmMain::txtURL_Drop(const QMimeData* data)
             const QFileInfo file(url.toLocalFile());
             if (!file.isFile() || !file.fileName().toUpper().endsWith(QLatin1String(".URL")))
                 continue;
-            QFile f(file.filePath());
-            if (!f.open(QIODevice::ReadOnly))
+            QFile f;
+            if (!platform::TextFile::openRegularFile(file.filePath(), f))
                 continue;
             // Two lines are all that is read, however large the file.
             const QByteArray head = f.read(64 * 1024);

@@ -202,6 +202,8 @@ private:
     [[nodiscard]] qint64 resumeStart(qint64 keptLength) const;
     [[nodiscard]] std::pair<bool, int> rollbackSetting() const;
     void message(const QString& title, const QString& text, int icon);
+    // True (the reason shown) when `address` is a local pipe, device or socket the view would wait on.
+    bool refusesToShow(const QString& address);
     void tmrUpdateProgress_Timer();
     void tmrTimeLeft_Timer();
     void timTimer_Timer();

@@ -14,6 +14,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/webview/pagecommands.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/core/textfile.h"
@@ -257,7 +258,7 @@ void frmMain::mnuFileSave_Click()
         const QString proposed = QFileInfo(WebBrowser1->url().path()).fileName();
         const auto path = choosePageSaveFile ? choosePageSaveFile(proposed) : std::nullopt;
         if (path && !path->isEmpty())
-            WebBrowser1->page()->save(*path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+            (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *path);
         return;
     }
     const int start = PageText::saveIndexForCaption(windowTitle());
@@ -525,6 +526,8 @@ void frmMain::mnuViewFavorites_Click()
         return;
     }
     txtURL->setText(*address);
+    if (refusesToShow(txtURL->text()))
+        return;
     RichTextBox1->hide();
     Picture1->show();
     tbBrowser_on();

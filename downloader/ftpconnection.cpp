@@ -2,6 +2,8 @@
 
 #include "downloader/filewrite.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -747,14 +749,21 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
         replyBuffer_.remove(0, length);
         const int code = replyCode(reply, "ProcessRETRCommand");
         if (code == 125 || code == 150) {
+            // Only a regular file is ever removed or written: a pipe, device or socket
+            // put under the name meanwhile is left as it is.
+            if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile_, &bad)) {
+                failWith(45, bad);
+                return false;
+            }
             if (start == 0 && QFileInfo::exists(localFile_) && !QFile::remove(localFile_)) {
                 failWith(45, QStringLiteral("The file %1 cannot be replaced.").arg(localFile_));
                 return false;
             }
-            file_.setFileName(localFile_);
             // The bytes kept past the start stay: the resume compares them with what comes.
-            if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !file_.seek(start)) {
-                failWith(45, QStringLiteral("The file %1 cannot be written: %2").arg(localFile_, file_.errorString()));
+            QString reason;
+            if (!platform::TextFile::openRegularForWriting(localFile_, file_, false, &reason) || !file_.seek(start)) {
+                failWith(45, QStringLiteral("The file %1 cannot be written: %2")
+                                 .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
                 if (file_.isOpen())
                     file_.close();
                 return false;
@@ -787,6 +796,12 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     // The reason of an earlier step must not be taken for this transfer's.
     lastError_ = 0;
     lastErrorText_.clear();
+    // A pipe, device, folder or socket under the name is refused before anything is
+    // asked of the server: it would be removed or written into.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile, &bad)) {
+        failWith(45, bad);
+        return false;
+    }
     {
         CFTPFiles files;
         if (EnumFiles(files)) {
@@ -1018,10 +1033,12 @@ void CFTPConnection::UploadData(qint64 start)
     if (!uploading_)
         return;
     if (!fileOpen_) {
-        file_.setFileName(localFile_);
-        if (!file_.open(QIODevice::ReadOnly) || (start > 0 && !file_.seek(start))) {
+        // Opened without waiting: a pipe put under the name since it was looked at is refused.
+        QString reason;
+        if (!platform::TextFile::openRegularFile(localFile_, file_, &reason) || (start > 0 && !file_.seek(start))) {
             transferFailed_ = true;
-            failWith(45, QStringLiteral("The file %1 cannot be read: %2").arg(localFile_, file_.errorString()));
+            failWith(45, QStringLiteral("The file %1 cannot be read: %2")
+                             .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
             if (file_.isOpen())
                 file_.close();
             closeData();

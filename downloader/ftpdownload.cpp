@@ -2,6 +2,7 @@
 
 #include "downloader/ftpconnection.h"
 #include "downloader/resumerecord.h"
+#include "platform/core/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -132,7 +133,7 @@ void FtpDownloadJob::run()
                 // answer would come back at once, and the download would start over without end.
                 if (start > 0 && (reply.startsWith(QLatin1String("504")) || connection.restartRefused())) {
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
-                    QFile::remove(setup_.targetFile);
+                    platform::TextFile::removeRegularFile(setup_.targetFile);
                     start = 0;
                     continue;
                 }
@@ -145,7 +146,7 @@ void FtpDownloadJob::run()
                         gaveUp = true;
                         break;
                     }
-                    QFile::remove(setup_.targetFile);
+                    platform::TextFile::removeRegularFile(setup_.targetFile);
                     start = 0;
                     break; // a fresh connection for the fresh download
                 }

@@ -1,6 +1,7 @@
 #include "downloader/httpdownload.h"
 
 #include "downloader/filewrite.h"
+#include "platform/core/textfile.h"
 
 #include <QFileInfo>
 #include <QSslSocket>
@@ -71,7 +72,10 @@ bool HttpDownload::start(const Job& job, QString* why)
     }
     // The file is opened when the reply allows writing, so a refused reply leaves no trace;
     // a target that exists but cannot be written is refused before anything is sent.
-    file_.setFileName(job.targetFile);
+    // A pipe, device, folder or socket under the name is refused too: written into,
+    // a pipe would take the bytes until it is full and then stop the download for good.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(job.targetFile, &bad))
+        return refuse(bad);
     if (QFileInfo::exists(job.targetFile) && !QFileInfo(job.targetFile).isWritable())
         return refuse(QStringLiteral("The file %1 cannot be written.").arg(job.targetFile));
     request_ = DownloadAddress::buildRequest(address_, {job.useProxy && !secure, job.resume, job.resumeOffset,
@@ -268,9 +272,10 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     totalFromRecord_ = verdict.lengthFromRecord;
     validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
-    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered | (job_.resume ? QIODevice::OpenMode() : QIODevice::Truncate);
-    if (!file_.open(mode) || !file_.seek(position_)) {
-        finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2").arg(job_.targetFile, file_.errorString()));
+    QString reason;
+    if (!platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason) || !file_.seek(position_)) {
+        finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2")
+                                     .arg(job_.targetFile, reason.isEmpty() ? file_.errorString() : reason));
         return;
     }
     writing_ = true;

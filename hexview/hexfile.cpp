@@ -1,5 +1,7 @@
 #include "hexview/hexfile.h"
 
+#include "platform/core/textfile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -167,34 +169,21 @@ FileStatus notRegular()
     return FileStatus::failure(0, QStringLiteral("Not a regular file"));
 }
 
-// Opens an existing regular file for reading without blocking on FIFOs or devices.
+// Opens an existing regular file for reading as every reader of the suite does: a
+// pipe, device or socket is refused at once, never waited on.
 int openRegular(const QString& path, struct stat& st, FileStatus& status)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (path.isEmpty()) {
-        status = FileStatus::fromErrno(ENOENT);
-        return -1;
-    }
-    if (::stat(native.constData(), &st) != 0) {
-        status = FileStatus::fromErrno(errno);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        status = S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
-                                     : notRegular();
-        return -1;
-    }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int error = 0;
+    const int fd = platform::TextFile::openRegularDescriptor(path, &error);
     if (fd < 0) {
+        status = error == 0 ? notRegular() : FileStatus::fromErrno(error);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
         status = FileStatus::fromErrno(errno);
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        status = notRegular();
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -351,6 +340,10 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     struct stat st {};
     QByteArray final = QFile::encodeName(target);
     const bool existed = ::stat(final.constData(), &st) == 0;
+    // A name that cannot be looked up for another reason than that it is missing (a
+    // link loop) is not replaced by a new file either.
+    if (!existed && errno != ENOENT)
+        return FileStatus::fromErrno(errno);
     if (existed) {
         if (!S_ISREG(st.st_mode))
             return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)

@@ -5,6 +5,7 @@
 #include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 
+#include "platform/core/textfile.h"
 #include "platform/core/charsets.h"
 #include "platform/dhtmledit/pagetext.h"
 #include "platform/codeedit/codemax.h"
@@ -632,11 +633,16 @@ void MainForm::Form_Load(const QString& commandLine)
     }
     // A page path: one pair of quotes off, a relative path taken from the working
     // folder; only an existing regular file is loaded, anything else leaves the
-    // control's own empty page.
+    // control's own empty page. A name that is there but is no file to read (a
+    // folder, a pipe, a device, a socket) says so rather than leave the user guessing.
     QString path = Declares::StripQuotes(commandLine);
     if (!path.isEmpty() && QFileInfo(path).isRelative())
         path = QDir(options_.workingDirectory).absoluteFilePath(path);
     const QFileInfo info(path);
+    if (QString why; info.exists() && !platform::TextFile::isRegularFile(path, &why)) {
+        showError(kAppName, why);
+        return;
+    }
     if (!path.isEmpty() && info.isFile()) {
         Tag = QStringLiteral("LOAD_WEB_OBJECT");
         DHTMLEdit1Tag = info.absoluteFilePath();

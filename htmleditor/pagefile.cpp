@@ -1,7 +1,9 @@
 #include "htmleditor/pagefile.h"
 
+#include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -32,18 +34,20 @@ QString folderOf(const QString& path)
 bool read(const QString& path, Page& page, Failure& failure)
 {
     failure = {};
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    if (!QFileInfo::exists(path)) {
         failure = {kFileNotFound, QStringLiteral("the page file does not exist")};
         return false;
     }
-    if (info.size() > kMaxPageBytes) {
-        failure = {kNotSupported, QStringLiteral("the page is larger than 16 MiB")};
+    // Opened as every reader of the suite opens a file: a pipe, device, folder or
+    // socket is refused at once, never waited on.
+    QFile file;
+    QString reason;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+        failure = {kAccessDenied, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason)};
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = {kAccessDenied, file.errorString()};
+    if (file.size() > kMaxPageBytes) {
+        failure = {kNotSupported, QStringLiteral("the page is larger than 16 MiB")};
         return false;
     }
     // Read one byte past the limit, so a file that grew meanwhile is still refused.

@@ -100,12 +100,13 @@ RestorePoints::Restored RestorePoints::restore(int index) const
     }
     const Item& chosen = items_[index - 1];
     result.pagePath = chosen.tag;
-    QFile file(chosen.restoreFile);
     if (!QFileInfo(chosen.restoreFile).isFile()) {
         result.error = chosen.restoreFile + QStringLiteral(": the restore file is gone");
         return result;
     }
-    if (QFileInfo(chosen.restoreFile).size() > PageFile::kMaxPageBytes || !file.open(QIODevice::ReadOnly)) {
+    // Opened without ever waiting: a pipe put under its name meanwhile is refused.
+    QFile file;
+    if (!platform::TextFile::openRegularFile(chosen.restoreFile, file) || file.size() > PageFile::kMaxPageBytes) {
         result.error = chosen.restoreFile + QStringLiteral(": the restore file cannot be read");
         return result;
     }

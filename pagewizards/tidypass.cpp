@@ -1,15 +1,21 @@
 #include "pagewizards/tidypass.h"
 
 #include "pagewizards/passheap.h"
+#include "platform/core/textfile.h"
 
 #include <tidy/tidy.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QThread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -289,6 +295,52 @@ QString TidyPass::messageLine(int level, int line, int column, const QString& te
 
 namespace {
 
+// The library opens its files by name and would wait for ever on a pipe (or a
+// device) typed as the configuration or the report: both are opened here first,
+// without waiting, and refused when they are no regular file.
+QByteArray notRegularMessage(const char* what, const QString& path)
+{
+    return QStringLiteral("The %1 %2 is not a regular file (a folder, a device, a pipe or a socket).")
+        .arg(QString::fromLatin1(what), path)
+        .toUtf8();
+}
+
+// The report file, made or emptied; nullptr when it cannot be, `notRegular` set
+// when the name is a pipe, device, folder or socket.
+FILE* openReport(const QString& path, bool* notRegular)
+{
+    int error = 0;
+    const int fd = platform::TextFile::openRegularDescriptorForWriting(path, true, &error);
+    *notRegular = fd < 0 && error == 0;
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// A private copy of the configuration for the library to read, read as every
+// file is read; false with `notRegular` set when the name is no regular file.
+// A name that cannot be opened at all is left to the library, which says why.
+bool copyConfiguration(const QString& path, QTemporaryFile& copy, bool* notRegular)
+{
+    *notRegular = false;
+    int error = 0;
+    const int fd = platform::TextFile::openRegularDescriptor(path, &error);
+    if (fd < 0) {
+        *notRegular = error == 0 || error == EISDIR;
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray bytes = file.read(platform::TextFile::kSmallFileLimit);
+    return file.error() == QFileDevice::NoError && copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
+}
+
 TidyPassResult runHere(const QString& markup, const QString& configFile, const QString& errorFile,
                        TidyPass::LineBreaks lineBreaks, TidyPass::Form form, const std::atomic<bool>* cancel)
 {
@@ -309,18 +361,31 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
 
     int status = 0;
     if (!errorFile.isEmpty()) {
-        report.reset(std::fopen(errorFile.toLocal8Bit().constData(), "wb"));
+        bool notRegular = false;
+        report.reset(openReport(errorFile, &notRegular));
         if (report) {
             tidyInitSink(&reportSink, report.get(), &putReportByte);
             status = tidySetErrorSink(doc.get(), &reportSink);
         } else {
-            // The library says why in a message of the pass.
-            (void)tidySetErrorFile(doc.get(), errorFile.toLocal8Bit().constData());
+            if (notRegular)
+                state.messages.append(0, 0, 0, notRegularMessage("report file", errorFile));
+            else // the library says why in a message of the pass
+                (void)tidySetErrorFile(doc.get(), errorFile.toLocal8Bit().constData());
             status = -1; // a report file that cannot be opened fails the step
         }
     }
-    if (status >= 0)
-        status = tidyLoadConfig(doc.get(), configFile.toLocal8Bit().constData());
+    QTemporaryFile configuration;
+    if (status >= 0) {
+        bool notRegular = false;
+        if (copyConfiguration(configFile, configuration, &notRegular)) {
+            status = tidyLoadConfig(doc.get(), QFile::encodeName(configuration.fileName()).constData());
+        } else if (notRegular) {
+            state.messages.append(0, 0, 0, notRegularMessage("configuration file", configFile));
+            status = -1;
+        } else {
+            status = tidyLoadConfig(doc.get(), configFile.toLocal8Bit().constData());
+        }
+    }
     if (status >= 0) {
         // The pass reads and returns text in memory as UTF-8, whatever character
         // encoding the configuration names for files; plain ASCII output (every

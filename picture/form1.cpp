@@ -1016,18 +1016,20 @@ void Form1::Toolbar1_ButtonClick(const QString& key)
             return;
         }
         const QString file = platform::Folders::suitePath(QStringLiteral("Help/") + QString::fromLatin1(t.cursor));
-        QImageReader reader(file);
+        // Read once, as every file is read: a pipe under the name is refused, not waited on.
+        QByteArray bytes;
+        if (!platform::TextFile::readBytes(file, bytes))
+            return;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
         QImage cursor;
         if (!reader.read(&cursor) || cursor.isNull())
             return;
         // A cursor file keeps its hot spot in its directory entry.
         QPoint hot(-1, -1);
-        QFile header(file);
-        if (header.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = header.read(14);
-            if (bytes.size() == 14 && bytes[2] == 2 && bytes[3] == 0)
-                hot = QPoint(quint8(bytes[10]) | quint8(bytes[11]) << 8, quint8(bytes[12]) | quint8(bytes[13]) << 8);
-        }
+        if (bytes.size() >= 14 && bytes[2] == 2 && bytes[3] == 0)
+            hot = QPoint(quint8(bytes[10]) | quint8(bytes[11]) << 8, quint8(bytes[12]) | quint8(bytes[13]) << 8);
         picture1_->setCursor(QCursor(QPixmap::fromImage(cursor), hot.x(), hot.y()));
         return;
     }

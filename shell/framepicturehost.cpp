@@ -7,6 +7,8 @@
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
+#include "imaging/picturefile.h"
+
 #include "platform/widgets/menupopup.h"
 #include "platform/widgets/richtextbox.h"
 
@@ -61,7 +63,8 @@ void FramePictureHost::embedIntoDocument(const QString& path)
     DocumentChild* document = activeDocument(frame_);
     if (!document || !document->rtfText())
         return;
-    const QImage picture(path);
+    // Read as every program reads a picture: a pipe under the name is refused, not waited on.
+    const QImage picture = imaging::readPictureFile(path);
     if (!picture.isNull())
         document->rtfText()->textCursor().insertImage(picture);
 }

@@ -2,6 +2,7 @@
 
 #include "picture/form1.h"
 #include "picture/picturedialogs.h"
+#include "imaging/picturefile.h"
 #include "shell/framepicturehost.h"
 #include "insertdialogs/inserttarget.h"
 #include <QComboBox>
@@ -609,9 +610,10 @@ void frmMain::applyBackground()
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/Background.bmp"));
     if (!QFileInfo(path).isFile())
         return;
-    const QPixmap picture(path);
+    // Read as every picture is read: a pipe put under the name is refused, not waited on.
+    const QImage picture = imaging::readPictureFile(path);
     if (!picture.isNull())
-        mdiArea_->setPicture(picture);
+        mdiArea_->setPicture(QPixmap::fromImage(picture));
 }
 
 void frmMain::handleCommandLine(const QString& commandLine)

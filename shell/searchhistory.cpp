@@ -34,8 +34,8 @@ QStringList SearchHistory::storedLines() const
 
 void SearchHistory::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file))
         return;
     const QString text = platform::TextFile::decode(file.read(kMaxFileBytes));
     int added = 0;

@@ -1,5 +1,7 @@
 #include "notepad/commands/mimeappslist.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,10 +220,10 @@ namespace MimeAppsFile {
 bool read(const QString& path, MimeAppsList* list)
 {
     *list = MimeAppsList();
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MimeAppsList::kMaxBytes)
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file) || file.size() > MimeAppsList::kMaxBytes)
         return false;
     const QByteArray data = file.read(MimeAppsList::kMaxBytes + 1);
     if (data.size() > MimeAppsList::kMaxBytes || file.error() != QFileDevice::NoError)

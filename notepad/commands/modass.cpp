@@ -2,6 +2,7 @@
 
 #include "notepad/commands/mimeappslist.h"
 #include "platform/core/folders.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,8 @@ namespace {
 
 QByteArray readFile(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QFile f;
+    return platform::TextFile::openRegularFile(path, f) ? f.readAll() : QByteArray();
 }
 
 bool writeFile(const QString& path, const QByteArray& data)

@@ -9,6 +9,7 @@
 // server refuses an owner change stamped earlier than the last change), and it
 // must hear every loss, also to a program that only empties the clipboard.
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/core/textfile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -282,12 +283,14 @@ int main(int argc, char** argv)
     std::unique_ptr<QMimeData> data;
     {
         // The packed block goes once unpacked: the formats are the one copy kept.
-        QFile file(args.at(1));
-        if (!file.open(QIODevice::ReadOnly))
+        // Only a regular file is read (and removed): a pipe under the name would
+        // keep the keeper waiting for ever.
+        QFile file;
+        if (!platform::TextFile::openRegularFile(args.at(1), file))
             return 1;
         const QByteArray bytes = file.readAll();
         file.close();
-        file.remove();
+        QFile::remove(args.at(1));
         data = platform::unpackMimeData(bytes);
     }
     if (!data)

@@ -111,9 +111,9 @@ bool LoadLanguageFile(const QString& folder, const QString& name,
             *problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(QDir(folder).filePath(name)), why);
         return false;
     };
-    QFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("it cannot be read (%1).").arg(file.errorString()));
+    QFile file;
+    if (QString reason; !TextFile::openRegularFile(QDir(folder).filePath(name), file, &reason))
+        return refuse(QStringLiteral("it cannot be read (%1).").arg(reason));
     const std::optional<LanguageFileRecord> record = read(file.read(kMaxRecordBytes));
     if (!record)
         return refuse(QStringLiteral("the file ends before its language record does."));

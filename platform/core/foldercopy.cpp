@@ -1,5 +1,7 @@
 #include "platform/core/foldercopy.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,21 +17,24 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder)
     FolderCopyResult result;
     const QFileInfo info(source);
     result.target = QDir(folder).filePath(info.fileName());
-    if (!info.isFile()) {
-        result.error = QStringLiteral("%1 is not a file that can be copied.").arg(source);
+    if (!TextFile::isRegularFile(source, &result.error))
         return result;
-    }
     std::error_code code;
     if (std::filesystem::exists(result.target.toStdString(), code)
         && std::filesystem::equivalent(source.toStdString(), result.target.toStdString(), code)) {
         result.sameFile = true;
         return result;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("%1: %2").arg(source, in.errorString());
+    // Opened without waiting: a pipe put under the name since it was looked at is refused.
+    QFile in;
+    if (QString reason; !TextFile::openRegularFile(source, in, &reason)) {
+        result.error = QStringLiteral("%1: %2").arg(source, reason);
         return result;
     }
+    // The copy is renamed over what has the name in the folder: a pipe, device or
+    // socket there (or behind a link there) would be replaced, not written.
+    if (!TextFile::isRegularFileOrMissing(result.target, &result.error))
+        return result;
     QSaveFile out(result.target);
     if (!out.open(QIODevice::WriteOnly)) {
         result.error = QStringLiteral("%1: %2").arg(result.target, out.errorString());

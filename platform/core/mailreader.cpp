@@ -1,5 +1,7 @@
 #include "platform/core/mailreader.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,8 +12,9 @@ namespace {
 
 QString readText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    // A desktop file or list is small; a pipe under its name is refused, not waited on.
+    QByteArray bytes;
+    return TextFile::readBytes(path, bytes) ? QString::fromUtf8(bytes) : QString();
 }
 
 // The value of `key` in `group` of a desktop-entry style file.

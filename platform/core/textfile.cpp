@@ -141,14 +141,16 @@ QString describe(const QFileDevice& file, const QString& path, const char* actio
                                                file.errorString());
 }
 
-// The file's bytes; empty optional with `error` when it cannot be read or holds
-// more than `maxBytes`.
+constexpr const char* kNotRegularSentence = "it is not a regular file (a folder, a device, a pipe or a socket).";
+
 QString notRegular(const QString& path)
 {
-    return QStringLiteral("Cannot open \"%1\": it is not a regular file (a folder, a device, a pipe or a socket).")
-        .arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("Cannot open \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLatin1(kNotRegularSentence));
 }
 
+// The file's bytes; empty optional with `error` when it cannot be read or holds
+// more than `maxBytes`.
 std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64 maxBytes)
 {
     QFile file;
@@ -183,6 +185,36 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
 
 } // namespace
 
+int openRegularDescriptor(const QString& path, int* error)
+{
+    const auto fail = [error](int number) {
+        if (error)
+            *error = number;
+        return -1;
+    };
+    // Opened without blocking (a pipe with no writer would wait for one) and then
+    // looked at: a name swapped for a pipe between a look and the open cannot make
+    // the reader wait either.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const int fd = path.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int why = path.isEmpty() ? ENOENT : errno;
+        // A socket (or a device without its driver) cannot be opened at all: the
+        // system's reason ("No such device or address") would not tell the user
+        // that the name is simply not a file to read.
+        if (why != ENOENT && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
+        return fail(why);
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool openRegularFile(const QString& path, QFile& file, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -190,19 +222,113 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason)
             *reason = why;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("it is not a regular file (a folder, a device, a pipe or a socket)."));
+    int error = 0;
+    const int fd = openRegularDescriptor(path, &error);
+    if (fd < 0) {
+        if (error == 0 || error == EISDIR)
+            return fail(QString::fromLatin1(kNotRegularSentence));
+        return fail(QString::fromLocal8Bit(std::strerror(error)));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(file.errorString());
     }
+    return true;
+}
+
+bool isRegularFileOrMissing(const QString& path, QString* error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT && !path.isEmpty())
+            return true;
+        if (error)
+            *error = QStringLiteral("Cannot open \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(path),
+                              QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno)));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error)
+            *error = notRegular(path);
+        return false;
+    }
+    return true;
+}
+
+bool removeRegularFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    return !QFileInfo(path).exists() || QFile::remove(path);
+}
+
+int openRegularDescriptorForWriting(const QString& path, bool truncate, int* error)
+{
+    const auto fail = [error](int number) {
+        if (error)
+            *error = number;
+        return -1;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // Looked at first, so that no device is ever opened (opening some has effects of
+    // their own); then opened without blocking and looked at again, for a name swapped
+    // meanwhile. A pipe opened for writing would take bytes until it is full and then
+    // stop the writer for good.
+    if (path.isEmpty())
+        return fail(ENOENT);
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(0);
+    constexpr int kFlags = O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
+    if (fd < 0)
+        return fail(errno == EISDIR || errno == ENXIO ? 0 : errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return fail(why);
+    }
+    return fd;
+}
+
+bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    int error = 0;
+    const int fd = openRegularDescriptorForWriting(path, truncate, &error);
+    if (fd < 0)
+        return fail(error == 0 ? QString::fromLatin1(kNotRegularSentence) : QString::fromLocal8Bit(std::strerror(error)));
+    // This reader reads what it wrote: a file it may only write is refused as before.
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
+        ::close(fd);
+        return fail(QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+}
+
+bool readBytes(const QString& path, QByteArray& bytes, QString* error, qint64 maxBytes)
+{
+    std::optional<QByteArray> read = readAtMost(path, error, maxBytes);
+    if (!read)
+        return false;
+    bytes = std::move(*read);
     return true;
 }
 
@@ -511,6 +637,10 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     const bool exists = ::stat(native.constData(), &st) == 0;
+    // A name that cannot be looked up for another reason than that it is missing (a
+    // link loop, a parent that is no folder) is not replaced by a file either.
+    if (!exists && errno != ENOENT)
+        return fail(systemReason(errno));
     // Renaming over a pipe or a device node would replace it (a system device,
     // for an administrator), and writing into one would wait or go nowhere.
     if (exists && !S_ISREG(st.st_mode))
@@ -551,8 +681,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
+        if (error) {
             *error = QStringLiteral("Cannot create the folder \"%1\"").arg(QDir::toNativeSeparators(info.absolutePath()));
+            // A parent that is there but no folder (a pipe, a file): the name itself cannot be written.
+            const QFileInfo parent(info.absolutePath());
+            if (parent.exists() && !parent.isDir())
+                *error = QStringLiteral("Cannot write \"%1\": %2")
+                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        }
         return false;
     }
     QString reason;

@@ -65,6 +65,39 @@ bool isRegularFile(const QString& path, QString* error = nullptr);
 // meanwhile, is refused at once. `reason` then says why, without the file's name
 // (the system's reason, or that it is not a regular file).
 bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr);
+// The same check for a reader that works on the descriptor itself: the descriptor
+// (reads on it block as usual, close-on-exec), or -1 with `error` set to the
+// system's error number, EISDIR for a folder or 0 for a pipe, device or socket.
+[[nodiscard]] int openRegularDescriptor(const QString& path, int* error = nullptr);
+
+// True when nothing is at `path` yet (a link to nothing included) or it is a regular
+// file (or a link to one): a file may be made or written there. A pipe, device,
+// folder or socket there, a link loop or a parent that is no folder gives false
+// with `error` set (a readable sentence naming the path).
+bool isRegularFileOrMissing(const QString& path, QString* error = nullptr);
+
+// Removes the name `path` when it is a regular file (or a link to one), so that a
+// file can be made anew there; a pipe, device, folder or socket is left as it is.
+// True when nothing is there afterwards.
+bool removeRegularFile(const QString& path);
+
+// Opens `path` for reading and writing into `file` (unbuffered), making it when
+// missing, when it is a regular file (or a link to one). What is there is looked
+// at before it is opened and again once it is open, so a pipe, device, folder or
+// socket is never opened for writing nor written into, and never waited on;
+// `truncate` empties the file only after that. `reason` then says why, without
+// the file's name.
+bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QString* reason = nullptr);
+// The same check for a writer that works on the descriptor itself: the descriptor
+// (for reading and writing, or for writing alone where the file may only be
+// written; writes block as usual; close-on-exec), or -1 with `error` set to the
+// system's error number, or 0 for a pipe, device, folder or socket.
+[[nodiscard]] int openRegularDescriptorForWriting(const QString& path, bool truncate, int* error = nullptr);
+
+// The bytes of a regular file (or a link to one), opened as openRegularFile opens
+// it; false with `error` set (a readable sentence naming the file) when it is not
+// one, cannot be read or is larger than `maxBytes`.
+bool readBytes(const QString& path, QByteArray& bytes, QString* error = nullptr, qint64 maxBytes = kSmallFileLimit);
 
 // false with `error` set (a readable sentence) when the file cannot be read or is
 // larger than `maxBytes`.

@@ -4,6 +4,7 @@
 #include "platform/dhtmledit/dhtmlscript.h"
 #include "platform/dhtmledit/imagedialog.h"
 #include "platform/dhtmledit/pagetext.h"
+#include "platform/core/textfile.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -234,8 +235,9 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto* file = new QFile(path, job);
-        if (!file->open(QIODevice::ReadOnly)) {
+        // A pipe put under the name since it was looked at would stop the window.
+        auto* file = new QFile(job);
+        if (!TextFile::openRegularFile(path, *file)) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
@@ -494,13 +496,14 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
             return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
         return failure(DhtmlError::FileNotFound, QStringLiteral("the file does not exist"));
     }
-    if (!info.isFile())
-        return failure(DhtmlError::AccessDenied, QStringLiteral("the path is not a file"));
-    if (info.size() > PageText::kMaxPageBytes)
+    // Opened without ever waiting, then looked at: a pipe, device, folder or socket
+    // (or one put under the name meanwhile) is refused, never waited on.
+    QFile file;
+    QString reason;
+    if (!TextFile::openRegularFile(path, file, &reason))
+        return failure(DhtmlError::AccessDenied, reason);
+    if (file.size() > PageText::kMaxPageBytes)
         return failure(DhtmlError::NotSupported, QStringLiteral("the page is larger than 16 MiB"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(DhtmlError::AccessDenied, file.errorString());
     const QByteArray bytes = file.read(PageText::kMaxPageBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(DhtmlError::AccessDenied, file.errorString());

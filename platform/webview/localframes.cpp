@@ -1,5 +1,6 @@
 #include "platform/webview/localframes.h"
 
+#include "platform/core/textfile.h"
 #include "platform/webview/localfiles.h"
 
 #include <QFile>
@@ -127,8 +128,9 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto* file = new QFile(path, job);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // A pipe put under the name since it was looked at would stop the window.
+    auto* file = new QFile(job);
+    if (!TextFile::openRegularFile(path, *file)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

@@ -1,5 +1,9 @@
 #include "platform/webview/navigationrules.h"
 
+#include "platform/core/textfile.h"
+
+#include <QFileInfo>
+
 #include <QRegularExpression>
 
 #include <array>
@@ -34,6 +38,18 @@ bool namesRefusedScheme(const QString& address)
     if (text.startsWith(QLatin1Char('/')) || !scheme.match(text).hasMatch())
         return false;
     return !isAllowedFromOutside(QUrl(text, QUrl::TolerantMode));
+}
+
+QString localRefusal(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return QString();
+    QString error;
+    return platform::TextFile::isRegularFile(path, &error) ? QString() : error;
 }
 
 QUrl toUrl(const QString& address)

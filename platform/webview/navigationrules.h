@@ -26,6 +26,11 @@ void addToHistory(QStringList& history, const QString& address);
 // invalid URL.
 [[nodiscard]] QUrl toUrl(const QString& address);
 
+// Why a file address cannot be shown: a pipe, a device or a socket under its path
+// (a link followed) would keep the view waiting or reading without end. The
+// sentence names the path; empty for every other address (a folder is listed).
+[[nodiscard]] QString localRefusal(const QUrl& url);
+
 // The load light's colour for a progress value; `complete` when the progress has
 // reached its end, `offline` when the frame works offline.
 [[nodiscard]] QColor progressLight(qint64 progress, bool offline, bool complete);

@@ -1,5 +1,6 @@
 #include "platform/webview/pagecommands.h"
 
+#include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QEventLoop>
@@ -71,9 +72,20 @@ QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedNa
     const QString path =
         QFileDialog::getSaveFileName(parent, QStringLiteral("Save Web Page"), suggestedName + QStringLiteral(".htm"),
                                      QStringLiteral("Web Page, complete (*.htm *.html)"));
-    if (!path.isEmpty())
-        page.save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    if (path.isEmpty() || !savePageInto(page, parent, path))
+        return QString();
     return path;
+}
+
+bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+{
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(path, &bad)) {
+        platform::showMessage(parent, QStringLiteral("Save Web Page"), bad, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Critical);
+        return false;
+    }
+    page.save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    return true;
 }
 
 void showProperties(QWidget* parent, const QString& title, const QString& address)

@@ -35,6 +35,12 @@ void pageSetup(QPrinter& printer, QWidget* parent);
 // dialog was cancelled.
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName);
 
+// Saves the page whole into `path`, with its pictures beside it. The web view
+// writes its file beside the name and renames it over what is there, so a pipe,
+// device, folder or socket under the name (or behind a link of that name) is
+// refused instead, with a message naming it; false then.
+bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path);
+
 // The properties box of the page: its title and its address.
 void showProperties(QWidget* parent, const QString& title, const QString& address);
 

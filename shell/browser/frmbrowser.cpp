@@ -19,6 +19,7 @@
 #include "shell/browser/browserhost.h"
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 #include "shell/framesettings.h"
 #include "shell/searchbar.h"
 #include "shell/module1.h"
@@ -570,6 +571,10 @@ void frmBrowser::Navigate(const QString& address)
     if (!url.isValid()) {
         // What cannot be an address fails like a navigation that found nothing.
         showError(address);
+        return;
+    }
+    if (const QString refusal = platform::NavigationRules::localRefusal(url); !refusal.isEmpty()) {
+        showError(refusal);
         return;
     }
     page_->load(url);
@@ -1248,6 +1253,13 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     if (chosen.isEmpty()) {
         download->cancel();
         Module1::ShowStatus(frame_, QStringLiteral("Download of %1 cancelled.").arg(address));
+        return;
+    }
+    // The web view writes the file beside the name and renames it over what is there: a
+    // pipe, device or socket (or one behind a link) would be replaced, a folder waited on.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(chosen, &bad)) {
+        download->cancel();
+        Module1::ShowError(frame_, bad, context);
         return;
     }
     const QFileInfo target(chosen);

@@ -275,6 +275,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // True (with the reason shown) when `path` is no regular file to open.
+    bool refusesToOpen(const QString& path);
     void createToolbar();
     // Puts this window's page offline on its own, whatever the rest of the
     // suite does, until the user switches the connection from this window.

@@ -621,6 +621,8 @@ void frmBrowser::mnuFileNewtarget_Click()
 
 void frmBrowser::openWebNote(const QString& path)
 {
+    if (refusesToOpen(path))
+        return;
     // A note may hold what another page carried: this window runs no script of
     // a page from now on. It shows the note offline, as kept: nothing it names
     // on the web is asked for, so opening it tells no site it was read.
@@ -667,8 +669,9 @@ QByteArray pageBytes(const QString& path, const QString& html, const QString& ch
 {
     // A file in the charset it declares (Cyrillic, Shift_JIS, GBK, ...), read so by the
     // view, goes back in that charset, characters it lacks as references.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // The name saved over may be a pipe or a device: it is looked at without waiting.
+    QFile file;
+    if (platform::TextFile::openRegularFile(path, file)) {
         const std::optional<QByteArray> declared =
             platform::Charsets::charsetOf(file.read(platform::TextFile::kSmallFileLimit));
         if (declared && platform::Charsets::encodingForLabel(characterSet.toLatin1()) == declared)
@@ -1065,9 +1068,22 @@ void frmBrowser::SendMail_Click()
 
 // ---- Open, save and print ----
 
+bool frmBrowser::refusesToOpen(const QString& path)
+{
+    // The view would wait for a writer on a pipe without end, or show a folder as
+    // a list: whatever is no regular file is refused at once, with the reason.
+    QString error;
+    if (platform::TextFile::isRegularFile(path, &error))
+        return false;
+    Module1::ShowError(frame_, error, QString());
+    return true;
+}
+
 void frmBrowser::openFile(const QString& path)
 {
     using shell::PageReports::OpenKind;
+    if (refusesToOpen(path))
+        return;
     webBrowserTag_.clear();
     switch (shell::PageReports::openKind(path)) {
     case OpenKind::Text:

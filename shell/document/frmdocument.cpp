@@ -1492,10 +1492,9 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     const platform::TextEncoding read = rtfText_->loadedEncoding();
     if (read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::TextFile::readBytes(path, bytes, nullptr, shell::DocumentFiles::kTextOpenLimit))
         return;
-    const QByteArray bytes = file.readAll();
     const std::optional<QByteArray> charset = platform::Charsets::charsetOf(bytes);
     if (!charset)
         return;

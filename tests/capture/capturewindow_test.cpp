@@ -900,19 +900,34 @@ TEST_F(CaptureHandOver, SendImageWorksOnAFreshSuiteRoot)
     }
 }
 
+// Open and a drop refuse a pipe named like a picture, a link to it, a folder,
+// a socket and a device at once, with a message naming it; the picture shown
+// stays and the window answers.
 TEST_F(CaptureWindow, OpenRefusesAPipeNamedLikeAPictureAtOnce)
 {
     const QImage picture = patternPicture(16, 16);
     withDefaultPicture(picture);
     start();
-    const QString path = home.filePath("photo.jpg");
-    testenv::UnwrittenPipe pipe(path);
+    testenv::UnwrittenPipe pipe(home.filePath("photo.jpg"));
     ASSERT_TRUE(pipe.made());
-    testenv::MessageRecorder messages;
-    nextOpen = CaptureContext::FileChoice{path, 1};
-    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { window().mnuOpen_Click(); }));
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(path));
-    EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
-    EXPECT_EQ(window().picture(), picture);
+    for (const QString& path : testenv::notRegularFiles(home.path(), "shot.jpg", pipe)) {
+        for (const bool drop : {false, true}) {
+            SCOPED_TRACE((drop ? "drop " : "Open ") + path.toStdString());
+            testenv::MessageRecorder messages;
+            QMimeData dropped;
+            dropped.setUrls({QUrl::fromLocalFile(path)});
+            nextOpen = CaptureContext::FileChoice{path, 1};
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+                if (drop)
+                    window().Picture2_OLEDragDrop(&dropped);
+                else
+                    window().mnuOpen_Click();
+            }));
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(path)) << messages.shown[0].text.toStdString();
+            EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+            EXPECT_EQ(window().picture(), picture);
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }
+    }
 }

@@ -17,6 +17,7 @@
 #include "platform/core/textfile.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/recording.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -174,6 +175,35 @@ protected:
 };
 
 // ---- Snippets ----
+
+// No name that is no regular file keeps the window waiting: its own memo file
+// made a pipe is passed over at start, and a pipe, a link to one, a folder, a
+// socket or a device chosen in File › Open is refused at once with a message
+// naming it, the text kept and the window answering.
+TEST_F(SourceCommandsTest, ANameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(platform::Folders::suitePath("Temp")));
+    testenv::UnwrittenPipe memos(platform::Folders::suitePath("Temp/TagCombo.tmp"));
+    ASSERT_TRUE(memos.made());
+    EXPECT_TRUE(memos.endsWithoutAWriter([&] { open(); }));
+    EXPECT_EQ(window->findChild<QComboBox*>("TagCombo")->count(), 0);
+
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(dir.filePath("page.html"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(dir.path(), "page.html", pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        window->CE1->SetText("kept");
+        messages.clear();
+        files.choose(name);
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains(name)) << messages[0].text.toStdString();
+        EXPECT_TRUE(messages[0].text.contains("not a regular file")) << messages[0].text.toStdString();
+        EXPECT_EQ(window->CE1->Text(), "kept");
+        EXPECT_TRUE(testenv::eventLoopTurns());
+    }
+}
 
 TEST_F(SourceCommandsTest, InsertAndTagItemsWithAndWithoutASelection)
 {

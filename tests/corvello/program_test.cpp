@@ -20,6 +20,7 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 #include "platform/widgets/lockkeys.h"
 
 #include <QAction>
@@ -1146,6 +1147,46 @@ TEST_F(CorvelloProgram, AFailedSaveFromTheToolbarIsReportedUnderTheToolbarsTitle
         EXPECT_EQ(messages.shown[0].title, corvello::kProgramTitle);
     }
     w.HTMLString = w.CE1->Text();
+}
+
+// A name that is no regular file, given on the command line or chosen in File ›
+// Open, is refused at once with a message naming it; nothing is read, the editor
+// keeps its text and the window goes on answering.
+TEST_F(CorvelloProgram, ANameThatIsNotARegularFileIsRefusedAtOnceFromEveryWayIn)
+{
+    testenv::UnwrittenPipe pipe(path(QStringLiteral("page.htm")));
+    ASSERT_TRUE(pipe.made());
+    const QStringList names = testenv::notRegularFiles(dir.path(), QStringLiteral("page.htm"), pipe);
+    for (const QString& name : names) {
+        for (const char* way : {"command line", "File Open"}) {
+            SCOPED_TRACE(std::string(way) + " " + name.toStdString());
+            testenv::MessageRecorder messages;
+            SourceWindow* w = nullptr;
+            if (QLatin1String(way) == QLatin1String("command line")) {
+                EXPECT_TRUE(pipe.endsWithoutAWriter([&] { w = &start({name}); }));
+            } else {
+                w = &start({});
+                w->CE1->SetText(QStringLiteral("kept"));
+                openAnswers = {name};
+                EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
+                EXPECT_EQ(w->CE1->Text(), QStringLiteral("kept"));
+            }
+            ASSERT_EQ(messages.shown.size(), 1);
+            const QString& text = messages.shown[0].text;
+            EXPECT_TRUE(text.contains(name)) << text.toStdString();
+            // A folder is said to be one; everything else is no regular file.
+            if (QFileInfo(name).isDir())
+                EXPECT_TRUE(text.contains(QStringLiteral("folder"))) << text.toStdString();
+            else
+                EXPECT_TRUE(text.contains(QStringLiteral("not a regular file"))) << text.toStdString();
+            EXPECT_NE(w->pathPanel(), name);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(testenv::eventLoopTurns());
+            w->HTMLString = w->CE1->Text();
+            delete document;
+            document = nullptr;
+        }
+    }
 }
 
 TEST_F(CorvelloProgram, SaveAsOntoAPipeIsRefusedAndThePipeStays)

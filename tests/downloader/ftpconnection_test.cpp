@@ -2,6 +2,7 @@
 #include "downloader/ftpdownload.h"
 
 #include "tests/downloader/peers.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -240,6 +241,93 @@ TEST_F(FtpEngine, AWriteThatFailsAtTheEndIsNoSuccess)
     }));
     EXPECT_FALSE(downloaded);
     EXPECT_EQ(error, 45);
+}
+
+// What is under a name, a link followed: 0 when nothing is.
+static mode_t kindOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// A download of a.bin from `server` into `target` from `start` on, with the pipe's
+// watcher standing by in case the transfer waits on it; whether it succeeded, the
+// error's number and text.
+struct Transfer {
+    bool finished = false;
+    bool downloaded = true;
+    int error = 0;
+    QString text;
+};
+static Transfer downloadBeside(testenv::UnwrittenPipe& pipe, ScriptedFtp& server, const QString& target, qint64 start)
+{
+    Transfer t;
+    EXPECT_TRUE(pipe.endsWithoutHelp(
+        [&] {
+            t.finished = onWorker(
+                [&] {
+                    CFTPConnection c;
+                    c.setTimeout(5);
+                    c.setPassiveMode(true);
+                    if (!c.Connect("127.0.0.1", QString::number(server.port())))
+                        return;
+                    t.downloaded = c.DownloadFile("a.bin", target, 1, start);
+                    t.error = c.FtpGetLastError();
+                    t.text = c.GetFtpErrorDescription();
+                },
+                120000);
+        },
+        std::chrono::seconds(30)));
+    return t;
+}
+
+TEST_F(FtpEngine, ATargetThatIsNoRegularFileIsNeitherReplacedNorWrittenInto)
+{
+    // A fresh download used to remove what was under the name (a device node, for an
+    // administrator) and a resumed one to write into it; both stop before RETR now,
+    // with the reason, and leave it as it was.
+    const QByteArray body = peers::patternBytes(200000);
+    testenv::UnwrittenPipe pipe(dir.filePath("pipe.bin"));
+    ASSERT_TRUE(pipe.made());
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(dir.path(), "a.bin", pipe)) {
+        for (const qint64 start : {qint64(0), qint64(1000)}) {
+            SCOPED_TRACE(t.path.toStdString() + (start > 0 ? " resumed" : " fresh"));
+            const mode_t before = kindOf(t.path);
+            ScriptedFtp server("220 ok\r\n", standardAnswers(body, body.size()));
+            const Transfer r = downloadBeside(pipe, server, t.path, start);
+            ASSERT_TRUE(r.finished);
+            EXPECT_FALSE(r.downloaded);
+            EXPECT_EQ(r.error, 45);
+            EXPECT_TRUE(r.text.contains(t.path)) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains(t.reason)) << r.text.toStdString();
+            EXPECT_FALSE(server.commands.contains("RETR a.bin"));
+            EXPECT_EQ(kindOf(t.path), before);
+        }
+    }
+
+    // A pipe put under the name while the file is being asked for is neither
+    // removed nor written into when the transfer begins.
+    for (const qint64 start : {qint64(0), qint64(10)}) {
+        SCOPED_TRACE(start > 0 ? "resumed" : "fresh");
+        ASSERT_TRUE(peers::writeFile(target(), body.left(100)));
+        testenv::UnwrittenPipe spare(dir.filePath("spare.bin"));
+        ASSERT_TRUE(spare.made());
+        testenv::UnwrittenPipe watch(target()); // the name the pipe will have
+        ScriptedFtp server("220 ok\r\n", [&, base = standardAnswers(body, body.size())](ScriptedFtp& f, const QByteArray& c) {
+            if (c.startsWith("REST"))
+                return QByteArray("350 restarting\r\n");
+            if (c.startsWith("RETR"))
+                EXPECT_EQ(::rename(QFile::encodeName(spare.path()).constData(), QFile::encodeName(target()).constData()), 0);
+            return base(f, c);
+        });
+        const Transfer r = downloadBeside(watch, server, target(), start);
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.downloaded);
+        EXPECT_EQ(r.error, 45);
+        EXPECT_TRUE(r.text.contains("not a regular file")) << r.text.toStdString();
+        EXPECT_EQ(kindOf(target()), S_IFIFO);
+        ASSERT_TRUE(QFile::remove(target()));
+    }
 }
 
 TEST_F(FtpEngine, HostileOrBrokenServers)

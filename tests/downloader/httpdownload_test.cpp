@@ -1,6 +1,7 @@
 #include "downloader/httpdownload.h"
 
 #include "tests/downloader/peers.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -469,6 +470,68 @@ TEST_F(HttpEngine, NothingIsSentForBadAddressesOrUnwritableTargets)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(server.connections, 0);
+}
+
+// What is under a name, as the system says it (a link followed): a pipe must stay a
+// pipe, a device a device, after a download refused to write there.
+static mode_t kindOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+TEST_F(HttpEngine, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingIsSent)
+{
+    // Written into, a pipe takes the body until it is full and then stops the
+    // download for good; a device swallows it; a folder or socket fails late.
+    const QByteArray body = peers::patternBytes(200000);
+    peers::ScriptedServer server([&](const QByteArray&) { return okReply(body); });
+    testenv::UnwrittenPipe pipe(dir.filePath("pipe.zip"));
+    ASSERT_TRUE(pipe.made());
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(dir.path(), "a.zip", pipe)) {
+        for (const bool resume : {false, true}) {
+            SCOPED_TRACE(t.path.toStdString() + (resume ? " resumed" : " fresh"));
+            const mode_t before = kindOf(t.path);
+            HttpDownload d;
+            Result r;
+            EXPECT_TRUE(pipe.endsWithoutHelp([&] { r = runDownload(d, {server.url("/a.zip"), t.path, resume, resume ? 10 : 0}); },
+                                             std::chrono::seconds(30)));
+            EXPECT_FALSE(r.started);
+            EXPECT_TRUE(r.why.contains(t.path)) << r.why.toStdString();
+            EXPECT_TRUE(r.why.contains(t.reason)) << r.why.toStdString();
+            EXPECT_EQ(kindOf(t.path), before);
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 0);
+
+    // A pipe put under the name while the request is under way is refused when the
+    // reply comes, and nothing is written into it.
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resumed" : "fresh");
+        ASSERT_TRUE(peers::writeFile(target(), body.left(100)));
+        testenv::UnwrittenPipe spare(dir.filePath("spare.zip"));
+        ASSERT_TRUE(spare.made());
+        testenv::UnwrittenPipe watch(target()); // the name the pipe will have
+        peers::ScriptedServer swapping([&](const QByteArray&) {
+            EXPECT_EQ(::rename(QFile::encodeName(spare.path()).constData(), QFile::encodeName(target()).constData()), 0);
+            if (!resume)
+                return okReply(body);
+            return "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 10-" + QByteArray::number(body.size() - 1) + "/"
+                + QByteArray::number(body.size()) + "\r\ncontent-length: " + QByteArray::number(body.size() - 10) + "\r\n\r\n"
+                + body.mid(10);
+        });
+        HttpDownload d;
+        Result r;
+        EXPECT_TRUE(watch.endsWithoutHelp([&] { r = runDownload(d, {swapping.url("/a.zip"), target(), resume, resume ? 10 : 0}); },
+                                          std::chrono::seconds(30)));
+        ASSERT_TRUE(r.finished) << r.why.toStdString();
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_TRUE(r.message.contains(target())) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("not a regular file")) << r.message.toStdString();
+        EXPECT_EQ(kindOf(target()), S_IFIFO);
+        ASSERT_TRUE(QFile::remove(target()));
+    }
 }
 
 TEST_F(HttpEngine, AFailedConnectGivesTheSocketsText)

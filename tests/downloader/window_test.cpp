@@ -449,6 +449,58 @@ TEST_F(DownloaderWindow, RefusalsReturnToIdleWithTheirMessages)
     EXPECT_TRUE(enabled(w, "cmdDownload"));
 }
 
+TEST_F(DownloaderWindow, ATargetThatIsNoRegularFileIsRefusedAtOnceOverHttpAndFtp)
+{
+    // The save dialog may name a pipe, a device or a socket: the download is refused
+    // with the reason before anything is asked of the server, and what is there is
+    // neither asked about, replaced nor written into.
+    const QByteArray body = peers::patternBytes(200000);
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+        if (c.startsWith("USER"))
+            return "331 password please\r\n";
+        if (c.startsWith("PASS"))
+            return "230 logged in\r\n";
+        if (c == "PASV")
+            return f.passiveReply();
+        if (c.startsWith("RETR")) {
+            f.sendData(body, "226 sent\r\n");
+            return "150 sending\r\n";
+        }
+        return c.startsWith("CWD") || c.startsWith("TYPE") ? "250 ok\r\n" : "502 no\r\n";
+    });
+    frmMain* w = open({});
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.bin"));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(files.path(), "a.bin", pipe)) {
+        for (const QString& url : {http.url("/a.bin"), QStringLiteral("ftp://u:p@127.0.0.1:%1/a.bin").arg(ftp.port())}) {
+            SCOPED_TRACE((t.path + QLatin1Char(' ') + url).toStdString());
+            const mode_t before = kindOf(t.path);
+            testenv::MessageRecorder boxes;
+            EXPECT_TRUE(pipe.endsWithoutHelp(
+                [&] {
+                    startDownload(w, url, t.path);
+                    EXPECT_TRUE(waitFor([&] { return enabled(w, "cmdDownload"); }, 60000));
+                },
+                std::chrono::seconds(30)));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(t.path)) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(t.reason)) << boxes.shown[0].text.toStdString();
+            EXPECT_FALSE(enabled(w, "cmdStop"));
+            EXPECT_EQ(kindOf(t.path), before);
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(http.connections, 0);
+    EXPECT_TRUE(ftp.commands.isEmpty()) << ftp.commands.join(' ').toStdString();
+}
+
 TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
 {
     QTemporaryDir root;
@@ -1943,6 +1995,10 @@ TEST_F(DownloaderWindow, OpenSaysWhyAFileIsRefused)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = files.filePath("folder.txt");
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = files.filePath("link.txt");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString socket = files.filePath("socket.txt");
+    ASSERT_TRUE(testenv::makeSocket(socket));
     const struct {
         const char* name;
         QString path;
@@ -1951,6 +2007,8 @@ TEST_F(DownloaderWindow, OpenSaysWhyAFileIsRefused)
         {"missing", files.filePath("missing.txt"), "No such file"},
         {"a folder", folder, "not a regular file"},
         {"a pipe", fifo, "not a regular file"},
+        {"a link to a pipe", link, "not a regular file"},
+        {"a socket", socket, "not a regular file"},
         {"a device", QStringLiteral("/dev/zero"), "not a regular file"},
     };
     frmMain* w = open({});
@@ -2024,6 +2082,32 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
         EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), "http://h.test/");
+    }
+}
+
+TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
+{
+    // Typed in the address box: the page view would wait for a writer on a pipe
+    // without end. Refused with the reason, the page view keeps what it shows.
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    const QUrl before = view->url();
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(files.path(), "page.html", pipe)) {
+        if (QFileInfo(name).isDir())
+            continue; // a folder is listed
+        SCOPED_TRACE(name.toStdString());
+        testenv::MessageRecorder boxes;
+        child<QLineEdit>(w, "txtURL")->setText(name);
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            child<QPushButton>(w, "Command2")->click();
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains("not a regular file")) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(view->url(), before);
     }
 }
 
@@ -2196,6 +2280,33 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
     EXPECT_FALSE(compact->isChecked());
     EXPECT_EQ(proposed, "home.html");
     EXPECT_TRUE(waitFor([&] { return peers::readFile(saved).contains("/home.html"); }, 60000));
+
+    // A pipe, device, folder or socket chosen (or behind a link chosen), a link loop
+    // or a name under a pipe: refused at once with the reason, and what is there is
+    // not replaced by the page (a later save into a file shows the view has done).
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    QList<std::pair<QString, mode_t>> kinds;
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(files.path(), "page.html", pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        kinds.append({t.path, kindOf(t.path)});
+        w->choosePageSaveFile = [&](const QString&) { return std::optional<QString>(t.path); };
+        testenv::MessageRecorder boxes;
+        child<QAction>(w, "mnuFileSave")->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(t.path)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(t.reason)) << boxes.shown[0].text.toStdString();
+    }
+    const QString after = files.filePath("after.html");
+    w->choosePageSaveFile = [&](const QString&) { return std::optional<QString>(after); };
+    child<QAction>(w, "mnuFileSave")->trigger();
+    EXPECT_TRUE(waitFor([&] { return peers::readFile(after).contains("/home.html"); }, 60000));
+    for (const auto& [path, kind] : kinds)
+        EXPECT_EQ(kindOf(path), kind) << path.toStdString();
 }
 
 // A page saved in the home folder, opened in the page view: its script reads

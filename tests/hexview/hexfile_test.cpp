@@ -1,6 +1,7 @@
 #include "hexview/hexfile.h"
 
 #include "tests/hexview/sizelimit.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -229,14 +230,19 @@ TEST(HexFile, OnlyExistingRegularFilesOpen)
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    for (const QString& path : {dir.path(), fifo, QStringLiteral("/dev/null"), missing, QString()}) {
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString socket = dir.filePath(QStringLiteral("socket"));
+    ASSERT_TRUE(testenv::makeSocket(socket));
+    const QStringList notFiles = {fifo, link, socket, QStringLiteral("/dev/null")};
+    for (const QString& path : {dir.path(), fifo, link, socket, QStringLiteral("/dev/null"), missing, QString()}) {
         SCOPED_TRACE(path.toStdString());
         HexFile file;
         const FileStatus s = file.open(path);
         EXPECT_FALSE(s.ok);
         // The system's error number where there is one (a folder, a missing name);
-        // a pipe or a device is refused without one.
-        EXPECT_EQ(s.number == 0, path == fifo || path == QLatin1String("/dev/null"));
+        // a pipe, a socket or a device is refused without one.
+        EXPECT_EQ(s.number == 0, notFiles.contains(path)) << s.number;
         EXPECT_FALSE(s.description.isEmpty());
         EXPECT_TRUE(file.isOpen()); // an empty working copy, never a stale one
         EXPECT_EQ(file.size(), 0);
@@ -321,6 +327,14 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
         EXPECT_EQ(s.description, QString::fromLocal8Bit(std::strerror(f.number)));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3); // no leftovers
+
+    // A link loop is no missing name: it says so and stays a link, not replaced by a file.
+    const QString loop = dir.filePath(QStringLiteral("loop"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const FileStatus looped = file.saveTo(loop);
+    EXPECT_FALSE(looped.ok);
+    EXPECT_EQ(looped.number, ELOOP);
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
 }
 
 TEST(HexFile, SaveKeepsTheOwnerWhereItMay)

@@ -3,6 +3,7 @@
 #include "htmleditor/pagefile.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "codeview/frmcodeeditor.h"
 #include "platform/codeedit/codemax.h"
@@ -140,7 +141,6 @@ TEST_F(MainFormTest, StartupCommandLine)
         {QStringLiteral("  \"my page.html\" "), false, existing, false},
         {QStringLiteral("http://example.org/page.html"), false, QString(), false},
         {QStringLiteral("\"") + QDir(site).filePath(QStringLiteral("none.html")) + QStringLiteral("\""), false, QString(), false},
-        {site, false, QString(), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.commandLine.toStdString());
@@ -638,6 +638,37 @@ TEST_F(MainFormTest, OpenKeepsTheDialogsLastChoice)
     form->FileOpen_Click();
     EXPECT_EQ(dialogs.requests[1].fileName, path);
     EXPECT_EQ(dialogs.requests[1].filterIndex, 2);
+}
+
+// A page name that is no regular file, chosen in File › Open or given on the
+// command line, is refused at once with a message naming it; the window answers.
+TEST_F(MainFormTest, APageNameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    testenv::UnwrittenPipe pipe(QDir(site).filePath(QStringLiteral("pipe.html")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(site, QStringLiteral("page.html"), pipe)) {
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE((commandLine ? "command line " : "File Open ") + name.toStdString());
+            testenv::MessageRecorder boxes;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+                if (commandLine) {
+                    start(QLatin1Char('"') + name + QLatin1Char('"'));
+                } else {
+                    start();
+                    dialogs.answers.append(platform::FileChoice{name, 1});
+                    form->FileOpen_Click();
+                    control->drain();
+                }
+            }));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(name))) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file")))
+                << boxes.shown[0].text.toStdString();
+            if (commandLine)
+                EXPECT_TRUE(control->path.isEmpty()); // nothing is loaded, not even the template
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }
+    }
 }
 
 TEST_F(MainFormTest, PreviewCopyGoesBesideThePageWithoutTheMarker)

@@ -6,9 +6,11 @@
 #include "platform/core/launcher.h"
 #include "platform/widgets/messagebox.h"
 #include "tests/support/recording.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QApplication>
 #include <QLineEdit>
@@ -161,6 +163,37 @@ TEST(TidyPass, CleansReportsAndStopsOnFailure)
     const TidyPassResult noReport =
         TidyPass::run("<p>x", QDir(debug.path()).filePath("Config.cfg"), debug.path() + "/absent/Report.txt");
     EXPECT_LT(noReport.status, 0);
+}
+
+// A configuration or report name typed into the form that is no regular file is
+// refused at once with a message naming it: the pass neither waits on a pipe nor
+// writes into one, and gives no output.
+TEST(TidyPass, AConfigurationOrReportThatIsNotARegularFileIsRefusedAtOnce)
+{
+    DebugFolder debug;
+    const QString config = QDir(debug.path()).filePath("Config.cfg");
+    const QString report = QDir(debug.path()).filePath("Report.txt");
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(dir.filePath("pipe.cfg"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(dir.path(), "tidy.cfg", pipe)) {
+        for (const bool asReport : {false, true}) {
+            SCOPED_TRACE((asReport ? "report " : "configuration ") + name.toStdString());
+            TidyPassResult pass;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+                pass = TidyPass::run("<p>x", asReport ? config : name, asReport ? name : report);
+            }));
+            EXPECT_LT(pass.status, 0);
+            EXPECT_FALSE(pass.hasOutput);
+            QStringList texts;
+            for (qsizetype row = 0; row < pass.messages.size(); ++row)
+                texts << pass.messages.text(row);
+            EXPECT_TRUE(texts.join('\n').contains(name + " is not a regular file")) << texts.join('\n').toStdString();
+        }
+    }
+    // The pipe is still a pipe, and nothing was written beside it.
+    EXPECT_TRUE(QFileInfo(pipe.path()).exists());
+    EXPECT_FALSE(QFileInfo(pipe.path()).isFile());
 }
 
 TEST(TidyPass, TextOutsideAsciiSurvivesAnyEncodingTheConfigurationNames)

@@ -887,21 +887,25 @@ TEST_F(EditorWindow, EveryWayAPictureEntersStartsANewUndoHistory)
 TEST_F(EditorWindow, APipeNamedLikeAPictureIsRefusedAtOnceByEveryEntry)
 {
     Form1& f = open();
-    const QString path = home.filePath("photo.jpg");
-    testenv::UnwrittenPipe pipe(path);
+    testenv::UnwrittenPipe pipe(home.filePath("photo.jpg"));
     ASSERT_TRUE(pipe.made());
     const QString title = f.windowTitle();
-    // File › Open says why in a box; the hosts' entry hands the reason back.
-    testenv::MessageRecorder messages;
-    dialogs.answers = {{path, 0}};
-    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(path));
-    EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
-    QString error;
-    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { EXPECT_FALSE(f.openPicture(path, &error)); }));
-    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
-    EXPECT_EQ(f.windowTitle(), title);
+    // Not only a pipe: a link to it, a folder, a socket and a device alike.
+    for (const QString& path : testenv::notRegularFiles(home.path(), "shot.jpg", pipe)) {
+        SCOPED_TRACE(path.toStdString());
+        // File › Open says why in a box; the hosts' entry hands the reason back.
+        testenv::MessageRecorder messages;
+        dialogs.answers = {{path, 0}};
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(path)) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains("not a regular file")) << messages.shown[0].text.toStdString();
+        QString error;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { EXPECT_FALSE(f.openPicture(path, &error)); }));
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+        EXPECT_EQ(f.windowTitle(), title);
+        EXPECT_TRUE(testenv::eventLoopTurns());
+    }
 }
 
 // The Paper Size dialog shows every caption whole, a large picture's current

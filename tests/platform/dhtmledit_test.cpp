@@ -3,6 +3,7 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/slowdown.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -412,6 +413,29 @@ TEST_F(DhtmlEditTest, DesignViewRefusesPagesItCannotEdit)
     const DhtmlResult tooLarge = edit->LoadDocument(huge.fileName());
     EXPECT_EQ(tooLarge.number, DhtmlError::NotSupported);
     EXPECT_EQ(tooLarge.description, QStringLiteral("the page is larger than 16 MiB"));
+}
+
+// A name that is no regular file is refused at once in either view; the page
+// shown stays and the window answers.
+TEST_F(DhtmlEditTest, ANameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe.html")));
+    ASSERT_TRUE(pipe.made());
+    const QString good = write(QStringLiteral("good.html"), "<html><head><title>Good</title></head><body></body></html>");
+    loadAndWait(good);
+    for (const QString& name : testenv::notRegularFiles(dir.path(), QStringLiteral("page.html"), pipe)) {
+        for (const bool browse : {false, true}) {
+            SCOPED_TRACE((browse ? "browse " : "design ") + name.toStdString());
+            edit->setBrowseMode(browse);
+            DhtmlResult r;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] { r = edit->LoadDocument(name); }));
+            EXPECT_EQ(r.number, DhtmlError::AccessDenied);
+            EXPECT_TRUE(r.description.contains(QStringLiteral("not a regular file"))) << r.description.toStdString();
+            EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(good).absoluteFilePath());
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }
+    }
+    edit->setBrowseMode(false);
 }
 
 TEST_F(DhtmlEditTest, BrowseViewShowsRefusedPagesButNeverSavesThem)

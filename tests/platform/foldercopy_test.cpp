@@ -1,7 +1,9 @@
 #include "platform/core/foldercopy.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,4 +47,56 @@ TEST(FolderCopy, NeverOntoItselfAndWhole)
     const platform::FolderCopyResult noFolder =
         platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("absent/deeper"));
     EXPECT_FALSE(noFolder.ok());
+}
+
+// A name that is no regular file is never copied: refused at once, named, and
+// nothing is left in the folder.
+TEST(FolderCopy, ANameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    testenv::UnwrittenPipe pipe(dir.filePath("sound.wav"));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(dir.path(), "sound.wav", pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        platform::FolderCopyResult copy;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { copy = platform::copyIntoFolder(name, dir.filePath("page")); }));
+        EXPECT_FALSE(copy.ok());
+        EXPECT_TRUE(copy.error.contains(name)) << copy.error.toStdString();
+        EXPECT_TRUE(copy.error.contains("not a regular file")) << copy.error.toStdString();
+        EXPECT_TRUE(QDir(dir.filePath("page")).isEmpty());
+    }
+}
+
+// A pipe, device, folder or socket in the folder under the file's name (or behind a
+// link of that name), a link loop there or a folder that is a pipe: the copy is
+// refused with the reason, and what is there is not replaced.
+TEST(FolderCopy, ATargetThatIsNotARegularFileIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sources"));
+    testenv::UnwrittenPipe pipe(dir.filePath("page/sound.wav"));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(dir.filePath("page"), "sound.wav", pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        const QFileInfo target(t.path);
+        const QString source = QDir(dir.filePath("sources")).filePath(target.fileName());
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        file.close();
+        const mode_t before = kindOf(t.path);
+        platform::FolderCopyResult copy;
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { copy = platform::copyIntoFolder(source, target.path()); }));
+        EXPECT_FALSE(copy.ok());
+        EXPECT_FALSE(copy.copied);
+        EXPECT_TRUE(copy.error.contains(t.path)) << copy.error.toStdString();
+        EXPECT_TRUE(copy.error.contains(t.reason)) << copy.error.toStdString();
+        EXPECT_EQ(kindOf(t.path), before);
+    }
 }

@@ -1,10 +1,17 @@
 #include "platform/core/inifile.h"
 #include "platform/core/settingsstore.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using platform::SettingsStore;
 
@@ -123,4 +130,46 @@ TEST(IniFile, EditsKeepCommentsOrderAndSpelling)
     EXPECT_EQ(ini.sections(), (QStringList{"Settings", "Positions", "New"}));
     EXPECT_EQ(ini.value("SETTINGS", "zoom"), QString("2"));
     EXPECT_FALSE(ini.value("Settings", "Missing"));
+}
+
+// A settings file that is no regular file (a pipe, a link to one, a folder, a
+// socket, a link to a device) is never waited on: reading gives the fallback at
+// once and writing leaves the name as it was.
+TEST(SettingsStore, ASettingsFileThatIsNotARegularFileIsPassedOverAtOnce)
+{
+    QTemporaryDir elsewhere;
+    testenv::UnwrittenPipe linked(elsewhere.filePath("pipe.ini"));
+    ASSERT_TRUE(linked.made());
+    const struct {
+        const char* kind;
+        std::function<bool(const QString&)> make;
+    } kinds[] = {
+        {"pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+        {"link to a pipe", [&](const QString& at) { return QFile::link(linked.path(), at); }},
+        {"folder", [](const QString& at) { return QDir().mkdir(at); }},
+        {"socket", [](const QString& at) { return testenv::makeSocket(at); }},
+        {"link to a device", [](const QString& at) { return QFile::link(QStringLiteral("/dev/zero"), at); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        QTemporaryDir config;
+        const QString ini = config.filePath("Velmora.ini");
+        ASSERT_TRUE(kind.make(ini));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &before), 0);
+        // The pipe a waiting reader would wait on is watched (the name is there
+        // already, so the watcher makes nothing).
+        testenv::UnwrittenPipe watched(QFileInfo(ini).isSymLink() ? linked.path() : ini);
+        SettingsStore store(config.path());
+        QString value;
+        EXPECT_TRUE(watched.endsWithoutAWriter([&] {
+            value = store.value("Velmora", "Settings", "MainLeft", "dflt");
+            store.setValue("Velmora", "Settings", "MainLeft", "500");
+        }));
+        EXPECT_EQ(value, "dflt");
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the name stays what it was";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/core/textfile.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/mount.h>
@@ -155,6 +158,119 @@ TEST(TextFile, ANameThatIsNotARegularFileIsNeverWrittenOver)
     ASSERT_TRUE(tf::writeBytes(link, "new"));
     EXPECT_EQ(typeOf(link), mode_t(S_IFLNK));
     EXPECT_EQ(readBytes(target), "new");
+}
+
+// Every reader of the core refuses a name that is no regular file at once, names
+// it and says what it is, the socket (which cannot even be opened) included; a
+// pipe nobody writes to is never waited on.
+TEST(TextFile, EveryReaderRefusesANameThatIsNotARegularFileAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testenv::UnwrittenPipe pipe(dir.filePath("page.html"));
+    ASSERT_TRUE(pipe.made());
+    struct Reader {
+        const char* name;
+        std::function<bool(const QString&, QString&)> read; // false, with the sentence shown to the user
+        bool namesTheFile;
+    };
+    const std::vector<Reader> readers = {
+        {"openRegularFile",
+         [](const QString& path, QString& error) {
+             QFile file;
+             const bool opened = tf::openRegularFile(path, file, &error);
+             return opened || file.isOpen();
+         },
+         false},
+        {"readBytes", [](const QString& path, QString& error) { QByteArray b; return tf::readBytes(path, b, &error); }, true},
+        {"read", [](const QString& path, QString& error) { QString t; return tf::read(path, t, &error); }, true},
+        {"readLines", [](const QString& path, QString& error) { QStringList l; return tf::readLines(path, l, &error); }, true},
+        {"TextFileRecord::read",
+         [](const QString& path, QString& error) { return platform::TextFileRecord::read(path, &error).has_value(); },
+         true},
+        {"isRegularFile", [](const QString& path, QString& error) { return tf::isRegularFile(path, &error); }, true},
+    };
+    for (const QString& path : testenv::notRegularFiles(dir.path(), "page.html", pipe)) {
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(std::string(reader.name) + " " + path.toStdString());
+            QString error;
+            bool read = true;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] { read = reader.read(path, error); }));
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+            if (reader.namesTheFile)
+                EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        }
+    }
+    // A name that is missing still says so, as the system puts it.
+    QString error;
+    QFile file;
+    EXPECT_FALSE(tf::openRegularFile(dir.filePath("gone.html"), file, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// A writer that keeps the file open (a download) opens it through the core: a name
+// that is no regular file, a link loop or a name under a pipe is refused at once,
+// nothing there is opened, emptied, removed or written; the savers refuse them too.
+TEST(TextFile, AWriterRefusesEveryNameThatIsNoRegularFileAndLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testenv::UnwrittenPipe pipe(dir.filePath("a.bin"));
+    ASSERT_TRUE(pipe.made());
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(dir.path(), "a.bin", pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        const mode_t before = typeOf(t.path);
+        for (const bool truncate : {false, true}) {
+            QFile file;
+            QString reason;
+            EXPECT_TRUE(pipe.endsWithoutHelp([&] { EXPECT_FALSE(tf::openRegularForWriting(t.path, file, truncate, &reason)); }));
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_TRUE(reason.contains(t.reason)) << reason.toStdString();
+        }
+        QString error;
+        EXPECT_FALSE(tf::isRegularFileOrMissing(t.path, &error));
+        EXPECT_TRUE(error.contains(t.path) && error.contains(t.reason)) << error.toStdString();
+        tf::removeRegularFile(t.path); // left as it was: checked below
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { EXPECT_FALSE(tf::writeBytes(t.path, "text", &error)); }));
+        EXPECT_TRUE(error.contains(t.path)) << error.toStdString();
+        EXPECT_EQ(typeOf(t.path), before);
+    }
+
+    // A regular file, a link to one and a missing name: opened for both ways, made
+    // when missing, emptied only when asked.
+    const QString file = dir.filePath("kept.bin");
+    ASSERT_TRUE(tf::writeBytes(file, "12345"));
+    const QString link = dir.filePath("to-kept.bin");
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const QString& path : {file, link}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(tf::isRegularFileOrMissing(path));
+        QFile kept;
+        ASSERT_TRUE(tf::openRegularForWriting(path, kept, false));
+        EXPECT_EQ(kept.readAll(), "12345");
+        ASSERT_TRUE(kept.seek(5));
+        EXPECT_EQ(kept.write("6"), 1);
+        kept.close();
+        EXPECT_EQ(readBytes(file), "123456");
+        QFile emptied;
+        ASSERT_TRUE(tf::openRegularForWriting(path, emptied, true));
+        EXPECT_EQ(emptied.size(), 0);
+        emptied.close();
+        ASSERT_TRUE(tf::writeBytes(file, "12345"));
+    }
+    const QString fresh = dir.filePath("fresh.bin");
+    EXPECT_TRUE(tf::isRegularFileOrMissing(fresh));
+    QFile made;
+    ASSERT_TRUE(tf::openRegularForWriting(fresh, made, false));
+    EXPECT_EQ(made.write("new"), 3);
+    made.close();
+    EXPECT_EQ(readBytes(fresh), "new");
+    EXPECT_TRUE(tf::removeRegularFile(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(file), "12345");
+    EXPECT_TRUE(tf::removeRegularFile(fresh));
+    EXPECT_FALSE(QFile::exists(fresh));
 }
 
 TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)

@@ -3,6 +3,7 @@
 
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -304,6 +305,29 @@ TEST_F(Editor, OpeningAFileThatCannotBeReadKeepsTheSheet)
     EXPECT_EQ(window->model().Mfilename, dir.filePath(QStringLiteral("a.css")));
     EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("blue"));
     EXPECT_TRUE(pagesEnabled());
+}
+
+// A name that is no regular file is refused at once by Open with a message
+// naming it; the sheet shown stays and the window answers.
+TEST_F(Editor, OpeningANameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const QString kept = writeSheet("a.css", "p { color: blue }");
+    openAnswer = kept;
+    trigger("mnuOpen");
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe.css")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(dir.path(), QStringLiteral("sheet.css"), pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        openAnswer = name;
+        testenv::MessageRecorder boxes;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuOpen"); }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(keys(), (QStringList{"p"}));
+        EXPECT_EQ(window->model().Mfilename, kept);
+        EXPECT_TRUE(testenv::eventLoopTurns());
+    }
 }
 
 TEST_F(Editor, RepeatedSelectorsAreRulesOfTheirOwn)

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -398,16 +399,37 @@ TEST_F(GlyphoraFrame, CutHandedOverPicturesOfEveryTypeAreRefused)
 
 TEST_F(GlyphoraFrame, AHandedOverPipeIsRefusedAtOnce)
 {
-    QFile::remove(tempBmp());
-    testenv::UnwrittenPipe pipe(tempBmp());
+    // The hand-over file made each kind of name that is no regular file in turn.
+    QTemporaryDir elsewhere;
+    testenv::UnwrittenPipe pipe(elsewhere.filePath(QStringLiteral("pipe.bmp")));
     ASSERT_TRUE(pipe.made());
-    testenv::MessageRecorder boxes;
-    EXPECT_TRUE(pipe.endsWithoutAWriter([&] { open(); }));
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(tempBmp())));
-    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
-    frame.reset();
-    QFile::remove(tempBmp());
+    const struct {
+        const char* kind;
+        std::function<bool(const QString&)> make;
+    } kinds[] = {
+        {"pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+        {"link to a pipe", [&](const QString& at) { return QFile::link(pipe.path(), at); }},
+        {"folder", [](const QString& at) { return QDir().mkdir(at); }},
+        {"socket", [](const QString& at) { return testenv::makeSocket(at); }},
+        {"link to a device", [](const QString& at) { return QFile::link(QStringLiteral("/dev/zero"), at); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        QFile::remove(tempBmp());
+        ASSERT_TRUE(kind.make(tempBmp()));
+        testenv::MessageRecorder boxes;
+        // The pipe a waiting reader would wait on (the one made, or the link's) is
+        // watched; the name is there already, so the watcher makes nothing.
+        testenv::UnwrittenPipe watched(QFileInfo(tempBmp()).isSymLink() ? pipe.path() : tempBmp());
+        EXPECT_TRUE(watched.endsWithoutAWriter([&] { open(); }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(tempBmp())));
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(testenv::eventLoopTurns());
+        frame.reset();
+        QDir(tempBmp()).removeRecursively();
+        QFile::remove(tempBmp());
+    }
 }
 
 TEST_F(GlyphoraFrame, AnUnreadHandOverFileIsKeptUnlessTheUserMadeAPicture)

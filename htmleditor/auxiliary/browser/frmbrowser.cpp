@@ -454,6 +454,12 @@ void frmBrowser::changeEvent(QEvent* event)
 
 void frmBrowser::navigateTo(const QUrl& url)
 {
+    if (const QString refusal = platform::NavigationRules::localRefusal(url); !refusal.isEmpty()) {
+        platform::showMessage(this, QStringLiteral("Open"), refusal, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+        lastComplete_ = false;
+        finishLoadWaits(false);
+        return;
+    }
     loading_ = true;
     page_->load(url);
 }

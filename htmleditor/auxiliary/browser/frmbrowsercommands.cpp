@@ -317,6 +317,12 @@ void frmBrowser::Open_Click()
     const std::optional<platform::FileChoice> choice = env_.dialogs->openFile(this, request);
     if (!choice || choice->path.isEmpty())
         return;
+    // The view would wait for a writer on a pipe without end: whatever is no regular
+    // file is refused at once, with the reason.
+    if (QString error; !platform::TextFile::isRegularFile(choice->path, &error)) {
+        platform::showMessage(this, QStringLiteral("Open"), error, platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+        return;
+    }
     navigateTo(QUrl::fromLocalFile(QFileInfo(choice->path).absoluteFilePath()));
     env_.settings.setValue(kShared, kSection, QStringLiteral("LastOpenedPage"), choice->path);
 }

@@ -5,6 +5,7 @@
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -321,6 +323,48 @@ TEST_F(BrowserTest, AWindowOpenedOnADownloadLetsItsFirstTwoNavigationsPass)
     browser->Navigate(server.url(QStringLiteral("/other.zip")));
     ASSERT_TRUE(waitFor([&] { return !starts().isEmpty(); }));
     EXPECT_EQ(starts().first(), QStringList{server.url(QStringLiteral("/other.zip"))});
+}
+
+TEST_F(BrowserTest, ALocalAddressThatIsAPipeASocketOrADeviceIsRefusedAtOnce)
+{
+    // Typed, given on the command line or followed: the view would wait for a writer
+    // on a pipe without end. Refused with the reason, the page shown stays; a folder
+    // is still listed.
+    const QString a = server.url(QStringLiteral("/a.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(QDir(dir.path()).filePath(QStringLiteral("pipe.html")));
+    ASSERT_TRUE(pipe.made());
+    const QString link = QDir(dir.path()).filePath(QStringLiteral("link.html"));
+    ASSERT_TRUE(QFile::link(pipe.path(), link));
+    const QString socket = QDir(dir.path()).filePath(QStringLiteral("socket.html"));
+    ASSERT_TRUE(testenv::makeSocket(socket));
+    QStringList names = {pipe.path(), link, socket, QUrl::fromLocalFile(pipe.path()).toString()};
+    if (const QString device = QDir(dir.path()).filePath(QStringLiteral("device.html")); testenv::makeZeroDevice(device))
+        names.append(device);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        frame->setStatusText(QString());
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            browser->Navigate(name);
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        const QString path = name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+        EXPECT_TRUE(frame->statusText().contains(path)) << frame->statusText().toStdString();
+        EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file"))) << frame->statusText().toStdString();
+        EXPECT_EQ(browser->page()->url().toString(), a);
+    }
+    browser->Navigate(dir.path());
+    EXPECT_TRUE(waitFor([&] {
+        const QUrl shown = browser->page()->url();
+        return shown.isLocalFile()
+            && QFileInfo(shown.toLocalFile()).canonicalFilePath() == QFileInfo(dir.path()).canonicalFilePath();
+    })) << browser->page()->url().toString().toStdString();
 }
 
 TEST_F(BrowserTest, HistoryHoldsEachAddressOnceNewestFirst)
@@ -991,6 +1035,41 @@ TEST_F(BrowserTest, WithTheSwitchOffTheWebViewSavesADownloadWhereTheUserSays)
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes);
+    }
+
+    // A pipe, device, folder or socket chosen as the file (or behind a link chosen),
+    // a link loop or a name under a pipe: refused at once with the reason, the
+    // download cancelled, and what is there neither replaced nor written into.
+    testenv::UnwrittenPipe pipe(QDir(saved.path()).filePath(QStringLiteral("pipe.zip")));
+    ASSERT_TRUE(pipe.made());
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t(0);
+    };
+    for (const testenv::WriteTarget& t : testenv::notRegularTargets(saved.path(), QStringLiteral("pack.zip"), pipe)) {
+        SCOPED_TRACE(t.path.toStdString());
+        const mode_t before = kindOf(t.path);
+        bool asked = false;
+        browser->setSavePathChooser([&](QWidget*, const QString&) {
+            asked = true;
+            return t.path;
+        });
+        frame->setStatusText(QString());
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] {
+            clickElement(browser, QStringLiteral("dl"));
+            ASSERT_TRUE(waitFor([&] { return asked; }));
+            EXPECT_TRUE(waitFor([&] {
+                return frame->statusText().contains(t.path) || frame->statusText().contains(QStringLiteral("Saved"));
+            })) << frame->statusText().toStdString();
+            // Whatever the web view did meanwhile is over before the name is looked at.
+            EXPECT_TRUE(waitFor([&] {
+                const QStringList left = QDir(saved.path()).entryList({QStringLiteral("*.crdownload")});
+                return left.isEmpty();
+            }));
+        }, std::chrono::seconds(30)));
+        EXPECT_TRUE(frame->statusText().contains(t.path)) << frame->statusText().toStdString();
+        EXPECT_TRUE(frame->statusText().contains(t.reason)) << frame->statusText().toStdString();
+        EXPECT_EQ(kindOf(t.path), before);
     }
     EXPECT_TRUE(starts().isEmpty());
     frame->close();

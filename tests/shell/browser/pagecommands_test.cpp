@@ -5,6 +5,7 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
 
 #include "platform/core/charsets.h"
@@ -240,6 +241,33 @@ TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
     EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                       QStringLiteral("LastOpenedPage")),
               page);
+
+    // A page that is a pipe, a link to one, a folder, a socket or a device, opened as a
+    // page or as a web note: refused at once with the reason, the page shown stays and
+    // the window answers; nothing is remembered.
+    testenv::UnwrittenPipe pipe(QDir(folder.path()).filePath(QStringLiteral("pipe.html")));
+    ASSERT_TRUE(pipe.made());
+    const QStringList names = testenv::notRegularFiles(folder.path(), QStringLiteral("page.html"), pipe);
+    for (const bool note : {false, true}) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString() + (note ? " as a note" : ""));
+            frame->setStatusText(QString());
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+                if (note)
+                    browser->openWebNote(name);
+                else
+                    browser->openFile(name);
+                EXPECT_TRUE(testenv::eventLoopTurns());
+            }));
+            EXPECT_TRUE(frame->statusText().contains(name)) << frame->statusText().toStdString();
+            EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file")))
+                << frame->statusText().toStdString();
+            EXPECT_EQ(browser->page()->url(), QUrl::fromLocalFile(page));
+            EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
+                                              QStringLiteral("LastOpenedPage")),
+                      page);
+        }
+    }
 }
 
 } // namespace

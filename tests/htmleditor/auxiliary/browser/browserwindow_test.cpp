@@ -6,6 +6,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
 
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -446,6 +448,36 @@ TEST_F(BrowserWindowTest, OpenShowsTheChosenFileAndRemembersIt)
     EXPECT_EQ(window->LocationURL(), QUrl::fromLocalFile(page).toString());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Local"));
     EXPECT_EQ(store().value(kShared, kSection, QStringLiteral("LastOpenedPage")), page);
+
+    // A pipe, a link to one, a folder, a socket or a device chosen: refused at once
+    // with the reason, the page shown stays and nothing is remembered.
+    testenv::UnwrittenPipe pipe(QDir(root.path()).filePath(QStringLiteral("pipe.htm")));
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : testenv::notRegularFiles(root.path(), QStringLiteral("page.htm"), pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        testenv::MessageRecorder boxes;
+        dialogs->answers = {name};
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            window->Open_Click();
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a regular file"))) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(window->LocationURL(), QUrl::fromLocalFile(page).toString());
+        EXPECT_EQ(store().value(kShared, kSection, QStringLiteral("LastOpenedPage")), page);
+        // Typed as an address: the same, but a folder is listed.
+        if (QFileInfo(name).isDir())
+            continue;
+        boxes.shown.clear();
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            window->Navigate(name);
+            EXPECT_TRUE(testenv::eventLoopTurns());
+        }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(window->LocationURL(), QUrl::fromLocalFile(page).toString());
+    }
 }
 
 TEST_F(BrowserWindowTest, PageLinksGoToALocalListOpenedWithoutScripts)
