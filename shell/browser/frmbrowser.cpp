@@ -151,6 +151,14 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     new UserInputWatch(view_, [this] { userInput(); });
 
     connect(page_, &QWebEnginePage::loadStarted, this, [this] { busy_ = true; });
+    // The engine may tell a page's title only after it said the page finished
+    // loading (until then the title is the address): the window takes it then.
+    connect(page_, &QWebEnginePage::titleChanged, this, [this] {
+        if (busy_)
+            return;
+        setCaption(LocationName());
+        updateTab(shell::ChildTabText::KeepPicture);
+    });
     // Every window of the profile hears of every download; each takes its own.
     connect(page_->profile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
         if (download->page() == page_)

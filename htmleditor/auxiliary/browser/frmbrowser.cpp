@@ -296,6 +296,12 @@ void frmBrowser::wireView()
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int percent) { ProgressChange(percent, 100); });
     connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
     connect(page_, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
+    // The engine may tell a page's title only after it said the page finished
+    // loading (until then the title is the address): the window takes it then.
+    connect(page_, &QWebEnginePage::titleChanged, this, [this] {
+        if (!loading_)
+            setWindowTitle(LocationName());
+    });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         loading_ = false;
         lastComplete_ = ok;

@@ -367,6 +367,29 @@ TEST_F(BrowserTest, ALocalAddressThatIsAPipeASocketOrADeviceIsRefusedAtOnce)
     })) << browser->page()->url().toString().toStdString();
 }
 
+// The engine may tell a page's title after it said the page finished loading (a
+// busy machine does so with a plain <title>): the window and its tab still take the
+// title then, not the address they showed while it was unknown.
+TEST_F(BrowserTest, ATitleToldAfterTheLoadEndedNamesTheWindowAndItsTab)
+{
+    server.page(QStringLiteral("/late.html"),
+                "<html><body>late<script>addEventListener('load', () => setTimeout(() => {"
+                " document.title = 'Late Title'; }, 50));</script></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    const QString late = server.url(QStringLiteral("/late.html"));
+    Module1::OpenBrowserWindow(*frame, late, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QStringLiteral("Late Title"); }));
+    EXPECT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("Late Title"); }))
+        << "the window is captioned " << browser->windowTitle().toStdString();
+    shell::TabStrip* tabs = frame->tabMain();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Late Title"));
+    EXPECT_TRUE(loaded(browser, late));
+}
+
 TEST_F(BrowserTest, HistoryHoldsEachAddressOnceNewestFirst)
 {
     const QString a = server.url(QStringLiteral("/a.html"));

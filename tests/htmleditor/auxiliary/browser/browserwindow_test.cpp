@@ -297,6 +297,22 @@ TEST_F(BrowserWindowTest, HistoryHoldsEachAddressOnceNewestFirst)
     EXPECT_EQ(window->statusPanelPicture(), 8);
 }
 
+// The engine may tell a page's title after it said the page finished loading (a busy
+// machine does so with a plain <title>): the window still takes the title then.
+TEST_F(BrowserWindowTest, ATitleToldAfterTheLoadEndedNamesTheWindow)
+{
+    server.page(QStringLiteral("/late.html"),
+                "<html><body>late<script>addEventListener('load', () => setTimeout(() => {"
+                " document.title = 'Late Title'; }, 50));</script></body></html>");
+    frmBrowser* window = makeWindow(server.url(QStringLiteral("/late.html")));
+    bool loaded = false;
+    window->whenLoaded([&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    ASSERT_TRUE(waitFor([&] { return window->LocationName() == QStringLiteral("Late Title"); }));
+    EXPECT_TRUE(waitFor([&] { return window->windowTitle() == QStringLiteral("Late Title"); }))
+        << "the window is captioned " << window->windowTitle().toStdString();
+}
+
 TEST_F(BrowserWindowTest, LoadLightFollowsProgressAndTheAddressButtonHides)
 {
     frmBrowser* window = makeWindow();
