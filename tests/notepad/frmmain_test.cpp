@@ -1020,7 +1020,8 @@ TEST_F(NotepadTest, AWritableFileInAFolderThatTakesNoNewFileIsSaved)
     ASSERT_TRUE(w->DocumentChanged);
     {
         testenv::ReadOnlyFolder readOnly(shared.path());
-        EXPECT_TRUE(testenv::runUnprivileged([&] {
+        // In this process: the save writes on a thread of its own.
+        EXPECT_TRUE(testenv::runUnprivilegedHere([&] {
             testenv::MessageRecorder messages(MsgAnswer::Ok);
             return w->SaveAFile() && messages.shown.isEmpty();
         }));

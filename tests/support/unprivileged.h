@@ -65,4 +65,29 @@ inline bool runUnprivileged(const std::function<bool()>& step)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs `step` in this process without the test's privileges and answers what it
+// answered: as root, the real and effective user and group become `nobody`'s for the step
+// and root's again after it (every thread of the process takes them). For a step
+// that starts threads of its own, which a forked child of a process with threads
+// cannot do safely.
+inline bool runUnprivilegedHere(const std::function<bool()>& step)
+{
+    if (::geteuid() != 0)
+        return step();
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    // Real and effective ids both (access() asks by the real one); the saved ones
+    // stay root's, so that they can come back.
+    if (::setresgid(gid, gid, 0) != 0)
+        return false;
+    if (::setresuid(uid, uid, 0) != 0) {
+        (void)::setresgid(0, 0, 0);
+        return false;
+    }
+    const bool answer = step();
+    const bool restored = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0;
+    return answer && restored;
+}
+
 } // namespace testenv
