@@ -382,6 +382,28 @@ QByteArray logText(qsizetype bytes)
     return text;
 }
 
+// The longest the window thread goes without turning its event loop while it lives:
+// a timer of 5 ms measures the gaps between its ticks.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        ticker_.setInterval(5);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, msSince(sinceTick_));
+            sinceTick_.restart();
+        });
+        ticker_.start();
+        sinceTick_.start();
+    }
+    double longest() const { return std::max(longest_, msSince(sinceTick_)); }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer sinceTick_;
+    mutable double longest_ = 0;
+};
+
 void bigLog(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("service.log"));
@@ -391,15 +413,32 @@ void bigLog(const QTemporaryDir& dir)
     const double cp = timeProgram(QStringLiteral("sh"),
                                   {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$0.copy\" && sync \"$0.copy\""), path},
                                   QString());
+    // The open, from the window's creation: its first screen painted, then the whole
+    // text in, with the longest window stall meanwhile.
     QElapsedTimer t;
     t.start();
     auto window = notepad(dir, path);
-    showAndPaint(*window);
+    std::optional<StallMeter> openStalls(std::in_place);
+    window->show();
+    while (window->FirstPaint)
+        QCoreApplication::processEvents();
+    window->RTF()->viewport()->repaint();
+    const double firstScreen = msSince(t);
+    const bool sliced = window->isLoading();
+    while (window->isLoading())
+        QCoreApplication::processEvents();
     const double open = msSince(t);
+    const double longestOpenGap = openStalls->longest();
+    openStalls.reset();
     if (window->RTF()->Tag() != path)
         return skipped("open 50 MB log", "the log did not open");
-    report("open 50 MB log, painted", "Scrivane", open, "cat", cat, "goal: a few times cat");
-    report("open 50 MB log, painted", "Scrivane", open, "bare QPlainTextEdit", openBare(path, QSize(800, 600)),
+    if (!sliced)
+        std::printf("the log went in at once, not in slices\n");
+    report("open 50 MB log, first screen painted", "Scrivane", firstScreen, "cat", cat, "goal: a few times cat");
+    report("open 50 MB log, whole text in", "Scrivane", open, "cat", cat, "for reference");
+    std::printf("%-40s %-18s %10.3f ms   (goal: under 100 ms)\n", "longest window stall during the open",
+                "Scrivane", longestOpenGap);
+    report("open 50 MB log, whole text in", "Scrivane", open, "bare QPlainTextEdit", openBare(path, QSize(800, 600)),
            "the toolkit's own plain-text load");
 
     // One key typed at the start, then Save: how long the save takes to reach the
@@ -407,21 +446,15 @@ void bigLog(const QTemporaryDir& dir)
     window->RTF()->setSelStart(0);
     typeKey(window->RTF());
     QCoreApplication::processEvents();
-    QElapsedTimer sinceTick;
     double longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, msSince(sinceTick));
-        sinceTick.restart();
-    });
-    ticker.start();
-    sinceTick.start();
-    t.restart();
-    window->SaveAFile();
-    const double save = msSince(t);
-    longestGap = std::max(longestGap, msSince(sinceTick));
-    ticker.stop();
+    double save = 0;
+    {
+        const StallMeter stalls;
+        t.restart();
+        window->SaveAFile();
+        save = msSince(t);
+        longestGap = stalls.longest();
+    }
     QFile saved(path);
     const bool right = saved.open(QIODevice::ReadOnly) && saved.readAll() == "a" + bytes;
     if (!right)

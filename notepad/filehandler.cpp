@@ -12,9 +12,26 @@
 #include <QTextFrame>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 namespace FileHandler {
+
+namespace {
+
+// Runs `work` on a thread of its own while this thread's event loop turns, the user's
+// input waiting until it is done.
+void runAside(const std::function<void()>& work)
+{
+    const std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+}
+
+} // namespace
 
 bool FileExists(const QString& path)
 {
@@ -85,6 +102,42 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
     return true;
 }
 
+bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRecord& record, QString* error)
+{
+    platform::TextFileRecord read = NewTextRecord();
+    QString decoded;
+    QString why;
+    bool ok = false;
+    runAside([&] {
+        ok = ReadTextFile(path, decoded, &read, &why);
+        if (ok)
+            decoded = platform::TextFile::convertLineEnds(decoded, platform::LineEnds::Lf);
+    });
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    text = std::move(decoded);
+    record = std::move(read);
+    return true;
+}
+
+qsizetype SliceEnd(QStringView text, qsizetype from, qsizetype size)
+{
+    const qsizetype n = text.size();
+    if (from >= n || n - from <= size)
+        return n;
+    const qsizetype limit = from + std::max<qsizetype>(size, 1);
+    const qsizetype lastBreak = text.first(limit).lastIndexOf(u'\n');
+    if (lastBreak >= from)
+        return lastBreak + 1;
+    qsizetype end = limit;
+    if (text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
+        end += end - 1 > from ? -1 : 1;
+    return end;
+}
+
 bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record, QString* error)
 {
     platform::TextFileRecord fresh = NewTextRecord();
@@ -133,12 +186,7 @@ bool WriteTextFileAside(const QString& text, const QString& path, platform::Text
     platform::TextFileRecord written = record;
     bool ok = false;
     QString why;
-    const std::unique_ptr<QThread> worker(QThread::create([&] { ok = written.write(path, text, &why); }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    runAside([&] { ok = written.write(path, text, &why); });
     if (!ok) {
         if (error)
             *error = why;

@@ -41,6 +41,21 @@ inline constexpr qint64 kMaxTextFileBytes = 64LL * 1024 * 1024;
 // file that is too large) when it cannot be read.
 bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* record = nullptr,
                   QString* error = nullptr);
+// As ReadTextFile, the file read, decoded and its record built on a thread of its
+// own while this thread's event loop turns (the user's input waiting, as in
+// WriteTextFileAside), and every line end made LF, as the editor takes them.
+bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRecord& record,
+                       QString* error = nullptr);
+
+// About how many characters of a large text go into the editor at each turn of the
+// event loop while it loads.
+inline constexpr qsizetype kLoadSlice = 256 * 1024;
+// Where the slice of `text` that starts at `from` ends: just after the last LF
+// within `size` characters, so that a slice holds whole lines; on a line longer
+// than that, `size` characters on (never between the halves of a surrogate pair);
+// at most the text's end.
+[[nodiscard]] qsizetype SliceEnd(QStringView text, qsizetype from, qsizetype size = kLoadSlice);
+
 // Writes the text (line ends as the editor gives them) whole or not at all, as
 // `record` says: a text as it was read gives back the bytes read; otherwise only
 // the edited lines change, each line keeping its end. Without a record: UTF-8,

@@ -62,7 +62,12 @@ public:
     explicit frmMainCommandsHost(frmMain& window) : w_(window) {}
 
     QWidget* mainWindow() override { return &w_; }
-    platform::RichTextBox* editor() override { return w_.RTF(); }
+    // A command reaches the text through here: a text still loading goes in whole first.
+    platform::RichTextBox* editor() override
+    {
+        w_.finishLoad();
+        return w_.RTF();
+    }
     platform::RichTextBox* scratchBox() override { return w_.RichTextBox1(); }
     void insertText(const QString& text, bool update) override
     {
@@ -213,18 +218,50 @@ std::optional<int> defaultPrinterPageWidth()
     return int(std::lround(page.width() * 20.0));
 }
 
-QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut = {})
+// While a text loads, a key or input-method text for the editor first puts the
+// rest of the text in (the keys that come meanwhile wait), and then goes on as
+// usual. Installed after the undo's own filter, it sees them first.
+class InputWaitsForLoad : public QObject {
+public:
+    InputWaitsForLoad(notepad::frmMain& window, QObject* parent) : QObject(parent), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::InputMethod)
+            return false;
+        if (waiting_) {
+            // Came while an earlier key waits for the text: it goes after that one.
+            QCoreApplication::postEvent(watched, e->clone());
+            return true;
+        }
+        if (e->type() != QEvent::KeyRelease && window_.isLoading()) {
+            const QScopedValueRollback<bool> waiting(waiting_, true);
+            window_.finishLoad();
+        }
+        return false;
+    }
+
+private:
+    notepad::frmMain& window_;
+    bool waiting_ = false;
+};
+
+// `gate` sees the item's triggering first, before the command connected to it.
+QAction* addItem(const std::function<void(QAction*)>& gate, QMenu* menu, const QString& name, const QString& caption,
+                 const QKeySequence& shortcut = {})
 {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
+    gate(action);
     return action;
 }
 
-QAction* addCheck(QMenu* menu, const QString& name, const QString& caption)
+QAction* addCheck(const std::function<void(QAction*)>& gate, QMenu* menu, const QString& name, const QString& caption)
 {
-    QAction* action = addItem(menu, name, caption);
+    QAction* action = addItem(gate, menu, name, caption);
     action->setCheckable(true);
     return action;
 }
@@ -269,6 +306,10 @@ frmMain::frmMain(QString commandLine, Services services, QWidget* parent)
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &frmMain::PasteTimer_Timer);
     PasteTimer->start();
 
+    sliceTimer_ = new QTimer(this);
+    sliceTimer_->setInterval(0);
+    connect(sliceTimer_, &QTimer::timeout, this, &frmMain::appendSlice);
+
     connect(RTF_, &platform::RichTextBox::Change, this, [this] {
         if (BulkUpdate)
             return;
@@ -301,23 +342,24 @@ frmMain::~frmMain()
 
 void frmMain::createMenus()
 {
+    const std::function<void(QAction*)> gate = [this](QAction* action) { this->gate(action); };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    mnuFileNew = addItem(file, QStringLiteral("mnuFileNew"), QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileNew = addItem(gate, file, QStringLiteral("mnuFileNew"), QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
     mnuFileOpen =
-        addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
+        addItem(gate, file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFileSave =
-        addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuFileSaveAs = addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("Save &As"));
+        addItem(gate, file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveAs = addItem(gate, file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("Save &As"));
     file->addSeparator();
-    mnuFilePageSetup = addItem(file, QStringLiteral("mnuFilePageSetup"), QStringLiteral("Page Setup"));
+    mnuFilePageSetup = addItem(gate, file, QStringLiteral("mnuFilePageSetup"), QStringLiteral("Page Setup"));
     mnuFilePrint =
-        addItem(file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuFileProperties = addItem(file, QStringLiteral("mnuFileProperties"), QStringLiteral("Properties"));
-    mnuFileSend = addItem(file, QStringLiteral("mnuFileSend"), QStringLiteral("Send &Mail"));
+        addItem(gate, file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFileProperties = addItem(gate, file, QStringLiteral("mnuFileProperties"), QStringLiteral("Properties"));
+    mnuFileSend = addItem(gate, file, QStringLiteral("mnuFileSend"), QStringLiteral("Send &Mail"));
     file->addSeparator();
     mnuFileExit =
-        addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        addItem(gate, file, QStringLiteral("mnuFileExit"), QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(mnuFileNew, &QAction::triggered, this, &frmMain::mnuFileNew_Click);
     connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
     connect(mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
@@ -353,7 +395,7 @@ void frmMain::createMenus()
             mnuEditBase->addSeparator();
             continue;
         }
-        QAction* item = addItem(mnuEditBase, QStringLiteral("mnuEdit%1").arg(i), QString::fromLatin1(items[i].caption),
+        QAction* item = addItem(gate, mnuEditBase, QStringLiteral("mnuEdit%1").arg(i), QString::fromLatin1(items[i].caption),
                                 items[i].shortcut);
         mnuEdit_[std::size_t(i)] = item;
         connect(item, &QAction::triggered, this, [this, i] { mnuEdit_Click(i); });
@@ -363,23 +405,23 @@ void frmMain::createMenus()
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("menu"));
-    mode2 = addCheck(view, QStringLiteral("mode2"), QStringLiteral("&No Warp"));
-    mode1 = addCheck(view, QStringLiteral("mode1"), QStringLiteral("&Wordwarp"));
-    mode3 = addCheck(view, QStringLiteral("mode3"), QStringLiteral("WY&SIWYG"));
+    mode2 = addCheck(gate, view, QStringLiteral("mode2"), QStringLiteral("&No Warp"));
+    mode1 = addCheck(gate, view, QStringLiteral("mode1"), QStringLiteral("&Wordwarp"));
+    mode3 = addCheck(gate, view, QStringLiteral("mode3"), QStringLiteral("WY&SIWYG"));
     view->addSeparator();
-    mode4 = addCheck(view, QStringLiteral("mode4"), QStringLiteral("HTML &Color"));
-    mode5 = addCheck(view, QStringLiteral("mode5"), QStringLiteral("HTML &Link"));
+    mode4 = addCheck(gate, view, QStringLiteral("mode4"), QStringLiteral("HTML &Color"));
+    mode5 = addCheck(gate, view, QStringLiteral("mode5"), QStringLiteral("HTML &Link"));
     view->addSeparator();
-    mnuViewTop = addCheck(view, QStringLiteral("mnuViewTop"), QStringLiteral("Always on &Top"));
+    mnuViewTop = addCheck(gate, view, QStringLiteral("mnuViewTop"), QStringLiteral("Always on &Top"));
     view->addSeparator();
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
     toolbars->setObjectName(QStringLiteral("mnuView"));
-    mnuViewToolbar = addCheck(toolbars, QStringLiteral("mnuViewToolbar"), QStringLiteral("Toolbar"));
-    mnuViewStatusbar = addCheck(toolbars, QStringLiteral("mnuViewStatusbar"), QStringLiteral("Statusbar"));
+    mnuViewToolbar = addCheck(gate, toolbars, QStringLiteral("mnuViewToolbar"), QStringLiteral("Toolbar"));
+    mnuViewStatusbar = addCheck(gate, toolbars, QStringLiteral("mnuViewStatusbar"), QStringLiteral("Statusbar"));
     mnuViewToolbar->setChecked(true);
     mnuViewStatusbar->setChecked(true);
-    mnuFormatStats = addItem(view, QStringLiteral("mnuFormatStats"), QStringLiteral("Statistics"));
-    mnuFormatWordwrap = addCheck(view, QStringLiteral("mnuFormatWordwrap"), QStringLiteral("Wordwrap"));
+    mnuFormatStats = addItem(gate, view, QStringLiteral("mnuFormatStats"), QStringLiteral("Statistics"));
+    mnuFormatWordwrap = addCheck(gate, view, QStringLiteral("mnuFormatWordwrap"), QStringLiteral("Wordwrap"));
     mnuFormatWordwrap->setVisible(false);
     mnuFormatWordwrap->setEnabled(false);
     // A click toggles the check before the handler runs; the handlers decide.
@@ -400,22 +442,22 @@ void frmMain::createMenus()
 
     QMenu* setup = menuBar()->addMenu(QStringLiteral("&Setup"));
     setup->setObjectName(QStringLiteral("mnuFormat"));
-    mnuFormatFont = addItem(setup, QStringLiteral("mnuFormatFont"), QStringLiteral("Text &Font"));
-    mnuFormatBackcolor = addItem(setup, QStringLiteral("mnuFormatBackcolor"), QStringLiteral("Backcolor"));
-    mnuFileAssociations = addItem(setup, QStringLiteral("mnuFileAssociations"), QStringLiteral("Associations"));
+    mnuFormatFont = addItem(gate, setup, QStringLiteral("mnuFormatFont"), QStringLiteral("Text &Font"));
+    mnuFormatBackcolor = addItem(gate, setup, QStringLiteral("mnuFormatBackcolor"), QStringLiteral("Backcolor"));
+    mnuFileAssociations = addItem(gate, setup, QStringLiteral("mnuFileAssociations"), QStringLiteral("Associations"));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTool"));
     for (int i = 1; i <= 6; ++i) {
-        mnuTools[std::size_t(i)] = addItem(tools, QStringLiteral("mnuTools%1").arg(i), scrivane::NotepadTools::caption(i));
+        mnuTools[std::size_t(i)] = addItem(gate, tools, QStringLiteral("mnuTools%1").arg(i), scrivane::NotepadTools::caption(i));
         connect(mnuTools[std::size_t(i)], &QAction::triggered, this, [this, i] { mnuTools_Click(i); });
     }
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    mnuHelpHome = addItem(help, QStringLiteral("mnuHelpHome"), QStringLiteral("Home Page"));
+    mnuHelpHome = addItem(gate, help, QStringLiteral("mnuHelpHome"), QStringLiteral("Home Page"));
     help->addSeparator();
-    mnuAbout = addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+    mnuAbout = addItem(gate, help, QStringLiteral("mnuAbout"), QStringLiteral("&About"));
     pictures::applyMenuIcons(menuBar()->actions());
 
     const std::pair<QAction*, void (frmMain::*)()> commands[] = {
@@ -455,6 +497,7 @@ void frmMain::createToolBar()
         b->setObjectName(QStringLiteral("TB%1").arg(i));
         b->setToolTip(tip);
         tbButtons_[std::size_t(i)] = b;
+        gate(b);
     }
     connect(tbButtons_[1], &QAction::triggered, this, &frmMain::mnuFileNew_Click);
     connect(tbButtons_[2], &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
@@ -582,6 +625,7 @@ void frmMain::Form_Load()
     connect(Undo_.get(), &clsUndo::StateChanged, this, &frmMain::Undo_StateChanged);
     Undo_->setKeyPreview([this](QKeyEvent* key) { return RTF_KeyPress(key); });
     Undo_->setRichBox(RTF_);
+    RTF_->installEventFilter(new InputWaitsForLoad(*this, this));
     Undo_->Reset();
     DocumentChanged = false;
 
@@ -669,8 +713,116 @@ void frmMain::firstPaint()
 
 // ---- Loading ----
 
-void frmMain::insertLoaded(const QString& text)
+void frmMain::gate(QAction* action)
 {
+    connect(action, &QAction::triggered, this, [this, action] {
+        // These begin another document (stopping the load) or touch no text.
+        static const QStringList kStop = {
+            QStringLiteral("mnuFileNew"),     QStringLiteral("mnuFileOpen"),      QStringLiteral("mnuFileExit"),
+            QStringLiteral("TB1"),            QStringLiteral("TB2"),              QStringLiteral("mnuViewTop"),
+            QStringLiteral("mnuViewToolbar"), QStringLiteral("mnuViewStatusbar"), QStringLiteral("mnuHelpHome"),
+            QStringLiteral("mnuAbout")};
+        if (loading_ && !kStop.contains(action->objectName()))
+            finishLoad();
+    });
+}
+
+void frmMain::appendSlice()
+{
+    if (!loading_)
+        return;
+    const qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
+    {
+        const QScopedValueRollback<bool> bulk(BulkUpdate, true);
+        const bool recording = Undo_->recording();
+        Undo_->IgnoreChange(true);
+        // At the end, in the format of the text before it, as one plain-text load would.
+        QTextDocument* doc = RTF_->document();
+        const QSizeF page = doc->pageSize();
+        doc->setPageSize(QSizeF(0, 0));
+        QTextCursor atEnd(doc);
+        atEnd.movePosition(QTextCursor::End);
+        atEnd.insertText(loadText_.mid(loadedUpTo_, end - loadedUpTo_));
+        doc->setPageSize(page);
+        Undo_->IgnoreChange(!recording);
+    }
+    loadedUpTo_ = end;
+    if (loadedUpTo_ < loadText_.size())
+        return;
+    stopLoad();
+    setPanelText(4, FileHandler::FormatFileSize(RTF_->textLength()));
+    emit textLoaded();
+}
+
+bool frmMain::readAside(const QString& path, QString& text, QString* error)
+{
+    closedWhileReading_ = false;
+    bool read = false;
+    {
+        const QScopedValueRollback<bool> reading(reading_, true);
+        read = FileHandler::ReadTextFileAside(path, text, textRecord_, error);
+    }
+    if (closedWhileReading_) {
+        // Closed meanwhile: the text goes nowhere, and nothing is said.
+        closedWhileReading_ = false;
+        text.clear();
+        if (error)
+            error->clear();
+        return false;
+    }
+    return read;
+}
+
+void frmMain::finishLoad()
+{
+    if (!loading_)
+        return;
+    if (finishingLoad_) {
+        // Asked again from inside a turn of the loop: the rest goes in now.
+        while (loading_)
+            appendSlice();
+        return;
+    }
+    const QScopedValueRollback<bool> finishing(finishingLoad_, true);
+    BusyPointer busy;
+    while (loading_) {
+        appendSlice();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (closeAfterLoad_) {
+        closeAfterLoad_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void frmMain::stopLoad()
+{
+    if (!loading_)
+        return;
+    loading_ = false;
+    sliceTimer_->stop();
+    loadText_.clear();
+    loadedUpTo_ = 0;
+    RTF_->setReadOnly(false);
+}
+
+void frmMain::insertLoaded(const QString& text, bool sliced)
+{
+    stopLoad();
+    if (sliced && RTF_->textLength() == 0 && text.size() > 4 * FileHandler::kLoadSlice) {
+        // The first screen now, the rest at the event loop's turns.
+        const qsizetype first = FileHandler::SliceEnd(text, 0);
+        {
+            const LayoutOnce layout(RTF_);
+            RTF_->setPlainText(text.left(first));
+        }
+        loadText_ = text;
+        loadedUpTo_ = first;
+        loading_ = true;
+        RTF_->setReadOnly(true);
+        sliceTimer_->start();
+        return;
+    }
     // Into an empty editor the text goes as the toolkit's own plain-text load,
     // in the insertion format: the view's cursor is out of the way while it
     // goes in, which makes a large file several times faster to open.
@@ -724,9 +876,9 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         break;
     case Startup::LoadKind::Text: {
         QString text;
-        if (!FileHandler::ReadTextFile(path, text, &textRecord_, error))
+        if (!readAside(path, text, error))
             return false;
-        insertLoaded(text);
+        insertLoaded(text, true);
         break;
     }
     }
@@ -819,6 +971,7 @@ void frmMain::mnuFileNew_Click()
 {
     if (!promptToSave(true))
         return;
+    stopLoad();
     RTF_->setText(QString());
     setWindowTitle(QStringLiteral("Untitled.txt"));
     setPanelText(1, QStringLiteral("File not saved"));
@@ -849,6 +1002,7 @@ void frmMain::mnuFileOpen_Click()
     dialogFileName_ = choice->path;
     const QString path = choice->path;
 
+    stopLoad();
     setPanelText(1, QStringLiteral("Loading file...."));
     BulkUpdate = true;
     QString error;
@@ -1120,6 +1274,12 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (finishingLoad_) {
+        // A command waits for the whole text: the window closes once it has run.
+        closeAfterLoad_ = true;
+        event->ignore();
+        return;
+    }
     bool keep = false;
     if (DocumentChanged) {
         const platform::MsgAnswer answer =
@@ -1135,6 +1295,9 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    stopLoad();
+    if (reading_)
+        closedWhileReading_ = true;
     // Every other window of the program goes with this one.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
@@ -1532,6 +1695,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
             return;
     }
     const QString path = FileHandler::LongPathName(platform::PathText::stripQuotes(first));
+    stopLoad();
     BulkUpdate = true;
     RTF_->setText(QString());
     SelFont();
@@ -1548,9 +1712,9 @@ void frmMain::RTF_Drop(QDropEvent* drop)
         loaded = OpenWordDocument(path);
     else {
         QString text;
-        loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
+        loaded = readAside(path, text, &error);
         if (loaded)
-            insertLoaded(text);
+            insertLoaded(text, true);
     }
     if (loaded)
         showDocumentName(FileHandler::FileNameOf(path), path);

@@ -111,6 +111,19 @@ public:
     // Opens a link as the double click does.
     void openLink(const QString& link);
 
+    // A large file's text goes into the editor a slice at a time, the event loop
+    // turning between slices; meanwhile the editor is read-only, a key or a command
+    // that needs the whole text first finishes the load, and New, Open, a drop or
+    // a close stop it.
+    [[nodiscard]] bool isLoading() const { return loading_; }
+    // Puts the rest of the text in now, the event loop turning between slices
+    // (the user's input waiting). Nothing when no text is loading.
+    void finishLoad();
+
+signals:
+    // The whole text of a file loaded in slices is in the editor.
+    void textLoaded();
+
 public slots:
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
@@ -191,7 +204,17 @@ private:
     // Reads the file by its type into `RTF` (at the caret); false with `error`
     // when it could not be read or converted.
     bool loadText(const QString& path, Startup::LoadKind kind, QString* error);
-    void insertLoaded(const QString& text);
+    // Into an empty editor, a text with LF line ends of more than a few slices goes
+    // in slices when `sliced` (the first one now, the rest at the loop's turns).
+    void insertLoaded(const QString& text, bool sliced = false);
+    void appendSlice();
+    // FileHandler::ReadTextFileAside into the window's record; false, with no error,
+    // when the window was closed meanwhile.
+    bool readAside(const QString& path, QString& text, QString* error);
+    void stopLoad();
+    // Before the action's command runs: the rest of a loading text goes in, for
+    // every command but those that begin another document or stop the window.
+    void gate(QAction* action);
     // The caption and the first two status panels: the document's name and path.
     void showDocumentName(const QString& caption, const QString& path);
     void showUntitled();
@@ -244,6 +267,15 @@ private:
     bool saving_ = false; // a save is writing the file (the window turns meanwhile)
     bool closeAfterSave_ = false;
     bool editedDuringSave_ = false; // typed while the last save wrote the file
+    // The text being loaded in slices, and how much of it is in the editor.
+    bool loading_ = false;
+    bool finishingLoad_ = false;
+    bool reading_ = false;           // a file is read aside (the window turns meanwhile)
+    bool closedWhileReading_ = false; // and the window was closed meanwhile: nothing goes in
+    bool closeAfterLoad_ = false;     // closed while a command waited for the whole text
+    QString loadText_;
+    qsizetype loadedUpTo_ = 0;
+    QTimer* sliceTimer_ = nullptr;
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;
     QString dialogFileName_;

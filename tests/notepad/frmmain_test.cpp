@@ -931,6 +931,239 @@ TEST_F(NotepadTest, ASaveTurnsTheEventLoopAndKeepsAKeyTypedMeanwhile)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// A log of numbered lines many times the editor's load slice, ending in a line of its
+// own that the test can look for; CR LF and LF ends mixed.
+QByteArray largeLog(int lines = 60000)
+{
+    QByteArray log;
+    for (int i = 1; i <= lines; ++i)
+        log += "2026-12-15 02:00:00 WARN worker[" + QByteArray::number(i) + "]: queue is slow"
+               + (i % 3 == 0 ? "\r\n" : "\n");
+    return log + "the very last line\n";
+}
+
+// A large file goes into the editor a slice at a time with the event loop turning: the
+// first screen shows the file's first lines (painted) while the rest is still to come,
+// the editor takes no edit meanwhile, and once all is in the text is the file's, the
+// document unchanged and nothing to undo, the status giving the whole text's size and
+// the view at its start.
+TEST_F(NotepadTest, ALargeFileGoesInASliceAtATimeWithTheWindowTurning)
+{
+    const QByteArray bytes = largeLog();
+    const QString path = dir.filePath("worker.log");
+    writeBytes(path, bytes);
+    QString expected = QString::fromLatin1(bytes);
+    expected.replace("\r\n", "\n");
+    const int lines = int(expected.count(u'\n')) + 1;
+
+    int ticks = 0;
+    bool partialSeen = false;
+    QImage firstScreen;
+    bool readOnlyWhilePartial = false;
+    frmMain* window = nullptr;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!window || partialSeen)
+            return;
+        const int blocks = window->RTF()->document()->blockCount();
+        if (blocks < 2 || blocks >= lines)
+            return;
+        partialSeen = true;
+        readOnlyWhilePartial = window->RTF()->isReadOnly();
+        firstScreen = window->RTF()->viewport()->grab().toImage();
+    });
+    ticker.start();
+    auto w = start(path, [&](frmMain& built) { window = &built; });
+    ASSERT_TRUE(waitFor([&] { return w->RTF()->document()->toPlainText() == expected; }));
+    ticker.stop();
+    EXPECT_TRUE(partialSeen) << "the event loop never turned while part of the text was in (" << ticks << " ticks)";
+    EXPECT_TRUE(readOnlyWhilePartial);
+    // What the first screen showed is what the view shows of the whole text at its start,
+    // and that is the file's first lines (ink on it). The caret, hidden while the editor
+    // was read-only, is left out.
+    const QImage finalScreen = w->RTF()->viewport()->grab().toImage();
+    const auto pastCaret = [](const QImage& shot) { return shot.copy(8, 0, shot.width() - 8, shot.height()); };
+    int ink = 0;
+    for (int y = 0; y < finalScreen.height(); ++y)
+        for (int x = 0; x < finalScreen.width(); ++x)
+            ink += qGray(finalScreen.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(ink, 100);
+    EXPECT_TRUE(!firstScreen.isNull() && pastCaret(firstScreen) == pastCaret(finalScreen))
+        << "the first screen did not show the file's first lines";
+
+    EXPECT_FALSE(w->RTF()->isReadOnly());
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_FALSE(w->Undo()->canUndo());
+    EXPECT_EQ(w->RTF()->Tag(), path);
+    EXPECT_EQ(w->windowTitle(), "worker.log");
+    EXPECT_EQ(w->panelText(4), FileHandler::FormatFileSize(w->RTF()->textLength()));
+    EXPECT_EQ(w->RTF()->SelStart(), 0);
+    EXPECT_EQ(w->RTF()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w->RTF()->firstVisibleLine(), 0);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// The user's sequence on a large file with stray bytes near its end: keys typed at once
+// (more posted while the first waits for the text) go in, in order, at the start; Save
+// writes them with every other byte of the file; a second edit at the end and a second
+// Save likewise. An unedited Save right after the open writes the file as it was.
+TEST_F(NotepadTest, KeysTypedWhileALargeFileLoadsAreKeptAndSavedWithEveryOtherByte)
+{
+    const QByteArray original = largeLog() + "caf\xE9 au lait \xFF\xFE end\r\n" + "tail\n";
+    const QString path = dir.filePath("stray.log");
+    writeBytes(path, original);
+    {
+        auto w = start(path);
+        ASSERT_TRUE(w->isLoading());
+        w->mnuFileSave->trigger();
+        EXPECT_FALSE(w->isLoading());
+        EXPECT_TRUE(readBytes(path) == original) << "an unedited save after a sliced open changed bytes";
+        closeAnswering(*w, MsgAnswer::No);
+    }
+
+    auto w = start(path);
+    ASSERT_TRUE(w->isLoading());
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 1)
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(w->RTF(), new QKeyEvent(type, Qt::Key_B, Qt::NoModifier, QStringLiteral("b")));
+    });
+    ticker.start();
+    QTest::keyClick(w->RTF(), 'a');
+    ticker.stop();
+    EXPECT_GT(ticks, 0) << "the window did not turn while the key waited for the text";
+    ASSERT_TRUE(waitFor([&] { return w->RTF()->Text().startsWith("ab2026"); }))
+        << w->RTF()->Text().left(20).toStdString();
+    EXPECT_TRUE(w->DocumentChanged);
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_TRUE(readBytes(path) == "ab" + original);
+
+    w->RTF()->setSelStart(w->RTF()->textLength());
+    QTest::keyClick(w->RTF(), 'z');
+    QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    const QByteArray second = readBytes(path);
+    EXPECT_TRUE(second == "ab" + original + "z") << second.right(40).toStdString();
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// Commands that need the whole text, given while a large file loads, act on all of it:
+// Select All selects up to the last line, No Wrap and Copy see it whole, and Find
+// Next in a Find window left open finds a line of the last slice.
+TEST_F(NotepadTest, CommandsGivenWhileALargeFileLoadsActOnTheWholeText)
+{
+    const QByteArray bytes = largeLog();
+    const QString path = dir.filePath("worker.log");
+    writeBytes(path, bytes);
+    QString expected = QString::fromLatin1(bytes);
+    expected.replace("\r\n", "\n");
+
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> command;
+        std::function<void(frmMain&)> check;
+    };
+    const Case cases[] = {
+        {"Select All", [](frmMain& w) { w.mnuEdit(8)->trigger(); },
+         [](frmMain& w) { EXPECT_EQ(w.RTF()->SelLength(), w.RTF()->textLength()); }},
+        {"Select All and Copy by keys",
+         [](frmMain& w) {
+             QTest::keyClick(w.RTF(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(w.RTF(), Qt::Key_C, Qt::ControlModifier);
+         },
+         [](frmMain&) {
+             const QString copied = QGuiApplication::clipboard()->text();
+             EXPECT_TRUE(copied.startsWith("2026-12-15 02:00:00 WARN worker[1]:") && copied.contains("the very last line"))
+                 << copied.size();
+         }},
+        {"No Wrap", [](frmMain& w) { w.mode2->trigger(); },
+         [](frmMain& w) { EXPECT_EQ(w.RTF()->lineWrapMode(), QTextEdit::NoWrap); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = start(path);
+        ASSERT_TRUE(w->isLoading());
+        c.command(*w);
+        EXPECT_FALSE(w->isLoading());
+        EXPECT_TRUE(w->RTF()->document()->toPlainText() == expected) << w->RTF()->document()->toPlainText().size() << " of " << expected.size();
+        c.check(*w);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+
+    // Find Next from a Find window opened before the file.
+    auto w = start();
+    w->mnuEdit(15)->trigger();
+    auto* find = w->findChild<scrivane::frmFind*>("frmFind");
+    ASSERT_NE(find, nullptr);
+    find->cboFind->setEditText("the very last line");
+    dialogs->openAnswer = shell::FileChoice{path, 1};
+    w->mnuFileOpen->trigger();
+    ASSERT_TRUE(w->isLoading());
+    find->cmdFindNext->click();
+    EXPECT_FALSE(w->isLoading());
+    EXPECT_EQ(w->RTF()->SelText(), "the very last line");
+    find->close();
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// New, Open and a close while a large file loads stop the load: no slice of it comes
+// into the document that takes its place, and the editor takes edits again.
+TEST_F(NotepadTest, NewOpenOrCloseWhileALargeFileLoadsStopsIt)
+{
+    const QString path = dir.filePath("worker.log");
+    writeBytes(path, largeLog());
+    const QString small = dir.filePath("small.txt");
+    writeBytes(small, "just this\n");
+
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> interrupt;
+        QString text;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"New", [](frmMain& w) { w.mnuFileNew->trigger(); }, QString(), true},
+        {"Open",
+         [&](frmMain& w) {
+             dialogs->openAnswer = shell::FileChoice{small, 1};
+             w.mnuFileOpen->trigger();
+         },
+         QStringLiteral("just this\n"), true},
+        {"close", [](frmMain& w) { EXPECT_TRUE(closeAnswering(w, MsgAnswer::Cancel)); }, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = start(path);
+        ASSERT_TRUE(w->isLoading());
+        const int before = w->RTF()->document()->blockCount();
+        c.interrupt(*w);
+        EXPECT_FALSE(w->isLoading());
+        // Turns of the loop in which a slice would have come.
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start();
+        ASSERT_TRUE(waitFor([&] { return turns >= 20; }));
+        EXPECT_EQ(w->isVisible(), c.visible);
+        if (c.visible) {
+            EXPECT_EQ(w->RTF()->document()->toPlainText(), c.text);
+            EXPECT_FALSE(w->RTF()->isReadOnly());
+            EXPECT_FALSE(w->DocumentChanged);
+        } else {
+            EXPECT_EQ(w->RTF()->document()->blockCount(), before);
+        }
+        if (w->isVisible())
+            closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // The text taken a slice at a time is the text taken whole, wherever a slice ends
 // (inside a surrogate pair, on a paragraph end, on a line separator); a document
 // changed between slices is read again.

@@ -198,6 +198,50 @@ TEST(FileHandlerText, AFileOverTheLimitIsRefusedWithItsSize)
     EXPECT_EQ(text, "kept");
 }
 
+// A slice holds whole lines: it ends just after the last LF it can hold; a line longer
+// than a slice is cut at the slice's size, never between the halves of a surrogate pair;
+// the last slice ends at the text's end, and the slices cover the text without a gap.
+TEST(FileHandlerText, SlicesEndAfterWholeLines)
+{
+    const QString emoji = QString::fromUtf16(u"\U0001F600");
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype from;
+        qsizetype size;
+        qsizetype end;
+    };
+    const Case cases[] = {
+        {"last LF within the slice", "ab\ncd\nefgh\nij", 0, 8, 6},
+        {"LF as the slice's last character", "abc\ndefgh", 0, 4, 4},
+        {"from inside the text", "ab\ncd\nefgh\nij", 3, 8, 11},
+        {"the rest fits", "ab\ncd\nef", 3, 8, 8},
+        {"a line longer than the slice", "abcdefghij\nk", 0, 4, 4},
+        {"a cut between a surrogate pair moves back", "abc" + emoji + "defgh", 0, 4, 3},
+        {"a slice of one on a surrogate pair keeps it whole", emoji + "abcdef", 0, 1, 2},
+        {"from the end", "abc", 3, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileHandler::SliceEnd(c.text, c.from, c.size), c.end);
+    }
+    // Sliced from start to end, the text comes back whole and every slice but the
+    // last ends a line.
+    QString text;
+    for (int i = 0; i < 500; ++i)
+        text += QStringLiteral("line %1%2\n").arg(i).arg(i % 7 == 0 ? emoji : QString());
+    QString joined;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = FileHandler::SliceEnd(text, at, 100);
+        ASSERT_GT(end, at);
+        if (end < text.size())
+            EXPECT_EQ(text[end - 1], u'\n');
+        joined += text.mid(at, end - at);
+        at = end;
+    }
+    EXPECT_EQ(joined, text);
+}
+
 TEST(StartupRequest, CommandLines)
 {
     using K = Startup::Kind;
