@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -404,6 +405,36 @@ private:
     mutable double longest_ = 0;
 };
 
+// When a widget first finished painting with `ready` holding, in ms on `clock`.
+class FirstPaintWith : public QObject {
+public:
+    FirstPaintWith(QWidget* widget, const QElapsedTimer& clock, std::function<bool()> ready)
+        : clock_(clock), ready_(std::move(ready))
+    {
+        widget->installEventFilter(this);
+    }
+    [[nodiscard]] std::optional<double> at() const { return at_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || inside_ || at_ || !ready_())
+            return false;
+        // Painted here, so that the time is taken once the paint is done.
+        inside_ = true;
+        QCoreApplication::sendEvent(watched, e);
+        inside_ = false;
+        at_ = msSince(clock_);
+        return true;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    std::function<bool()> ready_;
+    std::optional<double> at_;
+    bool inside_ = false;
+};
+
 void bigLog(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("service.log"));
@@ -419,16 +450,16 @@ void bigLog(const QTemporaryDir& dir)
     t.start();
     auto window = notepad(dir, path);
     std::optional<StallMeter> openStalls(std::in_place);
+    const FirstPaintWith painted(window->RTF()->viewport(), t, [&] { return window->RTF()->textLength() > 0; });
     window->show();
     while (window->FirstPaint)
         QCoreApplication::processEvents();
-    window->RTF()->viewport()->repaint();
-    const double firstScreen = msSince(t);
     const bool sliced = window->isLoading();
     while (window->isLoading())
         QCoreApplication::processEvents();
     const double open = msSince(t);
     const double longestOpenGap = openStalls->longest();
+    const double firstScreen = painted.at().value_or(open);
     openStalls.reset();
     if (window->RTF()->Tag() != path)
         return skipped("open 50 MB log", "the log did not open");

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextCursor>
@@ -102,13 +103,29 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
     return true;
 }
 
-bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRecord& record, QString* error)
+bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRecord& record, QString* error,
+                       const std::function<void(const QString&)>& head, qint64 headBytes)
 {
     platform::TextFileRecord read = NewTextRecord();
     QString decoded;
     QString why;
     bool ok = false;
+    QObject here; // the head is handed over on this thread
     runAside([&] {
+        if (head && headBytes > 0) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.size() > headBytes && file.size() <= kMaxTextFileBytes) {
+                const QString guess = platform::TextFile::convertLineEnds(
+                    platform::TextFileRecord::fromBytes(file.read(headBytes),
+                                                        platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators)
+                        .text(),
+                    platform::LineEnds::Lf);
+                const qsizetype lastBreak = guess.lastIndexOf(u'\n');
+                if (lastBreak >= 0)
+                    QMetaObject::invokeMethod(&here, [&head, lines = guess.left(lastBreak + 1)] { head(lines); },
+                                              Qt::QueuedConnection);
+            }
+        }
         ok = ReadTextFile(path, decoded, &read, &why);
         if (ok)
             decoded = platform::TextFile::convertLineEnds(decoded, platform::LineEnds::Lf);

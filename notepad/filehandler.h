@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 class RichTextBox;
 }
@@ -44,8 +46,13 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
 // As ReadTextFile, the file read, decoded and its record built on a thread of its
 // own while this thread's event loop turns (the user's input waiting, as in
 // WriteTextFileAside), and every line end made LF, as the editor takes them.
+// `head`, when given, is called on this thread while the file is read with the whole
+// lines of its first `headBytes` bytes as they read alone (LF line ends), so that they
+// can be shown at once: only a guess, as the whole file may read otherwise (a stray
+// byte further on can make it Windows-1252). Not called for a file of no more bytes.
 bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRecord& record,
-                       QString* error = nullptr);
+                       QString* error = nullptr, const std::function<void(const QString&)>& head = {},
+                       qint64 headBytes = 0);
 
 // About how many characters of a large text go into the editor at each turn of the
 // event loop while it loads.

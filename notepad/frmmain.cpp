@@ -729,7 +729,7 @@ void frmMain::gate(QAction* action)
 
 void frmMain::appendSlice()
 {
-    if (!loading_)
+    if (!loading_ || !headShown_.isNull()) // the rest is still being read
         return;
     const qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
     {
@@ -754,13 +754,35 @@ void frmMain::appendSlice()
     emit textLoaded();
 }
 
-bool frmMain::readAside(const QString& path, QString& text, QString* error)
+bool frmMain::readAside(const QString& path, QString& text, QString* error, bool showHead)
 {
     closedWhileReading_ = false;
+    // The file's first lines shown while the rest is read: the editor is read-only
+    // and the load goes on from them once the whole file is read (if it reads so).
+    const auto head = [this](const QString& lines) {
+        if (closedWhileReading_ || RTF_->textLength() != 0)
+            return;
+        headShown_ = lines;
+        loading_ = true;
+        RTF_->setReadOnly(true);
+        setUpdatesEnabled(true);
+        RTF_->setPlainText(lines);
+    };
     bool read = false;
     {
         const QScopedValueRollback<bool> reading(reading_, true);
-        read = FileHandler::ReadTextFileAside(path, text, textRecord_, error);
+        // Only a file of several slices: a smaller one goes in at once, as before.
+        const bool large = showHead && QFileInfo(path).size() > 4 * FileHandler::kLoadSlice;
+        read = FileHandler::ReadTextFileAside(path, text, textRecord_, error,
+                                              large ? std::function<void(const QString&)>(head) : nullptr,
+                                              FileHandler::kLoadSlice);
+    }
+    if (!read || closedWhileReading_) {
+        // Nothing of a file that could not be read stays shown.
+        if (!std::exchange(headShown_, QString()).isNull()) {
+            stopLoad();
+            RTF_->setText(QString());
+        }
     }
     if (closedWhileReading_) {
         // Closed meanwhile: the text goes nowhere, and nothing is said.
@@ -775,7 +797,9 @@ bool frmMain::readAside(const QString& path, QString& text, QString* error)
 
 void frmMain::finishLoad()
 {
-    if (!loading_)
+    // While the file is read (the user's input waiting), only the first lines are there
+    // and nothing more can come yet.
+    if (!loading_ || !headShown_.isNull())
         return;
     if (finishingLoad_) {
         // Asked again from inside a turn of the loop: the rest goes in now.
@@ -808,7 +832,22 @@ void frmMain::stopLoad()
 
 void frmMain::insertLoaded(const QString& text, bool sliced)
 {
+    const QString head = std::exchange(headShown_, QString());
     stopLoad();
+    if (!head.isNull()) {
+        if (sliced && QStringView(text).startsWith(head)) {
+            // The first lines read as the whole file reads: the rest goes on from them.
+            if (text.size() == head.size())
+                return;
+            loadText_ = text;
+            loadedUpTo_ = head.size();
+            loading_ = true;
+            RTF_->setReadOnly(true);
+            sliceTimer_->start();
+            return;
+        }
+        RTF_->setText(QString());
+    }
     if (sliced && RTF_->textLength() == 0 && text.size() > 4 * FileHandler::kLoadSlice) {
         // The first screen now, the rest at the event loop's turns.
         const qsizetype first = FileHandler::SliceEnd(text, 0);
@@ -849,7 +888,10 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
     // A pipe, device or socket would be waited on or read for ever.
     if (!platform::TextFile::isRegularFile(path, error))
         return false;
-    const LayoutOnce layout(RTF_);
+    // A text file is laid out as its first lines come, so that they show at once.
+    std::optional<LayoutOnce> layout;
+    if (kind != Startup::LoadKind::Text)
+        layout.emplace(RTF_);
     const qint64 size = QFileInfo(path).size();
     switch (kind) {
     case Startup::LoadKind::Word:
@@ -876,8 +918,9 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         break;
     case Startup::LoadKind::Text: {
         QString text;
-        if (!readAside(path, text, error))
+        if (!readAside(path, text, error, true))
             return false;
+        layout.emplace(RTF_);
         insertLoaded(text, true);
         break;
     }

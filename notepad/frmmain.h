@@ -210,7 +210,8 @@ private:
     void appendSlice();
     // FileHandler::ReadTextFileAside into the window's record; false, with no error,
     // when the window was closed meanwhile.
-    bool readAside(const QString& path, QString& text, QString* error);
+    // With `showHead`, the file's first lines are shown while the rest is read.
+    bool readAside(const QString& path, QString& text, QString* error, bool showHead = false);
     void stopLoad();
     // Before the action's command runs: the rest of a loading text goes in, for
     // every command but those that begin another document or stop the window.
@@ -274,6 +275,7 @@ private:
     bool closedWhileReading_ = false; // and the window was closed meanwhile: nothing goes in
     bool closeAfterLoad_ = false;     // closed while a command waited for the whole text
     QString loadText_;
+    QString headShown_; // the file's first lines, shown while the rest is read
     qsizetype loadedUpTo_ = 0;
     QTimer* sliceTimer_ = nullptr;
     int openFilterIndex_ = 1;

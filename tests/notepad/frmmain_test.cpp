@@ -1053,6 +1053,38 @@ TEST_F(NotepadTest, KeysTypedWhileALargeFileLoadsAreKeptAndSavedWithEveryOtherBy
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// The first lines shown while a large file is read are only a guess: a file whose
+// first lines are UTF-8 but whose later bytes make it Windows-1252 ends with the text
+// of the whole reading, and an unedited Save writes back every byte.
+TEST_F(NotepadTest, ALargeFileWhoseWholeReadsOtherwiseThanItsFirstLinesShowsTheWholeReading)
+{
+    const QByteArray original = "caf\xC3\xA9 first\n" + largeLog() + "na\xEFve r\xE9sum\xE9\n";
+    const QString path = dir.filePath("mixed.log");
+    writeBytes(path, original);
+    QString expected = QString::fromLatin1(original);
+    expected.replace("\r\n", "\n");
+
+    bool utf8Shown = false;
+    frmMain* window = nullptr;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (window && window->RTF()->document()->firstBlock().text() == QString::fromUtf8("caf\xC3\xA9 first"))
+            utf8Shown = true;
+    });
+    ticker.start();
+    auto w = start(path, [&](frmMain& built) { window = &built; });
+    ASSERT_TRUE(waitFor([&] { return !w->isLoading(); }));
+    ticker.stop();
+    EXPECT_EQ(w->textRecord().encoding(), platform::TextEncoding::Windows1252);
+    EXPECT_TRUE(utf8Shown) << "the first lines were not shown while the file was read";
+    EXPECT_TRUE(w->RTF()->document()->toPlainText() == expected)
+        << w->RTF()->document()->firstBlock().text().toStdString();
+    w->mnuFileSave->trigger();
+    EXPECT_TRUE(readBytes(path) == original);
+    closeAnswering(*w, MsgAnswer::No);
+}
+
 // Commands that need the whole text, given while a large file loads, act on all of it:
 // Select All selects up to the last line, No Wrap and Copy see it whole, and Find
 // Next in a Find window left open finds a line of the last slice.
