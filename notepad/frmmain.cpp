@@ -48,6 +48,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -727,26 +728,36 @@ void frmMain::gate(QAction* action)
     });
 }
 
+// How long, in ms, slices go into the document in one turn of the event loop.
+constexpr qint64 kSliceTurnMs = 25;
+
 void frmMain::appendSlice()
 {
     if (!loading_ || !headShown_.isNull()) // the rest is still being read
         return;
-    const qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
     {
         const QScopedValueRollback<bool> bulk(BulkUpdate, true);
         const bool recording = Undo_->recording();
         Undo_->IgnoreChange(true);
-        // At the end, in the format of the text before it, as one plain-text load would.
+        // The document laid out once per turn, not at each slice: its page is taken away
+        // while slices go in, as many as fit in a small part of the time a window may
+        // wait (at least one), and given back for the view to lay out what it shows.
         QTextDocument* doc = RTF_->document();
         const QSizeF page = doc->pageSize();
         doc->setPageSize(QSizeF(0, 0));
-        QTextCursor atEnd(doc);
-        atEnd.movePosition(QTextCursor::End);
-        atEnd.insertText(loadText_.mid(loadedUpTo_, end - loadedUpTo_));
+        QElapsedTimer turn;
+        turn.start();
+        do {
+            const qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
+            // At the end, in the format of the text before it, as one plain-text load would.
+            QTextCursor atEnd(doc);
+            atEnd.movePosition(QTextCursor::End);
+            atEnd.insertText(loadText_.mid(loadedUpTo_, end - loadedUpTo_));
+            loadedUpTo_ = end;
+        } while (loadedUpTo_ < loadText_.size() && turn.elapsed() < kSliceTurnMs);
         doc->setPageSize(page);
         Undo_->IgnoreChange(!recording);
     }
-    loadedUpTo_ = end;
     if (loadedUpTo_ < loadText_.size())
         return;
     stopLoad();
