@@ -899,19 +899,35 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
     // A pipe, device or socket would be waited on or read for ever.
     if (!platform::TextFile::isRegularFile(path, error))
         return false;
-    // A text file is laid out as its first lines come, so that they show at once.
-    std::optional<LayoutOnce> layout;
-    if (kind != Startup::LoadKind::Text)
-        layout.emplace(RTF_);
     const qint64 size = QFileInfo(path).size();
+    // A text file, or a page too large to be coloured, goes in a slice at a time, laid
+    // out as its first lines come, so that they show at once.
+    const bool sliced =
+        kind == Startup::LoadKind::Text || (kind == Startup::LoadKind::Html && size > Startup::kColourLimit);
+    std::optional<LayoutOnce> layout;
+    if (!sliced)
+        layout.emplace(RTF_);
+    const auto readSliced = [&] {
+        QString text;
+        if (!readAside(path, text, error, true))
+            return false;
+        layout.emplace(RTF_);
+        insertLoaded(text, true);
+        return true;
+    };
     switch (kind) {
     case Startup::LoadKind::Word:
         return OpenWordDocument(path);
     case Startup::LoadKind::Html: {
-        QString text;
-        if (!FileHandler::ReadTextFile(path, text, &textRecord_, error))
-            return false;
-        insertLoaded(text);
+        if (sliced) {
+            if (!readSliced())
+                return false;
+        } else {
+            QString text;
+            if (!FileHandler::ReadTextFile(path, text, &textRecord_, error))
+                return false;
+            insertLoaded(text);
+        }
         SelFont();
         RTF_->setSelStart(0);
         mode5->setChecked(true);
@@ -927,14 +943,10 @@ bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* err
         if (!loadRichTextAsPlain(path, error))
             return false;
         break;
-    case Startup::LoadKind::Text: {
-        QString text;
-        if (!readAside(path, text, error, true))
+    case Startup::LoadKind::Text:
+        if (!readSliced())
             return false;
-        layout.emplace(RTF_);
-        insertLoaded(text, true);
         break;
-    }
     }
     SelFont();
     mode5->setChecked(false);
@@ -1766,7 +1778,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
         loaded = OpenWordDocument(path);
     else {
         QString text;
-        loaded = readAside(path, text, &error);
+        loaded = readAside(path, text, &error, true);
         if (loaded)
             insertLoaded(text, true);
     }

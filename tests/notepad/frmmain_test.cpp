@@ -1005,6 +1005,65 @@ TEST_F(NotepadTest, ALargeFileGoesInASliceAtATimeWithTheWindowTurning)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// Every way of opening a large text file takes it in slices with the window turning
+// (Open of a log and of a page too large to colour, a file dropped on the editor), and
+// an unedited Save after it writes back every byte.
+TEST_F(NotepadTest, EveryWayOfOpeningALargeFileTakesItInSlices)
+{
+    const QByteArray log = largeLog();
+    const QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body><pre>\r\n" + log + "</pre></body></html>\r\n";
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"Open of a log", "opened.log", log, false},
+        {"Open of a large page", "large.html", page, false},
+        {"a dropped file", "dropped.txt", log, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.file);
+        writeBytes(path, c.bytes);
+        QString expected = QString::fromUtf8(c.bytes);
+        expected.replace("\r\n", "\n");
+        const int lines = int(expected.count(u'\n')) + 1;
+
+        auto w = start();
+        bool partialSeen = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const int blocks = w->RTF()->document()->blockCount();
+            partialSeen = partialSeen || (blocks > 1 && blocks < lines);
+        });
+        ticker.start();
+        if (c.dropped) {
+            QMimeData files;
+            files.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->RTF()->viewport(), &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->RTF()->viewport(), &dropped);
+        } else {
+            dialogs->openAnswer = shell::FileChoice{path, 5};
+            w->mnuFileOpen->trigger();
+        }
+        ASSERT_TRUE(waitFor([&] { return !w->isLoading(); }));
+        ticker.stop();
+        EXPECT_TRUE(partialSeen);
+        EXPECT_EQ(w->RTF()->Tag(), path);
+        EXPECT_TRUE(w->RTF()->document()->toPlainText() == expected)
+            << w->RTF()->document()->toPlainText().size() << " of " << expected.size();
+        EXPECT_FALSE(w->DocumentChanged);
+        w->mnuFileSave->trigger();
+        EXPECT_TRUE(readBytes(path) == c.bytes);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // The user's sequence on a large file with stray bytes near its end: keys typed at once
 // (more posted while the first waits for the text) go in, in order, at the start; Save
 // writes them with every other byte of the file; a second edit at the end and a second
