@@ -1209,6 +1209,7 @@ bool frmMain::mayOverwrite(const QString& path, platform::FileIdentity::Change c
 
 bool frmMain::SaveAFile()
 {
+    finishLoad(); // a file is written whole, whichever way the save was asked for
     editedDuringSave_ = false;
     const QString path = RTF_->Tag();
     // The file the document was read from, changed or deleted by another program
@@ -1256,6 +1257,7 @@ void frmMain::mnuFileSaveAs_Click()
 
 bool frmMain::saveAs()
 {
+    finishLoad();
     editedDuringSave_ = false;
     shell::FileDialogRequest request;
     request.filter = kSaveFilter;

@@ -1074,9 +1074,10 @@ TEST_F(NotepadTest, KeysTypedWhileALargeFileLoadsAreKeptAndSavedWithEveryOtherBy
     const QString path = dir.filePath("stray.log");
     writeBytes(path, original);
     {
+        // As the close prompt saves.
         auto w = start(path);
         ASSERT_TRUE(w->isLoading());
-        w->mnuFileSave->trigger();
+        ASSERT_TRUE(w->SaveAFile());
         EXPECT_FALSE(w->isLoading());
         EXPECT_TRUE(readBytes(path) == original) << "an unedited save after a sliced open changed bytes";
         closeAnswering(*w, MsgAnswer::No);
@@ -1145,8 +1146,8 @@ TEST_F(NotepadTest, ALargeFileWhoseWholeReadsOtherwiseThanItsFirstLinesShowsTheW
 }
 
 // Commands that need the whole text, given while a large file loads, act on all of it:
-// Select All selects up to the last line, No Wrap and Copy see it whole, and Find
-// Next in a Find window left open finds a line of the last slice.
+// Save writes every byte, Select All selects up to the last line, No Wrap and Copy see
+// it whole, and Find Next in a Find window left open finds a line of the last slice.
 TEST_F(NotepadTest, CommandsGivenWhileALargeFileLoadsActOnTheWholeText)
 {
     const QByteArray bytes = largeLog();
@@ -1161,6 +1162,8 @@ TEST_F(NotepadTest, CommandsGivenWhileALargeFileLoadsActOnTheWholeText)
         std::function<void(frmMain&)> check;
     };
     const Case cases[] = {
+        {"Save", [](frmMain& w) { w.mnuFileSave->trigger(); },
+         [&](frmMain&) { EXPECT_TRUE(readBytes(path) == bytes); }},
         {"Select All", [](frmMain& w) { w.mnuEdit(8)->trigger(); },
          [](frmMain& w) { EXPECT_EQ(w.RTF()->SelLength(), w.RTF()->textLength()); }},
         {"Select All and Copy by keys",
