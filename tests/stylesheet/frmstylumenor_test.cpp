@@ -1281,14 +1281,14 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChangedAndOnlyThen)
         {
             testenv::MessageRecorder no(MsgAnswer::No);
             trigger("mnuSave");
-            ASSERT_EQ(no.shown.size(), 1);
-            EXPECT_EQ(no.shown[0].title, QStringLiteral("Stylumen"));
-            EXPECT_EQ(no.shown[0].text, platform::FileIdentity::describe(file, change.deletes
+            EXPECT_EQ(no.shown.size(), 1);
+            EXPECT_EQ(no.shown.value(0).title, QStringLiteral("Stylumen"));
+            EXPECT_EQ(no.shown.value(0).text, platform::FileIdentity::describe(file, change.deletes
                                                                                   ? platform::FileIdentity::Change::Deleted
                                                                                   : platform::FileIdentity::Change::Changed)
                                             + (change.deletes ? "\nDo you want to save it there again?"
                                                               : "\nDo you want to overwrite it?"));
-            EXPECT_EQ(no.shown[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(no.shown.value(0).buttons, platform::MsgButtons::YesNo);
         }
         EXPECT_EQ(readAll(file), theirs);
         EXPECT_EQ(QFileInfo::exists(file), !change.deletes);
@@ -1391,10 +1391,10 @@ TEST_F(Editor, EverySaveOntoAFileAnotherProgramChangedAsks)
             testenv::MessageRecorder boxes(row.savePrompt ? QList<MsgAnswer>{MsgAnswer::Yes, MsgAnswer::No}
                                                           : QList<MsgAnswer>{MsgAnswer::No});
             EXPECT_FALSE(row.save());
-            ASSERT_EQ(boxes.shown.size(), row.savePrompt ? 2 : 1);
-            EXPECT_TRUE(boxes.shown.last().text.contains(row.deleted ? "deleted by another program"
+            EXPECT_EQ(boxes.shown.size(), row.savePrompt ? 2 : 1);
+            EXPECT_TRUE(boxes.shown.value(boxes.shown.size() - 1).text.contains(row.deleted ? "deleted by another program"
                                                                      : "changed by another program"))
-                << boxes.shown.last().text.toStdString();
+                << boxes.shown.value(boxes.shown.size() - 1).text.toStdString();
             EXPECT_EQ(readAll(file), theirs);
             EXPECT_EQ(QFileInfo::exists(file), !row.deleted);
             EXPECT_EQ(window->model().Mfilename, file);
