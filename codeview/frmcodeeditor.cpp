@@ -19,6 +19,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/lockkeys.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/windowplacement.h"
 
 #include <QAction>
@@ -743,6 +744,11 @@ void frmCodeEditor::CmdOK_Click()
         // rather than the edited text going with the window.
         host_.setPageHtml(text);
     } else {
+        // The page's file, changed or deleted by another program since the main window
+        // read or saved it: written only when the user says so.
+        if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(), host_.pageFileIdentity(), path,
+                                    false))
+            return;
         QString error;
         if (!host_.writePage(path, text, &error)) {
             platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,

@@ -3,6 +3,7 @@
 #include "codeview/editormode.h"
 #include "codeview/sourceeditorhost.h"
 #include "codeview/sourceeditorprofile.h"
+#include "platform/core/fileidentity.h"
 
 #include "platform/core/twips.h"
 
@@ -214,7 +215,10 @@ private:
     // The colour of the shared colour dialog for the preset; the preset when cancelled.
     QColor pickColour(const QColor& preset);
     void setColourMemory(QToolButton* button, int colour);
-    bool writeTextFile(const QString& path, const QString& errorTitle);
+    // Writes the text to `path`, asking first when another program changed or deleted
+    // the file since it was read or saved here (a deleted one not when the name was
+    // `chosenInDialog`). False when nothing was written.
+    bool writeTextFile(const QString& path, const QString& errorTitle, bool chosenInDialog);
     QString pickShortcut(platform::FileDialogRequest& dialog, const QString& folder);
 
     // Empties the text and hides the window after a hand-back.
@@ -224,6 +228,9 @@ private:
     codeview::SourceEditorHost& host_;
     codeview::SourceEditorProfile profile_;
     Services services_;
+    // The file the window read through its own Open or last wrote itself (the
+    // host keeps the page file's).
+    platform::FileIdentity fileIdentity_;
     platform::TwipsGeometry placement_;
 
     QFrame* CoolBar1 = nullptr; // holds the tool bars as its bands

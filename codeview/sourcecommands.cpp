@@ -22,6 +22,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -169,12 +170,15 @@ void frmCodeEditor::mnuFileOpen_Click()
     CommonDialog1.fileName = choice->path;
     CommonDialog1.filterIndex = choice->filterIndex;
     // The file is read before anything else changes: a file that cannot be read
-    // leaves the text as it was.
+    // leaves the text as it was. Its identity is taken before the read: a change made
+    // while it reads shows at the next save.
+    const platform::FileIdentity identity = platform::FileIdentity::of(choice->path);
     QString error;
     if (!CE1->LoadFromFile(choice->path, &error)) {
         reportError(QGuiApplication::applicationDisplayName(), error);
         return;
     }
+    fileIdentity_ = identity;
     mnuViewFix->setChecked(false);
     CE1->ResetEditState();
     lang_Click(host_.settings().intValue(profile_.settingsApplication, QStringLiteral("Settings"),
@@ -184,11 +188,17 @@ void frmCodeEditor::mnuFileOpen_Click()
     ReadOption();
 }
 
-bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle)
+bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle, bool chosenInDialog)
 {
+    // The file, changed or deleted by another program since it was read or saved here
+    // (the page's file by the main window): written only when the user says so.
+    const bool pageFile = host_.keepsFileItself(path);
+    if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(),
+                                pageFile ? host_.pageFileIdentity() : fileIdentity_, path, chosenInDialog))
+        return false;
     const QString text = Declares::UnmaskMediaLinks(CE1->Text());
     QString error;
-    if (host_.keepsFileItself(path)) {
+    if (pageFile) {
         if (host_.writePage(path, text, &error))
             return true;
         reportError(errorTitle, error);
@@ -200,8 +210,10 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     QString written = text;
     if (!CharsetSave::prepare(this, profile_.settingsApplication, *CE1, written))
         return false;
-    if (CE1->WriteTextFile(path, written, &error))
+    if (CE1->WriteTextFile(path, written, &error)) {
+        fileIdentity_ = platform::FileIdentity::of(path);
         return true;
+    }
     reportError(errorTitle, error);
     return false;
 }
@@ -211,7 +223,7 @@ bool frmCodeEditor::mnuFileSave_Click()
     const QString path = pathPanel();
     if (hasNoFile(path))
         return nnuFileSaveAs_Click();
-    return writeTextFile(path, QStringLiteral(" : File Save v1.04"));
+    return writeTextFile(path, QStringLiteral(" : File Save v1.04"), false);
 }
 
 bool frmCodeEditor::nnuFileSaveAs_Click()
@@ -221,7 +233,7 @@ bool frmCodeEditor::nnuFileSaveAs_Click()
         return false;
     CommonDialog1.fileName = choice->path;
     CommonDialog1.filterIndex = choice->filterIndex;
-    if (!writeTextFile(choice->path, QStringLiteral(" : Save As..")))
+    if (!writeTextFile(choice->path, QStringLiteral(" : Save As.."), true))
         return false;
     setPathPanel(choice->path);
     activateWindow();

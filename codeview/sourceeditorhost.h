@@ -2,6 +2,7 @@
 
 #include "codeview/sourceeditorprofile.h"
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/textfile.h"
 
 #include <QString>
@@ -79,6 +80,10 @@ public:
     // cannot hold as a character reference). Any other file is written back as it
     // was read, by the window.
     [[nodiscard]] virtual bool keepsFileItself(const QString& /*path*/) const { return false; }
+    // The page file as the main window last read or wrote it (writePage included):
+    // a save of the window onto it first asks when another program has changed or
+    // deleted it since. Nothing is recorded where no file is kept by the host.
+    [[nodiscard]] virtual platform::FileIdentity pageFileIdentity() const { return {}; }
     // The main window's menu of that role, popped up by the window as its own;
     // null when the program has none.
     [[nodiscard]] virtual QMenu* lentMenu(LentMenu which) = 0;

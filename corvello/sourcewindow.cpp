@@ -13,6 +13,7 @@
 #include "pagewizards/wizards.h"
 #include "platform/codeedit/codemax.h"
 #include "platform/core/fileidentity.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/core/registrystore.h"
@@ -409,17 +410,7 @@ void SourceWindow::mnuFileOpen_Click()
 
 bool SourceWindow::mayOverwrite(const QString& path, bool saveAs)
 {
-    using Change = platform::FileIdentity::Change;
-    const Change change = document_.fileIdentity().changeBeforeWriting(path);
-    // Save As onto a name of no file was the user's own choice of a new file.
-    if (change == Change::None || (saveAs && change == Change::Deleted))
-        return true;
-    const QString question = change == Change::Deleted ? QStringLiteral("Do you want to save it there again?")
-                                                       : QStringLiteral("Do you want to overwrite it?");
-    return platform::showMessage(this, kProgramTitle,
-                                 platform::FileIdentity::describe(path, change) + QChar(10) + question,
-                                 platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
-           == platform::MsgAnswer::Yes;
+    return platform::mayOverwrite(this, kProgramTitle, document_.fileIdentity(), path, saveAs);
 }
 
 bool SourceWindow::mnuFileSave_Click()

@@ -16,6 +16,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -770,6 +771,8 @@ void MainForm::DHTMLLoad2(QString& sfile)
 
     PageFile::Page page;
     PageFile::Failure failure;
+    // Taken before the read: a change made while it reads shows at the next save.
+    pageIdentity_ = platform::FileIdentity::of(sfile);
     const bool read = PageFile::read(sfile, page, failure);
     if (read) {
         richTxtBox.Text = page.text;
@@ -801,6 +804,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         richTxtBox.Text = text;
         // A swap page that cannot be written shows in the load that follows.
         (void)platform::TextFile::writeBytes(sfile, PageFile::encode(text, page.encoding));
+        pageIdentity_ = platform::FileIdentity::of(sfile);
     }
 
     if (read)
@@ -868,6 +872,7 @@ void MainForm::undoSub_Click(int index)
         return;
     }
     // Shown again as it now stands on disk, in the view it was in.
+    pageIdentity_ = platform::FileIdentity::of(restored.pagePath);
     PageFile::Page page;
     PageFile::Failure failure;
     const bool read = PageFile::read(restored.pagePath, page, failure);
@@ -960,6 +965,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
         showError(title, saved.description);
         return false;
     }
+    pageIdentity_ = platform::FileIdentity::of(path);
     // The page shown declares what the file does, so that the next save agrees with it.
     if (asUtf8)
         (void)control_->SetDocumentHTML(platform::Charsets::declaringUtf8(html.value));
@@ -1010,6 +1016,10 @@ bool MainForm::saveHtml()
     case LossAnswer::Cancel: return false;
     case LossAnswer::Save: break;
     }
+    // The page's file, changed or deleted by another program since it was read or
+    // saved here: written only when the user says so.
+    if (!platform::mayOverwrite(this, title, pageIdentity_, path, false))
+        return false;
     return writePage(path, title);
 }
 
@@ -1070,6 +1080,8 @@ bool MainForm::saveAsHtml()
         if (answer != platform::MsgAnswer::Yes)
             return false;
     }
+    if (!platform::mayOverwrite(this, title, pageIdentity_, path, true))
+        return false;
     if (!writePage(path, title))
         return false;
     DHTMLLoad2(path);
@@ -1088,6 +1100,8 @@ void MainForm::FileNew_Click()
     if (!choice || choice->path.isEmpty())
         return;
     const QString path = choice->path;
+    if (!platform::mayOverwrite(this, kAppName + QStringLiteral(": FileNew_Click"), pageIdentity_, path, true))
+        return;
     setPreviewIndicators(false);
     NewHTML();
     QString error;
@@ -1096,6 +1110,7 @@ void MainForm::FileNew_Click()
         showError(kAppName + QStringLiteral(": FileNew_Click"), error);
         return;
     }
+    pageIdentity_ = platform::FileIdentity::of(path);
     const EditControl::Error loaded = control_->LoadDocument(path);
     if (loaded.failed()) {
         showError(kAppName + QStringLiteral(": FileNew_Click"), loaded.description);

@@ -8,6 +8,7 @@
 
 #include "calculator/scientific.h"
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/placeclaim.h"
@@ -534,6 +535,8 @@ private:
     // Writes the page (without the media marker) to `path` once; `title` names
     // the box that reports a failure.
     bool writePage(const QString& path, const QString& title);
+    // The page's file as it was read or last written here (by the source window too).
+    platform::FileIdentity pageIdentity_;
     // When a character `page`'s encoding lacks stands inside a script, a style or a
     // comment, asks whether to save the page as UTF-8, its declaration changed with it:
     // true in `asUtf8` then. False when the user says no: nothing is to be written.

@@ -74,11 +74,15 @@ public:
                 *error = QStringLiteral("The page was not saved.");
             return false;
         }
-        if (asUtf8)
-            return platform::TextFile::writeBytes(
-                path, PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8), error);
-        return platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), error);
+        const QByteArray bytes =
+            asUtf8 ? PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8)
+                   : PageFile::encode(text, form_.control_->EncodingFor(text));
+        if (!platform::TextFile::writeBytes(path, bytes, error))
+            return false;
+        form_.pageIdentity_ = platform::FileIdentity::of(path);
+        return true;
     }
+    platform::FileIdentity pageFileIdentity() const override { return form_.pageIdentity_; }
     void loadPage(const QString& path) override
     {
         QString page = path;

@@ -9,6 +9,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
 
@@ -513,6 +514,10 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
             return false;
         tagPath_ = target;
     }
+    // The sheet's file, changed or deleted by another program since it was read or
+    // saved here: written only when the user says so.
+    if (!platform::mayOverwrite(this, Mtitle, fileIdentity_, target, target != path))
+        return false;
     // The file goes back in the encoding it was read in; switching it to UTF-8 is the user's call.
     if (!model_.encodingHoldsText()) {
         if (platform::showMessage(this, Mtitle,
@@ -531,6 +536,10 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
                               platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return false;
     }
+    // The sheet's own file as this save left it; a copy saved under another name
+    // leaves the record of the file Save writes.
+    if (target == model_.Mfilename)
+        fileIdentity_ = platform::FileIdentity::of(target);
     return true;
 }
 
@@ -544,6 +553,7 @@ void frmStylumenor::mnuNew_Click()
     refillList();
     setPagesEnabled(false);
     model_.Mfilename.clear();
+    fileIdentity_ = {};
     model_.switchToUtf8();
     tagPath_.clear();
     setWindowTitle(NewCaption);
@@ -570,6 +580,8 @@ void frmStylumenor::mnuOpen_Click()
     if (path.isEmpty())
         return;
     PropertyFields values = fields();
+    // Taken before the read: a change made while it reads shows at the next save.
+    const platform::FileIdentity identity = platform::FileIdentity::of(path);
     const StyleSheetModel::ReadResult result = model_.LoadStylesheet(path, values);
     if (!result.read) {
         // The sheet shown stays as it was, its own file still the one Save writes.
@@ -583,6 +595,7 @@ void frmStylumenor::mnuOpen_Click()
     showLoaded();
     setWindowTitle(QStringLiteral("Quarn CSS Edit: ") + QFileInfo(path).fileName());
     tagPath_ = path;
+    fileIdentity_ = identity;
 }
 
 bool frmStylumenor::mnuSave_Click()

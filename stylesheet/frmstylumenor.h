@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/launcher.h"
 #include "stylesheet/stylesheetmodel.h"
 
@@ -91,6 +92,8 @@ private:
     StyleSheetModel model_;
     platform::Launcher launcher_;
     QString tagPath_;
+    // The sheet's file as it was read or last saved here.
+    platform::FileIdentity fileIdentity_;
     QString Mtitle = QStringLiteral("Stylumen");
     int newClassCounter_ = 1;
     bool filling_ = false;

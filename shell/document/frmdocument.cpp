@@ -10,6 +10,7 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/core/spellchecker.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/spelldialog.h"
 #include "platform/gui/rtfformat.h"
@@ -1304,6 +1305,8 @@ void frmDocument::mnuFileOpen_Click()
 
 void frmDocument::openFile(const QString& path)
 {
+    // Taken before the read: a change made while it reads shows at the next save.
+    const platform::FileIdentity identity = platform::FileIdentity::of(path);
     const bool small = QFileInfo(path).size() < shell::DocumentFiles::kPlainViewLimit;
     QString error;
     const auto load = [this, &path, &error] {
@@ -1377,6 +1380,7 @@ void frmDocument::openFile(const QString& path)
 
     rtfText_->setSelStart(0);
     setWindowTitle(path);
+    fileIdentity_ = identity;
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     Form_Resize();
     ReserUndoCounter();
@@ -1440,6 +1444,10 @@ bool frmDocument::mnuFileSave_Click()
     if (shell::DocumentFiles::isUntitled(caption))
         return mnuFileSaveAs_Click();
     host_.playAssistant(QStringLiteral("Write"));
+    // The document's file, changed or deleted by another program since it was read or
+    // saved here: written only when the user says so.
+    if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, caption, false))
+        return false;
     const auto type = shell::DocumentFiles::savesAsRichText(caption) ? platform::RichTextBox::FileType::Rtf
                                                                      : platform::RichTextBox::FileType::Text;
     QString error;
@@ -1449,6 +1457,7 @@ bool frmDocument::mnuFileSave_Click()
         reportError(error, kSaveContext);
         return false;
     }
+    fileIdentity_ = platform::FileIdentity::of(caption);
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     return true;
 }
@@ -1471,6 +1480,8 @@ bool frmDocument::mnuFileSaveAs_Click()
         shell::DocumentFiles::saveAsTarget(choice->path, choice->filterIndex);
     if (!confirmReplace(choice->path, target.path))
         return false;
+    if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target.path, true))
+        return false;
     QString error;
     const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;
     const bool saved = target.richText ? rtfText_->SaveFile(target.path, type, &error)
@@ -1480,6 +1491,7 @@ bool frmDocument::mnuFileSaveAs_Click()
         return false;
     }
     setWindowTitle(target.path);
+    fileIdentity_ = platform::FileIdentity::of(target.path);
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     return true;
 }
@@ -1806,10 +1818,14 @@ void frmDocument::mnuFileSend1_Click()
             name = shell::DocumentFiles::kUntitledCaption;
         target = platform::Folders::suitePath(QStringLiteral("Temp/") + name + QStringLiteral(".rtf"));
         QDir().mkpath(QFileInfo(target).path());
+    } else if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target, false)) {
+        return;
     }
     QString error;
     if (!rtfText_->SaveFile(target, platform::RichTextBox::FileType::Rtf, &error))
         return reportError(error, kWordContext);
+    if (target == caption)
+        fileIdentity_ = platform::FileIdentity::of(target);
     const platform::LaunchResult opened = office_.open(target);
     if (!opened)
         reportError(opened.error, kWordContext);

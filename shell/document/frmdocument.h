@@ -6,6 +6,7 @@
 #include "shell/document/documenthistory.h"
 #include "shell/document/documentlayout.h"
 #include "platform/core/launcher.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 
 #include <QStringList>
@@ -307,6 +308,8 @@ private:
     // it, when its text gives back its bytes.
     void readInDeclaredCharset(const QString& path);
     bool writePlainText(const QString& path, QString* error);
+    // The document's file as it was read or last saved here.
+    platform::FileIdentity fileIdentity_;
 
     void setWrapChecks(shell::DocumentLayout::WrapMode mode);
     void applyPrinterLineWidth();

@@ -699,8 +699,13 @@ TEST_F(SourceCommandsTest, OpenAndSaveKeepTheFilesEncoding)
         EXPECT_EQ(window->pathPanel(), path);
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(window->HTMLString, window->CE1->Text());
+        // Deleted behind the window's back: the Save asks, and Yes writes the bytes anew.
         QFile::remove(path);
+        answer = platform::MsgAnswer::Yes;
         trigger("mnuFileSave");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains("deleted by another program")) << messages[0].text.toStdString();
+        messages.clear();
         EXPECT_EQ(readFile(path), c.bytes);
     }
 }
@@ -820,7 +825,8 @@ TEST_F(SourceCommandsTest, ANewTextIsWrittenInTheCharsetItDeclares)
     for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
         SCOPED_TRACE(page.charset);
         window->CE1->SetNoFile();
-        const QString path = QDir(install.path()).filePath("new.htm");
+        // A name of its own for each text: no file of that name was read or saved here.
+        const QString path = QDir(install.path()).filePath(QStringLiteral("new-%1.htm").arg(page.charset));
         QFile::remove(path);
         window->setPathPanel(path);
         window->CE1->SetText(QString::fromUtf8(testenv::charsetPageUtf8(page)));
@@ -863,8 +869,13 @@ TEST_F(SourceCommandsTest, APageInItsDeclaredCharsetIsShownAndSavedInIt)
         EXPECT_EQ(convertLineEnds(window->CE1->Text(), LineEnds::Lf),
                   convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page)), LineEnds::Lf));
 
+        // Deleted behind the window's back: the Save asks, and Yes writes the page anew.
         QFile::remove(path);
+        answer = platform::MsgAnswer::Yes;
         trigger("mnuFileSave");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains("deleted by another program")) << messages[0].text.toStdString();
+        messages.clear();
         EXPECT_EQ(readFile(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
 
         window->CE1->setFocus();

@@ -69,8 +69,15 @@ TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quarn Web Edit: old page.html"));
     EXPECT_FALSE(control->BrowseMode());
 
+    // Written over by another program meanwhile: the Save asks, and Yes writes the page back.
     ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
-    form.FileSave_Click();
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        form.FileSave_Click();
+        ASSERT_EQ(yes.shown.size(), 1);
+        EXPECT_TRUE(yes.shown[0].text.contains(QStringLiteral("changed by another program")))
+            << yes.shown[0].text.toStdString();
+    }
     EXPECT_EQ(bytesOf(path), bytes);
     EXPECT_FALSE(control->IsDirty().value);
 }

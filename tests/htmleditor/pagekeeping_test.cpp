@@ -16,6 +16,8 @@
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
+#include "tests/support/otherprogram.h"
+#include "platform/core/fileidentity.h"
 #include "tests/htmleditor/realpage.h"
 
 #include "platform/codeedit/codemax.h"
@@ -1155,6 +1157,190 @@ TEST_F(PageKeepingTest, ATableChosenInThePageMapIsSelectedInThePage)
     EXPECT_TRUE(editTable->isEnabled());
     EXPECT_TRUE(properties->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->statusBar()->toolTip() == QLatin1String("TABLE"); }, kWait));
+}
+
+// ---- A file another program changed ----
+
+const QByteArray kSharedPage = "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n</body></html>\n";
+
+QString changeQuestion(const QString& file, bool deleted)
+{
+    return platform::FileIdentity::describe(file, deleted ? platform::FileIdentity::Change::Deleted
+                                                          : platform::FileIdentity::Change::Changed)
+           + (deleted ? QStringLiteral("\nDo you want to save it there again?")
+                      : QStringLiteral("\nDo you want to overwrite it?"));
+}
+
+// Another program changes or deletes the page's file between the open and the Save:
+// the Save asks first. No leaves the other program's bytes whole and the page
+// changed; Yes writes; the next Save asks only about a change made after it; a change
+// that left every byte as it was asks nothing.
+TEST_F(PageKeepingTest, SaveAsksBeforeOverwritingAFileAnotherProgramChangedAndOnlyThen)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = dir.filePath(QStringLiteral("shared.html"));
+    const auto openTyped = [&] {
+        write(QStringLiteral("shared.html"), kSharedPage);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+        open(page);
+        clickInto(QStringLiteral("#p"));
+        typeIntoPage(control, QStringLiteral("TYPED"));
+    };
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        openTyped();
+        ASSERT_TRUE(testenv::changeByAnotherProgram(page, change.script));
+        const QByteArray theirs = read(page);
+        ASSERT_NE(theirs, kSharedPage);
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(no.shown.size(), 1);
+            EXPECT_EQ(no.shown.value(0).text, changeQuestion(page, change.deletes));
+            EXPECT_EQ(no.shown.value(0).buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(read(page), theirs);
+        EXPECT_EQ(QFile::exists(page), !change.deletes);
+        EXPECT_TRUE(control->IsDirty().value);
+        {
+            testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(yes.shown.size(), 1);
+        }
+        EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+        EXPECT_FALSE(control->IsDirty().value);
+        // Nothing changed it since our own save: no question (an unexpected box fails).
+        typeIntoPage(control, QStringLiteral("AGAIN"));
+        {
+            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_TRUE(none.shown.isEmpty()) << none.shown.value(0).text.toStdString();
+        }
+        EXPECT_TRUE(read(page).contains("AGAIN")) << read(page).toStdString();
+        // Changed again after our save: asked again.
+        typeIntoPage(control, QStringLiteral("THIRD"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(page, change.script));
+        const QByteArray theirsAgain = read(page);
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(no.shown.size(), 1);
+        }
+        EXPECT_EQ(read(page), theirsAgain);
+    }
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        openTyped();
+        ASSERT_TRUE(testenv::changeByAnotherProgram(page, change.script));
+        ASSERT_EQ(read(page), kSharedPage);
+        {
+            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_TRUE(none.shown.isEmpty()) << none.shown.value(0).text.toStdString();
+        }
+        EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+    }
+}
+
+// Every other way the page's file or a file of the source window is written asks the
+// same: Save As onto the file, the Save of the New and close questions, the source
+// window's Save and Save Code of the page, and its Save of a file it opened itself. No
+// keeps the other program's bytes. Save As onto the name of a deleted file, chosen in
+// the dialog, asks nothing.
+TEST_F(PageKeepingTest, EverySaveOntoAFileAnotherProgramChangedAsks)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = dir.filePath(QStringLiteral("shared.html"));
+    const QString own = dir.filePath(QStringLiteral("own.css"));
+    struct Row {
+        const char* name;
+        QString file;                 // the file another program changes
+        std::function<void()> edit;   // after the open, before the change
+        std::function<void()> save;
+        bool deleted;
+        bool asks;
+        bool savePrompt;              // a "save the changes?" question comes first
+    };
+    const auto typeInPage = [this] {
+        clickInto(QStringLiteral("#p"));
+        typeIntoPage(control, QStringLiteral("TYPED"));
+    };
+    const auto typeInSource = [this] {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
+    };
+    const auto openOwnInSource = [this, own, typeInSource] {
+        typeInSource();
+        frmCodeEditor* editor = form->codeEditor();
+        saveAnswers = {own};
+        editor->mnuFileOpen_Click();
+        ASSERT_EQ(editor->pathPanel(), own);
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, QStringLiteral("/* TYPED */"));
+    };
+    const Row rows[] = {
+        {"Save As onto the file", page, typeInPage,
+         [this, page] {
+             saveAnswers = {page};
+             item(QStringLiteral("FileSaveAs"))->trigger();
+         },
+         false, true, false},
+        {"Save As onto the deleted file's name", page, typeInPage,
+         [this, page] {
+             saveAnswers = {page};
+             item(QStringLiteral("FileSaveAs"))->trigger();
+         },
+         true, false, false},
+        {"the New question's Save", page, typeInPage, [this] { form->FileNew_Click(); }, false, true, true},
+        {"the close question's Save, file deleted", page, typeInPage, [this] { EXPECT_FALSE(form->close()); }, true,
+         true, true},
+        {"the source window's Save of the page", page, typeInSource,
+         [this] { EXPECT_FALSE(form->codeEditor()->mnuFileSave_Click()); }, false, true, false},
+        {"the source window's Save Code", page, typeInSource, [this] { form->codeEditor()->CmdOK_Click(); }, true,
+         true, false},
+        {"the source window's Save of a file it opened", own, openOwnInSource,
+         [this] { EXPECT_FALSE(form->codeEditor()->mnuFileSave_Click()); }, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write(QStringLiteral("shared.html"), kSharedPage);
+        write(QStringLiteral("own.css"), "p { color: blue }\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+        ASSERT_TRUE(testenv::writtenAnHourAgo(own));
+        open(page);
+        row.edit();
+        ASSERT_TRUE(testenv::changeByAnotherProgram(
+            row.file, row.deleted ? "rm -- \"$1\"" : "printf 'added elsewhere\\n' >> \"$1\""));
+        const QByteArray theirs = read(row.file);
+        if (row.asks) {
+            testenv::MessageRecorder boxes(row.savePrompt
+                                               ? QList<platform::MsgAnswer>{platform::MsgAnswer::Yes,
+                                                                            platform::MsgAnswer::No}
+                                               : QList<platform::MsgAnswer>{platform::MsgAnswer::No});
+            row.save();
+            EXPECT_EQ(boxes.shown.size(), row.savePrompt ? 2 : 1);
+            EXPECT_EQ(boxes.shown.value(boxes.shown.size() - 1).text, changeQuestion(row.file, row.deleted));
+            EXPECT_EQ(boxes.shown.value(boxes.shown.size() - 1).buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(read(row.file), theirs);
+            EXPECT_EQ(QFile::exists(row.file), !row.deleted);
+            EXPECT_EQ(control->CurrentDocumentPath().value, QFileInfo(page).absoluteFilePath());
+        } else {
+            testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+            row.save();
+            for (const platform::MessageRequest& shown : boxes.shown)
+                EXPECT_FALSE(shown.text.contains("another program")) << shown.text.toStdString();
+            EXPECT_TRUE(read(row.file).contains("TYPED")) << read(row.file).toStdString();
+        }
+        EXPECT_TRUE(saveAnswers.isEmpty());
+        // The source window is left empty and hidden: the next open asks nothing about it.
+        form->codeEditor()->CmdCancel_Click();
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "stylesheet/fontlists.h"
 #include "stylesheet/frmstylumenor.h"
+#include "platform/core/fileidentity.h"
 
+#include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
@@ -31,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -1244,5 +1247,166 @@ TEST_F(Editor, StatementsAfterTheLastRuleStayStatements)
         trigger("mnuOpen");
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(readAll(openAnswer), once);
+    }
+}
+
+namespace {
+
+// The sheet's file as Stylumen writes it with the "p" rule's colour set to `colour`.
+QByteArray sheetWithColour(const char* colour)
+{
+    return QByteArray("p\r\n\t{\r\n\t\tcolor: ") + colour + "; \r\n\t}\r\n\r\n";
+}
+
+} // namespace
+
+// Another program changes or deletes the sheet's file between the open and the
+// Save: the Save asks first. No leaves the other program's bytes whole and the
+// sheet changed; Yes writes; the next Save asks only about a change made after it;
+// a change that left every byte as it was asks nothing.
+TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChangedAndOnlyThen)
+{
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        const QString file = writeSheet("shared.css", "p { color: blue }\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        openAnswer = file;
+        trigger("mnuOpen");
+        ASSERT_EQ(window->model().Mfilename, file);
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("red"));
+        window->model().ruleChanged = true;
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirs = readAll(file);
+        ASSERT_NE(theirs, "p { color: blue }\n");
+        {
+            testenv::MessageRecorder no(MsgAnswer::No);
+            trigger("mnuSave");
+            EXPECT_EQ(no.shown.size(), 1);
+            EXPECT_EQ(no.shown.value(0).title, QStringLiteral("Stylumen"));
+            EXPECT_EQ(no.shown.value(0).text, platform::FileIdentity::describe(file, change.deletes
+                                                                                  ? platform::FileIdentity::Change::Deleted
+                                                                                  : platform::FileIdentity::Change::Changed)
+                                            + (change.deletes ? "\nDo you want to save it there again?"
+                                                              : "\nDo you want to overwrite it?"));
+            EXPECT_EQ(no.shown.value(0).buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(readAll(file), theirs);
+        EXPECT_EQ(QFileInfo::exists(file), !change.deletes);
+        EXPECT_TRUE(window->model().ruleChanged || window->model().fileChanged);
+        {
+            testenv::MessageRecorder yes(MsgAnswer::Yes);
+            EXPECT_TRUE(window->mnuSave_Click());
+            EXPECT_EQ(yes.shown.size(), 1);
+        }
+        EXPECT_EQ(readAll(file), sheetWithColour("red"));
+        // Nothing changed it since our own save: no question (an unexpected box fails).
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("green"));
+        window->model().ruleChanged = true;
+        EXPECT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(file), sheetWithColour("green"));
+        // Changed again after our save: asked again.
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("navy"));
+        window->model().ruleChanged = true;
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirsAgain = readAll(file);
+        ASSERT_NE(theirsAgain, sheetWithColour("green"));
+        {
+            testenv::MessageRecorder no(MsgAnswer::No);
+            EXPECT_FALSE(window->mnuSave_Click());
+            EXPECT_EQ(no.shown.size(), 1);
+        }
+        EXPECT_EQ(readAll(file), theirsAgain);
+        window->model().ruleChanged = window->model().fileChanged = false;
+        QFile::remove(file);
+    }
+    // Another program touched the file, changed its permissions or wrote the same
+    // bytes again: nothing of its work to write over, no question.
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QString file = writeSheet("shared.css", "p { color: blue }\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        openAnswer = file;
+        trigger("mnuOpen");
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("red"));
+        window->model().ruleChanged = true;
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        ASSERT_EQ(readAll(file), "p { color: blue }\n");
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::No);
+            EXPECT_TRUE(window->mnuSave_Click());
+            EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(readAll(file), sheetWithColour("red"));
+    }
+}
+
+// Save As onto the file itself and the Save of the close, New and Open questions
+// ask the same; No keeps the window, the sheet and the other program's bytes. Save
+// As onto the name of the deleted file, chosen in the dialog, asks nothing.
+TEST_F(Editor, EverySaveOntoAFileAnotherProgramChangedAsks)
+{
+    struct Row {
+        const char* name;
+        std::function<bool()> save; // true when the command went on
+        bool deleted;
+        bool asks;
+        bool savePrompt; // a "save the changes?" question comes first
+    };
+    const Row rows[] = {
+        {"Save As onto the file", [this] { return window->mnuSaveAs_Click(); }, false, true, false},
+        {"Save As onto the deleted file's name", [this] { return window->mnuSaveAs_Click(); }, true, false, false},
+        {"the close question's Save", [this] { return window->close(); }, false, true, true},
+        {"the close question's Save, file deleted", [this] { return window->close(); }, true, true, true},
+        {"the New question's Save",
+         [this] {
+             trigger("mnuNew");
+             return window->model().Mfilename.isEmpty();
+         },
+         false, true, true},
+        {"the Open question's Save",
+         [this] {
+             openAnswer = writeSheet("other.css", "b { color: gray }\n");
+             trigger("mnuOpen");
+             return window->model().Mfilename == openAnswer;
+         },
+         false, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window = std::make_unique<frmStylumenor>(install.path());
+        window->saveDialog = [this](QWidget*) { return saveAnswer; };
+        window->openDialog = [this](QWidget*) { return openAnswer; };
+        window->show();
+        const QString file = writeSheet("shared.css", "p { color: blue }\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        openAnswer = file;
+        saveAnswer = file;
+        trigger("mnuOpen");
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("red"));
+        window->model().ruleChanged = true;
+        ASSERT_TRUE(testenv::changeByAnotherProgram(
+            file, row.deleted ? "rm -- \"$1\"" : "printf 'added elsewhere\\n' >> \"$1\""));
+        const QByteArray theirs = readAll(file);
+        if (row.asks) {
+            testenv::MessageRecorder boxes(row.savePrompt ? QList<MsgAnswer>{MsgAnswer::Yes, MsgAnswer::No}
+                                                          : QList<MsgAnswer>{MsgAnswer::No});
+            EXPECT_FALSE(row.save());
+            EXPECT_EQ(boxes.shown.size(), row.savePrompt ? 2 : 1);
+            EXPECT_TRUE(boxes.shown.value(boxes.shown.size() - 1).text.contains(row.deleted ? "deleted by another program"
+                                                                     : "changed by another program"))
+                << boxes.shown.value(boxes.shown.size() - 1).text.toStdString();
+            EXPECT_EQ(readAll(file), theirs);
+            EXPECT_EQ(QFileInfo::exists(file), !row.deleted);
+            EXPECT_EQ(window->model().Mfilename, file);
+            EXPECT_TRUE(window->model().ruleChanged || window->model().fileChanged);
+        } else {
+            testenv::MessageRecorder boxes(MsgAnswer::Yes);
+            EXPECT_TRUE(row.save());
+            for (const platform::MessageRequest& shown : boxes.shown)
+                EXPECT_FALSE(shown.text.contains("another program")) << shown.text.toStdString();
+            EXPECT_EQ(readAll(file), sheetWithColour("red"));
+        }
+        window->model().ruleChanged = window->model().fileChanged = false;
+        QFile::remove(file);
     }
 }

@@ -11,6 +11,8 @@
 #include "shell/document/documentfiles.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/testenv.h"
+#include "tests/support/otherprogram.h"
+#include "platform/core/fileidentity.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
@@ -33,6 +35,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -1011,7 +1015,6 @@ TEST_F(DocumentWindow, PrintPreviewWithoutTheOfficeSuite)
                                          "Preview action use Microsoft Word 9.0 or newest !!!")});
 }
 
-} // namespace
 
 TEST_F(DocumentWindow, APipeOrAFolderIsRefusedAtOnceWhateverItsName)
 {
@@ -1034,3 +1037,165 @@ TEST_F(DocumentWindow, APipeOrAFolderIsRefusedAtOnceWhateverItsName)
         }
     }
 }
+
+// ---- A file another program changed ----
+
+// Another program changes or deletes the document's file between the open and the
+// Save: the Save asks first. No leaves the other program's bytes whole and the
+// document changed; Yes writes; the next Save asks only about a change made after
+// it; a change that left every byte as it was asks nothing.
+TEST_F(DocumentWindow, SaveAsksBeforeOverwritingAFileAnotherProgramChangedAndOnlyThen)
+{
+    const auto openEdited = [this](const QString& file) {
+        writeBytes(file, "one\r\ntwo\r\n");
+        EXPECT_TRUE(testenv::writtenAnHourAgo(file));
+        auto w = make();
+        open(*w, file);
+        EXPECT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(QTextCursor::Start);
+        typeText(w->rtfText(), QStringLiteral("Q"));
+        EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+        return w;
+    };
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        host = fakes::FakeHost();
+        const QString file = path(QStringLiteral("shared.txt"));
+        auto w = openEdited(file);
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirs = readBytes(file);
+        ASSERT_NE(theirs, "one\r\ntwo\r\n");
+        {
+            testenv::MessageRecorder no(MsgAnswer::No);
+            item(*w, "mnuFileSave")->trigger();
+            EXPECT_EQ(no.shown.size(), 1);
+            EXPECT_EQ(no.shown.value(0).title, host.caption);
+            EXPECT_EQ(no.shown.value(0).text,
+                      platform::FileIdentity::describe(file, change.deletes ? platform::FileIdentity::Change::Deleted
+                                                                            : platform::FileIdentity::Change::Changed)
+                          + (change.deletes ? "\nDo you want to save it there again?" : "\nDo you want to overwrite it?"));
+            EXPECT_EQ(no.shown.value(0).buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(readBytes(file), theirs);
+        EXPECT_EQ(QFileInfo::exists(file), !change.deletes);
+        EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+        {
+            testenv::MessageRecorder yes(MsgAnswer::Yes);
+            EXPECT_TRUE(w->mnuFileSave_Click());
+            EXPECT_EQ(yes.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(file).toHex(), QByteArray("Qone\r\ntwo\r\n").toHex());
+        EXPECT_EQ(w->rtfText()->Tag(), F::kNotChanged);
+        // Nothing changed it since our own save: no question (an unexpected box fails).
+        typeText(w->rtfText(), QStringLiteral("R"));
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        EXPECT_EQ(readBytes(file).toHex(), QByteArray("QRone\r\ntwo\r\n").toHex());
+        // Changed again after our save: asked again.
+        typeText(w->rtfText(), QStringLiteral("S"));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        const QByteArray theirsAgain = readBytes(file);
+        ASSERT_NE(theirsAgain, "QRone\r\ntwo\r\n");
+        {
+            testenv::MessageRecorder no(MsgAnswer::No);
+            EXPECT_FALSE(w->mnuFileSave_Click());
+            EXPECT_EQ(no.shown.size(), 1);
+        }
+        EXPECT_EQ(readBytes(file), theirsAgain);
+        w->rtfText()->setTag(F::kNotChanged);
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+    }
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        const QString file = path(QStringLiteral("kept.txt"));
+        auto w = openEdited(file);
+        ASSERT_TRUE(testenv::changeByAnotherProgram(file, change.script));
+        ASSERT_EQ(readBytes(file), "one\r\ntwo\r\n");
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::No);
+            EXPECT_TRUE(w->mnuFileSave_Click());
+            EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(readBytes(file).toHex(), QByteArray("Qone\r\ntwo\r\n").toHex());
+    }
+}
+
+// Save As onto the file itself, the Save of the close and Open questions and the
+// rich-text file saved in place for the word processor ask the same; No keeps the
+// window, the text and the other program's bytes. Save As onto the name of the
+// deleted file, chosen in the dialog, asks nothing.
+TEST_F(DocumentWindow, EverySaveOntoAFileAnotherProgramChangedAsks)
+{
+    QTemporaryDir tools;
+    officeProgram = fakes::installFakeOffice(tools.path());
+    struct Row {
+        const char* name;
+        const char* file;
+        std::function<bool(frmDocument&)> save; // true when the command went on
+        bool deleted;
+        bool asks;
+        bool savePrompt; // a "save the changes?" question comes first
+    };
+    const Row rows[] = {
+        {"Save As onto the file", "shared.txt", [](frmDocument& w) { return w.mnuFileSaveAs_Click(); }, false, true,
+         false},
+        {"Save As onto the deleted file's name", "shared.txt",
+         [](frmDocument& w) { return w.mnuFileSaveAs_Click(); }, true, false, false},
+        {"the close question's Save", "shared.txt", [](frmDocument& w) { return w.close(); }, false, true, true},
+        {"the close question's Save, file deleted", "shared.txt", [](frmDocument& w) { return w.close(); }, true, true,
+         true},
+        {"the Open question's Save", "shared.txt",
+         [this](frmDocument& w) {
+             open(w, path(QStringLiteral("notes.txt")));
+             return w.windowTitle() == path(QStringLiteral("notes.txt"));
+         },
+         false, true, true},
+        {"the rich-text file saved for the word processor", "shared.rtf",
+         [this, &tools](frmDocument& w) {
+             item(w, "mnuFileSend1")->trigger();
+             return !fakes::fakeOfficeCalls(tools.path()).isEmpty(); // started, or not
+         },
+         false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host = fakes::FakeHost();
+        dialogs = fakes::FakeDialogs::State();
+        const QString file = path(QString::fromLatin1(row.file));
+        writeBytes(file, "{\\rtf1 one\\par two}");
+        if (!file.endsWith(QLatin1String(".rtf")))
+            writeBytes(file, "one\r\ntwo\r\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+        auto w = make();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(QTextCursor::Start);
+        typeText(w->rtfText(), QStringLiteral("Q"));
+        dialogs.saveAnswers.append(FileChoice{file, file.endsWith(QLatin1String(".rtf")) ? 1 : 3});
+        ASSERT_TRUE(testenv::changeByAnotherProgram(
+            file, row.deleted ? "rm -- \"$1\"" : "printf 'added elsewhere\\n' >> \"$1\""));
+        const QByteArray theirs = readBytes(file);
+        if (row.asks) {
+            testenv::MessageRecorder boxes(row.savePrompt ? QList<MsgAnswer>{MsgAnswer::Yes, MsgAnswer::No}
+                                                          : QList<MsgAnswer>{MsgAnswer::No});
+            EXPECT_FALSE(row.save(*w));
+            EXPECT_EQ(boxes.shown.size(), row.savePrompt ? 2 : 1);
+            EXPECT_TRUE(boxes.shown.value(boxes.shown.size() - 1).text.contains(row.deleted ? "deleted by another program"
+                                                                     : "changed by another program"))
+                << boxes.shown.value(boxes.shown.size() - 1).text.toStdString();
+            EXPECT_EQ(readBytes(file), theirs);
+            EXPECT_EQ(QFileInfo::exists(file), !row.deleted);
+            EXPECT_EQ(w->windowTitle(), file);
+            EXPECT_EQ(w->rtfText()->Tag(), F::kChanged);
+        } else {
+            testenv::MessageRecorder boxes(MsgAnswer::Yes);
+            EXPECT_TRUE(row.save(*w));
+            for (const platform::MessageRequest& shown : boxes.shown)
+                EXPECT_FALSE(shown.text.contains("another program")) << shown.text.toStdString();
+            EXPECT_EQ(readBytes(file).toHex(), QByteArray("Qone\r\ntwo\r\n").toHex());
+        }
+        w->rtfText()->setTag(F::kNotChanged);
+        QFile::remove(file);
+    }
+}
+
+} // namespace
