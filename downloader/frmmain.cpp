@@ -17,6 +17,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/windownames.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/menus.h"
@@ -117,7 +118,7 @@ const char* const kNotFound =
 // page gets no second window.
 class AnalyzerPage : public QWebEnginePage {
 public:
-    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) {}
+    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) { platform::WindowNames::guard(*this); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override

@@ -5,11 +5,14 @@
 #include "platform/webview/localframes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -27,6 +30,20 @@ const bool kCanvasUnreadable = [] {
         if (!flags.split(' ').contains(flag))
             flags = flags.isEmpty() ? flag : flags + ' ' + flag;
     }
+    // A page taken back from the engine's cache of pages left (Back, Forward)
+    // is not made anew, so it would read the window's name as the page shown
+    // before it left it (see WindowNames); pages gone back to are made anew.
+    // The engine reads one list of features to turn off: it is added to.
+    const QByteArray features("--disable-features=");
+    QList<QByteArray> words = flags.split(' ');
+    words.removeAll(QByteArray());
+    const auto given = std::find_if(words.begin(), words.end(),
+                                    [&features](const QByteArray& word) { return word.startsWith(features); });
+    if (given == words.end())
+        words.append(features + "BackForwardCache");
+    else if (!given->mid(features.size()).split(',').contains("BackForwardCache"))
+        *given += given->size() > features.size() ? ",BackForwardCache" : "BackForwardCache";
+    flags = words.join(' ');
     qputenv(name.constData(), flags);
     return true;
 }();

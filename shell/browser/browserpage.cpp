@@ -4,11 +4,13 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/windownames.h"
 
 namespace shell {
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebEnginePage(profile, &window), window_(window)
 {
+    platform::WindowNames::guard(*this);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

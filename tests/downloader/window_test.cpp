@@ -2309,6 +2309,27 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
         EXPECT_EQ(kindOf(path), kind) << path.toStdString();
 }
 
+// What a local page leaves in the page view's window name reaches no web page
+// the user goes to from it: by a link, a form, an address typed into the
+// window or its Forward; a web page's name still reaches the next page of its
+// site.
+TEST_F(DownloaderWindow, AWebPageAfterALocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    const testenv::LocalFileProbe::WindowActions actions{
+        [w](const QUrl& url) {
+            child<QLineEdit>(w, "txtURL")->setText(url.toString());
+            child<QPushButton>(w, "Command2")->click();
+        },
+        [w] { w->mnuViewBack_Click(); }, [w] { w->mnuViewFor_Click(); }};
+    const QMap<QString, QString> names = probe.nameJourney(*view, actions);
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
+}
+
 // A page saved in the home folder, opened in the page view: its script reads
 // none of the files around it, while its picture, style sheet and frame show.
 TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)

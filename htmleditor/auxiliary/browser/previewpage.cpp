@@ -5,12 +5,14 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/windownames.h"
 
 namespace htmleditor {
 
 PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
     : QWebEnginePage(profile, &window), window_(window)
 {
+    platform::WindowNames::guard(*this);
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -3,6 +3,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/windownames.h"
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
@@ -72,6 +73,7 @@ struct SecuredView {
     {
         platform::secureProfile(profile, kind == Interceptor::OwnProfile ? &offline : nullptr);
         page = new QWebEnginePage(&profile, &view);
+        platform::WindowNames::guard(*page);
         if (kind == Interceptor::OwnPage)
             page->setUrlRequestInterceptor(&offline);
         view.setPage(page);
@@ -219,7 +221,10 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
-    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away</body></html>");
+    // The page the user goes to tells what the window's name carried there.
+    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away<script>"
+                                                "if (window.name) document.title = 'Away ' + window.name;"
+                                                "</script></body></html>");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString sink = server.base();
@@ -241,7 +246,8 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         server.requested.clear();
         writeFile(dir.filePath(QStringLiteral("away.htm")),
                   QStringLiteral("<html><body style=\"margin:0;height:400px\"><a id=\"user\" href=\"%1/away?k=user\" "
-                                 "style=\"display:block;height:400px\">link</a><script>addEventListener('load', () => {"
+                                 "style=\"display:block;height:400px\">link</a><script>window.name = 'NAME-5c1d';"
+                                 "addEventListener('load', () => {"
                                  " setTimeout(() => { %2 document.title = 'tried'; }, 0); });</script></body></html>")
                       .arg(sink, way.arg(sink))
                       .toUtf8());
@@ -260,6 +266,19 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=user")});
         EXPECT_EQ(secured.page->title(), QStringLiteral("Away"));
     }
+}
+
+// What a local page leaves in the window's name never reaches the web page the
+// user goes to from it, by whatever way; a web page's name still reaches the
+// next page of its site.
+TEST_P(LocalPagesTest, AWebPageAfterALocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    SecuredView secured(GetParam().interceptor);
+    const QMap<QString, QString> names =
+        probe.nameJourney(secured.view, testenv::LocalFileProbe::WindowActions::of(secured.view));
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
 // A form of a local page that asks by address (GET) goes to the web when the

@@ -671,6 +671,25 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     })) << "the key is shown to the user, not to the script";
 }
 
+// What a local page leaves in a browser window's name reaches no web page the
+// user goes to from it: by a link, a form, an address typed into the window or
+// the window's Forward; a web page's name still reaches the next page of its
+// site.
+TEST_F(PageCommandsTest, AWebPageAfterALocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    Module1::OpenBrowserWindow(*frame, probe.diaryPath(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    const testenv::LocalFileProbe::WindowActions window{
+        [browser](const QUrl& url) { browser->Navigate(url.toString()); },
+        [browser] { browser->tbToolBar_ButtonClick(QStringLiteral("Back")); },
+        [browser] { browser->tbToolBar_ButtonClick(QStringLiteral("Forward")); }};
+    const QMap<QString, QString> names = probe.nameJourney(*browser->brwWebBrowser(), window);
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
+}
+
 // A page in the home folder opened as a web note (Favorites > Open Web Notes):
 // none of its scripts runs, so none reads or sends anything, while its
 // picture, style sheet and frame show.

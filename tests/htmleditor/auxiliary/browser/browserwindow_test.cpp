@@ -831,6 +831,25 @@ TEST_F(BrowserWindowTest, TheFactoryMakesLoadedWindowsThatOpenWhatTheEditorAsks)
     EXPECT_EQ(browser->window()->windowTitle(), QStringLiteral("Page A"));
 }
 
+// What a previewed local page leaves in the window's name reaches no web page
+// the user goes to from it: by a link, a form, an address typed into the
+// window or the window's Forward; a web page's name still reaches the next
+// page of its site.
+TEST_F(BrowserWindowTest, AWebPageAfterAPreviewedLocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmBrowser* window = makeWindow();
+    window->show();
+    ASSERT_FALSE(window->offline());
+    const testenv::LocalFileProbe::WindowActions actions{
+        [window](const QUrl& url) { window->Navigate(url.toString()); },
+        [window] { window->tbToolBar_ButtonClick(QStringLiteral("Back")); },
+        [window] { window->tbToolBar_ButtonClick(QStringLiteral("Forward")); }};
+    const QMap<QString, QString> names = probe.nameJourney(*window->brwWebBrowser(), actions);
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
+}
+
 // A page saved in the home folder, previewed: its script reads none of the
 // files around it, while its picture, style sheet and frame show.
 TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
