@@ -14,6 +14,7 @@
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
@@ -118,7 +119,11 @@ const char* const kNotFound =
 // page gets no second window.
 class AnalyzerPage : public QWebEnginePage {
 public:
-    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) { platform::WindowNames::guard(*this); }
+    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner)
+    {
+        platform::WindowNames::guard(*this);
+        platform::LocalDocuments::guard(*this);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override

@@ -154,8 +154,10 @@ private:
 
 void guard(QWebEnginePage& page)
 {
-    if (!page.findChild<Guard*>(QString(), Qt::FindDirectChildrenOnly))
-        new Guard(page);
+    if (page.property("velmoraNameGuarded").toBool())
+        return;
+    page.setProperty("velmoraNameGuarded", true);
+    new Guard(page);
 }
 
 } // namespace platform::WindowNames

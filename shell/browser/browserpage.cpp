@@ -1,6 +1,7 @@
 #include "shell/browser/browserpage.h"
 
 #include "shell/browser/frmbrowser.h"
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
@@ -11,6 +12,7 @@ namespace shell {
 BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebEnginePage(profile, &window), window_(window)
 {
     platform::WindowNames::guard(*this);
+    platform::LocalDocuments::guard(*this);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

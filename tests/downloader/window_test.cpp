@@ -6,6 +6,7 @@
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
@@ -2313,6 +2314,28 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
 // the user goes to from it: by a link, a form, an address typed into the
 // window or its Forward; a web page's name still reaches the next page of its
 // site.
+// A drawing, a file of XML or a page of XHTML shown in the page view shows
+// without running its scripts, so it makes no worker that keeps something in
+// the databases every local page shares.
+TEST_F(DownloaderWindow, ALocalDocumentReadAsXmlMakesNoWorkerInThePageView)
+{
+    testenv::LocalXmlDocuments documents;
+    ASSERT_TRUE(documents.valid());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    for (const QString& name : testenv::LocalXmlDocuments::names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(browse(w, documents.url(name).toString()));
+        ASSERT_TRUE(waitFor([&] { return view->page()->url() == documents.url(name); }));
+        const QString tried = testenv::LocalXmlDocuments::tried(*view->page());
+        EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
+        if (name.endsWith(QLatin1String(".svg")))
+            EXPECT_TRUE(testenv::LocalXmlDocuments::showsDrawing(*view));
+        EXPECT_EQ(documents.kept(*view->page()->profile()), QStringLiteral("empty"));
+    }
+}
+
 TEST_F(DownloaderWindow, AWebPageAfterALocalPageFindsNoWindowName)
 {
     testenv::LocalFileProbe probe;

@@ -2,6 +2,7 @@
 
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
@@ -13,6 +14,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
     : QWebEnginePage(profile, &window), window_(window)
 {
     platform::WindowNames::guard(*this);
+    platform::LocalDocuments::guard(*this);
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

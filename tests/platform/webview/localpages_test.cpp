@@ -1,11 +1,13 @@
 // A local page shown in a view made safe by the suite: its own pictures load,
 // while a script of the page reads no file, beside it or elsewhere.
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
 #include "platform/webview/windownames.h"
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/localxmldocuments.h"
 #include "tests/support/pagescript.h"
 
 #include <QDir>
@@ -74,6 +76,7 @@ struct SecuredView {
         platform::secureProfile(profile, kind == Interceptor::OwnProfile ? &offline : nullptr);
         page = new QWebEnginePage(&profile, &view);
         platform::WindowNames::guard(*page);
+        platform::LocalDocuments::guard(*page);
         if (kind == Interceptor::OwnPage)
             page->setUrlRequestInterceptor(&offline);
         view.setPage(page);
@@ -279,6 +282,30 @@ TEST_P(LocalPagesTest, AWebPageAfterALocalPageFindsNoWindowName)
     const QMap<QString, QString> names =
         probe.nameJourney(secured.view, testenv::LocalFileProbe::WindowActions::of(secured.view));
     EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
+}
+
+// A local document the engine reads as XML (a drawing, a file of XML, a page
+// of XHTML written without a head) makes no worker either: it runs its first
+// script before the suite's script world gives it the rule against workers,
+// and such a worker, of a text the script wrote, would keep and read the
+// databases every local page shares. Each tries through a worker of its own,
+// of a blank frame it makes and of a frame of its own text; a drawing of
+// another folder, in a page of the same profile that leaves its scripts on,
+// reads through its worker what they kept. The drawing still shows.
+TEST_P(LocalPagesTest, ALocalDocumentReadAsXmlMakesNoWorker)
+{
+    testenv::LocalXmlDocuments documents;
+    ASSERT_TRUE(documents.valid());
+    for (const QString& name : testenv::LocalXmlDocuments::names()) {
+        SCOPED_TRACE(name.toStdString());
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(documents.url(name)));
+        const QString tried = testenv::LocalXmlDocuments::tried(*secured.page);
+        EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
+        if (name.endsWith(QLatin1String(".svg")))
+            EXPECT_TRUE(testenv::LocalXmlDocuments::showsDrawing(secured.view));
+        EXPECT_EQ(documents.kept(secured.profile), QStringLiteral("empty")) << "what the local document kept";
+    }
 }
 
 // A form of a local page that asks by address (GET) goes to the web when the
