@@ -262,26 +262,32 @@ public:
         const auto reported = [&](const QString& via) {
             return until([&] { return report(via) != QLatin1String("no report"); });
         };
-        const auto click = [&](int y) {
-            if (QWidget* target = view.focusProxy())
-                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, y));
+        // Clicks until the way's page reports: a page only just shown may not
+        // take the first click yet.
+        const auto clickUntilReported = [&](int y, const QString& via) {
+            QElapsedTimer timer;
+            timer.start();
+            while (report(via) == QLatin1String("no report") && timer.elapsed() < waitMs) {
+                if (QWidget* target = view.focusProxy())
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, y));
+                QElapsedTimer sinceClick;
+                sinceClick.start();
+                while (report(via) == QLatin1String("no report") && sinceClick.elapsed() < 5000)
+                    QTest::qWait(20);
+            }
         };
         const auto showsLocal = [&] {
             return until([&] { return page.title() == QLatin1String("Left ") + nameLeft; });
         };
         QMap<QString, QString> found;
         window.type(QUrl(server_.url(QStringLiteral("/site"))));
-        if (reported(QStringLiteral("start")) && until([&] { return page.title() == QLatin1String("Web start"); })) {
-            click(100);
-            reported(QStringLiteral("site"));
-        }
+        if (reported(QStringLiteral("start")) && until([&] { return page.title() == QLatin1String("Web start"); }))
+            clickUntilReported(100, QStringLiteral("site"));
         found.insert(QStringLiteral("site"), report(QStringLiteral("site")));
         for (const QString& via : {QStringLiteral("click"), QStringLiteral("form")}) {
             window.type(local);
-            if (showsLocal()) {
-                click(via == QLatin1String("click") ? 50 : 150);
-                reported(via);
-            }
+            if (showsLocal())
+                clickUntilReported(via == QLatin1String("click") ? 50 : 150, via);
             found.insert(via, report(via));
         }
         window.back();
