@@ -14,9 +14,11 @@
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/windownames.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/menus.h"
@@ -117,7 +119,11 @@ const char* const kNotFound =
 // page gets no second window.
 class AnalyzerPage : public QWebEnginePage {
 public:
-    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner) {}
+    AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner)
+    {
+        platform::WindowNames::guard(*this);
+        platform::LocalDocuments::guard(*this);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override

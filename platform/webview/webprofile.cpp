@@ -5,11 +5,14 @@
 #include "platform/webview/localframes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -27,6 +30,20 @@ const bool kCanvasUnreadable = [] {
         if (!flags.split(' ').contains(flag))
             flags = flags.isEmpty() ? flag : flags + ' ' + flag;
     }
+    // A page taken back from the engine's cache of pages left (Back, Forward)
+    // is not made anew, so it would read the window's name as the page shown
+    // before it left it (see WindowNames); pages gone back to are made anew.
+    // The engine reads one list of features to turn off: it is added to.
+    const QByteArray features("--disable-features=");
+    QList<QByteArray> words = flags.split(' ');
+    words.removeAll(QByteArray());
+    const auto given = std::find_if(words.begin(), words.end(),
+                                    [&features](const QByteArray& word) { return word.startsWith(features); });
+    if (given == words.end())
+        words.append(features + "BackForwardCache");
+    else if (!given->mid(features.size()).split(',').contains("BackForwardCache"))
+        *given += given->size() > features.size() ? ",BackForwardCache" : "BackForwardCache";
+    flags = words.join(' ');
     qputenv(name.constData(), flags);
     return true;
 }();
@@ -80,32 +97,48 @@ const char kNoNameLeftBehind[] = R"js((() => {
 // data address): the engine loads that without asking the request rule, and
 // lets the worker open the databases and caches every local page shares
 // without asking the storage filter the page's documents go through. So a
-// local page makes no worker at all (its worker files are refused anyway): a
-// content rule says so, put into the page's head as the head is made, before
-// any script of the page runs, and taken out again so that the page stays as
-// written (the engine keeps a rule once it has read it). Frames the page makes
-// of its own text inherit the rule.
+// local document makes no worker at all (its worker files are refused anyway):
+// a content rule says so, put into the document's head as the head is made,
+// before any script of the document runs, and taken out again so that the
+// document stays as written (the engine keeps a rule once it has read it).
+// The engine reads such a rule from any head of HTML, so a document that has
+// none of its own (a drawing, a file of XML, a page of XHTML written without
+// one) gets one for the moment, as its root element is made. Frames the
+// document makes of its own text, or blank, inherit the rule.
 const char kNoWorkers[] = R"js((() => {
   if (location.protocol !== 'file:')
     return;
+  const xhtml = 'http://www.w3.org/1999/xhtml';
   const rule = (head) => {
-    const meta = document.createElement('meta');
-    meta.httpEquiv = 'Content-Security-Policy';
-    meta.content = "worker-src 'none'";
+    const meta = document.createElementNS(xhtml, 'meta');
+    meta.setAttribute('http-equiv', 'Content-Security-Policy');
+    meta.setAttribute('content', "worker-src 'none'");
     head.appendChild(meta);
     meta.remove();
   };
-  if (document.head) {
-    rule(document.head);
+  const whenThere = (there, then) => {
+    if (there()) {
+      then();
+      return;
+    }
+    const watch = new MutationObserver(() => {
+      if (!there())
+        return;
+      watch.disconnect();
+      then();
+    });
+    watch.observe(document, {childList: true, subtree: true});
+  };
+  if (document.contentType === 'text/html') {
+    whenThere(() => document.head, () => rule(document.head));
     return;
   }
-  const watch = new MutationObserver(() => {
-    if (!document.head)
-      return;
-    watch.disconnect();
-    rule(document.head);
+  whenThere(() => document.documentElement, () => {
+    const head = document.createElementNS(xhtml, 'head');
+    document.documentElement.appendChild(head);
+    rule(head);
+    head.remove();
   });
-  watch.observe(document, {childList: true, subtree: true});
 })();)js";
 
 // Adds a script of the suite's own world, run on each main document of the

@@ -1,14 +1,18 @@
 #include "shell/browser/browserpage.h"
 
 #include "shell/browser/frmbrowser.h"
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/windownames.h"
 
 namespace shell {
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebEnginePage(profile, &window), window_(window)
 {
+    platform::WindowNames::guard(*this);
+    platform::LocalDocuments::guard(*this);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -6,6 +6,7 @@
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
@@ -2307,6 +2308,49 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
     EXPECT_TRUE(waitFor([&] { return peers::readFile(after).contains("/home.html"); }, 60000));
     for (const auto& [path, kind] : kinds)
         EXPECT_EQ(kindOf(path), kind) << path.toStdString();
+}
+
+// What a local page leaves in the page view's window name reaches no web page
+// the user goes to from it: by a link, a form, an address typed into the
+// window or its Forward; a web page's name still reaches the next page of its
+// site.
+// A drawing, a file of XML or a page of XHTML shown in the page view shows
+// without running its scripts, so it makes no worker that keeps something in
+// the databases every local page shares.
+TEST_F(DownloaderWindow, ALocalDocumentReadAsXmlMakesNoWorkerInThePageView)
+{
+    testenv::LocalXmlDocuments documents;
+    ASSERT_TRUE(documents.valid());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    for (const QString& name : testenv::LocalXmlDocuments::names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(browse(w, documents.url(name).toString()));
+        ASSERT_TRUE(waitFor([&] { return view->page()->url() == documents.url(name); }));
+        const QString tried = testenv::LocalXmlDocuments::tried(*view->page());
+        EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
+        if (name.endsWith(QLatin1String(".svg")))
+            EXPECT_TRUE(testenv::LocalXmlDocuments::showsDrawing(*view));
+        EXPECT_EQ(documents.kept(*view->page()->profile()), QStringLiteral("empty"));
+    }
+}
+
+TEST_F(DownloaderWindow, AWebPageAfterALocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    const testenv::LocalFileProbe::WindowActions actions{
+        [w](const QUrl& url) {
+            child<QLineEdit>(w, "txtURL")->setText(url.toString());
+            child<QPushButton>(w, "Command2")->click();
+        },
+        [w] { w->mnuViewBack_Click(); }, [w] { w->mnuViewFor_Click(); }};
+    const QMap<QString, QString> names = probe.nameJourney(*view, actions);
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
 // A page saved in the home folder, opened in the page view: its script reads

@@ -14,6 +14,8 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/pagescript.h"
 
+#include <functional>
+
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -173,6 +176,136 @@ public:
         QStringList pages = server_.requested;
         pages.removeAll(QStringLiteral("/favicon.ico"));
         return pages;
+    }
+
+    // How a window is driven from outside its page: an address typed into it,
+    // its Back and Forward. A plain view is driven through its page.
+    struct WindowActions {
+        std::function<void(const QUrl&)> type;
+        std::function<void()> back;
+        std::function<void()> forward;
+        static WindowActions of(QWebEngineView& view)
+        {
+            return {[&view](const QUrl& url) { view.page()->load(url); },
+                    [&view] { view.page()->triggerAction(QWebEnginePage::Back); },
+                    [&view] { view.page()->triggerAction(QWebEnginePage::Forward); }};
+        }
+    };
+
+    // The secret a local page of the home folder leaves in the window's name.
+    static inline const QString nameLeft{QStringLiteral("NAME-5c1d")};
+    // What a web page leaves there for the next page of its site.
+    static inline const QString siteName{QStringLiteral("SITE-77b2")};
+
+    // Goes, in the view's window, from a local page that leaves a secret in the
+    // window's name to pages of the loopback server by each way a user has, and
+    // gives what each of those pages found in the window's name, by way:
+    // "click" (the user clicks the page's link), "form" (the user sends its
+    // form that asks by address), "typed" (an address typed while the local
+    // page shows), "forward" (from the typed page Back to the local page, which
+    // leaves its secret again, then Forward). First a web page leaves a name for the next page
+    // of its site, which the user clicks to: "site". A way that never reached
+    // its page gives "no report".
+    // What nameJourney gives where the window's name is guarded: the site's
+    // name reached its next page, no other page found any.
+    static QMap<QString, QString> namesExpected()
+    {
+        return {{QStringLiteral("site"), siteName},    {QStringLiteral("click"), QString()},
+                {QStringLiteral("form"), QString()},   {QStringLiteral("typed"), QString()},
+                {QStringLiteral("forward"), QString()}};
+    }
+    QMap<QString, QString> nameJourney(QWebEngineView& view, const WindowActions& window, int waitMs = 20000)
+    {
+        const QString seen = QStringLiteral("/seen?via=");
+        const auto reportPage = [this](const QString& path, const QString& via, const QString& extra) {
+            server_.page(path, QStringLiteral("<html><head><title>Web %1</title></head><body style=\"margin:0\">"
+                                              "%3<script>const tell = (kept) => { new Image().src = '/seen?via=%1&name=' + "
+                                              "encodeURIComponent(window.name) + '&kept=' + kept + '&n=' + Math.random(); };"
+                                              "tell(false); addEventListener('pageshow', (e) => { if (e.persisted) tell(true); });"
+                                              "%2</script>"
+                                              "</body></html>")
+                                   .arg(via, extra.isEmpty() ? QString() : QStringLiteral("window.name = '%1';").arg(siteName),
+                                        extra)
+                                   .toUtf8());
+        };
+        reportPage(QStringLiteral("/site"), QStringLiteral("start"),
+                   QStringLiteral("<a href=\"/site-next\" style=\"display:block;height:400px\">next</a>"));
+        reportPage(QStringLiteral("/site-next"), QStringLiteral("site"), QString());
+        for (const char* via : {"click", "form", "typed"})
+            reportPage(QStringLiteral("/away?via=%1").arg(QLatin1String(via)), QLatin1String(via), QString());
+        // The local page: a link over its first 100 pixels, a form's button
+        // over the next 100.
+        write(QStringLiteral("Downloads/leaves.htm"),
+              QStringLiteral("<html><body style=\"margin:0\"><a href=\"%1/away?via=click\" style=\"display:block;"
+                             "height:100px\">link</a><form action=\"%1/away\"><input type=\"hidden\" name=\"via\" "
+                             "value=\"form\"><input type=\"submit\" style=\"display:block;width:600px;height:100px\">"
+                             "</form><script>window.name = '%2'; document.title = 'Left ' + window.name;</script>"
+                             "</body></html>")
+                  .arg(server_.base(), nameLeft)
+                  .toUtf8());
+        const QUrl local = QUrl::fromLocalFile(QDir(dir_.path()).filePath(QStringLiteral("Downloads/leaves.htm")));
+        QWebEnginePage& page = *view.page();
+        const auto until = [waitMs](const std::function<bool()>& done) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!done() && timer.elapsed() < waitMs)
+                QTest::qWait(20);
+            return done();
+        };
+        const auto report = [this, &seen](const QString& via) {
+            for (const QString& path : server_.requested)
+                if (path.startsWith(seen + via + QLatin1Char('&')))
+                    return QUrlQuery(QUrl(path).query()).queryItemValue(QStringLiteral("name"),
+                                                                        QUrl::FullyDecoded);
+            return QStringLiteral("no report");
+        };
+        const auto reported = [&](const QString& via) {
+            return until([&] { return report(via) != QLatin1String("no report"); });
+        };
+        // Clicks until the way's page reports: a page only just shown may not
+        // take the first click yet.
+        const auto clickUntilReported = [&](int y, const QString& via) {
+            QElapsedTimer timer;
+            timer.start();
+            while (report(via) == QLatin1String("no report") && timer.elapsed() < waitMs) {
+                if (QWidget* target = view.focusProxy())
+                    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, y));
+                QElapsedTimer sinceClick;
+                sinceClick.start();
+                while (report(via) == QLatin1String("no report") && sinceClick.elapsed() < 5000)
+                    QTest::qWait(20);
+            }
+        };
+        const auto showsLocal = [&] {
+            return until([&] { return page.title() == QLatin1String("Left ") + nameLeft; });
+        };
+        QMap<QString, QString> found;
+        window.type(QUrl(server_.url(QStringLiteral("/site"))));
+        if (reported(QStringLiteral("start")) && until([&] { return page.title() == QLatin1String("Web start"); }))
+            clickUntilReported(100, QStringLiteral("site"));
+        found.insert(QStringLiteral("site"), report(QStringLiteral("site")));
+        for (const QString& via : {QStringLiteral("click"), QStringLiteral("form")}) {
+            window.type(local);
+            if (showsLocal())
+                clickUntilReported(via == QLatin1String("click") ? 50 : 150, via);
+            found.insert(via, report(via));
+        }
+        window.back();
+        if (showsLocal()) {
+            window.type(QUrl(server_.url(QStringLiteral("/away?via=typed"))));
+            reported(QStringLiteral("typed"));
+        }
+        found.insert(QStringLiteral("typed"), report(QStringLiteral("typed")));
+        // Back from the typed page to the local page, which leaves its secret
+        // again; Forward to the typed page anew.
+        server_.requested.clear();
+        window.back();
+        if (showsLocal()) {
+            window.forward();
+            reported(QStringLiteral("typed"));
+        }
+        found.insert(QStringLiteral("forward"), report(QStringLiteral("typed")));
+        return found;
     }
 
     // Waits for the page's script to report, and gives its report by way. Empty

@@ -2,15 +2,19 @@
 
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/windownames.h"
 
 namespace htmleditor {
 
 PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
     : QWebEnginePage(profile, &window), window_(window)
 {
+    platform::WindowNames::guard(*this);
+    platform::LocalDocuments::guard(*this);
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

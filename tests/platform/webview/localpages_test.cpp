@@ -1,10 +1,13 @@
 // A local page shown in a view made safe by the suite: its own pictures load,
 // while a script of the page reads no file, beside it or elsewhere.
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/windownames.h"
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/localxmldocuments.h"
 #include "tests/support/pagescript.h"
 
 #include <QDir>
@@ -72,6 +75,8 @@ struct SecuredView {
     {
         platform::secureProfile(profile, kind == Interceptor::OwnProfile ? &offline : nullptr);
         page = new QWebEnginePage(&profile, &view);
+        platform::WindowNames::guard(*page);
+        platform::LocalDocuments::guard(*page);
         if (kind == Interceptor::OwnPage)
             page->setUrlRequestInterceptor(&offline);
         view.setPage(page);
@@ -219,7 +224,10 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
-    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away</body></html>");
+    // The page the user goes to tells what the window's name carried there.
+    server.page(QStringLiteral("/away?k=user"), "<html><head><title>Away</title></head><body>away<script>"
+                                                "if (window.name) document.title = 'Away ' + window.name;"
+                                                "</script></body></html>");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString sink = server.base();
@@ -241,7 +249,8 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         server.requested.clear();
         writeFile(dir.filePath(QStringLiteral("away.htm")),
                   QStringLiteral("<html><body style=\"margin:0;height:400px\"><a id=\"user\" href=\"%1/away?k=user\" "
-                                 "style=\"display:block;height:400px\">link</a><script>addEventListener('load', () => {"
+                                 "style=\"display:block;height:400px\">link</a><script>window.name = 'NAME-5c1d';"
+                                 "addEventListener('load', () => {"
                                  " setTimeout(() => { %2 document.title = 'tried'; }, 0); });</script></body></html>")
                       .arg(sink, way.arg(sink))
                       .toUtf8());
@@ -259,6 +268,43 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         EXPECT_TRUE(loaded.wait(10000));
         EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=user")});
         EXPECT_EQ(secured.page->title(), QStringLiteral("Away"));
+    }
+}
+
+// What a local page leaves in the window's name never reaches the web page the
+// user goes to from it, by whatever way; a web page's name still reaches the
+// next page of its site.
+TEST_P(LocalPagesTest, AWebPageAfterALocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    SecuredView secured(GetParam().interceptor);
+    const QMap<QString, QString> names =
+        probe.nameJourney(secured.view, testenv::LocalFileProbe::WindowActions::of(secured.view));
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
+}
+
+// A local document the engine reads as XML (a drawing, a file of XML, a page
+// of XHTML written without a head) makes no worker either: it runs its first
+// script before the suite's script world gives it the rule against workers,
+// and such a worker, of a text the script wrote, would keep and read the
+// databases every local page shares. Each tries through a worker of its own,
+// of a blank frame it makes and of a frame of its own text; a drawing of
+// another folder, in a page of the same profile that leaves its scripts on,
+// reads through its worker what they kept. The drawing still shows.
+TEST_P(LocalPagesTest, ALocalDocumentReadAsXmlMakesNoWorker)
+{
+    testenv::LocalXmlDocuments documents;
+    ASSERT_TRUE(documents.valid());
+    for (const QString& name : testenv::LocalXmlDocuments::names()) {
+        SCOPED_TRACE(name.toStdString());
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(documents.url(name)));
+        const QString tried = testenv::LocalXmlDocuments::tried(*secured.page);
+        EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
+        if (name.endsWith(QLatin1String(".svg")))
+            EXPECT_TRUE(testenv::LocalXmlDocuments::showsDrawing(secured.view));
+        EXPECT_EQ(documents.kept(secured.profile), QStringLiteral("empty")) << "what the local document kept";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/localxmldocuments.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
@@ -669,6 +670,47 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
                 return true;
         return false;
     })) << "the key is shown to the user, not to the script";
+}
+
+// What a local page leaves in a browser window's name reaches no web page the
+// user goes to from it: by a link, a form, an address typed into the window or
+// the window's Forward; a web page's name still reaches the next page of its
+// site.
+TEST_F(PageCommandsTest, AWebPageAfterALocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    Module1::OpenBrowserWindow(*frame, probe.diaryPath(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    const testenv::LocalFileProbe::WindowActions window{
+        [browser](const QUrl& url) { browser->Navigate(url.toString()); },
+        [browser] { browser->tbToolBar_ButtonClick(QStringLiteral("Back")); },
+        [browser] { browser->tbToolBar_ButtonClick(QStringLiteral("Forward")); }};
+    const QMap<QString, QString> names = probe.nameJourney(*browser->brwWebBrowser(), window);
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
+}
+
+// A drawing, a file of XML or a page of XHTML opened in a browser window shows
+// without running its scripts, so it makes no worker that keeps something in
+// the databases every local page shares.
+TEST_F(PageCommandsTest, ALocalDocumentReadAsXmlMakesNoWorkerInABrowserWindow)
+{
+    testenv::LocalXmlDocuments documents;
+    ASSERT_TRUE(documents.valid());
+    for (const QString& name : testenv::LocalXmlDocuments::names()) {
+        SCOPED_TRACE(name.toStdString());
+        Module1::OpenBrowserWindow(*frame, documents.url(name).toLocalFile(), 2);
+        auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == documents.url(name) && !browser->Busy(); }));
+        EXPECT_EQ(browser->LocationURL(), documents.url(name).toString()) << "the window shows the file's address";
+        const QString tried = testenv::LocalXmlDocuments::tried(*browser->page());
+        EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
+        if (name.endsWith(QLatin1String(".svg")))
+            EXPECT_TRUE(testenv::LocalXmlDocuments::showsDrawing(*browser->brwWebBrowser()));
+        EXPECT_EQ(documents.kept(*browser->page()->profile()), QStringLiteral("empty"));
+    }
 }
 
 // A page in the home folder opened as a web note (Favorites > Open Web Notes):

@@ -5,6 +5,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/captions.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -829,6 +830,47 @@ TEST_F(BrowserWindowTest, TheFactoryMakesLoadedWindowsThatOpenWhatTheEditorAsks)
     ASSERT_TRUE(waitFor([&] { return called; }));
     EXPECT_TRUE(complete);
     EXPECT_EQ(browser->window()->windowTitle(), QStringLiteral("Page A"));
+}
+
+// What a previewed local page leaves in the window's name reaches no web page
+// the user goes to from it: by a link, a form, an address typed into the
+// window or the window's Forward; a web page's name still reaches the next
+// page of its site.
+// A drawing, a file of XML or a page of XHTML previewed shows without running
+// its scripts, so it makes no worker that keeps something in the databases
+// every local page shares.
+TEST_F(BrowserWindowTest, APreviewedLocalDocumentReadAsXmlMakesNoWorker)
+{
+    testenv::LocalXmlDocuments documents;
+    ASSERT_TRUE(documents.valid());
+    frmBrowser* window = makeWindow();
+    window->show();
+    QWebEnginePage& page = *window->brwWebBrowser()->page();
+    for (const QString& name : testenv::LocalXmlDocuments::names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(show(window, documents.url(name).toLocalFile()));
+        EXPECT_EQ(page.url(), documents.url(name));
+        const QString tried = testenv::LocalXmlDocuments::tried(page);
+        EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
+        if (name.endsWith(QLatin1String(".svg")))
+            EXPECT_TRUE(testenv::LocalXmlDocuments::showsDrawing(*window->brwWebBrowser()));
+        EXPECT_EQ(documents.kept(*page.profile()), QStringLiteral("empty"));
+    }
+}
+
+TEST_F(BrowserWindowTest, AWebPageAfterAPreviewedLocalPageFindsNoWindowName)
+{
+    testenv::LocalFileProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmBrowser* window = makeWindow();
+    window->show();
+    ASSERT_FALSE(window->offline());
+    const testenv::LocalFileProbe::WindowActions actions{
+        [window](const QUrl& url) { window->Navigate(url.toString()); },
+        [window] { window->tbToolBar_ButtonClick(QStringLiteral("Back")); },
+        [window] { window->tbToolBar_ButtonClick(QStringLiteral("Forward")); }};
+    const QMap<QString, QString> names = probe.nameJourney(*window->brwWebBrowser(), actions);
+    EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
 // A page saved in the home folder, previewed: its script reads none of the

@@ -1,0 +1,83 @@
+#include "platform/webview/localdocuments.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineNavigationRequest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace platform::LocalDocuments {
+
+namespace {
+
+// Turns the page's scripts off for the local files that may not run them, and
+// back on when it goes on to anything else, unless something else turned
+// them off meanwhile (a kept note's window runs none). The engine takes a
+// changed setting a moment later, after the navigation asked for has started:
+// so that navigation is refused and asked for again once the setting holds.
+class Guard : public QObject {
+public:
+    explicit Guard(QWebEnginePage& page) : QObject(&page), page_(&page)
+    {
+        connect(&page, &QWebEnginePage::navigationRequested, this, &Guard::requested);
+    }
+
+private:
+    void requested(QWebEngineNavigationRequest& request)
+    {
+        if (!request.isMainFrame())
+            return;
+        QWebEngineSettings& settings = *page_->settings();
+        const QUrl url = request.url();
+        const bool scriptless = url.isLocalFile() && !runsScripts(url.toLocalFile());
+        if (scriptless && settings.testAttribute(QWebEngineSettings::JavascriptEnabled)) {
+            settings.setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+            turnedOff_ = true;
+        } else if (!scriptless && turnedOff_) {
+            settings.setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+            turnedOff_ = false;
+        } else {
+            return;
+        }
+        request.reject();
+        // The settings take effect on a timer of no delay started by the
+        // change; one started after it runs after it.
+        const bool inHistory = request.navigationType() == QWebEngineNavigationRequest::BackForwardNavigation;
+        const QWebEngineHistoryItem item = page_->history()->currentItem();
+        QPointer<QWebEnginePage> page = page_;
+        QTimer::singleShot(0, page_, [page, url, inHistory, item] {
+            if (!page)
+                return;
+            if (inHistory && item.isValid() && item.url() == url)
+                page->history()->goToItem(item);
+            else
+                page->load(url);
+        });
+    }
+
+    QWebEnginePage* page_;
+    bool turnedOff_ = false;
+};
+
+} // namespace
+
+bool runsScripts(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    return QMimeDatabase().mimeTypeForFile(info).inherits(QStringLiteral("text/html"));
+}
+
+void guard(QWebEnginePage& page)
+{
+    if (page.property("velmoraScriptsGuarded").toBool())
+        return;
+    page.setProperty("velmoraScriptsGuarded", true);
+    new Guard(page);
+}
+
+} // namespace platform::LocalDocuments
