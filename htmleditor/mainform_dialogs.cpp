@@ -273,6 +273,9 @@ public:
         // it, not its source: it is never written over the file.
         if (form_.sourceOnlyPage_)
             return QStringLiteral("This page can only be edited in the HTML source code mode.");
+        // Over a change another program made to the page's file only when the user says so.
+        if (!form_.mayWritePage(path, MainForm::kAppName, false))
+            return QStringLiteral("The page was not saved.");
         QString error;
         if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;

@@ -1344,3 +1344,114 @@ TEST_F(PageKeepingTest, EverySaveOntoAFileAnotherProgramChangedAsks)
 }
 
 } // namespace
+
+namespace {
+
+qsizetype changeQuestions(const QList<platform::MessageRequest>& shown)
+{
+    return std::count_if(shown.begin(), shown.end(), [](const platform::MessageRequest& r) {
+        return r.text.contains(QLatin1String("by another program"));
+    });
+}
+
+// The page's file is written by more than Save: the head text of the meta wizard and
+// of a linked style sheet, the page map's Set of a head element, a restore point put
+// back, and the Save of a page with media, which is edited as a swap page and written
+// under the page's own name. Each of them asks before writing over a change another
+// program made since the page was read; No writes nothing and keeps the page's edit
+// unsaved; Yes writes. Where nothing changed the file nobody is asked.
+TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnotherProgramsChange)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mediaPage = "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                                 "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n";
+    const auto setTitleInMap = [this] {
+        form->Command6_Click();
+        htmleditor::frmMap* map = form->pageMap();
+        ASSERT_NE(map, nullptr);
+        QTreeWidgetItem* title = nullptr;
+        for (QTreeWidgetItemIterator it(map->tree()); *it && !title; ++it)
+            if ((*it)->text(0) == QLatin1String("<TITLE>"))
+                title = *it;
+        ASSERT_NE(title, nullptr);
+        emit map->tree()->itemDoubleClicked(title, 0);
+        form->setCodePaneText(QStringLiteral("<title>Mapped</title>"));
+        map->CommanSet_Click();
+        form->closePageMap();
+    };
+    struct Row {
+        const char* name;
+        QByteArray page;
+        std::function<void()> write;
+        QByteArray written; // what the file holds once written
+    };
+    const Row rows[] = {
+        {"the meta wizard's head text", kSharedPage, [this] { form->setupMYPage(QStringLiteral("<meta name=\"w\">")); },
+         "<meta name=\"w\">"},
+        {"the page map's Set of the title", kSharedPage, setTitleInMap, "Mapped"},
+        {"a restore point put back", kSharedPage, [this] { form->undoSub_Click(1); }, "Quiet words"},
+        {"Save of a page with media, under its own name", mediaPage,
+         [this] {
+             saveAnswers = {dir.filePath(QStringLiteral("shared.html"))};
+             item(QStringLiteral("FileSave"))->trigger();
+         },
+         "TYPED"},
+    };
+    const QString page = dir.filePath(QStringLiteral("shared.html"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool changed : {true, false}) {
+            SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+            write(QStringLiteral("shared.html"), row.page);
+            ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+            {
+                // A page with media is shown from its swap page, and says so in a box.
+                testenv::MessageRecorder opening;
+                const QString shown = QFileInfo(row.page == mediaPage ? PageFile::swapPath(page) : page)
+                                          .absoluteFilePath();
+                QSignalSpy complete(control, &EditControl::DocumentComplete);
+                QString path = page;
+                form->DHTMLLoad2(path);
+                while (control->CurrentDocumentPath().value != shown || !complete.count())
+                    ASSERT_TRUE(complete.wait(kWait));
+            }
+            clickInto(QStringLiteral("#p"));
+            typeIntoPage(control, QStringLiteral("TYPED"));
+            if (changed) {
+                ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+                const QByteArray theirs = read(page);
+                {
+                    testenv::MessageRecorder no(platform::MsgAnswer::No);
+                    row.write();
+                    const QStringList texts = [&] {
+                        QStringList out;
+                        for (const platform::MessageRequest& shown : no.shown)
+                            out << shown.text;
+                        return out;
+                    }();
+                    EXPECT_EQ(texts, QStringList{changeQuestion(page, false)});
+                }
+                EXPECT_EQ(read(page), theirs);
+                EXPECT_TRUE(control->IsDirty().value) << "the edit is still unsaved";
+                EXPECT_TRUE(plainPage(control).contains(QStringLiteral("TYPED")));
+                {
+                    // (A page with media, read again after its save, says so in a box of its own.)
+                    testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+                    row.write();
+                    EXPECT_EQ(changeQuestions(yes.shown), 1);
+                }
+                EXPECT_NE(read(page), theirs);
+            } else {
+                testenv::MessageRecorder none(platform::MsgAnswer::No);
+                row.write();
+                EXPECT_EQ(changeQuestions(none.shown), 0);
+            }
+            EXPECT_TRUE(read(page).contains(row.written)) << read(page).toStdString();
+            EXPECT_TRUE(saveAnswers.isEmpty());
+            saveAnswers.clear();
+        }
+    }
+}
+
+} // namespace
