@@ -156,7 +156,16 @@ public:
     bool keepsFileItself(const QString& path) const override
     {
         const QString page = form_.currentPath();
-        return !page.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(page).absoluteFilePath();
+        if (page.isEmpty() || path.isEmpty())
+            return false;
+        const QFileInfo asked(path);
+        const QFileInfo shown(page);
+        if (asked.absoluteFilePath() == shown.absoluteFilePath())
+            return true;
+        // The same file under another spelling (a linked folder, a link to it) is the
+        // page's file too: written, and asked about, as the page.
+        const QString canonical = asked.canonicalFilePath();
+        return !canonical.isEmpty() && canonical == shown.canonicalFilePath();
     }
     // The shared browser window shows the addresses of the source editor's dialogs.
     bool showAddress(const QString& url) override

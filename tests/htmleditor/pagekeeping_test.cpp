@@ -1455,3 +1455,62 @@ TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnother
 }
 
 } // namespace
+
+namespace {
+
+// The source window saves the page's file under another spelling of its name (through
+// a linked folder): it is still the page's file. A change another program made to it
+// is asked about before it is written over; once the window wrote it, the main
+// window's next Save asks nothing.
+TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
+    const QString page = dir.filePath(QStringLiteral("real/shared.html"));
+    const QString otherSpelling = dir.filePath(QStringLiteral("linked/shared.html"));
+    const auto typeInSource = [this] {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
+    };
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+        write(QStringLiteral("real/shared.html"), kSharedPage);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+        open(page);
+        typeInSource();
+        if (changed) {
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+            const QByteArray theirs = read(page);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            saveAnswers = {otherSpelling};
+            EXPECT_FALSE(form->codeEditor()->nnuFileSaveAs_Click());
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_EQ(read(page), theirs);
+            EXPECT_TRUE(form->codeEditor()->CE1->Text().contains(QStringLiteral("TYPED")));
+        } else {
+            {
+                testenv::MessageRecorder none(platform::MsgAnswer::No);
+                saveAnswers = {otherSpelling};
+                EXPECT_TRUE(form->codeEditor()->nnuFileSaveAs_Click());
+                EXPECT_EQ(changeQuestions(none.shown), 0);
+            }
+            EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+            // The main window's Save after it: its own program wrote the file.
+            clickInto(QStringLiteral("#p"));
+            typeIntoPage(control, QStringLiteral("AGAIN"));
+            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(changeQuestions(none.shown), 0);
+        }
+        EXPECT_TRUE(saveAnswers.isEmpty());
+        form->codeEditor()->CmdCancel_Click();
+    }
+}
+
+} // namespace
