@@ -772,8 +772,15 @@ void MainForm::DHTMLLoad2(QString& sfile)
     PageFile::Page page;
     PageFile::Failure failure;
     // Taken before the read: a change made while it reads shows at the next save.
+    // The swap page of the page shown, read again after the source window saved into
+    // it: its media names are marked already, and it is still the page whose own file
+    // was read before, so that file's record stays.
+    const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    const bool ownSwapPage = swappedPageIdentity_.isKnown()
+                             && absolute(sfile) == absolute(PageFile::swapPath(swappedPageIdentity_.path()));
     pageIdentity_ = platform::FileIdentity::of(sfile);
-    swappedPageIdentity_ = {};
+    if (!ownSwapPage)
+        swappedPageIdentity_ = {};
     const bool read = PageFile::read(sfile, page, failure);
     if (read) {
         richTxtBox.Text = page.text;
@@ -796,7 +803,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         OpenInBrowseMode(sfile);
         return;
     }
-    if (read && !page.refusal.failed() && PageFile::embedsMedia(text)) {
+    if (read && !page.refusal.failed() && !ownSwapPage && PageFile::embedsMedia(text)) {
         showLoaderWord(QStringLiteral("   EMBED"));
         platform::showMessage(this, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), PageFile::mediaMessage(),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);

@@ -1385,6 +1385,18 @@ TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnother
         QByteArray page;
         std::function<void()> write;
         QByteArray written; // what the file holds once written
+        // The page is still changed after a No (Save Code saved it to its swap page).
+        bool pageKeepsEdit = true;
+    };
+    const auto saveCodeThenSave = [this] {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- SOURCE -->"));
+        editor->CmdOK_Click();
+        saveAnswers = {dir.filePath(QStringLiteral("shared.html"))};
+        item(QStringLiteral("FileSave"))->trigger();
     };
     const Row rows[] = {
         {"the meta wizard's head text", kSharedPage, [this] { form->setupMYPage(QStringLiteral("<meta name=\"w\">")); },
@@ -1397,6 +1409,8 @@ TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnother
              item(QStringLiteral("FileSave"))->trigger();
          },
          "TYPED"},
+        {"Save of a page with media under its own name, after the source window's Save Code", mediaPage,
+         saveCodeThenSave, "SOURCE", false},
     };
     const QString page = dir.filePath(QStringLiteral("shared.html"));
     for (const Row& row : rows) {
@@ -1430,11 +1444,15 @@ TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnother
                             out << shown.text;
                         return out;
                     }();
-                    EXPECT_EQ(texts, QStringList{changeQuestion(page, false)});
+                    // One question, and the reload of a page with media says so in a box of its own.
+                    EXPECT_EQ(changeQuestions(no.shown), 1);
+                    EXPECT_TRUE(texts.contains(changeQuestion(page, false))) << texts.join('|').toStdString();
                 }
                 EXPECT_EQ(read(page), theirs);
-                EXPECT_TRUE(control->IsDirty().value) << "the edit is still unsaved";
-                EXPECT_TRUE(plainPage(control).contains(QStringLiteral("TYPED")));
+                if (row.pageKeepsEdit) {
+                    EXPECT_TRUE(control->IsDirty().value) << "the edit is still unsaved";
+                    EXPECT_TRUE(plainPage(control).contains(QStringLiteral("TYPED")));
+                }
                 {
                     // (A page with media, read again after its save, says so in a box of its own.)
                     testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
