@@ -1532,3 +1532,65 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
 }
 
 } // namespace
+
+namespace {
+
+// A page with media is edited as its swap page; the source window's Save As under the
+// page's own name writes the page's file. It asks before writing over a change another
+// program made to that file since it was read; once the window wrote it, the main
+// window's Save under that name asks nothing.
+TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mediaPage = "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                                 "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n";
+    const QString page = dir.filePath(QStringLiteral("media.html"));
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+        write(QStringLiteral("media.html"), mediaPage);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+        {
+            testenv::MessageRecorder opening;
+            QString path = page;
+            form->DHTMLLoad2(path);
+            ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(page)).absoluteFilePath());
+        }
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- SOURCE -->"));
+        if (changed) {
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+            const QByteArray theirs = read(page);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            saveAnswers = {page};
+            EXPECT_FALSE(editor->nnuFileSaveAs_Click());
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_EQ(read(page), theirs);
+            EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("SOURCE")));
+        } else {
+            {
+                testenv::MessageRecorder none(platform::MsgAnswer::No);
+                saveAnswers = {page};
+                EXPECT_TRUE(editor->nnuFileSaveAs_Click());
+                EXPECT_EQ(changeQuestions(none.shown), 0);
+            }
+            EXPECT_TRUE(read(page).contains("SOURCE")) << read(page).toStdString();
+            EXPECT_FALSE(read(page).contains(QString::fromUtf16(Declares::kMediaMarker).toUtf8())) << "written without the marker";
+            // The main window's Save under the page's own name after it: this program wrote it.
+            clickInto(QStringLiteral("#p"));
+            typeIntoPage(control, QStringLiteral("AGAIN"));
+            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            saveAnswers = {page};
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(changeQuestions(none.shown), 0);
+        }
+        EXPECT_TRUE(saveAnswers.isEmpty());
+        saveAnswers.clear();
+        editor->CmdCancel_Click();
+    }
+}
+
+} // namespace
