@@ -171,6 +171,25 @@ protected:
     }
 
     QAction* item(const QString& name) { return form->findChild<QAction*>(name); }
+    // Opens the source window on the page and types `text` at its start.
+    frmCodeEditor* typeInSourceWindow(const QString& text)
+    {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, text);
+        EXPECT_TRUE(editor->CE1->Text().contains(text));
+        return editor;
+    }
+    // The page map's node shown as `caption` ("<TABLE>"), or null.
+    static QTreeWidgetItem* mapNode(htmleditor::frmMap* map, const QString& caption)
+    {
+        for (QTreeWidgetItemIterator it(map->tree()); *it; ++it)
+            if ((*it)->text(0) == caption)
+                return *it;
+        return nullptr;
+    }
 
     QTemporaryDir dir;
     QStringList saveAnswers;
@@ -1143,10 +1162,7 @@ TEST_F(PageKeepingTest, ATableChosenInThePageMapIsSelectedInThePage)
     form->Command6_Click();
     htmleditor::frmMap* map = form->pageMap();
     ASSERT_NE(map, nullptr);
-    QTreeWidgetItem* table = nullptr;
-    for (QTreeWidgetItemIterator it(map->tree()); *it && !table; ++it)
-        if ((*it)->text(0) == QLatin1String("<TABLE>"))
-            table = *it;
+    QTreeWidgetItem* table = mapNode(map, QStringLiteral("<TABLE>"));
     ASSERT_NE(table, nullptr);
     emit map->tree()->itemDoubleClicked(table, 0);
 
@@ -1370,10 +1386,7 @@ TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnother
         form->Command6_Click();
         htmleditor::frmMap* map = form->pageMap();
         ASSERT_NE(map, nullptr);
-        QTreeWidgetItem* title = nullptr;
-        for (QTreeWidgetItemIterator it(map->tree()); *it && !title; ++it)
-            if ((*it)->text(0) == QLatin1String("<TITLE>"))
-                title = *it;
+        QTreeWidgetItem* title = mapNode(map, QStringLiteral("<TITLE>"));
         ASSERT_NE(title, nullptr);
         emit map->tree()->itemDoubleClicked(title, 0);
         form->setCodePaneText(QStringLiteral("<title>Mapped</title>"));
@@ -1389,12 +1402,7 @@ TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnother
         bool pageKeepsEdit = true;
     };
     const auto saveCodeThenSave = [this] {
-        form->HTMLSource_Click();
-        frmCodeEditor* editor = form->codeEditor();
-        editor->CE1->setFocus();
-        editor->CE1->setCursorPosition(0, 0);
-        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- SOURCE -->"));
-        editor->CmdOK_Click();
+        typeInSourceWindow(QStringLiteral("<!-- SOURCE -->"))->CmdOK_Click();
         saveAnswers = {dir.filePath(QStringLiteral("shared.html"))};
         item(QStringLiteral("FileSave"))->trigger();
     };
@@ -1488,20 +1496,12 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
     const QString page = dir.filePath(QStringLiteral("real/shared.html"));
     const QString otherSpelling = dir.filePath(QStringLiteral("linked/shared.html"));
-    const auto typeInSource = [this] {
-        form->HTMLSource_Click();
-        frmCodeEditor* editor = form->codeEditor();
-        editor->CE1->setFocus();
-        editor->CE1->setCursorPosition(0, 0);
-        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
-        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
-    };
     for (const bool changed : {true, false}) {
         SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
         write(QStringLiteral("real/shared.html"), kSharedPage);
         ASSERT_TRUE(testenv::writtenAnHourAgo(page));
         open(page);
-        typeInSource();
+        typeInSourceWindow(QStringLiteral("<!-- TYPED -->"));
         if (changed) {
             ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
             const QByteArray theirs = read(page);
@@ -1556,11 +1556,7 @@ TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
             form->DHTMLLoad2(path);
             ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(page)).absoluteFilePath());
         }
-        form->HTMLSource_Click();
-        frmCodeEditor* editor = form->codeEditor();
-        editor->CE1->setFocus();
-        editor->CE1->setCursorPosition(0, 0);
-        QTest::keyClicks(editor->CE1, QStringLiteral("<!-- SOURCE -->"));
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- SOURCE -->"));
         if (changed) {
             ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
             const QByteArray theirs = read(page);
