@@ -1590,3 +1590,45 @@ TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
 }
 
 } // namespace
+
+namespace {
+
+// A page with media is closed with its edit unsaved: the close question's Save writes it
+// under the page's own name. No to overwriting another program's change to that file
+// keeps the program open with the edit, and writes neither the file nor the swap page.
+TEST_F(PageKeepingTest, ClosingAPageWithMediaKeepsTheEditWhenItsFileMayNotBeOverwritten)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = write(QStringLiteral("media.html"),
+                               "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                               "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+    {
+        testenv::MessageRecorder opening;
+        QString path = page;
+        form->DHTMLLoad2(path);
+        ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(page)).absoluteFilePath());
+    }
+    const QByteArray swapBefore = read(PageFile::swapPath(page));
+    clickInto(QStringLiteral("#p"));
+    typeIntoPage(control, QStringLiteral("TYPED"));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+    const QByteArray theirs = read(page);
+    {
+        // Yes to saving the changes, No to overwriting the other program's change.
+        testenv::MessageRecorder boxes(QList<platform::MsgAnswer>{platform::MsgAnswer::Yes, platform::MsgAnswer::No});
+        saveAnswers = {page};
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(changeQuestions(boxes.shown), 1);
+    }
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(read(page), theirs);
+    EXPECT_EQ(read(PageFile::swapPath(page)), swapBefore);
+    EXPECT_TRUE(control->IsDirty().value);
+    EXPECT_TRUE(plainPage(control).contains(QStringLiteral("TYPED")));
+    control->MarkClean();
+}
+
+} // namespace
