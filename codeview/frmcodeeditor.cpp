@@ -746,7 +746,7 @@ void frmCodeEditor::CmdOK_Click()
     } else {
         // The page's file, changed or deleted by another program since the main window
         // read or saved it: written only when the user says so.
-        if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(), host_.pageFileIdentity(), path,
+        if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(), host_.pageFileIdentity(path), path,
                                     false))
             return;
         QString error;

@@ -194,7 +194,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     // (the page's file by the main window): written only when the user says so.
     const bool pageFile = host_.keepsFileItself(path);
     if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(),
-                                pageFile ? host_.pageFileIdentity() : fileIdentity_, path, chosenInDialog))
+                                pageFile ? host_.pageFileIdentity(path) : fileIdentity_, path, chosenInDialog))
         return false;
     const QString text = Declares::UnmaskMediaLinks(CE1->Text());
     QString error;

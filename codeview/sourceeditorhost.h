@@ -80,10 +80,11 @@ public:
     // cannot hold as a character reference). Any other file is written back as it
     // was read, by the window.
     [[nodiscard]] virtual bool keepsFileItself(const QString& /*path*/) const { return false; }
-    // The page file as the main window last read or wrote it (writePage included):
-    // a save of the window onto it first asks when another program has changed or
-    // deleted it since. Nothing is recorded where no file is kept by the host.
-    [[nodiscard]] virtual platform::FileIdentity pageFileIdentity() const { return {}; }
+    // The page file `path` names (one keepsFileItself answers true for) as the main
+    // window last read or wrote it (writePage included): a save of the window onto it
+    // first asks when another program has changed or deleted it since. Nothing is
+    // recorded where no file is kept by the host.
+    [[nodiscard]] virtual platform::FileIdentity pageFileIdentity(const QString& /*path*/) const { return {}; }
     // The main window's menu of that role, popped up by the window as its own;
     // null when the program has none.
     [[nodiscard]] virtual QMenu* lentMenu(LentMenu which) = 0;

@@ -772,7 +772,15 @@ void MainForm::DHTMLLoad2(QString& sfile)
     PageFile::Page page;
     PageFile::Failure failure;
     // Taken before the read: a change made while it reads shows at the next save.
+    // The swap page of the page shown, read again after the source window saved into
+    // it: its media names are marked already, and it is still the page whose own file
+    // was read before, so that file's record stays.
+    const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    const bool ownSwapPage = swappedPageIdentity_.isKnown()
+                             && absolute(sfile) == absolute(PageFile::swapPath(swappedPageIdentity_.path()));
     pageIdentity_ = platform::FileIdentity::of(sfile);
+    if (!ownSwapPage)
+        swappedPageIdentity_ = {};
     const bool read = PageFile::read(sfile, page, failure);
     if (read) {
         richTxtBox.Text = page.text;
@@ -795,10 +803,11 @@ void MainForm::DHTMLLoad2(QString& sfile)
         OpenInBrowseMode(sfile);
         return;
     }
-    if (read && !page.refusal.failed() && PageFile::embedsMedia(text)) {
+    if (read && !page.refusal.failed() && !ownSwapPage && PageFile::embedsMedia(text)) {
         showLoaderWord(QStringLiteral("   EMBED"));
         platform::showMessage(this, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), PageFile::mediaMessage(),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        swappedPageIdentity_ = pageIdentity_;
         sfile = PageFile::swapPath(sfile);
         Declares::MaskMediaLinks(text);
         richTxtBox.Text = text;
@@ -866,13 +875,20 @@ void MainForm::undoSub_Click(int index)
         undoStuck->popup(QCursor::pos());
         return;
     }
-    const RestorePoints::Restored restored = restore_.restore(index);
+    // Putting a restore point back writes its page's file: over a change another
+    // program made to the page shown only when the user says so.
+    const RestorePoints::Restored restored = restore_.restore(index, [this](const QString& page) {
+        return mayWritePage(page, kAppName + QStringLiteral(": undoSub_Click"), false);
+    });
+    if (restored.declined)
+        return;
     if (!restored.ok) {
         showError(kAppName + QStringLiteral(": undoSub_Click"), restored.error);
         return;
     }
     // Shown again as it now stands on disk, in the view it was in.
     pageIdentity_ = platform::FileIdentity::of(restored.pagePath);
+    swappedPageIdentity_ = {};
     PageFile::Page page;
     PageFile::Failure failure;
     const bool read = PageFile::read(restored.pagePath, page, failure);
@@ -972,6 +988,13 @@ bool MainForm::writePage(const QString& path, const QString& title)
     return true;
 }
 
+bool MainForm::mayWritePage(const QString& path, const QString& title, bool chosenInDialog)
+{
+    // Each record asks only about its own file, so one write asks at most once.
+    return platform::mayOverwrite(this, title, pageIdentity_, path, chosenInDialog)
+           && platform::mayOverwrite(this, title, swappedPageIdentity_, path, chosenInDialog);
+}
+
 bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf8)
 {
     asUtf8 = false;
@@ -1005,12 +1028,10 @@ bool MainForm::saveHtml()
     QString path = currentPath();
     if (path.isEmpty())
         return saveAsHtml();
-    if (PageFile::isSwapPage(path)) {
-        (void)saveAsHtml();
-        path = currentPath();
-        if (path.isEmpty())
-            return false;
-    }
+    // A swap page is saved under the page's own name, or not at all: writing the swap
+    // page instead would mark the edit saved where the user never looks for it.
+    if (PageFile::isSwapPage(path))
+        return saveAsHtml();
     switch (askBeforeLosingText()) {
     case LossAnswer::SaveAs: return saveAsHtml();
     case LossAnswer::Cancel: return false;
@@ -1018,7 +1039,7 @@ bool MainForm::saveHtml()
     }
     // The page's file, changed or deleted by another program since it was read or
     // saved here: written only when the user says so.
-    if (!platform::mayOverwrite(this, title, pageIdentity_, path, false))
+    if (!mayWritePage(path, title, false))
         return false;
     return writePage(path, title);
 }
@@ -1080,7 +1101,7 @@ bool MainForm::saveAsHtml()
         if (answer != platform::MsgAnswer::Yes)
             return false;
     }
-    if (!platform::mayOverwrite(this, title, pageIdentity_, path, true))
+    if (!mayWritePage(path, title, true))
         return false;
     if (!writePage(path, title))
         return false;
@@ -1100,7 +1121,7 @@ void MainForm::FileNew_Click()
     if (!choice || choice->path.isEmpty())
         return;
     const QString path = choice->path;
-    if (!platform::mayOverwrite(this, kAppName + QStringLiteral(": FileNew_Click"), pageIdentity_, path, true))
+    if (!mayWritePage(path, kAppName + QStringLiteral(": FileNew_Click"), true))
         return;
     setPreviewIndicators(false);
     NewHTML();
@@ -1111,6 +1132,7 @@ void MainForm::FileNew_Click()
         return;
     }
     pageIdentity_ = platform::FileIdentity::of(path);
+    swappedPageIdentity_ = {};
     const EditControl::Error loaded = control_->LoadDocument(path);
     if (loaded.failed()) {
         showError(kAppName + QStringLiteral(": FileNew_Click"), loaded.description);

@@ -537,6 +537,14 @@ private:
     bool writePage(const QString& path, const QString& title);
     // The page's file as it was read or last written here (by the source window too).
     platform::FileIdentity pageIdentity_;
+    // A page with media is edited as its swap page: the page's own file as it was read,
+    // which a save writes under its own name. Unknown for any other page.
+    platform::FileIdentity swappedPageIdentity_;
+    // Before the page's file (or, for a page with media, its own file) is written as
+    // `path`: false when another program changed or deleted it since it was read or
+    // saved here and the user says not to write over it (a deleted one not asked
+    // about when `chosenInDialog`). Any other file asks nothing.
+    bool mayWritePage(const QString& path, const QString& title, bool chosenInDialog);
     // When a character `page`'s encoding lacks stands inside a script, a style or a
     // comment, asks whether to save the page as UTF-8, its declaration changed with it:
     // true in `asUtf8` then. False when the user says no: nothing is to be written.

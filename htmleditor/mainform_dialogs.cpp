@@ -79,10 +79,13 @@ public:
                    : PageFile::encode(text, form_.control_->EncodingFor(text));
         if (!platform::TextFile::writeBytes(path, bytes, error))
             return false;
-        form_.pageIdentity_ = platform::FileIdentity::of(path);
+        (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
         return true;
     }
-    platform::FileIdentity pageFileIdentity() const override { return form_.pageIdentity_; }
+    platform::FileIdentity pageFileIdentity(const QString& path) const override
+    {
+        return isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_;
+    }
     void loadPage(const QString& path) override
     {
         QString page = path;
@@ -155,8 +158,25 @@ public:
     // cannot hold becomes a character reference.
     bool keepsFileItself(const QString& path) const override
     {
-        const QString page = form_.currentPath();
-        return !page.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(page).absoluteFilePath();
+        return sameFile(path, form_.currentPath()) || isSwappedPageFile(path);
+    }
+    // The own file of a page with media, shown from its swap page.
+    bool isSwappedPageFile(const QString& path) const
+    {
+        return form_.swappedPageIdentity_.isKnown() && sameFile(path, form_.swappedPageIdentity_.path());
+    }
+    // The same file under another spelling (a linked folder, a link to it) is the
+    // page's file too: written, and asked about, as the page.
+    static bool sameFile(const QString& path, const QString& page)
+    {
+        if (page.isEmpty() || path.isEmpty())
+            return false;
+        const QFileInfo asked(path);
+        const QFileInfo shown(page);
+        if (asked.absoluteFilePath() == shown.absoluteFilePath())
+            return true;
+        const QString canonical = asked.canonicalFilePath();
+        return !canonical.isEmpty() && canonical == shown.canonicalFilePath();
     }
     // The shared browser window shows the addresses of the source editor's dialogs.
     bool showAddress(const QString& url) override
@@ -273,6 +293,9 @@ public:
         // it, not its source: it is never written over the file.
         if (form_.sourceOnlyPage_)
             return QStringLiteral("This page can only be edited in the HTML source code mode.");
+        // Over a change another program made to the page's file only when the user says so.
+        if (!form_.mayWritePage(path, MainForm::kAppName, false))
+            return QStringLiteral("The page was not saved.");
         QString error;
         if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;

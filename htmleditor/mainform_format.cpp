@@ -429,6 +429,8 @@ void MainForm::setupMYPage(const QString& text)
     // without a file changes in the editor only. A file that cannot be written is
     // reported and the page stays as it is, unsaved: reloading the old file would
     // drop the changes not yet saved.
+    if (!path.isEmpty() && !mayWritePage(path, kAppName, false))
+        return;
     QString error;
     if (!path.isEmpty() && !platform::TextFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()), &error)) {
         showError(kAppName, error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error);

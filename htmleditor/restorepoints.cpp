@@ -91,7 +91,7 @@ void RestorePoints::listGhost()
     ghostVisible_ = false;
 }
 
-RestorePoints::Restored RestorePoints::restore(int index) const
+RestorePoints::Restored RestorePoints::restore(int index, const std::function<bool(const QString&)>& mayWrite) const
 {
     Restored result;
     if (index < 1 || index > kItems || !items_[index - 1].visible) {
@@ -114,6 +114,10 @@ RestorePoints::Restored RestorePoints::restore(int index) const
     if (chosen.checksum && checksumOf(bytes) != *chosen.checksum) {
         result.error = chosen.restoreFile
             + QStringLiteral(": the restore file has changed since this restore point was made");
+        return result;
+    }
+    if (mayWrite && !mayWrite(chosen.tag)) {
+        result.declined = true;
         return result;
     }
     // A page that cannot be written stays as it was; the editor still shows it.

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@ public:
         bool ok = false;
         QString pagePath; // the page written, to be shown again
         QString error;    // why nothing was written
+        bool declined = false; // `mayWrite` said no: nothing written, nothing to report
     };
 
     explicit RestorePoints(QString tempFolder);
@@ -57,7 +59,9 @@ public:
 
     // Writes the bytes of item `index` over its page. Nothing is written when the
     // restore file is gone or no longer holds the bytes of its restore point.
-    [[nodiscard]] Restored restore(int index) const;
+    // `mayWrite`, when given, is asked with the page's path just before the page is
+    // written (the restore point is sound by then); false writes nothing.
+    [[nodiscard]] Restored restore(int index, const std::function<bool(const QString&)>& mayWrite = {}) const;
 
 private:
     // Claims the first block of numbers no running program holds; once.

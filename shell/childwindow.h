@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/fileidentity.h"
+
 #include <QList>
 #include <QString>
 
@@ -72,6 +74,9 @@ public:
     virtual void mode4_Click() = 0;         // the plain "My Format" layout
     virtual void mnuEditPaste_Click() = 0;  // undo snapshot, then paste the clipboard
     virtual void ReserUndoCounter() = 0;    // the undo history starts at the current text
+    // The file the text was read from or written to, as it was then: a later save
+    // onto it asks first when another program has changed or deleted it since.
+    virtual void keepFileIdentity(const platform::FileIdentity& identity) = 0;
 };
 
 // Makes the children. The frame knows only this interface, so it does not depend

@@ -88,6 +88,8 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     if (!document)
         return;
     platform::RichTextBox* text = document->rtfText();
+    // Taken before the read: a change made while it reads shows at the next save.
+    platform::FileIdentity identity = path == kEmpty ? platform::FileIdentity() : platform::FileIdentity::of(path);
     QString error;
     const bool loaded = !text || path == kEmpty || text->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
     QString shownCaption = caption;
@@ -99,8 +101,13 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
         document->form()->setWindowTitle(shownCaption);
         ShowError(frame, error, QStringLiteral("Velmora Vantix"));
     }
-    if (text && saveAs != kEmpty && loaded)
-        text->SaveFile(saveAs, platform::RichTextBox::FileType::Text);
+    // The window's file as it read or wrote it: its Save asks before writing over
+    // another program's change made since.
+    if (text && saveAs != kEmpty && loaded && text->SaveFile(saveAs, platform::RichTextBox::FileType::Text)
+        && saveAs == shownCaption)
+        identity = platform::FileIdentity::of(saveAs);
+    if (loaded)
+        document->keepFileIdentity(identity);
     // The limits look at the file's size in bytes.
     const qint64 size = path != kEmpty ? QFileInfo(path).size() : 0;
     if (mode == 1 && size < kHtmlViewLimit) {
@@ -122,8 +129,8 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
     platform::RichTextBox* box = document->rtfText();
     if (box && text != kEmpty)
         box->setText(text);
-    if (box && saveAs != kEmpty)
-        box->SaveFile(saveAs, platform::RichTextBox::FileType::Text);
+    if (box && saveAs != kEmpty && box->SaveFile(saveAs, platform::RichTextBox::FileType::Text))
+        document->keepFileIdentity(platform::FileIdentity::of(saveAs));
     // The limits look at the text's length in characters.
     const qint64 length = text != kEmpty ? text.size() : 0;
     if (mode == 1 && length < kHtmlViewLimit) {

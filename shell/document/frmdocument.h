@@ -95,6 +95,7 @@ public:
     void mode4_Click() override;
     void mnuEditPaste_Click() override;
     void ReserUndoCounter() override;
+    void keepFileIdentity(const platform::FileIdentity& identity) override { fileIdentity_ = identity; }
     // Takes a snapshot of the current text for Undo; the find dialog takes one
     // before it replaces.
     void PushUndoSnapshot();

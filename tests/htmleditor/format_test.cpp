@@ -671,9 +671,12 @@ TEST_F(FormatTest, StyleSheetLinkCopiesIntoThePageFolderOnlyFromElsewhere)
         {"cancelled", nullptr, "old", false},
         {"no file name", "", "old", false},
     };
+    int serial = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString path = loadPage(page);
+        // A page of its own each time: the window read none of them itself, so it
+        // knows nothing of one it wrote before that asks about another program's change.
+        const QString path = loadPage(page, QStringLiteral("page%1.html").arg(++serial));
         ASSERT_TRUE(writeFile(QDir(site).filePath(QStringLiteral("s.css")), "old"));
         ASSERT_TRUE(writeFile(QDir(elsewhere).filePath(QStringLiteral("s.css")), "new"));
         dialogs.requests.clear();

@@ -302,7 +302,9 @@ TEST_F(MainFormTest, MediaPagesLoadFromAMarkedSwapPageBesideThem)
         ASSERT_FALSE(dialogs.requests.isEmpty());
         EXPECT_EQ(dialogs.requests.last().fileName, original);
         EXPECT_EQ(bytesOf(original), bytes);
-        EXPECT_FALSE(bytesOf(control->path).contains("CLASSE2147418113"));
+        // Only the page's own file is written: the swap page is not saved in its place.
+        EXPECT_TRUE(dialogs.answers.isEmpty());
+        EXPECT_EQ(bytesOf(swap), QByteArray(bytes).replace("tune.mid", "tune.midCLASSE2147418113"));
     }
 }
 
@@ -703,12 +705,19 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     start();
     const QString path = page(QStringLiteral("index.html"), kPage);
     load(path);
+    // Another program's change to the page is written over when the user says so.
     ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
-    form->undoSub_Click(1);
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        form->undoSub_Click(1);
+        ASSERT_EQ(yes.shown.size(), 1);
+        EXPECT_TRUE(yes.shown[0].text.contains(QStringLiteral("changed by another program")));
+    }
     control->drain();
     EXPECT_EQ(bytesOf(path), kPage);
     EXPECT_EQ(control->loads.last(), path);
 
+    // A restore point that cannot be put back refuses before anything is asked.
     ASSERT_TRUE(QFile::remove(restoreFile(1)));
     ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
     testenv::MessageRecorder boxes;

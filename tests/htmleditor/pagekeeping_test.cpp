@@ -171,6 +171,25 @@ protected:
     }
 
     QAction* item(const QString& name) { return form->findChild<QAction*>(name); }
+    // Opens the source window on the page and types `text` at its start.
+    frmCodeEditor* typeInSourceWindow(const QString& text)
+    {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(0, 0);
+        QTest::keyClicks(editor->CE1, text);
+        EXPECT_TRUE(editor->CE1->Text().contains(text));
+        return editor;
+    }
+    // The page map's node shown as `caption` ("<TABLE>"), or null.
+    static QTreeWidgetItem* mapNode(htmleditor::frmMap* map, const QString& caption)
+    {
+        for (QTreeWidgetItemIterator it(map->tree()); *it; ++it)
+            if ((*it)->text(0) == caption)
+                return *it;
+        return nullptr;
+    }
 
     QTemporaryDir dir;
     QStringList saveAnswers;
@@ -1143,10 +1162,7 @@ TEST_F(PageKeepingTest, ATableChosenInThePageMapIsSelectedInThePage)
     form->Command6_Click();
     htmleditor::frmMap* map = form->pageMap();
     ASSERT_NE(map, nullptr);
-    QTreeWidgetItem* table = nullptr;
-    for (QTreeWidgetItemIterator it(map->tree()); *it && !table; ++it)
-        if ((*it)->text(0) == QLatin1String("<TABLE>"))
-            table = *it;
+    QTreeWidgetItem* table = mapNode(map, QStringLiteral("<TABLE>"));
     ASSERT_NE(table, nullptr);
     emit map->tree()->itemDoubleClicked(table, 0);
 
@@ -1341,6 +1357,278 @@ TEST_F(PageKeepingTest, EverySaveOntoAFileAnotherProgramChangedAsks)
         // The source window is left empty and hidden: the next open asks nothing about it.
         form->codeEditor()->CmdCancel_Click();
     }
+}
+
+} // namespace
+
+namespace {
+
+qsizetype changeQuestions(const QList<platform::MessageRequest>& shown)
+{
+    return std::count_if(shown.begin(), shown.end(), [](const platform::MessageRequest& r) {
+        return r.text.contains(QLatin1String("by another program"));
+    });
+}
+
+// The page's file is written by more than Save: the head text of the meta wizard and
+// of a linked style sheet, the page map's Set of a head element, a restore point put
+// back, and the Save of a page with media, which is edited as a swap page and written
+// under the page's own name. Each of them asks before writing over a change another
+// program made since the page was read; No writes nothing and keeps the page's edit
+// unsaved; Yes writes. Where nothing changed the file nobody is asked.
+TEST_F(PageKeepingTest, EveryOtherWriteOfThePageFileAsksBeforeOverwritingAnotherProgramsChange)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mediaPage = "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                                 "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n";
+    const auto setTitleInMap = [this] {
+        form->Command6_Click();
+        htmleditor::frmMap* map = form->pageMap();
+        ASSERT_NE(map, nullptr);
+        QTreeWidgetItem* title = mapNode(map, QStringLiteral("<TITLE>"));
+        ASSERT_NE(title, nullptr);
+        emit map->tree()->itemDoubleClicked(title, 0);
+        form->setCodePaneText(QStringLiteral("<title>Mapped</title>"));
+        map->CommanSet_Click();
+        form->closePageMap();
+    };
+    struct Row {
+        const char* name;
+        QByteArray page;
+        std::function<void()> write;
+        QByteArray written; // what the file holds once written
+        // The page is still changed after a No (Save Code saved it to its swap page).
+        bool pageKeepsEdit = true;
+    };
+    const auto saveCodeThenSave = [this] {
+        typeInSourceWindow(QStringLiteral("<!-- SOURCE -->"))->CmdOK_Click();
+        saveAnswers = {dir.filePath(QStringLiteral("shared.html"))};
+        item(QStringLiteral("FileSave"))->trigger();
+    };
+    const Row rows[] = {
+        {"the meta wizard's head text", kSharedPage, [this] { form->setupMYPage(QStringLiteral("<meta name=\"w\">")); },
+         "<meta name=\"w\">"},
+        {"the page map's Set of the title", kSharedPage, setTitleInMap, "Mapped"},
+        {"a restore point put back", kSharedPage, [this] { form->undoSub_Click(1); }, "Quiet words"},
+        {"Save of a page with media, under its own name", mediaPage,
+         [this] {
+             saveAnswers = {dir.filePath(QStringLiteral("shared.html"))};
+             item(QStringLiteral("FileSave"))->trigger();
+         },
+         "TYPED"},
+        {"Save of a page with media under its own name, after the source window's Save Code", mediaPage,
+         saveCodeThenSave, "SOURCE", false},
+    };
+    const QString page = dir.filePath(QStringLiteral("shared.html"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool changed : {true, false}) {
+            SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+            write(QStringLiteral("shared.html"), row.page);
+            ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+            {
+                // A page with media is shown from its swap page, and says so in a box.
+                testenv::MessageRecorder opening;
+                const QString shown = QFileInfo(row.page == mediaPage ? PageFile::swapPath(page) : page)
+                                          .absoluteFilePath();
+                QSignalSpy complete(control, &EditControl::DocumentComplete);
+                QString path = page;
+                form->DHTMLLoad2(path);
+                while (control->CurrentDocumentPath().value != shown || !complete.count())
+                    ASSERT_TRUE(complete.wait(kWait));
+            }
+            clickInto(QStringLiteral("#p"));
+            typeIntoPage(control, QStringLiteral("TYPED"));
+            if (changed) {
+                ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+                const QByteArray theirs = read(page);
+                {
+                    testenv::MessageRecorder no(platform::MsgAnswer::No);
+                    row.write();
+                    const QStringList texts = [&] {
+                        QStringList out;
+                        for (const platform::MessageRequest& shown : no.shown)
+                            out << shown.text;
+                        return out;
+                    }();
+                    // One question, and the reload of a page with media says so in a box of its own.
+                    EXPECT_EQ(changeQuestions(no.shown), 1);
+                    EXPECT_TRUE(texts.contains(changeQuestion(page, false))) << texts.join('|').toStdString();
+                }
+                EXPECT_EQ(read(page), theirs);
+                if (row.pageKeepsEdit) {
+                    EXPECT_TRUE(control->IsDirty().value) << "the edit is still unsaved";
+                    EXPECT_TRUE(plainPage(control).contains(QStringLiteral("TYPED")));
+                }
+                {
+                    // (A page with media, read again after its save, says so in a box of its own.)
+                    testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+                    row.write();
+                    EXPECT_EQ(changeQuestions(yes.shown), 1);
+                }
+                EXPECT_NE(read(page), theirs);
+            } else {
+                testenv::MessageRecorder none(platform::MsgAnswer::No);
+                row.write();
+                EXPECT_EQ(changeQuestions(none.shown), 0);
+            }
+            EXPECT_TRUE(read(page).contains(row.written)) << read(page).toStdString();
+            EXPECT_TRUE(saveAnswers.isEmpty());
+            saveAnswers.clear();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The source window saves the page's file under another spelling of its name (through
+// a linked folder): it is still the page's file. A change another program made to it
+// is asked about before it is written over; once the window wrote it, the main
+// window's next Save asks nothing.
+TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
+    const QString page = dir.filePath(QStringLiteral("real/shared.html"));
+    const QString otherSpelling = dir.filePath(QStringLiteral("linked/shared.html"));
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+        write(QStringLiteral("real/shared.html"), kSharedPage);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+        open(page);
+        typeInSourceWindow(QStringLiteral("<!-- TYPED -->"));
+        if (changed) {
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+            const QByteArray theirs = read(page);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            saveAnswers = {otherSpelling};
+            EXPECT_FALSE(form->codeEditor()->nnuFileSaveAs_Click());
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_EQ(read(page), theirs);
+            EXPECT_TRUE(form->codeEditor()->CE1->Text().contains(QStringLiteral("TYPED")));
+        } else {
+            {
+                testenv::MessageRecorder none(platform::MsgAnswer::No);
+                saveAnswers = {otherSpelling};
+                EXPECT_TRUE(form->codeEditor()->nnuFileSaveAs_Click());
+                EXPECT_EQ(changeQuestions(none.shown), 0);
+            }
+            EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+            // The main window's Save after it: its own program wrote the file.
+            clickInto(QStringLiteral("#p"));
+            typeIntoPage(control, QStringLiteral("AGAIN"));
+            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(changeQuestions(none.shown), 0);
+        }
+        EXPECT_TRUE(saveAnswers.isEmpty());
+        form->codeEditor()->CmdCancel_Click();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A page with media is edited as its swap page; the source window's Save As under the
+// page's own name writes the page's file. It asks before writing over a change another
+// program made to that file since it was read; once the window wrote it, the main
+// window's Save under that name asks nothing.
+TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mediaPage = "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                                 "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n";
+    const QString page = dir.filePath(QStringLiteral("media.html"));
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+        write(QStringLiteral("media.html"), mediaPage);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+        {
+            testenv::MessageRecorder opening;
+            QString path = page;
+            form->DHTMLLoad2(path);
+            ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(page)).absoluteFilePath());
+        }
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- SOURCE -->"));
+        if (changed) {
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+            const QByteArray theirs = read(page);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            saveAnswers = {page};
+            EXPECT_FALSE(editor->nnuFileSaveAs_Click());
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_EQ(read(page), theirs);
+            EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("SOURCE")));
+        } else {
+            {
+                testenv::MessageRecorder none(platform::MsgAnswer::No);
+                saveAnswers = {page};
+                EXPECT_TRUE(editor->nnuFileSaveAs_Click());
+                EXPECT_EQ(changeQuestions(none.shown), 0);
+            }
+            EXPECT_TRUE(read(page).contains("SOURCE")) << read(page).toStdString();
+            EXPECT_FALSE(read(page).contains(QString::fromUtf16(Declares::kMediaMarker).toUtf8())) << "written without the marker";
+            // The main window's Save under the page's own name after it: this program wrote it.
+            clickInto(QStringLiteral("#p"));
+            typeIntoPage(control, QStringLiteral("AGAIN"));
+            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            saveAnswers = {page};
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(changeQuestions(none.shown), 0);
+        }
+        EXPECT_TRUE(saveAnswers.isEmpty());
+        saveAnswers.clear();
+        editor->CmdCancel_Click();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A page with media is closed with its edit unsaved: the close question's Save writes it
+// under the page's own name. No to overwriting another program's change to that file
+// keeps the program open with the edit, and writes neither the file nor the swap page.
+TEST_F(PageKeepingTest, ClosingAPageWithMediaKeepsTheEditWhenItsFileMayNotBeOverwritten)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = write(QStringLiteral("media.html"),
+                               "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                               "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(page));
+    {
+        testenv::MessageRecorder opening;
+        QString path = page;
+        form->DHTMLLoad2(path);
+        ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(PageFile::swapPath(page)).absoluteFilePath());
+    }
+    const QByteArray swapBefore = read(PageFile::swapPath(page));
+    clickInto(QStringLiteral("#p"));
+    typeIntoPage(control, QStringLiteral("TYPED"));
+    ASSERT_TRUE(testenv::changeByAnotherProgram(page, "printf 'added elsewhere\\n' >> \"$1\""));
+    const QByteArray theirs = read(page);
+    {
+        // Yes to saving the changes, No to overwriting the other program's change.
+        testenv::MessageRecorder boxes(QList<platform::MsgAnswer>{platform::MsgAnswer::Yes, platform::MsgAnswer::No});
+        saveAnswers = {page};
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(changeQuestions(boxes.shown), 1);
+    }
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(read(page), theirs);
+    EXPECT_EQ(read(PageFile::swapPath(page)), swapBefore);
+    EXPECT_TRUE(control->IsDirty().value);
+    EXPECT_TRUE(plainPage(control).contains(QStringLiteral("TYPED")));
+    control->MarkClean();
 }
 
 } // namespace

@@ -72,8 +72,10 @@ public:
     void mode4_Click() override { calls.append(QStringLiteral("mode4_Click")); }
     void mnuEditPaste_Click() override { calls.append(QStringLiteral("mnuEditPaste_Click")); }
     void ReserUndoCounter() override { calls.append(QStringLiteral("ReserUndoCounter")); }
+    void keepFileIdentity(const platform::FileIdentity& identity) override { kept = identity; }
 
     QStringList calls;
+    platform::FileIdentity kept;
 
 private:
     platform::RichTextBox* box_;

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -204,6 +206,86 @@ TEST_F(FrameWithDocuments, TheFindDialogIsTheFramesAndSearchesTheActiveDocument)
     EXPECT_TRUE(frame->statusText().contains(QStringLiteral("Text not found"))) << frame->statusText().toStdString();
     for (frmDocument* doc : docs)
         doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+}
+
+} // namespace
+
+namespace {
+
+// The browser window opens a text or rich-text file, or a text it wrote to a file, in
+// a new document window named after the file. That window's Save asks before writing
+// over a change another program made to the file since it was read or written; No
+// writes nothing and keeps the text changed; Yes writes; the next Save asks nothing.
+TEST_F(FrameWithDocuments, ADocumentTheFrameOpensAsksBeforeSavingOverAnotherProgramsChange)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    struct Row {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        std::function<void(frmMain&, const QString&)> open;
+    };
+    const Row rows[] = {
+        {"a text file", "notes.txt", "one\ntwo\n",
+         [](frmMain& frame, const QString& path) { frame.newDocumentWindow(path, path, 2, Module1::kEmpty); }},
+        {"a rich-text file", "letter.rtf", "{\\rtf1\\ansi one\\par}",
+         [](frmMain& frame, const QString& path) { frame.newDocumentWindow(path, path, 0, Module1::kEmpty); }},
+        {"a file written again as it opens", "links.txt", "one\ntwo\n",
+         [](frmMain& frame, const QString& path) { frame.newDocumentWindow(path, path, 2, path); }},
+        {"a text written to the file it is named after", "source.txt", QByteArray(),
+         [](frmMain& frame, const QString& path) {
+             frame.newDocumentFromText(QStringLiteral("one\ntwo\n"), path, 0, path);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto frame = makeFrame();
+        frame->MDIForm_Load(QString());
+        const QString path = files.filePath(QString::fromLatin1(row.file));
+        if (!row.bytes.isEmpty())
+            ASSERT_TRUE(writeFile(path, row.bytes));
+        row.open(*frame, path);
+        ASSERT_FALSE(documentWindows(*frame).isEmpty());
+        frmDocument* doc = documentWindows(*frame).last();
+        ASSERT_EQ(doc->windowTitle(), path);
+        QTextCursor cursor = doc->rtfText()->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(QStringLiteral("Q"));
+        doc->rtfText()->setTag(QStringLiteral("Document Changed"));
+
+        ASSERT_TRUE(writeFile(path, readFile(path) + "added elsewhere\n"));
+        const QByteArray theirs = readFile(path);
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            EXPECT_FALSE(doc->mnuFileSave_Click());
+            ASSERT_EQ(no.shown.size(), 1);
+            EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("changed by another program")))
+                << no.shown[0].text.toStdString();
+        }
+        EXPECT_EQ(readFile(path), theirs);
+        EXPECT_EQ(doc->rtfText()->Tag(), QStringLiteral("Document Changed"));
+        {
+            testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+            EXPECT_TRUE(doc->mnuFileSave_Click());
+            EXPECT_EQ(yes.shown.size(), 1);
+        }
+        EXPECT_NE(readFile(path), theirs);
+        EXPECT_TRUE(readFile(path).contains("Q")) << readFile(path).toStdString();
+        // Nothing changed it since this save: no question (an unexpected box fails).
+        doc->rtfText()->textCursor().insertText(QStringLiteral("R"));
+        EXPECT_TRUE(doc->mnuFileSave_Click());
+        EXPECT_TRUE(readFile(path).contains("R")) << readFile(path).toStdString();
+        doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+    }
 }
 
 } // namespace
