@@ -23,6 +23,7 @@
 #include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -876,6 +877,7 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
     setWindowTitle(title);
     newPicture_ = isNew;
     newPictureStart_ = isNew ? canvas_.working().copy() : QImage();
+    recordFile(isNew ? QString() : title);
     undo_.startAfresh();
     for (int i = 1; i <= UndoPictures::kListEntries; ++i)
         undoSub_[i]->setVisible(false);
@@ -883,6 +885,11 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
     updateScrollBars();
     make_default_Image();
+}
+
+void Form1::recordFile(const QString& path)
+{
+    fileIdentity_ = path.isEmpty() ? platform::FileIdentity() : platform::FileIdentity::of(path);
 }
 
 void Form1::RestoreDefaultImage()
@@ -1546,9 +1553,12 @@ void Form1::mnuFileSave_Click()
 {
     if (newPicture_ || !saveWritesInPlace(windowTitle()))
         return mnuFileSaveAs_Click();
+    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false))
+        return;
     QString reason;
     if (!canvas_.saveWorking(windowTitle(), &reason))
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
+    recordFile(windowTitle());
     // A bitmap holds the working picture without loss: it becomes the stored
     // picture as reading the file back would make it, without the reading.
     canvas_.commit();
@@ -1571,6 +1581,7 @@ bool Form1::saveAsJpeg(QString& path)
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
+    recordFile(path);
     return true;
 }
 
@@ -1587,6 +1598,7 @@ bool Form1::saveAsGif(QString& path, QString* reason)
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
+    recordFile(path);
     return true;
 }
 
@@ -1633,6 +1645,7 @@ void Form1::mnuFileSaveAs_Click()
             canvas_.commit(); // the bitmap holds the working picture without loss
             make_default_Image();
             setWindowTitle(path);
+            recordFile(path);
         }
     }
     setSliderValue(100);
@@ -1668,6 +1681,7 @@ void Form1::mnuFileGallery_Click()
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
+    recordFile(path);
     newPicture_ = false;
     Form_Resize();
     make_default_Image();

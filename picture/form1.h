@@ -8,6 +8,7 @@
 #include "picture/toolgeometry.h"
 #include "picture/undopictures.h"
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/twips.h"
 
 #include <QColor>
@@ -187,6 +188,9 @@ private:
     // Puts a picture that enters the editor (opened, handed over, new) on the
     // canvas under `title`, starting its undo history afresh.
     void enterPicture(const QImage& picture, const QString& title, bool isNew);
+    // The window's picture file as it was read or last written here: Save in
+    // place asks before it writes over another program's change.
+    void recordFile(const QString& path);
     void hideSelection();
     void placeStamp();
     void updateUndoMenu();
@@ -254,6 +258,7 @@ private:
     QString programFolder_;
     platform::TwipsGeometry placement_;
     bool newPicture_ = false;
+    platform::FileIdentity fileIdentity_;
     // A new picture as it entered: with no file to go back to, Undo's last step
     // restores this.
     QImage newPictureStart_;

@@ -127,6 +127,7 @@ bool Form1::pageAction()
         }
         source = pictureName;
         setWindowTitle(pageFolder + pictureName);
+        recordFile(pageFolder + pictureName);
     } else if (tag == QLatin1String("GLO") || tag == QLatin1String("REF")) {
         if (pictureFolder != pageFolder) {
             platform::showMessage(this, host_.programTitle(), QStringLiteral("This is not Poject Object"));
@@ -213,6 +214,7 @@ void Form1::pageSaveAs()
         if (ok) {
             make_default_Image();
             setWindowTitle(path);
+            recordFile(path);
         } else {
             showWriteFailure(kSavingTitle, path, reason);
         }

@@ -11,6 +11,7 @@
 #include "tests/picture/cutpictures.h"
 #include "tests/imaging/picture_testutil.h"
 #include "tests/support/captions.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/slowdown.h"
 #include "tests/support/testenv.h"
@@ -958,11 +959,13 @@ TEST_F(EditorWindow, AFailedSaveShowsOneBoxWithTheSystemsReason)
     ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp));
     ASSERT_TRUE(f.openPicture(bmp));
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    testenv::MessageRecorder messages;
+    // The file went with its folder: the user is asked first, and says to save it again.
+    testenv::MessageRecorder messages({platform::MsgAnswer::Yes, platform::MsgAnswer::Ok});
     trigger("mnuFileSave");
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(bmp)) << messages.shown[0].text.toStdString();
-    EXPECT_TRUE(messages.shown[0].text.contains(reason)) << messages.shown[0].text.toStdString();
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[0].text.contains("deleted by another program")) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[1].text.contains(bmp)) << messages.shown[1].text.toStdString();
+    EXPECT_TRUE(messages.shown[1].text.contains(reason)) << messages.shown[1].text.toStdString();
 }
 
 TEST_F(EditorWindow, SaveWritesThePictureOnScreenUnderItsOwnNameThroughNewOpenAndSaveAs)
@@ -1007,4 +1010,64 @@ TEST_F(EditorWindow, SaveWritesThePictureOnScreenUnderItsOwnNameThroughNewOpenAn
     ASSERT_TRUE(f.waitForWrites(20000));
     EXPECT_TRUE(rgb(EditorCanvas::readPicture(c)) == afterFirst);
     EXPECT_TRUE(rgb(EditorCanvas::readPicture(b)) == bOnDisk);
+}
+
+// Save writes an opened bitmap back in place: over a change another program
+// made to the file since it was read or saved here only when the user says so.
+TEST_F(EditorWindow, SaveInPlaceAsksBeforeOverwritingAFileAnotherProgramChanged)
+{
+    using platform::MsgAnswer;
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    Form1& f = open();
+    const QString bmp = home.filePath(QStringLiteral("shared.bmp"));
+    // Opens the picture afresh, makes an edit, and lets another program at it.
+    const auto openEditAndChange = [&](const testenv::OtherProgramChange& change) {
+        QFile::remove(bmp);
+        if (!EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp) || !testenv::writtenAnHourAgo(bmp) ||
+            !f.openPicture(bmp))
+            return false;
+        f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
+        return testenv::changeByAnotherProgram(bmp, QString::fromLatin1(change.script));
+    };
+    for (const testenv::OtherProgramChange& change : testenv::kOtherProgramChanges) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(openEditAndChange(change));
+        const QByteArray theirs = bytesOf(bmp);
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::No);
+            trigger("mnuFileSave");
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(change.deletes ? "deleted by another program"
+                                                                    : "changed by another program"))
+                << boxes.shown[0].text.toStdString();
+            EXPECT_EQ(QFileInfo::exists(bmp), !change.deletes);
+            EXPECT_EQ(bytesOf(bmp), theirs);
+            EXPECT_EQ(f.windowTitle(), bmp);
+            EXPECT_EQ(rgb(f.canvas().working()).pixel(1, 1), qRgb(255, 0, 0));
+        }
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::Yes);
+            trigger("mnuFileSave");
+            EXPECT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(rgb(EditorCanvas::readPicture(bmp)).pixel(1, 1), qRgb(255, 0, 0));
+        }
+        // Saved here since: the next save asks nothing.
+        testenv::MessageRecorder boxes(MsgAnswer::Yes);
+        f.canvas().working().setPixel(2, 2, qRgb(255, 0, 0));
+        trigger("mnuFileSave");
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        EXPECT_EQ(rgb(EditorCanvas::readPicture(bmp)).pixel(2, 2), qRgb(255, 0, 0));
+    }
+    for (const testenv::OtherProgramChange& change : testenv::kBytesKeptChanges) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(openEditAndChange(change));
+        testenv::MessageRecorder boxes(MsgAnswer::Yes);
+        trigger("mnuFileSave");
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        EXPECT_EQ(rgb(EditorCanvas::readPicture(bmp)).pixel(1, 1), qRgb(255, 0, 0));
+    }
 }
