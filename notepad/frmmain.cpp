@@ -1750,7 +1750,10 @@ void frmMain::RTF_Drop(QDropEvent* drop)
                 first = url.toLocalFile();
                 break;
             }
-    if (first.isEmpty()) {
+    // A drop reaches the window while it waits for a file to be read or written (its
+    // event loop turns meanwhile): another document begun then would run into the one
+    // being read, or be written under its name. It is refused, as the user's keys wait.
+    if (first.isEmpty() || waitingOnThread()) {
         drop->setDropAction(Qt::IgnoreAction);
         drop->ignore();
         return; // dropped text is never inserted
@@ -1804,8 +1807,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(e);
-            // Only files are taken; text (also dragged inside the editor) is refused.
-            if (drag->mimeData() && drag->mimeData()->hasUrls())
+            // Only files are taken; text (also dragged inside the editor) is refused,
+            // and so is everything while a file is read or written.
+            if (drag->mimeData() && drag->mimeData()->hasUrls() && !waitingOnThread())
                 drag->acceptProposedAction();
             else
                 drag->ignore();

@@ -2456,3 +2456,82 @@ TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
 
 
 } // namespace
+
+// A file dropped while the window waits on a thread (a large file being read, or the
+// document being written) arrives through the window's event loop, which turns
+// meanwhile. The window must end up holding one file whole, named as that file:
+// never the two texts run together, nor one text under the other's name.
+TEST_F(NotepadTest, AFileDroppedWhileTheWindowWaitsOnAThreadNeverMixesTwoFiles)
+{
+    QByteArray big;
+    for (int i = 0; i < 400000; ++i)
+        big += "line " + QByteArray::number(i) + " of a rather large file to read\n";
+    const QString path = dir.filePath("big.log");
+    writeBytes(path, big);
+    const QString small = dir.filePath("small.txt");
+    writeBytes(small, "just this\n");
+
+    const auto drop = [&](frmMain& w) {
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(small)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.RTF()->viewport(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.RTF()->viewport(), &dropped);
+    };
+    // The window holds exactly one of the two files, under its own name.
+    const auto holdsOneFile = [&](frmMain& w) {
+        const QString text = w.RTF()->document()->toPlainText();
+        if (w.RTF()->Tag() == small) {
+            EXPECT_EQ(text, "just this\n");
+            EXPECT_EQ(w.windowTitle(), "small.txt");
+        } else {
+            EXPECT_EQ(w.RTF()->Tag(), path);
+            EXPECT_TRUE(text == QString::fromLatin1(big)) << text.size() << " of " << big.size() << ", ending "
+                                                          << text.right(20).toStdString();
+            EXPECT_EQ(w.windowTitle(), "big.log");
+        }
+    };
+
+    {
+        SCOPED_TRACE("dropped while the large file is read");
+        frmMain* window = nullptr;
+        bool dropped = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        // The first lines show as soon as the read begins: the drop comes while it goes on.
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!window || dropped || window->RTF()->document()->blockCount() < 2)
+                return;
+            dropped = true;
+            drop(*window);
+        });
+        ticker.start();
+        auto w = start(path, [&](frmMain& built) { window = &built; });
+        ASSERT_TRUE(waitFor([&] { return dropped && !w->isLoading(); }));
+        ticker.stop();
+        holdsOneFile(*w);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+    {
+        SCOPED_TRACE("dropped while the edited large file is saved");
+        auto w = start(path);
+        QTest::keyClick(w->RTF(), 'x');
+        bool dropped = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!std::exchange(dropped, true))
+                drop(*w);
+        });
+        ticker.start();
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileSave->trigger(); // the first turn of the loop comes while the file is written
+        ticker.stop();
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(readBytes(path) == "x" + big) << "the saved file holds " << readBytes(path).size() << " bytes";
+        big = "x" + big;
+        holdsOneFile(*w);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
