@@ -748,7 +748,15 @@ void frmMain::appendSlice()
         QElapsedTimer turn;
         turn.start();
         do {
-            const qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
+            qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
+            // The toolkit lays a paragraph out whole each time text is added to it: a
+            // line longer than a slice, put in a slice at a time, would be laid out again
+            // at every turn (a line of megabytes would take minutes). The rest of such a
+            // line goes in at once and is laid out once.
+            if (end < loadText_.size() && loadText_[end - 1] != u'\n') {
+                const qsizetype lineEnd = loadText_.indexOf(u'\n', end);
+                end = lineEnd < 0 ? loadText_.size() : lineEnd + 1;
+            }
             // At the end, in the format of the text before it, as one plain-text load would.
             QTextCursor atEnd(doc);
             atEnd.movePosition(QTextCursor::End);

@@ -2535,3 +2535,52 @@ TEST_F(NotepadTest, AFileDroppedWhileTheWindowWaitsOnAThreadNeverMixesTwoFiles)
         closeAnswering(*w, MsgAnswer::No);
     }
 }
+// The toolkit lays a paragraph out whole each time text is added to it, so a line many
+// slices long put in a slice at a time is laid out again at every turn of the loop (a
+// line of 5 MB took minutes, the window held for most of a second at each turn). Such a
+// line goes in in at most two pieces (the first screen, then the rest), whole and
+// unchanged, surrogate pairs included, wherever it stands in the file.
+TEST_F(NotepadTest, ALineLongerThanASliceGoesInWholeNotOnePieceAtEachTurn)
+{
+    QByteArray longLine;
+    while (longLine.size() < 3 * 1024 * 1024)
+        longLine += "word \xF0\x9F\x98\x80 caf\xC3\xA9 ";
+    QByteArray lines;
+    for (int i = 0; i < 30000; ++i)
+        lines += "an ordinary line number " + QByteArray::number(i) + "\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int longBlock; // the long line's block
+    };
+    const Case cases[] = {
+        {"the file one line", longLine, 0},
+        {"a long line between short ones", lines + longLine + "\n" + lines, 30000},
+        {"a long last line", lines + longLine, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("long.txt");
+        writeBytes(path, c.bytes);
+        int pieces = 0;
+        bool counting = true;
+        frmMain* window = nullptr;
+        auto w = start(path, [&](frmMain& built) {
+            window = &built;
+            QObject::connect(built.RTF()->document(), &QTextDocument::contentsChange, [&](int at, int, int added) {
+                if (counting && added > 0 && window->RTF()->document()->findBlock(at).blockNumber() == c.longBlock
+                    && window->RTF()->document()->findBlock(at + added - 1).blockNumber() == c.longBlock)
+                    ++pieces;
+            });
+        });
+        ASSERT_TRUE(waitFor([&] { return !w->isLoading(); }));
+        counting = false;
+        EXPECT_TRUE(w->RTF()->document()->toPlainText() == QString::fromUtf8(c.bytes))
+            << w->RTF()->document()->characterCount() << " characters";
+        EXPECT_GE(pieces, 1);
+        EXPECT_LE(pieces, 2) << "the long line was put in a slice at a time";
+        w->mnuFileSave->trigger();
+        EXPECT_TRUE(readBytes(path) == c.bytes);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
