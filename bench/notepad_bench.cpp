@@ -496,9 +496,9 @@ void bigLog(const QTemporaryDir& dir)
     std::fflush(stdout);
 }
 
-// Files whose characters are dear to put in, sliced by what each slice costs: short
-// lines, and lines broken again by line separators and wide characters. The open,
-// from the window's creation to the whole text in, and the longest stall meanwhile.
+// Files whose characters are dear to put in and lay out: very short lines, and lines
+// broken again by line separators, with wide characters. The open, from the window's
+// creation to the whole text in, and the longest stall meanwhile.
 void dearLines(const QTemporaryDir& dir)
 {
     const struct {

@@ -13,7 +13,6 @@
 #include <QTextFrame>
 #include <QThread>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -154,18 +153,6 @@ qsizetype SliceEnd(QStringView text, qsizetype from, qsizetype size)
     if (text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
         end += end - 1 > from ? -1 : 1;
     return end;
-}
-
-qsizetype NextSliceSize(qsizetype size, qint64 tookMs, qint64 targetMs)
-{
-    size = std::clamp(size, kMinLoadSlice, kLoadSlice);
-    if (targetMs <= 0)
-        return kMinLoadSlice;
-    if (tookMs > targetMs)
-        return std::max(kMinLoadSlice, qsizetype(double(size) * double(targetMs) / double(tookMs)));
-    if (tookMs * 2 < targetMs)
-        return std::min(kLoadSlice, size * 2);
-    return size;
 }
 
 bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record, QString* error)

@@ -62,19 +62,6 @@ inline constexpr qsizetype kLoadSlice = 256 * 1024;
 // than that, `size` characters on (never between the halves of a surrogate pair);
 // at most the text's end.
 [[nodiscard]] qsizetype SliceEnd(QStringView text, qsizetype from, qsizetype size = kLoadSlice);
-// The fewest characters a slice is made of.
-inline constexpr qsizetype kMinLoadSlice = 4 * 1024;
-// The first lines shown of a large file, and the first slice after them, take no
-// more than this many bytes or characters: enough for a screen, and put in within a
-// turn however dear its characters are to lay out; the slices then grow.
-inline constexpr qsizetype kFirstLoadSlice = 64 * 1024;
-// How many characters the next slice takes, the last one of `size` characters having
-// taken `tookMs` to go in: what a character costs varies many times over with the
-// text (many short lines, line separators, wide characters), so the slice is made
-// smaller when one took longer than `targetMs` (in proportion, down to
-// kMinLoadSlice), and larger again (twice, up to kLoadSlice) when one took less than
-// half of it.
-[[nodiscard]] qsizetype NextSliceSize(qsizetype size, qint64 tookMs, qint64 targetMs);
 
 // Writes the text (line ends as the editor gives them) whole or not at all, as
 // `record` says: a text as it was read gives back the bytes read; otherwise only

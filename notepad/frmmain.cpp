@@ -739,22 +739,16 @@ void frmMain::appendSlice()
         const QScopedValueRollback<bool> bulk(BulkUpdate, true);
         const bool recording = Undo_->recording();
         Undo_->IgnoreChange(true);
-        // The document is not laid out while the slices go in: given back its page, the
-        // toolkit lays out the whole document again, so that doing it at each turn made
-        // the load take time in the square of the lines (minutes for millions of short
-        // lines). The page is taken away until the whole text is in (the first screen,
-        // laid out, stays shown), and slices go in, as many as fit in a small part of the
-        // time a window may wait (at least one).
+        // The document laid out once per turn, not at each slice: its page is taken away
+        // while slices go in, as many as fit in a small part of the time a window may
+        // wait (at least one), and given back for the view to lay out what it shows.
         QTextDocument* doc = RTF_->document();
-        if (!doc->pageSize().isNull()) {
-            // A view resized meanwhile gave the page back (and laid the text out).
-            loadPage_ = doc->pageSize();
-            doc->setPageSize(QSizeF(0, 0));
-        }
+        const QSizeF page = doc->pageSize();
+        doc->setPageSize(QSizeF(0, 0));
         QElapsedTimer turn;
         turn.start();
         do {
-            qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_, sliceSize_);
+            qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
             // The toolkit lays a paragraph out whole each time text is added to it: a
             // line longer than a slice, put in a slice at a time, would be laid out again
             // at every turn (a line of megabytes would take minutes). The rest of such a
@@ -764,17 +758,12 @@ void frmMain::appendSlice()
                 end = lineEnd < 0 ? loadText_.size() : lineEnd + 1;
             }
             // At the end, in the format of the text before it, as one plain-text load would.
-            QElapsedTimer piece;
-            piece.start();
             QTextCursor atEnd(doc);
             atEnd.movePosition(QTextCursor::End);
             atEnd.insertText(loadText_.mid(loadedUpTo_, end - loadedUpTo_));
-            // A slice of text dear to put in (many short lines, line separators) made
-            // a turn last many times its share: the next one is sized by this one's time.
-            if (end - loadedUpTo_ <= sliceSize_)
-                sliceSize_ = FileHandler::NextSliceSize(sliceSize_, piece.elapsed(), kSliceTurnMs / 2);
             loadedUpTo_ = end;
         } while (loadedUpTo_ < loadText_.size() && turn.elapsed() < kSliceTurnMs);
+        doc->setPageSize(page);
         Undo_->IgnoreChange(!recording);
     }
     if (loadedUpTo_ < loadText_.size())
@@ -805,7 +794,7 @@ bool frmMain::readAside(const QString& path, QString& text, QString* error, bool
         const bool large = showHead && QFileInfo(path).size() > 4 * FileHandler::kLoadSlice;
         read = FileHandler::ReadTextFileAside(path, text, textRecord_, error,
                                               large ? std::function<void(const QString&)>(head) : nullptr,
-                                              FileHandler::kFirstLoadSlice);
+                                              FileHandler::kLoadSlice);
     }
     if (!read || closedWhileReading_) {
         // Nothing of a file that could not be read stays shown.
@@ -857,11 +846,6 @@ void frmMain::stopLoad()
     sliceTimer_->stop();
     loadText_.clear();
     loadedUpTo_ = 0;
-    // Laid out once, whole, now (lazily, as the view shows it).
-    QTextDocument* doc = RTF_->document();
-    if (doc->pageSize().isNull() && !loadPage_.isNull())
-        doc->setPageSize(loadPage_);
-    loadPage_ = QSizeF();
     RTF_->setReadOnly(false);
 }
 
@@ -876,7 +860,6 @@ void frmMain::insertLoaded(const QString& text, bool sliced)
                 return;
             loadText_ = text;
             loadedUpTo_ = head.size();
-            sliceSize_ = FileHandler::kFirstLoadSlice / 4; // grown as the slices prove cheap
             loading_ = true;
             RTF_->setReadOnly(true);
             sliceTimer_->start();
@@ -886,14 +869,13 @@ void frmMain::insertLoaded(const QString& text, bool sliced)
     }
     if (sliced && RTF_->textLength() == 0 && text.size() > 4 * FileHandler::kLoadSlice) {
         // The first screen now, the rest at the event loop's turns.
-        const qsizetype first = FileHandler::SliceEnd(text, 0, FileHandler::kFirstLoadSlice);
+        const qsizetype first = FileHandler::SliceEnd(text, 0);
         {
             const LayoutOnce layout(RTF_);
             RTF_->setPlainText(text.left(first));
         }
         loadText_ = text;
         loadedUpTo_ = first;
-        sliceSize_ = FileHandler::kFirstLoadSlice / 4; // grown as the slices prove cheap
         loading_ = true;
         RTF_->setReadOnly(true);
         sliceTimer_->start();

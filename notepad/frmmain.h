@@ -279,8 +279,6 @@ private:
     QString loadText_;
     QString headShown_; // the file's first lines, shown while the rest is read
     qsizetype loadedUpTo_ = 0;
-    qsizetype sliceSize_ = 0; // how many characters the next slice takes
-    QSizeF loadPage_; // the document's page, taken away while the slices go in
     QTimer* sliceTimer_ = nullptr;
     int openFilterIndex_ = 1;
     int saveFilterIndex_ = 1;

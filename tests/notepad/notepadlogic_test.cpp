@@ -242,48 +242,6 @@ TEST(FileHandlerText, SlicesEndAfterWholeLines)
     EXPECT_EQ(joined, text);
 }
 
-// The next slice is sized by what the last one cost: one that took longer than its
-// share of a turn makes the next smaller in proportion (never below the least slice),
-// one that took under half of it makes the next twice as large (never above the
-// largest), one in between keeps the size. Whatever it is given, the size stays
-// within its bounds, so that a load always goes on and no slice outgrows a turn.
-TEST(FileHandlerText, TheNextSliceIsSizedByWhatTheLastOneCost)
-{
-    using FileHandler::kLoadSlice;
-    using FileHandler::kMinLoadSlice;
-    struct Case {
-        const char* name;
-        qsizetype size;
-        qint64 took;
-        qsizetype next;
-    };
-    const Case cases[] = {
-        {"a dear slice: smaller in proportion", 256 * 1024, 300, 256 * 1024 * 12 / 300},
-        {"twice its share: half", 64 * 1024, 24, 32 * 1024},
-        {"very dear: the least slice", 8 * 1024, 5000, kMinLoadSlice},
-        {"cheap: twice as large", 16 * 1024, 2, 32 * 1024},
-        {"took no time: twice as large", 16 * 1024, 0, 32 * 1024},
-        {"cheap at the largest: stays", kLoadSlice, 0, kLoadSlice},
-        {"near its share: keeps the size", 40 * 1024, 10, 40 * 1024},
-        {"exactly its share: keeps the size", 40 * 1024, 12, 40 * 1024},
-        {"a size below the least is raised", 10, 12, kMinLoadSlice},
-        {"a size above the largest is lowered", 10 * kLoadSlice, 12, kLoadSlice},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileHandler::NextSliceSize(c.size, c.took, 12), c.next);
-    }
-    // A slice that keeps costing many times its share shrinks to the least slice, and
-    // slices that keep costing nothing grow back to the largest.
-    qsizetype size = kLoadSlice;
-    for (int i = 0; i < 20; ++i)
-        size = FileHandler::NextSliceSize(size, 100, 12);
-    EXPECT_EQ(size, kMinLoadSlice);
-    for (int i = 0; i < 20; ++i)
-        size = FileHandler::NextSliceSize(size, 0, 12);
-    EXPECT_EQ(size, kLoadSlice);
-}
-
 TEST(StartupRequest, CommandLines)
 {
     using K = Startup::Kind;
