@@ -496,6 +496,41 @@ void bigLog(const QTemporaryDir& dir)
     std::fflush(stdout);
 }
 
+// Files whose characters are dear to put in and lay out: very short lines, and lines
+// broken again by line separators, with wide characters. The open, from the window's
+// creation to the whole text in, and the longest stall meanwhile.
+void dearLines(const QTemporaryDir& dir)
+{
+    const struct {
+        const char* name;
+        QByteArray line;
+    } kinds[] = {
+        {"open 8 MB of 1-char lines", QByteArray("x\n")},
+        {"open 8 MB, separators and emoji", QByteArray("ab\xF0\x9F\x98\x80\xE2\x80\xA8x\xE2\x80\xA9y\r\n")},
+    };
+    for (const auto& kind : kinds) {
+        const QString path = dir.filePath(QStringLiteral("dear.txt"));
+        writeFile(path, kind.line.repeated(int(8 * 1000 * 1000 / kind.line.size())));
+        const double cat = timeProgram(QStringLiteral("cat"), {path}, QString());
+        QElapsedTimer t;
+        t.start();
+        auto window = notepad(dir, path);
+        std::optional<StallMeter> stalls(std::in_place);
+        window->show();
+        while (window->FirstPaint)
+            QCoreApplication::processEvents();
+        while (window->isLoading())
+            QCoreApplication::processEvents();
+        const double open = msSince(t);
+        const double longest = stalls->longest();
+        stalls.reset();
+        report(kind.name, "Scrivane", open, "cat", cat, "for reference");
+        std::printf("%-40s %-18s %10.3f ms   (goal: under 100 ms)\n", "longest window stall during the open",
+                    "Scrivane", longest);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -519,5 +554,7 @@ int main(int argc, char** argv)
         hovering(dir);
     if (wanted("log50"))
         bigLog(dir);
+    if (wanted("dear"))
+        dearLines(dir);
     return 0;
 }

@@ -748,7 +748,15 @@ void frmMain::appendSlice()
         QElapsedTimer turn;
         turn.start();
         do {
-            const qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
+            qsizetype end = FileHandler::SliceEnd(loadText_, loadedUpTo_);
+            // The toolkit lays a paragraph out whole each time text is added to it: a
+            // line longer than a slice, put in a slice at a time, would be laid out again
+            // at every turn (a line of megabytes would take minutes). The rest of such a
+            // line goes in at once and is laid out once.
+            if (end < loadText_.size() && loadText_[end - 1] != u'\n') {
+                const qsizetype lineEnd = loadText_.indexOf(u'\n', end);
+                end = lineEnd < 0 ? loadText_.size() : lineEnd + 1;
+            }
             // At the end, in the format of the text before it, as one plain-text load would.
             QTextCursor atEnd(doc);
             atEnd.movePosition(QTextCursor::End);
@@ -1750,7 +1758,10 @@ void frmMain::RTF_Drop(QDropEvent* drop)
                 first = url.toLocalFile();
                 break;
             }
-    if (first.isEmpty()) {
+    // A drop reaches the window while it waits for a file to be read or written (its
+    // event loop turns meanwhile): another document begun then would run into the one
+    // being read, or be written under its name. It is refused, as the user's keys wait.
+    if (first.isEmpty() || waitingOnThread()) {
         drop->setDropAction(Qt::IgnoreAction);
         drop->ignore();
         return; // dropped text is never inserted
@@ -1804,8 +1815,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(e);
-            // Only files are taken; text (also dragged inside the editor) is refused.
-            if (drag->mimeData() && drag->mimeData()->hasUrls())
+            // Only files are taken; text (also dragged inside the editor) is refused,
+            // and so is everything while a file is read or written.
+            if (drag->mimeData() && drag->mimeData()->hasUrls() && !waitingOnThread())
                 drag->acceptProposedAction();
             else
                 drag->ignore();

@@ -213,6 +213,8 @@ private:
     // With `showHead`, the file's first lines are shown while the rest is read.
     bool readAside(const QString& path, QString& text, QString* error, bool showHead = false);
     void stopLoad();
+    // A file is being read or written on a thread, the window's event loop turning.
+    [[nodiscard]] bool waitingOnThread() const { return reading_ || saving_; }
     // Before the action's command runs: the rest of a loading text goes in, for
     // every command but those that begin another document or stop the window.
     void gate(QAction* action);

@@ -2456,3 +2456,131 @@ TEST_F(NotepadTest, FifosDevicesAndSocketsAreRefusedWithAMessage)
 
 
 } // namespace
+
+// A file dropped while the window waits on a thread (a large file being read, or the
+// document being written) arrives through the window's event loop, which turns
+// meanwhile. The window must end up holding one file whole, named as that file:
+// never the two texts run together, nor one text under the other's name.
+TEST_F(NotepadTest, AFileDroppedWhileTheWindowWaitsOnAThreadNeverMixesTwoFiles)
+{
+    QByteArray big;
+    for (int i = 0; i < 400000; ++i)
+        big += "line " + QByteArray::number(i) + " of a rather large file to read\n";
+    const QString path = dir.filePath("big.log");
+    writeBytes(path, big);
+    const QString small = dir.filePath("small.txt");
+    writeBytes(small, "just this\n");
+
+    const auto drop = [&](frmMain& w) {
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(small)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.RTF()->viewport(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.RTF()->viewport(), &dropped);
+    };
+    // The window holds exactly one of the two files, under its own name.
+    const auto holdsOneFile = [&](frmMain& w) {
+        const QString text = w.RTF()->document()->toPlainText();
+        if (w.RTF()->Tag() == small) {
+            EXPECT_EQ(text, "just this\n");
+            EXPECT_EQ(w.windowTitle(), "small.txt");
+        } else {
+            EXPECT_EQ(w.RTF()->Tag(), path);
+            EXPECT_TRUE(text == QString::fromLatin1(big)) << text.size() << " of " << big.size() << ", ending "
+                                                          << text.right(20).toStdString();
+            EXPECT_EQ(w.windowTitle(), "big.log");
+        }
+    };
+
+    {
+        SCOPED_TRACE("dropped while the large file is read");
+        frmMain* window = nullptr;
+        bool dropped = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        // The first lines show as soon as the read begins: the drop comes while it goes on.
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!window || dropped || window->RTF()->document()->blockCount() < 2)
+                return;
+            dropped = true;
+            drop(*window);
+        });
+        ticker.start();
+        auto w = start(path, [&](frmMain& built) { window = &built; });
+        ASSERT_TRUE(waitFor([&] { return dropped && !w->isLoading(); }));
+        ticker.stop();
+        holdsOneFile(*w);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+    {
+        SCOPED_TRACE("dropped while the edited large file is saved");
+        auto w = start(path);
+        QTest::keyClick(w->RTF(), 'x');
+        bool dropped = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!std::exchange(dropped, true))
+                drop(*w);
+        });
+        ticker.start();
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        w->mnuFileSave->trigger(); // the first turn of the loop comes while the file is written
+        ticker.stop();
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(readBytes(path) == "x" + big) << "the saved file holds " << readBytes(path).size() << " bytes";
+        big = "x" + big;
+        holdsOneFile(*w);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+// The toolkit lays a paragraph out whole each time text is added to it, so a line many
+// slices long put in a slice at a time is laid out again at every turn of the loop (a
+// line of 5 MB took minutes, the window held for most of a second at each turn). Such a
+// line goes in in at most two pieces (the first screen, then the rest), whole and
+// unchanged, surrogate pairs included, wherever it stands in the file.
+TEST_F(NotepadTest, ALineLongerThanASliceGoesInWholeNotOnePieceAtEachTurn)
+{
+    QByteArray longLine;
+    while (longLine.size() < 3 * 1024 * 1024)
+        longLine += "word \xF0\x9F\x98\x80 caf\xC3\xA9 ";
+    QByteArray lines;
+    for (int i = 0; i < 30000; ++i)
+        lines += "an ordinary line number " + QByteArray::number(i) + "\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int longBlock; // the long line's block
+    };
+    const Case cases[] = {
+        {"the file one line", longLine, 0},
+        {"a long line between short ones", lines + longLine + "\n" + lines, 30000},
+        {"a long last line", lines + longLine, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("long.txt");
+        writeBytes(path, c.bytes);
+        int pieces = 0;
+        bool counting = true;
+        frmMain* window = nullptr;
+        auto w = start(path, [&](frmMain& built) {
+            window = &built;
+            QObject::connect(built.RTF()->document(), &QTextDocument::contentsChange, [&](int at, int, int added) {
+                if (counting && added > 0 && window->RTF()->document()->findBlock(at).blockNumber() == c.longBlock
+                    && window->RTF()->document()->findBlock(at + added - 1).blockNumber() == c.longBlock)
+                    ++pieces;
+            });
+        });
+        ASSERT_TRUE(waitFor([&] { return !w->isLoading(); }));
+        counting = false;
+        EXPECT_TRUE(w->RTF()->document()->toPlainText() == QString::fromUtf8(c.bytes))
+            << w->RTF()->document()->characterCount() << " characters";
+        EXPECT_GE(pieces, 1);
+        EXPECT_LE(pieces, 2) << "the long line was put in a slice at a time";
+        w->mnuFileSave->trigger();
+        EXPECT_TRUE(readBytes(path) == c.bytes);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
