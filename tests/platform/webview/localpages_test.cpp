@@ -593,6 +593,36 @@ TEST_P(HistoryAfterLocalPageTest, BackAndForwardShowTheWebPagesAgain)
     }
 }
 
+// A local document that runs no script (a page of XHTML) and asks, by a
+// refresh of its own, for a web address: it goes there no more than a local
+// page's script would, the user never having clicked.
+TEST_P(LocalPagesTest, AScriptlessLocalDocumentGoesToTheWebOnlyOnAClick)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/away"), "<html><head><title>Away</title></head><body>away</body></html>");
+    server.page(QStringLiteral("/clicked"), "<html><head><title>Clicked</title></head><body>clicked</body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("refresh.xhtml")),
+              QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Local</title>"
+                             "<meta http-equiv=\"refresh\" content=\"0;url=%1/away\"/></head>"
+                             "<body style=\"margin:0\"><a href=\"%1/clicked\" style=\"display:block;height:300px\">"
+                             "go</a></body></html>")
+                  .arg(server.base())
+                  .toUtf8());
+    SecuredView secured(GetParam().interceptor);
+    QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+    secured.page->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("refresh.xhtml"))));
+    for (int waits = 0; waits < 500 && loaded.size() < 3; ++waits)
+        QTest::qWait(20);
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/away"))) << server.requested.join(' ').toStdString();
+    EXPECT_NE(secured.page->title(), QStringLiteral("Away"));
+    // The user's click on its link still goes.
+    EXPECT_TRUE(clickUntil(secured.view, QPoint(20, 100),
+                           [&] { return secured.page->title() == QLatin1String("Clicked"); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, HistoryAfterLocalPageTest,
                          ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
                                            Setup{"OfflineProfile", Interceptor::OwnProfile},
