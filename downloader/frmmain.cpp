@@ -18,6 +18,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/windownames.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
@@ -123,6 +124,7 @@ public:
     {
         platform::WindowNames::guard(*this);
         platform::LocalDocuments::guard(*this);
+        platform::WebReturns::guard(*this);
     }
 
 protected:

@@ -13,6 +13,27 @@ namespace platform::LocalDocuments {
 
 namespace {
 
+bool isWeb(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+}
+
+// The ways a page without scripts goes on that only the user takes.
+bool isUsers(QWebEngineNavigationRequest::NavigationType type)
+{
+    switch (type) {
+    case QWebEngineNavigationRequest::LinkClickedNavigation:
+    case QWebEngineNavigationRequest::TypedNavigation:
+    case QWebEngineNavigationRequest::FormSubmittedNavigation:
+    case QWebEngineNavigationRequest::BackForwardNavigation:
+    case QWebEngineNavigationRequest::ReloadNavigation:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Turns the page's scripts off for the local files that may not run them, and
 // back on when it goes on to anything else, unless something else turned
 // them off meanwhile (a kept note's window runs none). The engine takes a
@@ -33,6 +54,15 @@ private:
         QWebEngineSettings& settings = *page_->settings();
         const QUrl url = request.url();
         const bool scriptless = url.isLocalFile() && !runsScripts(url.toLocalFile());
+        // Asked for again, a navigation is the window's own, which the engine
+        // lets reach the web: a document without scripts that sends itself to
+        // the web (a refresh of its own) goes nowhere, as a local page's
+        // script would not; the user's click, typed address, Back and Forward
+        // go on.
+        if (!scriptless && turnedOff_ && isWeb(url) && !isUsers(request.navigationType())) {
+            request.reject();
+            return;
+        }
         if (scriptless && settings.testAttribute(QWebEngineSettings::JavascriptEnabled)) {
             settings.setAttribute(QWebEngineSettings::JavascriptEnabled, false);
             turnedOff_ = true;

@@ -5,6 +5,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/windownames.h"
 
 namespace shell {
@@ -13,6 +14,7 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebE
 {
     platform::WindowNames::guard(*this);
     platform::LocalDocuments::guard(*this);
+    platform::WebReturns::guard(*this);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

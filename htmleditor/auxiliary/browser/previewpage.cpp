@@ -6,6 +6,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/windownames.h"
 
 namespace htmleditor {
@@ -15,6 +16,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
 {
     platform::WindowNames::guard(*this);
     platform::LocalDocuments::guard(*this);
+    platform::WebReturns::guard(*this);
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -4,6 +4,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/windownames.h"
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/localfileprobe.h"
@@ -11,6 +12,7 @@
 #include "tests/support/pagescript.h"
 
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -21,6 +23,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +82,7 @@ struct SecuredView {
         page = new QWebEnginePage(&profile, &view);
         platform::WindowNames::guard(*page);
         platform::LocalDocuments::guard(*page);
+        platform::WebReturns::guard(*page);
         if (kind == Interceptor::OwnPage)
             page->setUrlRequestInterceptor(&offline);
         view.setPage(page);
@@ -484,5 +490,143 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
     EXPECT_EQ(platform::LocalFrames::toFileAddress(address("tree/sub/frame.htm")),
               QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))));
 }
+
+} // namespace
+
+namespace {
+
+// Clicks the view at `at` until `done` holds: a page only just shown may not
+// take the first click.
+bool clickUntil(QWebEngineView& view, QPoint at, const std::function<bool()>& done)
+{
+    for (int tries = 0; tries < 8 && !done(); ++tries) {
+        if (QWidget* target = view.focusProxy())
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        for (int waits = 0; waits < 250 && !done(); ++waits)
+            QTest::qWait(20);
+    }
+    return done();
+}
+
+class HistoryAfterLocalPageTest : public ::testing::TestWithParam<Setup> { };
+
+// Back and Forward between a local page and the web pages the user went to
+// from it, by a link or a form of the local page and then a link of the web
+// page: each web page gone back or forward to loads and shows as served, not
+// as a page the engine refused.
+TEST_P(HistoryAfterLocalPageTest, BackAndForwardShowTheWebPagesAgain)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    for (const char* path : {"/first?via=link", "/first?via=form", "/second"}) {
+        const QString name = QString::fromLatin1(path).mid(1).section(QLatin1Char('?'), 0, 0);
+        server.page(QString::fromLatin1(path),
+                    QStringLiteral("<html><head><title>Web %1</title></head><body style=\"margin:0\">"
+                                   "<a href=\"/second\" style=\"display:block;height:400px\">on</a></body></html>")
+                        .arg(name)
+                        .toUtf8());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("start.htm")),
+              QStringLiteral("<html><head><title>Local</title></head><body style=\"margin:0\">"
+                             "<a href=\"%1/first?via=link\" style=\"display:block;height:100px\">link</a>"
+                             "<form action=\"%1/first\"><input type=\"hidden\" name=\"via\" value=\"form\">"
+                             "<input type=\"submit\" style=\"display:block;width:600px;height:100px\"></form>"
+                             "<script>window.name = 'NAME-5c1d';</script></body></html>")
+                  .arg(server.base())
+                  .toUtf8());
+    const QUrl local = QUrl::fromLocalFile(dir.filePath(QStringLiteral("start.htm")));
+
+    // The way off the local page, and the steps taken after it: "click" the
+    // web page's link, "back", "forward"; each with the page then shown.
+    struct Step {
+        const char* action;
+        const char* title;
+    };
+    struct Journey {
+        const char* name;
+        int y; // where the local page is clicked
+        const char* first;
+        std::vector<Step> steps;
+    };
+    const Journey journeys[] = {
+        {"link", 50, "/first?via=link", {{"back", "Local"}, {"forward", "Web first"}}},
+        {"form", 150, "/first?via=form", {{"back", "Local"}, {"forward", "Web first"}}},
+        {"link then web link",
+         50,
+         "/first?via=link",
+         {{"click", "Web second"},
+          {"back", "Web first"},
+          {"back", "Local"},
+          {"forward", "Web first"},
+          {"forward", "Web second"}}},
+    };
+    for (const Journey& journey : journeys) {
+        SCOPED_TRACE(journey.name);
+        SecuredView secured(GetParam().interceptor);
+        QWebEnginePage& page = *secured.page;
+        ASSERT_TRUE(secured.load(local));
+        server.requested.clear();
+        ASSERT_TRUE(clickUntil(secured.view, QPoint(20, journey.y),
+                               [&] { return page.title() == QLatin1String("Web first"); }));
+        server.requested.removeAll(QStringLiteral("/favicon.ico"));
+        EXPECT_EQ(server.requested, QStringList{QString::fromLatin1(journey.first)});
+        for (const Step& step : journey.steps) {
+            SCOPED_TRACE(step.action);
+            const QString action = QString::fromLatin1(step.action);
+            const QString title = QString::fromLatin1(step.title);
+            if (action == QLatin1String("click")) {
+                server.requested.clear();
+                ASSERT_TRUE(clickUntil(secured.view, QPoint(20, 50), [&] { return page.title() == title; }));
+                EXPECT_TRUE(server.requested.contains(QStringLiteral("/second")));
+                continue;
+            }
+            QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+            page.triggerAction(action == QLatin1String("back") ? QWebEnginePage::Back : QWebEnginePage::Forward);
+            for (int waits = 0; waits < 1000 && (page.title() != title || loaded.isEmpty()); ++waits)
+                QTest::qWait(20);
+            EXPECT_EQ(page.title(), title);
+            ASSERT_FALSE(loaded.isEmpty());
+            EXPECT_TRUE(loaded.last().first().toBool()) << "the page gone to loads";
+        }
+    }
+}
+
+// A local document that runs no script (a page of XHTML) and asks, by a
+// refresh of its own, for a web address: it goes there no more than a local
+// page's script would, the user never having clicked.
+TEST_P(LocalPagesTest, AScriptlessLocalDocumentGoesToTheWebOnlyOnAClick)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/away"), "<html><head><title>Away</title></head><body>away</body></html>");
+    server.page(QStringLiteral("/clicked"), "<html><head><title>Clicked</title></head><body>clicked</body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("refresh.xhtml")),
+              QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Local</title>"
+                             "<meta http-equiv=\"refresh\" content=\"0;url=%1/away\"/></head>"
+                             "<body style=\"margin:0\"><a href=\"%1/clicked\" style=\"display:block;height:300px\">"
+                             "go</a></body></html>")
+                  .arg(server.base())
+                  .toUtf8());
+    SecuredView secured(GetParam().interceptor);
+    QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+    secured.page->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("refresh.xhtml"))));
+    for (int waits = 0; waits < 500 && loaded.size() < 3; ++waits)
+        QTest::qWait(20);
+    EXPECT_FALSE(server.requested.contains(QStringLiteral("/away"))) << server.requested.join(' ').toStdString();
+    EXPECT_NE(secured.page->title(), QStringLiteral("Away"));
+    // The user's click on its link still goes.
+    EXPECT_TRUE(clickUntil(secured.view, QPoint(20, 100),
+                           [&] { return secured.page->title() == QLatin1String("Clicked"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, HistoryAfterLocalPageTest,
+                         ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
+                                           Setup{"OfflineProfile", Interceptor::OwnProfile},
+                                           Setup{"OfflinePage", Interceptor::OwnPage}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -691,6 +691,58 @@ TEST_F(PageCommandsTest, AWebPageAfterALocalPageFindsNoWindowName)
     EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
+// The user follows a link of a local page to a web page, then one of that
+// page, and goes Back and Forward with the window's buttons: every web page
+// gone back or forward to shows as its server gave it, not as refused.
+TEST_F(PageCommandsTest, BackAndForwardFromALocalPageShowTheWebPagesAgain)
+{
+    for (const char* name : {"first", "second"})
+        server.page(QStringLiteral("/%1.html").arg(QLatin1String(name)),
+                    QStringLiteral("<html><head><title>Web %1</title></head><body style=\"margin:0\">"
+                                   "<a href=\"/second.html\" style=\"display:block;height:400px\">on</a></body></html>")
+                        .arg(QLatin1String(name))
+                        .toUtf8());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("start.htm"));
+    {
+        QFile local(path);
+        ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+        local.write(QStringLiteral("<html><head><title>Local</title></head><body style=\"margin:0\"><a href=\"%1\" "
+                                   "style=\"display:block;height:400px\">away</a></body></html>")
+                        .arg(server.url(QStringLiteral("/first.html")))
+                        .toUtf8());
+    }
+    Module1::OpenBrowserWindow(*frame, path, 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    const auto shows = [browser](const QString& title) {
+        return waitFor([&] { return browser->page()->title() == title && !browser->Busy(); }, 20000);
+    };
+    ASSERT_TRUE(shows(QStringLiteral("Local")));
+    const auto clickTo = [&](const QString& title) {
+        for (int tries = 0; tries < 6 && browser->page()->title() != title; ++tries) {
+            QTest::mouseClick(browser->brwWebBrowser()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
+            waitFor([&] { return browser->page()->title() == title; }, 5000);
+        }
+        return shows(title);
+    };
+    ASSERT_TRUE(clickTo(QStringLiteral("Web first")));
+    ASSERT_TRUE(clickTo(QStringLiteral("Web second")));
+    const struct {
+        const char* button;
+        const char* title;
+    } steps[] = {{"Back", "Web first"}, {"Back", "Local"}, {"Forward", "Web first"}, {"Forward", "Web second"},
+                 {"Back", "Web first"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        browser->tbToolBar_ButtonClick(QString::fromLatin1(step.button));
+        EXPECT_TRUE(shows(QString::fromLatin1(step.title))) << browser->page()->title().toStdString();
+        if (QString::fromLatin1(step.title).startsWith(QLatin1String("Web")))
+            EXPECT_TRUE(browser->LocationURL().startsWith(server.base())) << browser->LocationURL().toStdString();
+    }
+}
+
 // A drawing, a file of XML or a page of XHTML opened in a browser window shows
 // without running its scripts, so it makes no worker that keeps something in
 // the databases every local page shares.

@@ -1,0 +1,96 @@
+#include "platform/webview/webreturns.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineNavigationRequest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace platform::WebReturns {
+
+namespace {
+
+bool isWeb(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+}
+
+class Guard : public QObject {
+public:
+    explicit Guard(QWebEnginePage& page) : QObject(&page), page_(&page)
+    {
+        connect(&page, &QWebEnginePage::navigationRequested, this, &Guard::requested);
+        connect(&page, &QWebEnginePage::loadFinished, this, &Guard::finished);
+    }
+
+private:
+    void requested(QWebEngineNavigationRequest& request)
+    {
+        if (!request.isMainFrame())
+            return;
+        QWebEngineSettings& settings = *page_->settings();
+        const bool inHistory = request.navigationType() == QWebEngineNavigationRequest::BackForwardNavigation;
+        if (opened_) {
+            // Only the return asked for goes while the rule is open.
+            if (!(inHistory && request.url() == target_)) {
+                request.reject();
+                close();
+            }
+            return;
+        }
+        if (!inHistory || !isWeb(request.url()) ||
+            settings.testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls))
+            return;
+        // The engine takes a changed setting a moment later, after the
+        // navigation asked for has started: so that navigation is refused and
+        // asked for again once the setting holds (a timer of no delay started
+        // after the change runs after it).
+        request.reject();
+        settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        opened_ = true;
+        target_ = request.url();
+        const QWebEngineHistoryItem item = page_->history()->currentItem();
+        QPointer<QWebEnginePage> page = page_;
+        QTimer::singleShot(0, page_, [this, page, item] {
+            if (!page)
+                return;
+            if (item.isValid() && item.url() == target_)
+                page->history()->goToItem(item);
+            else
+                close();
+        });
+    }
+
+    void finished()
+    {
+        if (opened_ && page_->url() == target_)
+            close();
+    }
+
+    void close()
+    {
+        if (!opened_)
+            return;
+        opened_ = false;
+        target_.clear();
+        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    }
+
+    QWebEnginePage* page_;
+    bool opened_ = false;
+    QUrl target_;
+};
+
+} // namespace
+
+void guard(QWebEnginePage& page)
+{
+    if (page.property("velmoraReturnsGuarded").toBool())
+        return;
+    page.setProperty("velmoraReturnsGuarded", true);
+    new Guard(page);
+}
+
+} // namespace platform::WebReturns

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWebEnginePage;
+
+namespace platform::WebReturns {
+
+// The engine remembers, with each page of a window's history, the page it was
+// reached from, and judges Back and Forward as asked by that page: a web page
+// first reached from a local page (a link or form the user followed) is then
+// refused as a local page's own way to the network, and the window shows an
+// error instead of asking the server again. Back and Forward are the user's
+// own, so for the moment one of them goes to a web page, the page lets local
+// content reach the network, and refuses every other navigation of its main
+// frame meanwhile (a script of the page shown cannot use the moment); the rule
+// holds again once that load has ended. Call once for each page, before its
+// first load.
+void guard(QWebEnginePage& page);
+
+} // namespace platform::WebReturns
