@@ -19,7 +19,6 @@
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
 #include "platform/webview/webreturns.h"
-#include "platform/webview/windownames.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/menus.h"
@@ -122,7 +121,6 @@ class AnalyzerPage : public QWebEnginePage {
 public:
     AnalyzerPage(frmMain* owner) : QWebEnginePage(owner), owner_(owner)
     {
-        platform::WindowNames::guard(*this);
         platform::LocalDocuments::guard(*this);
         platform::WebReturns::guard(*this);
     }

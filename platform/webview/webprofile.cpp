@@ -32,7 +32,7 @@ const bool kCanvasUnreadable = [] {
     }
     // A page taken back from the engine's cache of pages left (Back, Forward)
     // is not made anew, so it would read the window's name as the page shown
-    // before it left it (see WindowNames); pages gone back to are made anew.
+    // before it left it; pages gone back to are made anew.
     // The engine reads one list of features to turn off: it is added to.
     const QByteArray features("--disable-features=");
     QList<QByteArray> words = flags.split(' ');
@@ -84,12 +84,33 @@ const char kFormsAsLinks[] = R"js((() => {
   });
 })();)js";
 
-// A window's name outlives the page that set it: a local page shown after
-// another in the same window would read what that one left there. Browsers
-// drop the name when a window goes to another site; each local page is a
-// site of its own, so a local page starts with no name.
+// A window's name outlives the page that set it, so a page would read what the
+// one shown before it in the window left there: a web page what a local page
+// wrote, a site what another site wrote. The engine drops the name on the way
+// to another site only when it happens to start that site anew. So each local
+// page starts with no name (each is a site of its own), and so does a web page
+// unless it follows a page of its own site (scheme and host) by a link, a form
+// or a reload, which is how sites carry the name from page to page: the page it
+// came from is its referrer, which a local page never is. A page reached by
+// Back or Forward cannot tell what the window showed last, so it starts with
+// no name too; the first page of a window keeps the name its opener gave it.
+// Decided by the document itself as it is made, before any script of it runs,
+// from what the engine hands it with the document: no other window's
+// navigation, and no message racing the page's, bears on it.
 const char kNoNameLeftBehind[] = R"js((() => {
-  if (location.protocol === 'file:')
+  if (location.protocol === 'file:') {
+    window.name = '';
+    return;
+  }
+  if ((location.protocol !== 'http:' && location.protocol !== 'https:') || history.length <= 1 || !window.name)
+    return;
+  const type = performance.navigation.type;
+  if (type === performance.navigation.TYPE_RELOAD)
+    return;
+  let from = null;
+  try { from = document.referrer ? new URL(document.referrer) : null; } catch (e) {}
+  const sameSite = from !== null && from.protocol === location.protocol && from.hostname === location.hostname;
+  if (type === performance.navigation.TYPE_BACK_FORWARD || !sameSite)
     window.name = '';
 })();)js";
 

@@ -7,14 +7,12 @@
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/webreturns.h"
-#include "platform/webview/windownames.h"
 
 namespace htmleditor {
 
 PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
     : QWebEnginePage(profile, &window), window_(window)
 {
-    platform::WindowNames::guard(*this);
     platform::LocalDocuments::guard(*this);
     platform::WebReturns::guard(*this);
 }

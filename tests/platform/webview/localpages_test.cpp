@@ -5,7 +5,6 @@
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/webprofile.h"
 #include "platform/webview/webreturns.h"
-#include "platform/webview/windownames.h"
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/localxmldocuments.h"
@@ -80,7 +79,6 @@ struct SecuredView {
     {
         platform::secureProfile(profile, kind == Interceptor::OwnProfile ? &offline : nullptr);
         page = new QWebEnginePage(&profile, &view);
-        platform::WindowNames::guard(*page);
         platform::LocalDocuments::guard(*page);
         platform::WebReturns::guard(*page);
         if (kind == Interceptor::OwnPage)
