@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
@@ -108,6 +109,18 @@ bool isLocalOrigin(const QUrl& url)
 
 } // namespace
 
+namespace {
+
+// Steps back to the web under way, in every window of the process.
+std::atomic<int> webHolds{0};
+
+} // namespace
+
+void LocalFilesInterceptor::holdWebForLocalPages(bool held)
+{
+    webHolds += held ? 1 : -1;
+}
+
 bool LocalFilesInterceptor::needsNetwork(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -179,8 +192,9 @@ bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page
     case Type::ResourceTypeMedia:
     case Type::ResourceTypeFavicon:
         // What a page without scripts shows (a kept note); a page with scripts
-        // is refused these by its settings.
-        return true;
+        // is refused these by its settings, except while a window steps back
+        // to the web, when no local page gets them.
+        return webHolds.load() <= 0;
     default:
         // Sockets, event streams, beacons, reads, workers, frames and the rest.
         return false;

@@ -32,6 +32,13 @@ public:
                                              QWebEngineUrlRequestInfo::ResourceType type,
                                              QWebEngineUrlRequestInfo::NavigationType navigation);
 
+    // While a window takes a step of its history back to a web page, the engine
+    // must let its local page reach the web (it counts the step as the local
+    // page's own); meanwhile no local page shows anything of the web, so no
+    // script of one can send a word out by a picture's address. Counted: each
+    // step opened is closed once.
+    static void holdWebForLocalPages(bool held);
+
     // Whether a request for this address needs the network (a web page, a socket).
     [[nodiscard]] static bool needsNetwork(const QUrl& url);
 

@@ -1,5 +1,7 @@
 #include "platform/webview/webreturns.h"
 
+#include "platform/webview/localfiles.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -23,6 +25,11 @@ public:
     {
         connect(&page, &QWebEnginePage::navigationRequested, this, &Guard::requested);
         connect(&page, &QWebEnginePage::loadFinished, this, &Guard::finished);
+    }
+    ~Guard() override
+    {
+        if (opened_)
+            LocalFilesInterceptor::holdWebForLocalPages(false);
     }
 
 private:
@@ -48,6 +55,7 @@ private:
         // asked for again once the setting holds (a timer of no delay started
         // after the change runs after it).
         request.reject();
+        LocalFilesInterceptor::holdWebForLocalPages(true);
         settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         opened_ = true;
         target_ = request.url();
@@ -76,6 +84,7 @@ private:
         opened_ = false;
         target_.clear();
         page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        LocalFilesInterceptor::holdWebForLocalPages(false);
     }
 
     QWebEnginePage* page_;

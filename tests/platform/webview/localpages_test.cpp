@@ -591,6 +591,56 @@ TEST_P(HistoryAfterLocalPageTest, BackAndForwardShowTheWebPagesAgain)
     }
 }
 
+// While the window steps Forward from a local page to the web page first
+// reached from it, the engine must let that local page reach the web; its
+// script, still running until the web page comes, tries all along to show a
+// web picture whose address carries a word: none goes out, though the step
+// waits (the server holds its answer) and the user may stop it there.
+TEST_P(HistoryAfterLocalPageTest, TheLocalPageSendsNothingOutWhileTheWindowStepsBackToTheWeb)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/first"), "<html><head><title>Web first</title></head><body>first</body></html>");
+    server.uncached(QStringLiteral("/first"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("start.htm")),
+              QStringLiteral("<html><head><title>Local</title></head><body style=\"margin:0\">"
+                             "<a href=\"%1/first\" style=\"display:block;height:100px\">link</a><script>"
+                             "let tries = 0; setInterval(() => { new Image().src = '%1/leak?w=SECRET-4e1&n=' + (++tries);"
+                             " document.title = 'Local ' + tries; }, 10);</script></body></html>")
+                  .arg(server.base())
+                  .toUtf8());
+    SecuredView secured(GetParam().interceptor);
+    QWebEnginePage& page = *secured.page;
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("start.htm")))));
+    ASSERT_TRUE(clickUntil(secured.view, QPoint(20, 50), [&] { return page.title() == QLatin1String("Web first"); }));
+    page.triggerAction(QWebEnginePage::Back);
+    const auto tries = [&page] {
+        return page.title().startsWith(QLatin1String("Local ")) ? page.title().mid(6).toInt() : 0;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int waits = 0; waits < 1000 && !done(); ++waits)
+            QTest::qWait(20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return tries() > 0; })) << page.title().toStdString();
+    server.hold(QStringLiteral("/first"));
+    const qsizetype asked = server.requested.count(QStringLiteral("/first"));
+    page.triggerAction(QWebEnginePage::Forward);
+    ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }))
+        << server.requested.join(' ').toStdString();
+    // The step is under way and waits: the local page tries twenty times more.
+    const int before = tries();
+    EXPECT_TRUE(waitFor([&] { return tries() >= before + 20; })) << page.title().toStdString();
+    // The user stops the step: the local page stays, and still sends nothing.
+    page.triggerAction(QWebEnginePage::Stop);
+    server.release();
+    const int stopped = tries();
+    EXPECT_TRUE(waitFor([&] { return tries() >= stopped + 20; })) << page.title().toStdString();
+    EXPECT_TRUE(server.requested.filter(QStringLiteral("/leak")).isEmpty()) << server.requested.join(' ').toStdString();
+}
+
 // A local document that runs no script (a page of XHTML) and asks, by a
 // refresh of its own, for a web address: it goes there no more than a local
 // page's script would, the user never having clicked.

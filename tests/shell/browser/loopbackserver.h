@@ -5,9 +5,14 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QImage>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <utility>
 
 // A small HTTP server on 127.0.0.1 for the browser tests: it answers GET
 // requests from a table of pages (404 for anything else) and records the paths
@@ -46,6 +51,19 @@ public:
         page(path, png, "image/png");
     }
 
+    // A page asked for anew each time: the engine keeps no copy of it.
+    void uncached(const QString& path) { uncached_.insert(path); }
+    // Requests for `path` wait for their answer until release().
+    void hold(const QString& path) { held_.insert(path); }
+    void release()
+    {
+        held_.clear();
+        const QList<QPair<QPointer<QTcpSocket>, QString>> waiting = std::exchange(waiting_, {});
+        for (const auto& [socket, path] : waiting)
+            if (socket)
+                respond(socket, path);
+    }
+
     // The paths asked for, in order (as they came on the request line).
     QStringList requested;
 
@@ -65,6 +83,15 @@ private:
         buffers_.remove(socket);
         const QString path = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
         requested.append(path);
+        if (held_.contains(path)) {
+            waiting_.append({QPointer<QTcpSocket>(socket), path});
+            return;
+        }
+        respond(socket, path);
+    }
+
+    void respond(QTcpSocket* socket, const QString& path)
+    {
         QByteArray response;
         const auto it = pages_.constFind(path);
         if (it == pages_.cend()) {
@@ -73,6 +100,7 @@ private:
                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         } else {
             response = "HTTP/1.0 200 OK\r\nContent-Type: " + it->type +
+                       (uncached_.contains(path) ? QByteArray("\r\nCache-Control: no-store") : QByteArray()) +
                        "\r\nContent-Length: " + QByteArray::number(it->body.size()) +
                        "\r\nConnection: close\r\n\r\n" + it->body;
         }
@@ -83,4 +111,7 @@ private:
     QTcpServer server_;
     QHash<QString, Page> pages_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QSet<QString> uncached_;
+    QSet<QString> held_;
+    QList<QPair<QPointer<QTcpSocket>, QString>> waiting_;
 };
