@@ -51,6 +51,11 @@ public:
         page(path, png, "image/png");
     }
 
+    // The page is served no more: it answers 404 from now on.
+    void forget(const QString& path) { pages_.remove(path); }
+    // No longer listens: a new connection is refused.
+    void close() { server_.close(); }
+
     // A page asked for anew each time: the engine keeps no copy of it.
     void uncached(const QString& path) { uncached_.insert(path); }
     // Requests for `path` wait for their answer until release().
