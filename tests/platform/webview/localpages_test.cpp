@@ -729,6 +729,85 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
     }
 }
 
+// A window a web page opened, which the user then took to a local page: the
+// opener, still holding the window, sends it on to a page of the opener's own
+// site. That page follows the opener's page by its referrer, but what the
+// window showed last is the local page: what it left in the window's name
+// does not reach the site, whichever way the opener sends the window on.
+TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsNoName)
+{
+    class Opener : public QWebEnginePage {
+    public:
+        using QWebEnginePage::QWebEnginePage;
+        QWebEnginePage* popup = nullptr;
+
+    protected:
+        QWebEnginePage* createWindow(WebWindowType) override { return popup; }
+    };
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/opener"),
+                "<html><head><title>Opener</title></head><body style=\"margin:0\">"
+                "<div id=\"open\" style=\"height:100px\">open</div><script>let w = null;"
+                "document.getElementById('open').onclick = () => { w = window.open('/popup', 'pop');"
+                " document.title = 'Opened'; };</script></body></html>");
+    server.page(QStringLiteral("/popup"), "<html><head><title>Popup</title></head><body>popup</body></html>");
+    server.page(QStringLiteral("/steal"), "<html><head><title>Steal</title></head><body><script>"
+                                          "new Image().src = '/seen?name=' + encodeURIComponent(window.name);"
+                                          "</script></body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("leaves.htm")),
+              "<html><head><title>Left</title></head><body><script>window.name = 'LEFT-9a2';</script></body></html>");
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int waits = 0; waits < 1000 && !done(); ++waits)
+            QTest::qWait(20);
+        return done();
+    };
+    const QString ways[] = {QStringLiteral("w.location.href = '/steal';"), QStringLiteral("w.location.replace('/steal');"),
+                            QStringLiteral("window.open('/steal', 'LEFT-9a2');")};
+    for (const QString& way : ways) {
+        SCOPED_TRACE(way.toStdString());
+        server.requested.clear();
+        platform::OfflineInterceptor offline;
+        QWebEngineProfile profile;
+        platform::secureProfile(profile, GetParam().interceptor == Interceptor::OwnProfile ? &offline : nullptr);
+        QWebEngineView openerView;
+        QWebEngineView popupView;
+        auto* opener = new Opener(&profile, &openerView);
+        auto* popup = new QWebEnginePage(&profile, &popupView);
+        for (QWebEnginePage* page : {static_cast<QWebEnginePage*>(opener), popup}) {
+            platform::LocalDocuments::guard(*page);
+            platform::WebReturns::guard(*page);
+            if (GetParam().interceptor == Interceptor::OwnPage)
+                page->setUrlRequestInterceptor(&offline);
+        }
+        opener->popup = popup;
+        openerView.setPage(opener);
+        popupView.setPage(popup);
+        for (QWebEngineView* view : {&openerView, &popupView}) {
+            view->resize(640, 480);
+            view->show();
+        }
+        QSignalSpy openerLoaded(opener, &QWebEnginePage::loadFinished);
+        opener->load(QUrl(server.url(QStringLiteral("/opener"))));
+        ASSERT_TRUE(openerLoaded.wait(20000));
+        ASSERT_TRUE(clickUntil(openerView, QPoint(20, 50), [&] { return popup->title() == QLatin1String("Popup"); }));
+        // The user takes the window to a local page.
+        popup->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("leaves.htm"))));
+        ASSERT_TRUE(waitFor([&] { return popup->title() == QLatin1String("Left"); }));
+        opener->runJavaScript(way);
+        EXPECT_TRUE(waitFor([&] { return !server.requested.filter(QStringLiteral("/seen")).isEmpty(); }))
+            << server.requested.join(' ').toStdString();
+        for (const QString& seen : server.requested.filter(QStringLiteral("/seen")))
+            EXPECT_EQ(seen, QStringLiteral("/seen?name=")) << popup->url().toString().toStdString();
+        openerView.setPage(nullptr);
+        popupView.setPage(nullptr);
+        delete opener;
+        delete popup;
+    }
+}
+
 // A local document that runs no script (a page of XHTML) and asks, by a
 // refresh of its own, for a web address: it goes there no more than a local
 // page's script would, the user never having clicked.
