@@ -642,17 +642,21 @@ TEST_P(HistoryAfterLocalPageTest, TheLocalPageSendsNothingOutWhileTheWindowSteps
 }
 
 // A step Forward from a local page to the web that never shows the web page
-// (the user stops it, the server is gone, the page is gone) still ends the
+// asked for (the user stops it, the server is gone, the page is gone or has
+// moved to another address) still ends the
 // window's leave to reach the web: afterwards a kept note, in another window,
 // shows its web pictures again, and the local page the window still shows
 // sends nothing out by a picture's address.
 TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesNoHoldBehind)
 {
-    enum class Ending { Stopped, Refused, NotFound };
+    enum class Ending { Stopped, Refused, NotFound, Moved };
     const struct {
         const char* name;
         Ending ending;
-    } endings[] = {{"stopped", Ending::Stopped}, {"refused", Ending::Refused}, {"not found", Ending::NotFound}};
+    } endings[] = {{"stopped", Ending::Stopped},
+                   {"refused", Ending::Refused},
+                   {"not found", Ending::NotFound},
+                   {"moved", Ending::Moved}};
     LoopbackServer pictures;
     ASSERT_TRUE(pictures.listening());
     pictures.picture(QStringLiteral("/pic.png"), QSize(29, 7));
@@ -701,6 +705,12 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
         case Ending::Refused:
             server.close();
             page.triggerAction(QWebEnginePage::Forward);
+            break;
+        case Ending::Moved:
+            server.page(QStringLiteral("/elsewhere"), "<html><head><title>Elsewhere</title></head><body></body></html>");
+            server.moved(QStringLiteral("/first"), QStringLiteral("/elsewhere"));
+            page.triggerAction(QWebEnginePage::Forward);
+            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
             break;
         case Ending::NotFound:
             server.forget(QStringLiteral("/first"));
