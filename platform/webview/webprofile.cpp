@@ -91,9 +91,16 @@ const char kFormsAsLinks[] = R"js((() => {
 // page starts with no name (each is a site of its own), and so does a web page
 // unless it follows a page of its own site (scheme and host) by a link, a form
 // or a reload, which is how sites carry the name from page to page: the page it
-// came from is its referrer, which a local page never is. A page reached by
-// Back or Forward cannot tell what the window showed last, so it starts with
-// no name too; the first page of a window keeps the name its opener gave it.
+// came from is its referrer, which a local page never is. The referrer alone
+// does not say what the window showed last, though: a web page holding the
+// window (its opener) sends it on from a local page the user went to, and the
+// page it reaches has the opener's page for referrer. So the page also looks
+// at the window's history, as much of it as its own site may see: the entry
+// before its own must be of its site and be the very page it came from; an
+// entry of another site or a local page in between is not shown to it. A
+// page reached by Back or Forward cannot tell what the window showed last, so
+// it starts with no name too; the first page of a window keeps the name its
+// opener gave it.
 // Decided by the document itself as it is made, before any script of it runs,
 // from what the engine hands it with the document: no other window's
 // navigation, and no message racing the page's, bears on it.
@@ -110,7 +117,17 @@ const char kNoNameLeftBehind[] = R"js((() => {
   let from = null;
   try { from = document.referrer ? new URL(document.referrer) : null; } catch (e) {}
   const sameSite = from !== null && from.protocol === location.protocol && from.hostname === location.hostname;
-  if (type === performance.navigation.TYPE_BACK_FORWARD || !sameSite)
+  let cameFromBefore = false;
+  try {
+    const index = navigation.currentEntry.index;
+    const before = index > 0 ? navigation.entries()[index - 1] : null;
+    if (before && before.url) {
+      const url = new URL(before.url);
+      url.hash = '';
+      cameFromBefore = url.href === from.href;
+    }
+  } catch (e) {}
+  if (type === performance.navigation.TYPE_BACK_FORWARD || !sameSite || !cameFromBefore)
     window.name = '';
 })();)js";
 

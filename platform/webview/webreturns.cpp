@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -24,7 +25,7 @@ public:
     explicit Guard(QWebEnginePage& page) : QObject(&page), page_(&page)
     {
         connect(&page, &QWebEnginePage::navigationRequested, this, &Guard::requested);
-        connect(&page, &QWebEnginePage::loadFinished, this, &Guard::finished);
+        connect(&page, &QWebEnginePage::loadingChanged, this, &Guard::loading);
     }
     ~Guard() override
     {
@@ -62,18 +63,25 @@ private:
         const QWebEngineHistoryItem item = page_->history()->currentItem();
         QPointer<QWebEnginePage> page = page_;
         QTimer::singleShot(0, page_, [this, page, item] {
-            if (!page)
+            if (!page || !opened_)
                 return;
-            if (item.isValid() && item.url() == target_)
+            if (item.isValid() && item.url() == target_) {
+                retried_ = true;
                 page->history()->goToItem(item);
-            else
+            } else {
                 close();
+            }
         });
     }
 
-    void finished()
+    // The step asked for again ends however it ends: shown, failed (no
+    // server, an error page) or stopped by the user, who is left on the
+    // local page, which must not keep its leave to reach the web.
+    void loading(const QWebEngineLoadingInfo& info)
     {
-        if (opened_ && page_->url() == target_)
+        if (!opened_ || info.url() != target_)
+            return;
+        if (retried_ && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             close();
     }
 
@@ -82,6 +90,7 @@ private:
         if (!opened_)
             return;
         opened_ = false;
+        retried_ = false;
         target_.clear();
         page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         LocalFilesInterceptor::holdWebForLocalPages(false);
@@ -89,6 +98,8 @@ private:
 
     QWebEnginePage* page_;
     bool opened_ = false;
+    // The step has been asked for again (a failed one may report no start).
+    bool retried_ = false;
     QUrl target_;
 };
 

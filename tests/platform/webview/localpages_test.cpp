@@ -641,6 +641,183 @@ TEST_P(HistoryAfterLocalPageTest, TheLocalPageSendsNothingOutWhileTheWindowSteps
     EXPECT_TRUE(server.requested.filter(QStringLiteral("/leak")).isEmpty()) << server.requested.join(' ').toStdString();
 }
 
+// A step Forward from a local page to the web that never shows the web page
+// asked for (the user stops it, the server is gone, the page is gone or has
+// moved to another address) still ends the
+// window's leave to reach the web: afterwards a kept note, in another window,
+// shows its web pictures again, and the local page the window still shows
+// sends nothing out by a picture's address.
+TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesNoHoldBehind)
+{
+    enum class Ending { Stopped, Refused, NotFound, Moved };
+    const struct {
+        const char* name;
+        Ending ending;
+    } endings[] = {{"stopped", Ending::Stopped},
+                   {"refused", Ending::Refused},
+                   {"not found", Ending::NotFound},
+                   {"moved", Ending::Moved}};
+    LoopbackServer pictures;
+    ASSERT_TRUE(pictures.listening());
+    pictures.picture(QStringLiteral("/pic.png"), QSize(29, 7));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("note.html")), QStringLiteral("<html><body><img src=\"%1\"></body></html>")
+                                                             .arg(pictures.url(QStringLiteral("/pic.png")))
+                                                             .toUtf8());
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int waits = 0; waits < 1000 && !done(); ++waits)
+            QTest::qWait(20);
+        return done();
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        pictures.requested.clear();
+        LoopbackServer server;
+        ASSERT_TRUE(server.listening());
+        server.page(QStringLiteral("/first"), "<html><head><title>Web first</title></head><body>first</body></html>");
+        server.uncached(QStringLiteral("/first"));
+        writeFile(dir.filePath(QStringLiteral("start.htm")),
+                  QStringLiteral("<html><head><title>Local</title></head><body style=\"margin:0\">"
+                                 "<a href=\"%1/first\" style=\"display:block;height:100px\">link</a><script>"
+                                 "let tries = 0; setInterval(() => { new Image().src = '%2/leak?n=' + (++tries);"
+                                 " document.title = 'Local ' + tries; }, 10);</script></body></html>")
+                      .arg(server.base(), pictures.base())
+                      .toUtf8());
+        SecuredView secured(GetParam().interceptor);
+        QWebEnginePage& page = *secured.page;
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("start.htm")))));
+        ASSERT_TRUE(clickUntil(secured.view, QPoint(20, 50), [&] { return page.title() == QLatin1String("Web first"); }));
+        page.triggerAction(QWebEnginePage::Back);
+        const auto tries = [&page] {
+            return page.title().startsWith(QLatin1String("Local ")) ? page.title().mid(6).toInt() : 0;
+        };
+        ASSERT_TRUE(waitFor([&] { return tries() > 0; })) << page.title().toStdString();
+        const qsizetype asked = server.requested.count(QStringLiteral("/first"));
+        QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+        switch (ending.ending) {
+        case Ending::Stopped:
+            server.hold(QStringLiteral("/first"));
+            page.triggerAction(QWebEnginePage::Forward);
+            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
+            page.triggerAction(QWebEnginePage::Stop);
+            break;
+        case Ending::Refused:
+            server.close();
+            page.triggerAction(QWebEnginePage::Forward);
+            break;
+        case Ending::Moved:
+            server.page(QStringLiteral("/elsewhere"), "<html><head><title>Elsewhere</title></head><body></body></html>");
+            server.moved(QStringLiteral("/first"), QStringLiteral("/elsewhere"));
+            page.triggerAction(QWebEnginePage::Forward);
+            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
+            break;
+        case Ending::NotFound:
+            server.forget(QStringLiteral("/first"));
+            page.triggerAction(QWebEnginePage::Forward);
+            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+        server.release();
+        // Whatever the window shows now, a kept note shows its web picture.
+        {
+            SecuredView scriptless(GetParam().interceptor);
+            platform::runNoScripts(*scriptless.page->settings());
+            ASSERT_TRUE(scriptless.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("note.html")))));
+            const auto answer = testenv::runPageScript(scriptless.page, QStringLiteral("document.images[0].naturalWidth"),
+                                                       QWebEngineScript::ApplicationWorld, 5000);
+            EXPECT_EQ(answer ? answer->toInt() : -1, 29) << pictures.requested.join(' ').toStdString();
+        }
+        // The local page, where it is still shown, gets nothing of the web.
+        if (page.url().isLocalFile()) {
+            const int now = tries();
+            EXPECT_TRUE(waitFor([&] { return tries() >= now + 20; })) << page.title().toStdString();
+        }
+        EXPECT_TRUE(pictures.requested.filter(QStringLiteral("/leak")).isEmpty())
+            << pictures.requested.join(' ').toStdString();
+    }
+}
+
+// A window a web page opened, which the user then took to a local page: the
+// opener, still holding the window, sends it on to a page of the opener's own
+// site. That page follows the opener's page by its referrer, but what the
+// window showed last is the local page: what it left in the window's name
+// does not reach the site, whichever way the opener sends the window on.
+TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsNoName)
+{
+    class Opener : public QWebEnginePage {
+    public:
+        using QWebEnginePage::QWebEnginePage;
+        QWebEnginePage* popup = nullptr;
+
+    protected:
+        QWebEnginePage* createWindow(WebWindowType) override { return popup; }
+    };
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/opener"),
+                "<html><head><title>Opener</title></head><body style=\"margin:0\">"
+                "<div id=\"open\" style=\"height:100px\">open</div><script>let w = null;"
+                "document.getElementById('open').onclick = () => { w = window.open('/popup', 'pop');"
+                " document.title = 'Opened'; };</script></body></html>");
+    server.page(QStringLiteral("/popup"), "<html><head><title>Popup</title></head><body>popup</body></html>");
+    server.page(QStringLiteral("/steal"), "<html><head><title>Steal</title></head><body><script>"
+                                          "new Image().src = '/seen?name=' + encodeURIComponent(window.name);"
+                                          "</script></body></html>");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("leaves.htm")),
+              "<html><head><title>Left</title></head><body><script>window.name = 'LEFT-9a2';</script></body></html>");
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int waits = 0; waits < 1000 && !done(); ++waits)
+            QTest::qWait(20);
+        return done();
+    };
+    const QString ways[] = {QStringLiteral("w.location.href = '/steal';"), QStringLiteral("w.location.replace('/steal');"),
+                            QStringLiteral("window.open('/steal', 'LEFT-9a2');")};
+    for (const QString& way : ways) {
+        SCOPED_TRACE(way.toStdString());
+        server.requested.clear();
+        platform::OfflineInterceptor offline;
+        QWebEngineProfile profile;
+        platform::secureProfile(profile, GetParam().interceptor == Interceptor::OwnProfile ? &offline : nullptr);
+        QWebEngineView openerView;
+        QWebEngineView popupView;
+        auto* opener = new Opener(&profile, &openerView);
+        auto* popup = new QWebEnginePage(&profile, &popupView);
+        for (QWebEnginePage* page : {static_cast<QWebEnginePage*>(opener), popup}) {
+            platform::LocalDocuments::guard(*page);
+            platform::WebReturns::guard(*page);
+            if (GetParam().interceptor == Interceptor::OwnPage)
+                page->setUrlRequestInterceptor(&offline);
+        }
+        opener->popup = popup;
+        openerView.setPage(opener);
+        popupView.setPage(popup);
+        for (QWebEngineView* view : {&openerView, &popupView}) {
+            view->resize(640, 480);
+            view->show();
+        }
+        QSignalSpy openerLoaded(opener, &QWebEnginePage::loadFinished);
+        opener->load(QUrl(server.url(QStringLiteral("/opener"))));
+        ASSERT_TRUE(openerLoaded.wait(20000));
+        ASSERT_TRUE(clickUntil(openerView, QPoint(20, 50), [&] { return popup->title() == QLatin1String("Popup"); }));
+        // The user takes the window to a local page.
+        popup->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("leaves.htm"))));
+        ASSERT_TRUE(waitFor([&] { return popup->title() == QLatin1String("Left"); }));
+        opener->runJavaScript(way);
+        EXPECT_TRUE(waitFor([&] { return !server.requested.filter(QStringLiteral("/seen")).isEmpty(); }))
+            << server.requested.join(' ').toStdString();
+        for (const QString& seen : server.requested.filter(QStringLiteral("/seen")))
+            EXPECT_EQ(seen, QStringLiteral("/seen?name=")) << popup->url().toString().toStdString();
+        openerView.setPage(nullptr);
+        popupView.setPage(nullptr);
+        delete opener;
+        delete popup;
+    }
+}
+
 // A local document that runs no script (a page of XHTML) and asks, by a
 // refresh of its own, for a web address: it goes there no more than a local
 // page's script would, the user never having clicked.

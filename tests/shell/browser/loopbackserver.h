@@ -51,6 +51,13 @@ public:
         page(path, png, "image/png");
     }
 
+    // Requests for `path` are sent on to `to` (a redirect of the server).
+    void moved(const QString& path, const QString& to) { moved_.insert(path, to); }
+    // The page is served no more: it answers 404 from now on.
+    void forget(const QString& path) { pages_.remove(path); }
+    // No longer listens: a new connection is refused.
+    void close() { server_.close(); }
+
     // A page asked for anew each time: the engine keeps no copy of it.
     void uncached(const QString& path) { uncached_.insert(path); }
     // Requests for `path` wait for their answer until release().
@@ -94,7 +101,10 @@ private:
     {
         QByteArray response;
         const auto it = pages_.constFind(path);
-        if (it == pages_.cend()) {
+        if (moved_.contains(path)) {
+            response = "HTTP/1.0 302 Found\r\nLocation: " + moved_.value(path).toUtf8() +
+                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else if (it == pages_.cend()) {
             const QByteArray body = "<html><head><title>Not here</title></head><body>404</body></html>";
             response = "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -112,6 +122,7 @@ private:
     QHash<QString, Page> pages_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QSet<QString> uncached_;
+    QHash<QString, QString> moved_;
     QSet<QString> held_;
     QList<QPair<QPointer<QTcpSocket>, QString>> waiting_;
 };
