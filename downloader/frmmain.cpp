@@ -1079,7 +1079,12 @@ void frmMain::Command2_Click()
 
 bool frmMain::refusesToShow(const QString& address)
 {
-    const QString refusal = platform::NavigationRules::localRefusal(QUrl::fromUserInput(address));
+    return refusesToShow(QUrl::fromUserInput(address));
+}
+
+bool frmMain::refusesToShow(const QUrl& url)
+{
+    const QString refusal = platform::NavigationRules::localRefusal(url);
     if (refusal.isEmpty())
         return false;
     message(kTitle, refusal, int(platform::MsgIcon::Critical));

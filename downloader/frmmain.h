@@ -204,6 +204,7 @@ private:
     void message(const QString& title, const QString& text, int icon);
     // True (the reason shown) when `address` is a local pipe, device or socket the view would wait on.
     bool refusesToShow(const QString& address);
+    bool refusesToShow(const QUrl& url);
     void tmrUpdateProgress_Timer();
     void tmrTimeLeft_Timer();
     void timTimer_Timer();

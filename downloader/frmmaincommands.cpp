@@ -227,8 +227,13 @@ void frmMain::mnuFileOpen_Click()
         const QString path = chooseOpenFile ? chooseOpenFile(QStringLiteral("Open"), QString(), kBrowserFilter) : QString();
         if (path.isEmpty())
             return;
+        // The file chosen is shown only when it is one: the view would wait for
+        // ever on a pipe, and the window would never end.
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        if (refusesToShow(url))
+            return;
         tbBrowser_on();
-        WebBrowser1->setUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        WebBrowser1->setUrl(url);
         TabStrip1->setCurrentIndex(1);
         if (Form1_) {
             Form1_->close();

@@ -4,6 +4,7 @@
 
 #include "platform/core/textfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -49,8 +50,12 @@ int limitMbFor(QImage::Format decoded)
 QImage read(QImageReader& reader, QString* why)
 {
     reader.setAutoTransform(false);
+    // The size its header states is looked at before a pixel is decoded: a
+    // picture beyond the limit takes no time and no memory to refuse.
     const QSize size = reader.size();
-    if (size.isValid() && !pictureSizeAllowed(size))
+    if (!size.isValid())
+        return fail(why, QStringLiteral("its header is damaged: it gives no size."));
+    if (!pictureSizeAllowed(size))
         return fail(why, tooLarge(size));
     // The reader's allocation limit is process-wide: this read gets the suite's
     // room, and whatever else reads pictures in the program keeps its own. The
@@ -65,13 +70,10 @@ QImage read(QImageReader& reader, QString* why)
         return image;
     // The reader says "Unable to read image data" both for a damaged file and for
     // pixels it could not get memory for: a picture of that size tells which.
-    const QSize decoded = size.isValid() ? size : reader.size();
-    if (decoded.isValid() && !decoded.isEmpty()) {
-        if (!pictureSizeAllowed(decoded))
-            return fail(why, tooLarge(decoded));
+    if (!size.isEmpty()) {
         const QImage::Format format = reader.imageFormat();
-        if (QImage(decoded, format == QImage::Format_Invalid ? QImage::Format_RGB32 : format).isNull())
-            return fail(why, notEnoughMemory(decoded));
+        if (QImage(size, format == QImage::Format_Invalid ? QImage::Format_RGB32 : format).isNull())
+            return fail(why, notEnoughMemory(size));
     }
     return fail(why, reader.errorString());
 }
@@ -83,6 +85,50 @@ bool pictureSizeAllowed(const QSize& size)
     return size.width() >= 0 && size.height() >= 0 && qint64(size.width()) * size.height() <= kMaxPicturePixels;
 }
 
+QByteArray pictureFormatOf(QByteArrayView bytes)
+{
+    const auto starts = [&](QByteArrayView signature) { return bytes.startsWith(signature); };
+    const auto at = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : 0u; };
+    if (starts("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (starts("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (starts("GIF87a") || starts("GIF89a"))
+        return "gif";
+    if (starts("BM"))
+        return "bmp";
+    // A directory of icons or cursors: reserved 0, type 1 or 2, at least one entry.
+    if (bytes.size() >= 6 && at(0) == 0 && at(1) == 0 && at(3) == 0 && (at(2) == 1 || at(2) == 2)
+        && (at(4) != 0 || at(5) != 0))
+        return at(2) == 1 ? "ico" : "cur";
+    // Netpbm: "P1".."P6" and a blank.
+    if (bytes.size() >= 3 && at(0) == 'P' && at(1) >= '1' && at(1) <= '6' && QChar::isSpace(at(2))) {
+        static const char* const kinds[] = {"pbm", "pgm", "ppm"};
+        return kinds[(at(1) - '1') % 3];
+    }
+    if (starts("/* XPM */"))
+        return "xpm";
+    return {};
+}
+
+QImage readPictureBytes(const QByteArray& bytes, QString* why)
+{
+    const QByteArray format = pictureFormatOf(bytes);
+    if (format.isEmpty())
+        return fail(why, QStringLiteral("it is not a picture (the suite reads GIF, JPEG, PNG, BMP, ICO and CUR, "
+                                        "PBM, PGM and PPM, and XPM pictures)."));
+    if (pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
+        return fail(why, cutShortReason());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Decoded as the kind its bytes say, never by its name: no other decoder is
+    // tried on what this one does not take.
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    return read(reader, why);
+}
+
 QImage readPictureFile(const QString& path, QString* why)
 {
     // Opened once, without waiting: a pipe named like a picture is refused at
@@ -91,17 +137,12 @@ QImage readPictureFile(const QString& path, QString* why)
     QString reason;
     if (!platform::TextFile::openRegularFile(path, file, &reason))
         return fail(why, reason);
-    if (pictureFileCutShort(file))
-        return fail(why, cutShortReason());
-    // The content says which type the picture is (a PNG named .jpg is read).
-    QImageReader reader(&file);
-    return read(reader, why);
-}
-
-QImage readPictureDevice(QIODevice* device, QString* why)
-{
-    QImageReader reader(device);
-    return read(reader, why);
+    QByteArray bytes;
+    bool tooLarge = false;
+    if (!platform::TextFile::readOpenFile(file, bytes, &reason, kMaxPictureFileBytes, &tooLarge))
+        return fail(why, tooLarge ? QStringLiteral("the file is too large for a picture the suite opens (%1).").arg(reason)
+                                  : reason);
+    return readPictureBytes(bytes, why);
 }
 
 QString notEnoughMemory(const QSize& size)

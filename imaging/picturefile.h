@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
-#include <QIODevice>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -14,16 +15,31 @@ namespace imaging {
 // opens is one every other program can open.
 inline constexpr qint64 kMaxPicturePixels = 256LL * 1024 * 1024;
 
+// The largest picture file read: a picture of kMaxPicturePixels stored
+// uncompressed at four bytes a pixel, with room for its header, palette and notes.
+// A file is read whole into memory before it is decoded.
+inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 1024 * 1024;
+
 // Whether a picture of `size` is within kMaxPicturePixels.
 [[nodiscard]] bool pictureSizeAllowed(const QSize& size);
 
-// Reads a picture as every program of the suite reads a user's picture: a file
-// cut short is refused, and so is a picture beyond kMaxPicturePixels or one the
-// memory is not there for; `why` then says which, memory included, without the
-// file's name. EXIF orientation is not applied.
+// The kind of picture the bytes hold, by the signature they start with, as the
+// image reader names it ("jpeg", "png", "gif", "bmp", "ico", "cur", "pbm", "pgm",
+// "ppm", "xpm"); empty for anything else (a drawing, a page, text), whatever the
+// file's name says.
+[[nodiscard]] QByteArray pictureFormatOf(QByteArrayView bytes);
+
+// Reads a picture as every program of the suite reads a user's picture: the file
+// opened once without waiting (a pipe, device or socket refused at once), its
+// bytes read into memory (so another program that cuts it short or rewrites it
+// meanwhile cannot make the reader fault) and decoded as the kind its bytes say.
+// A file of no picture kind, one cut short, a picture whose header states more than
+// kMaxPicturePixels or one the memory is not there for is refused before it is
+// decoded; `why` then says which, memory included, without the file's name. EXIF
+// orientation is not applied.
 [[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr);
-// The same from a device already open for reading (bytes read from a file first).
-[[nodiscard]] QImage readPictureDevice(QIODevice* device, QString* why = nullptr);
+// The same for a file's bytes already in memory.
+[[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr);
 
 // Why a picture of `size` could not be held: "there is not enough memory for …".
 [[nodiscard]] QString notEnoughMemory(const QSize& size);

@@ -239,18 +239,12 @@ bool pictureFileCutShort(const QString& path)
 
 bool pictureFileCutShort(QFile& file)
 {
-    const qint64 size = file.size();
-    if (size <= 0)
-        return false;
-    if (const uchar* mapped = file.map(0, size)) {
-        const bool cut = pictureCutShort(mapped, size);
-        file.unmap(const_cast<uchar*>(mapped));
-        return cut;
-    }
+    // Read into memory, never mapped: another program that cuts the file short
+    // meanwhile would make the pages past its new end fault.
+    QByteArray bytes;
+    const bool read = platform::TextFile::readOpenFile(file, bytes, nullptr, kMaxPictureFileBytes);
     file.seek(0);
-    const QByteArray bytes = file.readAll();
-    file.seek(0);
-    return pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+    return read && pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
 
 QString cutShortReason()

@@ -1,9 +1,11 @@
 #include "notepad/filehandler.h"
 
 #include "platform/core/pathtext.h"
+#include "platform/core/textfile.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -84,10 +86,12 @@ platform::TextFileRecord NewTextRecord()
     return platform::TextFileRecord(platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators);
 }
 
-bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* record, QString* error)
+namespace {
+
+// The text of a record read from `path`, as ReadTextFile gives it.
+bool takeText(std::optional<platform::TextFileRecord> read, const QString& path, QString& text,
+              platform::TextFileRecord* record, QString* error)
 {
-    std::optional<platform::TextFileRecord> read = platform::TextFileRecord::read(
-        path, error, kMaxTextFileBytes, platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators);
     if (!read)
         return false;
     // Read as another charset than the one it declares, its text would not be its own,
@@ -103,6 +107,15 @@ bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* 
     return true;
 }
 
+} // namespace
+
+bool ReadTextFile(const QString& path, QString& text, platform::TextFileRecord* record, QString* error)
+{
+    return takeText(platform::TextFileRecord::read(path, error, kMaxTextFileBytes,
+                                                   platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators),
+                    path, text, record, error);
+}
+
 bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRecord& record, QString* error,
                        const std::function<void(const QString&)>& head, qint64 headBytes)
 {
@@ -112,21 +125,30 @@ bool ReadTextFileAside(const QString& path, QString& text, platform::TextFileRec
     bool ok = false;
     QObject here; // the head is handed over on this thread
     runAside([&] {
-        if (head && headBytes > 0) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.size() > headBytes && file.size() <= kMaxTextFileBytes) {
-                const QString guess = platform::TextFile::convertLineEnds(
-                    platform::TextFileRecord::fromBytes(file.read(headBytes),
-                                                        platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators)
-                        .text(),
-                    platform::LineEnds::Lf);
-                const qsizetype lastBreak = guess.lastIndexOf(u'\n');
-                if (lastBreak >= 0)
-                    QMetaObject::invokeMethod(&here, [&head, lines = guess.left(lastBreak + 1)] { head(lines); },
-                                              Qt::QueuedConnection);
-            }
+        // Opened once, without waiting; its size, its first lines and its whole text
+        // are all read from the open file, never by its name again, so a pipe put
+        // under the name meanwhile cannot hold the window.
+        QFile file;
+        QString reason;
+        if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+            why = QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+            return;
         }
-        ok = ReadTextFile(path, decoded, &read, &why);
+        const qint64 size = file.size();
+        if (head && headBytes > 0 && size > headBytes && size <= kMaxTextFileBytes) {
+            const QString guess = platform::TextFile::convertLineEnds(
+                platform::TextFileRecord::fromBytes(file.read(headBytes),
+                                                    platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators)
+                    .text(),
+                platform::LineEnds::Lf);
+            const qsizetype lastBreak = guess.lastIndexOf(u'\n');
+            if (lastBreak >= 0)
+                QMetaObject::invokeMethod(&here, [&head, lines = guess.left(lastBreak + 1)] { head(lines); },
+                                          Qt::QueuedConnection);
+        }
+        ok = takeText(platform::TextFileRecord::read(file, path, &why, kMaxTextFileBytes,
+                                                     platform::TextFileRecord::LineBreaks::CrLfAndUnicodeSeparators),
+                      path, decoded, &read, &why);
         if (ok)
             decoded = platform::TextFile::convertLineEnds(decoded, platform::LineEnds::Lf);
     });

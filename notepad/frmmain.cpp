@@ -1010,10 +1010,13 @@ bool frmMain::SaveWordDocument(const QString& path)
         platform::OfficeSuite::Conversion conversion;
         if (ok)
             conversion = office_.convert(source, QStringLiteral("doc"), out);
-        QFile converted(conversion.output);
-        ok = ok && conversion.ok && converted.open(QIODevice::ReadOnly);
+        // Read as every file is read: the document made of a text of the largest
+        // size opened holds its text and the document's frame around it.
+        QByteArray converted;
+        ok = ok && conversion.ok
+             && platform::TextFile::readBytes(conversion.output, converted, nullptr, 2 * FileHandler::kMaxTextFileBytes);
         if (ok)
-            ok = platform::TextFile::writeBytes(path, converted.readAll());
+            ok = platform::TextFile::writeBytes(path, converted);
     }
     if (!ok)
         showMessageSafe(kTitle, kWordError, int(platform::MsgIcon::Critical));

@@ -1,11 +1,15 @@
 #include "platform/core/fileidentity.h"
 
+#include "platform/core/textfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -30,17 +34,49 @@ QString canonicalOf(const QString& absolute)
     return folder.isEmpty() ? absolute : QDir(folder).filePath(info.fileName());
 }
 
-QByteArray digestOf(const QString& path)
+// The digest of the bytes of the open file `fd`, read from its start.
+QByteArray digestOf(int fd)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     // BLAKE2b reads four times as fast as SHA-256 here (6 ms for 4 MiB, against 26):
     // a save reads the file's bytes twice, before writing and after.
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result();
+    char buffer[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(buffer, got));
+        at += got;
+    }
+}
+
+// The status of the file `path` names, and the digest of its bytes when it is a
+// regular file of up to `limit` bytes. The file is opened once, without waiting,
+// and both are taken from the open file: a pipe put under the name between a look
+// and an open can neither hold the caller nor be taken for the file. A name that
+// is no regular file is looked at without being opened. False (errno set) when
+// nothing is there.
+bool lookAt(const QString& path, qint64 limit, struct stat& st, QByteArray& digest)
+{
+    digest.clear();
+    int error = 0;
+    const int fd = TextFile::openRegularDescriptor(path, &error);
+    if (fd < 0) {
+        if (path.isEmpty()) {
+            errno = ENOENT;
+            return false;
+        }
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    }
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (looked && st.st_size <= limit)
+        digest = digestOf(fd);
+    ::close(fd);
+    return looked;
 }
 
 } // namespace
@@ -48,12 +84,29 @@ QByteArray digestOf(const QString& path)
 FileIdentity FileIdentity::of(const QString& path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    QByteArray digest;
+    if (!lookAt(path, kDigestLimit, st, digest))
         return {};
-    return of(st, path);
+    FileIdentity id = ofStatus(st, path);
+    id.digest_ = std::move(digest);
+    return id;
 }
 
 FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
+{
+    FileIdentity id = ofStatus(st, path);
+    if (!S_ISREG(st.st_mode) || st.st_size > kDigestLimit)
+        return id;
+    // The digest is of the file `st` describes: should the name lead to another
+    // file now, the identity is judged by its status alone.
+    struct stat now {};
+    QByteArray digest;
+    if (lookAt(id.path_, kDigestLimit, now, digest) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        id.digest_ = std::move(digest);
+    return id;
+}
+
+FileIdentity FileIdentity::ofStatus(const struct stat& st, const QString& path)
 {
     FileIdentity id;
     id.known_ = true;
@@ -64,8 +117,6 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
     id.size_ = st.st_size;
     id.modified_ = st.st_mtim;
     id.changed_ = st.st_ctim;
-    if (S_ISREG(st.st_mode) && st.st_size <= kDigestLimit)
-        id.digest_ = digestOf(id.path_);
     return id;
 }
 
@@ -83,14 +134,14 @@ FileIdentity::Change FileIdentity::changeNow() const
     if (!known_)
         return Change::None;
     struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+    QByteArray digest;
+    if (!lookAt(path_, digest_.isEmpty() ? -1 : qint64(size_), st, digest))
         return errno == ENOENT || errno == ENOTDIR ? Change::Deleted : Change::Changed;
     // A file remembered by its bytes is judged by them: its times also change when a
     // program only touches it, changes its permissions or writes the same bytes again,
     // and leave it unchanged when another length-keeping write falls in their tick.
     if (!digest_.isEmpty())
-        return S_ISREG(st.st_mode) && st.st_size == size_ && digestOf(path_) == digest_ ? Change::None
-                                                                                       : Change::Changed;
+        return S_ISREG(st.st_mode) && st.st_size == size_ && digest == digest_ ? Change::None : Change::Changed;
     return sameAs(st) ? Change::None : Change::Changed;
 }
 

@@ -56,6 +56,9 @@ public:
     [[nodiscard]] static QString describe(const QString& path, Change change);
 
 private:
+    // Everything but the digest, from `st`.
+    [[nodiscard]] static FileIdentity ofStatus(const struct stat& st, const QString& path);
+
     bool known_ = false;
     QString path_;
     // path_ with its links resolved, as it was when recorded.

@@ -135,18 +135,29 @@ bool isMostlyUtf8(QByteArrayView bytes)
     return sequences > strays;
 }
 
-QString describe(const QFileDevice& file, const QString& path, const char* action)
-{
-    return QStringLiteral("%1 \"%2\": %3").arg(QString::fromLatin1(action), QDir::toNativeSeparators(path),
-                                               file.errorString());
-}
-
 constexpr const char* kNotRegularSentence = "it is not a regular file (a folder, a device, a pipe or a socket).";
 
 QString notRegular(const QString& path)
 {
     return QStringLiteral("Cannot open \"%1\": %2")
         .arg(QDir::toNativeSeparators(path), QString::fromLatin1(kNotRegularSentence));
+}
+
+// The bytes of the open file; empty optional with `error` (naming `path`) when it
+// cannot be read or holds more than `maxBytes`.
+std::optional<QByteArray> readOpenAtMost(QFile& file, const QString& path, QString* error, qint64 maxBytes)
+{
+    QByteArray bytes;
+    QString reason;
+    bool tooLarge = false;
+    if (!readOpenFile(file, bytes, &reason, maxBytes, &tooLarge)) {
+        if (error)
+            *error = tooLarge ? QStringLiteral("The file \"%1\" is too large to read (%2).")
+                                    .arg(QDir::toNativeSeparators(path), reason)
+                              : QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // The file's bytes; empty optional with `error` when it cannot be read or holds
@@ -160,27 +171,7 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
             *error = QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
         return std::nullopt;
     }
-    const auto tooLarge = [&](qint64 size) {
-        if (error)
-            *error = QStringLiteral("The file \"%1\" is too large to read (%2 bytes; the limit is %3 bytes).")
-                         .arg(QDir::toNativeSeparators(path))
-                         .arg(size)
-                         .arg(maxBytes);
-        return std::nullopt;
-    };
-    // The size is asked first, and no more than the limit is read, so a huge or
-    // endless file (a sparse file, a device) is refused without being read.
-    if (file.size() > maxBytes)
-        return tooLarge(file.size());
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = describe(file, path, "Cannot read");
-        return std::nullopt;
-    }
-    if (bytes.size() > maxBytes)
-        return tooLarge(bytes.size());
-    return bytes;
+    return readOpenAtMost(file, path, error, maxBytes);
 }
 
 } // namespace
@@ -320,6 +311,43 @@ bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QStr
         ::close(fd);
         return fail(file.errorString());
     }
+    return true;
+}
+
+bool readOpenFile(QFile& file, QByteArray& bytes, QString* reason, qint64 maxBytes, bool* tooLarge)
+{
+    const auto fail = [&](const QString& why, bool large) {
+        if (reason)
+            *reason = why;
+        if (tooLarge)
+            *tooLarge = large;
+        return false;
+    };
+    const auto over = [&](qint64 size) {
+        return fail(QStringLiteral("%1 bytes; the limit is %2 bytes").arg(size).arg(maxBytes), true);
+    };
+    // The size is asked first, and no more than the limit is read, so a huge or
+    // endless file (a sparse file, a device) is refused without being read.
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return over(size);
+    if (!file.seek(0))
+        return fail(file.errorString(), false);
+    // Read, not mapped: a mapping of a file another program cuts short faults on
+    // the pages past its new end. A file that grew since its size was asked is read
+    // on, up to the limit and one byte more, which tells that it is over.
+    QByteArray read = file.read(std::min(size, maxBytes) + 1);
+    while (file.error() == QFileDevice::NoError && read.size() <= maxBytes) {
+        const QByteArray more = file.read(std::min<qint64>(maxBytes + 1 - read.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        read += more;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString(), false);
+    if (read.size() > maxBytes)
+        return over(read.size());
+    bytes = std::move(read);
     return true;
 }
 
@@ -952,6 +980,15 @@ std::optional<TextFileRecord> TextFileRecord::read(const QString& path, QString*
                                                    LineBreaks breaks, const QString& newLineEnd)
 {
     const std::optional<QByteArray> bytes = TextFile::readAtMost(path, error, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    return fromBytes(*bytes, breaks, newLineEnd, Charsets::declarationKindOf(path));
+}
+
+std::optional<TextFileRecord> TextFileRecord::read(QFile& file, const QString& path, QString* error, qint64 maxBytes,
+                                                   LineBreaks breaks, const QString& newLineEnd)
+{
+    const std::optional<QByteArray> bytes = TextFile::readOpenAtMost(file, path, error, maxBytes);
     if (!bytes)
         return std::nullopt;
     return fromBytes(*bytes, breaks, newLineEnd, Charsets::declarationKindOf(path));

@@ -98,6 +98,14 @@ bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QStr
 // it; false with `error` set (a readable sentence naming the file) when it is not
 // one, cannot be read or is larger than `maxBytes`.
 bool readBytes(const QString& path, QByteArray& bytes, QString* error = nullptr, qint64 maxBytes = kSmallFileLimit);
+// The bytes of a file that openRegularFile opened, from its start, copied into
+// memory by reads of the open file: never mapped, so another program that cuts the
+// file short or rewrites it meanwhile gives a shorter or mixed read, never a fault.
+// Its size is asked of the open file, so no more than `maxBytes` is ever read.
+// False with `reason` set (without the file's name) when it cannot be read or holds
+// more than `maxBytes`; `tooLarge`, when given, tells the second case.
+bool readOpenFile(QFile& file, QByteArray& bytes, QString* reason = nullptr, qint64 maxBytes = kSmallFileLimit,
+                  bool* tooLarge = nullptr);
 
 // false with `error` set (a readable sentence) when the file cannot be read or is
 // larger than `maxBytes`.
@@ -182,6 +190,12 @@ public:
     // Empty optional with `error` set (a readable sentence) when the file cannot be
     // read or is larger than `maxBytes`. A ".css" file declares its charset by @charset.
     [[nodiscard]] static std::optional<TextFileRecord> read(const QString& path, QString* error = nullptr,
+                                                            qint64 maxBytes = TextFile::kSmallFileLimit,
+                                                            LineBreaks breaks = LineBreaks::CrLf,
+                                                            const QString& newLineEnd = QStringLiteral("\r\n"));
+    // The same for a file that TextFile::openRegularFile opened, read from its start;
+    // `path` is its name, in `error` and for its kind.
+    [[nodiscard]] static std::optional<TextFileRecord> read(QFile& file, const QString& path, QString* error = nullptr,
                                                             qint64 maxBytes = TextFile::kSmallFileLimit,
                                                             LineBreaks breaks = LineBreaks::CrLf,
                                                             const QString& newLineEnd = QStringLiteral("\r\n"));

@@ -2,6 +2,8 @@
 
 #include "platform/webview/localframes.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -157,7 +159,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         // Only a local page's sub-documents and what they load, inside its tree;
         // never a page of its own, never for a page from elsewhere.
         const QString path = LocalFrames::filePath(request);
-        return type != Type::ResourceTypeMainFrame && isShownLoad(type) && QFileInfo(path).isFile() &&
+        return type != Type::ResourceTypeMainFrame && isShownLoad(type) && TextFile::isRegularFile(path) &&
                isOfKind(path, type) && inTree(path, treeOf(page));
     }
     if (!request.isLocalFile())
@@ -168,8 +170,11 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
     if (!isShownLoad(type))
         return false;
     const QString path = request.toLocalFile();
-    // A folder shown inside a page would be a listing of its files.
-    if (isSubDocument(type) && QFileInfo(path).isDir())
+    // A folder shown inside a page would be a listing of its files. A pipe, device
+    // or socket the page names would hold the engine's reader for ever (a pipe
+    // nobody writes to), or read without end: only a regular file is read (a name
+    // of nothing the engine finds missing by itself).
+    if (!TextFile::isRegularFileOrMissing(path))
         return false;
     if (!isOfKind(path, type))
         return false;

@@ -1,6 +1,7 @@
 #include "shell/document/documentfiles.h"
 
 #include "platform/core/pathtext.h"
+#include "platform/core/textfile.h"
 #include "platform/widgets/filedialogs.h"
 
 #include <QDir>
@@ -146,8 +147,11 @@ bool settleUnsavedChanges(const QString& changeMark, const std::function<Answer(
 
 QString refuseLargeText(const QString& path)
 {
-    QFile file(path);
-    if (file.size() <= kTextOpenLimit || !file.open(QIODevice::ReadOnly) || file.read(5) == "{\\rtf")
+    // Opened once, without waiting, and its size and first bytes read from the open
+    // file: a pipe put under the name after a look would otherwise hold the window.
+    // A name that cannot be opened so is left to the reader, which says why.
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file) || file.size() <= kTextOpenLimit || file.read(5) == "{\\rtf")
         return QString();
     return QStringLiteral("The file \"%1\" is too large to open as text: it holds %2 MB (%3 bytes), "
                           "and text files are opened up to %4 MB.")

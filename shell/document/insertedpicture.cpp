@@ -1,4 +1,7 @@
 #include "shell/document/insertedpicture.h"
+
+#include "imaging/picturefile.h"
+
 #include "platform/core/textfile.h"
 
 #include <QBuffer>
@@ -131,12 +134,19 @@ Picture read(const QString& path, int maxDisplayWidth)
         out.error = QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
         return out;
     }
-    const QByteArray bytes = file.readAll();
+    // Read into memory as every picture is, within the size a picture of the
+    // suite's limit may have, and taken as the kind its bytes say.
+    QByteArray bytes;
+    if (!platform::TextFile::readOpenFile(file, bytes, &reason, imaging::kMaxPictureFileBytes)) {
+        out.error = QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        return out;
+    }
+    const QByteArray format = imaging::pictureFormatOf(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
     if (!QList<QByteArray>{"png", "jpeg", "bmp", "gif"}.contains(format)) {
         out.error = QStringLiteral("%1 is not a PNG, JPEG, BMP or GIF picture.").arg(QDir::toNativeSeparators(path));
         return out;

@@ -58,6 +58,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 using downloader::frmMain;
@@ -2088,27 +2089,50 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
 
 TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
 {
-    // Typed in the address box: the page view would wait for a writer on a pipe
-    // without end. Refused with the reason, the page view keeps what it shows.
+    // Typed in the address box, or chosen by File › Open on the Browser tab: the
+    // page view would wait for a writer on a pipe without end, and the program
+    // would not end when closed. Refused with the reason, the page view keeps
+    // what it shows.
     frmMain* w = open({});
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
     const QUrl before = view->url();
     testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
     ASSERT_TRUE(pipe.made());
-    for (const QString& name : testenv::notRegularFiles(files.path(), "page.html", pipe)) {
-        if (QFileInfo(name).isDir())
-            continue; // a folder is listed
-        SCOPED_TRACE(name.toStdString());
-        testenv::MessageRecorder boxes;
-        child<QLineEdit>(w, "txtURL")->setText(name);
-        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
-            child<QPushButton>(w, "Command2")->click();
-            EXPECT_TRUE(testenv::eventLoopTurns());
-        }));
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
-        EXPECT_TRUE(boxes.shown[0].text.contains("not a regular file")) << boxes.shown[0].text.toStdString();
-        EXPECT_EQ(view->url(), before);
+    QString chosen;
+    w->chooseOpenFile = [&](const QString&, const QString&, const QString&) { return chosen; };
+    const struct {
+        const char* way;
+        std::function<void(const QString&)> show;
+    } ways[] = {
+        {"address box",
+         [&](const QString& name) {
+             child<QLineEdit>(w, "txtURL")->setText(name);
+             child<QPushButton>(w, "Command2")->click();
+         }},
+        {"File > Open on the Browser tab",
+         [&](const QString& name) {
+             child<QTabBar>(w, "TabStrip1")->setCurrentIndex(1);
+             chosen = name;
+             child<QAction>(w, "mnuFileOpen")->trigger();
+         }},
+    };
+    int round = 0;
+    for (const auto& way : ways) {
+        const QString beside = QStringLiteral("page%1.html").arg(++round);
+        for (const QString& name : testenv::notRegularFiles(files.path(), beside, pipe)) {
+            if (QFileInfo(name).isDir())
+                continue; // a folder is listed
+            SCOPED_TRACE(std::string(way.way) + ": " + name.toStdString());
+            testenv::MessageRecorder boxes;
+            EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+                way.show(name);
+                EXPECT_TRUE(testenv::eventLoopTurns());
+            }));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains("not a regular file")) << boxes.shown[0].text.toStdString();
+            EXPECT_EQ(view->url(), before);
+        }
     }
 }
 

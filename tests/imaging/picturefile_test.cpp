@@ -3,12 +3,19 @@
 
 #include "tests/support/unwrittenpipe.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Names that are not regular files, each named like a picture: the one reader
 // every program uses refuses them at once, saying why, and never waits for a
@@ -95,4 +102,150 @@ TEST(PictureFile, ASixteenBitPngUnderThePixelLimitIsRead)
         EXPECT_EQ(read.pixel(row.width - 1, row.height - 1), qRgb(0x12, 0x80, 0xff));
         EXPECT_EQ(read.pixel(0, 0), qRgb(0x12, 0x80, 0xff));
     }
+}
+
+namespace {
+
+// A PNG of a header, no data and an end, whose header states `width` x
+// `height` pixels: a few dozen bytes, whatever the size it claims.
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char c : bytes) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& kind, const QByteArray& data) {
+        return be32(quint32(data.size())) + kind + data + be32(crc32(kind + data));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n") + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5))
+           + chunk("IDAT", {}) + chunk("IEND", {});
+}
+
+} // namespace
+
+// A file is decoded as the kind of picture its bytes say, whatever its name, and
+// what is no picture of pixels (a drawing, a page, a text) is refused before any
+// decoding: a drawing of 16384 x 16384 named like a photo would take a gigabyte
+// and many seconds to draw. A header that states more pixels than the suite's
+// limit is refused from the header alone.
+TEST(PictureFile, AFileIsReadAsWhatItsBytesSayAndNoPictureIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 40, 90));
+    const auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(picture.save(&buffer, format)) << format;
+        return bytes;
+    };
+    const QByteArray drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\">"
+                               "<rect width=\"16384\" height=\"16384\" fill=\"red\"/></svg>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool read; // else refused, the reason holding `why`
+        const char* why;
+    } rows[] = {
+        {"drawing.jpg", drawing, false, "it is not a picture"},
+        {"page.png", "<!DOCTYPE html><html><body><p>hello</p>" + drawing + "</body></html>", false,
+         "it is not a picture"},
+        {"notes.bmp", "just some words, no picture at all\n", false, "it is not a picture"},
+        {"empty.gif", QByteArray(), false, "it is not a picture"},
+        {"huge.png", pngHeaderOnly(70000, 70000), false, "more than the 1024 MB a picture may take"},
+        {"huge-named.bmp", pngHeaderOnly(70000, 70000), false, "more than the 1024 MB a picture may take"},
+        {"ico-named.bmp", encoded("ICO"), true, ""},
+        {"bmp-named.gif", encoded("BMP"), true, ""},
+        {"png-named.jpg", encoded("PNG"), true, ""},
+        {"ppm-named.png", encoded("PPM"), true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QLatin1String(row.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(row.bytes), row.bytes.size());
+        file.close();
+        QString why;
+        const QImage read = imaging::readPictureFile(path, &why);
+        if (row.read) {
+            ASSERT_FALSE(read.isNull()) << why.toStdString();
+            EXPECT_EQ(read.size(), picture.size());
+            EXPECT_EQ(read.pixel(5, 3), qRgb(200, 40, 90));
+        } else {
+            EXPECT_TRUE(read.isNull());
+            EXPECT_TRUE(why.contains(QLatin1String(row.why))) << why.toStdString();
+        }
+    }
+}
+
+// Another program cuts a picture short and writes it again, over and over, while
+// the reader reads it (as a picture rewritten while a program opens it): every one
+// of 200 reads gives the whole picture or refuses it with a reason, and the reader
+// never faults on bytes that went away under it.
+TEST(PictureFile, APictureCutShortAndRewrittenWhileReadIsReadOrRefusedNeverFaults)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
+        }
+    }
+    QByteArray content;
+    {
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, "JPEG", 95));
+    }
+    ASSERT_GT(content.size(), 1024 * 1024);
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        const QByteArray native = QFile::encodeName(path);
+        while (!stop.load()) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            (void)!::ftruncate(fd, 4096);
+            for (qsizetype at = 0; at < content.size();) {
+                const ssize_t put = ::pwrite(fd, content.constData() + at, size_t(content.size() - at), at);
+                if (put <= 0)
+                    break;
+                at += put;
+            }
+            ::close(fd);
+        }
+    });
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        QString why;
+        const QImage read = imaging::readPictureFile(path, &why);
+        (void)imaging::pictureFileCutShort(path);
+        if (read.isNull() ? !why.isEmpty() : read.size() == noise.size())
+            ++answered;
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(answered, 200);
 }

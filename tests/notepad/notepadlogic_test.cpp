@@ -4,6 +4,9 @@
 #include "notepad/hyperlink.h"
 #include "notepad/startup.h"
 
+#include "tests/support/nameswapper.h"
+#include "tests/support/unwrittenpipe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -196,6 +199,40 @@ TEST(FileHandlerText, AFileOverTheLimitIsRefusedWithItsSize)
     EXPECT_FALSE(FileHandler::ReadTextFile(path, text, nullptr, &error));
     EXPECT_TRUE(error.contains(QString::number(FileHandler::kMaxTextFileBytes + 1))) << error.toStdString();
     EXPECT_EQ(text, "kept");
+}
+
+// Another program keeps swapping the name between a text and a pipe nobody writes
+// to while the file is read aside with its first lines shown first: the read opens
+// the name once and takes its size, first lines and text from that open file, so
+// it never waits on the pipe; each read gives the text or says why it could not.
+TEST(FileHandlerText, AReadAsideNeverWaitsOnAPipeSwappedUnderTheName)
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int i = 0; i < 200; ++i)
+        content += "line " + QByteArray::number(i) + " of the text\r\n";
+    const QString regular = dir.filePath("text.txt");
+    writeBytes(regular, content);
+    testenv::UnwrittenPipe pipe(dir.filePath("pipe.txt"));
+    ASSERT_TRUE(pipe.made());
+    const QString name = dir.filePath("name.txt");
+    testenv::NameSwapper swapper(name, regular, pipe.path());
+    int answered = 0;
+    int heads = 0;
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+        for (int i = 0; i < 300; ++i) {
+            QString text;
+            QString error;
+            platform::TextFileRecord record = FileHandler::NewTextRecord();
+            const bool read = FileHandler::ReadTextFileAside(
+                name, text, record, &error, [&](const QString& lines) { heads += lines.startsWith("line 0 ") ? 1 : 0; },
+                64);
+            if (read ? text == QString::fromLatin1(content).replace("\r\n", "\n") : !error.isEmpty())
+                ++answered;
+        }
+    }));
+    EXPECT_EQ(answered, 300);
+    EXPECT_GT(heads, 0) << "the first lines of the text were never shown first";
 }
 
 // A slice holds whole lines: it ends just after the last LF it can hold; a line longer

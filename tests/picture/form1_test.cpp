@@ -18,6 +18,7 @@
 #include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -37,8 +38,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -433,6 +439,77 @@ TEST_F(EditorWindow, CutPicturesAreRefusedByOpenAndOpenPicture)
         EXPECT_EQ(f.windowTitle(), path);
         EXPECT_EQ(f.canvas().size(), whole.size);
     }
+}
+
+// What is no picture of pixels under a picture's name (a drawing that would take
+// a gigabyte to draw, a page holding one) is refused by Open at once, the window as
+// it was; a picture another program cuts short and rewrites over and over while
+// the window opens it is shown whole or refused with a message, and the window
+// never faults on bytes that went away under it.
+TEST_F(EditorWindow, OpenRefusesWhatIsNoPictureAndSurvivesAPictureRewrittenWhileRead)
+{
+    Form1& f = open();
+    const QImage before = f.canvas().working().copy();
+    const QByteArray drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\">"
+                               "<rect width=\"16384\" height=\"16384\" fill=\"red\"/></svg>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } noPictures[] = {{"drawing.jpg", drawing}, {"page.gif", "<html><body>" + drawing + "</body></html>"}};
+    for (const auto& row : noPictures) {
+        SCOPED_TRACE(row.name);
+        const QString path = home.filePath(row.name);
+        ASSERT_TRUE(picturetest::writeAll(path, row.bytes));
+        testenv::MessageRecorder messages;
+        dialogs.answers = {{path, 0}};
+        trigger("mnuFileOpen");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(path));
+        EXPECT_TRUE(messages.shown[0].text.contains("not a picture")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(f.canvas().working(), before);
+    }
+
+    QImage noise(1200, 900, QImage::Format_RGB32);
+    quint32 seed = 777;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    QByteArray content;
+    {
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, "JPEG", 95));
+    }
+    const QString path = home.filePath("p.jpg");
+    ASSERT_TRUE(picturetest::writeAll(path, content));
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        const QByteArray native = QFile::encodeName(path);
+        while (!stop.load()) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            (void)!::ftruncate(fd, 4096);
+            for (qsizetype at = 0; at < content.size();) {
+                const ssize_t put = ::pwrite(fd, content.constData() + at, size_t(content.size() - at), at);
+                if (put <= 0)
+                    break;
+                at += put;
+            }
+            ::close(fd);
+        }
+    });
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        QString error;
+        if (f.openPicture(path, &error) ? f.canvas().size() == noise.size() : error.contains(path))
+            ++answered;
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(answered, 200);
 }
 
 TEST_F(EditorWindow, PreviewAndWebPageByteForByte)

@@ -1,5 +1,11 @@
 #include "shell/document/documentfiles.h"
 
+#include "tests/support/nameswapper.h"
+#include "tests/support/unwrittenpipe.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,3 +168,30 @@ TEST(DocumentFiles, SettleUnsavedChanges)
 }
 
 } // namespace
+
+// Another program keeps swapping the name between a text above the limit and a
+// pipe nobody writes to: the look at the file's size and first bytes opens it
+// once, without waiting, so it never waits on the pipe and refuses the text each
+// time it finds it.
+TEST(DocumentFiles, ALargeTextIsJudgedWithoutWaitingOnAPipeSwappedUnderTheName)
+{
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(regular);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("some text\r\n"), 11);
+        ASSERT_TRUE(file.resize(shell::DocumentFiles::kTextOpenLimit + 1));
+    }
+    ASSERT_FALSE(shell::DocumentFiles::refuseLargeText(regular).isEmpty());
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe.txt")));
+    ASSERT_TRUE(pipe.made());
+    const QString name = dir.filePath(QStringLiteral("name.txt"));
+    testenv::NameSwapper swapper(name, regular, pipe.path());
+    int refused = 0;
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+        for (int i = 0; i < 3000; ++i)
+            refused += shell::DocumentFiles::refuseLargeText(name).contains(QStringLiteral("too large")) ? 1 : 0;
+    }));
+    EXPECT_GT(refused, 0);
+}

@@ -1,0 +1,175 @@
+// A local page that names a pipe, a device or a socket of its folder as a
+// picture, a style sheet, a script or a frame: each is refused at once, so the
+// page finishes loading, no reader of the engine waits on a pipe (which would keep
+// the program from ending when its window closes) and none reads a device without
+// end.
+#include "platform/webview/localfiles.h"
+#include "platform/webview/localframes.h"
+#include "platform/webview/webprofile.h"
+
+#include "tests/support/pagescript.h"
+#include "tests/support/unwrittenpipe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Type = QWebEngineUrlRequestInfo::ResourceType;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether a reader has the pipe open, or waits in opening it: only then does an
+// open for writing that does not wait succeed. The reader is let go (it reads an
+// empty file), so that the engine can end.
+bool readerWaitsOn(const QString& pipe)
+{
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// What a page of the folder may name: a file of each kind, by its use.
+struct Use {
+    const char* name;
+    const char* extension;
+    Type type;
+};
+const Use kUses[] = {
+    {"picture", "png", Type::ResourceTypeImage},
+    {"sheet", "css", Type::ResourceTypeStylesheet},
+    {"script", "js", Type::ResourceTypeScript},
+    {"frame", "htm", Type::ResourceTypeSubFrame},
+};
+
+// A folder with a page and, for each use, a pipe nobody writes to, a device that
+// reads as endless zeros, a socket and a regular file of that use's kind.
+struct Folder {
+    Folder()
+    {
+        for (const Use& use : kUses) {
+            const QString ext = QLatin1String(use.extension);
+            pipes.push_back(std::make_unique<testenv::UnwrittenPipe>(dir.filePath(QStringLiteral("pipe.") + ext)));
+            devices = devices && testenv::makeZeroDevice(dir.filePath(QStringLiteral("device.") + ext));
+            sockets = sockets && testenv::makeSocket(dir.filePath(QStringLiteral("socket.") + ext));
+        }
+        QImage picture(9, 7, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        regular = picture.save(dir.filePath(QStringLiteral("regular.png"))) &&
+                  writeFile(dir.filePath(QStringLiteral("regular.css")), "#styled { width: 41px; }") &&
+                  writeFile(dir.filePath(QStringLiteral("regular.js")), "window.ran = 'yes';") &&
+                  writeFile(dir.filePath(QStringLiteral("regular.htm")), "<p>frame</p>");
+    }
+    [[nodiscard]] bool made() const
+    {
+        return dir.isValid() && regular && sockets &&
+               std::all_of(pipes.cbegin(), pipes.cend(), [](const auto& p) { return p->made(); });
+    }
+    [[nodiscard]] QString path(const char* kind, const Use& use) const
+    {
+        return dir.filePath(QLatin1String(kind) + QLatin1Char('.') + QLatin1String(use.extension));
+    }
+    // The kinds of name that are no regular file here (devices where the user may make one).
+    [[nodiscard]] QStringList oddKinds() const
+    {
+        QStringList kinds{QStringLiteral("pipe"), QStringLiteral("socket")};
+        if (devices)
+            kinds << QStringLiteral("device");
+        return kinds;
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<testenv::UnwrittenPipe>> pipes;
+    bool devices = true;
+    bool sockets = true;
+    bool regular = false;
+};
+
+} // namespace
+
+// The rule itself: a page's file of any use is allowed only when it is a regular
+// file, for file addresses and for the suite's own addresses of frames alike.
+TEST(LocalPipes, TheRuleAllowsOnlyRegularFilesToAPage)
+{
+    Folder folder;
+    ASSERT_TRUE(folder.made());
+    const QUrl page = QUrl::fromLocalFile(folder.dir.filePath(QStringLiteral("page.htm")));
+    const QString root = platform::LocalFilesInterceptor::treeOf(page);
+    for (const Use& use : kUses) {
+        QStringList kinds = folder.oddKinds();
+        kinds << QStringLiteral("regular");
+        for (const QString& kind : kinds) {
+            SCOPED_TRACE(std::string(use.name) + " " + kind.toStdString());
+            const QString path = folder.path(kind.toLatin1().constData(), use);
+            const bool regular = kind == QLatin1String("regular");
+            EXPECT_EQ(platform::LocalFilesInterceptor::allows(QUrl::fromLocalFile(path), page, use.type), regular);
+            EXPECT_EQ(platform::LocalFilesInterceptor::allows(platform::LocalFrames::newAddress(path, root), page,
+                                                              use.type),
+                      regular);
+        }
+    }
+}
+
+// A real page of the folder names every one of them: it finishes loading with
+// its regular files shown, and no reader is left waiting on a pipe.
+TEST(LocalPipes, APageNamingPipesDevicesAndSocketsLoadsAndLeavesNoReaderWaiting)
+{
+    Folder folder;
+    ASSERT_TRUE(folder.made());
+    QStringList kinds = folder.oddKinds();
+    kinds << QStringLiteral("regular");
+    QByteArray html = "<html><head>";
+    for (const QString& kind : kinds)
+        html += "<link rel=\"stylesheet\" href=\"" + kind.toLatin1() + ".css\">";
+    html += "</head><body><div id=\"styled\"></div>";
+    for (const QString& kind : kinds) {
+        const QByteArray name = kind.toLatin1();
+        html += "<img id=\"" + name + "\" src=\"" + name + ".png\"><script src=\"" + name + ".js\"></script>"
+                "<iframe src=\"" + name + ".htm\"></iframe>";
+    }
+    html += "</body></html>";
+    ASSERT_TRUE(writeFile(folder.dir.filePath(QStringLiteral("page.htm")), html));
+
+    QWebEngineProfile profile;
+    platform::secureProfile(profile);
+    QWebEnginePage page(&profile);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.load(QUrl::fromLocalFile(folder.dir.filePath(QStringLiteral("page.htm"))));
+    const bool finished = loaded.wait(60000);
+
+    std::vector<std::string> held;
+    for (const auto& pipe : folder.pipes)
+        if (readerWaitsOn(pipe->path()))
+            held.push_back(QFileInfo(pipe->path()).fileName().toStdString());
+    EXPECT_TRUE(held.empty()) << "a reader waits on " << ::testing::PrintToString(held);
+    ASSERT_TRUE(finished);
+    const auto shown = testenv::runPageScript(
+        &page,
+        QStringLiteral("document.getElementById('regular').naturalWidth + ',' + "
+                       "document.getElementById('styled').getBoundingClientRect().width + ',' + window.ran"),
+        QWebEngineScript::MainWorld, 20000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toString(), QStringLiteral("9,41,yes"));
+}
