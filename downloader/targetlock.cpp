@@ -6,6 +6,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 TargetLock::TargetLock() = default;
 
 TargetLock::~TargetLock()
@@ -13,10 +15,29 @@ TargetLock::~TargetLock()
     release();
 }
 
+QString TargetLock::keyOf(const QString& target)
+{
+    // The last name's links followed, also one to a file not made yet. The folder is
+    // left as written: the system resolves its links and ".." as it does when writing.
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        path = info.symLinkTarget();
+    }
+    const QFileInfo file(path);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(file.absolutePath()).constData(), &folder) != 0)
+        return path;
+    return QStringLiteral("%1:%2/").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + file.fileName();
+}
+
 bool TargetLock::acquire(const QString& target)
 {
     const QString path = QFileInfo(target).absoluteFilePath();
-    if (lock_ && path == target_)
+    const QString key = keyOf(target);
+    if (lock_ && key == key_)
         return true;
     release();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -27,7 +48,7 @@ bool TargetLock::acquire(const QString& target)
     if (!QDir().mkpath(folder))
         return true;
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
     auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
     // A download runs for hours: a lock is never old by its age. One left by a run that
     // ended without releasing it is taken over all the same (its process is gone).
@@ -36,6 +57,7 @@ bool TargetLock::acquire(const QString& target)
         return lock->error() != QLockFile::LockFailedError;
     lock_ = std::move(lock);
     target_ = path;
+    key_ = key;
     return true;
 }
 
@@ -45,4 +67,5 @@ void TargetLock::release()
         lock_->unlock();
     lock_.reset();
     target_.clear();
+    key_.clear();
 }
