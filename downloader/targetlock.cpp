@@ -17,20 +17,22 @@ TargetLock::~TargetLock()
 
 QString TargetLock::keyOf(const QString& target)
 {
-    // The last name's links followed, also one to a file not made yet. The folder is
-    // left as written: the system resolves its links and ".." as it does when writing.
-    QString path = QFileInfo(target).absoluteFilePath();
+    // The folder is left as written, not cleaned as text: the system resolves its links
+    // and ".." as it does when the file is written ("link/../f" is not "f" when "link"
+    // leads elsewhere). The last name's links are followed, also one to a file not made yet.
+    QString path = QDir::isAbsolutePath(target) ? target : QDir::currentPath() + QLatin1Char('/') + target;
     for (int hops = 0; hops < 40; ++hops) {
         const QFileInfo info(path);
         if (!info.isSymLink())
             break;
         path = info.symLinkTarget();
     }
-    const QFileInfo file(path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     struct stat folder {};
-    if (::stat(QFile::encodeName(file.absolutePath()).constData(), &folder) != 0)
-        return path;
-    return QStringLiteral("%1:%2/").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + file.fileName();
+    if (::stat(QFile::encodeName(folderPath).constData(), &folder) != 0)
+        return QFileInfo(path).absoluteFilePath();
+    return QStringLiteral("%1:%2/").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + path.mid(slash + 1);
 }
 
 bool TargetLock::acquire(const QString& target)

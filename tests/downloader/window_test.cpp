@@ -1358,14 +1358,19 @@ TEST_F(DownloaderWindow, TwoSpellingsOfOneFolderAreOneTarget)
         return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.left(3000);
     }, /*keepOpen=*/true);
     peers::ScriptedServer fast([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + other; });
-    ASSERT_TRUE(QDir(files.path()).mkdir("real"));
+    ASSERT_TRUE(QDir(files.path()).mkpath("real/sub"));
     ASSERT_TRUE(QFile::link(files.filePath("real"), files.filePath("alias")));
+    ASSERT_TRUE(QFile::link(files.filePath("real/sub"), files.filePath("deep")));
+    ASSERT_TRUE(QFile::link(files.filePath("real/same.bin"), files.filePath("named.bin")));
     const struct {
         const char* name;
         QString second;
     } rows[] = {
         {"a link to the folder", files.filePath("alias/same.bin")},
         {"a path through the parent", files.filePath("real/../real/./same.bin")},
+        // "deep/.." is the folder above where "deep" leads, not the one "deep" is in.
+        {"a link's parent", files.filePath("deep/../same.bin")},
+        {"a link to the file", files.filePath("named.bin")},
     };
     frmMain* first = open({});
     startDownload(first, slow.url("/s.bin"), files.filePath("real/same.bin"));
