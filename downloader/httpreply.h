@@ -68,7 +68,7 @@ struct HttpResume {
     qint64 expectedTotal = -1;
     // Its weak ETag (W/"..."; empty: none). No range may rest on it, so it is never sent,
     // but a part or a whole file naming another tag is another version of the file.
-    QString weakTag;
+    QString weakTag{};
 };
 [[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
 // The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.
