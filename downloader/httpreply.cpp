@@ -224,11 +224,11 @@ QString anotherVersion(const HttpReplyReader& reply, const QString& kept)
         .arg(date.left(128), kept.left(128));
 }
 
-// The opaque text of an entity tag, without the weak mark: two tags are alike by weak
-// comparison when these agree.
+// The opaque text of an entity tag, without the weak mark (in whatever case a server
+// writes it): two tags are alike by weak comparison when these agree.
 QString opaqueTag(const QString& tag)
 {
-    return tag.startsWith(QLatin1String("W/")) ? tag.mid(2) : tag;
+    return tag.startsWith(QLatin1String("W/"), Qt::CaseInsensitive) ? tag.mid(2).trimmed() : tag;
 }
 
 // The reason a reply names another version than the weak tag kept, or empty text. The
@@ -263,11 +263,22 @@ QString anotherLength(qint64 total, qint64 expected)
 
 } // namespace
 
+namespace {
+// A strong entity tag as a range may rest on: one quoted string and nothing else. A tag
+// marked weak, or one a server spelled otherwise (no quotes, a lower-case weak mark),
+// vouches for no bytes; it is still the name of a version.
+bool isStrongTag(const QString& tag)
+{
+    return tag.size() >= 2 && tag.size() <= 512 && tag.startsWith(QLatin1Char('"')) && tag.endsWith(QLatin1Char('"'))
+        && tag.count(QLatin1Char('"')) == 2;
+}
+} // namespace
+
 QString replyValidator(const HttpReplyReader& reply)
 {
     // A weak ETag must not be used for a byte range: it may name a file whose bytes differ.
     const QString tag = reply.field(QStringLiteral("ETag"));
-    if (!tag.isEmpty() && !tag.startsWith(QLatin1String("W/")) && tag.size() <= 512)
+    if (isStrongTag(tag))
         return tag;
     const QString date = reply.field(QStringLiteral("Last-Modified"));
     return date.size() <= 128 ? date : QString();
@@ -276,7 +287,7 @@ QString replyValidator(const HttpReplyReader& reply)
 QString replyWeakTag(const HttpReplyReader& reply)
 {
     const QString tag = reply.field(QStringLiteral("ETag"));
-    return tag.startsWith(QLatin1String("W/")) && tag.size() <= 512 ? tag : QString();
+    return !tag.isEmpty() && !isStrongTag(tag) && tag.size() <= 512 ? tag : QString();
 }
 
 HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)

@@ -73,5 +73,6 @@ struct HttpResume {
 [[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
 // The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.
 [[nodiscard]] QString replyValidator(const HttpReplyReader& reply);
-// The reply's weak ETag (W/"..."), kept to tell a later part of another version; else empty.
+// The reply's ETag when it is no strong one (W/"...", or spelled otherwise), kept to tell a
+// later part of another version; else empty.
 [[nodiscard]] QString replyWeakTag(const HttpReplyReader& reply);

@@ -450,6 +450,49 @@ TEST_F(HttpEngine, TheFirstReplysValidatorIsKeptForTheResume)
     }
 }
 
+// A tag the first reply names, however oddly spelled (the weak mark in lower case, no
+// quotes at all), is kept as what it is: never sent in If-Range unless it is a proper
+// strong tag, and another tag in the resumed part is another version, though the length
+// and the bytes fetched again are alike.
+TEST_F(HttpEngine, AnOddlySpelledTagStillTellsAnotherVersion)
+{
+    const QByteArray whole = peers::patternBytes(5000, 29);
+    const QByteArray samePart = "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n" + whole.mid(3976);
+    const struct {
+        const char* name;
+        QByteArray first;
+        QByteArray then;
+    } cases[] = {
+        {"the weak mark in lower case", "w/\"v1\"", "w/\"v2\""},
+        {"the weak mark in lower case, then upper", "w/\"v1\"", "W/\"v2\""},
+        {"a tag without quotes", "v1", "v2"},
+        {"a weak tag without quotes", "W/v1", "W/v2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::ScriptedServer first([&](const QByteArray&) {
+            return "HTTP/1.1 200 OK\r\nETag: " + c.first + "\r\nContent-Length: 5000\r\n\r\n" + whole;
+        });
+        HttpDownload begun;
+        ASSERT_EQ(runDownload(begun, {first.url("/a.zip"), target()}).outcome, Outcome::Completed);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.1 206 Partial Content\r\nETag: " + c.then + "\r\n" + samePart;
+        });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = begun.validator();
+        job.expectedTotal = 5000;
+        job.weakTag = begun.weakTag();
+        const Result r = runDownload(d, job);
+        EXPECT_EQ(r.outcome, Outcome::Changed) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), whole.left(4000));
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_FALSE(server.requests[0].contains("If-Range")) << server.requests[0].toStdString();
+    }
+}
+
 // The target removed, or something else put under its name, while the body is written:
 // the bytes went into a file no name holds any more, so the download is not complete,
 // whether its length was announced or the close ends it. What is under the name now is
