@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace DownloadFiles {
 
@@ -25,6 +28,27 @@ namespace DownloadFiles {
         data += n;
         size -= n;
     }
+    return {};
+}
+
+// Empty text when `path` still names the very file `file` has open; otherwise why not: the
+// name was removed, or another file (or a pipe, a folder ...) was put in its place while
+// the download wrote, so the bytes written are not under the name the user chose. The
+// name is looked up as it was opened, a link followed.
+[[nodiscard]] inline QString lostName(const QFileDevice& file, const QString& path)
+{
+    struct stat open {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &open) != 0)
+        return {};
+    struct stat named {};
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return QStringLiteral("The file %1 was removed while the download wrote it; the bytes downloaded are not "
+                              "there.")
+            .arg(path);
+    if (named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+        return QStringLiteral("The file %1 was replaced by something else while the download wrote it; the bytes "
+                              "downloaded are not there.")
+            .arg(path);
     return {};
 }
 

@@ -47,6 +47,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QWebEnginePage>
@@ -184,7 +185,7 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // Kept for a later resume of the same file, in this run or a later one: a changed
         // file then comes back whole.
         if (!resumeMode_)
-            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total});
+            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag()});
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -632,8 +633,6 @@ void frmMain::cmdDownload_Click()
     if (!chosen || chosen->isEmpty())
         return;
     setBackColour(cmdDownload, QColor());
-    lblStatus->hide();
-    picDownloadProgress->show();
     StartDownload(targetFile_);
 }
 
@@ -642,19 +641,27 @@ void frmMain::StartDownload(const QString& target)
     cmdPause->setEnabled(true);
     cmdStop->setEnabled(true);
     cmdDownload->setEnabled(false);
+    // Every way out that starts no transfer gives back what this took: the target's lock
+    // and the buttons. The progress frame changes only once a transfer starts.
+    bool started = false;
+    const auto giveBack = qScopeGuard([this, &started] {
+        if (started) {
+            lblStatus->hide();
+            picDownloadProgress->show();
+        } else {
+            Reset();
+        }
+    });
     // Before anything asks about the file or touches it: another download may be writing it.
     if (!targetLock_.acquire(target)) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
                 int(platform::MsgIcon::Critical));
-        Reset();
         return;
     }
     // A pipe, device, folder or socket under the name is neither asked about nor
     // replaced nor written into: the download is refused at once.
     if (QString bad; !platform::TextFile::isRegularFileOrMissing(target, &bad)) {
         message(kTitle, bad, int(platform::MsgIcon::Critical));
-        picDownloadProgress->hide();
-        Reset();
         return;
     }
     if (PROBas::FileExists(target)) {
@@ -668,7 +675,6 @@ void frmMain::StartDownload(const QString& target)
             resumeMode_ = false;
         } else if (PROBas::FileExists(target)) {
             message(kTitle, QStringLiteral("The file %1 cannot be replaced.").arg(target), int(platform::MsgIcon::Critical));
-            Reset();
             return;
         }
     }
@@ -676,31 +682,34 @@ void frmMain::StartDownload(const QString& target)
     ftpMode_ = false;
     if (const QString bad = DownloadAddress::refusal(downloadUrl_); !bad.isEmpty()) {
         message(kTitle, bad, int(platform::MsgIcon::Critical));
-        picDownloadProgress->hide();
-        Reset();
         return;
     }
     const QString lower = txtURL->text().toLower();
-    if (lower.startsWith(QLatin1String("ftp://"))) {
-        if (proxyFtp_ && useProxy_) {
-            startHttp();
-        } else {
-            ftpMode_ = true;
-            ftpPaused_ = false;
-            ftpCompleted_ = false;
-            StartFtpDownload();
-        }
-    } else if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
-        startHttp();
+    const bool ftp = lower.startsWith(QLatin1String("ftp://"));
+    if (ftp && !(proxyFtp_ && useProxy_)) {
+        ftpMode_ = true;
+        ftpPaused_ = false;
+        ftpCompleted_ = false;
+        started = true;
+        StartFtpDownload();
+    } else if (ftp || lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
+        started = startHttp();
     } else {
         message(kTitle, QStringLiteral("Only http://, https:// and ftp:// addresses can be downloaded."),
                 int(platform::MsgIcon::Warning));
-        picDownloadProgress->hide();
-        Reset();
     }
 }
 
-void frmMain::startHttp()
+void frmMain::continueFromKept()
+{
+    // Nothing kept (paused or dropped before the first byte): the download starts afresh,
+    // as a server may answer a range from the first byte with the whole file.
+    const QFileInfo kept(targetFile_);
+    resumeMode_ = kept.isFile() && kept.size() > 0;
+    resumeOffset_ = resumeMode_ ? resumeStart(kept.size()) : 0;
+}
+
+bool frmMain::startHttp()
 {
     HttpDownload::Job job;
     job.url = downloadUrl_;
@@ -714,15 +723,17 @@ void frmMain::startHttp()
         const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);
         job.ifRange = kept.validator;
         job.expectedTotal = kept.total;
+        job.weakTag = kept.weakTag;
     }
     QString why;
     if (!sckDownload_.start(job, &why)) {
         message(kTitle, why, int(platform::MsgIcon::Critical));
         Reset();
         emit transferEnded(QStringLiteral("refused"));
-        return;
+        return false;
     }
     startTime_.start();
+    return true;
 }
 
 void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
@@ -794,8 +805,7 @@ void frmMain::offerRetry(const QString& why)
         return;
     }
     // Retry goes on from the bytes that arrived, fetching the last of them again.
-    resumeMode_ = QFileInfo::exists(targetFile_);
-    resumeOffset_ = resumeMode_ ? resumeStart(QFileInfo(targetFile_).size()) : 0;
+    continueFromKept();
     startHttp();
 }
 
@@ -979,7 +989,11 @@ void frmMain::cmdPause_Click()
     // A click that no longer applies changes nothing: the toolkit delivers a shortcut's
     // click a moment after the key, when the download may have ended meanwhile.
     const bool pausing = cmdPause->text() == QLatin1String("&Pause");
-    if (!cmdPause->isEnabled() || (pausing && !transferRunning()) || totalSize_ <= bytesReceived_)
+    if (!cmdPause->isEnabled() || (pausing && !transferRunning()))
+        return;
+    // Any running transfer pauses, of a known length or not, before its reply or its first
+    // byte too; only one whose announced bytes are all in has nothing left to pause.
+    if (pausing && totalSize_ > 0 && bytesReceived_ >= totalSize_)
         return;
     cmdDownload->setEnabled(false);
     cmdStop->setEnabled(false);
@@ -987,6 +1001,8 @@ void frmMain::cmdPause_Click()
         cmdPause->setText(QStringLiteral("&Resume"));
         ftpPaused_ = true;
         tmrTimeLeft.stop();
+        // Nothing comes while paused: no time left can be told.
+        lblRemaining->clear();
         if (ftpMode_) {
             picDownloadProgress->hide();
             lblStatus->setText(QStringLiteral("Download Paused"));
@@ -1024,8 +1040,7 @@ void frmMain::cmdPause_Click()
     } else if (!sckDownload_.active()) {
         picDownloadProgress->show();
         lblStatus->hide();
-        resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
-        resumeMode_ = true;
+        continueFromKept();
         startHttp();
     }
 }

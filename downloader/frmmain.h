@@ -188,7 +188,10 @@ private:
     QUrl homePage() const;
     void setTwipsSize(int widthTwips, int heightTwips);
     void appendLog(const QString& text);
-    void startHttp();
+    // False (the reason shown, the window idle) when the transfer could not start.
+    bool startHttp();
+    // A resume of what the target holds: from the rollback point, or afresh when it holds nothing.
+    void continueFromKept();
     void StartFtpDownload();
     void updateSpeed();
     void completeDownload();

@@ -68,14 +68,26 @@ void CFTPConnection::setTimeout(int seconds)
 void CFTPConnection::record(int number, const std::optional<QString>& text)
 {
     lastError_ = number;
-    if (text)
+    if (text) {
         lastErrorText_ = *text;
+        textFromReply_ = false;
+    }
 }
 
 void CFTPConnection::mapReply(int code)
 {
-    if (const auto r = FtpReply::MapFtpReply(code))
+    if (const auto r = FtpReply::MapFtpReply(code)) {
         record(r->number, r->text);
+        if (r->text)
+            textFromReply_ = true;
+    }
+}
+
+void CFTPConnection::clearError()
+{
+    lastError_ = 0;
+    lastErrorText_.clear();
+    textFromReply_ = false;
 }
 
 void CFTPConnection::failWith(int number, const QString& text)
@@ -87,6 +99,7 @@ void CFTPConnection::failWith(int number, const QString& text)
 void CFTPConnection::recordSocketError(QTcpSocket* socket)
 {
     lastErrorText_ = socket->errorString();
+    textFromReply_ = false;
     if (const auto n = FtpReply::MapSocketError(socket->error()))
         lastError_ = *n;
     emit ReplyMessage(lastErrorText_ + QStringLiteral("\r\n"));
@@ -145,8 +158,11 @@ bool CFTPConnection::wait(const std::function<bool()>& done)
             tickClock_.start();
         }
         if (!done() && timer_.Timeout()) {
-            record(58, QStringLiteral("No answer from the server for %1 seconds.").arg(timeoutSeconds_));
-            emit ReplyMessage(lastErrorText_ + QStringLiteral("\r\n"));
+            // The description keeps what the server said when it refused before it went
+            // silent; without such words it says that the server went silent.
+            const QString silence = QStringLiteral("No answer from the server for %1 seconds.").arg(timeoutSeconds_);
+            record(58, textFromReply_ ? std::nullopt : std::optional<QString>(silence));
+            emit ReplyMessage(silence + QStringLiteral("\r\n"));
             return false;
         }
     }
@@ -794,8 +810,7 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     const qint64 kept = startPoint > 0 && QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0;
     checkedEnd_ = qMax<qint64>(0, kept);
     // The reason of an earlier step must not be taken for this transfer's.
-    lastError_ = 0;
-    lastErrorText_.clear();
+    clearError();
     // A pipe, device, folder or socket under the name is refused before anything is
     // asked of the server: it would be removed or written into.
     if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile, &bad)) {
@@ -864,8 +879,7 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     // The length the transfer must end at: the one told now, else, on a restart, the one
     // told when the file was begun. Without it any early end would pass for the file's end.
     const qint64 whole = listedSize_ >= 0 ? listedSize_ : (startPoint > 0 ? expectedSize_ : -1);
-    lastError_ = 0;
-    lastErrorText_.clear();
+    clearError();
     BusyGuard busy(busy_);
     pending_.clear();
     transferFailed_ = false;
@@ -917,6 +931,14 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, file_.errorString()));
         resetTransfer();
         return false;
+    }
+    // A file its name no longer holds (removed, or replaced meanwhile) did not receive the download.
+    if (fileOpen_) {
+        if (const QString lost = DownloadFiles::lostName(file_, localFile_); !lost.isEmpty()) {
+            failWith(45, lost);
+            resetTransfer();
+            return false;
+        }
     }
     emit StateChanged(10);
     resetTransfer();

@@ -128,6 +128,7 @@ private:
     void recordSocketError(QTcpSocket* socket);
     void record(int number, const std::optional<QString>& text);
     void mapReply(int code);
+    void clearError();
     void failWith(int number, const QString& text);
 
     bool send(const QString& command, const QString& echo = {});
@@ -177,6 +178,7 @@ private:
     int transferMode_ = 0;
     int lastError_ = 0;
     QString lastErrorText_;
+    bool textFromReply_ = false; // lastErrorText_ gives the words of a server's refusal
     QByteArray replyBuffer_;
     QString lastReply_;
     QByteArray listing_;

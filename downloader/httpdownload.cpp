@@ -44,6 +44,7 @@ bool HttpDownload::start(const Job& job, QString* why)
     total_ = -1;
     totalFromRecord_ = false;
     validator_.clear();
+    weakTag_.clear();
     position_ = job.resume ? job.resumeOffset : 0;
     localSize_ = job.resume && QFileInfo::exists(job.targetFile) ? QFileInfo(job.targetFile).size() : -1;
     auto refuse = [why](const QString& text) {
@@ -247,8 +248,9 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     }
     if (reply_.feed(bytes) == HttpReplyReader::State::Reading)
         return;
-    const HttpVerdict verdict = judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, job_.resume ? job_.ifRange : QString(),
-                                                    job_.resume ? job_.expectedTotal : -1});
+    const HttpVerdict verdict =
+        judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, job_.resume ? job_.ifRange : QString(),
+                            job_.resume ? job_.expectedTotal : -1, job_.resume ? job_.weakTag : QString()});
     switch (verdict.kind) {
     case HttpVerdict::Write:
         break;
@@ -271,6 +273,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     total_ = verdict.totalSize;
     totalFromRecord_ = verdict.lengthFromRecord;
     validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
+    weakTag_ = job_.resume && !job_.weakTag.isEmpty() ? job_.weakTag : replyWeakTag(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
     QString reason;
     if (!platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason) || !file_.seek(position_)) {
@@ -403,6 +406,14 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     if (outcome == Outcome::Completed && total_ >= 0 && file_.isOpen() && file_.size() != total_) {
         outcome = Outcome::Aborted;
         text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file_.size()).arg(total_);
+    }
+    // Nor is a file that its name no longer holds: removed or replaced meanwhile, the bytes
+    // went where nobody finds them.
+    if (outcome == Outcome::Completed && file_.isOpen()) {
+        if (const QString lost = DownloadFiles::lostName(file_, job_.targetFile); !lost.isEmpty()) {
+            outcome = Outcome::Aborted;
+            text = lost;
+        }
     }
     close();
     emit finished(outcome, text);

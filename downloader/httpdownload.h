@@ -35,6 +35,7 @@ public:
         int idleSeconds = 60; // silence after which the transfer counts as dropped
         QString ifRange;      // validator of the reply that began the file (resume only)
         qint64 expectedTotal = -1; // the whole length that reply announced (resume only); -1 = none
+        QString weakTag;      // that reply's weak ETag (resume only): never sent, compared with the reply's
     };
 
     enum class Outcome {
@@ -67,6 +68,8 @@ public:
     [[nodiscard]] QString headText() const { return QString::fromLatin1(reply_.headText()); }
     // The reply's strong ETag or Last-Modified, for If-Range when the file is resumed later.
     [[nodiscard]] QString validator() const { return validator_; }
+    // The reply's weak ETag, to tell another version when the file is resumed later.
+    [[nodiscard]] QString weakTag() const { return weakTag_; }
 
 signals:
     void requestWritten(const QByteArray& request);
@@ -99,6 +102,7 @@ private:
     QByteArray unsent_;
     QByteArray buffer_;
     QString validator_;
+    QString weakTag_;
     qint64 localSize_ = -1;
     QFile file_;
     QTimer idle_;

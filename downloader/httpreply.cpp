@@ -224,6 +224,28 @@ QString anotherVersion(const HttpReplyReader& reply, const QString& kept)
         .arg(date.left(128), kept.left(128));
 }
 
+// The opaque text of an entity tag, without the weak mark (in whatever case a server
+// writes it): two tags are alike by weak comparison when these agree.
+QString opaqueTag(const QString& tag)
+{
+    return tag.startsWith(QLatin1String("W/"), Qt::CaseInsensitive) ? tag.mid(2).trimmed() : tag;
+}
+
+// The reason a reply names another version than the weak tag kept, or empty text. The
+// tags are compared weakly (the weak mark aside), as a weak tag only says which version
+// a file is; a reply that names no tag tells nothing.
+QString anotherWeakVersion(const HttpReplyReader& reply, const QString& keptWeak)
+{
+    if (keptWeak.isEmpty())
+        return {};
+    const QString tag = reply.field(QStringLiteral("ETag"));
+    if (tag.isEmpty() || opaqueTag(tag) == opaqueTag(keptWeak))
+        return {};
+    return QStringLiteral("The file on the server has changed: it is now version %1, the file begun here is "
+                          "version %2.")
+        .arg(tag.left(128), keptWeak.left(128));
+}
+
 // The part names the very version kept: its field of the same kind is there and agrees.
 bool namesKeptVersion(const HttpReplyReader& reply, const QString& kept)
 {
@@ -241,14 +263,31 @@ QString anotherLength(qint64 total, qint64 expected)
 
 } // namespace
 
+namespace {
+// A strong entity tag as a range may rest on: one quoted string and nothing else. A tag
+// marked weak, or one a server spelled otherwise (no quotes, a lower-case weak mark),
+// vouches for no bytes; it is still the name of a version.
+bool isStrongTag(const QString& tag)
+{
+    return tag.size() >= 2 && tag.size() <= 512 && tag.startsWith(QLatin1Char('"')) && tag.endsWith(QLatin1Char('"'))
+        && tag.count(QLatin1Char('"')) == 2;
+}
+} // namespace
+
 QString replyValidator(const HttpReplyReader& reply)
 {
     // A weak ETag must not be used for a byte range: it may name a file whose bytes differ.
     const QString tag = reply.field(QStringLiteral("ETag"));
-    if (!tag.isEmpty() && !tag.startsWith(QLatin1String("W/")) && tag.size() <= 512)
+    if (isStrongTag(tag))
         return tag;
     const QString date = reply.field(QStringLiteral("Last-Modified"));
     return date.size() <= 128 ? date : QString();
+}
+
+QString replyWeakTag(const HttpReplyReader& reply)
+{
+    const QString tag = reply.field(QStringLiteral("ETag"));
+    return !tag.isEmpty() && !isStrongTag(tag) && tag.size() <= 512 ? tag : QString();
 }
 
 HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
@@ -289,7 +328,10 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             return v;
         }
         if (resume.resume) {
-            if (const QString why = anotherVersion(reply, resume.validator); !why.isEmpty()) {
+            QString why = anotherVersion(reply, resume.validator);
+            if (why.isEmpty())
+                why = anotherWeakVersion(reply, resume.weakTag);
+            if (!why.isEmpty()) {
                 v.kind = HttpVerdict::Changed;
                 v.message = why;
                 return v;
@@ -329,6 +371,12 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
     }
     if (status == 200) {
         if (resume.resume) {
+            // A whole file under another tag than the weak one kept is another version.
+            if (const QString why = anotherWeakVersion(reply, resume.weakTag); !why.isEmpty()) {
+                v.kind = HttpVerdict::Changed;
+                v.message = why;
+                return v;
+            }
             // With If-Range, a whole file instead of the part says the server's file is another
             // one, unless the file names the version kept: then the server does not resume.
             if (!resume.validator.isEmpty() && !namesKeptVersion(reply, resume.validator)) {

@@ -66,7 +66,13 @@ struct HttpResume {
     // empty when it named none) and the whole length it announced (-1 = none).
     QString validator;
     qint64 expectedTotal = -1;
+    // Its weak ETag (W/"..."; empty: none). No range may rest on it, so it is never sent,
+    // but a part or a whole file naming another tag is another version of the file.
+    QString weakTag{};
 };
 [[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
 // The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.
 [[nodiscard]] QString replyValidator(const HttpReplyReader& reply);
+// The reply's ETag when it is no strong one (W/"...", or spelled otherwise), kept to tell a
+// later part of another version; else empty.
+[[nodiscard]] QString replyWeakTag(const HttpReplyReader& reply);

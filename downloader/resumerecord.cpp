@@ -13,6 +13,7 @@ const QString kUrl = QStringLiteral(" Url");
 const QString kValidator = QStringLiteral(" Validator");
 const QString kTotal = QStringLiteral(" Total");
 const QString kTarget = QStringLiteral(" Target");
+const QString kWeakTag = QStringLiteral(" WeakTag");
 } // namespace
 
 qint64 ResumePoint::startOf(qint64 keptLength, bool rollbackOn, qint64 amount)
@@ -57,6 +58,10 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
         store_.remove(kApp, kSection, key + kTotal);
     else
         store_.setValue(kApp, kSection, key + kTotal, QString::number(record.total));
+    if (record.weakTag.isEmpty())
+        store_.remove(kApp, kSection, key + kWeakTag);
+    else
+        store_.setValue(kApp, kSection, key + kWeakTag, record.weakTag);
 }
 
 ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
@@ -73,12 +78,13 @@ ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
     bool ok = false;
     const qint64 total = store_.value(kApp, kSection, key + kTotal).toLongLong(&ok);
     r.total = ok && total >= 0 ? total : -1;
+    r.weakTag = store_.value(kApp, kSection, key + kWeakTag);
     return r;
 }
 
 void ResumeRecords::removeKeys(const QString& key)
 {
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget})
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag})
         if (store_.contains(kApp, kSection, key + part))
             store_.remove(kApp, kSection, key + part);
 }

@@ -9,7 +9,10 @@ class QLockFile;
 // Holds a download's target file against other downloads, in this program or another
 // run of it, for as long as the download may still write it (paused included): two
 // downloads into one file would leave a mix of both. The lock is kept beside the user's
-// other run-time files, keyed by the file's path, so nothing appears next to the file.
+// other run-time files, so nothing appears next to the file. It is keyed by the file
+// itself, not by how its path is written: the folder that holds it (by device and inode)
+// and its name there, a link in the last place followed, so a link to the folder, a
+// path through ".." or a link to the file all name one target.
 class TargetLock {
 public:
     TargetLock();
@@ -21,8 +24,11 @@ public:
     bool acquire(const QString& target);
     void release();
     [[nodiscard]] QString held() const { return target_; }
+    // What names the file `target` whatever the spelling of its path.
+    [[nodiscard]] static QString keyOf(const QString& target);
 
 private:
     std::unique_ptr<QLockFile> lock_;
     QString target_;
+    QString key_;
 };

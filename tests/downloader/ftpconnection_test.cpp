@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using peers::ScriptedFtp;
 
@@ -327,6 +328,121 @@ TEST_F(FtpEngine, ATargetThatIsNoRegularFileIsNeitherReplacedNorWrittenInto)
         EXPECT_TRUE(r.text.contains("not a regular file")) << r.text.toStdString();
         EXPECT_EQ(kindOf(target()), S_IFIFO);
         ASSERT_TRUE(QFile::remove(target()));
+    }
+}
+
+// The local file removed, or something else put under its name, while a transfer
+// writes it, from a server that tells no length: the bytes went into a file no name
+// holds any more, so the transfer has not succeeded; what is under the name now is
+// left as it is.
+TEST_F(FtpEngine, ATargetRemovedOrSwappedWhileWrittenIsNoSuccess)
+{
+    const QByteArray body = peers::patternBytes(100000, 29);
+    const QByteArray another = peers::patternBytes(500, 30);
+    enum Damage { Removed, Pipe, AnotherFile };
+    const struct {
+        const char* name;
+        Damage damage;
+    } cases[] = {
+        {"removed", Removed},
+        {"swapped for a pipe", Pipe},
+        {"another file renamed over it", AnotherFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target());
+        ScriptedFtp server("220 ok\r\n", [&](ScriptedFtp& f, const QByteArray& command) -> QByteArray {
+            if (command == "LIST" || command.startsWith("SIZE") || command.startsWith("MDTM"))
+                return "502 no\r\n";
+            if (command.startsWith("RETR")) {
+                f.sendDataAndHold(body.left(40000));
+                return "150 sending\r\n";
+            }
+            return standardAnswers(body, body.size())(f, command);
+        });
+        bool downloaded = true;
+        QString why;
+        QThread* worker = QThread::create([&] {
+            CFTPConnection connection;
+            connection.setTimeout(30);
+            connection.setPassiveMode(true);
+            downloaded = connection.Connect("127.0.0.1", QString::number(server.port()))
+                && connection.DownloadFile("a.bin", target(), 1, 0);
+            why = connection.GetFtpErrorDescription();
+        });
+        worker->start();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(target()).size() == 40000; }));
+        std::unique_ptr<testenv::UnwrittenPipe> pipe;
+        switch (c.damage) {
+        case Removed:
+            ASSERT_TRUE(QFile::remove(target()));
+            break;
+        case Pipe:
+            ASSERT_TRUE(QFile::remove(target()));
+            pipe = std::make_unique<testenv::UnwrittenPipe>(target());
+            ASSERT_TRUE(pipe->made());
+            break;
+        case AnotherFile:
+            ASSERT_TRUE(peers::writeFile(target() + ".new", another));
+            ASSERT_EQ(::rename(QFile::encodeName(target() + ".new").constData(), QFile::encodeName(target()).constData()), 0);
+            break;
+        }
+        server.sendData(body.mid(40000), "226 sent\r\n");
+        ASSERT_TRUE(waitFor([&] { return worker->isFinished(); }));
+        delete worker;
+        EXPECT_FALSE(downloaded);
+        EXPECT_TRUE(why.contains(target())) << why.toStdString();
+        EXPECT_EQ(kindOf(target()), c.damage == Removed ? mode_t(0) : c.damage == Pipe ? mode_t(S_IFIFO) : mode_t(S_IFREG));
+        if (c.damage == AnotherFile) {
+            EXPECT_EQ(peers::readFile(target()), another);
+        }
+        if (c.damage == Pipe) {
+            ASSERT_TRUE(QFile::remove(target()));
+        }
+    }
+}
+
+// A wait that runs out of time keeps the words of the server's last refusal as the
+// description (its number becomes the time-out's); with no refusal before, the
+// description says that the server went silent.
+TEST_F(FtpEngine, ATimeOutKeepsTheServersRefusalAsItsDescription)
+{
+    const struct {
+        const char* name;
+        bool refusedFirst;
+        const char* description;
+    } cases[] = {
+        {"after a 550", true, "Requested action not taken. File unavailable (e.g., file not found, no access)."},
+        {"with nothing refused before", false, "No answer from the server for 1 seconds."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtp server("220 ok\r\n", [base = standardAnswers("x", 1)](ScriptedFtp& f, const QByteArray& command) {
+            if (command.startsWith("CWD"))
+                return QByteArray("550 No such folder.\r\n");
+            if (command == "CDUP")
+                return QByteArray(); // never answered
+            return base(f, command);
+        });
+        int refusal = 0, error = 0;
+        QString description;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection connection;
+            connection.setTimeout(1);
+            connection.setPassiveMode(true);
+            if (!connection.Connect("127.0.0.1", QString::number(server.port())))
+                return;
+            if (c.refusedFirst) {
+                EXPECT_FALSE(connection.SetCurrentDirectory("/gone"));
+                refusal = connection.FtpGetLastError();
+            }
+            EXPECT_FALSE(connection.SetParentAsCurrentDirectory());
+            error = connection.FtpGetLastError();
+            description = connection.GetFtpErrorDescription();
+        }));
+        EXPECT_EQ(refusal, c.refusedFirst ? 54 : 0);
+        EXPECT_EQ(error, 58);
+        EXPECT_EQ(description, QString::fromLatin1(c.description));
     }
 }
 

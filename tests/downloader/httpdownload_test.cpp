@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
 using Outcome = HttpDownload::Outcome;
 
 namespace {
@@ -229,11 +232,13 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
     const QByteArray samePart = "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n" + local.mid(3976);
     const QString v1 = QStringLiteral("\"v1\"");
     const QString monday = QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT");
+    const QString weakV1 = QStringLiteral("W/\"v1\"");
     const struct {
         const char* name;
         QByteArray reply;
         QString ifRange;
         qint64 expectedTotal;
+        QString weakTag{}; // never sent; compared with what the reply names
     } cases[] = {
         {"shorter total", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3976-4499/4500\r\nContent-Length: 524\r\n\r\n"
                               + shorter.mid(3976), {}, -1},
@@ -249,6 +254,13 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
          monday, 5000},
         {"206 naming another Last-Modified as RFC 850", "HTTP/1.1 206 Partial Content\r\nLast-Modified: Monday, 14-Dec-76 20:27:04 GMT\r\n" + samePart,
          monday, 5000},
+        // A weak tag kept: another tag in the part, weak or strong, is another version,
+        // though the length and the bytes fetched again are alike.
+        {"206 naming another weak tag", "HTTP/1.1 206 Partial Content\r\nETag: W/\"v2\"\r\n" + samePart, {}, 5000, weakV1},
+        {"206 naming another tag strongly", "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\n" + samePart, {}, 5000, weakV1},
+        {"206 naming another weak tag beside the kept date",
+         "HTTP/1.1 206 Partial Content\r\nETag: W/\"v2\"\r\nLast-Modified: " + monday.toLatin1() + "\r\n" + samePart, monday, 5000,
+         weakV1},
         // No validator at all: the length first announced is what tells the files apart.
         {"another total without validators", "HTTP/1.1 206 Partial Content\r\n" + part, {}, 5000},
         {"another total beside the same ETag", "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\n" + part, v1, 5000},
@@ -268,6 +280,7 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
         HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
         job.ifRange = c.ifRange;
         job.expectedTotal = c.expectedTotal;
+        job.weakTag = c.weakTag;
         const Result r = runDownload(d, job);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.outcome, Outcome::Changed) << r.message.toStdString();
@@ -275,6 +288,7 @@ TEST_F(HttpEngine, AResumeOfAFileTheServerChangedIsNeverCompleted)
         EXPECT_EQ(peers::readFile(target()), local); // untouched: the user decides about a fresh download
         ASSERT_EQ(server.requests.size(), 1);
         EXPECT_EQ(server.requests[0].contains("\r\nIf-Range: " + c.ifRange.toLatin1() + "\r\n"), !c.ifRange.isEmpty());
+        EXPECT_FALSE(server.requests[0].contains("W/")) << server.requests[0].toStdString();
     }
 }
 
@@ -332,13 +346,17 @@ TEST_F(HttpEngine, AWholeFileAnsweringAResumeSaysWhetherTheVersionIsTheOneBegun)
     const QByteArray length = "Content-Length: 5000\r\n\r\n" + whole;
     const QString v1 = QStringLiteral("\"v1\"");
     const QString monday = QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT");
+    const QString weakV1 = QStringLiteral("W/\"v1\"");
     const struct {
         const char* name;
         QByteArray fields;
         QString kept;
         Outcome outcome;
+        QString weakTag{};
     } cases[] = {
         {"the kept ETag", "ETag: \"v1\"\r\n", v1, Outcome::ResumeRefused},
+        {"the kept weak tag", "ETag: W/\"v1\"\r\n", QString(), Outcome::ResumeRefused, weakV1},
+        {"another weak tag than the one kept", "ETag: W/\"v2\"\r\n", QString(), Outcome::Changed, weakV1},
         {"the kept date, in another form", "Last-Modified: Mon Dec 14 20:27:04 2026\r\n", monday, Outcome::ResumeRefused},
         {"another ETag", "ETag: \"v2\"\r\n", v1, Outcome::Changed},
         {"the kept tag, weakly", "ETag: W/\"v1\"\r\n", v1, Outcome::Changed},
@@ -353,6 +371,7 @@ TEST_F(HttpEngine, AWholeFileAnsweringAResumeSaysWhetherTheVersionIsTheOneBegun)
         HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
         job.ifRange = c.kept;
         job.expectedTotal = 5000;
+        job.weakTag = c.weakTag;
         const Result r = runDownload(d, job);
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_EQ(peers::readFile(target()), whole.left(4000));
@@ -367,8 +386,15 @@ TEST_F(HttpEngine, APartNamingTheKeptValidatorAndLengthResumes)
         const char* name;
         QByteArray fields;
         QString kept;
+        QString weakTag{};
     } cases[] = {
         {"the same ETag", "ETag: \"v1\"\r\nLast-Modified: Tue, 15 Dec 2026 09:30:00 GMT\r\n", QStringLiteral("\"v1\"")},
+        // A weak tag is compared weakly: the same opaque text, marked weak or not.
+        {"the same weak tag", "ETag: W/\"v1\"\r\n", QString(), QStringLiteral("W/\"v1\"")},
+        {"the kept weak tag named strongly, the same date", "ETag: \"v1\"\r\nLast-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT"), QStringLiteral("W/\"v1\"")},
+        {"the same weak tag and date", "ETag: W/\"v1\"\r\nLast-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n",
+         QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT"), QStringLiteral("W/\"v1\"")},
         {"the same date", "Last-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n", QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
         {"a date kept, an ETag named besides", "ETag: \"new\"\r\nLast-Modified: Mon, 14 Dec 2026 20:27:04 GMT\r\n",
          QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")},
@@ -389,6 +415,7 @@ TEST_F(HttpEngine, APartNamingTheKeptValidatorAndLengthResumes)
         HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
         job.ifRange = c.kept;
         job.expectedTotal = 5000;
+        job.weakTag = c.weakTag;
         const Result r = runDownload(d, job);
         EXPECT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
         EXPECT_EQ(peers::readFile(target()), whole);
@@ -402,10 +429,12 @@ TEST_F(HttpEngine, TheFirstReplysValidatorIsKeptForTheResume)
         const char* name;
         QByteArray fields;
         QString validator;
+        QString weakTag{};
     } cases[] = {
         {"strong ETag wins", "ETag: \"abc\"\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n", QStringLiteral("\"abc\"")},
-        {"weak ETag: the date", "ETag: W/\"abc\"\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n",
-         QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT")},
+        {"weak ETag: the date, and the tag kept beside it", "ETag: W/\"abc\"\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n",
+         QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"), QStringLiteral("W/\"abc\"")},
+        {"a weak ETag alone: the tag kept", "ETag: W/\"abc\"\r\n", QString(), QStringLiteral("W/\"abc\"")},
         {"neither", "", QString()},
     };
     for (const auto& c : cases) {
@@ -417,6 +446,117 @@ TEST_F(HttpEngine, TheFirstReplysValidatorIsKeptForTheResume)
         const Result r = runDownload(d, {server.url("/x"), target()});
         EXPECT_EQ(r.outcome, Outcome::Completed);
         EXPECT_EQ(d.validator(), c.validator);
+        EXPECT_EQ(d.weakTag(), c.weakTag);
+    }
+}
+
+// A tag the first reply names, however oddly spelled (the weak mark in lower case, no
+// quotes at all), is kept as what it is: never sent in If-Range unless it is a proper
+// strong tag, and another tag in the resumed part is another version, though the length
+// and the bytes fetched again are alike.
+TEST_F(HttpEngine, AnOddlySpelledTagStillTellsAnotherVersion)
+{
+    const QByteArray whole = peers::patternBytes(5000, 29);
+    const QByteArray samePart = "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n" + whole.mid(3976);
+    const struct {
+        const char* name;
+        QByteArray first;
+        QByteArray then;
+    } cases[] = {
+        {"the weak mark in lower case", "w/\"v1\"", "w/\"v2\""},
+        {"the weak mark in lower case, then upper", "w/\"v1\"", "W/\"v2\""},
+        {"a tag without quotes", "v1", "v2"},
+        {"a weak tag without quotes", "W/v1", "W/v2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::ScriptedServer first([&](const QByteArray&) {
+            return "HTTP/1.1 200 OK\r\nETag: " + c.first + "\r\nContent-Length: 5000\r\n\r\n" + whole;
+        });
+        HttpDownload begun;
+        ASSERT_EQ(runDownload(begun, {first.url("/a.zip"), target()}).outcome, Outcome::Completed);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.1 206 Partial Content\r\nETag: " + c.then + "\r\n" + samePart;
+        });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = begun.validator();
+        job.expectedTotal = 5000;
+        job.weakTag = begun.weakTag();
+        const Result r = runDownload(d, job);
+        EXPECT_EQ(r.outcome, Outcome::Changed) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), whole.left(4000));
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_FALSE(server.requests[0].contains("If-Range")) << server.requests[0].toStdString();
+    }
+}
+
+// The target removed, or something else put under its name, while the body is written:
+// the bytes went into a file no name holds any more, so the download is not complete,
+// whether its length was announced or the close ends it. What is under the name now is
+// left as it is.
+TEST_F(HttpEngine, ATargetRemovedOrSwappedWhileWrittenIsNeverCompleted)
+{
+    const QByteArray body = peers::patternBytes(100000, 27);
+    const QByteArray another = peers::patternBytes(500, 28);
+    enum Damage { Removed, Pipe, AnotherFile };
+    const struct {
+        const char* name;
+        Damage damage;
+        bool announced;
+    } cases[] = {
+        {"removed", Removed, true},
+        {"swapped for a pipe", Pipe, true},
+        {"another file renamed over it", AnotherFile, true},
+        {"removed, no length announced", Removed, false},
+        {"another file renamed over it, no length announced", AnotherFile, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target());
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\n" + (c.announced ? "Content-Length: 100000\r\n" : QByteArray()) + "\r\n"
+                + body.left(40000);
+        }, /*keepOpen=*/true);
+        HttpDownload d;
+        Result r;
+        QObject::connect(&d, &HttpDownload::finished, &d, [&r](Outcome o, const QString& m) {
+            r.finished = true;
+            r.outcome = o;
+            r.message = m;
+        });
+        ASSERT_TRUE(d.start({server.url("/a.zip"), target()}, &r.why)) << r.why.toStdString();
+        ASSERT_TRUE(waitFor([&] { return d.position() == 40000 && !server.held.isEmpty(); }));
+        std::unique_ptr<testenv::UnwrittenPipe> pipe;
+        switch (c.damage) {
+        case Removed:
+            ASSERT_TRUE(QFile::remove(target()));
+            break;
+        case Pipe:
+            ASSERT_TRUE(QFile::remove(target()));
+            pipe = std::make_unique<testenv::UnwrittenPipe>(target());
+            ASSERT_TRUE(pipe->made());
+            break;
+        case AnotherFile:
+            ASSERT_TRUE(peers::writeFile(target() + ".new", another));
+            ASSERT_EQ(::rename(QFile::encodeName(target() + ".new").constData(), QFile::encodeName(target()).constData()), 0);
+            break;
+        }
+        server.held.last()->write(body.mid(40000));
+        server.held.last()->disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return r.finished; }));
+        EXPECT_EQ(r.outcome, Outcome::Aborted) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(target())) << r.message.toStdString();
+        EXPECT_EQ(QFileInfo::exists(target()), c.damage != Removed);
+        if (c.damage == AnotherFile) {
+            EXPECT_EQ(peers::readFile(target()), another);
+        }
+        if (c.damage == Pipe) {
+            EXPECT_FALSE(QFileInfo(target()).isFile());
+            ASSERT_TRUE(QFile::remove(target()));
+        }
     }
 }
 

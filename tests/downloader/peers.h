@@ -75,6 +75,8 @@ public:
         });
     }
     [[nodiscard]] quint16 port() const { return server_.serverPort(); }
+    // Whether the connections of the replies from now on stay open after the reply.
+    void setKeepOpen(bool keepOpen) { keepOpen_ = keepOpen; }
     // Ends every held connection with a TCP reset instead of a close.
     void resetAll()
     {
@@ -340,6 +342,16 @@ public:
             QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
     }
     void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+    // Sends `bytes` on the data connection once it is there and keeps it open: a transfer
+    // under way; sendData() later sends the rest and ends it.
+    void sendDataAndHold(const QByteArray& bytes)
+    {
+        auto go = [this, bytes] { dataClient_->write(bytes); };
+        if (dataClient_)
+            go();
+        else
+            QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
+    }
     // Sends `bytes` on the data connection, then drops both connections: a server that died.
     void sendDataThenDie(const QByteArray& bytes)
     {

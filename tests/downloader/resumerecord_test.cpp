@@ -43,6 +43,10 @@ TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
     EXPECT_TRUE(records.recordFor(targets[0], url).validator.isEmpty());
     EXPECT_EQ(records.recordFor(targets[1], url).validator, "\"tag1\"");
     EXPECT_TRUE(records.recordFor(targets[1], QStringLiteral("http://127.0.0.1/g.bin")).empty());
+    // A weak tag alone is a record too, given back as kept.
+    records.remember(targets[3], url, {QString(), -1, QStringLiteral("W/\"v3\"")});
+    EXPECT_EQ(records.recordFor(targets[3], url).weakTag, "W/\"v3\"");
+    EXPECT_TRUE(records.recordFor(targets[3], url).validator.isEmpty());
     // A record of nothing forgets.
     records.remember(targets[2], url, {});
     EXPECT_TRUE(records.recordFor(targets[2], url).empty());

@@ -559,10 +559,13 @@ TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
     ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 512 * 1024; }, 30000));
     EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), PROBas::FormatByteSize(data.size()));
     EXPECT_TRUE(w->windowTitle().endsWith('%')) << w->windowTitle().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !child<QLabel>(w, "lblRemaining")->text().isEmpty(); }, 30000));
 
     child<QPushButton>(w, "cmdPause")->click();
     EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
     EXPECT_EQ(status(w), "Download Paused");
+    // Nothing comes while paused: no time left is claimed.
+    EXPECT_EQ(child<QLabel>(w, "lblRemaining")->text(), QString());
     ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
     EXPECT_EQ(ended[0][0].toString(), "paused");
     const qint64 have = QFileInfo(target).size();
@@ -619,12 +622,25 @@ namespace {
 // its files here), a scripted server with or without an ETag (its first reply stops part
 // way and stays open; If-Range that names another file gets the whole file, a range past
 // the end 416), a scripted server that ignores If-Range and answers every range with 206
-// naming the file's present ETag or Last-Modified, or pyftpdlib (MDTM, or refusing it).
+// naming the file's present ETag or Last-Modified, a scripted server that names its file
+// by a weak ETag (alone, or with Last-Modified, honouring If-Range or not), or pyftpdlib
+// (MDTM, or refusing it).
 // lighttpd and pyftpdlib send slowly, so that the first window leaves a part behind; once
 // the file is replaced they send at full speed.
 class ReplacedFileServer {
 public:
-    enum Kind { Lighttpd, Scripted, ScriptedWithETag, IgnoresIfRangeETag, IgnoresIfRangeDate, Ftp, FtpWithoutMdtm };
+    enum Kind {
+        Lighttpd,
+        Scripted,
+        ScriptedWithETag,
+        IgnoresIfRangeETag,
+        IgnoresIfRangeDate,
+        WeakETag,
+        WeakETagAndDate,
+        WeakETagAndDateIgnoringIfRange,
+        Ftp,
+        FtpWithoutMdtm
+    };
     ReplacedFileServer(Kind kind, const QByteArray& first) : kind_(kind), bytes_(first)
     {
         EXPECT_TRUE(peers::writeFile(path(), first));
@@ -636,16 +652,23 @@ public:
             scripted_ = std::make_unique<peers::ScriptedServer>(
                 [this](const QByteArray& request) -> QByteArray {
                     const QByteArray size = QByteArray::number(bytes_.size());
-                    const bool tagged = kind_ == ScriptedWithETag || kind_ == IgnoresIfRangeETag;
+                    const bool weak = kind_ == WeakETag || kind_ == WeakETagAndDate || kind_ == WeakETagAndDateIgnoringIfRange;
+                    const bool tagged = kind_ == ScriptedWithETag || kind_ == IgnoresIfRangeETag || weak;
+                    const bool dated = kind_ == IgnoresIfRangeDate || kind_ == WeakETagAndDate
+                        || kind_ == WeakETagAndDateIgnoringIfRange;
                     const QByteArray tag = tagged
-                        ? "\"" + QCryptographicHash::hash(bytes_, QCryptographicHash::Sha1).toHex().left(16) + "\""
+                        ? QByteArray(weak ? "W/" : "") + "\"" + QCryptographicHash::hash(bytes_, QCryptographicHash::Sha1).toHex().left(16) + "\""
                         : QByteArray();
                     QByteArray validatorLine = tag.isEmpty() ? QByteArray() : "ETag: " + tag + "\r\n";
-                    if (kind_ == IgnoresIfRangeDate)
-                        validatorLine = "Last-Modified: " + modified_ + "\r\n";
+                    if (dated)
+                        validatorLine += "Last-Modified: " + modified_ + "\r\n";
                     qsizetype at = request.indexOf("Range: bytes=");
                     if (at >= 0 && kind_ == ScriptedWithETag && !request.contains("If-Range: " + tag + "\r\n"))
                         at = -1; // another file than the one named: the whole of it
+                    // If-Range naming another time than the file's: the whole of it.
+                    if (at >= 0 && kind_ == WeakETagAndDate && request.contains("If-Range: ")
+                        && !request.contains("If-Range: " + modified_ + "\r\n"))
+                        at = -1;
                     if (at < 0) {
                         // The first window's download: the length, then only a part.
                         const QByteArray part = partly_ ? bytes_.left(kPart) : bytes_;
@@ -729,6 +752,10 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
     // Another length whose bytes where the resume starts are those kept: only the length
     // the server first announced tells it apart when nothing else names the file.
     const QByteArray longerOtherStart = otherStart + peers::patternBytes(30000, 34);
+    // Only a stretch in the middle of the part kept differs: the same length, the same
+    // bytes where the resume starts.
+    QByteArray otherMiddle = before;
+    otherMiddle.replace(40000, 20000, peers::patternBytes(20000, 35));
     const QByteArray shorterOtherStart = otherStart.left(before.size() - 20000);
     // What happened to the download between the windows besides the server's file.
     enum Damage {
@@ -755,6 +782,11 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         {"FTP, only the start differs", K::Ftp, otherStart},
         {"HTTP ignoring If-Range, another ETag in its 206", K::IgnoresIfRangeETag, otherStart},
         {"HTTP ignoring If-Range, another Last-Modified in its 206", K::IgnoresIfRangeDate, otherStart},
+        // A weak tag cannot go in If-Range, but another one names another version.
+        {"HTTP naming only a weak ETag, same length, another middle", K::WeakETag, otherMiddle},
+        {"HTTP naming a weak ETag and a date, honouring If-Range, another middle", K::WeakETagAndDate, otherMiddle},
+        {"HTTP naming a weak ETag and a date, ignoring If-Range, another middle", K::WeakETagAndDateIgnoringIfRange,
+         otherMiddle},
         {"HTTP without validators, longer, the resumed bytes alike", K::Scripted, longerOtherStart},
         {"HTTP without validators, shorter, the resumed bytes alike", K::Scripted, shorterOtherStart},
         {"FTP without MDTM, longer, the resumed bytes alike", K::FtpWithoutMdtm, longerOtherStart},
@@ -1139,6 +1171,269 @@ TEST_F(DownloaderWindow, ASecondDownloadIntoATargetInUseIsRefusedAndLeavesItAlon
     EXPECT_EQ(secondEnded.last()[0].toString(), "completed") << log(second).toStdString();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(peers::readFile(target) == other);
+}
+
+// A File Exists question answered Cancel starts nothing and keeps nothing: the window
+// looks as it did before the click (the last download's "Download Completed" still
+// shown, no empty progress bar), its buttons are idle, and another window may download
+// into that file at once.
+TEST_F(DownloaderWindow, FileExistsCancelHoldsNothingAndAnotherWindowMayTakeTheFile)
+{
+    const QByteArray first = peers::patternBytes(50000, 81);
+    const QByteArray second = peers::patternBytes(60000, 82);
+    peers::ScriptedServer server([&](const QByteArray& request) {
+        const QByteArray& body = request.startsWith("GET /second") ? second : first;
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    const QString target = files.filePath("kept.bin");
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, server.url("/first.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(status(w), "Download Completed");
+
+    int asked = 0;
+    w->askExisting = [&](const QString&) {
+        ++asked;
+        return -2;
+    };
+    startDownload(w, server.url("/second.bin"), target);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(child<QLabel>(w, "lblStatus")->isVisibleTo(w));
+    EXPECT_EQ(status(w), "Download Completed");
+    EXPECT_FALSE(child<QWidget>(w, "picDownloadProgress")->isVisibleTo(w));
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+    EXPECT_FALSE(enabled(w, "cmdPause"));
+    EXPECT_FALSE(enabled(w, "cmdStop"));
+    EXPECT_FALSE(w->transferRunning());
+    EXPECT_EQ(server.connections, 1);
+
+    // Another window, the same file: no "being written by another download".
+    frmMain* other = open({});
+    other->askExisting = [](const QString&) { return 0; };
+    testenv::MessageRecorder boxes;
+    QSignalSpy otherEnded(other, &frmMain::transferEnded);
+    startDownload(other, server.url("/second.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !otherEnded.isEmpty(); }));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+    EXPECT_EQ(otherEnded[0][0].toString(), "completed");
+    EXPECT_TRUE(peers::readFile(target) == second);
+}
+
+// Pause applies to whatever transfer the window runs: over HTTP of no announced length
+// and over FTP, before the server's reply header (or the file's size) came, with the
+// header there and no byte yet, and part way. The window says "Download Paused", shows
+// no time left while nothing comes, and Resume ends with the server's file byte for byte.
+TEST_F(DownloaderWindow, PauseHoldsAnyRunningTransferAndResumeEndsWithTheFile)
+{
+    const QByteArray body = peers::patternBytes(200000, 83);
+    constexpr qsizetype kHalf = 100000;
+    enum Stage { BeforeTheHeader, AtNothing, PartWay };
+    const struct {
+        const char* name;
+        bool overFtp;
+        Stage stage;
+    } rows[] = {
+        {"HTTP without a length, before the header", false, BeforeTheHeader},
+        {"HTTP without a length, at 0 %", false, AtNothing},
+        {"HTTP without a length, part way", false, PartWay},
+        {"FTP, before the size is told", true, BeforeTheHeader},
+        {"FTP, at 0 %", true, AtNothing},
+        {"FTP, part way", true, PartWay},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool held = true; // the first transfer stops at its stage and waits there
+        peers::ScriptedServer http(
+            [&](const QByteArray& request) -> QByteArray {
+                const qsizetype at = request.indexOf("Range: bytes=");
+                if (at >= 0) {
+                    const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                        + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) + "\r\n\r\n"
+                        + body.mid(from);
+                }
+                const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+                if (!held)
+                    return head + body;
+                return row.stage == BeforeTheHeader ? QByteArray() : head + (row.stage == PartWay ? body.left(kHalf) : QByteArray());
+            },
+            /*keepOpen=*/true);
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return held && row.stage == BeforeTheHeader ? QByteArray() : QByteArray("250 ok\r\n");
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 p.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (held)
+                    f.sendDataAndHold(row.stage == PartWay ? body.left(kHalf) : QByteArray());
+                else
+                    f.sendData(body.mid(rest), "226 sent\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("p%1.bin").arg(++number));
+        const QString url = row.overFtp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin");
+        startDownload(w, url, target);
+        switch (row.stage) {
+        case BeforeTheHeader:
+            ASSERT_TRUE(waitFor([&] {
+                if (!row.overFtp)
+                    return http.requests.size() == 1;
+                return std::any_of(ftp.commands.begin(), ftp.commands.end(), [](const QByteArray& c) { return c.startsWith("CWD"); });
+            })) << ftp.commands.join(' ').toStdString();
+            break;
+        case AtNothing:
+            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(target) && log(w).contains(row.overFtp ? "150 sending" : "200 OK"); }));
+            break;
+        case PartWay:
+            ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == kHalf; }));
+            break;
+        }
+        ASSERT_TRUE(w->transferRunning());
+
+        child<QPushButton>(w, "cmdPause")->click();
+        EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
+        EXPECT_EQ(status(w), "Download Paused");
+        EXPECT_TRUE(child<QLabel>(w, "lblStatus")->isVisibleTo(w));
+        EXPECT_FALSE(enabled(w, "cmdStop"));
+        ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+        if (row.overFtp) {
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            EXPECT_EQ(ended[0][0].toString(), "paused");
+            ended.clear();
+        }
+        EXPECT_TRUE(ended.isEmpty());
+        EXPECT_EQ(peers::readFile(target), row.stage == PartWay ? body.left(kHalf) : QByteArray());
+
+        held = false;
+        http.setKeepOpen(false);
+        child<QPushButton>(w, "cmdPause")->click(); // Resume
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_TRUE(peers::readFile(target) == body);
+        EXPECT_EQ(status(w), "Download Completed");
+        // Part way, the resume fetches the last 1024 bytes kept again; with nothing kept it starts afresh.
+        if (row.overFtp) {
+            EXPECT_EQ(rest, row.stage == PartWay ? kHalf - 1024 : 0);
+        } else if (row.stage == PartWay) {
+            EXPECT_TRUE(http.requests.last().contains("\r\nRange: bytes=98976-\r\n")) << http.requests.last().toStdString();
+        } else {
+            EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+        }
+        w->close();
+    }
+}
+
+// The lock on a target names the file, not the way the path is written: a second window
+// downloading into the same file through a link to its folder is refused while the
+// first one runs, and the file holds the first window's download alone.
+TEST_F(DownloaderWindow, TwoSpellingsOfOneFolderAreOneTarget)
+{
+    const QByteArray body = peers::patternBytes(100000, 84);
+    const QByteArray other = peers::patternBytes(100000, 85);
+    peers::ScriptedServer slow([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.left(3000);
+    }, /*keepOpen=*/true);
+    peers::ScriptedServer fast([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + other; });
+    ASSERT_TRUE(QDir(files.path()).mkpath("real/sub"));
+    ASSERT_TRUE(QFile::link(files.filePath("real"), files.filePath("alias")));
+    ASSERT_TRUE(QFile::link(files.filePath("real/sub"), files.filePath("deep")));
+    ASSERT_TRUE(QFile::link(files.filePath("real/same.bin"), files.filePath("named.bin")));
+    const struct {
+        const char* name;
+        QString second;
+    } rows[] = {
+        {"a link to the folder", files.filePath("alias/same.bin")},
+        {"a path through the parent", files.filePath("real/../real/./same.bin")},
+        // "deep/.." is the folder above where "deep" leads, not the one "deep" is in.
+        {"a link's parent", files.filePath("deep/../same.bin")},
+        {"a link to the file", files.filePath("named.bin")},
+    };
+    frmMain* first = open({});
+    startDownload(first, slow.url("/s.bin"), files.filePath("real/same.bin"));
+    ASSERT_TRUE(waitFor([&] { return first->BytesReceived() >= 3000; }));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        frmMain* second = open({});
+        second->askExisting = [](const QString&) { return 0; };
+        testenv::MessageRecorder boxes;
+        startDownload(second, fast.url("/o.bin"), row.second);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains("another download")) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(enabled(second, "cmdDownload"));
+        EXPECT_TRUE(fast.requests.isEmpty());
+        EXPECT_EQ(peers::readFile(files.filePath("real/same.bin")), body.left(3000));
+        second->close();
+    }
+    EXPECT_TRUE(first->transferRunning());
+}
+
+// The target removed, or something else put under its name, while an HTTP download
+// writes it: the bytes went into a file no name holds any more, so the download does
+// not end "Download Completed"; what is under the name now is left as it is.
+TEST_F(DownloaderWindow, ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload)
+{
+    const QByteArray body = peers::patternBytes(100000, 86);
+    const struct {
+        const char* name;
+        bool pipe;
+    } rows[] = {
+        {"removed", false},
+        {"swapped for a pipe", true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.left(40000);
+        }, /*keepOpen=*/true);
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("gone%1.bin").arg(++number));
+        startDownload(w, server.url("/g.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 40000 && !server.held.isEmpty(); }));
+        ASSERT_TRUE(QFile::remove(target));
+        std::unique_ptr<testenv::UnwrittenPipe> pipe;
+        if (row.pipe) {
+            pipe = std::make_unique<testenv::UnwrittenPipe>(target);
+            ASSERT_TRUE(pipe->made());
+        }
+        testenv::MessageRecorder boxes;
+        server.held.last()->write(body.mid(40000));
+        server.held.last()->disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_EQ(ended[0][0].toString(), "aborted");
+        EXPECT_EQ(status(w), "Download Aborted");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(target)) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(QFileInfo(target).isFile(), false);
+        EXPECT_EQ(QFileInfo::exists(target), row.pipe);
+        w->close();
+    }
 }
 
 TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
