@@ -30,8 +30,9 @@ StartPath startPathFromArguments(const QStringList& arguments, const QString& wo
         result.problem = QStringLiteral("%1 is a folder, not a file.").arg(QDir::toNativeSeparators(path));
         return result;
     }
-    // A device or a pipe has no end to read to (or no writer to wait for).
-    if (QString why; info.exists() && !platform::TextFile::isRegularFile(path, &why)) {
+    // A device or a pipe has no end to read to (or no writer to wait for); a
+    // link that leads round in a loop names no file at all. Either is said.
+    if (QString why; !platform::TextFile::isRegularFileOrMissing(path, &why)) {
         result.problem = why;
         return result;
     }

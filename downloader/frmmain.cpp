@@ -14,6 +14,7 @@
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/externallinks.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
@@ -124,6 +125,7 @@ public:
     {
         platform::LocalDocuments::guard(*this);
         platform::WebReturns::guard(*this);
+        platform::ExternalLinks::guard(*this);
     }
 
 protected:

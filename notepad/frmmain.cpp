@@ -10,6 +10,7 @@
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/charsets.h"
 #include "platform/core/pathtext.h"
+#include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/gui/rtfformat.h"
@@ -684,8 +685,12 @@ void frmMain::firstPaint()
     case Startup::Kind::File: {
         QCoreApplication::processEvents();
         BulkUpdate = true;
-        const QString path = FileHandler::LongPathName(platform::PathText::stripQuotes(request.path));
+        const QString named = platform::PathText::stripQuotes(request.path);
         QString error;
+        // A name that is no file to read (a link leading round in a loop, a
+        // pipe, a device) is said, not shown as an empty window.
+        const bool readable = named.isEmpty() || platform::TextFile::isRegularFileOrMissing(named, &error);
+        const QString path = readable ? FileHandler::LongPathName(named) : QString();
         bool loaded = false;
         {
             UpdatesOff frozen(this);

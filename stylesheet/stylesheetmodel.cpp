@@ -480,6 +480,15 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
         result.error = error;
         return result;
     }
+    // No style sheet holds a NUL: a picture or a program read as text would
+    // show its bytes as garbled classes, and a save would write them as text.
+    if (text.contains(QChar(u'\0'))) {
+        result.read = false;
+        result.error = QStringLiteral("%1 is not opened: it holds NUL bytes, which no style sheet has, so it is "
+                                      "not a text file.")
+                           .arg(QDir::toNativeSeparators(path));
+        return result;
+    }
     // Without a byte-order mark the @charset rule names the charset, as browsers read a
     // sheet (bytes that are UTF-8 beyond ASCII stay UTF-8 whatever it says). Read as UTF-8
     // or Windows-1252, the text gives its bytes back as they were.

@@ -101,6 +101,10 @@ std::optional<CodeMaxReplace> CodeMaxStandardDialogs::askReplace(QWidget* parent
     auto* with = new QLineEdit(last.replaceWith, &dialog);
     with->setObjectName(QStringLiteral("txtReplace"));
     form->insertRow(1, QObject::tr("Replace with:"), with);
+    // The field is made after the find controls; Tab must still go from the
+    // find text to it, as the rows read, or a user typing both texts puts the
+    // replacement into a check box and replaces with nothing.
+    QWidget::setTabOrder(c.what, with);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
     QPushButton* next = buttons->addButton(QObject::tr("&Replace"), QDialogButtonBox::AcceptRole);
     QPushButton* all = buttons->addButton(QObject::tr("Replace &All"), QDialogButtonBox::AcceptRole);

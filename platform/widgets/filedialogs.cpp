@@ -43,15 +43,27 @@ QStringList fileDialogFilters(const QString& filter)
 {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
         QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString p = pattern.trimmed();
-            if (!p.isEmpty())
-                patterns.append(p);
+        if (i + 1 < parts.size()) {
+            for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const QString p = pattern.trimmed();
+                if (!p.isEmpty())
+                    patterns.append(p);
+            }
         }
-        result.append(parts[i].trimmed() + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        const QString description = parts[i].trimmed();
+        if (description.isEmpty() && patterns.isEmpty())
+            continue;
+        // A description with no patterns after it ("Internet Files(*.*}") lists
+        // every file rather than none.
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        result.append(description + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
+    // A dialog left with no filter at all still says what it lists.
+    if (result.isEmpty())
+        result.append(QStringLiteral("All Files (*)"));
     return result;
 }
 

@@ -35,7 +35,9 @@ struct FileChoice {
 };
 
 // "Text (*.txt)|*.txt|All|*.*" as the toolkit's name filters:
-// "Text (*.txt)", "All (*.*)". A description without patterns is dropped.
+// "Text (*.txt)", "All (*.*)". A description without patterns lists every file
+// ("Files (*)"), and no filter at all gives "All Files (*)": the dialog's list of
+// file types is never empty.
 [[nodiscard]] QStringList fileDialogFilters(const QString& filter);
 
 // The open and save dialogs of a window. Windows ask through this interface, so

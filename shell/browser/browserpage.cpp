@@ -1,6 +1,7 @@
 #include "shell/browser/browserpage.h"
 
 #include "shell/browser/frmbrowser.h"
+#include "platform/webview/externallinks.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
@@ -13,6 +14,7 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebE
 {
     platform::LocalDocuments::guard(*this);
     platform::WebReturns::guard(*this);
+    platform::ExternalLinks::guard(*this);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

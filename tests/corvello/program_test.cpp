@@ -1209,6 +1209,30 @@ TEST_F(CorvelloProgram, SaveAsOntoAPipeIsRefusedAndThePipeStays)
     w.HTMLString = w.CE1->Text();
 }
 
+// A name on the command line that is no file to read (a link loop, a pipe) is
+// said with the name and the reason; the window opens with no file.
+TEST_F(CorvelloProgram, ACommandLineNamingNoReadableFileIsSaid)
+{
+    ASSERT_EQ(::symlink("loop-b.htm", QFile::encodeName(path(QStringLiteral("loop-a.htm"))).constData()), 0);
+    ASSERT_EQ(::symlink("loop-a.htm", QFile::encodeName(path(QStringLiteral("loop-b.htm"))).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.htm"))).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } rows[] = {{"loop-a.htm", "symbolic links"}, {"pipe.htm", "not a regular file"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::MessageRecorder messages;
+        SourceWindow& w = start({path(QString::fromLatin1(row.name))});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(row.name))) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(row.reason))) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(w.CE1->Text().isEmpty());
+        delete document;
+        document = nullptr;
+    }
+}
+
 TEST_F(CorvelloProgram, TheBackColourMemoryWritesItsColourNotItsTip)
 {
     SourceWindow& w = start({});

@@ -390,6 +390,30 @@ TEST_F(NotepadTest, SizeBoundsOfColouringAndLinkMarking)
     }
 }
 
+// A name on the command line that is no file to read (a link loop, a pipe) is
+// said with the name and the reason, not shown as an empty window.
+TEST_F(NotepadTest, ACommandLineNamingNoReadableFileIsSaid)
+{
+    ASSERT_EQ(::symlink("loop-b.txt", QFile::encodeName(dir.filePath("loop-a.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("loop-a.txt", QFile::encodeName(dir.filePath("loop-b.txt")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.txt")).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } rows[] = {{"loop-a.txt", "symbolic links"}, {"pipe.txt", "not a regular file"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::MessageRecorder messages;
+        auto w = start(dir.filePath(QString::fromLatin1(row.name)));
+        ASSERT_TRUE(waitFor([&] { return !messages.shown.isEmpty(); }));
+        EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(row.name))) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(row.reason))) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(w->RTF()->Text().isEmpty());
+        EXPECT_TRUE(w->RTF()->Tag().isEmpty());
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 TEST_F(NotepadTest, AnNfoFileOnTheCommandLineIsPlainTextInTheStoredFont)
 {
     const QString path = dir.filePath("readme.nfo");

@@ -300,6 +300,26 @@ TEST_F(Sheet, AFileThatCannotBeReadChangesNothing)
     EXPECT_EQ(fields.value("color"), QStringLiteral("kept"));
 }
 
+// A picture or a program given a sheet's name is refused with its name and the
+// reason, and the sheet shown stays as it was.
+TEST_F(Sheet, AFileThatIsNoTextIsRefused)
+{
+    const char* binaries[] = {"/usr/share/pixmaps/debian-logo.png", "/bin/true"};
+    for (const char* binary : binaries) {
+        SCOPED_TRACE(binary);
+        const QString named = path("binary.css");
+        QFile::remove(named);
+        ASSERT_TRUE(QFile::copy(QString::fromLatin1(binary), named));
+        model.addEntry("x", "x", "");
+        const qsizetype before = model.entries().size();
+        const auto result = model.LoadStylesheet(named, fields);
+        EXPECT_FALSE(result.read);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("binary.css"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QStringLiteral("not a text file"))) << result.error.toStdString();
+        EXPECT_EQ(model.entries().size(), before);
+    }
+}
+
 TEST_F(Sheet, AtRuleBlocksSurviveAReadAndAWrite)
 {
     const QByteArray text = "@media screen, print { p { color: red } a:hover { x: 1 } }\r\n"

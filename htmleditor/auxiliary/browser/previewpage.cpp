@@ -2,6 +2,7 @@
 
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
 
+#include "platform/webview/externallinks.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
@@ -15,6 +16,7 @@ PreviewPage::PreviewPage(QWebEngineProfile* profile, frmBrowser& window)
 {
     platform::LocalDocuments::guard(*this);
     platform::WebReturns::guard(*this);
+    platform::ExternalLinks::guard(*this);
 }
 
 bool PreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

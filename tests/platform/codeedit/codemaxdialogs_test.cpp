@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -76,6 +77,29 @@ TEST(CodeMaxStandardDialogs, ReplaceTellsWhichButtonWasPressed)
     }
     whenDialogShows("dlgReplace", [](QDialog& d) { d.reject(); });
     EXPECT_FALSE(dialogs.askReplace(nullptr, {}).has_value());
+}
+
+// A user types the find text, Tab, the replacement and Alt+A: both texts land
+// where the rows say, so Replace All never replaces with nothing.
+TEST(CodeMaxStandardDialogs, TabGoesFromTheFindTextToTheReplacement)
+{
+    CodeMaxStandardDialogs dialogs;
+    whenDialogShows("dlgReplace", [](QDialog& d) {
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_EQ(first, d.findChild<QLineEdit*>("txtFind"));
+        QTest::keyClicks(first, "msgstr");
+        QTest::keyClick(first, Qt::Key_Tab);
+        QWidget* second = QApplication::focusWidget();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->objectName(), "txtReplace");
+        QTest::keyClicks(second, "msgid");
+        QTest::keyClick(second, Qt::Key_A, Qt::AltModifier);
+    });
+    const auto r = dialogs.askReplace(nullptr, {});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->find.text, "msgstr");
+    EXPECT_EQ(r->replaceWith, "msgid");
+    EXPECT_EQ(r->action, CodeMaxReplace::Action::ReplaceAll);
 }
 
 TEST(CodeMaxStandardDialogs, FindStartsFromTheLastSearch)
