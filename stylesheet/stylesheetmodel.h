@@ -71,6 +71,10 @@ public:
     // read and written in (`encoding` then says Windows1252); empty for any other sheet.
     QByteArray charset;
 
+    // The statements before the first rule (@charset, @import, @namespace, a @layer
+    // list, with the comments among them): written first, before every class, so
+    // that removing or renaming the first class leaves them where they were.
+    QString header;
     // Comments after the last rule: kept and written after the last entry, so
     // that they neither become a class nor are lost ("/*# sourceMappingURL=... */").
     QString trailer;
@@ -79,6 +83,7 @@ public:
     // read again included (with a key of its own).
     struct ReadResult {
         QList<ClassEntry> entries;
+        QString header;
         QString trailer;
         bool read = true; // false: the file could not be read and nothing changed
         QString error;    // why it could not be read
@@ -93,7 +98,7 @@ public:
     // empty sheet over it; the result says why.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
-    // The whole file as written: each entry's name, TAB "{", TAB TAB body,
+    // The whole file as written: the header and its CR LF when there is one, each entry's name, TAB "{", TAB TAB body,
     // TAB "}", each line ending in CR LF, then the trailer and its CR LF when
     // there is one, then one more CR LF. Neighbours of one group with the same
     // body share one rule, their names joined by ", ".
@@ -145,7 +150,7 @@ private:
     [[nodiscard]] std::optional<QByteArray> fileBytes() const;
 
     void reindex();
-    [[nodiscard]] static QString textOf(const QList<ClassEntry>& list, const QString& tail);
+    [[nodiscard]] static QString textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail);
 
     QList<ClassEntry> entries_;
     QHash<QString, int> index_;
