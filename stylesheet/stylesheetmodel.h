@@ -75,8 +75,9 @@ public:
     // list, with the comments among them): written first, before every class, so
     // that removing or renaming the first class leaves them where they were.
     QString header;
-    // Comments after the last rule: kept and written after the last entry, so
-    // that they neither become a class nor are lost ("/*# sourceMappingURL=... */").
+    // Comments and statements after the last rule: kept and written after the last
+    // entry, so that they neither become a class nor are lost ("/*# sourceMappingURL=
+    // ... */", an "@import "a.css" screen" the end of the sheet closes).
     QString trailer;
 
     // Reading: what a text gives. Every rule is kept in its place, a selector
@@ -119,8 +120,9 @@ public:
     // that is not already so is refused.
     [[nodiscard]] static QString standingAlone(const QString& text);
     // A body's declarations in order: cut at each ";" outside parentheses,
-    // strings and comments, the name before the first ":" in lower case and the
-    // value after it, both trimmed of white space; pieces without ":" left out.
+    // strings and comments, the name before the first ":" outside comments and
+    // strings, its comments left out, in lower case, and the value after it, both
+    // trimmed of white space; pieces without such a ":" left out.
     using Declaration = std::pair<QString, QString>;
     [[nodiscard]] static QList<Declaration> declarations(const QString& body);
 
@@ -130,7 +132,8 @@ public:
     // @supports) rather than declarations: such a body is kept as written, never
     // spread over the fields nor rebuilt from them.
     [[nodiscard]] static bool holdsRules(const QString& body);
-    // Empties the fields and spreads `body` over them; later declarations win.
+    // Empties the fields and spreads `body` over them; later declarations win. A
+    // comment before a name, or between it and its ":", does not hide the name.
     // A custom property ("--width") reaches no field; a body that holds rules
     // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);

@@ -631,6 +631,53 @@ TEST_F(Editor, ARealSheetsCommentedRulesShowTheirValuesAndTakeAnEdit)
     EXPECT_EQ(rulesOf(readAll(openAnswer)), expected);
 }
 
+TEST_F(Editor, TheSheetsLeadingStatementsStayWhateverTheUserDoesToTheFirstClass)
+{
+    const QByteArray sheet = "@charset \"utf-8\";\n@import url(\"base.css\") screen;\n"
+                             "@namespace svg url(http://www.w3.org/2000/svg);\n@layer base, theme;\n"
+                             ".first { color: red }\n.second { margin: 0 }\n";
+    const QString statements = QStringLiteral("@charset \"utf-8\"; @import url(\"base.css\") screen; @namespace svg "
+                                              "url(http://www.w3.org/2000/svg); @layer base, theme;");
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        QStringList names; // the classes saved
+    };
+    const Row rows[] = {
+        {"removed",
+         [this] {
+             list()->setCurrentRow(0);
+             testenv::MessageRecorder yes(MsgAnswer::Yes);
+             trigger("mnuRemove");
+         },
+         {".second"}},
+        {"renamed", [this] { list()->item(0)->setText(QStringLiteral(".renamed")); }, {".renamed", ".second"}},
+        {"edited",
+         [this] {
+             auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("color")));
+             colour->setFocus();
+             colour->selectAll();
+             QTest::keyClicks(colour, QStringLiteral("blue"));
+         },
+         {".first", ".second"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openAnswer = writeSheet("leading.css", sheet);
+        trigger("mnuOpen");
+        ASSERT_EQ(list()->item(0)->text(), QStringLiteral(".first"));
+        row.act();
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray saved = readAll(openAnswer);
+        EXPECT_TRUE(saved.startsWith(statements.toUtf8() + "\r\n")) << saved.toStdString();
+        QStringList names;
+        for (const auto& [name, declarations] : rulesOf(saved))
+            names << name;
+        EXPECT_EQ(names, row.names);
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 TEST_F(Editor, AValueNobodyEditedIsSavedAsItWasRead)
 {
     // Characters a widget may give back otherwise, in every kind of field: the
