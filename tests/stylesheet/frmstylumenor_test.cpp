@@ -24,6 +24,7 @@
 
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QPushButton>
 #include <QTest>
@@ -597,8 +598,18 @@ TEST_F(Editor, ARealSheetsCommentedRulesShowTheirValuesAndTakeAnEdit)
         GTEST_SKIP() << "git's gitweb.css is not installed";
     QFile real(path);
     ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-    openAnswer = writeSheet("gitweb.css", real.readAll());
+    const QByteArray original = real.readAll();
+    openAnswer = writeSheet("gitweb.css", original);
     const auto before = rulesOf(readAll(openAnswer));
+    // As a CSS parser of its own reads it: the one declaration edited, nothing else.
+    QStringList parsed = cssRules(writeSheet("gitweb-original.css", original));
+    // (The parser's lines part tokens with U+001F.)
+    const qsizetype rule = parsed.indexOf(QRegularExpression(QStringLiteral("^\\S+ rule \\.\\x{1f}close-button$")));
+    ASSERT_GE(rule, 0);
+    const QString rulePath = parsed[rule].section(QLatin1Char(' '), 0, 0);
+    const qsizetype declared = parsed.indexOf(rulePath + QStringLiteral("  position: absolute"));
+    ASSERT_GT(declared, rule);
+    parsed[declared] = rulePath + QStringLiteral("  position: fixed");
     trigger("mnuOpen");
     // Both rules open with a comment and hold commented-out declarations (a
     // comment before the first one is part of its name).
@@ -629,6 +640,7 @@ TEST_F(Editor, ARealSheetsCommentedRulesShowTheirValuesAndTakeAnEdit)
                 if (property == QLatin1String("position"))
                     value = QStringLiteral("fixed");
     EXPECT_EQ(rulesOf(readAll(openAnswer)), expected);
+    EXPECT_EQ(cssRules(openAnswer), parsed);
 }
 
 TEST_F(Editor, TheSheetsLeadingStatementsStayWhateverTheUserDoesToTheFirstClass)
@@ -704,6 +716,7 @@ TEST_F(Editor, AValueNobodyEditedIsSavedAsItWasRead)
                                  .arg(c);
         openAnswer = writeSheet("untouched.css", text.toUtf8());
         const auto before = rulesOf(readAll(openAnswer));
+        const QStringList parsed = cssRules(openAnswer);
         trigger("mnuOpen");
         clickLine(rowOf(QStringLiteral(".one")));
         QTest::keyClick(window->field(QStringLiteral("color")), Qt::Key_Right);
@@ -711,6 +724,7 @@ TEST_F(Editor, AValueNobodyEditedIsSavedAsItWasRead)
         clickLine(rowOf(QStringLiteral(".two")));
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(rulesOf(readAll(openAnswer)), before);
+        EXPECT_EQ(cssRules(openAnswer), parsed);
         // An edit in another field of the rule leaves them as they were too.
         trigger("mnuOpen");
         auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("color")));
