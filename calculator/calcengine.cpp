@@ -194,6 +194,14 @@ double CalcEngine::x() const
     return r.value;
 }
 
+QString CalcEngine::enteredNumber() const
+{
+    // The entry's blank before a number is the place of its sign, not part of
+    // what the user typed: stored with it, the setting is written quoted and
+    // shows back with two blanks.
+    return entry_.trimmed();
+}
+
 QString CalcEngine::storedSetting(const QString& key, const QString& fallback) const
 {
     return settings_.value(host_.settingsApplication(), kSection, key, fallback);
@@ -800,8 +808,12 @@ void CalcEngine::Command7_Click(int index)
                 break;
             }
         } catch (const std::overflow_error&) {
+            // The memory keeps its value; the message says the key did not act,
+            // rather than leave a value that looks like its result.
+            showMessage(kOverflow, kOverflow);
         }
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        showMessage(failure.description, failure.description);
     }
     if (memory_ != 0.0) {
         memoryLine_ = plain(memory_);
@@ -814,7 +826,7 @@ void CalcEngine::Command21_Click()
     KeyScope scope(*this);
     if (taxCaption_ == QLatin1String("Set")) {
         taxCaption_ = QStringLiteral("Tax");
-        settings_.setValue(host_.settingsApplication(), kSection, QStringLiteral("Tax"), entry_);
+        settings_.setValue(host_.settingsApplication(), kSection, QStringLiteral("Tax"), enteredNumber());
         taxLine_ = QStringLiteral("    Ok.    ");
         return;
     }
@@ -835,7 +847,7 @@ void CalcEngine::Command8_Click()
     KeyScope scope(*this);
     if (rateCaption_ == QLatin1String("Set")) {
         rateCaption_ = QStringLiteral("Rate");
-        settings_.setValue(host_.settingsApplication(), kSection, QStringLiteral("Rate"), entry_);
+        settings_.setValue(host_.settingsApplication(), kSection, QStringLiteral("Rate"), enteredNumber());
         rateLine_ = QStringLiteral("    Ok.    ");
         return;
     }

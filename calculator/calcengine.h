@@ -138,6 +138,8 @@ private:
     void evaluate(double x);
     void combinations(bool permutations, double x);
 
+    // The entry's number as the user entered it, without the blank of its sign.
+    [[nodiscard]] QString enteredNumber() const;
     [[nodiscard]] double x() const; // the entry's value; throws Failure on overflow
     [[nodiscard]] double readSetting(const QString& key, const QString& fallback) const;
     [[nodiscard]] QString storedSetting(const QString& key, const QString& fallback) const;

@@ -1249,8 +1249,11 @@ bool frmMain::SaveAFile()
             return false;
         if (answer == platform::MsgAnswer::Yes)
             return saveAs();
-        if (type == QLatin1String("rtf"))
+        if (type == QLatin1String("rtf")) {
+            if (!RTF_->mayDropUnkeptParts(this, path, path))
+                return false;
             ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
+        }
         else if (!SaveWordDocument(path))
             return false; // its own message has been shown
     } else {
@@ -1321,6 +1324,8 @@ bool frmMain::saveAs()
     bool ok = false;
     switch (choice->filterIndex) {
     case 2:
+        if (!RTF_->mayDropUnkeptParts(this, kTitle, path))
+            return false;
         ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
         break;
     case 3:

@@ -239,6 +239,8 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), host_(host), dialogs_(dialogs), page_(host.pageBinding())
 {
     setObjectName(QStringLiteral("Form1"));
+    QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
+    undoFolder_ = std::make_unique<QTemporaryDir>(tempPath(QStringLiteral("Undo-XXXXXX")));
     programFolder_ = platform::Folders::installFolder();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Va Radiduz"));
@@ -258,6 +260,20 @@ Form1::~Form1() = default;
 QString Form1::tempPath(const QString& name)
 {
     return platform::Folders::suitePath(QStringLiteral("Temp/") + name);
+}
+
+QString Form1::undoFolder() const
+{
+    return undoFolder_->path();
+}
+
+QString Form1::undoPath(int backup) const
+{
+    // Without a folder of its own (Temp not writable) the window keeps no undo
+    // pictures: a path in no folder is never written nor read.
+    if (!undoFolder_->isValid())
+        return QString();
+    return undoFolder_->filePath(UndoPictures::fileName(backup));
 }
 
 QString Form1::settingsApp() const
@@ -537,6 +553,7 @@ void Form1::buildMenus()
     undoStuckAction_ = mnuEdit_->addMenu(undoStuck_);
     undoStuckAction_->setVisible(false);
     mnuEditGhost_ = add(mnuEdit_, "mnuEditGhost", QStringLiteral("Undo Ghost"), &Form1::mnuEditGhost_Click);
+    mnuEditGhost_->setVisible(undo_.ghostShown());
     mnuEdit_->addSeparator();
     add(mnuEdit_, "mnuEditCromp", QStringLiteral("Crop"), &Form1::mnuEditCromp_Click);
     mnuEdit_->addSeparator();
@@ -666,6 +683,7 @@ void Form1::Form_Load()
     if (!canvas_.loadStored(tempPath(QStringLiteral("default.bmp"))))
         canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
     canvas_.commit();
+    arrival_ = canvas_.working().copy();
     setWindowTitle(tempPath(QStringLiteral("default.bmp")));
     combo1_->addItems(page_ ? pageActionItems() : actionItems());
     combo1_->setCurrentIndex(-1);
@@ -714,7 +732,11 @@ void Form1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
-        reference_ = canvas_.working().copy();
+        // Below 100 the canvas shows the JPEG preview of the reference copy, not a
+        // picture of the user's: taken as the reference, the next slider move and
+        // any save would start from the preview.
+        if (slider1_->value() == 100 && !canvas_.pending())
+            reference_ = canvas_.working().copy();
         Form_Resize();
         if (page_)
             pageActivate();
@@ -803,7 +825,8 @@ void Form1::Picture1_Change()
         return;
     // Written on the writer's thread, compressed (only this window reads it back);
     // the stored picture is the working image at every change.
-    writer_.write(tempPath(UndoPictures::fileName(*backup)), canvas_.stored(), PictureWriter::Form::Compressed, true);
+    if (const QString path = undoPath(*backup); !path.isEmpty())
+        writer_.write(path, canvas_.stored(), PictureWriter::Form::Compressed, true);
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
     updateUndoMenu();
 }
@@ -876,7 +899,7 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
     canvas_.commit();
     setWindowTitle(title);
     newPicture_ = isNew;
-    newPictureStart_ = isNew ? canvas_.working().copy() : QImage();
+    arrival_ = canvas_.working().copy();
     recordFile(isNew ? QString() : title);
     undo_.startAfresh();
     for (int i = 1; i <= UndoPictures::kListEntries; ++i)
@@ -894,10 +917,9 @@ void Form1::recordFile(const QString& path)
 
 void Form1::RestoreDefaultImage()
 {
-    if (newPicture_ && !newPictureStart_.isNull())
-        canvas_.setStoredPicture(newPictureStart_);
-    else
-        canvas_.loadStored(windowTitle());
+    // The picture as it entered, not its file read again: another program may
+    // have written another picture there since.
+    canvas_.setStoredPicture(arrival_);
     canvas_.commit();
     canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
     Form_Resize();
@@ -1723,7 +1745,7 @@ void Form1::mnuEditUndo_Click()
     if (!backup)
         RestoreDefaultImage();
     else
-        loadAndCommit(tempPath(UndoPictures::fileName(*backup)));
+        loadAndCommit(undoPath(*backup));
     textXY_->setToolTip(QStringLiteral("undo: %1").arg(undo_.counter()));
     make_default_Image();
 }
@@ -1738,7 +1760,7 @@ void Form1::undoSub_Click(int index)
         return;
     hideSelection();
     text1_->hide();
-    loadAndCommit(tempPath(UndoPictures::fileName(*backup)));
+    loadAndCommit(undoPath(*backup));
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
 }
 

@@ -18,6 +18,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRegion>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -72,6 +75,11 @@ public:
 
     // Files of the suite root's Temp folder.
     [[nodiscard]] static QString tempPath(const QString& name);
+    // The window's own folder of undo pictures ("Undo<n>.bmp"), under Temp: made
+    // with the window (owner-only), removed with it, so that no other window or
+    // program reads or writes this window's history.
+    [[nodiscard]] QString undoFolder() const;
+    [[nodiscard]] QString undoPath(int backup) const;
 
     // State for hosts and tests.
     [[nodiscard]] EditorCanvas& canvas() { return canvas_; }
@@ -229,6 +237,8 @@ private:
     // that already shows its look.
     JpegPass jpegPass_;
     QRegion jpegShown_;
+    // Before the writer: the writer's thread is done with the folder when it goes.
+    std::unique_ptr<QTemporaryDir> undoFolder_;
     PictureWriter writer_;
     bool toldUndoRemoved_ = false;
     UndoPictures undo_;
@@ -259,9 +269,9 @@ private:
     platform::TwipsGeometry placement_;
     bool newPicture_ = false;
     platform::FileIdentity fileIdentity_;
-    // A new picture as it entered: with no file to go back to, Undo's last step
-    // restores this.
-    QImage newPictureStart_;
+    // The picture as it entered the window (opened, handed over, new): Undo's
+    // last step and "Undo all" restore this, never what its file holds by then.
+    QImage arrival_;
     int jpegQuality_ = 100;
     bool closing_ = false;
 

@@ -39,7 +39,9 @@ void UndoPictures::startAfresh()
     counter_ = 0;
     std::fill(std::begin(entryNumbers_), std::end(entryNumbers_), 0);
     stuckShown_ = false;
-    ghostShown_ = true;
+    // The backups on disk before this picture entered are another picture's:
+    // offered again as a ghost, they would bring that picture back.
+    ghostShown_ = false;
 }
 
 std::optional<int> UndoPictures::undoStep()

@@ -30,7 +30,8 @@ public:
     [[nodiscard]] int counter() const { return counter_; }
     void resetCounter() { counter_ = 0; }
     // A new picture entered the editor: no step goes back past it, the list
-    // offers none of the backups made before, and its next change is backed up.
+    // offers none of the backups made before (nor the Undo Ghost), and its next
+    // change is backed up.
     void startAfresh();
 
     // One change notification. Returns the backup number to write the working
@@ -59,7 +60,9 @@ private:
     int counter_ = 0;
     int entryNumbers_[kListEntries + 1] = {};
     bool stuckShown_ = false;
-    bool ghostShown_ = true;
+    // No window offers the Undo Ghost: its undo pictures are its own, made in a
+    // folder of its own, so none are left from before its first picture.
+    bool ghostShown_ = false;
 };
 
 } // namespace picture

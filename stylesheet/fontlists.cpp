@@ -15,7 +15,7 @@ const QStringList& startLists()
         QStringLiteral("Arial, Helvetica, Sans-serif"),   QStringLiteral("Times New Roman, Times, serif"),
         QStringLiteral("Courier New, Courier, mono"),     QStringLiteral("Georgia, Times New Roman, Times, serif"),
         QStringLiteral("Verdana, Arial, Helvetica, Sans-serif"), QStringLiteral("Geneva, Arial, Helvetica, Sans-serif"),
-        QStringLiteral("(New Fonts List)"),
+        FontLists::placeholder(),
     };
     return lists;
 }
@@ -140,7 +140,7 @@ void FontLists::unchoose()
 
 void FontLists::addList()
 {
-    lists.append(QStringLiteral("(New Fonts List)"));
+    lists.append(placeholder());
     select(static_cast<int>(lists.size()) - 1);
 }
 
@@ -156,7 +156,11 @@ std::optional<QString> FontLists::ok()
 {
     kept = lists;
     std::optional<QString> result;
-    if (selected >= 0 && selected < lists.size())
+    // A line that names no font (the placeholder of a list just added, or a line
+    // emptied of its fonts) is no value: handed over, it would replace the rule's
+    // fonts with text a browser drops.
+    if (selected >= 0 && selected < lists.size() && lists[selected] != placeholder()
+        && !trimBlanks(lists[selected]).isEmpty())
         result = lists[selected];
     fontSelected = installed.isEmpty() ? -1 : 0;
     if (!lists.isEmpty())

@@ -17,6 +17,8 @@ public:
     // where the name is not a run of CSS identifiers or is one of CSS's own
     // keywords ("serif", "inherit", ...).
     [[nodiscard]] static QString cssFamily(const QString& family);
+    // The line "+" adds: a list of no fonts yet.
+    [[nodiscard]] static QString placeholder() { return QStringLiteral("(New Fonts List)"); }
 
     QStringList lists;      // lsFontsList
     QStringList kept;       // lsFontslist_b
@@ -33,7 +35,8 @@ public:
     void unchoose();    // "<<"
     void addList();     // "+"
     void removeList();  // "-"
-    // Ok: keeps the lists for Cancel and gives the selected line for the font-family field.
+    // Ok: keeps the lists for Cancel and gives the selected line for the font-family
+    // field; nothing when that line names no font (the placeholder, or blank).
     std::optional<QString> ok();
     void cancel();
 

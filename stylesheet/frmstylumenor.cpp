@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -367,16 +368,35 @@ QWidget* frmStylumenor::field(const QString& fieldKey) const
     return fields_.value(StyleSheetModel::fieldKey(fieldKey));
 }
 
-QString frmStylumenor::fieldText(const QString& fieldKey) const
+QString frmStylumenor::widgetText(const QString& fieldKey) const
 {
     QWidget* w = field(fieldKey);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         return edit->text();
     if (auto* combo = qobject_cast<QComboBox*>(w))
         return combo->currentText();
-    if (auto* box = qobject_cast<QPlainTextEdit*>(w))
-        return box->toPlainText();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+        // The raw text keeps the no-break spaces and line separators the plain
+        // text would make blanks and line ends; only the box's own paragraph
+        // breaks are line ends.
+        QString text = box->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return text;
+    }
     return {};
+}
+
+QString frmStylumenor::fieldText(const QString& fieldKey) const
+{
+    const QString now = widgetText(fieldKey);
+    // A field still showing what it was given hands back that text, not the
+    // widget's version of it: a widget may give some characters back otherwise
+    // (a no-break space as a blank, a line separator or a noncharacter as a line
+    // end), and a value nobody edited must be stored as it was read.
+    const auto given = given_.constFind(StyleSheetModel::fieldKey(fieldKey));
+    if (given != given_.cend() && now == given->second)
+        return given->first;
+    return now;
 }
 
 void frmStylumenor::setFieldText(const QString& fieldKey, const QString& text)
@@ -392,6 +412,7 @@ void frmStylumenor::setFieldText(const QString& fieldKey, const QString& text)
     } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
         box->setPlainText(text);
     }
+    given_.insert(StyleSheetModel::fieldKey(fieldKey), {text, widgetText(fieldKey)});
 }
 
 PropertyFields frmStylumenor::fields() const

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 class QAction;
@@ -37,6 +38,8 @@ public:
     void setFields(const PropertyFields& fields);
     [[nodiscard]] QWidget* field(const QString& fieldKey) const;
     [[nodiscard]] QString fieldText(const QString& fieldKey) const;
+    // What the field's widget holds now.
+    [[nodiscard]] QString widgetText(const QString& fieldKey) const;
     void setFieldText(const QString& fieldKey, const QString& text);
 
     // Dialogs, replaceable by tests. An empty name or no colour: cancelled.
@@ -106,5 +109,8 @@ private:
     QToolButton* imgPaleteF = nullptr;
     QToolButton* imgPaleteB = nullptr;
     QHash<QString, QWidget*> fields_; // by field key
+    // By field key: the text a field was last given and the widget's text right
+    // after, which tells a field nobody edited since.
+    QHash<QString, std::pair<QString, QString>> given_;
     frmFonts* fonts_ = nullptr;
 };

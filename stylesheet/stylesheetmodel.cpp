@@ -275,6 +275,96 @@ QString withSeparator(const QString& text)
     return text + (end.escaped ? QStringLiteral(" ; ") : QStringLiteral("; "));
 }
 
+// Where the colon that parts a declaration's name from its value stands: the
+// first one in the open text, so that a colon inside a comment before the name
+// ("/* top: 0 would be better */ position: absolute") or inside a string is not
+// taken for it; -1 when there is none.
+qsizetype declarationColon(const QString& declaration)
+{
+    qsizetype found = -1;
+    scanOpenText(declaration, [&](qsizetype i) {
+        if (declaration[i] == QLatin1Char(':')) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// `text` with its comments left out: the property name a declaration's text
+// before its colon holds, whatever comment stands before or after it.
+QString withoutComments(const QString& text)
+{
+    if (!text.contains(QStringLiteral("/*")))
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype open = text.indexOf(QStringLiteral("/*")); open >= 0;
+         open = text.indexOf(QStringLiteral("/*"), copied)) {
+        out += QStringView(text).mid(copied, open - copied);
+        const qsizetype close = text.indexOf(QStringLiteral("*/"), open + 2);
+        copied = close < 0 ? text.size() : close + 2;
+        out += QLatin1Char(' ');
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// The property name of a declaration's text before its colon, comments left
+// out and trimmed of blanks.
+QString propertyNameOf(const QString& beforeColon)
+{
+    return trimBlanks(withoutComments(beforeColon));
+}
+
+// A declaration's text before its colon as a rebuilt body writes it: its
+// comments as they were, the name in lower case.
+QString lowerName(const QString& beforeColon)
+{
+    QString out = trimBlanks(beforeColon);
+    scanOpenText(out, [&](qsizetype i) {
+        out[i] = out[i].toLower();
+        return true;
+    });
+    return out;
+}
+
+// Whether `text`, its comments aside, starts with an at-keyword: a statement
+// such as "@import "a.css" screen" that the end of the sheet closes without ";".
+bool startsAtRule(const QString& text)
+{
+    bool at = false;
+    scanOpenText(text, [&](qsizetype i) {
+        if (text[i] == QLatin1Char(' '))
+            return true;
+        at = text[i] == QLatin1Char('@');
+        return false;
+    });
+    return at;
+}
+
+// Where the statements that stand before a sheet's first rule end in its chunk
+// ("@charset "utf-8"; @import url(a.css); @layer base, theme;"): just after the
+// last ";" of the open text outside parentheses, or 0 when there is none. What
+// follows is the first rule's own selector.
+qsizetype statementsEnd(const QString& selector)
+{
+    qsizetype end = 0;
+    int depth = 0;
+    scanOpenText(selector, [&](qsizetype i) {
+        const QChar c = selector[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && depth > 0)
+            --depth;
+        else if (c == QLatin1Char(';') && depth == 0)
+            end = i + 1;
+        return true;
+    });
+    return end;
+}
+
 } // namespace
 
 // `text` cut at each `separator` outside parentheses, quoted strings and
@@ -397,6 +487,7 @@ void StyleSheetModel::clearEntries()
 {
     entries_.clear();
     index_.clear();
+    header.clear();
     trailer.clear();
 }
 
@@ -435,10 +526,18 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         // Statements past the last rule, with no brace of their own, stay as
         // they stand after the rules rather than become a class with a block.
         const bool lastAndWhole = c == chunks.rules.size() - 1 && c == chunks.firstLoose;
-        if (onlyComments(chunk) || (lastAndWhole && firstOpenBrace(chunk) < 0 && endsInStatement(chunk))) {
+        if (onlyComments(chunk)
+            || (lastAndWhole && firstOpenBrace(chunk) < 0 && (endsInStatement(chunk) || startsAtRule(chunk)))) {
+            const bool statements = !onlyComments(chunk);
             if (c >= chunks.firstLoose)
                 chunk = closeOpenEnds(chunk);
             carried += carried.isEmpty() ? chunk : QLatin1Char(' ') + chunk;
+            // A sheet of statements and no rule: they are its head, which classes
+            // added later follow, as an @import must precede every rule.
+            if (statements && result.entries.isEmpty()) {
+                result.header += result.header.isEmpty() ? carried : QLatin1Char(' ') + carried;
+                carried.clear();
+            }
             continue;
         }
         if (!carried.isEmpty()) {
@@ -452,6 +551,15 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
             body = chunk.mid(brace + 1);
         }
         body = trimBlanks(body);
+        // Statements before the first rule (@charset, @import, @namespace, a @layer
+        // list) are the sheet's own, not part of the first selector: they stay at
+        // its head whatever becomes of that class.
+        if (result.entries.isEmpty() && result.header.isEmpty()) {
+            if (const qsizetype end = statementsEnd(selector); end > 0) {
+                result.header = trimBlanks(selector.left(end));
+                selector = selector.mid(end);
+            }
+        }
         if (c >= chunks.firstLoose) {
             selector = closeOpenEnds(trimBlanks(selector));
             body = closeOpenEnds(body);
@@ -525,7 +633,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     // The writer lays each rule out on lines of its own, so a sheet written
     // tightly (a minified one) grows when saved. One that would then be too
     // large to be opened again is refused now, not at every Save.
-    const QString laidOut = textOf(result.entries, result.trailer);
+    const QString laidOut = textOf(result.header, result.entries, result.trailer);
     const std::optional<QByteArray> bytes =
         charset.isEmpty() ? platform::TextFile::encodeAs(laidOut, read) : platform::Charsets::encode(laidOut, charset);
     if (bytes && bytes->size() > ReadLimit) {
@@ -545,6 +653,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     this->charset = charset;
     entries_ = result.entries;
     trailer = result.trailer;
+    header = result.header;
     reindex();
     if (!entries_.isEmpty())
         currentKey = entries_.first().key;
@@ -556,10 +665,10 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
 
 QString StyleSheetModel::sheetText() const
 {
-    return textOf(entries_, trailer);
+    return textOf(header, entries_, trailer);
 }
 
-QString StyleSheetModel::textOf(const QList<ClassEntry>& list, const QString& tail)
+QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail)
 {
     // Whether "a, b" reads back as the classes a and b: not when a name starts an
     // at-rule or holds a comma of its own, or a backslash would take the comma.
@@ -576,10 +685,12 @@ QString StyleSheetModel::textOf(const QList<ClassEntry>& list, const QString& ta
     };
     QString out;
     const qsizetype n = list.size();
-    qsizetype length = tail.size() + 4;
+    qsizetype length = head.size() + tail.size() + 6;
     for (const ClassEntry& e : list)
         length += e.name.size() + e.body.size() + 13;
     out.reserve(length);
+    if (!head.isEmpty())
+        out += head + QLatin1String("\r\n");
     for (qsizetype i = 0; i < n;) {
         const ClassEntry& e = list[i];
         QString selector = e.name;
@@ -725,9 +836,10 @@ QList<StyleSheetModel::Declaration> StyleSheetModel::declarations(const QString&
 {
     QList<Declaration> out;
     for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
-        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        const qsizetype colon = declarationColon(declaration);
         if (colon >= 0)
-            out.append({declaration.left(colon).trimmed().toLower(), declaration.mid(colon + 1).trimmed()});
+            out.append({withoutComments(declaration.left(colon)).trimmed().toLower(),
+                        declaration.mid(colon + 1).trimmed()});
     }
     return out;
 }
@@ -743,10 +855,10 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
     if (holdsRules(body))
         return;
     for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
-        const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+        const qsizetype colon = declarationColon(declaration);
         if (colon < 0)
             continue;
-        const int index = propertyIndex(trimBlanks(declaration.left(colon)));
+        const int index = propertyIndex(propertyNameOf(declaration.left(colon)));
         if (index < 0)
             continue;
         const QString value = trimBlanks(declaration.mid(colon + 1));
@@ -772,9 +884,9 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         ShowRule(entries_[i].body, shown);
         QSet<int> declared;
         for (const QString& declaration : declarations) {
-            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            const qsizetype colon = declarationColon(declaration);
             if (colon >= 0)
-                if (const int index = propertyIndex(trimBlanks(declaration.left(colon))); index >= 0)
+                if (const int index = propertyIndex(propertyNameOf(declaration.left(colon))); index >= 0)
                     declared.insert(index);
         }
         const auto field = [&fields](int index) { return fields.value(fieldKeys()[index]); };
@@ -784,15 +896,14 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 body += withSeparator(propertyNames()[index] + QStringLiteral(": ") + standingAlone(field(index)));
         }
         for (const QString& declaration : declarations) {
-            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            const qsizetype colon = declarationColon(declaration);
             if (colon < 0) {
                 // A comment between the declarations stays among them.
                 if (onlyComments(declaration))
                     body += withSeparator(trimBlanks(declaration));
                 continue;
             }
-            const QString name = trimBlanks(declaration.left(colon));
-            const int index = propertyIndex(name);
+            const int index = propertyIndex(propertyNameOf(declaration.left(colon)));
             if (index < 0) {
                 // A property without a field keeps its declaration as it was.
                 body += withSeparator(trimBlanks(declaration));
@@ -803,7 +914,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 ? trimBlanks(declaration.mid(colon + 1))
                 : standingAlone(now);
             if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
-                body += withSeparator(name.toLower() + QStringLiteral(": ") + value);
+                body += withSeparator(lowerName(declaration.left(colon)) + QStringLiteral(": ") + value);
         }
         entries_[i].body = body;
     }

@@ -71,14 +71,20 @@ public:
     // read and written in (`encoding` then says Windows1252); empty for any other sheet.
     QByteArray charset;
 
-    // Comments after the last rule: kept and written after the last entry, so
-    // that they neither become a class nor are lost ("/*# sourceMappingURL=... */").
+    // The statements before the first rule (@charset, @import, @namespace, a @layer
+    // list, with the comments among them): written first, before every class, so
+    // that removing or renaming the first class leaves them where they were.
+    QString header;
+    // Comments and statements after the last rule: kept and written after the last
+    // entry, so that they neither become a class nor are lost ("/*# sourceMappingURL=
+    // ... */", an "@import "a.css" screen" the end of the sheet closes).
     QString trailer;
 
     // Reading: what a text gives. Every rule is kept in its place, a selector
     // read again included (with a key of its own).
     struct ReadResult {
         QList<ClassEntry> entries;
+        QString header;
         QString trailer;
         bool read = true; // false: the file could not be read and nothing changed
         QString error;    // why it could not be read
@@ -93,7 +99,7 @@ public:
     // empty sheet over it; the result says why.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
-    // The whole file as written: each entry's name, TAB "{", TAB TAB body,
+    // The whole file as written: the header and its CR LF when there is one, each entry's name, TAB "{", TAB TAB body,
     // TAB "}", each line ending in CR LF, then the trailer and its CR LF when
     // there is one, then one more CR LF. Neighbours of one group with the same
     // body share one rule, their names joined by ", ".
@@ -114,8 +120,9 @@ public:
     // that is not already so is refused.
     [[nodiscard]] static QString standingAlone(const QString& text);
     // A body's declarations in order: cut at each ";" outside parentheses,
-    // strings and comments, the name before the first ":" in lower case and the
-    // value after it, both trimmed of white space; pieces without ":" left out.
+    // strings and comments, the name before the first ":" outside comments and
+    // strings, its comments left out, in lower case, and the value after it, both
+    // trimmed of white space; pieces without such a ":" left out.
     using Declaration = std::pair<QString, QString>;
     [[nodiscard]] static QList<Declaration> declarations(const QString& body);
 
@@ -125,7 +132,8 @@ public:
     // @supports) rather than declarations: such a body is kept as written, never
     // spread over the fields nor rebuilt from them.
     [[nodiscard]] static bool holdsRules(const QString& body);
-    // Empties the fields and spreads `body` over them; later declarations win.
+    // Empties the fields and spreads `body` over them; later declarations win. A
+    // comment before a name, or between it and its ":", does not hide the name.
     // A custom property ("--width") reaches no field; a body that holds rules
     // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);
@@ -145,7 +153,7 @@ private:
     [[nodiscard]] std::optional<QByteArray> fileBytes() const;
 
     void reindex();
-    [[nodiscard]] static QString textOf(const QList<ClassEntry>& list, const QString& tail);
+    [[nodiscard]] static QString textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail);
 
     QList<ClassEntry> entries_;
     QHash<QString, int> index_;

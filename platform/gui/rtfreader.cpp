@@ -506,6 +506,9 @@ public:
     QMap<QString, QString> info;
     bool infoSeen = false;
     bool damaged = false;
+    // Parts of the document that are read past and so not kept, counted by kind
+    // ("bookmarks", "headers", ...).
+    std::map<QString, int> unkept;
 
 private:
     // tokens
@@ -516,6 +519,9 @@ private:
     void text(const QChar* from, const QChar* to);
     void skipRest();
     void skipCurrentGroup();
+    // Counts a destination of the document's own that is read past: a bookmark,
+    // a header or footer, a footnote, a comment, an index or contents entry.
+    void noteUnkept(const QByteArray& destination);
     void finish();
 
     // text
@@ -771,6 +777,19 @@ void Parser::skipRest()
 }
 
 // Drops the group being read: its state goes, the rest of its text is passed over.
+void Parser::noteUnkept(const QByteArray& destination)
+{
+    static const std::unordered_map<std::string_view, const char*> kinds = {
+        {"bkmkstart", "bookmarks"}, {"header", "headers"}, {"headerl", "headers"}, {"headerr", "headers"},
+        {"headerf", "headers"},     {"footer", "footers"}, {"footerl", "footers"}, {"footerr", "footers"},
+        {"footerf", "footers"},     {"footnote", "footnotes"}, {"annotation", "comments"},
+        {"xe", "index entries"},    {"tc", "table of contents entries"},
+    };
+    const auto kind = kinds.find(std::string_view(destination.constData(), size_t(destination.size())));
+    if (kind != kinds.end())
+        ++unkept[QString::fromLatin1(kind->second)];
+}
+
 void Parser::skipCurrentGroup()
 {
     skipRest();
@@ -850,6 +869,8 @@ void Parser::controlWord()
 
     // An unknown destination after \* is passed over whole.
     if (g.star && first && (kw == KwUnknown || kw == KwSkipDest)) {
+        if (kw == KwSkipDest)
+            noteUnkept(word_);
         skipCurrentGroup();
         return;
     }
@@ -1430,6 +1451,10 @@ void Parser::groupEnded(const Group& ended)
         // the group around, a link.
         if (!stack_.empty() && top().dest != Dest::FieldInst) {
             const QString target = hyperlinkTarget(fieldInst_);
+            // Any other field shows its last result as plain text: what it
+            // computes (a page number, a date, a reference) is not kept.
+            if (target.isEmpty() && !fieldInst_.trimmed().isEmpty())
+                ++unkept[QStringLiteral("fields")];
             fieldInst_.clear();
             if (!target.isEmpty()) {
                 auto it = linkIndex_.constFind(target);
@@ -1559,6 +1584,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         infoValue_.clear();
         return;
     case KwSkipDest:
+        noteUnkept(word_);
         skipCurrentGroup();
         return;
     case KwDiscardDest:
@@ -2120,6 +2146,16 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         rtf::setDocumentInfo(*cursor.document(), parser.info);
     result.ok = true;
     result.damaged = parser.damaged;
+    static const struct {
+        const char* kind;
+        const char* one;
+    } order[] = {{"bookmarks", "bookmark"}, {"headers", "header"}, {"footers", "footer"},
+                 {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
+                 {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"}};
+    for (const auto& [kind, one] : order)
+        if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
+            result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(
+                QLatin1String(it->second == 1 ? one : kind)));
     return result;
 }
 

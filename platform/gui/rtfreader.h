@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QTextCursor;
 class QTextDocument;
@@ -36,6 +37,12 @@ public:
         // True when the input was damaged (unbalanced braces, truncated data) and
         // only what could be read was loaded.
         bool damaged = false;
+        // The parts of the document read past and so not kept, each with its
+        // count, in a fixed order: "28 bookmarks", "1 header", "2 footers",
+        // "3 footnotes", "4 fields" (other than hyperlinks: their last result is kept
+        // as plain text), comments, index entries, table of contents entries.
+        // A document written back from what was read leaves them out.
+        QStringList unkept;
     };
 
     static constexpr int kMaxDepth = 200;

@@ -1,6 +1,7 @@
 #include "platform/widgets/richtextbox.h"
 
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/gui/rtfreader.h"
 #include "platform/gui/rtfwriter.h"
@@ -129,6 +130,8 @@ struct RichTextBox::Private {
     QString text;
 
     QString tag;
+    // What the reader did not keep of the rich text last read in whole.
+    QStringList unkept;
     TextEncoding loadedEncoding = TextEncoding::Utf8;
     QByteArray loadedCharset;
     WrapMode wrap = WrapMode::WindowWidth;
@@ -648,6 +651,7 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
             *error = r.error;
         return false;
     }
+    d->unkept = r.unkept;
     caretToStart();
     return true;
 }
@@ -1169,6 +1173,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
         }
         d->loadedEncoding = TextEncoding::Utf8;
         d->loadedCharset.clear();
+        d->unkept = r.unkept;
         caretToStart();
         return true;
     }
@@ -1192,6 +1197,7 @@ void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QBy
     doc->setUndoRedoEnabled(true);
     d->loadedEncoding = encoding;
     d->loadedCharset = charset;
+    d->unkept.clear();
     caretToStart();
 }
 
@@ -1203,6 +1209,33 @@ bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) c
         return TextFile::write(path, text, LineEnds::AsIs, error);
     }
     return TextFile::writeBytes(path, RtfWriter::write(*document()), error);
+}
+
+QStringList RichTextBox::unkeptParts() const
+{
+    return d->unkept;
+}
+
+void RichTextBox::forgetUnkeptParts()
+{
+    d->unkept.clear();
+}
+
+bool RichTextBox::mayDropUnkeptParts(QWidget* parent, const QString& title, const QString& target)
+{
+    if (d->unkept.isEmpty())
+        return true;
+    const MsgAnswer answer = showMessage(
+        parent, title,
+        QStringLiteral("The document holds parts this editor does not keep: %1.\r\n\r\nSaving writes %2 without "
+                       "them. Do you want to save it anyway?")
+            .arg(d->unkept.join(QStringLiteral(", ")), QDir::toNativeSeparators(target)),
+        MsgButtons::YesNo, MsgIcon::Warning);
+    if (answer != MsgAnswer::Yes)
+        return false;
+    // Asked once for the document: the user knows, and the next save drops nothing more.
+    d->unkept.clear();
+    return true;
 }
 
 TextEncoding RichTextBox::loadedEncoding() const

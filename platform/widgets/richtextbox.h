@@ -2,6 +2,7 @@
 
 #include "platform/core/textfile.h"
 
+#include <QStringList>
 #include <QTextEdit>
 
 #include <cstdint>
@@ -194,6 +195,16 @@ public:
     [[nodiscard]] QByteArray loadedCharset() const;
     [[nodiscard]] TextEncoding loadedEncoding() const;
     void setLoadedEncoding(TextEncoding encoding);
+    // The parts of the rich text last read in whole (LoadFile, setTextRTF) that the
+    // control does not keep, each with its count ("28 bookmarks", "1 headers": see
+    // RtfReader::Result::unkept); empty after a text file. A save leaves them out.
+    [[nodiscard]] QStringList unkeptParts() const;
+    void forgetUnkeptParts();
+    // Before a rich-text save onto `target` that would leave out such parts: asks
+    // the user, naming them (Yes and No under `title`); true to go on. Yes holds
+    // for the document: later saves do not ask again. Nothing to leave out asks
+    // nothing.
+    [[nodiscard]] bool mayDropUnkeptParts(QWidget* parent, const QString& title, const QString& target);
 
     // ---- Searching ----
     // Looks for `text` from `start` up to `end` (-1: the end of the text). Returns

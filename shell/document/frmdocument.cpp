@@ -1450,6 +1450,9 @@ bool frmDocument::mnuFileSave_Click()
         return false;
     const auto type = shell::DocumentFiles::savesAsRichText(caption) ? platform::RichTextBox::FileType::Rtf
                                                                      : platform::RichTextBox::FileType::Text;
+    if (type == platform::RichTextBox::FileType::Rtf
+        && !rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), caption))
+        return false;
     QString error;
     const bool saved = type == platform::RichTextBox::FileType::Text ? writePlainText(caption, &error)
                                                                      : rtfText_->SaveFile(caption, type, &error);
@@ -1481,6 +1484,8 @@ bool frmDocument::mnuFileSaveAs_Click()
     if (!confirmReplace(choice->path, target.path))
         return false;
     if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target.path, true))
+        return false;
+    if (target.richText && !rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), target.path))
         return false;
     QString error;
     const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;

@@ -8,6 +8,7 @@
 #include "calculator/calcengine.h"
 #include "calculator/numbertext.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <cmath>
@@ -305,15 +306,54 @@ TEST(CalcEngine, MemoryKeys)
     run(div.engine, QStringLiteral("7 M+ C 0 M/"));
     EXPECT_EQ(div.engine.Memory(), 7.0);
 
-    // An overflowing memory step is skipped.
-    EngineRig over;
-    over.engine.Form_Load();
-    over.host.clipboard = QStringLiteral("1E300");
-    run(over.engine, QStringLiteral("Paste M+ M*"));
-    EXPECT_EQ(over.engine.Memory(), 1e300);
 }
 
-TEST(CalcEngine, TaxAndRateAreStoredWithTheEntrysBlank)
+TEST(CalcEngine, AMemoryKeyPastTheNumberRangeSaysOverflowAndKeepsTheMemory)
+{
+    struct OverRow {
+        const char* name;
+        const char* clipboard; // pasted first, when set
+        const char* keys;
+        double memory;         // the memory afterwards
+    };
+    // Thirty-three M* take 1E9 to 1E306; the thirty-fourth would give 1E315,
+    // past the range.
+    QString thirtyFive;
+    for (int i = 0; i < 35; ++i)
+        thirtyFive += QStringLiteral(" M*");
+    const QByteArray tower = "1000000000 M+" + thirtyFive.toLatin1();
+    const OverRow rows[] = {
+        {"M * past the range", "1E300", "Paste M+ M*", 1e300},
+        {"M + past the range", "1E308", "Paste M+ M+", 1e308},
+        {"M - past the range", "-1E308", "Paste M- M-", 1e308},
+        {"M / by a small number", "1E308", "Paste M+ C 0 . 1 M/", 1e308},
+        {"a tower of M *", nullptr, tower.constData(), 1e306},
+    };
+    for (const OverRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig over;
+        over.engine.Form_Load();
+        if (row.clipboard)
+            over.host.clipboard = QString::fromLatin1(row.clipboard);
+        run(over.engine, QString::fromLatin1(row.keys));
+        EXPECT_NEAR(over.engine.Memory() / row.memory, 1.0, 1e-12);
+        EXPECT_EQ(over.engine.Label6(), QStringLiteral("Overflow"));
+        ASSERT_FALSE(over.host.status.isEmpty());
+        EXPECT_EQ(over.host.status.last(), QStringLiteral("Overflow"));
+        // The memory line still shows the value the memory holds, and MR gives it.
+        EXPECT_NEAR(calculator::NumberText::read(over.engine.Label7()).value / over.engine.Memory(), 1.0, 1e-12);
+        run(over.engine, QStringLiteral("MR"));
+        EXPECT_NEAR(calculator::NumberText::read(over.engine.Label2()).value / over.engine.Memory(), 1.0, 1e-12);
+    }
+    // A step in range gives no such message.
+    EngineRig fine;
+    fine.engine.Form_Load();
+    run(fine.engine, QStringLiteral("2 M+ M*"));
+    EXPECT_EQ(fine.engine.Memory(), 4.0);
+    EXPECT_NE(fine.engine.Label6(), QStringLiteral("Overflow"));
+}
+
+TEST(CalcEngine, TaxAndRateAreStoredAsEntered)
 {
     EngineRig rig;
     rig.engine.Form_Load();
@@ -331,23 +371,31 @@ TEST(CalcEngine, TaxAndRateAreStoredWithTheEntrysBlank)
     rig.engine.press(QStringLiteral("Command21"), -1);
     EXPECT_EQ(rig.engine.Label11(), QStringLiteral("    Ok.    "));
     EXPECT_EQ(rig.engine.taxCaption(), QStringLiteral("Tax"));
+    // The number the user typed, without the entry's blank for its sign: the
+    // settings file holds it unquoted and it shows back with one blank.
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Tax")),
-              QStringLiteral(" 0.15"));
+              QStringLiteral("0.15"));
+    {
+        QFile ini(rig.settings.filePath(QStringLiteral("Velmora")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = ini.readAll().replace('\r', "").split('\n');
+        EXPECT_TRUE(lines.contains("Tax=0.15")) << lines.join('|').toStdString();
+    }
     run(rig.engine, QStringLiteral("C 1 0 0"));
     EXPECT_EQ(rig.engine.Label11(), QStringLiteral("15"));
     run(rig.engine, QStringLiteral("C Tax"));
-    EXPECT_EQ(rig.engine.Label11(), QStringLiteral("Tax:  0.15"));
+    EXPECT_EQ(rig.engine.Label11(), QStringLiteral("Tax: 0.15"));
 
     // Twice without changing the entry stores it; the entry changing between the
     // presses stores what it holds then, 0 included.
     run(rig.engine, QStringLiteral("1 . 1 Rate Rate"));
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Rate")),
-              QStringLiteral(" 1.1"));
+              QStringLiteral("1.1"));
     run(rig.engine, QStringLiteral("5 Rate C"));
     EXPECT_EQ(rig.engine.Label9(), QStringLiteral("0"));
     rig.engine.press(QStringLiteral("Command8"), -1);
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Rate")),
-              QStringLiteral(" 0"));
+              QStringLiteral("0"));
 }
 
 TEST(CalcEngine, GarbageOrHugeStoredFactorsGiveNoHang)

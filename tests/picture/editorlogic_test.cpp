@@ -35,7 +35,7 @@ TEST(UndoPictures, MarkDecidesWhichChangeIsBackedUp)
     undo.setMark("3");
     EXPECT_FALSE(pair(undo).has_value()); // the window's own load
     EXPECT_EQ(undo.counter(), 0);
-    EXPECT_TRUE(undo.ghostShown());
+    EXPECT_FALSE(undo.ghostShown()); // no backups from before the window to offer
 
     EXPECT_EQ(pair(undo), std::optional<int>(1));
     EXPECT_EQ(undo.mark(), "0");

@@ -139,6 +139,8 @@ protected:
         return *form;
     }
     static QString temp(const QString& name) { return platform::Folders::suitePath("Temp/" + name); }
+    // A file of the window's own undo folder.
+    QString undo(const QString& name) const { return QDir(form->undoFolder()).filePath(name); }
     template <typename T> T* child(const char* name) { return form->findChild<T*>(QString::fromLatin1(name)); }
     void trigger(const char* name)
     {
@@ -168,8 +170,9 @@ TEST_F(EditorWindow, OpensOnTheHandOverFileWithoutAnUndoPicture)
     EXPECT_EQ(f.windowTitle(), temp("default.bmp"));
     EXPECT_EQ(f.canvas().size(), QSize(400, 300));
     EXPECT_EQ(f.undo().counter(), 0);
-    EXPECT_FALSE(QFile::exists(temp("Undo1.bmp")));
-    EXPECT_TRUE(child<QAction>("mnuEditGhost")->isVisible());
+    EXPECT_FALSE(QFile::exists(undo("Undo1.bmp")));
+    // No backups are left from before the window: nothing for a ghost to bring back.
+    EXPECT_FALSE(child<QAction>("mnuEditGhost")->isVisible());
     auto* combo = child<QComboBox>("Combo1");
     ASSERT_EQ(combo->count(), 7);
     EXPECT_EQ(combo->itemText(6), "Save as web page HTML document");
@@ -186,10 +189,10 @@ TEST_F(EditorWindow, StrokesWriteUndoPicturesAndUndoStepsBack)
     EXPECT_EQ(f.undo().counter(), 3);
     ASSERT_TRUE(f.waitForWrites(20000));
     for (int n : {1, 2, 3})
-        EXPECT_TRUE(QFile::exists(temp(QStringLiteral("Undo%1.bmp").arg(n))));
-    const QImage third = EditorCanvas::readPicture(temp("Undo3.bmp"));
+        EXPECT_TRUE(QFile::exists(undo(QStringLiteral("Undo%1.bmp").arg(n))));
+    const QImage third = EditorCanvas::readPicture(undo("Undo3.bmp"));
     EXPECT_NE(third.pixel(60, 30), qRgb(0, 0, 255));
-    EXPECT_EQ(EditorCanvas::readPicture(temp("Undo1.bmp")).pixel(60, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(EditorCanvas::readPicture(undo("Undo1.bmp")).pixel(60, 30), qRgb(0, 0, 255));
     EXPECT_FALSE(child<QAction>("mnuEditGhost")->isVisible());
     EXPECT_EQ(child<QAction>("undoSub3")->text(), "Backup 3");
 
@@ -218,8 +221,8 @@ TEST_F(EditorWindow, UndoPicturesAreCompressedAndCappedOldestFirst)
     stroke(20);
     ASSERT_TRUE(f.waitForWrites(20000));
     const QImage first = f.canvas().working().copy();
-    EXPECT_EQ(EditorCanvas::readPicture(temp("Undo1.bmp")), first);
-    const qint64 one = QFileInfo(temp("Undo1.bmp")).size();
+    EXPECT_EQ(EditorCanvas::readPicture(undo("Undo1.bmp")), first);
+    const qint64 one = QFileInfo(undo("Undo1.bmp")).size();
     EXPECT_LT(one, 1200 * 800 * 3 / 20);
 
     // Room for three: each new backup removes the oldest, and the user is told once.
@@ -230,15 +233,15 @@ TEST_F(EditorWindow, UndoPicturesAreCompressedAndCappedOldestFirst)
         ASSERT_TRUE(f.waitForWrites(20000));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 60000));
-    EXPECT_FALSE(QFile::exists(temp("Undo1.bmp")));
-    EXPECT_FALSE(QFile::exists(temp("Undo2.bmp")));
-    EXPECT_FALSE(QFile::exists(temp("Undo3.bmp")));
+    EXPECT_FALSE(QFile::exists(undo("Undo1.bmp")));
+    EXPECT_FALSE(QFile::exists(undo("Undo2.bmp")));
+    EXPECT_FALSE(QFile::exists(undo("Undo3.bmp")));
     for (const char* kept : {"Undo4.bmp", "Undo5.bmp", "Undo6.bmp"})
-        EXPECT_TRUE(QFile::exists(temp(kept))) << kept;
+        EXPECT_TRUE(QFile::exists(undo(kept))) << kept;
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.contains("Undo1.bmp"));
     // The kept backups still undo: two steps back is the picture of backup 4.
-    const QImage fourth = EditorCanvas::readPicture(temp("Undo4.bmp"));
+    const QImage fourth = EditorCanvas::readPicture(undo("Undo4.bmp"));
     trigger("mnuEditUndo");
     trigger("mnuEditUndo");
     EXPECT_EQ(f.canvas().working(), fourth);
@@ -255,7 +258,7 @@ TEST_F(EditorWindow, AnUndoRightAfterAStrokeFindsItsBackup)
     trigger("mnuEditUndo");
     EXPECT_EQ(f.canvas().working(), afterFirst);
     ASSERT_TRUE(f.waitForWrites(20000));
-    EXPECT_EQ(EditorCanvas::readPicture(temp("Undo1.bmp")), afterFirst);
+    EXPECT_EQ(EditorCanvas::readPicture(undo("Undo1.bmp")), afterFirst);
 }
 
 TEST_F(EditorWindow, TwentyFiveAndFiftyOneBackups)
@@ -272,9 +275,9 @@ TEST_F(EditorWindow, TwentyFiveAndFiftyOneBackups)
     EXPECT_EQ(child<QAction>("undoSub1")->text(), "Backup 31");
     EXPECT_EQ(child<QAction>("undoSub20")->text(), "Backup 50");
     ASSERT_TRUE(f.waitForWrites(20000));
-    EXPECT_FALSE(QFile::exists(temp("Undo51.bmp")));
+    EXPECT_FALSE(QFile::exists(undo("Undo51.bmp")));
     // The 51st stroke went over Undo50.
-    EXPECT_NE(EditorCanvas::readPicture(temp("Undo50.bmp")).pixel(55, 30), qRgb(0, 0, 255));
+    EXPECT_NE(EditorCanvas::readPicture(undo("Undo50.bmp")).pixel(55, 30), qRgb(0, 0, 255));
 }
 
 TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
@@ -860,7 +863,7 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     EXPECT_EQ(f.undo().counter(), 2);
     EXPECT_TRUE(f.canvas().working() == stroked);
     ASSERT_TRUE(f.waitForWrites(20000));
-    EXPECT_FALSE(QFile::exists(temp("Undo3.bmp")));
+    EXPECT_FALSE(QFile::exists(undo("Undo3.bmp")));
     f.make_default_Image();
 
     // Moves in a row: the newest counts, from the picture before the moves.
@@ -960,6 +963,131 @@ TEST_F(EditorWindow, EveryWayAPictureEntersStartsANewUndoHistory)
         form = nullptr;
         dialogs.answers.clear();
     }
+}
+
+TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
+{
+    // Each way a picture the user did not choose could come back: the canvas,
+    // read pixel for pixel, holds the user's own picture afterwards.
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    const QImage a = picturetest::noisyGradient(320, 240);
+    const QImage b = solid(300, 200, qRgb(0, 255, 0));
+    const QString bPath = home.filePath("b.bmp");
+
+    {
+        SCOPED_TRACE("activation while the JPEG preview is shown");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        Form1& f = open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        auto* slider = child<QSlider>("Slider1");
+        slider->setValue(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+        ASSERT_FALSE(rgb(f.canvas().working()) == rgb(a)) << "the preview at 0 looks like the picture";
+        // Another window, then back.
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_TRUE(rgb(f.referenceCopy()) == rgb(a));
+        slider->setValue(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+        const QImage at100 = wholeJpegPass(a, 100, home.filePath("a100.jpg"));
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(at100));
+        delete form;
+        form = nullptr;
+    }
+    {
+        SCOPED_TRACE("the Undo Ghost after a new picture");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(b, bPath));
+        // An earlier window leaves backups of A.
+        Form1& first = open();
+        first.Toolbar1_ButtonClick("k1");
+        for (int x : {20, 40, 60})
+            stroke(x);
+        ASSERT_TRUE(first.waitForWrites(20000));
+        delete form;
+        form = nullptr;
+        Form1& f = open();
+        ASSERT_TRUE(f.openPicture(bPath));
+        EXPECT_FALSE(child<QAction>("mnuEditGhost")->isVisible());
+        // Even asked for, a ghost entry brings nothing of A back.
+        f.mnuEditGhost_Click();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        trigger("undoSub2");
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(b));
+        delete form;
+        form = nullptr;
+    }
+    {
+        SCOPED_TRACE("a second editor window");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        Form1& f = open();
+        f.Toolbar1_ButtonClick("k1");
+        stroke(20);
+        const QImage mine = f.canvas().working().copy();
+        stroke(40);
+        ASSERT_TRUE(f.waitForWrites(20000));
+        // Another window (another program's, as far as the files go) edits B.
+        Form1 second(host, dialogs);
+        second.show();
+        ASSERT_TRUE(second.openPicture(bPath));
+        EXPECT_NE(second.undoFolder(), f.undoFolder());
+        second.Toolbar1_ButtonClick("k1");
+        for (int x : {100, 120, 140}) {
+            second.Picture1_MouseDown(1, Qt::NoModifier, {x, 10});
+            second.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x, 60});
+            second.Picture1_MouseUp(1, Qt::NoModifier, {x, 60});
+        }
+        ASSERT_TRUE(second.waitForWrites(20000));
+        trigger("mnuEditUndo");
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(mine));
+        // The folder is the window's own: owner-only, and the other window going
+        // takes nothing of it.
+        const QString folder = second.undoFolder();
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        delete form;
+        form = nullptr;
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("Undo1.bmp")));
+        second.close();
+    }
+    {
+        SCOPED_TRACE("undo past the arrival after another program wrote the file");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(b, bPath));
+        Form1& f = open();
+        ASSERT_TRUE(f.openPicture(bPath));
+        const QImage arrived = f.canvas().working().copy();
+        f.Toolbar1_ButtonClick("k1");
+        stroke(20);
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, bPath)); // another program's later picture
+        trigger("mnuEditUndo");
+        trigger("mnuEditUndo");
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(arrived));
+        stroke(40);
+        trigger("undoSub0"); // "Undo all"
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(arrived));
+        delete form;
+        form = nullptr;
+    }
+}
+
+TEST_F(EditorWindow, AWindowsUndoFolderGoesWithTheWindow)
+{
+    Form1& f = open();
+    f.Toolbar1_ButtonClick("k1");
+    stroke(20);
+    ASSERT_TRUE(f.waitForWrites(20000));
+    const QString folder = f.undoFolder();
+    EXPECT_TRUE(folder.startsWith(temp("")));
+    EXPECT_TRUE(QFileInfo::exists(undo("Undo1.bmp")));
+    f.close();
+    delete form;
+    form = nullptr;
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(EditorWindow, APipeNamedLikeAPictureIsRefusedAtOnceByEveryEntry)

@@ -1,12 +1,18 @@
 #include "platform/widgets/richtextbox.h"
 
+#include "platform/gui/rtfreader.h"
+#include "platform/widgets/messagebox.h"
+
 #include "rtf_testutil.h"
+#include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QFile>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -554,4 +560,103 @@ TEST(RichTextBoxTest, APipeADeviceOrAFolderIsRefusedAtOnce)
             EXPECT_EQ(box.Text(), QStringLiteral("kept"));
         }
     }
+}
+
+namespace {
+
+// The text unrtf reads from a file; empty when unrtf is not installed or fails.
+QString unrtfText(const QString& path)
+{
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        return {};
+    QProcess p;
+    p.start(unrtf, {QStringLiteral("--text"), path});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(RichTextBoxTest, TheReaderNamesThePartsItDoesNotKeep)
+{
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QStringList unkept;
+    } rows[] = {
+        {"a document of LibreOffice's", readFile(rtftest::fixture("lo_parts.rtf")),
+         {"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"}},
+        {"a hyperlink field is kept, a page field is not",
+         "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt link}} "
+         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}",
+         {"1 field"}},
+        {"a comment, an index and a contents entry",
+         "{\\rtf1 a{\\*\\atnid x}{\\*\\annotation note}{\\xe entry}{\\tc heading}\\par}",
+         {"1 comment", "1 index entry", "1 table of contents entry"}},
+        {"a bookmark start and end count once", "{\\rtf1 {\\*\\bkmkstart m}a{\\*\\bkmkend m}\\par}", {"1 bookmark"}},
+        {"nothing of the kind", "{\\rtf1 {\\b bold} text\\par}", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTextDocument doc;
+        const platform::RtfReader::Result r = platform::RtfReader::read(row.rtf, &doc);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.unkept, row.unkept);
+    }
+}
+
+TEST(RichTextBoxTest, ASaveThatWouldDropPartsNamesThemFirst)
+{
+    // LibreOffice's document with bookmarks, headers, footers, a footnote and
+    // fields: one word typed, then Save, twice.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.rtf");
+    writeFile(path, readFile(rtftest::fixture("lo_parts.rtf")));
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(box.unkeptParts(), (QStringList{"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"}));
+    QTextCursor c = box.document()->find(QStringLiteral("Last paragraph."));
+    ASSERT_FALSE(c.isNull());
+    c.clearSelection();
+    c.insertText(QStringLiteral(" Appended"));
+    const QByteArray before = readFile(path);
+    {
+        // No: nothing is written, and the question named every part.
+        testenv::MessageRecorder messages(platform::MsgAnswer::No);
+        EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+        ASSERT_EQ(messages.shown.size(), 1);
+        for (const char* part : {"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"})
+            EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String(part))) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(readFile(path), before);
+    }
+    {
+        testenv::MessageRecorder messages(platform::MsgAnswer::Yes);
+        EXPECT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+        EXPECT_EQ(messages.shown.size(), 1);
+        ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    }
+    // The second save asks nothing (a message box now would fail the test).
+    EXPECT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    // What the document shows is all there, read back by another reader too.
+    RichTextBox back;
+    ASSERT_TRUE(back.LoadFile(path, RichTextBox::FileType::Rtf, &error));
+    EXPECT_EQ(back.Text(), box.Text());
+    EXPECT_TRUE(back.unkeptParts().isEmpty());
+    const QString text = unrtfText(path);
+    if (!text.isEmpty()) {
+        for (const char* line : {"Introduction paragraph with a note", "Second paragraph", "Last paragraph. Appended"})
+            EXPECT_TRUE(text.contains(QLatin1String(line))) << line << " in\n" << text.toStdString();
+    }
+    // A text file read afterwards has nothing to drop.
+    const QString plain = dir.filePath("plain.txt");
+    writeFile(plain, "just text");
+    ASSERT_TRUE(box.LoadFile(plain, RichTextBox::FileType::RtfOrText, &error));
+    EXPECT_TRUE(box.unkeptParts().isEmpty());
 }

@@ -24,6 +24,7 @@
 
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QPushButton>
 #include <QTest>
@@ -505,6 +506,238 @@ TEST_F(Editor, FontsListOkFillsTheFontFieldAndEitherButtonMarksTheRule)
     window->imgFont_Click();
     EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Arial, Helvetica, Sans-serif"));
     EXPECT_TRUE(window->model().ruleChanged);
+}
+
+TEST_F(Editor, TheFontsListNeverWritesItsPlaceholderOverTheRulesFonts)
+{
+    openAnswer = writeSheet("fonts.css", "p { font-family: Georgia, serif; color: red }\n");
+    trigger("mnuOpen");
+    ASSERT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Georgia, serif"));
+    // "+" then Ok with no font chosen.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmFonts") && w->isVisible()) {
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+            }
+    });
+    window->imgFont_Click();
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontfamily")), QStringLiteral("Georgia, serif"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    const QString saved = QString::fromUtf8(readAll(openAnswer));
+    EXPECT_FALSE(saved.contains(QStringLiteral("New Fonts List"))) << saved.toStdString();
+    const StyleSheetModel::ReadResult back = StyleSheetModel::parse(saved);
+    ASSERT_EQ(back.entries.size(), 1);
+    EXPECT_EQ(StyleSheetModel::declarations(back.entries[0].body),
+              (QList<StyleSheetModel::Declaration>{{"font-family", "Georgia, serif"}, {"color", "red"}}));
+}
+
+// A sheet's rules as our own reader reads them: for each class its name and its
+// declarations in order.
+QList<std::pair<QString, QList<StyleSheetModel::Declaration>>> rulesOf(const QByteArray& sheet)
+{
+    QList<std::pair<QString, QList<StyleSheetModel::Declaration>>> out;
+    for (const ClassEntry& e : StyleSheetModel::parse(QString::fromUtf8(sheet)).entries)
+        out.append({e.name, StyleSheetModel::declarations(e.body)});
+    return out;
+}
+
+TEST_F(Editor, AnEditInAFieldWinsOverTheDeclarationAfterAComment)
+{
+    // Laid out as widget libraries write their sheets: a comment after one
+    // declaration stands before the next one's name.
+    const QByteArray sheet =
+        ".ui-tabs {\n\tposition: relative;/* position: relative prevents a scroll bug: \"fixed\" */\n"
+        "\tpadding: .2em;\n}\n"
+        ".ui-button {\n\tdisplay: inline-block;\n\t/* Support: IE <= 11 */\n\toverflow: visible;\n}\n"
+        ".hljs-keyword { color: #a71d5d; /* a: b; */ font-weight: bold }\n";
+    struct Row {
+        const char* rule;
+        const char* field;
+        const char* shown; // what the field shows once the rule is clicked
+        const char* typed;
+    };
+    const Row rows[] = {
+        {".ui-tabs", "padding", ".2em", "1em"},
+        {".ui-button", "overflow", "visible", "hidden"},
+        {".hljs-keyword", "fontweight", "bold", "normal"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        openAnswer = writeSheet("widgets.css", sheet);
+        trigger("mnuOpen");
+        clickLine(rowOf(QLatin1String(row.rule)));
+        ASSERT_EQ(window->model().currentKey, QLatin1String(row.rule));
+        EXPECT_EQ(window->fieldText(QLatin1String(row.field)), QLatin1String(row.shown));
+        // The user selects the field's text and types over it.
+        QWidget* box = window->field(QLatin1String(row.field));
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (!edit)
+            edit = qobject_cast<QComboBox*>(box)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(row.typed));
+        ASSERT_TRUE(window->mnuSave_Click());
+        // Every rule reads back as it was but for the one value, in its place,
+        // with no second declaration of the property for a browser to choose from.
+        auto expected = rulesOf(sheet);
+        for (auto& [name, declarations] : expected)
+            if (name == QLatin1String(row.rule))
+                for (auto& [property, value] : declarations)
+                    if (StyleSheetModel::fieldKey(property) == QLatin1String(row.field))
+                        value = QLatin1String(row.typed);
+        EXPECT_EQ(rulesOf(readAll(openAnswer)), expected);
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
+TEST_F(Editor, ARealSheetsCommentedRulesShowTheirValuesAndTakeAnEdit)
+{
+    const QString path = QStringLiteral("/usr/share/gitweb/static/gitweb.css");
+    if (!QFileInfo::exists(path))
+        GTEST_SKIP() << "git's gitweb.css is not installed";
+    QFile real(path);
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray original = real.readAll();
+    openAnswer = writeSheet("gitweb.css", original);
+    const auto before = rulesOf(readAll(openAnswer));
+    // As a CSS parser of its own reads it: the one declaration edited, nothing else.
+    QStringList parsed = cssRules(writeSheet("gitweb-original.css", original));
+    // (The parser's lines part tokens with U+001F.)
+    const qsizetype rule = parsed.indexOf(QRegularExpression(QStringLiteral("^\\S+ rule \\.\\x{1f}close-button$")));
+    ASSERT_GE(rule, 0);
+    const QString rulePath = parsed[rule].section(QLatin1Char(' '), 0, 0);
+    const qsizetype declared = parsed.indexOf(rulePath + QStringLiteral("  position: absolute"));
+    ASSERT_GT(declared, rule);
+    parsed[declared] = rulePath + QStringLiteral("  position: fixed");
+    trigger("mnuOpen");
+    // Both rules open with a comment and hold commented-out declarations (a
+    // comment before the first one is part of its name).
+    const auto rowEndingIn = [this](const QString& selector) {
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->item(i)->text().endsWith(QLatin1Char(' ') + selector) || list()->item(i)->text() == selector)
+                return i;
+        return -1;
+    };
+    ASSERT_GE(rowEndingIn(QStringLiteral(".popup")), 0);
+    ASSERT_GE(rowEndingIn(QStringLiteral(".close-button")), 0);
+    clickLine(rowEndingIn(QStringLiteral(".popup")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("position")), QStringLiteral("absolute"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("top")), QStringLiteral("0"));
+    clickLine(rowEndingIn(QStringLiteral(".close-button")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("position")), QStringLiteral("absolute"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("float")), QString());
+    auto* position = qobject_cast<QComboBox*>(window->field(QStringLiteral("position")))->lineEdit();
+    position->setFocus();
+    position->selectAll();
+    QTest::keyClicks(position, QStringLiteral("fixed"));
+    clickLine(rowEndingIn(QStringLiteral(".popup")));
+    ASSERT_TRUE(window->mnuSave_Click());
+    auto expected = before;
+    for (auto& [name, declarations] : expected)
+        if (name.endsWith(QLatin1String(".close-button")))
+            for (auto& [property, value] : declarations)
+                if (property == QLatin1String("position"))
+                    value = QStringLiteral("fixed");
+    EXPECT_EQ(rulesOf(readAll(openAnswer)), expected);
+    EXPECT_EQ(cssRules(openAnswer), parsed);
+}
+
+TEST_F(Editor, TheSheetsLeadingStatementsStayWhateverTheUserDoesToTheFirstClass)
+{
+    const QByteArray sheet = "@charset \"utf-8\";\n@import url(\"base.css\") screen;\n"
+                             "@namespace svg url(http://www.w3.org/2000/svg);\n@layer base, theme;\n"
+                             ".first { color: red }\n.second { margin: 0 }\n";
+    const QString statements = QStringLiteral("@charset \"utf-8\"; @import url(\"base.css\") screen; @namespace svg "
+                                              "url(http://www.w3.org/2000/svg); @layer base, theme;");
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        QStringList names; // the classes saved
+    };
+    const Row rows[] = {
+        {"removed",
+         [this] {
+             list()->setCurrentRow(0);
+             testenv::MessageRecorder yes(MsgAnswer::Yes);
+             trigger("mnuRemove");
+         },
+         {".second"}},
+        {"renamed", [this] { list()->item(0)->setText(QStringLiteral(".renamed")); }, {".renamed", ".second"}},
+        {"edited",
+         [this] {
+             auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("color")));
+             colour->setFocus();
+             colour->selectAll();
+             QTest::keyClicks(colour, QStringLiteral("blue"));
+         },
+         {".first", ".second"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openAnswer = writeSheet("leading.css", sheet);
+        trigger("mnuOpen");
+        ASSERT_EQ(list()->item(0)->text(), QStringLiteral(".first"));
+        row.act();
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray saved = readAll(openAnswer);
+        EXPECT_TRUE(saved.startsWith(statements.toUtf8() + "\r\n")) << saved.toStdString();
+        QStringList names;
+        for (const auto& [name, declarations] : rulesOf(saved))
+            names << name;
+        EXPECT_EQ(names, row.names);
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
+TEST_F(Editor, AValueNobodyEditedIsSavedAsItWasRead)
+{
+    // Characters a widget may give back otherwise, in every kind of field: the
+    // Background box, a text field and a list field. The user presses an arrow
+    // key in the Color field (which marks the rule changed) and moves on.
+    struct Row {
+        const char* name;
+        QString character;
+    };
+    const Row rows[] = {
+        {"no-break space", QString(QChar(0x00A0))},
+        {"line separator", QString(QChar(0x2028))},
+        {"paragraph separator", QString(QChar(0x2029))},
+        {"noncharacter U+FDD0", QString(QChar(0xFDD0))},
+        {"noncharacter U+FDD1", QString(QChar(0xFDD1))},
+        {"object replacement", QString(QChar(0xFFFC))},
+        {"an escape", QStringLiteral("\\a0 ")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString c = row.character;
+        const QString text = QStringLiteral(".one { background: url(\"a%1b.png\") no-repeat; font-family: \"x%1y\"; "
+                                            "overflow: a%1b; color: red }\n.two { margin: 0 }\n")
+                                 .arg(c);
+        openAnswer = writeSheet("untouched.css", text.toUtf8());
+        const auto before = rulesOf(readAll(openAnswer));
+        const QStringList parsed = cssRules(openAnswer);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral(".one")));
+        QTest::keyClick(window->field(QStringLiteral("color")), Qt::Key_Right);
+        ASSERT_TRUE(window->model().ruleChanged);
+        clickLine(rowOf(QStringLiteral(".two")));
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(rulesOf(readAll(openAnswer)), before);
+        EXPECT_EQ(cssRules(openAnswer), parsed);
+        // An edit in another field of the rule leaves them as they were too.
+        trigger("mnuOpen");
+        auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("color")));
+        colour->setFocus();
+        colour->selectAll();
+        QTest::keyClicks(colour, QStringLiteral("blue"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        auto expected = before;
+        for (auto& [property, value] : expected[0].second)
+            if (property == QLatin1String("color"))
+                value = QStringLiteral("blue");
+        EXPECT_EQ(rulesOf(readAll(openAnswer)), expected);
+    }
 }
 
 // Whether a font-family value is valid CSS as a CSS parser (tinycss2) reads it:
@@ -1135,11 +1368,17 @@ TEST(FontLists, TheDialogsExamples)
     EXPECT_EQ(f.lists[0], QStringLiteral("Arial, Helvetica, Sans-serif"));
     EXPECT_EQ(f.chosen, (QStringList{"Arial", "Helvetica", "Sans-serif"}));
 
-    // Ok with "(New Fonts List)" selected hands that text over.
+    // Ok with "(New Fonts List)" selected hands nothing over: it names no font.
     f.select(6);
-    EXPECT_EQ(f.ok(), std::optional<QString>(QStringLiteral("(New Fonts List)")));
+    EXPECT_EQ(f.ok(), std::nullopt);
     EXPECT_EQ(f.kept, f.lists);
     EXPECT_EQ(f.selected, 0);
+    // Nor does a line emptied of its fonts.
+    f.select(0);
+    for (f.chosenSelected = 0; !f.chosen.isEmpty(); f.chosenSelected = 0)
+        f.unchoose();
+    EXPECT_EQ(f.lists[0], QString());
+    EXPECT_EQ(f.ok(), std::nullopt);
     f.removeList();
     EXPECT_EQ(f.ok(), std::nullopt); // nothing selected after "-"
 }

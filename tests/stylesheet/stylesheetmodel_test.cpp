@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -114,6 +116,137 @@ TEST_F(Sheet, ShowRuleSpreadsDeclarationsOverTheFields)
     EXPECT_EQ(fields.value("color"), QString());
 }
 
+TEST_F(Sheet, AFieldShowsWhatTheRuleDeclaresWhateverCommentStandsBeforeTheName)
+{
+    struct Row {
+        const char* name;
+        const char* body;
+        QList<QPair<const char*, const char*>> shown; // field key, text
+    };
+    const Row rows[] = {
+        {"a comment before the first name", "/* timezone selection UI */ position: absolute",
+         {{"position", "absolute"}}},
+        {"a comment holding a colon and semicolons in a string",
+         "position: absolute; /* \"top: 0; right: 0;\" would be better */ top: 0; left: 0",
+         {{"position", "absolute"}, {"top", "0"}, {"left", "0"}}},
+        {"a commented-out declaration before a name", "/* float: right; */ position: absolute",
+         {{"position", "absolute"}, {"float", ""}}},
+        {"a comment between the name and the colon", "padding /* x */ : .2em", {{"padding", ".2em"}}},
+        {"a comment after the value is part of the value", "color: #444 /* gray */", {{"color", "#444 /* gray */"}}},
+        {"a comment alone is no declaration", "/* color: red */", {{"color", ""}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StyleSheetModel::ShowRule(QString::fromUtf8(row.body), fields);
+        for (const auto& [key, text] : row.shown)
+            EXPECT_EQ(fields.value(QLatin1String(key)), QString::fromUtf8(text)) << key;
+        // The declarations read the same names.
+        for (const auto& [name, value] : StyleSheetModel::declarations(QString::fromUtf8(row.body)))
+            EXPECT_FALSE(name.contains(QStringLiteral("/*"))) << name.toStdString();
+    }
+}
+
+TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
+{
+    const QString statements = QStringLiteral(
+        "/* theme */ @charset \"utf-8\"; @import url(\"base.css\") screen; @namespace svg "
+        "url(http://www.w3.org/2000/svg); @layer base, theme;");
+    const QString text = statements + QStringLiteral("\n/* first */ .first { color: red }\n.second { margin: 0 }\n");
+    const QString expectedHead = statements + QStringLiteral("\r\n");
+    struct Step {
+        const char* name;
+        std::function<void(StyleSheetModel&)> act;
+        QStringList names;
+    };
+    const Step steps[] = {
+        {"read", [](StyleSheetModel&) {}, {"/* first */ .first", ".second"}},
+        {"the first class removed",
+         [](StyleSheetModel& m) { ASSERT_TRUE(m.removeEntry(QStringLiteral("/* first */ .first"))); },
+         {".second"}},
+        {"the first class renamed",
+         [](StyleSheetModel& m) { ASSERT_TRUE(m.renameEntry(QStringLiteral("/* first */ .first"), ".renamed")); },
+         {".renamed", ".second"}},
+        {"the first class edited",
+         [](StyleSheetModel& m) {
+             PropertyFields f;
+             StyleSheetModel::ShowRule(m.entries().first().body, f);
+             f.insert(QStringLiteral("color"), QStringLiteral("blue"));
+             m.ruleChanged = true;
+             m.StoreRule(m.entries().first().key, f);
+         },
+         {"/* first */ .first", ".second"}},
+        {"every class removed",
+         [](StyleSheetModel& m) {
+             ASSERT_TRUE(m.removeEntry(QStringLiteral("/* first */ .first")));
+             ASSERT_TRUE(m.removeEntry(QStringLiteral(".second")));
+         },
+         {}},
+    };
+    QFile in(path("statements.css"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(text.toUtf8());
+    in.close();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        StyleSheetModel m;
+        ASSERT_TRUE(m.LoadStylesheet(path("statements.css"), fields).read);
+        step.act(m);
+        QStringList names;
+        for (const ClassEntry& e : m.entries())
+            names << e.name;
+        EXPECT_EQ(names, step.names);
+        ASSERT_TRUE(m.writeTo(path("out.css")));
+        const QString written = QString::fromUtf8(readAll(path("out.css")));
+        EXPECT_TRUE(written.startsWith(expectedHead)) << written.toStdString();
+        // Read again: the same statements at the head, and no class made of them.
+        const StyleSheetModel::ReadResult again = StyleSheetModel::parse(written);
+        EXPECT_EQ(again.header, statements);
+        for (const ClassEntry& e : again.entries)
+            EXPECT_FALSE(e.name.contains(QLatin1Char('@'))) << e.name.toStdString();
+    }
+}
+
+TEST(StyleSheetReader, AStatementTheEndOfTheSheetClosesStaysAStatement)
+{
+    const struct {
+        const char* text;
+        const char* header;
+        const char* trailer;
+        qsizetype entries;
+    } rows[] = {
+        {"a { x: 1 }\n@import \"a.css\" screen", "", "@import \"a.css\" screen", 1},
+        {"a { x: 1 }\n/* last */ @import url(b.css)\n", "", "/* last */ @import url(b.css)", 1},
+        // With no rule, statements are the sheet's head: a class added later follows them.
+        {"@import \"a.css\" screen", "@import \"a.css\" screen", "", 0},
+        {"/* c */ @import url(a.css);\n@import url(b.css) print;\n", "/* c */ @import url(a.css); @import url(b.css) print;",
+         "", 0},
+        {"a { x: 1 }\n.loose", "", "", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const StyleSheetModel::ReadResult r = StyleSheetModel::parse(QString::fromUtf8(row.text));
+        EXPECT_EQ(r.header, QString::fromUtf8(row.header));
+        EXPECT_EQ(r.trailer, QString::fromUtf8(row.trailer));
+        EXPECT_EQ(r.entries.size(), row.entries);
+        // Written and read again it is the same statement, with no block of its own.
+        StyleSheetModel m;
+        m.header = r.header;
+        for (const ClassEntry& e : r.entries)
+            m.addEntry(e.key, e.name, e.body, e.group);
+        m.trailer = r.trailer;
+        const QString written = m.sheetText();
+        EXPECT_FALSE(written.contains(QStringLiteral("screen\r\n\t{")));
+        EXPECT_EQ(StyleSheetModel::parse(written).header, r.header);
+        EXPECT_EQ(StyleSheetModel::parse(written).trailer, r.trailer);
+        // A class added to a sheet of statements is written after them.
+        if (r.entries.isEmpty()) {
+            m.addEntry(QStringLiteral("class 1"), QStringLiteral(".Class 1"), QStringLiteral("color: red; "));
+            EXPECT_TRUE(m.sheetText().startsWith(r.header + QStringLiteral("\r\n.Class 1")))
+                << m.sheetText().toStdString();
+        }
+    }
+}
+
 TEST_F(Sheet, StoreRuleTable)
 {
     struct Row {
@@ -156,6 +289,18 @@ TEST_F(Sheet, StoreRuleTable)
          "color: red; background: url(x", {{"color", "blue"}}, "color: blue; background: url(x"},
         {"new properties in table order", "", {{"zindex", "3"}, {"fontfamily", "Arial"}, {"linestyle", "x"}},
          "font-family: Arial; z-index: 3; line-style: x; "},
+        {"a comment before a name: the edit replaces the declared value, in its place",
+         "position: relative; /* note */ padding: .2em", {{"padding", "1em"}},
+         "position: relative; /* note */ padding: 1em; "},
+        {"a colon inside a comment before the name is not the declaration's",
+         "/* float: right; */ position: absolute; top: 0", {{"top", "1px"}},
+         "/* float: right; */ position: absolute; top: 1px; "},
+        {"a comment between the name and the colon", "PADDING /* Was 2px */ : 2px", {{"padding", "3px"}},
+         "padding /* Was 2px */: 3px; "},
+        {"a comment's own case is kept when the name is written lower case", "/* Keep CASE */ COLOR: red", {},
+         "/* Keep CASE */ color: red; "},
+        {"emptying a field after a comment drops the declaration, not the whole rule",
+         "/* a: b */ color: red; margin: 0", {{"color", ""}}, "margin: 0; "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

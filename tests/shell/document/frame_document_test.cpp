@@ -289,3 +289,53 @@ TEST_F(FrameWithDocuments, ADocumentTheFrameOpensAsksBeforeSavingOverAnotherProg
 }
 
 } // namespace
+
+namespace {
+
+// A rich-text file of LibreOffice's with parts the document window does not keep
+// (bookmarks, a header, a footer, a footnote, a date field): a word typed, then
+// Save names those parts before it writes; No writes nothing, Yes writes, and the
+// next Save, with nothing more to lose, asks nothing.
+TEST_F(FrameWithDocuments, SavingARichTextFileNamesThePartsItWouldDrop)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString path = files.filePath(QStringLiteral("report.rtf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/fixtures/rtf/lo_parts.rtf"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray original = readFile(path);
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->newDocumentWindow(path, path, 0, Module1::kEmpty);
+    ASSERT_FALSE(documentWindows(*frame).isEmpty());
+    frmDocument* doc = documentWindows(*frame).last();
+    QTextCursor cursor = doc->rtfText()->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(QStringLiteral("Draft "));
+    doc->rtfText()->setTag(QStringLiteral("Document Changed"));
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(doc->mnuFileSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        for (const char* part : {"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"})
+            EXPECT_TRUE(no.shown[0].text.contains(QLatin1String(part))) << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(doc->rtfText()->Tag(), QStringLiteral("Document Changed"));
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        EXPECT_TRUE(doc->mnuFileSave_Click());
+        EXPECT_EQ(yes.shown.size(), 1);
+    }
+    EXPECT_TRUE(readFile(path).contains("Draft")) << readFile(path).toStdString();
+    doc->rtfText()->textCursor().insertText(QStringLiteral("Final "));
+    EXPECT_TRUE(doc->mnuFileSave_Click()); // an unexpected box fails the test
+    EXPECT_TRUE(readFile(path).contains("Final")) << readFile(path).toStdString();
+    doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+}
+
+} // namespace
