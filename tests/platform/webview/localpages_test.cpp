@@ -581,12 +581,20 @@ TEST_P(HistoryAfterLocalPageTest, BackAndForwardShowTheWebPagesAgain)
                 EXPECT_TRUE(server.requested.contains(QStringLiteral("/second")));
                 continue;
             }
-            // The step is over once the window reports the page gone to
-            // loaded; a page the engine refused ends as a failed load.
+            // The step is over once the window reports a load finished after
+            // the page gone to has shown its title (one finished before is the
+            // last page's); a page the engine refused ends as a failed load.
             QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+            qsizetype loadedAtTitle = -1;
+            QObject watch;
+            QObject::connect(&page, &QWebEnginePage::titleChanged, &watch, [&](const QString& now) {
+                if (now == title && loadedAtTitle < 0)
+                    loadedAtTitle = loaded.size();
+            });
             page.triggerAction(action == QLatin1String("back") ? QWebEnginePage::Back : QWebEnginePage::Forward);
             const auto shown = [&] {
-                return page.title() == title && !loaded.isEmpty() && loaded.last().first().toBool();
+                return page.title() == title && loadedAtTitle >= 0 && loaded.size() > loadedAtTitle &&
+                       loaded.last().first().toBool();
             };
             for (int waits = 0; waits < 1000 && !shown(); ++waits)
                 QTest::qWait(20);
@@ -701,7 +709,15 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
         ASSERT_TRUE(clickUntil(secured.view, QPoint(20, 50), [&] { return page.title() == QLatin1String("Web first"); }));
         // The web page's own load has ended before the user steps back.
         ASSERT_TRUE(waitFor([&] { return !page.isLoading(); }));
+        // The local page has loaded once a load is reported finished after it
+        // showed its title (one finished before is the web page's).
         QSignalSpy backLoaded(&page, &QWebEnginePage::loadFinished);
+        qsizetype loadedAtTitle = -1;
+        QObject watch;
+        QObject::connect(&page, &QWebEnginePage::titleChanged, &watch, [&](const QString& now) {
+            if (now.startsWith(QLatin1String("Local")) && loadedAtTitle < 0)
+                loadedAtTitle = backLoaded.size();
+        });
         page.triggerAction(QWebEnginePage::Back);
         const auto tries = [&page] {
             return page.title().startsWith(QLatin1String("Local ")) ? page.title().mid(6).toInt() : 0;
@@ -709,12 +725,12 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
         if (c.whileLoading)
             ASSERT_TRUE(waitFor([&] { return page.url().isLocalFile(); }));
         else
-            ASSERT_TRUE(waitFor([&] { return !backLoaded.isEmpty() && tries() > 0; })) << page.title().toStdString();
+            ASSERT_TRUE(waitFor([&] { return loadedAtTitle >= 0 && backLoaded.size() > loadedAtTitle && tries() > 0; }))
+                << page.title().toStdString();
         const qsizetype asked = server.requested.count(QStringLiteral("/first"));
         const auto stepAsked = [&] { return server.requested.count(QStringLiteral("/first")) > asked; };
         QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
         bool failed = false;
-        QObject watch;
         QObject::connect(&page, &QWebEnginePage::loadingChanged, &watch, [&failed](const QWebEngineLoadingInfo& info) {
             failed = failed || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
         });
