@@ -2,6 +2,7 @@
 
 #include "platform/webview/localfiles.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -81,11 +82,7 @@ private:
         step_ = Step::Waiting;
         target_ = request.url();
         item_ = page_->history()->currentItem();
-        QPointer<Guard> self = this;
-        QTimer::singleShot(0, page_, [self] {
-            if (self && !self->loading_)
-                self->askAgain();
-        });
+        askWhenIdle();
     }
 
     // The engine reports one load at a time: a step started while the page
@@ -100,12 +97,20 @@ private:
         if (step_ == Step::Asked || step_ == Step::Going) {
             close();
         } else if (step_ == Step::Waiting) {
-            QPointer<Guard> self = this;
-            QTimer::singleShot(0, page_, [self] {
-                if (self && !self->loading_)
-                    self->askAgain();
-            });
+            askWhenIdle();
         }
+    }
+
+    // On the next turn of the event loop, by when a load the engine has just
+    // started (the refused step's own) has been reported, unless a load is
+    // then under way: its end asks again.
+    void askWhenIdle()
+    {
+        QPointer<Guard> self = this;
+        QTimer::singleShot(0, page_, [self] {
+            if (self && !self->loading_)
+                self->askAgain();
+        });
     }
 
     void askAgain()
@@ -131,7 +136,7 @@ private:
         target_.clear();
         item_.reset();
         page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        auto* release = new QTimer;
+        auto* release = new QTimer(QCoreApplication::instance());
         release->setSingleShot(true);
         QObject::connect(release, &QTimer::timeout, release, [release] {
             LocalFilesInterceptor::holdWebForLocalPages(false);
