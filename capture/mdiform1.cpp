@@ -294,6 +294,18 @@ QRect MDIForm1::geometryTwips() const
 
 QPoint MDIForm1::outerPosition() const
 {
+    // While the frame is shown, the X server says where the user sees it: the
+    // toolkit learns of the place the window manager gave it (after a show or
+    // a move) from events that may still wait in the queue, and a shot taken
+    // meanwhile would store the place asked for, not the one shown.
+    if (isVisible()) {
+        const QMargins announced = ScreenSettle::decoration(this);
+        const std::optional<QPoint> client = ScreenSettle::clientPosition(this);
+        if (client && !announced.isNull()) {
+            decoration_ = announced;
+            return *client - QPoint(announced.left(), announced.top());
+        }
+    }
     // The client area's place is always known; the toolkit's idea of the
     // decoration around it is not (none while hidden, and late after a show).
     if (!decoration_.isNull())

@@ -94,7 +94,7 @@ private:
     CaptureContext context_;
     platform::TwipsGeometry placed_;
     bool placedOnce_ = false;
-    QMargins decoration_;
+    mutable QMargins decoration_;
     QPointer<QMdiSubWindow> pictureSub_;
     QPointer<QWidget> areaWindow_;
     QLabel* panels_[4] = {};

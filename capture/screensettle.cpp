@@ -116,4 +116,22 @@ QMargins decoration(const QWidget* window)
     return margins;
 }
 
+std::optional<QPoint> clientPosition(const QWidget* window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || !window || !window->internalWinId())
+        return std::nullopt;
+    const auto id = static_cast<Window>(window->internalWinId());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
 } // namespace ScreenSettle

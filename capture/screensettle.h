@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -31,5 +32,11 @@ void waitUntilRepainted(const std::function<QImage()>& grab, const QRect& covere
 // the toolkit, which learns of a new decoration late and sometimes not at all.
 // Empty when the window is not decorated or there is no X server.
 [[nodiscard]] QMargins decoration(const QWidget* window);
+
+// Where the X server has the top left of `window`'s client area on the screen,
+// while the window is shown; none otherwise or without an X server. The
+// toolkit learns of a place the window manager gave the window from events
+// that may still wait in the queue.
+[[nodiscard]] std::optional<QPoint> clientPosition(const QWidget* window);
 
 } // namespace ScreenSettle

@@ -2,13 +2,15 @@
 
 #include "platform/webview/localfiles.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+
+#include <optional>
 
 namespace platform::WebReturns {
 
@@ -25,27 +27,46 @@ public:
     explicit Guard(QWebEnginePage& page) : QObject(&page), page_(&page)
     {
         connect(&page, &QWebEnginePage::navigationRequested, this, &Guard::requested);
-        connect(&page, &QWebEnginePage::loadingChanged, this, &Guard::loading);
+        // Connected as the page is made, before any window's own handlers, so
+        // that a load reported finished has already settled the step.
+        connect(&page, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
+        connect(&page, &QWebEnginePage::loadFinished, this, &Guard::finished);
+        connect(&page, &QWebEnginePage::renderProcessTerminated, this, [this] { loading_ = false; });
     }
     ~Guard() override
     {
-        if (opened_)
+        if (step_ != Step::None)
             LocalFilesInterceptor::holdWebForLocalPages(false);
     }
 
 private:
+    // Where a step back to the web stands while the page may reach the web.
+    enum class Step {
+        None,
+        Waiting, // refused once; asked for again when the page has no load under way
+        Asked, // asked for again; the engine has not yet let it start
+        Going, // under way: the next load the page reports finished is its end
+    };
+
     void requested(QWebEngineNavigationRequest& request)
     {
         if (!request.isMainFrame())
             return;
         QWebEngineSettings& settings = *page_->settings();
         const bool inHistory = request.navigationType() == QWebEngineNavigationRequest::BackForwardNavigation;
-        if (opened_) {
-            // Only the return asked for goes while the rule is open.
-            if (!(inHistory && request.url() == target_)) {
-                request.reject();
-                close();
+        if (step_ != Step::None) {
+            // Only the return asked for goes while the rule is open; the user
+            // asking for it again while it waits changes nothing.
+            if (inHistory && request.url() == target_) {
+                if (step_ == Step::Waiting) {
+                    request.reject();
+                } else {
+                    step_ = Step::Going;
+                }
+                return;
             }
+            request.reject();
+            close();
             return;
         }
         if (!inHistory || !isWeb(request.url()) ||
@@ -58,49 +79,79 @@ private:
         request.reject();
         LocalFilesInterceptor::holdWebForLocalPages(true);
         settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-        opened_ = true;
+        step_ = Step::Waiting;
         target_ = request.url();
-        const QWebEngineHistoryItem item = page_->history()->currentItem();
-        QPointer<QWebEnginePage> page = page_;
-        QTimer::singleShot(0, page_, [this, page, item] {
-            if (!page || !opened_)
-                return;
-            if (item.isValid() && item.url() == target_) {
-                retried_ = true;
-                page->history()->goToItem(item);
-            } else {
-                close();
-            }
+        item_ = page_->history()->currentItem();
+        askWhenIdle();
+    }
+
+    // The engine reports one load at a time: a step started while the page
+    // still loads (the local page gone back to, or the refused step itself) is
+    // folded into that load, whose end is reported before the step has ended,
+    // and the step's own end is then never reported. So the step is asked for
+    // again only once the page has no load under way, and its end is the next
+    // load the page reports finished.
+    void finished()
+    {
+        loading_ = false;
+        if (step_ == Step::Asked || step_ == Step::Going) {
+            close();
+        } else if (step_ == Step::Waiting) {
+            askWhenIdle();
+        }
+    }
+
+    // On the next turn of the event loop, by when a load the engine has just
+    // started (the refused step's own) has been reported, unless a load is
+    // then under way: its end asks again.
+    void askWhenIdle()
+    {
+        QPointer<Guard> self = this;
+        QTimer::singleShot(0, page_, [self] {
+            if (self && !self->loading_)
+                self->askAgain();
         });
     }
 
-    // The step asked for again ends however it ends: shown, failed (no
-    // server, an error page) or stopped by the user, who is left on the
-    // local page, which must not keep its leave to reach the web.
-    void loading(const QWebEngineLoadingInfo& info)
+    void askAgain()
     {
-        if (!opened_ || info.url() != target_)
+        if (step_ != Step::Waiting)
             return;
-        if (retried_ && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        if (!item_ || !item_->isValid() || item_->url() != target_) {
             close();
+            return;
+        }
+        step_ = Step::Asked;
+        page_->history()->goToItem(*item_);
     }
 
+    // Ends the step. The engine takes the setting back a moment later (a
+    // timer of its own): until then a local page could still reach the web,
+    // so the hold ends on a timer of no delay started after the change.
     void close()
     {
-        if (!opened_)
+        if (step_ == Step::None)
             return;
-        opened_ = false;
-        retried_ = false;
+        step_ = Step::None;
         target_.clear();
+        item_.reset();
         page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        LocalFilesInterceptor::holdWebForLocalPages(false);
+        auto* release = new QTimer(QCoreApplication::instance());
+        release->setSingleShot(true);
+        QObject::connect(release, &QTimer::timeout, release, [release] {
+            LocalFilesInterceptor::holdWebForLocalPages(false);
+            release->deleteLater();
+        });
+        release->start(0);
     }
 
     QWebEnginePage* page_;
-    bool opened_ = false;
-    // The step has been asked for again (a failed one may report no start).
-    bool retried_ = false;
+    Step step_ = Step::None;
+    // Whether the page has reported a load started and not yet its end.
+    bool loading_ = false;
     QUrl target_;
+    // The page of the window's history the step goes to.
+    std::optional<QWebEngineHistoryItem> item_;
 };
 
 } // namespace

@@ -12,8 +12,13 @@ namespace platform::WebReturns {
 // own, so for the moment one of them goes to a web page, the page lets local
 // content reach the network, and refuses every other navigation of its main
 // frame meanwhile (a script of the page shown cannot use the moment); the rule
-// holds again once that load has ended. Call once for each page, before its
-// first load.
+// holds again once that load has ended, however it ends: set back before the
+// page reports the load finished, while other local pages stay off the web
+// until the engine has taken it (the next turn of the event loop). The engine
+// reports one load of a page at a time, so the step waits for a load still
+// under way (the local page gone back to) to end first: folded into it, its
+// own end would never be reported. Call once for each page, before its first
+// load and before anything else connects to it.
 void guard(QWebEnginePage& page);
 
 } // namespace platform::WebReturns

@@ -21,7 +21,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
+
+#include <optional>
 
 namespace {
 
@@ -237,5 +240,44 @@ TEST_F(CaptureScreen, TheFrameStaysWhereItWasOverManyShotsUnderAWindowManager)
         ASSERT_TRUE(stayed) << "the frame went from " << placed.x() << ", " << placed.y() << " to " << outer().x()
                             << ", " << outer().y() << " (its client area from " << client.x() << ", " << client.y()
                             << " to " << f.geometry().x() << ", " << f.geometry().y() << ")";
+    }
+}
+
+// The window manager places and decorates the frame on its own time: a shot
+// taken while the toolkit has not yet heard where the frame went (here the
+// frame is moved as it is shown, and nothing of the toolkit runs until the X
+// server shows it decorated) keeps the place the user sees, the decoration's
+// corner, and does not move the frame by the title bar's height.
+TEST_F(CaptureScreen, AShotBeforeTheFrameHearsOfItsDecorationKeepsItsPlace)
+{
+    std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    const auto stopOpenbox = qScopeGuard([&] {
+        frame.reset();
+        openbox->terminate();
+        openbox->waitForFinished(10000);
+    });
+    MDIForm1& f = startGrabbing();
+    f.move(100, 100);
+    f.resize(500, 350);
+    // Where the X server has the frame's decoration corner, asked without
+    // letting the toolkit see any event.
+    const auto outerOnServer = [&] { return capturetest::decoratedCorner(&f); };
+    std::optional<QPoint> placed;
+    for (int tries = 0; tries < 3000 && !placed; ++tries) {
+        placed = outerOnServer();
+        if (!placed)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(placed) << "the window manager never decorated the frame";
+    for (int shot = 1; shot <= 4; ++shot) {
+        SCOPED_TRACE(shot);
+        f.Toolbar1_ButtonClick("Capture2");
+        ASSERT_TRUE(f.isVisible());
+        const bool stayed = QTest::qWaitFor(
+            [&] { return f.windowHandle() && f.windowHandle()->isExposed() && outerOnServer() == placed; }, 60000);
+        const QPoint now = outerOnServer().value_or(QPoint(-1, -1));
+        ASSERT_TRUE(stayed) << "the frame went from " << placed->x() << ", " << placed->y() << " to " << now.x()
+                            << ", " << now.y();
     }
 }

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -580,9 +581,22 @@ TEST_P(HistoryAfterLocalPageTest, BackAndForwardShowTheWebPagesAgain)
                 EXPECT_TRUE(server.requested.contains(QStringLiteral("/second")));
                 continue;
             }
+            // The step is over once the window reports a load finished after
+            // the page gone to has shown its title (one finished before is the
+            // last page's); a page the engine refused ends as a failed load.
             QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+            qsizetype loadedAtTitle = -1;
+            QObject watch;
+            QObject::connect(&page, &QWebEnginePage::titleChanged, &watch, [&](const QString& now) {
+                if (now == title && loadedAtTitle < 0)
+                    loadedAtTitle = loaded.size();
+            });
             page.triggerAction(action == QLatin1String("back") ? QWebEnginePage::Back : QWebEnginePage::Forward);
-            for (int waits = 0; waits < 1000 && (page.title() != title || loaded.isEmpty()); ++waits)
+            const auto shown = [&] {
+                return page.title() == title && loadedAtTitle >= 0 && loaded.size() > loadedAtTitle &&
+                       loaded.last().first().toBool();
+            };
+            for (int waits = 0; waits < 1000 && !shown(); ++waits)
                 QTest::qWait(20);
             EXPECT_EQ(page.title(), title);
             ASSERT_FALSE(loaded.isEmpty());
@@ -643,20 +657,25 @@ TEST_P(HistoryAfterLocalPageTest, TheLocalPageSendsNothingOutWhileTheWindowSteps
 
 // A step Forward from a local page to the web that never shows the web page
 // asked for (the user stops it, the server is gone, the page is gone or has
-// moved to another address) still ends the
-// window's leave to reach the web: afterwards a kept note, in another window,
-// shows its web pictures again, and the local page the window still shows
-// sends nothing out by a picture's address.
+// moved to another address) still ends the window's leave to reach the web,
+// whether the user took the step while the local page still loaded or after:
+// once the window reports the step's load finished, a kept note, in another
+// window, shows its web pictures again, and the local page the window still
+// shows sends nothing out by a picture's address.
 TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesNoHoldBehind)
 {
     enum class Ending { Stopped, Refused, NotFound, Moved };
-    const struct {
+    struct Case {
         const char* name;
         Ending ending;
-    } endings[] = {{"stopped", Ending::Stopped},
-                   {"refused", Ending::Refused},
-                   {"not found", Ending::NotFound},
-                   {"moved", Ending::Moved}};
+        bool whileLoading; // Forward as soon as the local page is shown, before it has loaded
+    };
+    const Case cases[] = {
+        {"stopped while loading", Ending::Stopped, true},   {"stopped once loaded", Ending::Stopped, false},
+        {"refused while loading", Ending::Refused, true},   {"refused once loaded", Ending::Refused, false},
+        {"not found while loading", Ending::NotFound, true}, {"not found once loaded", Ending::NotFound, false},
+        {"moved while loading", Ending::Moved, true},       {"moved once loaded", Ending::Moved, false},
+    };
     LoopbackServer pictures;
     ASSERT_TRUE(pictures.listening());
     pictures.picture(QStringLiteral("/pic.png"), QSize(29, 7));
@@ -670,8 +689,8 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
             QTest::qWait(20);
         return done();
     };
-    for (const auto& ending : endings) {
-        SCOPED_TRACE(ending.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         pictures.requested.clear();
         LoopbackServer server;
         ASSERT_TRUE(server.listening());
@@ -688,37 +707,68 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
         QWebEnginePage& page = *secured.page;
         ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("start.htm")))));
         ASSERT_TRUE(clickUntil(secured.view, QPoint(20, 50), [&] { return page.title() == QLatin1String("Web first"); }));
+        // The web page's own load has ended before the user steps back.
+        ASSERT_TRUE(waitFor([&] { return !page.isLoading(); }));
+        // The local page has loaded once a load is reported finished after it
+        // showed its title (one finished before is the web page's).
+        QSignalSpy backLoaded(&page, &QWebEnginePage::loadFinished);
+        qsizetype loadedAtTitle = -1;
+        QObject watch;
+        QObject::connect(&page, &QWebEnginePage::titleChanged, &watch, [&](const QString& now) {
+            if (now.startsWith(QLatin1String("Local")) && loadedAtTitle < 0)
+                loadedAtTitle = backLoaded.size();
+        });
         page.triggerAction(QWebEnginePage::Back);
         const auto tries = [&page] {
             return page.title().startsWith(QLatin1String("Local ")) ? page.title().mid(6).toInt() : 0;
         };
-        ASSERT_TRUE(waitFor([&] { return tries() > 0; })) << page.title().toStdString();
+        if (c.whileLoading)
+            ASSERT_TRUE(waitFor([&] { return page.url().isLocalFile(); }));
+        else
+            ASSERT_TRUE(waitFor([&] { return loadedAtTitle >= 0 && backLoaded.size() > loadedAtTitle && tries() > 0; }))
+                << page.title().toStdString();
         const qsizetype asked = server.requested.count(QStringLiteral("/first"));
+        const auto stepAsked = [&] { return server.requested.count(QStringLiteral("/first")) > asked; };
         QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
-        switch (ending.ending) {
+        bool failed = false;
+        QObject::connect(&page, &QWebEnginePage::loadingChanged, &watch, [&failed](const QWebEngineLoadingInfo& info) {
+            failed = failed || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+        });
+        // The step's own end: a load the window reports finished after the
+        // server has the step's request and holds its answer, or, with no
+        // server, the step's failure.
+        qsizetype before = 0;
+        std::function<bool()> stepEnded = [&] { return finished.size() > before; };
+        switch (c.ending) {
         case Ending::Stopped:
             server.hold(QStringLiteral("/first"));
             page.triggerAction(QWebEnginePage::Forward);
-            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
+            ASSERT_TRUE(waitFor(stepAsked));
+            before = finished.size();
             page.triggerAction(QWebEnginePage::Stop);
             break;
         case Ending::Refused:
             server.close();
             page.triggerAction(QWebEnginePage::Forward);
+            stepEnded = [&failed] { return failed; };
             break;
         case Ending::Moved:
-            server.page(QStringLiteral("/elsewhere"), "<html><head><title>Elsewhere</title></head><body></body></html>");
-            server.moved(QStringLiteral("/first"), QStringLiteral("/elsewhere"));
-            page.triggerAction(QWebEnginePage::Forward);
-            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
-            break;
         case Ending::NotFound:
-            server.forget(QStringLiteral("/first"));
+            if (c.ending == Ending::Moved) {
+                server.page(QStringLiteral("/elsewhere"),
+                            "<html><head><title>Elsewhere</title></head><body></body></html>");
+                server.moved(QStringLiteral("/first"), QStringLiteral("/elsewhere"));
+            } else {
+                server.forget(QStringLiteral("/first"));
+            }
+            server.hold(QStringLiteral("/first"));
             page.triggerAction(QWebEnginePage::Forward);
-            ASSERT_TRUE(waitFor([&] { return server.requested.count(QStringLiteral("/first")) > asked; }));
+            ASSERT_TRUE(waitFor(stepAsked));
+            before = finished.size();
+            server.release();
             break;
         }
-        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+        ASSERT_TRUE(waitFor(stepEnded)) << server.requested.join(' ').toStdString();
         server.release();
         // Whatever the window shows now, a kept note shows its web picture.
         {
@@ -768,7 +818,7 @@ TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsN
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     writeFile(dir.filePath(QStringLiteral("leaves.htm")),
-              "<html><head><title>Left</title></head><body><script>window.name = 'LEFT-9a2';</script></body></html>");
+              "<html><head></head><body><script>window.name = 'LEFT-9a2'; document.title = 'Left';</script></body></html>");
     const auto waitFor = [](const std::function<bool()>& done) {
         for (int waits = 0; waits < 1000 && !done(); ++waits)
             QTest::qWait(20);
@@ -803,7 +853,8 @@ TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsN
         opener->load(QUrl(server.url(QStringLiteral("/opener"))));
         ASSERT_TRUE(openerLoaded.wait(20000));
         ASSERT_TRUE(clickUntil(openerView, QPoint(20, 50), [&] { return popup->title() == QLatin1String("Popup"); }));
-        // The user takes the window to a local page.
+        // The user takes the window to a local page, which names the window
+        // (its title tells it has).
         popup->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("leaves.htm"))));
         ASSERT_TRUE(waitFor([&] { return popup->title() == QLatin1String("Left"); }));
         opener->runJavaScript(way);
