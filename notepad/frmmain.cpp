@@ -696,7 +696,7 @@ void frmMain::firstPaint()
             UpdatesOff frozen(this);
             loaded = !path.isEmpty() && loadText(path, Startup::commandLineKind(path), &error);
         }
-        if (loaded || path.isEmpty())
+        if (loaded || (readable && path.isEmpty()))
             showDocumentName(FileHandler::FileNameOf(path), path);
         else
             showUntitled();

@@ -410,6 +410,7 @@ TEST_F(NotepadTest, ACommandLineNamingNoReadableFileIsSaid)
         EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(row.reason))) << messages.shown[0].text.toStdString();
         EXPECT_TRUE(w->RTF()->Text().isEmpty());
         EXPECT_TRUE(w->RTF()->Tag().isEmpty());
+        EXPECT_EQ(w->windowTitle(), "Untitled.txt");
         closeAnswering(*w, MsgAnswer::No);
     }
 }
