@@ -190,10 +190,11 @@ public:
     // control's own font, no undo history, the caret at the start. `charset` names the
     // charset other than UTF-8 and Windows-1252 it was read in (a page's declared one).
     void loadText(const QString& text, TextEncoding encoding, const QByteArray& charset = {});
-    // The charset `loadText` was given; empty after LoadFile and setLoadedEncoding.
+    // The charset `loadText` or `setLoadedEncoding` was given; empty after LoadFile.
     [[nodiscard]] QByteArray loadedCharset() const;
     [[nodiscard]] TextEncoding loadedEncoding() const;
-    void setLoadedEncoding(TextEncoding encoding);
+    // Later writes of the owner use `encoding` (and `charset`, as loadText takes it).
+    void setLoadedEncoding(TextEncoding encoding, const QByteArray& charset = {});
 
     // ---- Searching ----
     // Looks for `text` from `start` up to `end` (-1: the end of the text). Returns
