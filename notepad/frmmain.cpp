@@ -1197,16 +1197,18 @@ bool frmMain::writePlainText(const QString& path, QString* error)
 void frmMain::declareUtf8(QString& text)
 {
     // The window's text says what the file says: each declaration is changed in it too.
-    // Found in the window's own text, whose positions the selection takes.
+    // Found in the window's own text, whose positions the undo history takes; the change
+    // is recorded there like any edit, so that it can be undone and the edits recorded
+    // before it still land where they were made.
     const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(RTF_->Text());
-    if (labels.isEmpty())
-        return;
-    const int caret = RTF_->SelStart();
-    for (auto it = labels.crbegin(); it != labels.crend(); ++it) {
-        RTF_->select(int(it->first), int(it->second));
-        RTF_->setSelText(QStringLiteral("utf-8"));
+    if (!labels.isEmpty()) {
+        std::vector<std::pair<int, int>> spans;
+        spans.reserve(labels.size());
+        for (const auto& [from, length] : labels)
+            spans.emplace_back(int(from), int(length));
+        Undo_->ReplaceRanges(spans, QStringLiteral("utf-8"));
+        Undo_->UpdateStateChange();
     }
-    RTF_->setSelStart(caret);
     text = platform::Charsets::declaringUtf8(text);
 }
 

@@ -540,11 +540,18 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     if (!platform::mayOverwrite(this, Mtitle, fileIdentity_, target, target != path))
         return false;
     // The file goes back in the encoding it was read in; switching it to UTF-8 is the user's call.
+    // A sheet read by a guess is converted only when the user confirms the guess: its
+    // letters were read in it, and UTF-8 of a wrong reading would be other letters.
     if (!model_.encodingHoldsText()) {
-        if (platform::showMessage(this, Mtitle,
-                                  QStringLiteral("The style sheet holds characters that its file's encoding cannot "
-                                                 "hold. Save it as UTF-8 (its @charset rule changed to UTF-8)?"),
-                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+        QString question = QStringLiteral("The style sheet holds characters that its file's encoding (%1) cannot hold.")
+                               .arg(model_.encodingName());
+        if (model_.readByGuess)
+            question += QStringLiteral("\r\nThe file declares no charset and is not UTF-8: it was read as %1, a "
+                                       "guess. If its letters are another charset's, they were read wrongly and "
+                                       "would be saved wrongly; answer Yes only if %1 is its charset.")
+                            .arg(model_.encodingName());
+        question += QStringLiteral("\r\nSave it as UTF-8 (its @charset rule changed to UTF-8)?");
+        if (platform::showMessage(this, Mtitle, question, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             != platform::MsgAnswer::Yes)
             return false;
         model_.switchToUtf8();

@@ -601,6 +601,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     // sheet (bytes that are UTF-8 beyond ASCII stay UTF-8 whatever it says). Read as UTF-8
     // or Windows-1252, the text gives its bytes back as they were.
     QByteArray charset;
+    bool guessed = false;
     if (read == platform::TextEncoding::Utf8 || read == platform::TextEncoding::Windows1252) {
         const QByteArray bytes = *platform::TextFile::encodeAs(text, read);
         const auto refuse = [&](const QString& why) {
@@ -626,6 +627,8 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
         } else if (!utf8Text && platform::Charsets::sheetCharset(bytes).encoding == "windows-1252") {
             text = platform::TextFile::fromWindows1252(bytes);
             read = platform::TextEncoding::Windows1252;
+        } else {
+            guessed = read == platform::TextEncoding::Windows1252;
         }
     }
     result = parse(text);
@@ -651,6 +654,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     clearEntries();
     encoding = read;
     this->charset = charset;
+    readByGuess = guessed;
     entries_ = result.entries;
     trailer = result.trailer;
     header = result.header;
@@ -743,6 +747,21 @@ void StyleSheetModel::switchToUtf8()
 {
     encoding = platform::TextEncoding::Utf8;
     charset.clear();
+    readByGuess = false;
+}
+
+QString StyleSheetModel::encodingName() const
+{
+    if (!charset.isEmpty())
+        return QString::fromLatin1(charset);
+    switch (encoding) {
+    case platform::TextEncoding::Windows1252: return QStringLiteral("Windows-1252");
+    case platform::TextEncoding::Utf16Le: return QStringLiteral("UTF-16LE");
+    case platform::TextEncoding::Utf16Be: return QStringLiteral("UTF-16BE");
+    case platform::TextEncoding::Utf8:
+    case platform::TextEncoding::Utf8Bom: break;
+    }
+    return QStringLiteral("UTF-8");
 }
 
 bool StyleSheetModel::writeTo(const QString& path, QString* error)

@@ -70,6 +70,12 @@ public:
     // The charset other than UTF-8 and Windows-1252 its @charset rule names, which it is
     // read and written in (`encoding` then says Windows1252); empty for any other sheet.
     QByteArray charset;
+    // True when the file declared no charset and was not UTF-8, so that Windows-1252 is
+    // only a guess at what its letters are.
+    bool readByGuess = false;
+    // The encoding a save writes, by the name browsers give it ("UTF-8", "Windows-1252",
+    // "shift_jis").
+    [[nodiscard]] QString encodingName() const;
 
     // The statements before the first rule (@charset, @import, @namespace, a @layer
     // list, with the comments among them): written first, before every class, so

@@ -350,15 +350,67 @@ struct MetaTag {
     }
 };
 
-// The prescan's walk over `text`: each meta tag outside comments is handed to `meta`,
-// which returns true to stop the walk.
-template<typename View, typename OnMeta>
-void walk(const View& text, OnMeta meta)
+// How far a walk goes: the prescan's, over all it is given (a meta anywhere outside
+// comments counts); or the parser's reading of the head, which meets a meta among the
+// head's elements however far down a long head it stands, passes over the text of
+// scripts, styles and titles, and ends where the body's content begins.
+enum class Reach { Prescan, Head };
+
+template<typename View>
+QByteArray tagNameAt(const View& text, qsizetype pos)
 {
+    QByteArray name;
+    for (const qsizetype n = text.size(); pos < n; ++pos) {
+        const char16_t c = unitAt(text, pos);
+        if (isBlank(c) || c == u'>' || c == u'/')
+            break;
+        appendUnit(name, c);
+    }
+    return name;
+}
+
+// Where the text of a script, style or title that opens before `pos` ends: at its end
+// tag, or at the end of the text.
+template<typename View>
+qsizetype rawTextEnd(const View& text, qsizetype pos, const QByteArray& name)
+{
+    const qsizetype n = text.size();
+    const QByteArray close = "</" + name;
+    for (; pos < n; ++pos) {
+        if (unitAt(text, pos) == u'<' && startsWithNoCase(text, pos, close.constData())) {
+            const qsizetype after = pos + close.size();
+            if (after >= n || isBlank(unitAt(text, after)) || unitAt(text, after) == u'>' || unitAt(text, after) == u'/')
+                return pos;
+        }
+    }
+    return n;
+}
+
+bool belongsToHead(const QByteArray& name)
+{
+    static const QByteArray kHead[] = {"html", "head", "meta", "link", "title", "style", "script", "base",
+                                       "basefont", "bgsound", "noscript", "noframes", "template"};
+    return std::find(std::begin(kHead), std::end(kHead), name) != std::end(kHead);
+}
+
+bool holdsRawText(const QByteArray& name)
+{
+    return name == "script" || name == "style" || name == "title" || name == "noscript" || name == "noframes";
+}
+
+// The prescan's walk over `text` (or the head's, as `reach` says): each meta tag outside
+// comments is handed to `meta`, which returns true to stop the walk.
+template<typename View, typename OnMeta>
+void walk(const View& text, OnMeta meta, Reach reach = Reach::Prescan)
+{
+    const bool head = reach == Reach::Head;
     const qsizetype n = text.size();
     qsizetype pos = 0;
     while (pos < n) {
         if (unitAt(text, pos) != u'<') {
+            // Text other than blanks starts the body.
+            if (head && !isBlank(unitAt(text, pos)))
+                return;
             ++pos;
             continue;
         }
@@ -390,12 +442,23 @@ void walk(const View& text, OnMeta meta)
         const char16_t next = pos + 1 < n ? unitAt(text, pos + 1) : 0;
         const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
         if (isLetter(next) || (next == u'/' && pos + 2 < n && isLetter(unitAt(text, pos + 2)))) {
+            const bool endTag = next == u'/';
+            const QByteArray name = head ? tagNameAt(text, pos + (endTag ? 2 : 1)) : QByteArray();
+            if (head) {
+                // The body's elements, and the end tags that close the head into a body.
+                if (!endTag && !belongsToHead(name))
+                    return;
+                if (endTag && (name == "body" || name == "html" || name == "br"))
+                    return;
+            }
             ++pos;
             while (pos < n && !isBlank(unitAt(text, pos)) && unitAt(text, pos) != u'>')
                 ++pos;
             while (nextAttribute(text, pos)) {
             }
             ++pos;
+            if (head && !endTag && holdsRawText(name))
+                pos = rawTextEnd(text, pos, name);
             continue;
         }
         if (next == u'!' || next == u'/' || next == u'?') {
@@ -404,6 +467,9 @@ void walk(const View& text, OnMeta meta)
             ++pos;
             continue;
         }
+        // A "<" that opens no markup is text.
+        if (head)
+            return;
         ++pos;
     }
 }
@@ -421,7 +487,7 @@ std::optional<QByteArray> declaredEncoding(QByteArrayView label)
 }
 
 template<typename View>
-Prescan prescanOf(const View& text)
+Prescan prescanOf(const View& text, Reach reach = Reach::Prescan)
 {
     Prescan found;
     walk(text, [&](const MetaTag& tag, const View&) {
@@ -466,7 +532,71 @@ Prescan prescanOf(const View& text)
         if (found.unknown.isEmpty())
             found.unknown = label.trimmed();
         return false;
-    });
+    }, reach);
+    return found;
+}
+
+// Where the label of the encoding an XML declaration at the very start of `text` names
+// stands (from, length); nothing without one.
+template<typename View>
+std::optional<std::pair<qsizetype, qsizetype>> xmlEncoding(const View& text)
+{
+    if (!startsWithNoCase(text, 0, "<?xml") || text.size() < 6 || !isBlank(unitAt(text, 5)))
+        return std::nullopt;
+    const qsizetype n = std::min<qsizetype>(text.size(), 1024);
+    qsizetype end = 6;
+    while (end + 1 < n && !(unitAt(text, end) == u'?' && unitAt(text, end + 1) == u'>'))
+        ++end;
+    if (end + 1 >= n)
+        return std::nullopt;
+    for (qsizetype pos = 6; pos + 8 <= end; ++pos) {
+        if (!isBlank(unitAt(text, pos - 1)) || !startsWithNoCase(text, pos, "encoding"))
+            continue;
+        qsizetype i = pos + 8;
+        while (i < end && isBlank(unitAt(text, i)))
+            ++i;
+        if (i >= end || unitAt(text, i) != u'=')
+            continue;
+        ++i;
+        while (i < end && isBlank(unitAt(text, i)))
+            ++i;
+        if (i >= end || (unitAt(text, i) != u'"' && unitAt(text, i) != u'\''))
+            return std::nullopt;
+        const char16_t quote = unitAt(text, i);
+        qsizetype close = i + 1;
+        while (close < end && unitAt(text, close) != quote)
+            ++close;
+        if (close >= end)
+            return std::nullopt;
+        return std::make_pair(i + 1, close - i - 1);
+    }
+    return std::nullopt;
+}
+
+// The declaration a browser reads: the prescan of the page's start; failing that, a
+// meta met while reading the head, however long the head; failing that, the encoding
+// of an XML declaration at the very start.
+template<typename View>
+Prescan declarationIn(const View& text)
+{
+    Prescan found = prescanOf(text.first(std::min(text.size(), kDeclarationWindow)));
+    if (!found.encoding.isEmpty())
+        return found;
+    const Prescan inHead = prescanOf(text, Reach::Head);
+    found.encoding = inHead.encoding;
+    if (found.unknown.isEmpty())
+        found.unknown = inHead.unknown;
+    if (!found.encoding.isEmpty())
+        return found;
+    if (const auto span = xmlEncoding(text)) {
+        QByteArray label;
+        for (qsizetype i = span->first; i < span->first + span->second; ++i)
+            label += char(unitAt(text, i) < 0x80 ? unitAt(text, i) : 0x80);
+        if (std::optional<QByteArray> encoding = declaredEncoding(label))
+            found.encoding = *encoding;
+        else if (found.unknown.isEmpty())
+            found.unknown = label.trimmed();
+    }
     return found;
 }
 
@@ -516,7 +646,7 @@ std::optional<QByteArray> encodingForLabel(QByteArrayView label)
 
 Prescan prescan(QByteArrayView bytes)
 {
-    return prescanOf(bytes.first(std::min(bytes.size(), kDeclarationWindow)));
+    return declarationIn(bytes);
 }
 
 Prescan sheetCharset(QByteArrayView bytes)
@@ -558,7 +688,7 @@ bool canConvert(const QByteArray& encoding)
 
 std::optional<QByteArray> declared(QStringView html)
 {
-    const Prescan found = prescanOf(html.left(kDeclarationWindow));
+    const Prescan found = declarationIn(html);
     if (found.encoding.isEmpty() || !canConvert(found.encoding))
         return std::nullopt;
     return found.encoding;
@@ -869,7 +999,9 @@ std::optional<QString> withReferences(const QString& html, const std::function<b
 QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
 {
     std::vector<std::pair<qsizetype, qsizetype>> spans;
-    const QStringView head = QStringView(text).left(kDeclarationWindow);
+    // Every declaration of the file, not only those of its start: one left naming the
+    // old charset would contradict the bytes, in this program or in one that reads on.
+    const QStringView head(text);
     walk(head, [&](const MetaTag& tag, const QStringView&) {
         if (const Attribute* charset = tag.find("charset")) {
             spans.emplace_back(charset->valueFrom, charset->valueTo - charset->valueFrom);
@@ -887,25 +1019,8 @@ QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
     });
     // An XML declaration at the very start, and a style sheet's @charset rule.
     qsizetype start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    if (QStringView(text).mid(start, 5) == QLatin1String("<?xml")) {
-        const qsizetype end = text.indexOf(QLatin1String("?>"), start);
-        const qsizetype encoding = text.indexOf(QLatin1String("encoding"), start);
-        if (end > 0 && encoding > 0 && encoding < end) {
-            qsizetype i = encoding + 8;
-            while (i < end && text.at(i).isSpace())
-                ++i;
-            if (i < end && text.at(i) == u'=') {
-                ++i;
-                while (i < end && text.at(i).isSpace())
-                    ++i;
-                if (i < end && (text.at(i) == u'"' || text.at(i) == u'\'')) {
-                    const qsizetype close = text.indexOf(text.at(i), i + 1);
-                    if (close > 0 && close < end)
-                        spans.emplace_back(i + 1, close - i - 1);
-                }
-            }
-        }
-    }
+    if (const auto span = xmlEncoding(QStringView(text).mid(start)))
+        spans.emplace_back(start + span->first, span->second);
     if (QStringView(text).mid(start, 10) == QLatin1String("@charset \"")) {
         const qsizetype close = text.indexOf(QLatin1String("\";"), start + 10);
         if (close > 0 && text.indexOf(u'"', start + 10) == close)

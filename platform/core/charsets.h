@@ -18,8 +18,8 @@
 // reads alike in all of them.
 namespace platform::Charsets {
 
-// A declaration belongs in the page's head: the start of the page is enough, and a save
-// of a large page does not read it all over.
+// How much of a page's start the prescan reads. A declaration beyond it is still found
+// where the parser meets it, in the head (however long) or in the XML declaration.
 inline constexpr qsizetype kDeclarationWindow = 64 * 1024;
 
 // The encoding a charset label names, as browsers read labels (surrounding blanks and
@@ -29,11 +29,15 @@ inline constexpr qsizetype kDeclarationWindow = 64 * 1024;
 // "x-sjis" shift_jis, "iso-8859-9" windows-1254.
 [[nodiscard]] std::optional<QByteArray> encodingForLabel(QByteArrayView label);
 
-// What a browser's prescan of the start of a page finds: the encoding of the first meta
-// declaration (a charset attribute, or http-equiv="content-type" with a content naming a
-// charset) outside comments whose label it knows; UTF-16 labels give utf-8 and
-// x-user-defined windows-1252, as in a browser. `unknown` is the label of a declaration
-// passed over because no encoding goes by it.
+// The declaration a browser reads a page by. First what its prescan of the page's start
+// finds: the encoding of the first meta declaration (a charset attribute, or
+// http-equiv="content-type" with a content naming a charset) outside comments whose label
+// it knows. Failing that, the first such meta the parser meets while reading the head,
+// however long the head (a meta in the text of a script, a style or a title is none, and
+// the head ends where the body's elements or text begin). Failing that, the encoding an
+// XML declaration at the very start names. UTF-16 labels give utf-8 and x-user-defined
+// windows-1252, as in a browser. `unknown` is the label of a declaration passed over
+// because no encoding goes by it.
 struct Prescan {
     QByteArray encoding; // lower case; empty when no declaration names a known encoding
     QByteArray unknown;  // as written; empty when every declaration seen was known
@@ -48,8 +52,8 @@ struct Prescan {
 // UTF-8, Windows-1252 and every other one the toolkit's converters know.
 [[nodiscard]] bool canConvert(const QByteArray& encoding);
 
-// The charset a page's text declares (the prescan of its start), when the suite can read
-// and write it; nothing without such a declaration.
+// The charset a page's text declares (found as `prescan` finds it), when the suite can
+// read and write it; nothing without such a declaration.
 [[nodiscard]] std::optional<QByteArray> declared(QStringView html);
 
 // How bytes declared to be in a charset are read, for a page (`Page`) or a style sheet.
@@ -96,7 +100,9 @@ enum class Declares { Page, Sheet };
                                                     const std::function<bool(QStringView)>& holds);
 
 // Where the label of each charset declaration of a page or style sheet that does not
-// name UTF-8 already stands (from, length): what `declaringUtf8` replaces.
+// name UTF-8 already stands (from, length): every meta outside comments however far
+// into the page, the XML declaration's encoding and the @charset rule; what
+// `declaringUtf8` replaces.
 [[nodiscard]] QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text);
 
 // The page (or style sheet) with every charset declaration the prescan reads, the

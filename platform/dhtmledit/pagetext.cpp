@@ -138,7 +138,7 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
         // In ASCII the text is the same in every charset: the declared one takes what is
         // typed.
         const std::optional<PageEncoding> declared =
-            declaredEncoding(QString::fromLatin1(bytes.left(Charsets::kDeclarationWindow)));
+            declaredEncoding(QString::fromLatin1(bytes));
         if (declared && declared->charset.isEmpty())
             found = *declared;
     }

@@ -1243,10 +1243,10 @@ TextEncoding RichTextBox::loadedEncoding() const
     return d->loadedEncoding;
 }
 
-void RichTextBox::setLoadedEncoding(TextEncoding encoding)
+void RichTextBox::setLoadedEncoding(TextEncoding encoding, const QByteArray& charset)
 {
     d->loadedEncoding = encoding;
-    d->loadedCharset.clear();
+    d->loadedCharset = charset;
 }
 
 QByteArray RichTextBox::loadedCharset() const

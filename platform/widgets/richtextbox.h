@@ -191,10 +191,11 @@ public:
     // control's own font, no undo history, the caret at the start. `charset` names the
     // charset other than UTF-8 and Windows-1252 it was read in (a page's declared one).
     void loadText(const QString& text, TextEncoding encoding, const QByteArray& charset = {});
-    // The charset `loadText` was given; empty after LoadFile and setLoadedEncoding.
+    // The charset `loadText` or `setLoadedEncoding` was given; empty after LoadFile.
     [[nodiscard]] QByteArray loadedCharset() const;
     [[nodiscard]] TextEncoding loadedEncoding() const;
-    void setLoadedEncoding(TextEncoding encoding);
+    // Later writes of the owner use `encoding` (and `charset`, as loadText takes it).
+    void setLoadedEncoding(TextEncoding encoding, const QByteArray& charset = {});
     // The parts of the rich text last read in whole (LoadFile, setTextRTF) that the
     // control does not keep, each with its count ("28 bookmarks", "1 headers": see
     // RtfReader::Result::unkept); empty after a text file. A save leaves them out.

@@ -1316,6 +1316,8 @@ void frmDocument::openFile(const QString& path)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const bool loaded = rtfText_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
         QGuiApplication::restoreOverrideCursor();
+        if (loaded)
+            declaredWhenWritten_ = platform::Charsets::declared(rtfText_->Text());
         return loaded;
     };
 
@@ -1523,6 +1525,17 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
 {
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
+    const std::optional<QByteArray> declaredNow = platform::Charsets::declared(text);
+    const platform::TextEncoding read = rtfText_->loadedEncoding();
+    const bool marked = read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252;
+    if (declaredNow && declaredNow != declaredWhenWritten_ && !marked) {
+        if (*declaredNow == "utf-8")
+            rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
+        else if (*declaredNow == "windows-1252")
+            rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252);
+        else
+            rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *declaredNow);
+    }
     const QByteArray charset = rtfText_->loadedCharset();
     std::optional<QByteArray> bytes;
     if (!charset.isEmpty()) {
@@ -1556,9 +1569,13 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             }
             rtfText_->setSelStart(caret);
         }
-        bytes = platform::Charsets::declaringUtf8(text).toUtf8();
+        text = platform::Charsets::declaringUtf8(text);
+        bytes = text.toUtf8();
     }
-    return platform::TextFile::writeBytes(path, *bytes, error);
+    if (!platform::TextFile::writeBytes(path, *bytes, error))
+        return false;
+    declaredWhenWritten_ = platform::Charsets::declared(text);
+    return true;
 }
 
 bool frmDocument::confirmReplace(const QString& chosen, const QString& target)

@@ -9,11 +9,13 @@
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTextCursor>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -309,6 +311,10 @@ private:
     // it, when its text gives back its bytes.
     void readInDeclaredCharset(const QString& path);
     bool writePlainText(const QString& path, QString* error);
+    // The charset the text declared when it was read or last written here: a text that
+    // declares another one since (the change to UTF-8 undone, a declaration edited) is
+    // written in the one it declares, so that its bytes never contradict it.
+    std::optional<QByteArray> declaredWhenWritten_;
     // The document's file as it was read or last saved here.
     platform::FileIdentity fileIdentity_;
 

@@ -464,6 +464,68 @@ TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
     w.HTMLString = w.CE1->Text();
 }
 
+// A page that declares its charset far down a long head, or only in its XML
+// declaration, is read in it as a browser reads it: shown in its letters, saved unedited
+// byte for byte, letters typed saved in its charset; a letter it lacks, after Yes,
+// makes the file UTF-8 with its one declaration, wherever it stands, naming UTF-8.
+TEST_F(CorvelloProgram, APageDeclaringItsCharsetLateOrInItsXmlDeclarationIsSavedInIt)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    for (const testenv::Declared declared : {testenv::Declared::Late, testenv::Declared::XmlOnly}) {
+        for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+            SCOPED_TRACE(std::string(page.charset) + (declared == testenv::Declared::Late ? " late" : " xml"));
+            const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, declared);
+            ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+            const QString file = path(QStringLiteral("late.html"));
+            ASSERT_TRUE(writeBytes(file, *bytes));
+            SourceWindow& w = start({file});
+            ASSERT_EQ(w.pathPanel(), file);
+            const QString shown = convertLineEnds(w.CE1->Text(), LineEnds::Lf);
+            EXPECT_EQ(shown, convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page, declared)), LineEnds::Lf));
+
+            QFile::remove(file);
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+            }
+            EXPECT_TRUE(readBytes(file) == *bytes) << "an unedited page comes back as it was";
+
+            // The first paragraph's line: its text starts after "<p>".
+            const int line = int(shown.left(shown.indexOf(QStringLiteral("<p>"))).count(u'\n'));
+            w.CE1->setFocus();
+            w.CE1->setCursorPosition(line, 3);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.typed));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::No);
+                trigger("mnuFileSave");
+                EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            }
+            EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page),
+                      testenv::charsetPageUtf8(page, declared, page.typed));
+
+            w.CE1->setCursorPosition(line, 3);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.lacking));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+                ASSERT_EQ(messages.shown.size(), 1);
+                EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(
+                    platform::Charsets::encodingForLabel(page.charset).value_or("?"))))
+                    << messages.shown[0].text.toStdString();
+            }
+            const QByteArray utf8 = readBytes(file);
+            const QByteArray expected = testenv::charsetPageUtf8(page, declared, QByteArray(page.lacking) + page.typed)
+                                            .replace("\"" + QByteArray(page.charset) + "\"", "\"utf-8\"");
+            EXPECT_TRUE(utf8 == expected) << utf8.right(200).toStdString();
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            w.HTMLString = w.CE1->Text(); // closes without a question
+            delete document;
+            document = nullptr;
+        }
+    }
+}
+
 // A page that declares a charset, 8-bit or multi-byte, opened from the command line:
 // shown in its letters, saved unedited byte for byte, letters of the charset typed saved
 // in it (every other line with its own bytes and end). A letter it lacks asks: No writes

@@ -2002,6 +2002,98 @@ void typeAfter(frmMain& w, const QString& before, const QString& text)
     testenv::typeThroughInputMethod(w.RTF(), text);
 }
 
+// A page that declares its charset far down a long head, or only in its XML
+// declaration, is read in it as a browser reads it: shown in its letters, saved unedited
+// byte for byte, letters typed saved in its charset, a letter it lacks in the text as a
+// reference; a save as UTF-8 makes its one declaration, wherever it stands, name UTF-8.
+TEST_F(NotepadTest, APageDeclaringItsCharsetLateOrInItsXmlDeclarationIsSavedInIt)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    for (const testenv::Declared declared : {testenv::Declared::Late, testenv::Declared::XmlOnly}) {
+        for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+            SCOPED_TRACE(std::string(page.charset) + (declared == testenv::Declared::Late ? " late" : " xml"));
+            const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, declared);
+            ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+            const QString path = dir.filePath("late.htm");
+            writeBytes(path, *bytes);
+            auto w = start(path);
+            EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
+                      convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page, declared)), LineEnds::Lf));
+            writeBytes(path, "overwritten");
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                ASSERT_TRUE(w->SaveAFile());
+            }
+            EXPECT_TRUE(readBytes(path) == *bytes) << "an unedited page comes back as it was";
+
+            const QString typed = QString::fromUtf8(page.typed) + QString::fromUtf8(page.lacking);
+            typeAfter(*w, QStringLiteral("<p>"), typed);
+            ASSERT_TRUE(w->SaveAFile());
+            const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
+            EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page),
+                      testenv::charsetPageUtf8(page, declared, page.typed + reference));
+
+            const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
+                                   + QStringLiteral("';</script>");
+            typeAfter(*w, QStringLiteral("</head>"), script);
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                ASSERT_TRUE(w->SaveAFile());
+            }
+            QByteArray expected = testenv::charsetPageUtf8(page, declared, typed.toUtf8())
+                                      .replace("\"" + QByteArray(page.charset) + "\"", "\"utf-8\"");
+            expected.insert(expected.indexOf("</head>") + 7, script.toUtf8());
+            const QByteArray utf8 = readBytes(path);
+            EXPECT_TRUE(utf8 == expected) << utf8.right(300).toStdString();
+            EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
+            closeAnswering(*w, MsgAnswer::No);
+        }
+    }
+}
+
+// The declaration changed to UTF-8 by a "Yes" is an edit of the undo history: the first
+// Ctrl+Z gives the page its declaration back, the next ones take away what was typed,
+// in order, each where it was typed; the save that follows writes the page in the
+// charset it declares again, the letters typed before the "Yes" kept.
+TEST_F(NotepadTest, UndoAfterASaveAsUtf8TakesBackTheDeclarationThenEachEdit)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    const auto ctrl = [](frmMain& w, Qt::Key key) { QTest::keyClick(w.RTF(), key, Qt::ControlModifier); };
+    for (const testenv::CharsetPage& page : testenv::kCharsetPages) {
+        if (!*page.lacking)
+            continue;
+        SCOPED_TRACE(page.charset);
+        const QString path = dir.filePath("undo.htm");
+        writeBytes(path, *testenv::charsetPageBytes(page));
+        auto w = start(path);
+        typeAfter(*w, QStringLiteral("<p>"), QString::fromUtf8(page.typed));
+        const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
+                               + QStringLiteral("';</script>");
+        typeAfter(*w, QStringLiteral("</head>"), script);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        ASSERT_EQ(platform::Charsets::prescan(readBytes(path)).encoding, QByteArray("utf-8"));
+
+        QByteArray expected = testenv::charsetPageUtf8(page, page.typed);
+        expected.insert(expected.indexOf("</head>") + 7, script.toUtf8());
+        ctrl(*w, Qt::Key_Z);
+        EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
+                  convertLineEnds(QString::fromUtf8(expected), LineEnds::Lf))
+            << "the first undo gives the declaration back";
+        ctrl(*w, Qt::Key_Z);
+        EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
+                  convertLineEnds(QString::fromUtf8(testenv::charsetPageUtf8(page, page.typed)), LineEnds::Lf))
+            << "the next takes the script away, where it was typed";
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page), testenv::charsetPageUtf8(page, page.typed));
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // A page declaring a charset, 8-bit or multi-byte: shown in its letters, saved unedited
 // byte for byte, letters of the charset typed saved in it. A letter it lacks in the
 // page's text is a reference; in a script, where a reference would be other text, the

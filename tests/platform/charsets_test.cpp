@@ -60,6 +60,50 @@ TEST(Charsets, ThePrescanFindsTheDeclarationABrowserFinds)
     }
 }
 
+// A declaration the prescan of the page's start misses is read where a browser reads
+// it: a meta met among the head's elements however long the head (not one in a script's
+// or a style's text, nor one after the body has begun), then an XML declaration's
+// encoding at the very start; the same in bytes and in text.
+TEST(Charsets, ADeclarationBeyondThePrescanIsFoundInTheHeadOrTheXmlDeclaration)
+{
+    // A head longer than the prescan reads.
+    const QByteArray pad = QByteArray("p { color: red }\n").repeated(Charsets::kDeclarationWindow / 8);
+    const struct {
+        QByteArray page;
+        const char* encoding;
+        const char* unknown;
+    } rows[] = {
+        {"<!DOCTYPE html><html><head><title>t</title><style>" + pad + "</style><meta charset=\"Shift_JIS\">",
+         "shift_jis", ""},
+        {"<head><style>" + pad + "</style><link rel=x href=y><!-- c -->\n<meta http-equiv=Content-Type "
+                                 "content=\"text/html; charset=euc-jp\">",
+         "euc-jp", ""},
+        {"<head><script>" + pad + "'<meta charset=koi8-r>'</script><meta charset=big5>", "big5", ""},
+        {"<head><title>" + pad + "<meta charset=koi8-r></title><meta charset=gbk>", "gbk", ""},
+        {"<head><style>" + pad + "</style></head>\n<meta charset=gbk>", "gbk", ""},
+        {"<head><style>" + pad + "</style><meta charset=x-klingon><meta charset=windows-1251>", "windows-1251",
+         "x-klingon"},
+        {"<head><style>" + pad + "</style></head><body><meta charset=koi8-r>", "", ""},
+        {"<head><style>" + pad + "</style>text<meta charset=koi8-r>", "", ""},
+        {"<head><style>" + pad + "</style><div><meta charset=koi8-r>", "", ""},
+        {"<head><style>" + pad + "</style><meta content='text/html; charset=koi8-r'>", "", ""},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<html><head><style>" + pad + "</style></head>",
+         "shift_jis", ""},
+        {"<?xml version='1.0' encoding = 'EUC-JP' ?><html><head><meta charset=big5>", "big5", ""},
+        {"<?xml version=\"1.0\" encoding=\"x-klingon\"?><html>", "", "x-klingon"},
+        {"<?xml version=\"1.0\"?><p>encoding=\"koi8-r\"?>", "", ""},
+        {" <?xml version=\"1.0\" encoding=\"koi8-r\"?>", "", ""},
+        {"<p>x</p><?xml version=\"1.0\" encoding=\"koi8-r\"?>", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.page.right(120).toStdString());
+        const Charsets::Prescan found = Charsets::prescan(row.page);
+        EXPECT_EQ(found.encoding, QByteArray(row.encoding));
+        EXPECT_EQ(found.unknown, QByteArray(row.unknown));
+        EXPECT_EQ(Charsets::declared(QString::fromLatin1(row.page)).value_or(QByteArray()), QByteArray(row.encoding));
+    }
+}
+
 // A style sheet's @charset counts only as written at its very start.
 TEST(Charsets, ASheetsCharsetRuleIsReadOnlyAtItsStart)
 {
@@ -127,6 +171,33 @@ TEST(Charsets, MultiByteTextReadsAndWritesAsIconvDoes)
     EXPECT_FALSE(Charsets::canConvert("replacement"));
 }
 
+// The cells of JIS X 0208 where the Windows table and the JIS one differ (81 60 and the
+// like) read as browsers read them, by the Windows table their index follows (iconv's
+// CP932 gives the same); the JIS characters of those cells, which a browser's encoder
+// has no bytes for either, are refused, and written as references in a page.
+TEST(Charsets, JapaneseCellsReadAsBrowsersReadThem)
+{
+    const struct {
+        const char* charset;
+        QByteArray bytes;
+    } rows[] = {
+        {"shift_jis", "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA"},
+        {"euc-jp", "\xA1\xC1\xA1\xC2\xA1\xDD\xA1\xF1\xA1\xF2\xA2\xCC"},
+    };
+    const QString browsers = QStringLiteral("\uFF5E\u2225\uFF0D\uFFE0\uFFE1\uFFE2");
+    const QString jis = QStringLiteral("\u301C\u2016\u2212\u00A2\u00A3\u00AC");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.charset);
+        EXPECT_EQ(Charsets::decode(row.bytes, row.charset), std::optional<QString>(browsers));
+        EXPECT_EQ(Charsets::encode(browsers, row.charset), std::optional<QByteArray>(row.bytes));
+        for (const QChar c : jis)
+            EXPECT_FALSE(Charsets::encode(QString(c), row.charset).has_value()) << int(c.unicode());
+        EXPECT_EQ(Charsets::encodeWithReferences(jis.left(1), row.charset), QByteArray("&#12316;"));
+    }
+    const std::optional<QByteArray> windows = testenv::iconv(rows[0].bytes, QStringLiteral("CP932"), QStringLiteral("UTF-8"));
+    EXPECT_EQ(windows, std::optional<QByteArray>(browsers.toUtf8()));
+}
+
 // Bytes are read in the charset they declare unless a mark or UTF-8 decides; a charset
 // the suite cannot read is said, with its label.
 TEST(Charsets, TheCharsetBytesAreReadInOrWhyNot)
@@ -168,6 +239,7 @@ TEST(Charsets, DeclaringUtf8RewritesEveryDeclaration)
          "@charset \"utf-8\";\nbody { font-family: Caf\u00E9 }"},
         {"<p>charset=koi8-r</p>", "<p>charset=koi8-r</p>"},
         {"<meta charset=UTF-8><meta charset=' utf8 '>", "<meta charset=UTF-8><meta charset=' utf8 '>"},
+        {"<?xml version='1.0' encoding = 'Shift_JIS' ?><p>x</p>", "<?xml version='1.0' encoding = 'utf-8' ?><p>x</p>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.before);
@@ -176,6 +248,18 @@ TEST(Charsets, DeclaringUtf8RewritesEveryDeclaration)
         const QByteArray declared = Charsets::prescan(after.toUtf8()).encoding;
         EXPECT_TRUE(declared.isEmpty() || declared == "utf-8") << declared.constData();
     }
+    // Far down a long head, and in the body, a declaration is rewritten too: none is
+    // left naming the charset the bytes are no longer in.
+    const QString pad = QStringLiteral("p { color: red }\n").repeated(Charsets::kDeclarationWindow / 8);
+    const QString page = QStringLiteral("<html><head><style>") + pad
+                         + QStringLiteral("</style><meta charset=\"Shift_JIS\"></head><body>"
+                                          "<meta http-equiv=content-type content='text/html; charset=sjis'>"
+                                          "\u3042</body></html>");
+    EXPECT_EQ(Charsets::declaringUtf8(page),
+              QStringLiteral("<html><head><style>") + pad
+                  + QStringLiteral("</style><meta charset=\"utf-8\"></head><body>"
+                                   "<meta http-equiv=content-type content='text/html; charset=utf-8'>"
+                                   "\u3042</body></html>"));
 }
 
 // A reference stands for its character in text and attribute values, not inside a

@@ -1,5 +1,8 @@
 #include "platform/dhtmledit/pagetext.h"
 
+#include "platform/core/charsets.h"
+#include "tests/support/charsetpages.h"
+
 #include <gtest/gtest.h>
 
 using platform::TextEncoding;
@@ -183,6 +186,37 @@ TEST(DhtmlPageText, PagesDeclaringACharsetAreReadAndWrittenInIt)
               platform::PageEncoding::singleByte("koi8-r"));
     EXPECT_EQ(PageText::encodingToWrite(QString::fromLatin1(declaring("windows-1251", "x")), TextEncoding::Utf8, cyrillic),
               platform::PageEncoding(TextEncoding::Utf8));
+}
+
+// A page whose declaration the prescan of its start does not reach (far down a long
+// head, or only in its XML declaration) is read in the charset it declares, as a
+// browser reads it: saved unedited it gives its own bytes back, and letters typed into
+// it are written in its charset, a letter the charset lacks as a reference; every file
+// is read back by iconv.
+TEST(DhtmlPageText, APageDeclaringItsCharsetLateOrInItsXmlDeclarationIsReadAndWrittenInIt)
+{
+    for (const testenv::Declared declared : {testenv::Declared::Late, testenv::Declared::XmlOnly}) {
+        for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+            SCOPED_TRACE(std::string(page.charset) + (declared == testenv::Declared::Late ? " late" : " xml"));
+            const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, declared);
+            ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+            platform::PageEncoding encoding;
+            const QString text = PageText::decode(*bytes, &encoding);
+            EXPECT_EQ(encoding.charset, platform::Charsets::encodingForLabel(page.charset).value_or("?"));
+            EXPECT_EQ(text, QString::fromUtf8(testenv::charsetPageUtf8(page, declared)));
+            EXPECT_TRUE(PageText::charsetProblem(*bytes).isEmpty());
+            EXPECT_EQ(PageText::encode(text, encoding), *bytes) << "an unedited page keeps its bytes";
+
+            const QByteArray typed = QByteArray(page.typed) + page.lacking;
+            QString edited = text;
+            edited.insert(edited.indexOf(QStringLiteral("<p>")) + 3, QString::fromUtf8(typed));
+            const QByteArray saved = PageText::encode(edited, PageText::encodingToWrite(edited, encoding,
+                                                                                          PageText::declaredEncoding(text)));
+            const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
+            EXPECT_EQ(testenv::readBackInCharset(saved, page),
+                      testenv::charsetPageUtf8(page, declared, QByteArray(page.typed) + reference));
+        }
+    }
 }
 
 } // namespace

@@ -440,6 +440,39 @@ TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
     EXPECT_EQ(readAll(openAnswer), QStringLiteral("p.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
 }
 
+// The question names the encoding the sheet would be written in, and for a sheet that
+// declares no charset and is not UTF-8 it says that encoding is a guess, to be confirmed.
+TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndAGuess)
+{
+    const struct {
+        const char* name;
+        QByteArray sheet;
+        const char* encoding;
+        bool guess;
+    } rows[] = {
+        {"no rule, not UTF-8", "p.caf\xe9 { color: red }", "Windows-1252", true},
+        {"a rule naming Windows-1252", "@charset \"windows-1252\";\np.caf\xe9 { color: red }", "Windows-1252", false},
+        {"a rule naming KOI8-R", "@charset \"koi8-r\";\np.x\xc1 { color: red }", "koi8-r", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openAnswer = writeSheet("asked.css", row.sheet);
+        trigger("mnuOpen");
+        window->setFieldText(QStringLiteral("color"), QStringLiteral("\u4E2D"));
+        window->model().ruleChanged = true;
+        testenv::MessageRecorder no(MsgAnswer::No);
+        EXPECT_FALSE(window->mnuSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        const QString text = no.shown[0].text;
+        EXPECT_TRUE(text.contains(QLatin1String("(") + QLatin1String(row.encoding) + QLatin1String(")")))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QLatin1String("guess")), row.guess) << text.toStdString();
+        EXPECT_EQ(readAll(openAnswer), row.sheet) << "No writes nothing";
+        window->model().fileChanged = false;
+        window->model().ruleChanged = false;
+    }
+}
+
 TEST_F(Editor, ColoursAndTheChangedMark)
 {
     const QColor face = QApplication::palette().color(QPalette::Button);

@@ -53,6 +53,40 @@ inline QByteArray charsetPageUtf8(const CharsetPage& page, const QByteArray& typ
            + page.native + "</p>\r\n</body></html>\r\n";
 }
 
+// Where a page declares its charset beyond what the prescan of its start reads: after a
+// head longer than that (a style sheet of 70 KB), or only in an XML declaration.
+enum class Declared { Late, XmlOnly };
+
+// The charsets whose pages the editors must read where a browser finds the declaration.
+inline constexpr CharsetPage kLateCharsetPages[] = {
+    {"Shift_JIS", "第1章 日本語のページ", "漢字かな", "é"},
+    {"EUC-JP", "第1章 日本語のページ", "漢字かな", "ب"},
+    {"ISO-2022-JP", "第1章 日本語のページ", "漢字かな", "é"},
+    {"GBK", "第一章 中文页面", "汉字", "ب"},
+    {"Big5", "第一章 中文頁面", "漢字", "é"},
+    {"EUC-KR", "제1장 한국어 페이지", "한글", "ب"},
+    {"KOI8-R", "Съешь же ещё", "Щиюъ", "中"},
+    {"windows-1251", "Привет, мир", "Жук", "é"},
+};
+
+// As charsetPageUtf8, the declaration placed as `declared` says.
+inline QByteArray charsetPageUtf8(const CharsetPage& page, Declared declared, const QByteArray& typed = {})
+{
+    const QByteArray body = "<body>\n<p>" + typed + page.native + "</p>\r<p>" + page.native + "</p>\r\n</body></html>\r\n";
+    if (declared == Declared::XmlOnly)
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(page.charset)
+               + "\"?>\r\n<html>\r\n<head><title>T</title></head>\r\n" + body;
+    return "<html>\r\n<head><title>T</title><style>\r\n"
+           + QByteArray("p.note { margin: 0 0 1em 0; color: #333 }\r\n").repeated(1600)
+           + "</style>\r\n<meta charset=\"" + QByteArray(page.charset) + "\"></head>\r\n" + body;
+}
+
+// That page in its charset, as iconv writes it.
+inline std::optional<QByteArray> charsetPageBytes(const CharsetPage& page, Declared declared)
+{
+    return iconv(charsetPageUtf8(page, declared), QStringLiteral("UTF-8"), QString::fromLatin1(page.charset));
+}
+
 // The page as it is after a save as UTF-8: its declaration names UTF-8.
 inline QByteArray charsetPageAsUtf8(const CharsetPage& page, const QByteArray& typed = {})
 {

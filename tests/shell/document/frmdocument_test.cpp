@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -841,6 +842,35 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
         testenv::typeThroughInputMethod(w->rtfText(), QStringLiteral("x"));
         EXPECT_TRUE(w->mnuFileSave_Click());
         EXPECT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
+    }
+
+    // The "Yes" undone: the text declares its charset again, and the save follows the
+    // declaration, never writing UTF-8 under it.
+    {
+        const testenv::CharsetPage& page = testenv::kCharsetPages[0];
+        const QString file = path(QStringLiteral("undone.htm"));
+        writeBytes(file, *testenv::charsetPageBytes(page));
+        auto w = make();
+        open(*w, file);
+        const QString original = w->rtfText()->Text();
+        const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
+                               + QStringLiteral("';</script>");
+        w->rtfText()->setSelStart(0);
+        testenv::typeThroughInputMethod(w->rtfText(), script);
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::Yes);
+            ASSERT_TRUE(w->mnuFileSave_Click());
+        }
+        ASSERT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
+        // The window's undo may take the declaration and the typing back in one step.
+        for (int i = 0; i < 3 && w->rtfText()->Text() != original; ++i)
+            QTest::keyClick(w->rtfText(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w->rtfText()->Text(), original) << "the declaration is back";
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        const auto asCrLf = [](const QByteArray& utf8) {
+            return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
+        };
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(testenv::charsetPageUtf8(page)));
     }
 
     // Bytes that are not all the charset's: read as before, every byte written back.
