@@ -1391,6 +1391,40 @@ TEST_F(DownloaderWindow, TwoSpellingsOfOneFolderAreOneTarget)
     EXPECT_TRUE(first->transferRunning());
 }
 
+// Another name of the very file (a hard link in another folder) is the same target: a
+// second window resuming it while the first resumes the file is refused, and the part
+// kept is left to the first.
+TEST_F(DownloaderWindow, AHardLinkToATargetInUseIsTheSameTarget)
+{
+    const QByteArray kept = peers::patternBytes(3000, 86);
+    peers::ScriptedServer slow([&](const QByteArray&) { return QByteArray(); }, /*keepOpen=*/true);
+    peers::ScriptedServer fast([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nother"; });
+    ASSERT_TRUE(QDir(files.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(files.path()).mkpath("two"));
+    const QString target = files.filePath("one/part.bin");
+    const QString hardLink = files.filePath("two/part.bin");
+    ASSERT_TRUE(peers::writeFile(target, kept));
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(hardLink).constData()), 0);
+
+    frmMain* first = open({});
+    first->askExisting = [](const QString&) { return -1; }; // Resume
+    startDownload(first, slow.url("/s.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return slow.requests.size() == 1; }));
+    ASSERT_TRUE(first->transferRunning());
+
+    frmMain* second = open({});
+    second->askExisting = [](const QString&) { return -1; };
+    testenv::MessageRecorder boxes;
+    startDownload(second, fast.url("/o.bin"), hardLink);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("another download")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(second, "cmdDownload"));
+    EXPECT_TRUE(fast.requests.isEmpty());
+    EXPECT_TRUE(peers::readFile(target) == kept);
+    EXPECT_TRUE(first->transferRunning());
+    second->close();
+}
+
 // The target removed, or something else put under its name, while an HTTP download
 // writes it: the bytes went into a file no name holds any more, so the download does
 // not end "Download Completed"; what is under the name now is left as it is.
