@@ -187,6 +187,8 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // began tells the version from now on.
         if (!resumeMode_ || resumeRecords_.recordFor(targetFile_, downloadUrl_).empty())
             resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag()});
+        // The file is open now: its other names (hard links made to it) are held too.
+        targetLock_.holdFile();
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;

@@ -92,9 +92,22 @@ bool TargetLock::acquire(const QString& target)
     }
     lock_ = std::move(lock);
     fileLock_ = std::move(fileLock);
+    folder_ = folder;
     target_ = path;
     key_ = key;
     return true;
+}
+
+void TargetLock::holdFile()
+{
+    if (!lock_ || fileLock_)
+        return;
+    const QString identity = identityOf(target_);
+    if (identity.isEmpty())
+        return;
+    // Held by its name already: a failure here leaves that hold as it is.
+    bool refused = false;
+    fileLock_ = lockFor(folder_, identity, &refused);
 }
 
 void TargetLock::release()

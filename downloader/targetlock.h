@@ -24,6 +24,9 @@ public:
     // Holds `target` (releasing any other file held); false when another download holds it.
     bool acquire(const QString& target);
     void release();
+    // Once the download has made the file it holds: the file's identity too, so a hard
+    // link made to it meanwhile names the same target.
+    void holdFile();
     [[nodiscard]] QString held() const { return target_; }
     // What names the file `target` whatever the spelling of its path.
     [[nodiscard]] static QString keyOf(const QString& target);
@@ -33,4 +36,5 @@ private:
     std::unique_ptr<QLockFile> fileLock_; // by the file's device and inode, when it existed
     QString target_;
     QString key_;
+    QString folder_; // where the locks are kept
 };

@@ -1438,7 +1438,7 @@ TEST_F(DownloaderWindow, AResumeWithoutARecordKeepsTheVersionItsFirstPartNamed)
 
 // Another name of the very file (a hard link in another folder) is the same target: a
 // second window resuming it while the first resumes the file is refused, and the part
-// kept is left to the first.
+// kept is left to the first; so is one made to a file the first window created itself.
 TEST_F(DownloaderWindow, AHardLinkToATargetInUseIsTheSameTarget)
 {
     const QByteArray kept = peers::patternBytes(3000, 86);
@@ -1468,6 +1468,26 @@ TEST_F(DownloaderWindow, AHardLinkToATargetInUseIsTheSameTarget)
     EXPECT_TRUE(peers::readFile(target) == kept);
     EXPECT_TRUE(first->transferRunning());
     second->close();
+
+    // A file the download made itself, hard-linked while it is written.
+    peers::ScriptedServer held([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + kept;
+    }, /*keepOpen=*/true);
+    const QString made = files.filePath("one/made.bin");
+    const QString madeLink = files.filePath("two/made.bin");
+    frmMain* third = open({});
+    startDownload(third, held.url("/m.bin"), made);
+    ASSERT_TRUE(waitFor([&] { return third->BytesReceived() == kept.size(); }));
+    ASSERT_EQ(::link(QFile::encodeName(made).constData(), QFile::encodeName(madeLink).constData()), 0);
+    frmMain* fourth = open({});
+    fourth->askExisting = [](const QString&) { return -1; };
+    testenv::MessageRecorder refusal;
+    startDownload(fourth, fast.url("/o.bin"), madeLink);
+    ASSERT_EQ(refusal.shown.size(), 1);
+    EXPECT_TRUE(refusal.shown[0].text.contains("another download")) << refusal.shown[0].text.toStdString();
+    EXPECT_TRUE(fast.requests.isEmpty());
+    EXPECT_TRUE(peers::readFile(made) == kept);
+    EXPECT_TRUE(third->transferRunning());
 }
 
 // The target removed, or something else put under its name, while an HTTP download
