@@ -185,9 +185,12 @@ frmMain::frmMain(Setup setup, QWidget* parent)
     connect(&sckDownload_, &HttpDownload::requestWritten, this, [this] { startTime_.start(); });
     connect(&sckDownload_, &HttpDownload::headReceived, this, [this](const QString& head, qint64 total) {
         // Kept for a later resume of the same file, in this run or a later one: a changed
-        // file then comes back whole.
-        if (!resumeMode_)
+        // file then comes back whole. A part resumed with nothing kept of how the file
+        // began tells the version from now on.
+        if (!resumeMode_ || resumeRecords_.recordFor(targetFile_, downloadUrl_).empty())
             resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag()});
+        // The file is open now: its other names (hard links made to it) are held too.
+        targetLock_.holdFile();
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;

@@ -392,10 +392,27 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
         return v;
     }
     // The range asked for starts past the end of the server's file: it is shorter than
-    // the part kept here, so it is not the file begun.
+    // the part kept here, so it is not the file begun. A total that holds the part kept
+    // says otherwise: then the file changed only if that total is not the one announced
+    // when it was begun, and else the server just refused the range.
     if (status == 416 && resume.resume) {
-        v.kind = HttpVerdict::Changed;
         const qint64 total = reply.rangeTotal();
+        if (total > resume.offset && total >= resume.localSize) {
+            if (resume.expectedTotal >= 0 && total != resume.expectedTotal) {
+                v.kind = HttpVerdict::Changed;
+                v.message = anotherLength(total, resume.expectedTotal);
+                return v;
+            }
+            v.kind = HttpVerdict::OtherStatus;
+            v.message = QStringLiteral("The server refused to send the file from byte %1 (416 %2) although its file is %3 "
+                                       "bytes long; the %4 bytes kept here are left as they are.")
+                            .arg(resume.offset)
+                            .arg(reply.reason().left(80))
+                            .arg(total)
+                            .arg(resume.localSize);
+            return v;
+        }
+        v.kind = HttpVerdict::Changed;
         v.message = total >= 0 ? QStringLiteral("The file on the server has changed: it is now %1 bytes long, the file "
                                                 "begun here already holds %2 bytes.")
                                      .arg(total)

@@ -35,6 +35,33 @@ QString TargetLock::keyOf(const QString& target)
     return QStringLiteral("%1:%2/").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + path.mid(slash + 1);
 }
 
+namespace {
+// The lock file for `key` in `folder`: taken (true), or false with `refused` set when
+// another download holds it. Any other failure takes nothing and refuses nothing.
+std::unique_ptr<QLockFile> lockFor(const QString& folder, const QString& key, bool* refused)
+{
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    // A download runs for hours: a lock is never old by its age. One left by a run that
+    // ended without releasing it is taken over all the same (its process is gone).
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    *refused = lock->error() == QLockFile::LockFailedError;
+    return nullptr;
+}
+
+// The file's own identity when `target` names one now: its other names (hard links in
+// other folders) are the same target.
+QString identityOf(const QString& target)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(target).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return {};
+    return QStringLiteral("file %1:%2").arg(quint64(file.st_dev)).arg(quint64(file.st_ino));
+}
+} // namespace
+
 bool TargetLock::acquire(const QString& target)
 {
     const QString path = QFileInfo(target).absoluteFilePath();
@@ -50,21 +77,44 @@ bool TargetLock::acquire(const QString& target)
     if (!QDir().mkpath(folder))
         return true;
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
-    auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    // A download runs for hours: a lock is never old by its age. One left by a run that
-    // ended without releasing it is taken over all the same (its process is gone).
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return lock->error() != QLockFile::LockFailedError;
+    bool refused = false;
+    auto lock = lockFor(folder, key, &refused);
+    if (!lock)
+        return !refused;
+    // A file already there is held by its identity too, whatever name it is reached by.
+    std::unique_ptr<QLockFile> fileLock;
+    if (const QString identity = identityOf(target); !identity.isEmpty()) {
+        fileLock = lockFor(folder, identity, &refused);
+        if (refused) {
+            lock->unlock();
+            return false;
+        }
+    }
     lock_ = std::move(lock);
+    fileLock_ = std::move(fileLock);
+    folder_ = folder;
     target_ = path;
     key_ = key;
     return true;
 }
 
+void TargetLock::holdFile()
+{
+    if (!lock_ || fileLock_)
+        return;
+    const QString identity = identityOf(target_);
+    if (identity.isEmpty())
+        return;
+    // Held by its name already: a failure here leaves that hold as it is.
+    bool refused = false;
+    fileLock_ = lockFor(folder_, identity, &refused);
+}
+
 void TargetLock::release()
 {
+    if (fileLock_)
+        fileLock_->unlock();
+    fileLock_.reset();
     if (lock_)
         lock_->unlock();
     lock_.reset();

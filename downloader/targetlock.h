@@ -12,7 +12,8 @@ class QLockFile;
 // other run-time files, so nothing appears next to the file. It is keyed by the file
 // itself, not by how its path is written: the folder that holds it (by device and inode)
 // and its name there, a link in the last place followed, so a link to the folder, a
-// path through ".." or a link to the file all name one target.
+// path through ".." or a link to the file all name one target. A file already there is
+// held by its device and inode as well, so its other hard-linked names are the same target.
 class TargetLock {
 public:
     TargetLock();
@@ -23,12 +24,17 @@ public:
     // Holds `target` (releasing any other file held); false when another download holds it.
     bool acquire(const QString& target);
     void release();
+    // Once the download has made the file it holds: the file's identity too, so a hard
+    // link made to it meanwhile names the same target.
+    void holdFile();
     [[nodiscard]] QString held() const { return target_; }
     // What names the file `target` whatever the spelling of its path.
     [[nodiscard]] static QString keyOf(const QString& target);
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLockFile> fileLock_; // by the file's device and inode, when it existed
     QString target_;
     QString key_;
+    QString folder_; // where the locks are kept
 };

@@ -493,6 +493,46 @@ TEST_F(HttpEngine, AnOddlySpelledTagStillTellsAnotherVersion)
     }
 }
 
+// A 416 tells the truth about the server's file only through its total: shorter than the
+// part kept, or another length than announced when the file was begun, it changed; as
+// long as announced (or longer than the part, nothing announced) the server merely
+// refused the range, and the message must not call the file changed.
+TEST_F(HttpEngine, ARangeRefusedWith416SaysChangedOnlyWhenTheTotalShowsIt)
+{
+    const QByteArray kept = peers::patternBytes(5000, 30);
+    const struct {
+        const char* name;
+        QByteArray contentRange;
+        qint64 expectedTotal;
+        Outcome outcome;
+        const char* says;
+    } cases[] = {
+        {"the same total as announced", "bytes */8000", 8000, Outcome::OtherStatus, "416"},
+        {"a longer total, nothing announced", "bytes */8000", -1, Outcome::OtherStatus, "8000 bytes long"},
+        {"a total shorter than the part kept", "bytes */4500", -1, Outcome::Changed, "changed"},
+        {"another total than announced", "bytes */9000", 8000, Outcome::Changed, "9000 bytes long, it was 8000"},
+        {"no total", "", 8000, Outcome::Changed, "changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), kept));
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.1 416 Range Not Satisfiable\r\n"
+                + (c.contentRange.isEmpty() ? QByteArray() : "Content-Range: " + c.contentRange + "\r\n") + "Content-Length: 0\r\n\r\n";
+        });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.expectedTotal = c.expectedTotal;
+        const Result r = runDownload(d, job);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.says))) << r.message.toStdString();
+        if (c.outcome != Outcome::Changed)
+            EXPECT_FALSE(r.message.contains("changed")) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), kept);
+    }
+}
+
 // The target removed, or something else put under its name, while the body is written:
 // the bytes went into a file no name holds any more, so the download is not complete,
 // whether its length was announced or the close ends it. What is under the name now is

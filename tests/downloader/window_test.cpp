@@ -1392,6 +1392,105 @@ TEST_F(DownloaderWindow, TwoSpellingsOfOneFolderAreOneTarget)
     EXPECT_TRUE(first->transferRunning());
 }
 
+// A file resumed with no record of how it began (another window's or another program's
+// part) learns its version from the first part the server sends: paused again and
+// resumed after the server's file changed, the part naming the new version is refused
+// with the question, and the bytes kept stay as they were.
+TEST_F(DownloaderWindow, AResumeWithoutARecordKeepsTheVersionItsFirstPartNamed)
+{
+    const QByteArray body = peers::patternBytes(200000, 87);
+    constexpr qsizetype kHeld = 100000;
+    QByteArray tag = "W/\"v1\"";
+    bool held = true;
+    peers::ScriptedServer server(
+        [&](const QByteArray& request) -> QByteArray {
+            const qsizetype at = request.indexOf("Range: bytes=");
+            if (at < 0)
+                return "HTTP/1.0 500 no\r\n\r\n";
+            const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+            return "HTTP/1.1 206 Partial Content\r\nETag: " + tag + "\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) + "\r\n\r\n"
+                + (held ? body.mid(from, kHeld - from) : body.mid(from));
+        },
+        /*keepOpen=*/true);
+    const QString target = files.filePath("begun.bin");
+    ASSERT_TRUE(peers::writeFile(target, body.left(50000)));
+    frmMain* w = open({});
+    w->askExisting = [](const QString&) { return -1; }; // Resume
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, server.url("/v.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == kHeld; }));
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+    ASSERT_TRUE(peers::readFile(target) == body.left(kHeld));
+
+    // The server's file is now another version of the same length.
+    tag = "W/\"v2\"";
+    held = false;
+    server.setKeepOpen(false);
+    testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+    child<QPushButton>(w, "cmdPause")->click(); // Resume
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("changed")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(peers::readFile(target) == body.left(kHeld));
+    w->close();
+}
+
+// Another name of the very file (a hard link in another folder) is the same target: a
+// second window resuming it while the first resumes the file is refused, and the part
+// kept is left to the first; so is one made to a file the first window created itself.
+TEST_F(DownloaderWindow, AHardLinkToATargetInUseIsTheSameTarget)
+{
+    const QByteArray kept = peers::patternBytes(3000, 86);
+    peers::ScriptedServer slow([&](const QByteArray&) { return QByteArray(); }, /*keepOpen=*/true);
+    peers::ScriptedServer fast([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nother"; });
+    ASSERT_TRUE(QDir(files.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(files.path()).mkpath("two"));
+    const QString target = files.filePath("one/part.bin");
+    const QString hardLink = files.filePath("two/part.bin");
+    ASSERT_TRUE(peers::writeFile(target, kept));
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(hardLink).constData()), 0);
+
+    frmMain* first = open({});
+    first->askExisting = [](const QString&) { return -1; }; // Resume
+    startDownload(first, slow.url("/s.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return slow.requests.size() == 1; }));
+    ASSERT_TRUE(first->transferRunning());
+
+    frmMain* second = open({});
+    second->askExisting = [](const QString&) { return -1; };
+    testenv::MessageRecorder boxes;
+    startDownload(second, fast.url("/o.bin"), hardLink);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("another download")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(second, "cmdDownload"));
+    EXPECT_TRUE(fast.requests.isEmpty());
+    EXPECT_TRUE(peers::readFile(target) == kept);
+    EXPECT_TRUE(first->transferRunning());
+    second->close();
+
+    // A file the download made itself, hard-linked while it is written.
+    peers::ScriptedServer held([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + kept;
+    }, /*keepOpen=*/true);
+    const QString made = files.filePath("one/made.bin");
+    const QString madeLink = files.filePath("two/made.bin");
+    frmMain* third = open({});
+    startDownload(third, held.url("/m.bin"), made);
+    ASSERT_TRUE(waitFor([&] { return third->BytesReceived() == kept.size(); }));
+    ASSERT_EQ(::link(QFile::encodeName(made).constData(), QFile::encodeName(madeLink).constData()), 0);
+    frmMain* fourth = open({});
+    fourth->askExisting = [](const QString&) { return -1; };
+    testenv::MessageRecorder refusal;
+    startDownload(fourth, fast.url("/o.bin"), madeLink);
+    ASSERT_EQ(refusal.shown.size(), 1);
+    EXPECT_TRUE(refusal.shown[0].text.contains("another download")) << refusal.shown[0].text.toStdString();
+    EXPECT_TRUE(fast.requests.isEmpty());
+    EXPECT_TRUE(peers::readFile(made) == kept);
+    EXPECT_TRUE(third->transferRunning());
+}
+
 // The target removed, or something else put under its name, while an HTTP download
 // writes it: the bytes went into a file no name holds any more, so the download does
 // not end "Download Completed"; what is under the name now is left as it is.
