@@ -5,6 +5,7 @@
 // times it) and against the command (TIDY_DIALOG=only, at most 1.2 times it).
 // Run: build/bench/tidy_bench
 //   TIDY_MB=20    page size in megabytes (default 1)
+//   TIDY_PAGE=paragraphs  paragraphs with one message each (an unknown entity)
 //   TIDY_PAGE=flat  a shallow table page, every tag closed (about 4 million tags in
 //                 20 MB) instead of the messy one
 //   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
@@ -14,6 +15,13 @@
 //   TIDY_KEEP=1   keep the page and the configuration (their folder is printed) to run
 //                 the tidy command by hand
 //   TIDY_QUIET=1  run the command quiet (-q), writing only the warnings and errors
+//   TIDY_CANCEL=1 instead: the dialog on 50,000 nested list items (TIDY_LEVELS), Cancel
+//                 pressed TIDY_CANCEL_AFTER seconds (default 5) into the pass, and the time
+//                 until the pass has ended, with the pass in a process of its own (the
+//                 programs' folder) and on a thread of this one (a folder without it)
+//   TIDY_REPORT=none  no report file on either side: the pass and the command write their
+//                 report to the error output (both sent to /dev/null), as the dialog's
+//                 pass does with its report file box emptied
 //   TIDY_DIALOG=0 leave the dialog out (default: shown up to 2 MB, after the passes);
 //                 "only": the dialog instead of the bare pass, against the command
 // Peak memory: ours is the process's high-water mark after the passes (the page and
@@ -31,6 +39,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -101,14 +110,69 @@ struct Host : htmleditor::TidyHost {
     void setFixMark(bool) override {}
     void saveText(const QString&) override {}
     void showAddress(const QString&) override {}
+    quint64 textGeneration() const override { return 0; }
+    bool saveTextAs(const QString&) override { return false; }
 };
 
 } // namespace
+
+// 50,000 nested list items and the time from Cancel to the pass's end, for the pass in
+// a process of its own and in this one.
+int measureCancel()
+{
+    const int levels = std::max(1, envInt("TIDY_LEVELS", 50000));
+    const double after = std::max(0.1, qEnvironmentVariable("TIDY_CANCEL_AFTER", QStringLiteral("5")).toDouble());
+    QString page = QStringLiteral("<html><head><title>deep</title></head><body>\n");
+    for (int i = 0; i < levels; ++i)
+        page += QStringLiteral("<ul><li>item\n");
+    page += QStringLiteral("</body></html>\n");
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/Config.cfg"), dir.filePath(QStringLiteral("Config.cfg")));
+    std::printf("Load average before: %s\n", loadAverage().constData());
+    for (const bool own : {true, false}) {
+        QTemporaryDir noProgram;
+        const platform::Launcher launcher(own ? QStringLiteral(VELMORA_BIN_DIR) : noProgram.path());
+        Host host;
+        host.text = page;
+        std::chrono::steady_clock::time_point pressed;
+        bool cancelled = false;
+        QTimer timer;
+        timer.setInterval(10);
+        const auto started = std::chrono::steady_clock::now();
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const double running = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<htmleditor::TidyInputForm*>(window);
+                if (cancelled || !form || !form->passRunning() || running < after)
+                    continue;
+                cancelled = true;
+                pressed = std::chrono::steady_clock::now();
+                form->CancelPass_Click();
+            }
+        });
+        timer.start();
+        htmleditor::TidyInputForm form(host, launcher, dir.path());
+        const auto ended = std::chrono::steady_clock::now();
+        timer.stop();
+        if (cancelled)
+            std::printf("%s: Cancel %.1f s into the pass of %d nested items ended it %.3f s later\n",
+                        own ? "Pass in its own process" : "Pass in this process", after, levels,
+                        std::chrono::duration<double>(ended - pressed).count());
+        else
+            std::printf("%s: the pass of %d nested items ended before Cancel (%.3f s)\n",
+                        own ? "Pass in its own process" : "Pass in this process", levels,
+                        std::chrono::duration<double>(ended - started).count());
+    }
+    std::printf("Load average after: %s\n", loadAverage().constData());
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (envInt("TIDY_CANCEL", 0) != 0)
+        return measureCancel();
     const int megabytes = std::max(1, envInt("TIDY_MB", 1));
     const int runs = std::max(1, envInt("TIDY_RUNS", megabytes >= 10 ? 1 : 3));
     // "only": the dialog takes the pass's place against the command, in a process of its own.
@@ -126,8 +190,10 @@ int main(int argc, char** argv)
                         : QStringLiteral("<html><head><title>messy</title></head><body>\n");
     const qsizetype size = qsizetype(megabytes) * 1024 * 1024;
     page.reserve(size + 128);
-    const QString line = flat ? QStringLiteral("<tr><td>a</td><td>b</td></tr>\n")
-                              : QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
+    const bool paragraphs = qgetenv("TIDY_PAGE") == "paragraphs";
+    const QString line = flat         ? QStringLiteral("<tr><td>a</td><td>b</td></tr>\n")
+                         : paragraphs ? QStringLiteral("<p>Some text &bogus; and more text after it.</p>\n")
+                                      : QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
     while (page.size() < size)
         page += line;
     if (flat)
@@ -146,6 +212,9 @@ int main(int argc, char** argv)
     // Quiet, the command leaves out the Info messages (on this page nearly half of them),
     // which the pass reports and the dialog lists: without it both do the same work.
     const bool quiet = envInt("TIDY_QUIET", 0) != 0;
+    const bool noReport = qgetenv("TIDY_REPORT") == "none";
+    if (noReport && !std::freopen("/dev/null", "w", stderr))
+        std::printf("The error output cannot be sent to /dev/null\n");
     const QString timer = QStandardPaths::findExecutable(QStringLiteral("time"), {QStringLiteral("/usr/bin")});
     const QString timing = dir.filePath(QStringLiteral("time.txt"));
     double command = 1e30;
@@ -160,9 +229,12 @@ int main(int argc, char** argv)
         QStringList arguments{QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"), timing, tidy};
         if (quiet)
             arguments << QStringLiteral("-q");
-        arguments << QStringLiteral("-config") << config << QStringLiteral("--force-output") << QStringLiteral("yes")
-                  << QStringLiteral("-f") << dir.filePath(QStringLiteral("report.txt")) << QStringLiteral("-o")
-                  << dir.filePath(QStringLiteral("out.html")) << pagePath;
+        arguments << QStringLiteral("-config") << config << QStringLiteral("--force-output") << QStringLiteral("yes");
+        if (!noReport)
+            arguments << QStringLiteral("-f") << dir.filePath(QStringLiteral("report.txt"));
+        arguments << QStringLiteral("-o") << dir.filePath(QStringLiteral("out.html")) << pagePath;
+        if (noReport)
+            p->setStandardErrorFile(QProcess::nullDevice());
         p->start(timer, arguments);
         p->waitForStarted(-1);
         return p;
@@ -185,7 +257,7 @@ int main(int argc, char** argv)
     qsizetype messages = 0;
     auto runPass = [&] {
         const htmleditor::TidyPassResult last =
-            htmleditor::TidyPass::run(page, config, dir.filePath(QStringLiteral("Report.txt")));
+            htmleditor::TidyPass::run(page, config, noReport ? QString() : dir.filePath(QStringLiteral("Report.txt")));
         messages = last.messages.size();
     };
     Host host;

@@ -716,23 +716,10 @@ void frmCodeEditor::CmdOK_Click()
         }
         return;
     }
-    QString text = CE1->Text();
-    if (pageCopy_) {
-        const QString pageNow = host_.pageHtml();
-        if (pageNow != *pageCopy_) {
-            const platform::MsgAnswer keep = platform::showMessage(
-                this, windowTitle(),
-                QStringLiteral("The page was changed after this window took its copy of it.\n\n"
-                               "Yes: save this window's text (the later changes in the page are lost).\n"
-                               "No: save the page as it is now (the changes made in this window are lost).\n"
-                               "Cancel: save nothing."),
-                platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
-            if (keep == platform::MsgAnswer::No)
-                text = pageNow;
-            else if (keep != platform::MsgAnswer::Yes)
-                return;
-        }
-    }
+    const std::optional<PageWrite> chosen = textForPage(CE1->Text());
+    if (!chosen)
+        return;
+    const QString text = chosen->text;
     if (!mnuViewFix->isChecked()) {
         QDir().mkpath(debugFolder());
         CE1->SaveToFile(backupPath());
@@ -767,6 +754,63 @@ void frmCodeEditor::CmdOK_Click()
     }
     clearAndHide();
     host_.focusMainWindow();
+}
+
+std::optional<frmCodeEditor::PageWrite> frmCodeEditor::textForPage(const QString& windowText)
+{
+    if (!pageCopy_)
+        return PageWrite{windowText, true, std::nullopt};
+    const QString pageNow = host_.pageHtml();
+    if (pageNow == *pageCopy_)
+        return PageWrite{windowText, true, std::nullopt};
+    const platform::MsgAnswer keep = platform::showMessage(
+        this, windowTitle(),
+        QStringLiteral("The page was changed after this window took its copy of it.\n\n"
+                       "Yes: save this window's text (the later changes in the page are lost).\n"
+                       "No: save the page as it is now (the changes made in this window are lost).\n"
+                       "Cancel: save nothing."),
+        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+    if (keep == platform::MsgAnswer::No)
+        return PageWrite{pageNow, false, pageNow};
+    if (keep == platform::MsgAnswer::Yes)
+        return PageWrite{windowText, true, pageNow};
+    return std::nullopt;
+}
+
+void frmCodeEditor::fillAnew(const QString& text)
+{
+    holdsOtherPage_ = false;
+    pageCopy_.reset();
+    CE1->SetText(text);
+    CE1->ResetEditState();
+    beginNewText();
+}
+
+bool frmCodeEditor::mayDropText(bool closing)
+{
+    if (!profile_.handsBack || !isVisible() || !CE1->isModified())
+        return true;
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, windowTitle(),
+        QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
+                       "Yes: %1 (those changes are lost).\n"
+                       "No: keep them in the window.")
+            .arg(closing ? QStringLiteral("close it") : QStringLiteral("fill it anew")),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer == platform::MsgAnswer::Yes)
+        return true;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    return false;
+}
+
+void frmCodeEditor::closeDroppingText()
+{
+    dropAgreed_ = true;
+    if (!close())
+        dropAgreed_ = false;
 }
 
 void frmCodeEditor::CmdUpdate_Click()
@@ -805,10 +849,7 @@ void frmCodeEditor::CmdCancel_Click()
 
 void frmCodeEditor::clearAndHide()
 {
-    holdsOtherPage_ = false;
-    pageCopy_.reset();
-    CE1->SetText(QString());
-    CE1->ResetEditState();
+    fillAnew(QString());
     hide();
 }
 
@@ -848,6 +889,11 @@ void frmCodeEditor::mnuSave_Click()
 
 void frmCodeEditor::closeEvent(QCloseEvent* event)
 {
+    // Closed by its title bar, the window would take the code typed in it along.
+    if (!std::exchange(dropAgreed_, false) && !mayDropText(true)) {
+        event->ignore();
+        return;
+    }
     WriteOption();
     if (!isMinimized())
         storePlacement();

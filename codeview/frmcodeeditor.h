@@ -132,6 +132,23 @@ public slots:
     // copy over later edits in the page. Cleared when the window is emptied and hidden.
     void setPageCopy(const QString& pageHtml) { pageCopy_ = pageHtml; }
     [[nodiscard]] bool holdsOtherPage() const { return holdsOtherPage_; }
+    // The window takes new text from its opener: `text` replaces what it held, with no
+    // history, and begins a new text (see textGeneration).
+    void fillAnew(const QString& text);
+    // Which text the window holds: a new number each time it takes another (an opener
+    // fills it, it is emptied after a hand-back or Cancel, New, Open). A dialog that took
+    // the window's text tells by it that the window has since taken another page's.
+    [[nodiscard]] quint64 textGeneration() const { return textGeneration_; }
+    // Whether the window's text may go (the window closed, or filled anew): code typed in
+    // it and neither saved nor handed to the page goes only when the user says so. False
+    // keeps it, shown. A window that hands nothing back asks in its own close.
+    [[nodiscard]] bool mayDropText(bool closing);
+    // Closes the window without asking about its text: the user has already answered
+    // (the main window closing).
+    void closeDroppingText();
+    // Writes `text` as a file the user names in the save dialog (the Tidy dialog's code
+    // that belongs to no text the window now holds). False when nothing was written.
+    virtual bool saveTextAsFile(const QString& text);
     void mnuView_Click(); // Run
     void SendToPad_Click();
 
@@ -162,6 +179,8 @@ public slots:
     void countall_Click();
 
 protected:
+    // The window holds another text from now on (see textGeneration).
+    void beginNewText() { ++textGeneration_; }
     // A command's failure: shown under `title`, or, while a tool bar command of a
     // program with a tool bar error title runs, kept for that title.
     void reportError(const QString& title, const QString& text);
@@ -175,7 +194,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a write of the page's file writes: the window's text, or, when the page was
+    // changed after the window took its copy of it, the text the user keeps (the page's
+    // as it is now, or the window's); nothing when the user cancels.
+    struct PageWrite {
+        QString text;
+        bool windowText = true;
+        // The page as the user saw it changed; once written, the copy compared with next,
+        // so that the same changes are not asked about again.
+        std::optional<QString> pageSeen;
+    };
+    [[nodiscard]] std::optional<PageWrite> textForPage(const QString& windowText);
+
     std::optional<QString> pageCopy_;
+    quint64 textGeneration_ = 0;
+    bool dropAgreed_ = false; // closeDroppingText: the close asks nothing
     bool holdsOtherPage_ = false;
     // Messages of the load (title, text), shown once the window is on the screen.
     QList<std::pair<QString, QString>> startupMessages_;

@@ -32,6 +32,8 @@ public:
             (void)platform::openWithDesktop(url);
     }
     QRect editorGeometry() const override { return editor_.isMinimized() ? QRect() : editor_.geometry(); }
+    quint64 textGeneration() const override { return editor_.textGeneration(); }
+    bool saveTextAs(const QString& text) override { return editor_.saveTextAsFile(text); }
 
 private:
     frmCodeEditor& editor_;
@@ -51,6 +53,10 @@ void frmCodeEditor::mnuViewFix_Click()
                                                  corvello ? htmleditor::wizards::Build::Corvello
                                                           : htmleditor::wizards::Build::Lumbrae);
     holder->setParent(dialog);
+    if (dialog->closedDuringFirstPass()) {
+        delete dialog;
+        return;
+    }
     dialog->setParent(this, Qt::Window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -18,6 +18,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
@@ -157,6 +158,7 @@ void frmCodeEditor::mnuFileNew_Click()
     HTMLString = QStringLiteral("0");
     CE1->SetText(QString());
     CE1->SetNoFile();
+    beginNewText();
     mnuViewFix->setChecked(false);
     // New text has no file: the next Save asks for one instead of writing over the old.
     setPathPanel(kNoFile);
@@ -179,6 +181,7 @@ void frmCodeEditor::mnuFileOpen_Click()
         return;
     }
     fileIdentity_ = identity;
+    beginNewText();
     mnuViewFix->setChecked(false);
     CE1->ResetEditState();
     lang_Click(host_.settings().intValue(profile_.settingsApplication, QStringLiteral("Settings"),
@@ -193,17 +196,33 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     // The file, changed or deleted by another program since it was read or saved here
     // (the page's file by the main window): written only when the user says so.
     const bool pageFile = host_.keepsFileItself(path);
+    // The page's file takes the window's text only as Save Code gives it: the page may
+    // have been typed in since the window took its copy, and that typing is not
+    // written over unasked.
+    std::optional<PageWrite> chosen;
+    if (pageFile) {
+        chosen = textForPage(CE1->Text());
+        if (!chosen)
+            return false;
+    }
     if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(),
                                 pageFile ? host_.pageFileIdentity(path) : fileIdentity_, path, chosenInDialog))
         return false;
-    const QString text = Declares::UnmaskMediaLinks(CE1->Text());
     QString error;
     if (pageFile) {
-        if (host_.writePage(path, text, &error))
-            return true;
-        reportError(errorTitle, error);
-        return false;
+        if (!host_.writePage(path, Declares::UnmaskMediaLinks(chosen->text), &error)) {
+            reportError(errorTitle, error);
+            return false;
+        }
+        if (chosen->pageSeen)
+            pageCopy_ = chosen->pageSeen;
+        // The window's code is in its file: closing the window loses nothing. The page's
+        // text written instead leaves the window's changes unsaved.
+        if (chosen->windowText)
+            CE1->setModified(false);
+        return true;
     }
+    const QString text = Declares::UnmaskMediaLinks(CE1->Text());
     // The file's encoding has no byte for a character of the text (an arrow typed into
     // a Windows-1252 file): asked, the file keeps every character as UTF-8, and declares
     // UTF-8 wherever it declared its charset.
@@ -212,6 +231,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         return false;
     if (CE1->WriteTextFile(path, written, &error)) {
         fileIdentity_ = platform::FileIdentity::of(path);
+        CE1->setModified(false);
         return true;
     }
     reportError(errorTitle, error);
@@ -237,6 +257,27 @@ bool frmCodeEditor::nnuFileSaveAs_Click()
         return false;
     setPathPanel(choice->path);
     activateWindow();
+    return true;
+}
+
+bool frmCodeEditor::saveTextAsFile(const QString& text)
+{
+    platform::FileDialogRequest request = CommonDialog1;
+    const std::optional<platform::FileChoice> choice = services_.fileDialogs->saveFile(this, request);
+    if (!choice || choice->path.isEmpty())
+        return false;
+    // A file of its own: never the file of the page the main window holds now.
+    if (host_.keepsFileItself(choice->path)) {
+        info(this, QGuiApplication::applicationDisplayName(),
+             QStringLiteral("%1 holds other code than this: choose a file of its own.")
+                 .arg(QDir::toNativeSeparators(choice->path)));
+        return false;
+    }
+    QString error;
+    if (!platform::TextFile::write(choice->path, text, platform::LineEnds::AsIs, &error)) {
+        reportError(QStringLiteral(" : Save As.."), error);
+        return false;
+    }
     return true;
 }
 

@@ -192,6 +192,8 @@ public:
     {
         return window_.isMinimized() ? QRect() : window_.frameGeometry();
     }
+    [[nodiscard]] quint64 textGeneration() const override { return window_.textGeneration(); }
+    bool saveTextAs(const QString& text) override { return window_.saveTextAsFile(text); }
 
 private:
     SourceWindow& window_;
@@ -378,6 +380,7 @@ void SourceWindow::mnuFileNew_Click()
     CE1->SetText(QString());
     CE1->ResetEditState();
     CE1->SetNoFile();
+    beginNewText();
     mnuViewFix->setChecked(false);
 }
 
@@ -395,6 +398,7 @@ void SourceWindow::mnuFileOpen_Click()
             reportError(kProgramTitle, error);
         } else {
             document_.setFileIdentity(identity);
+            beginNewText();
             mnuViewFix->setChecked(false);
             CE1->ResetEditState();
             lang_Click(corvelloHost_.settings().intValue(kProgramTitle, QStringLiteral("Settings"),
@@ -454,6 +458,29 @@ bool SourceWindow::nnuFileSaveAs_Click()
     }
     setPathPanel(chosen);
     activateWindow();
+    return true;
+}
+
+bool SourceWindow::saveTextAsFile(const QString& text)
+{
+    const QString chosen = saveFileName(this, QString());
+    if (chosen.isEmpty())
+        return false;
+    // A file of its own: not the one whose text the window holds.
+    const QString held = pathPanel();
+    if (held != QLatin1String("None") && !held.isEmpty() &&
+        QFileInfo(chosen).absoluteFilePath() == QFileInfo(held).absoluteFilePath()) {
+        platform::showMessage(this, kProgramTitle,
+                              QStringLiteral("%1 holds other code than this: choose a file of its own.")
+                                  .arg(QDir::toNativeSeparators(chosen)),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        return false;
+    }
+    QString error;
+    if (!platform::TextFile::write(chosen, text, platform::LineEnds::AsIs, &error)) {
+        reportError(QStringLiteral("Velmora: Saving as.."), error);
+        return false;
+    }
     return true;
 }
 
@@ -551,6 +578,10 @@ void SourceWindow::mnuViewFix_Click()
     tidy_ = std::make_unique<htmleditor::TidyInputForm>(*tidyTarget_, *tidyLauncher_,
                                                         platform::Folders::suitePath(QStringLiteral("Debug")),
                                                         htmleditor::wizards::Build::Corvello);
+    if (tidy_->closedDuringFirstPass()) {
+        tidy_.reset();
+        return;
+    }
     tidy_->show();
     tidy_->raise();
 }

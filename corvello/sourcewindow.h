@@ -94,6 +94,7 @@ public:
     void mnuFileOpen_Click() override;
     bool mnuFileSave_Click() override;
     bool nnuFileSaveAs_Click() override;
+    bool saveTextAsFile(const QString& text) override;
 
     void mnuTools_Click(int index);
     void mnuHrafFavorites_Click() override;

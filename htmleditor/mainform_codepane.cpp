@@ -308,10 +308,12 @@ void MainForm::CommanZoom_MouseDown(int button)
         RichTxtBox2->SetText(breakSource(RichTxtBox2->Text()));
         return;
     }
+    if (!sourceWindowMayBeFilledAnew())
+        return;
     Tag = QStringLiteral("Insert2");
     frmCodeEditor* editor = codeEditor();
     editor->show();
-    editor->CE1->SetText(RichTxtBox2->Text());
+    editor->fillAnew(RichTxtBox2->Text());
     editor->showNormal();
     editor->CE1->SetFocus();
     if (CommanSet && !CommanSet->isHidden())

@@ -477,8 +477,9 @@ void MainForm::closeVisiblePageMap()
 
 void MainForm::closeDialogs()
 {
+    // The main window's close has asked about the source window's text already.
     if (codeEditor_)
-        codeEditor_->close();
+        codeEditor_->closeDroppingText();
     for (QDialog* dialog : findChildren<QDialog*>())
         dialog->close();
     closeInsertWindows();
@@ -499,8 +500,7 @@ bool MainForm::prepareEmptySourceEditor()
         return false;
     frmCodeEditor* editor = codeEditor();
     editor->show();
-    editor->setHoldsOtherPage(false);
-    editor->CE1->SetText(QString());
+    editor->fillAnew(QString());
     editor->hide();
     return true;
 }
@@ -511,25 +511,7 @@ bool MainForm::prepareEmptySourceEditor()
 // yet saved or handed to the page goes only when the user says so. False keeps it, shown.
 bool MainForm::sourceWindowMayBeFilledAnew(bool closing)
 {
-    if (!codeEditor_)
-        return true;
-    frmCodeEditor* editor = codeEditor_;
-    if (!editor->isVisible() || !editor->CE1->isModified())
-        return true;
-    const platform::MsgAnswer answer = platform::showMessage(
-        editor, editor->windowTitle(),
-        QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
-                       "Yes: %1 (those changes are lost).\n"
-                       "No: keep them in the window.")
-            .arg(closing ? QStringLiteral("close it") : QStringLiteral("fill it anew")),
-        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
-    if (answer == platform::MsgAnswer::Yes)
-        return true;
-    if (editor->isMinimized())
-        editor->showNormal();
-    editor->raise();
-    editor->activateWindow();
-    return false;
+    return !codeEditor_ || codeEditor_->mayDropText(closing);
 }
 
 void MainForm::sourceWindowLosesItsPage(const QString& nextPath)
@@ -563,9 +545,7 @@ void MainForm::HTMLSource_Click()
     if (editor->isMinimized())
         editor->showNormal();
     Tag = QStringLiteral("Edit");
-    editor->setHoldsOtherPage(false);
-    editor->CE1->SetText(QString());
-    editor->CE1->ResetEditState();
+    editor->fillAnew(QString());
     editor->lang_Click(options_.settings.intValue(codeview::htmlEditorProfile().settingsApplication, kSettingsSection,
                                                   QStringLiteral("Language"), 1));
     const QString path = currentPath();
@@ -593,8 +573,7 @@ void MainForm::HTMLInsert_Click()
     if (editor->isMinimized())
         editor->showNormal();
     Tag = QStringLiteral("Insert");
-    editor->setHoldsOtherPage(false);
-    editor->CE1->SetText(QString());
+    editor->fillAnew(QString());
     editor->show();
 }
 
@@ -760,6 +739,8 @@ void MainForm::showInspector()
 void MainForm::EditTable_Click()
 {
     closeVisiblePageMap();
+    if (!sourceWindowMayBeFilledAnew())
+        return;
     Tag = QStringLiteral("Insert2");
     // The selected object's source goes into the code pane first, so the source
     // editor window gets the table and "Update Code" writes the table back, not
@@ -767,7 +748,7 @@ void MainForm::EditTable_Click()
     Command3_Click();
     frmCodeEditor* editor = codeEditor();
     editor->show();
-    editor->CE1->SetText(codePaneText());
+    editor->fillAnew(codePaneText());
     editor->showNormal();
     editor->CE1->SetFocus();
 }

@@ -41,12 +41,14 @@ public:
         // The source editor window reads the mode word when it is activated.
         form_->Tag = QStringLiteral("Edit");
         frmCodeEditor* editor = form_->codeEditor();
-        editor->CE1->SetText(QString());
-        editor->CE1->ResetEditState();
+        editor->fillAnew(QString());
         editor->show();
         editor->raise();
-        if (markup)
+        // The page's source as shown is no typing of the user's: it goes unasked.
+        if (markup) {
             editor->CE1->SetText(*markup);
+            editor->CE1->ResetEditState();
+        }
         editor->setHoldsOtherPage(true);
         editor->setWindowTitle(QStringLiteral("Source.html"));
         editor->setWindowIcon(icon);

@@ -62,14 +62,14 @@ bool read(const QString& path, Page& page, Failure& failure)
     }
     page.bytes = std::move(bytes);
     page.text = platform::PageText::decode(page.bytes, &page.encoding);
-    page.refusal = checkText(page.bytes, page.text);
+    page.refusal = checkText(page.bytes, page.text, path);
     return true;
 }
 
-Failure checkText(const QByteArray& bytes, const QString& text)
+Failure checkText(const QByteArray& bytes, const QString& text, const QString& fileName)
 {
     Q_UNUSED(text);
-    switch (platform::PageText::check(bytes)) {
+    switch (platform::PageText::check(bytes, fileName)) {
     case platform::PageText::Verdict::NotText:
         return {kNotSupported, QStringLiteral("the file is not a text page")};
     case platform::PageText::Verdict::ServerScript:

@@ -49,9 +49,10 @@ struct Page {
 bool read(const QString& path, Page& page, Failure& failure);
 
 // Why bytes cannot be edited as a page: a NUL in the first kBinaryWindow bytes
-// (kNotSupported, not text), "<%" or "<?" other than "<?xml" in the text
-// (kServerScript); number 0 otherwise.
-[[nodiscard]] Failure checkText(const QByteArray& bytes, const QString& text = {});
+// (kNotSupported, not text), server script where a server would run it, by the
+// name of the page's file `fileName` (kServerScript; see PageText::check); number 0
+// otherwise.
+[[nodiscard]] Failure checkText(const QByteArray& bytes, const QString& text = {}, const QString& fileName = {});
 
 // The page text in `encoding` (with its byte-order mark); a character the
 // encoding cannot hold becomes a character reference "&#N;".

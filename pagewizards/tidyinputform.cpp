@@ -1,6 +1,7 @@
 #include "pagewizards/tidyinputform.h"
 
 #include "pagewizards/tidypass.h"
+#include "pagewizards/tidypasschild.h"
 
 #include "platform/codeedit/plaintextbox.h"
 #include "platform/core/launcher.h"
@@ -140,6 +141,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();
     takenHash_ = qHash(source);
+    takenGeneration_ = host_.textGeneration();
     if (build_ == wizards::Build::Corvello) {
         const QRect editor = host_.editorGeometry();
         if (!editor.isNull())
@@ -149,6 +151,14 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     // runs before the box is filled: the library's document tree and the box's copy
     // of a big page are never held at once.
     RunTidy(source);
+    firstPass_ = false;
+    if (closedDuringFirstPass_) {
+        platform::showMessage(nullptr, windowTitle(),
+                              QStringLiteral("The code was not checked: this window was closed before its first "
+                                             "check ended. The code in the editor is as it was."),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        return;
+    }
     MarkupInput->setPlainText(source);
 }
 
@@ -210,8 +220,15 @@ void TidyInputForm::RunTidy(const QString& input)
         if (passControl_ && !isVisible())
             show();
     });
-    TidyPassResult pass = TidyPass::runHandlingEvents(input, ConfigFile->text(), ErrorFile->text(), control,
-                                                      TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
+    // In a process of its own where the program is installed, so that Cancel ends even a
+    // pass deep in the library's walk over a page at once; else on a thread of this one.
+    const QString program = QDir(launcher_.installFolder()).filePath(QString::fromLatin1(TidyPassChild::kProgram));
+    std::optional<TidyPassResult> inChild =
+        TidyPassChild::run(program, input, ConfigFile->text(), ErrorFile->text(), control,
+                           TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
+    TidyPassResult pass = inChild ? std::move(*inChild)
+                                  : TidyPass::runHandlingEvents(input, ConfigFile->text(), ErrorFile->text(), control,
+                                                                TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
     if (!self)
         return;
     qApp->removeEventFilter(this);
@@ -221,6 +238,7 @@ void TidyInputForm::RunTidy(const QString& input)
     for (QPushButton* button : disabled)
         button->setEnabled(true);
     if (std::exchange(closeAfterPass_, false)) {
+        closedDuringFirstPass_ = firstPass_;
         close();
         return;
     }
@@ -325,6 +343,20 @@ void TidyInputForm::Command1_Click()
     // With no pass through, the output box is empty: the user's code stays.
     QString text = output();
     if (!text.isEmpty()) {
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        // The editor has taken another page or file since (or handed its code back and
+        // was emptied): the cleaned code of the one the dialog took never goes into it.
+        if (host_.textGeneration() != takenGeneration_) {
+            const platform::MsgAnswer saveAs = platform::showMessage(
+                this, windowTitle(),
+                QStringLiteral("The source window no longer holds the code this window took: it holds other "
+                               "code now, which the cleaned code is not set into.\n\n"
+                               "Save the cleaned code as a file of its own?"),
+                platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+            if (saveAs == platform::MsgAnswer::Yes && host_.saveTextAs(text))
+                close();
+            return;
+        }
         // The dialog stands beside the editor, which may have been typed in since the
         // dialog took its text: the cleaned code of then would go over that typing.
         if (qHash(host_.sourceText()) != takenHash_ &&
@@ -334,7 +366,6 @@ void TidyInputForm::Command1_Click()
                                                  "No: leave the editor's code as it is."),
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Question) != platform::MsgAnswer::Yes)
             return;
-        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         host_.setSourceText(text);
         host_.setFixMark(true);
     }

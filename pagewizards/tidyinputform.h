@@ -37,6 +37,11 @@ public:
     virtual void showAddress(const QString& url) = 0;
     // Where the editor window stands, for Corvello's placement over it; empty when minimized.
     [[nodiscard]] virtual QRect editorGeometry() const { return {}; }
+    // Which text the editor holds: another number once it has taken another page or
+    // file (or was emptied), so that code taken from one is never set into another.
+    [[nodiscard]] virtual quint64 textGeneration() const = 0;
+    // Saves `text` as a file the user names; false when nothing was written.
+    virtual bool saveTextAs(const QString& text) = 0;
 };
 
 // "Fixing Code Betta 1.01": cleans the source editor's code with HTML Tidy.
@@ -60,6 +65,9 @@ public:
     void CancelPass_Click();
     // A pass is running (the bar moves and Cancel stands beside it).
     [[nodiscard]] bool passRunning() const { return passControl_ != nullptr; }
+    // The dialog was closed while its first pass ran (the pass is cancelled and the user
+    // told so): its opener does not show it.
+    [[nodiscard]] bool closedDuringFirstPass() const { return closedDuringFirstPass_; }
 
     [[nodiscard]] QString output() const;
     [[nodiscard]] QString statusText() const;
@@ -98,7 +106,10 @@ private:
     QPushButton* CancelPass;
     TidyPassControl* passControl_ = nullptr; // the running pass's
     bool closeAfterPass_ = false;             // a close asked for while a pass ran
+    bool firstPass_ = true;                   // the pass of the opening runs
+    bool closedDuringFirstPass_ = false;
     std::size_t takenHash_ = 0;               // of the editor's text the dialog took
+    quint64 takenGeneration_ = 0;             // which text of the editor that was
 };
 
 } // namespace htmleditor

@@ -121,6 +121,38 @@ void TIDY_CALL putReportByte(void* file, byte b)
     putc_unlocked(b, static_cast<FILE*>(file));
 }
 
+// With no report file the library writes its report to the error output a byte at a
+// time, one write to the system for each byte while that output is unbuffered: a pass
+// with many messages spent most of its time there. It goes there in blocks instead.
+class ErrorOutput {
+public:
+    ~ErrorOutput() { flush(); }
+    void put(byte b)
+    {
+        bytes_[size_++] = static_cast<char>(b);
+        if (size_ == bytes_.size())
+            flush();
+    }
+    void flush()
+    {
+        std::size_t written = 0;
+        while (written < size_) {
+            const ssize_t n = ::write(STDERR_FILENO, bytes_.data() + written, size_ - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // an error output that takes nothing loses the report, not the pass
+            written += static_cast<std::size_t>(n);
+        }
+        size_ = 0;
+    }
+    static void TIDY_CALL putByte(void* self, byte b) { static_cast<ErrorOutput*>(self)->put(b); }
+
+private:
+    std::array<char, 64 * 1024> bytes_{};
+    std::size_t size_ = 0;
+};
+
 struct DocDeleter {
     void operator()(TidyDoc doc) const { tidyRelease(doc); }
 };
@@ -354,13 +386,17 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
     PassHeap heap;
     PassAllocator memory{{&kPassAllocator}, &heap, &stop};
     std::unique_ptr<FILE, FileCloser> report;
+    ErrorOutput errorOutput; // the report without a file: flushed when the pass ends
     TidyOutputSink reportSink{};
     std::unique_ptr<std::remove_pointer_t<TidyDoc>, DocDeleter> doc(tidyCreateWithAllocator(&memory.base));
     tidySetAppData(doc.get(), &state);
     tidySetMessageCallback(doc.get(), onMessage);
 
     int status = 0;
-    if (!errorFile.isEmpty()) {
+    if (errorFile.isEmpty()) {
+        tidyInitSink(&reportSink, &errorOutput, &ErrorOutput::putByte);
+        (void)tidySetErrorSink(doc.get(), &reportSink);
+    } else {
         bool notRegular = false;
         report.reset(openReport(errorFile, &notRegular));
         if (report) {

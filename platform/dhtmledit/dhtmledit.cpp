@@ -510,7 +510,7 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
     if (bytes.size() > PageText::kMaxPageBytes)
         return failure(DhtmlError::NotSupported, QStringLiteral("the page is larger than 16 MiB"));
 
-    const PageText::Verdict verdict = PageText::check(bytes);
+    const PageText::Verdict verdict = PageText::check(bytes, path);
     if (!browseMode_) {
         if (verdict == PageText::Verdict::NotText)
             return failure(DhtmlError::NotSupported, QStringLiteral("the file is not a text page"));
@@ -561,7 +561,7 @@ DhtmlResult DhtmlEdit::setDocumentHTML(const QString& html)
 {
     servedRaw_.clear();
     servedMime_.clear();
-    verdict_ = PageText::check(html.toUtf8()) == PageText::Verdict::ServerScript ? PageText::Verdict::ServerScript
+    verdict_ = PageText::check(html.toUtf8(), path_) == PageText::Verdict::ServerScript ? PageText::Verdict::ServerScript
                                                                                  : PageText::Verdict::Text;
     if (html.contains(u'\n') || html.contains(u'\r'))
         lineEnd_ = PageText::lineEndOf(html);

@@ -2,6 +2,8 @@
 
 #include "platform/core/charsets.h"
 
+#include <QFileInfo>
+
 namespace platform::PageText {
 
 namespace {
@@ -25,85 +27,186 @@ QString reference(char32_t code)
     return QStringLiteral("&#%1;").arg(quint32(code));
 }
 
-bool startsWithNoCase(const QByteArray& text, qsizetype at, const char* word)
+bool isAsciiLetter(char c)
 {
-    for (; *word; ++word, ++at) {
-        if (at >= text.size() || (text[at] | 0x20) != *word)
-            return false;
-    }
-    return true;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Server script ("<%", or "<?" other than "<?xml") where the page's markup stands. Not
-// in the text of a script element (a script's string may hold "<%", and the parser
-// keeps that text as it is), nor in the two-byte runs of an ISO-2022 charset, whose
-// characters are pairs of ASCII bytes (a kanji may read "<%").
-bool holdsServerScript(const QByteArray& text)
+bool isBlank(char c)
 {
-    constexpr char kEscape = 0x1B, kShiftOut = 0x0E, kShiftIn = 0x0F;
-    bool twoByte = false;     // after ESC $ … (or ESC ( I), until ESC ( B or ESC ( J
-    bool shiftable = false;   // an ESC $ ) designation makes SO … SI a two-byte run
-    bool shiftedOut = false;
-    bool inScriptTag = false; // between "<script" and its ">"
-    const qsizetype size = text.size();
-    for (qsizetype at = 0; at < size; ++at) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The opening of server script at `at`: "<%", or "<?" other than "<?xml".
+bool opensServerScript(const QByteArray& text, qsizetype at)
+{
+    if (text[at] != '<' || at + 1 >= text.size())
+        return false;
+    const char next = text[at + 1];
+    return next == '%' || (next == '?' && text.mid(at, 5) != "<?xml");
+}
+
+// The elements whose text runs to their end tag as text: what reads as markup in it
+// is shown (a title, a text area) or run (a script) as it is, never by a server.
+bool holdsRawText(const QByteArray& name)
+{
+    static const char* const kRaw[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
+                                       "noframes"};
+    for (const char* raw : kRaw) {
+        if (name == raw)
+            return true;
+    }
+    return false;
+}
+
+// Where the two-byte runs of an ISO-2022 charset are, whose characters are pairs of
+// ASCII bytes (a kanji may read "<%"): `skip` answers whether the byte at `at` is one
+// of them (or an escape or shift that starts or ends them).
+class Iso2022Runs {
+public:
+    bool skip(const QByteArray& text, qsizetype at)
+    {
+        constexpr char kEscape = 0x1B, kShiftOut = 0x0E, kShiftIn = 0x0F;
         const char c = text[at];
-        if (c == kEscape && at + 2 < size) {
+        if (c == kEscape && at + 2 < text.size()) {
             const char first = text[at + 1];
             const char second = text[at + 2];
             if (first == '$') {
                 if (second == ')')
-                    shiftable = true;
+                    shiftable_ = true;
                 else
-                    twoByte = true;
+                    twoByte_ = true;
             } else if (first == '(') {
-                twoByte = second == 'I';
+                twoByte_ = second == 'I';
             }
-            continue;
+            return true;
         }
-        if (shiftable && c == kShiftOut) {
-            shiftedOut = true;
-            continue;
+        if (shiftable_ && c == kShiftOut) {
+            shiftedOut_ = true;
+            return true;
         }
         if (c == kShiftIn) {
-            shiftedOut = false;
+            shiftedOut_ = false;
+            return true;
+        }
+        return twoByte_ || shiftedOut_;
+    }
+
+private:
+    bool twoByte_ = false;    // after ESC $ … (or ESC ( I), until ESC ( B or ESC ( J
+    bool shiftable_ = false;  // an ESC $ ) designation makes SO … SI a two-byte run
+    bool shiftedOut_ = false;
+};
+
+// A server page: anywhere in it, "<%" and "<?" (but "<?xml") are the server's.
+bool anyServerScript(const QByteArray& text)
+{
+    Iso2022Runs runs;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!runs.skip(text, at) && opensServerScript(text, at))
+            return true;
+    }
+    return false;
+}
+
+// A plain page: server script where its markup stands, that is where a browser would
+// read a tag or take it out of the page as a processing instruction ("<?php … ?>"),
+// or inside a tag between its attributes ("<div <%= attrs %>>") or as an unquoted
+// value. Not in the text the page shows ("<%= x %>" in a code sample reads as text),
+// nor in a quoted attribute value, a comment, or the text of a script, style, title
+// or text area.
+bool markupServerScript(const QByteArray& text)
+{
+    Iso2022Runs runs;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        if (runs.skip(text, at) || text[at] != '<' || at + 1 >= size)
+            continue;
+        const char next = text[at + 1];
+        if (next == '?') {
+            if (opensServerScript(text, at))
+                return true;
             continue;
         }
-        if (twoByte || shiftedOut)
+        if (text.mid(at, 4) == "<!--") {
+            const qsizetype end = text.indexOf("-->", at + 4);
+            if (end < 0)
+                return false; // the rest of the page is a comment
+            at = end + 2;
             continue;
-        if (inScriptTag && c == '>') {
-            inScriptTag = false;
-            // The script's text runs to its end tag (or to the end of the page).
+        }
+        if (next == '!') { // a doctype, or what a browser reads as a comment to its ">"
+            const qsizetype end = text.indexOf('>', at + 2);
+            if (end < 0)
+                return false;
+            at = end;
+            continue;
+        }
+        const bool endTag = next == '/';
+        qsizetype name = at + (endTag ? 2 : 1);
+        if (name >= size || !isAsciiLetter(text[name]))
+            continue; // "<%" and any other "<" in the page's text are text
+        // The tag: its name, then attributes to its ">".
+        qsizetype c = name;
+        while (c < size && !isBlank(text[c]) && text[c] != '>' && text[c] != '/' && text[c] != '<')
+            ++c;
+        const QByteArray tagName = text.mid(name, c - name).toLower();
+        bool afterEquals = false;
+        for (; c < size && text[c] != '>'; ++c) {
+            const char k = text[c];
+            if (opensServerScript(text, c))
+                return true;
+            if (afterEquals && (k == '"' || k == '\'')) {
+                const qsizetype close = text.indexOf(k, c + 1);
+                if (close < 0)
+                    return false; // a value that never ends takes the rest of the page
+                c = close;
+                afterEquals = false;
+                continue;
+            }
+            if (k == '=')
+                afterEquals = true;
+            else if (!isBlank(k))
+                afterEquals = false;
+        }
+        if (c >= size)
+            return false;
+        at = c;
+        if (!endTag && holdsRawText(tagName)) {
+            // The element's text runs to its end tag (or to the end of the page).
             qsizetype end = at + 1;
-            while ((end = text.indexOf("</", end)) >= 0 && !startsWithNoCase(text, end + 2, "script"))
+            while ((end = text.indexOf("</", end)) >= 0 &&
+                   text.mid(end + 2, tagName.size()).toLower() != tagName)
                 end += 2;
             if (end < 0)
                 return false;
-            at = end + 1;
-            continue;
+            at = end - 1; // the end tag itself is read next, as a tag
         }
-        if (c != '<' || at + 1 >= size)
-            continue;
-        const char next = text[at + 1];
-        if (next == '%')
+    }
+    return false;
+}
+
+// Whether the file's name makes it a server page, by its extension.
+bool namesServerPage(const QString& fileName)
+{
+    static const char* const kServerPages[] = {"asp", "aspx", "ascx", "asax", "ashx", "asa", "php", "php3",
+                                               "php4", "php5", "php7", "phtml", "jsp", "jspx", "cfm", "cfml"};
+    // The extension of the last component only: a dot in a folder's name is none.
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    for (const char* server : kServerPages) {
+        if (extension == QLatin1String(server))
             return true;
-        if (next == '?' && text.mid(at, 5) != "<?xml")
-            return true;
-        if (!inScriptTag && startsWithNoCase(text, at + 1, "script")) {
-            const char after = at + 7 < size ? text[at + 7] : '>';
-            if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r' ||
-                after == '\f') {
-                inScriptTag = true;
-                at += 6;
-            }
-        }
     }
     return false;
 }
 
 } // namespace
 
-Verdict check(const QByteArray& bytes)
+Verdict check(const QByteArray& bytes, const QString& fileName)
 {
     // The markers are ASCII, so looking at the bytes finds them in every encoding read
     // except UTF-16, whose pages are decoded first (their NULs are half characters).
@@ -121,7 +224,8 @@ Verdict check(const QByteArray& bytes)
     }
     if (text.left(8192).contains('\0'))
         return Verdict::NotText;
-    return holdsServerScript(text) ? Verdict::ServerScript : Verdict::Text;
+    const bool serverScript = namesServerPage(fileName) ? anyServerScript(text) : markupServerScript(text);
+    return serverScript ? Verdict::ServerScript : Verdict::Text;
 }
 
 QString decode(const QByteArray& bytes, PageEncoding* encoding)

@@ -178,6 +178,8 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         busy_ = false;
+        if (ok && page_->url().isLocalFile())
+            keepPageAsRead();
         DownloadComplete();
         if (ok)
             DocumentComplete(page_->url());

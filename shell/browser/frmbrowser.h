@@ -141,8 +141,10 @@ public:
     void openShortcut(const QString& path);
     // The Open File dispatcher for a chosen file.
     void openFile(const QString& path);
-    // Saves the local page as it now stands (edits of a web note included) in
-    // place, written whole or not at all; pageSaved tells the outcome.
+    // Saves the local page in place, written whole or not at all; pageSaved tells the
+    // outcome. The file keeps its own bytes and takes the lines the user changed since
+    // the page was shown (a web note's typing included), not what the page's scripts
+    // built nor the engine's spelling of the rest.
     void saveLocalPage();
     // The favourites of the Favorites folder to a bookmark file, and back.
     bool exportFavorites(const QString& path);
@@ -370,6 +372,9 @@ private:
     // The note's markup as last loaded or saved is kept in the page; a close
     // compares with it and asks once.
     void markNoteSaved();
+    // A local page as the engine read it once shown, kept in the page: a save puts only
+    // the changes made since into the file (see EditMerge).
+    void keepPageAsRead();
     void closeNote(bool changed, bool frameToo);
     bool askToSaveNote_ = false;
     bool noteAnswered_ = false;

@@ -11,6 +11,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 #include "platform/core/charsets.h"
+#include "platform/core/editmerge.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/browserpage.h"
@@ -628,7 +629,18 @@ void frmBrowser::openWebNote(const QString& path)
     // on the web is asked for, so opening it tells no site it was read.
     platform::runNoScripts(*page_->settings());
     workOfflineAlone();
-    Navigate(QUrl::fromLocalFile(path).toString());
+    // A note is a note wherever it was opened from: once it is in, typing in it is
+    // asked about when the window or the program closes.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const QUrl note = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    *connection = connect(page_, &QWebEnginePage::loadFinished, this, [this, connection, note](bool) {
+        // The end of a load that was under way before is not the note's.
+        if (page_->url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
+            return;
+        QObject::disconnect(*connection);
+        askToSaveNote();
+    });
+    Navigate(note.toString());
 }
 
 bool frmBrowser::pageWorksOffline() const
@@ -700,6 +712,41 @@ QByteArray pageBytes(const QString& path, const QString& html, const QString& ch
 }
 } // namespace
 
+void frmBrowser::keepPageAsRead()
+{
+    page_->runJavaScript(QStringLiteral("window.velmoraPageAsRead = ") + kSerializedPage + QStringLiteral("; true"),
+                         QWebEngineScript::ApplicationWorld);
+}
+
+namespace {
+
+// The file's text, read as pageBytes writes it back: in the charset it declares when the
+// view read it so, else in the encoding its bytes tell.
+std::optional<QString> fileText(const QString& path, const QString& characterSet)
+{
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file))
+        return std::nullopt;
+    const QByteArray bytes = file.read(platform::TextFile::kSmallFileLimit + 1);
+    if (bytes.size() > platform::TextFile::kSmallFileLimit)
+        return std::nullopt;
+    const std::optional<QByteArray> declared = platform::Charsets::charsetOf(bytes);
+    if (declared && platform::Charsets::encodingForLabel(characterSet.toLatin1()) == declared)
+        return platform::Charsets::decode(bytes, *declared);
+    QString text;
+    if (!platform::TextFile::read(path, text, nullptr, platform::TextFile::kSmallFileLimit))
+        return std::nullopt;
+    return text;
+}
+
+// A serialised page without the character set line in front of it.
+QString pageMarkup(const QString& serialized)
+{
+    return serialized.mid(serialized.indexOf(QLatin1Char('\n')) + 1);
+}
+
+} // namespace
+
 void frmBrowser::saveLocalPage()
 {
     const QUrl url = page_->url();
@@ -730,8 +777,15 @@ void frmBrowser::saveLocalPage()
         return;
     }
     const QString path = url.toLocalFile();
-    page_->runJavaScript(kSerializedPage, QWebEngineScript::ApplicationWorld,
-                         [path, finish](const QVariant& html) {
+    // The page now, and as read when it was shown.
+    const QString both = QStringLiteral("(function(){var now=") + kSerializedPage +
+                         QStringLiteral(";window.velmoraPageTaken=now;"
+                                        "return [now, typeof now==='string'&&typeof window.velmoraPageAsRead==='string'"
+                                        "?window.velmoraPageAsRead:null];})()");
+    page_->runJavaScript(both, QWebEngineScript::ApplicationWorld,
+                         [path, finish, self](const QVariant& answer) {
+                             const QVariantList parts = answer.toList();
+                             const QVariant html = parts.value(0);
                              if (html.typeId() == QMetaType::Bool) {
                                  finish(path, false,
                                         QStringLiteral("Only web pages are saved in place: %1 is left as it was.")
@@ -744,10 +798,26 @@ void frmBrowser::saveLocalPage()
                              }
                              const QString text = html.toString();
                              const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+                             const QString characterSet = text.left(std::max<qsizetype>(lineEnd, 0));
+                             QString markup = pageMarkup(text);
+                             // The file's own bytes with the user's changes put in: what the
+                             // page's scripts built since it was read stays out of the file.
+                             const QVariant asRead = parts.value(1);
+                             if (asRead.typeId() == QMetaType::QString) {
+                                 if (const std::optional<QString> own = fileText(path, characterSet)) {
+                                     if (const std::optional<QString> merged =
+                                             platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup))
+                                         markup = *merged;
+                                 }
+                             }
                              QString error;
-                             const bool ok = platform::TextFile::writeBytes(
-                                 path, pageBytes(path, text.mid(lineEnd + 1), text.left(std::max<qsizetype>(lineEnd, 0))),
-                                 &error);
+                             const bool ok =
+                                 platform::TextFile::writeBytes(path, pageBytes(path, markup, characterSet), &error);
+                             // The next save puts in the changes made after this one.
+                             if (ok && self)
+                                 self->page_->runJavaScript(
+                                     QStringLiteral("window.velmoraPageAsRead = window.velmoraPageTaken; true"),
+                                     QWebEngineScript::ApplicationWorld);
                              finish(path, ok, error);
                          });
 }

@@ -76,6 +76,9 @@ public:
         return menu.get();
     }
 
+    // With `keepsPage`, the page's file `path` is written as the page (writePage).
+    bool keepsFileItself(const QString& file) const override { return keepsPage && !path.isEmpty() && file == path; }
+
     bool hasWizard(codeview::SourceWizard) const override { return wizards; }
     void openWizard(codeview::SourceWizard which, QWidget* window) override
     {
@@ -83,6 +86,7 @@ public:
         wizardOwner = window;
     }
 
+    bool keepsPage = false;
     bool wizards = false;
     QList<codeview::SourceWizard> openedWizards;
     QWidget* wizardOwner = nullptr;

@@ -33,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -1091,3 +1093,92 @@ TEST_F(SourceCommandsTest, SaveCodeOfAnotherPagesSourceAsksForItsOwnFile)
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.holdsOtherPage());
 }
+
+// The page's file written from the window (Save, Save As onto it, Run, Save Code) after
+// the page was typed in since the window took its copy: each asks, as Save Code does,
+// which text to keep; Cancel writes nothing. Without a change in the page nothing is
+// asked. A save of the window's own text marks it saved, so that the close says nothing
+// about changes "neither saved nor put into the page"; the page's text written in its
+// place leaves the window's typing unsaved.
+TEST_F(SourceCommandsTest, EveryWriteOfThePageFileAsksWhenThePageChangedSinceTheWindowTookIt)
+{
+    QTemporaryDir folder;
+    const QByteArray before = "<p>FIRST</p>";
+    const struct Way {
+        const char* name;
+        std::function<void(const QString& page)> write;
+    } ways[] = {
+        {"File > Save", [this](const QString&) { trigger("mnuFileSave"); }},
+        {"Save As onto the page", [this](const QString& page) {
+             files.choose(page);
+             trigger("nnuFileSaveAs");
+         }},
+        {"Run", [this](const QString&) { trigger("mnuView"); }},
+        {"Save Code", [this](const QString&) { window->CmdOK_Click(); }},
+    };
+    const struct Change {
+        const char* name;
+        bool pageTyped;
+        platform::MsgAnswer answer;
+        const char* written; // what the file holds after the write
+        bool windowSaved;    // the window's text counts as saved
+    } changes[] = {
+        {"nothing changed", false, platform::MsgAnswer::Ok, "<p>FIRST</p><p>WINEDIT</p>", true},
+        {"page typed, Cancel", true, platform::MsgAnswer::Cancel, "<p>FIRST</p>", false},
+        {"page typed, Yes: the window's text", true, platform::MsgAnswer::Yes, "<p>FIRST</p><p>WINEDIT</p>", true},
+        {"page typed, No: the page's text", true, platform::MsgAnswer::No, "<p>FIRST SECOND</p>", false},
+    };
+    int round = 0;
+    for (const Way& way : ways) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(way.name) + ", " + change.name);
+            host.mode = "Edit";
+            host.keepsPage = true;
+            host.path = folder.filePath(QStringLiteral("page%1.html").arg(++round));
+            host.html = QString::fromLatin1(before);
+            host.calls.clear();
+            writeFile(host.path, before);
+            frmCodeEditor& w = open();
+            w.show();
+            w.setPathPanel(host.path);
+            w.fillAnew(host.html);
+            w.setPageCopy(host.html);
+            w.CE1->SetText("<p>FIRST</p><p>WINEDIT</p>");
+            if (change.pageTyped)
+                host.html = "<p>FIRST SECOND</p>";
+            messages.clear();
+            answer = change.answer;
+            opened.clear();
+            way.write(host.path);
+            ASSERT_EQ(messages.size(), change.pageTyped ? 1 : 0);
+            if (change.pageTyped) {
+                EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNoCancel);
+                EXPECT_TRUE(messages[0].text.contains("changed after this window took its copy"));
+            }
+            const bool wrote = std::string(change.written) != std::string(before.constData());
+            // The fake host records what went to the page's file.
+            EXPECT_EQ(host.calls.contains("writePage:" + host.path), wrote);
+            if (wrote) {
+                EXPECT_EQ(host.written, QString::fromLatin1(change.written));
+            }
+            if (std::string(way.name) == "Run") {
+                EXPECT_EQ(opened, wrote ? QStringList{host.path} : QStringList{});
+            }
+            if (std::string(way.name) == "Save Code") {
+                // Save Code hands back and empties the window, or keeps it all on Cancel.
+                EXPECT_EQ(w.isVisible(), !wrote);
+            } else {
+                EXPECT_EQ(!w.CE1->isModified(), change.windowSaved);
+                // A second write asks nothing more about the changes already answered.
+                messages.clear();
+                if (wrote) {
+                    w.CE1->SetText(w.CE1->Text() + "<p>MORE</p>");
+                    trigger("mnuFileSave");
+                    EXPECT_TRUE(messages.isEmpty());
+                }
+            }
+            delete window;
+        }
+    }
+}
+

@@ -1594,3 +1594,87 @@ TEST_F(CorvelloProgram, SetAfterTypingInTheEditorAsksFirst)
 }
 
 } // namespace
+
+namespace {
+
+// Debug Code on one file, then File › Open of another, then Set in the dialog still
+// open: Set asked a question about typing and, answered Yes, put the first file's
+// cleaned code into the second, which Save then wrote over it. The dialog now says that
+// the editor holds other code and offers a file of its own for the cleaned code: the
+// second file and the editor's text stay as they were, byte for byte. New is the same.
+TEST_F(CorvelloProgram, SetNeverPutsOneFilesCleanedCodeIntoAnotherOpenedSince)
+{
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
+    const QByteArray oneBytes = "<html><head><title>one</title></head><body><p>ONE</p></body></html>\r\n";
+    const QByteArray twoBytes = "<html><head><title>two</title></head><body><p>TWO</p></body></html>\r\n";
+    const struct {
+        const char* name;
+        bool open;        // File › Open of two.html; else File › New
+        MsgAnswer answer; // to "save the cleaned code as a file of its own?"
+        bool saveAsChosen;
+    } rows[] = {
+        {"Open, then Save As the cleaned code", true, MsgAnswer::Yes, true},
+        {"Open, then No", true, MsgAnswer::No, false},
+        {"Open, then a cancelled Save As", true, MsgAnswer::Yes, false},
+        {"New, then Save As the cleaned code", false, MsgAnswer::Yes, true},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const QString one = path(QStringLiteral("one%1.html").arg(round));
+        const QString two = path(QStringLiteral("two%1.html").arg(round));
+        const QString own = path(QStringLiteral("cleaned%1.html").arg(round));
+        ASSERT_TRUE(writeBytes(one, oneBytes));
+        ASSERT_TRUE(writeBytes(two, twoBytes));
+        SourceWindow& w = start({one});
+        trigger("mnuViewFix");
+        htmleditor::TidyInputForm* tidy = openTidyDialog(w);
+        ASSERT_NE(tidy, nullptr);
+        ASSERT_TRUE(tidy->output().contains(QStringLiteral("<p>ONE</p>")));
+        const bool fixMark = w.mnuViewFix->isChecked();
+
+        if (row.open) {
+            openAnswers = {two};
+            trigger("mnuFileOpen");
+            ASSERT_EQ(w.pathPanel(), two);
+        } else {
+            testenv::MessageRecorder none(MsgAnswer::No);
+            trigger("mnuFileNew");
+        }
+        const QString held = w.CE1->Text();
+
+        saveAnswers = row.saveAsChosen ? QStringList{own} : QStringList{};
+        const int dialogsBefore = saveDialogs;
+        testenv::MessageRecorder messages(row.answer);
+        QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("no longer holds"))) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(saveDialogs - dialogsBefore, row.answer == MsgAnswer::Yes ? 1 : 0);
+        EXPECT_EQ(w.CE1->Text(), held) << "the editor's code stays as it was";
+        EXPECT_EQ(w.mnuViewFix->isChecked(), fixMark);
+        EXPECT_EQ(readBytes(two), twoBytes);
+        EXPECT_EQ(readBytes(one), oneBytes);
+        EXPECT_EQ(QFile::exists(own), row.saveAsChosen);
+        if (row.saveAsChosen) {
+            EXPECT_TRUE(readBytes(own).contains("<p>ONE</p>")) << readBytes(own).toStdString();
+            EXPECT_TRUE(openTidyDialog(w) == nullptr) << "a saved copy closes the dialog";
+        } else {
+            EXPECT_EQ(openTidyDialog(w), tidy) << "the dialog stays, its code kept";
+        }
+        if (row.open) {
+            // Save writes the editor's own code, the second file's, back as it was.
+            trigger("mnuFileSave");
+            EXPECT_EQ(readBytes(two), twoBytes);
+        }
+        w.HTMLString = w.CE1->Text();
+        delete document;
+        document = nullptr;
+    }
+}
+
+} // namespace

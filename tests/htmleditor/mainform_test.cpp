@@ -217,7 +217,7 @@ TEST_F(MainFormTest, RefusedPagesOpenInBrowseViewWithTheirMessage)
         {"shot.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), QStringLiteral(" Quarn : Open v1.04 Vantix"),
          QStringLiteral("NOTSUPPORTED (the file is not a text page): Activate View mode"), QString::number(qint32(0x80040100)),
          true},
-        {"shop.html", "<html><% =Now %></html>", QStringLiteral(" Quarn : Open v1.04 Vantix"),
+        {"shop.asp", "<html><% =Now %></html>", QStringLiteral(" Quarn : Open v1.04 Vantix"),
          QStringLiteral("FILTER SERVERSCRIPT (the page holds server-side script): Activate View mode"),
          QString::number(qint32(0x80100002)), true},
     };

@@ -83,7 +83,8 @@ TEST(PageFile, TextChecksRefuseBinaryAndServerScript)
         {"NUL within the first 8 KiB", nulEarly, PageFile::kNotSupported},
         {"NUL after the first 8 KiB", nulLate, 0},
         {"picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), PageFile::kNotSupported},
-        {"asp block", "<html><% Response.Write(1) %></html>", PageFile::kServerScript},
+        {"asp in a tag", "<html><body <% Response.Write(1) %>></body></html>", PageFile::kServerScript},
+        {"asp shown as text", "<html><body><pre><%= data.answer %></pre></body></html>", 0},
         {"php block", "<html><?php echo 1; ?></html>", PageFile::kServerScript},
         {"php after xml", "<?xml version=\"1.0\"?><p><?= $x ?></p>", PageFile::kServerScript},
         {"UTF-16 page", QByteArray("\xFF\xFE<\0p\0>\0", 8), 0},
@@ -93,6 +94,30 @@ TEST(PageFile, TextChecksRefuseBinaryAndServerScript)
         const PageFile::Failure failure = PageFile::checkText(row.bytes, platform::TextFile::decode(row.bytes));
         EXPECT_EQ(failure.number, row.number);
         EXPECT_EQ(failure.description.isEmpty(), row.number == 0);
+    }
+}
+
+// A page read from its file is judged by its name too: the same bytes are a server's
+// page under a server page's name and a plain page that shows them under another.
+TEST(PageFile, ReadJudgesServerScriptByTheFilesName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray sample = "<html><body><pre><%= data.answer %></pre></body></html>";
+    const struct {
+        const char* name;
+        std::uint32_t refusal;
+    } rows[] = {{"index.html", 0}, {"index.htm", 0}, {"index.asp", PageFile::kServerScript},
+                {"index.php", PageFile::kServerScript}, {"view.JSP", PageFile::kServerScript}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QString::fromLatin1(row.name));
+        ASSERT_TRUE(platform::TextFile::writeBytes(path, sample));
+        PageFile::Page page;
+        PageFile::Failure failure;
+        ASSERT_TRUE(PageFile::read(path, page, failure));
+        EXPECT_EQ(page.refusal.number, row.refusal);
+        EXPECT_EQ(page.bytes, sample);
     }
 }
 

@@ -10,9 +10,11 @@
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
+#include "pagewizards/tidyinputform.h"
 #include "pagewizards/tidypass.h"
 #include "pagewizards/wizardtext.h"
 #include "platform/core/charsets.h"
+#include "platform/core/folders.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -1632,3 +1635,246 @@ TEST_F(PageKeepingTest, ClosingAPageWithMediaKeepsTheEditWhenItsFileMayNotBeOver
 }
 
 } // namespace
+
+namespace {
+
+// How the source window's code leaves it: written over the page's file, or dropped.
+enum class Way { SaveCode, WindowSave, SaveAsOntoPage, CloseBox, SourceAgain, InsertSource, TableWizard, EditTable };
+// What happened between the window taking the page's code and that way.
+enum class Meanwhile { Nothing, PageTyped, OtherPageOpened };
+
+} // namespace
+
+// Every way the source window's code is written over the page's file or dropped, after
+// each thing that can happen meanwhile, through the real windows: type FIRST in the
+// page, F9, type WINEDIT in the window, then nothing, typing SECOND in the page, or
+// another page opened, then the way. The window's Save (Ctrl+S) and Save As onto the
+// page wrote its older copy over SECOND unasked, and the title bar's close dropped
+// WINEDIT unasked; now every write over later page typing asks as Save Code does,
+// every drop of the window's typing asks, and the other page's file is never written.
+// Each question is answered so as to keep everything, and the files are compared byte
+// for byte; where nothing is asked, the window's code is where it was written.
+TEST_F(PageKeepingTest, NoWayOfWritingOrDroppingTheSourceWindowsCodeLosesLaterTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray aBytes = "<html><head><title>A</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
+                              "<table id=\"t\"><tr><td id=\"c\">cell</td></tr></table>\n</body></html>\n";
+    const QByteArray bBytes = "<html><head><title>B</title></head><body><p id=\"p\">Page B text.</p></body></html>\n";
+    const auto caretAtEndOf = [this](const QString& selector) {
+        evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
+                                "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
+                                "s.addRange(r);})()")
+                     .arg(selector));
+    };
+    // Every question is answered so that nothing goes: Cancel where it is offered, else No.
+    platform::setMessageHook([this](const platform::MessageRequest& r) {
+        messages.append(r);
+        return r.buttons == platform::MsgButtons::YesNoCancel ? platform::MsgAnswer::Cancel : platform::MsgAnswer::No;
+    });
+    using Buttons = std::optional<platform::MsgButtons>;
+    const Buttons none, keepOrDrop = platform::MsgButtons::YesNo, whichText = platform::MsgButtons::YesNoCancel;
+    const struct {
+        const char* name;
+        Way way;
+        Meanwhile meanwhile;
+        Buttons asked;    // the one question, or none
+        bool aHoldsWinedit; // else a.html is as it was
+        bool ownFile;      // Save Code asked for a file of its own, which holds WINEDIT
+    } rows[] = {
+        {"Save Code, nothing", Way::SaveCode, Meanwhile::Nothing, none, true, false},
+        {"Save Code, page typed", Way::SaveCode, Meanwhile::PageTyped, whichText, false, false},
+        {"Save Code, other page", Way::SaveCode, Meanwhile::OtherPageOpened, none, false, true},
+        {"Ctrl+S, nothing", Way::WindowSave, Meanwhile::Nothing, none, true, false},
+        {"Ctrl+S, page typed", Way::WindowSave, Meanwhile::PageTyped, whichText, false, false},
+        // a.html is no longer the page: the window writes its own code into its own file.
+        {"Ctrl+S, other page", Way::WindowSave, Meanwhile::OtherPageOpened, none, true, false},
+        {"Save As onto the page, nothing", Way::SaveAsOntoPage, Meanwhile::Nothing, none, true, false},
+        {"Save As onto the page, page typed", Way::SaveAsOntoPage, Meanwhile::PageTyped, whichText, false, false},
+        {"close box, nothing", Way::CloseBox, Meanwhile::Nothing, keepOrDrop, false, false},
+        {"close box, page typed", Way::CloseBox, Meanwhile::PageTyped, keepOrDrop, false, false},
+        {"close box, other page", Way::CloseBox, Meanwhile::OtherPageOpened, keepOrDrop, false, false},
+        {"F9, nothing", Way::SourceAgain, Meanwhile::Nothing, keepOrDrop, false, false},
+        {"F9, page typed", Way::SourceAgain, Meanwhile::PageTyped, keepOrDrop, false, false},
+        {"F9, other page", Way::SourceAgain, Meanwhile::OtherPageOpened, keepOrDrop, false, false},
+        {"Insert HTML Source, nothing", Way::InsertSource, Meanwhile::Nothing, keepOrDrop, false, false},
+        {"Insert HTML Source, other page", Way::InsertSource, Meanwhile::OtherPageOpened, keepOrDrop, false, false},
+        {"table wizard, page typed", Way::TableWizard, Meanwhile::PageTyped, keepOrDrop, false, false},
+        {"Edit Table, nothing", Way::EditTable, Meanwhile::Nothing, keepOrDrop, false, false},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const QString a = write(QStringLiteral("a%1.html").arg(round), aBytes);
+        const QString b = write(QStringLiteral("b%1.html").arg(round), bBytes);
+        const QString own = dir.filePath(QStringLiteral("own%1.html").arg(round));
+        open(a);
+        form->activateWindow();
+        clickInto(QStringLiteral("#h"));
+        caretAtEndOf(QStringLiteral("#h"));
+        typeIntoPage(control, QStringLiteral(" FIRST"));
+        messages.clear();
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- WINEDIT -->"));
+        ASSERT_TRUE(messages.isEmpty());
+        // The page's file as it stands before the way, FIRST saved in it or not.
+        const QByteArray aBefore = read(a);
+
+        switch (row.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::PageTyped:
+            form->activateWindow();
+            clickInto(QStringLiteral("#h"));
+            caretAtEndOf(QStringLiteral("#h"));
+            typeIntoPage(control, QStringLiteral(" SECOND"));
+            break;
+        case Meanwhile::OtherPageOpened:
+            open(b);
+            break;
+        }
+        const QString pageNow = plainPage(control);
+        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("WINEDIT")));
+
+        messages.clear();
+        switch (row.way) {
+        case Way::SaveCode:
+            saveAnswers = {own};
+            QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
+            break;
+        case Way::WindowSave:
+            editor->findChild<QAction*>(QStringLiteral("mnuFileSave"))->trigger();
+            break;
+        case Way::SaveAsOntoPage:
+            saveAnswers = {a};
+            editor->findChild<QAction*>(QStringLiteral("nnuFileSaveAs"))->trigger();
+            break;
+        case Way::CloseBox:
+            EXPECT_FALSE(editor->close());
+            break;
+        case Way::SourceAgain:
+            form->HTMLSource_Click();
+            break;
+        case Way::InsertSource:
+            form->HTMLInsert_Click();
+            break;
+        case Way::TableWizard:
+            form->HTMLTable_Click();
+            break;
+        case Way::EditTable:
+            form->activateWindow();
+            select(QStringLiteral("#t"), 0, -1);
+            form->EditTable_Click();
+            break;
+        }
+        saveAnswers.clear();
+        ASSERT_EQ(messages.size(), row.asked ? 1 : 0)
+            << (messages.isEmpty() ? std::string() : messages[0].text.toStdString());
+        if (row.asked) {
+            EXPECT_EQ(messages[0].buttons, *row.asked) << messages[0].text.toStdString();
+        }
+        const QByteArray aAfter = read(a);
+        if (row.aHoldsWinedit) {
+            EXPECT_TRUE(aAfter.contains("WINEDIT")) << aAfter.toStdString();
+            EXPECT_TRUE(aAfter.contains("FIRST")) << aAfter.toStdString();
+        } else {
+            EXPECT_EQ(aAfter, aBefore) << "cmp: the page's file is as it was";
+        }
+        EXPECT_EQ(read(b), bBytes) << "cmp: the other page's file is as it was";
+        EXPECT_EQ(QFile::exists(own), row.ownFile);
+        if (row.ownFile) {
+            EXPECT_TRUE(read(own).contains("WINEDIT")) << read(own).toStdString();
+        }
+        // Where nothing was written the page keeps what was typed in it, and the window
+        // its typing, shown.
+        if (!row.aHoldsWinedit && !row.ownFile) {
+            EXPECT_EQ(plainPage(control), pageNow);
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("WINEDIT")));
+        }
+        // Written, the window's code is saved: closing it asks nothing.
+        if (row.aHoldsWinedit && editor->isVisible()) {
+            messages.clear();
+            EXPECT_TRUE(editor->close());
+            EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+            // The closed window goes; the next F9 builds it again.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // The next row starts with the window empty and the page's typing dropped.
+        if (form->codeEditor()->isVisible())
+            form->codeEditor()->CmdCancel_Click();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("frmTables"))
+                window->close();
+        }
+    }
+}
+
+// Page A, F9, Debug Code (the dialog stays open), Save Code, File › Open of page B, F9,
+// then Set in the old dialog: a question about typing, and Yes put A's cleaned code
+// into B's source window, which Save Code wrote over b.html. The dialog now says the
+// window holds other code and offers a file of its own: B's code, the fix mark and
+// b.html stay as they were, and Save Code then writes B's code into b.html.
+TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"})
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name),
+                    debug + QLatin1Char('/') + QLatin1String(name));
+    const QByteArray aBytes = "<html><head><title>A</title></head><body><p id=\"p\">Page A text.<b>open</p></body></html>\n";
+    const QByteArray bBytes = "<html><head><title>B</title></head><body><p id=\"p\">Page B text.</p></body></html>\n";
+    const QString a = write(QStringLiteral("a.html"), aBytes);
+    const QString b = write(QStringLiteral("b.html"), bBytes);
+    const QString own = dir.filePath(QStringLiteral("cleaned.html"));
+    open(a);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
+    QPointer<htmleditor::TidyInputForm> tidy = editor->findChild<htmleditor::TidyInputForm*>();
+    ASSERT_NE(tidy, nullptr);
+    ASSERT_TRUE(tidy->output().contains(QStringLiteral("Page A text."))) << tidy->output().toStdString();
+    messages.clear();
+    editor->CmdOK_Click(); // Save Code: the window is emptied and hidden, the dialog stays
+    ASSERT_TRUE(messages.isEmpty());
+    ASSERT_FALSE(editor->isVisible());
+    ASSERT_TRUE(tidy && tidy->isVisible());
+    const QByteArray aSaved = read(a);
+    open(b);
+    form->HTMLSource_Click();
+    ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("Page B text.")));
+    const QString bCode = editor->CE1->Text();
+    const QByteArray backup = read(debug + QStringLiteral("/Backup.html"));
+
+    // No: nothing is saved, and the dialog stays with its code.
+    answer = platform::MsgAnswer::No;
+    QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("no longer holds"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(tidy && tidy->isVisible());
+    // Yes: the cleaned code goes into a file of its own the user names.
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    saveAnswers = {own};
+    QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    EXPECT_TRUE(saveAnswers.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(read(own).contains("Page A text.")) << read(own).toStdString();
+    EXPECT_FALSE(tidy && tidy->isVisible()) << "the dialog closes once its code is kept";
+
+    EXPECT_EQ(editor->CE1->Text(), bCode);
+    EXPECT_FALSE(editor->mnuViewFix->isChecked());
+    EXPECT_EQ(read(b), bBytes) << "cmp";
+    EXPECT_EQ(read(a), aSaved) << "cmp";
+    EXPECT_EQ(read(debug + QStringLiteral("/Backup.html")), backup);
+    messages.clear();
+    editor->CmdOK_Click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(read(b).contains("Page B text.")) << read(b).toStdString();
+    EXPECT_FALSE(read(b).contains("Page A")) << read(b).toStdString();
+    EXPECT_TRUE(read(debug + QStringLiteral("/Backup.html")).contains("Page B text."))
+        << "Save Code keeps B's backup as ever";
+}

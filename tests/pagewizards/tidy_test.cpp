@@ -1,5 +1,6 @@
 #include "pagewizards/tidyinputform.h"
 #include "pagewizards/tidypass.h"
+#include "pagewizards/tidypasschild.h"
 #include "tests/support/captions.h"
 
 #include "platform/codeedit/plaintextbox.h"
@@ -106,6 +107,15 @@ struct FakeHost : TidyHost {
             file.write(text.toUtf8());
     }
     void showAddress(const QString& url) override { shown << url; }
+    quint64 textGeneration() const override { return generation; }
+    bool saveTextAs(const QString& t) override
+    {
+        savedAs << t;
+        return saveAsWrites;
+    }
+    quint64 generation = 0;
+    bool saveAsWrites = true;
+    QStringList savedAs;
 };
 
 // A Debug folder of its own, with the shipped configurations.
@@ -762,3 +772,191 @@ TEST(TidyDialog, TheStatusListShowsALongMessageWhole)
     EXPECT_GE(list->visualRect(rows->index(longRow, 0)).width(), needed);
     EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the list cannot be scrolled to the message's end";
 }
+
+namespace {
+
+// The editor took another text after the dialog took its own (another page or file, or
+// it was emptied after a hand-back): Set never puts the cleaned code into it, whatever
+// that text is, even the same words. It says so and offers a file of its own: No keeps
+// the dialog with its code, a cancelled Save As too; a saved copy closes the dialog.
+TEST(TidyDialog, SetNeverPutsTheCodeIntoAnotherTextTheEditorTookSince)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    const struct {
+        const char* name;
+        platform::MsgAnswer answer;
+        bool saveAsWrites;
+        bool closes;
+    } rows[] = {
+        {"No", platform::MsgAnswer::No, true, false},
+        {"Yes, Save As cancelled", platform::MsgAnswer::Yes, false, false},
+        {"Yes, saved", platform::MsgAnswer::Yes, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeHost host;
+        host.generation = 7;
+        host.saveAsWrites = row.saveAsWrites;
+        TidyInputForm form(host, launcher, debug.path());
+        form.show();
+        const QString cleaned = form.output();
+        ASSERT_TRUE(cleaned.contains("<b>bold</b>")) << cleaned.toStdString();
+        host.generation = 8; // the same words, taken anew
+        QList<platform::MessageRequest> boxes;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            boxes << r;
+            return row.answer;
+        });
+        form.Command1_Click();
+        platform::setMessageHook({});
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(host.text, "<p>one<p>two <b>bold");
+        EXPECT_FALSE(host.mark);
+        EXPECT_EQ(host.savedAs.size(), row.answer == platform::MsgAnswer::Yes ? 1 : 0);
+        if (!host.savedAs.isEmpty()) {
+            EXPECT_EQ(host.savedAs[0], QString(cleaned).replace("\n", "\r\n"));
+        }
+        EXPECT_EQ(form.isVisible(), !row.closes);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The dialog closed by its title bar while its first pass runs: the pass was cancelled,
+// and the dialog came back empty, without a word, once its opener showed it. It now
+// says that the code was not checked, and its opener does not show it.
+TEST(TidyDialog, ClosingTheDialogDuringItsFirstPassSaysSo)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    host.text = nestedLists(50000);
+    bool closed = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TidyInputForm*>(window);
+            if (closed || !form || !form->passRunning() || !form->isVisible())
+                continue;
+            closed = true;
+            form->close(); // the title bar's close
+        }
+    });
+    QList<platform::MessageRequest> boxes;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        boxes << r;
+        return platform::MsgAnswer::Ok;
+    });
+    timer.start();
+    TidyInputForm form(host, launcher, debug.path());
+    timer.stop();
+    platform::setMessageHook({});
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(form.closedDuringFirstPass());
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("not checked"))) << boxes[0].text.toStdString();
+
+    // A dialog left open through its first pass is shown as ever.
+    host.text = QStringLiteral("<p>after");
+    TidyInputForm next(host, launcher, debug.path());
+    EXPECT_FALSE(next.closedDuringFirstPass());
+}
+
+} // namespace
+
+namespace {
+
+// The pass in the program of its own gives what the pass in this process gives (the
+// plain way judges it): the same cleaned page, byte for byte, and the same messages,
+// in both forms the dialog may ask for; its report file is written as ever.
+TEST(TidyPassChild, ThePassInItsOwnProcessGivesWhatThePassHereGives)
+{
+    DebugFolder debug;
+    const QString program = QStringLiteral(VELMORA_BIN_DIR "/") + QLatin1String(TidyPassChild::kProgram);
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    const QString config = QDir(debug.path()).filePath(QStringLiteral("Config.cfg"));
+    const QString page = messyPage(64 * 1024) + QStringLiteral("<p>caf\u00e9 \u2192 \U0001F600</p>");
+    for (const TidyPass::Form form : {TidyPass::Form::Utf8, TidyPass::Form::Text}) {
+        SCOPED_TRACE(form == TidyPass::Form::Utf8 ? "utf8" : "text");
+        const QString report = QDir(debug.path()).filePath(QStringLiteral("Report.txt"));
+        const TidyPassResult here = TidyPass::run(page, config, {}, TidyPass::LineBreaks::LineFeed, form);
+        TidyPassControl control;
+        const std::optional<TidyPassResult> child =
+            TidyPassChild::run(program, page, config, report, control, TidyPass::LineBreaks::LineFeed, form);
+        ASSERT_TRUE(child.has_value());
+        EXPECT_EQ(child->status, here.status);
+        EXPECT_TRUE(child->hasOutput);
+        EXPECT_FALSE(child->cancelled);
+        EXPECT_EQ(child->utf8Output, here.utf8Output);
+        EXPECT_EQ(child->output, here.output);
+        ASSERT_EQ(child->messages.size(), here.messages.size());
+        ASSERT_GT(here.messages.size(), 100);
+        for (qsizetype row : {qsizetype(0), here.messages.size() / 2, here.messages.size() - 1})
+            EXPECT_EQ(child->messages.lineText(row), here.messages.lineText(row));
+        QFile written(report);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_GT(written.size(), 1000);
+    }
+    // A program that is not there: the caller runs the pass itself.
+    TidyPassControl control;
+    EXPECT_FALSE(TidyPassChild::run(QStringLiteral("/nonexistent/TidyPass"), page, config, {}, control,
+                                    TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8)
+                     .has_value());
+    // Bytes that are no result (the program ended half way) read as none.
+    const QByteArray whole = TidyPassChild::encode(TidyPass::run(QStringLiteral("<p>x"), config, {}));
+    EXPECT_TRUE(TidyPassChild::decode(whole).has_value());
+    EXPECT_FALSE(TidyPassChild::decode(whole.left(whole.size() - 3)).has_value());
+}
+
+// 50,000 nested list items, the dialog's pass run by the program of its own (the
+// programs' folder is its install folder): Cancel pressed deep in the library's walk,
+// where a pass in this process could not stop, ends the pass: nothing comes out and the
+// code is as it was. How soon it ends is measured by bench/tidy_bench (TIDY_CANCEL=1).
+TEST(TidyDialog, CancelEndsAPassDeepInANestedPageInItsOwnProcess)
+{
+    DebugFolder debug;
+    platform::Launcher launcher(QStringLiteral(VELMORA_BIN_DIR));
+    FakeHost host;
+    host.mark = true;
+    host.text = nestedLists(50000);
+    const QString before = host.text;
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(20);
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TidyInputForm*>(window);
+            if (cancelled || !form || !form->passRunning() || ++ticks < 25)
+                continue;
+            cancelled = true;
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CancelPass")), Qt::LeftButton);
+        }
+    });
+    timer.start();
+    TidyInputForm form(host, launcher, debug.path());
+    timer.stop();
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(form.passRunning());
+    EXPECT_TRUE(form.output().isEmpty());
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral("cancelled"))) << form.statusText().toStdString();
+    form.Command1_Click(); // Set
+    EXPECT_EQ(host.text, before);
+    EXPECT_TRUE(host.savedAs.isEmpty());
+
+    // The next pass in its own process runs to its end.
+    host.text = QStringLiteral("<p>after");
+    TidyInputForm next(host, launcher, debug.path());
+    EXPECT_TRUE(next.output().contains(QStringLiteral("<p>after</p>"))) << next.output().toStdString();
+}
+
+} // namespace

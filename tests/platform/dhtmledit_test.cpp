@@ -385,7 +385,7 @@ TEST_F(DhtmlEditTest, DesignViewRefusesPagesItCannotEdit)
     binary[10] = '\0';
     const QList<BadFile> cases = {
         {"nul byte", binary, DhtmlError::NotSupported, "the file is not a text page"},
-        {"asp", "<html><body><% Response.Write(1) %></body></html>", DhtmlError::FilterServerScript,
+        {"asp", "<html><body <% If x Then %>class=a<% End If %>><p>y</p></body></html>", DhtmlError::FilterServerScript,
          "the page holds server-side script"},
         {"php", "<html><body><?php echo 1; ?></body></html>", DhtmlError::FilterServerScript,
          "the page holds server-side script"},

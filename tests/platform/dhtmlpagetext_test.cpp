@@ -16,42 +16,66 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
     lateNul[8500] = '\0';
     QByteArray earlyNul(100, 'a');
     earlyNul[50] = '\0';
+    // Each row is checked as a plain page ("page.html") and as a server page
+    // ("page.asp"), where every "<%" and "<?" but "<?xml" is the server's.
+    const PageText::Verdict text = PageText::Verdict::Text, server = PageText::Verdict::ServerScript;
     const struct {
         const char* name;
         QByteArray bytes;
-        PageText::Verdict verdict;
+        PageText::Verdict plain;
+        PageText::Verdict named;
     } cases[] = {
-        {"plain page", "<html><body>x</body></html>", PageText::Verdict::Text},
-        {"empty", "", PageText::Verdict::Text},
-        {"xml declaration", "<?xml version=\"1.0\"?><html></html>", PageText::Verdict::Text},
-        {"nul early", earlyNul, PageText::Verdict::NotText},
-        {"nul after 8 KiB", lateNul, PageText::Verdict::Text},
-        {"asp", "<p><%= x %></p>", PageText::Verdict::ServerScript},
-        {"php", "<?php echo 1 ?>", PageText::Verdict::ServerScript},
-        {"short open tag after xml", "<?xml version=\"1.0\"?><p><? x ?></p>", PageText::Verdict::ServerScript},
-        {"upper-case XML is not a declaration", "<?XML version=\"1.0\"?>", PageText::Verdict::ServerScript},
-        {"lone marker at the end", "<p>a</p><?", PageText::Verdict::ServerScript},
-        {"utf-16 text", *platform::TextFile::encodeAs("<p>a</p>", TextEncoding::Utf16Le), PageText::Verdict::Text},
-        {"utf-16 asp", *platform::TextFile::encodeAs("<p><% a %></p>", TextEncoding::Utf16Be),
-         PageText::Verdict::ServerScript},
-        // Where "<%" and "<?" are not server script.
-        {"a script's string", "<script>var f = \"<<%0>>\", g = '<?';</script><p>x</p>", PageText::Verdict::Text},
-        {"a script in capitals, with attributes", "<SCRIPT type=\"text/javascript\">a = '<%';</SCRIPT >",
-         PageText::Verdict::Text},
-        {"a script never closed runs to the end", "<p>x</p><script>a = '<%", PageText::Verdict::Text},
-        {"ISO-2022-JP kanji reading <% and <?", "<p>\x1B$B<%<?\x1B(B</p>", PageText::Verdict::Text},
-        {"ISO-2022-JP half-width katakana", "<p>\x1B(I<%\x1B(J</p>", PageText::Verdict::Text},
-        {"ISO-2022-KR shifted out", "\x1B$)C<p>\x0E<%\x0F</p>", PageText::Verdict::Text},
-        // Server script in the markup around them still is.
-        {"after a script", "<script>a = 1;</script><% b %>", PageText::Verdict::ServerScript},
-        {"in the script tag's attribute", "<script src=\"<%= u %>\"></script>", PageText::Verdict::ServerScript},
-        {"a tag that only starts like script", "<scripture><%= x %></scripture>", PageText::Verdict::ServerScript},
-        {"after the escape back to ASCII", "\x1B$B<%\x1B(B<? x ?>", PageText::Verdict::ServerScript},
-        {"shifted back in", "\x1B$)C\x0E<%\x0F<% x %>", PageText::Verdict::ServerScript},
-        {"a lone shift-out without a designation", "\x0E<% x %>", PageText::Verdict::ServerScript},
+        {"plain page", "<html><body>x</body></html>", text, text},
+        {"empty", "", text, text},
+        {"xml declaration", "<?xml version=\"1.0\"?><html></html>", text, text},
+        {"nul early", earlyNul, PageText::Verdict::NotText, PageText::Verdict::NotText},
+        {"nul after 8 KiB", lateNul, text, text},
+        {"php", "<?php echo 1 ?>", server, server},
+        {"short open tag after xml", "<?xml version=\"1.0\"?><p><? x ?></p>", server, server},
+        {"upper-case XML is not a declaration", "<?XML version=\"1.0\"?>", server, server},
+        {"lone marker at the end", "<p>a</p><?", server, server},
+        {"utf-16 text", *platform::TextFile::encodeAs("<p>a</p>", TextEncoding::Utf16Le), text, text},
+        {"utf-16 php", *platform::TextFile::encodeAs("<p><? a ?></p>", TextEncoding::Utf16Be), server, server},
+        // In a tag, between its attributes or as an unquoted value: markup.
+        {"between attributes", "<div <%= attrs %>>x</div>", server, server},
+        {"as an unquoted value", "<a href=<%= u %>>x</a>", server, server},
+        {"right after the tag's name", "<p<% x %>>a</p>", server, server},
+        {"in an end tag", "<p>a</p <% x %>>", server, server},
+        // What a plain page shows, or never reads as markup, is no server's.
+        {"a code sample's text", "<pre>&lt;p&gt;<%= data.answer %></pre>", text, server},
+        {"a paragraph's text", "<p><%= x %></p>", text, server},
+        {"text at the start", "<% b %><p>x</p>", text, server},
+        {"a quoted attribute value", "<input value=\"<%= x %>\" title='<? y ?>'>", text, server},
+        {"a comment", "<!-- <% x %> <?php y ?> --><p>z</p>", text, server},
+        {"a title and a text area", "<title><%= t %></title><textarea><? a ?></textarea>", text, server},
+        {"a script's string", "<script>var f = \"<<%0>>\", g = '<?';</script><p>x</p>", text, server},
+        {"a script in capitals, with attributes", "<SCRIPT type=\"text/javascript\">a = '<%';</SCRIPT >", text,
+         server},
+        {"a script never closed runs to the end", "<p>x</p><script>a = '<%", text, server},
+        {"in the script tag's quoted attribute", "<script src=\"<%= u %>\"></script>", text, server},
+        {"a tag that only starts like script", "<scripture><%= x %></scripture>", text, server},
+        // Markup around them still counts.
+        {"after a script", "<script>a = '<%';</script><div <% b %>>", server, server},
+        {"after a comment", "<!-- <% x %> --><? y ?>", server, server},
+        {"after a quoted value", "<p title=\"<%\" <%= a %>>", server, server},
+        // The two-byte runs of ISO-2022 are never markup, nor the server's.
+        {"ISO-2022-JP kanji reading <% and <?", "<p>\x1B$B<%<?\x1B(B</p>", text, text},
+        {"ISO-2022-JP half-width katakana", "<p>\x1B(I<%\x1B(J</p>", text, text},
+        {"ISO-2022-KR shifted out", "\x1B$)C<p>\x0E<?\x0F</p>", text, text},
+        {"after the escape back to ASCII", "\x1B$B<%\x1B(B<? x ?>", server, server},
+        {"shifted back in", "\x1B$)C\x0E<%\x0F<? x ?>", server, server},
+        {"a lone shift-out without a designation", "\x0E<? x ?>", server, server},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PageText::check(c.bytes), c.verdict) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(PageText::check(c.bytes, QStringLiteral("/site/page.html")), c.plain) << c.name << " (page)";
+        EXPECT_EQ(PageText::check(c.bytes), c.plain) << c.name << " (no file)";
+        EXPECT_EQ(PageText::check(c.bytes, QStringLiteral("/site/page.asp")), c.named) << c.name << " (server page)";
+    }
+    // The server pages by their extension, in any case; a dot in a folder's name is none.
+    for (const char* name : {"a.php", "A.PHP", "b.aspx", "c.jsp", "d.phtml", "e.cfm"})
+        EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), server) << name;
+    for (const char* name : {"/site.php/page.html", "/site/page", "/site/.php", "/site/page.php.html"})
+        EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), text) << name;
 }
 
 TEST(DhtmlPageText, ReadingPicksAnEncodingThatWritesTheSameBytesBack)
@@ -165,7 +189,7 @@ TEST(DhtmlPageText, PagesDeclaringACharsetAreReadAndWrittenInIt)
 
     // A kanji of ISO-2022-JP is two ASCII bytes, which may look like a server script's mark.
     EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "\x1B$B<%\x1B(B")), PageText::Verdict::Text);
-    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<%= x %>")), PageText::Verdict::ServerScript);
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<div <%= x %>>")), PageText::Verdict::ServerScript);
 
     // Characters the charset lacks become references; those it has are its bytes.
     EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D \u0416 \U0001F600"),

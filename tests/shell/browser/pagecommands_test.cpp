@@ -908,6 +908,16 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     western.close();
     browser->openFile(page);
     ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    // An "é" typed into the page goes in as a Western byte too (the page's one line is
+    // the line the user changed).
+    browser->setEditing(true);
+    bool typed = false;
+    browser->page()->runJavaScript(
+        QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.querySelector('p'));"
+                       "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
+                       "document.execCommand('insertText', false, '\u00e9'); true"),
+        QWebEngineScript::ApplicationWorld, [&typed](const QVariant&) { typed = true; });
+    ASSERT_TRUE(waitFor([&] { return typed; }));
     std::optional<bool> saved;
     const auto connection =
         QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -917,7 +927,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     EXPECT_TRUE(*saved);
     ASSERT_TRUE(western.open(QIODevice::ReadOnly));
     const QByteArray written = western.readAll();
-    EXPECT_TRUE(written.contains("caf\xE9</p>")) << written.toStdString();
+    EXPECT_TRUE(written.contains("caf\xE9\xE9</p>")) << written.toStdString();
 }
 
 // A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:
@@ -1119,3 +1129,155 @@ TEST_F(PageCommandsTest, TheTwoAddToFavoritesItemsDoDifferentThings)
 }
 
 } // namespace
+
+namespace {
+
+// A note reopened by Favorites › Open Web Notes, Ctrl+E, typing, then its window or the
+// program closed: the typing went without a question and the note stayed unchanged
+// (only a note just made asked). It now asks as every note window does: Cancel keeps
+// the window and leaves the file byte for byte as it was; Yes at the program's close
+// writes the typing and closes the program.
+TEST_F(PageCommandsTest, ANoteReopenedByOpenWebNotesAsksBeforeItsTypingGoes)
+{
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Day01-02-26_10-00 kept.html"));
+    const QByteArray kept = "<html><head><title>Kept</title></head><body><p>kept note</p></body></html>";
+    {
+        QFile note(path);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(kept);
+    }
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QPointer<frmBrowser> browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->openWebNote(path);
+    const auto inPage = [&](const QString& script) {
+        auto result = std::make_shared<QVariant>();
+        auto done = std::make_shared<bool>(false);
+        browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result, done](const QVariant& v) {
+            *result = v;
+            *done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return *done; }));
+        return *result;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+               inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
+    }));
+    browser->setEditing(true); // Ctrl+E
+    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
+           "getSelection().removeAllRanges(); getSelection().addRange(r);"
+           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+        frame->subWindow(browser)->close();
+        ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
+        EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("web note"))) << boxes.shown.first().text.toStdString();
+    }
+    ASSERT_TRUE(browser) << "Cancel keeps the window";
+    EXPECT_EQ(bytes(), kept);
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        frame->close();
+        ASSERT_TRUE(waitFor([&] { return !frame->isVisible(); }));
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
+    EXPECT_TRUE(bytes().contains("typed words")) << bytes().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A local page whose script adds a line at each opening, edited and saved in a browser
+// window: the save wrote the page as the engine held it, so the script's line was
+// baked into the file (and came twice at the next opening and save), and the engine's
+// spelling replaced the file's on every line. The file now keeps its own bytes and
+// takes only the line typed in, at each save.
+TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScriptBuilt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("manual.html"));
+    const QByteArray original = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Manual</title>\r\n"
+                                "<script src=built.js></script>\r\n</head>\r\n<body>\r\n"
+                                "<h1 class=top>Manual</h1>\r\n<p id=p>Some words</p>\r\n<P>Tail line</P>\r\n"
+                                "</body>\r\n</html>\r\n";
+    const auto writeFile = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeFile(path, original));
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("built.js")),
+                          "addEventListener('DOMContentLoaded', function () {"
+                          " var d = document.createElement('div'); d.textContent = 'BUILT';"
+                          " document.body.appendChild(d); });\n"));
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const auto inPage = [&](const QString& script) {
+        auto result = std::make_shared<QVariant>();
+        auto done = std::make_shared<bool>(false);
+        browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result, done](const QVariant& v) {
+            *result = v;
+            *done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return *done; }));
+        return *result;
+    };
+    QByteArray expected = original;
+    const struct {
+        const char* word;
+        const char* lineBefore;
+        const char* lineAfter; // as the engine writes the line typed in
+    } rounds[] = {
+        {" TYPED", "<p id=p>Some words</p>", "<p id=\"p\">Some words TYPED</p>"},
+        {" MORE", "<p id=\"p\">Some words TYPED</p>", "<p id=\"p\">Some words TYPED MORE</p>"},
+    };
+    for (const auto& round : rounds) {
+        const char* word = round.word;
+        SCOPED_TRACE(word);
+        // Opened anew from another page, so that its script runs again.
+        browser->Navigate(server.url(QStringLiteral("/a.html")));
+        ASSERT_TRUE(waitFor([&] {
+            return browser->page()->url() == QUrl(server.url(QStringLiteral("/a.html"))) && !browser->Busy();
+        }));
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] {
+            return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+                   inPage(QStringLiteral("document.body.textContent.indexOf('BUILT') >= 0")).toBool();
+        }));
+        ASSERT_EQ(inPage(QStringLiteral("document.body.textContent.split('BUILT').length - 1")).toInt(), 1);
+        browser->setEditing(true); // Ctrl+E
+        inPage(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
+                              "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
+                              "document.execCommand('insertText', false, '%1'); true")
+                   .arg(QString::fromLatin1(word)));
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        ASSERT_TRUE(*saved);
+        // Only the typed line changed, spelled as the engine writes it.
+        ASSERT_TRUE(expected.contains(round.lineBefore));
+        expected.replace(round.lineBefore, round.lineAfter);
+        EXPECT_EQ(bytes(), expected) << bytes().toStdString();
+    }
+}
+
+} // namespace
+

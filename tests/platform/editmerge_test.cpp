@@ -1,0 +1,100 @@
+#include "platform/core/editmerge.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::EditMerge::apply;
+
+// The file's own lines stay as they were; only the lines the user changed between the
+// two readings come from the edited one. Each row gives the file, the page as read when
+// editing began (in the engine's spelling, with what scripts built), the page after the
+// user's edit, and what is written.
+TEST(EditMerge, TheFileKeepsItsLinesAndTakesOnlyTheUsersEdits)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* base;
+        const char* edited;
+        const char* written;
+    } rows[] = {
+        {"no edit: the file as it was", "<P class=x>One\r\n<p>Two\r\n", "<p class=\"x\">One\n<p>Two\n",
+         "<p class=\"x\">One\n<p>Two\n", "<P class=x>One\r\n<p>Two\r\n"},
+        {"a word typed on a line the file spells alike", "<html>\n<p>one</p>\n<p>two</p>\n</html>\n",
+         "<html>\n<p>one</p>\n<p>two</p>\n</html>", "<html>\n<p>one</p>\n<p>two words</p>\n</html>",
+         "<html>\n<p>one</p>\n<p>two words</p>\n</html>\n"},
+        {"what a script built stays out of the file",
+         "<body>\n<h1>Title</h1>\n<p>text</p>\n<script src=a.js></script>\n</body>\n",
+         "<body>\n<h1>Title</h1>\n<p>text</p>\n<script src=\"a.js\"></script>\n<div>BUILT</div>\n</body>",
+         "<body>\n<h1>Title</h1>\n<p>text TYPED</p>\n<script src=\"a.js\"></script>\n<div>BUILT</div>\n</body>",
+         "<body>\n<h1>Title</h1>\n<p>text TYPED</p>\n<script src=a.js></script>\n</body>\n"},
+        {"lines the engine spells otherwise stay the file's where not edited",
+         "<h1 class=a>A</h1>\r\n<p>first</p>\r\n<hr noshade>\r\n<p>second</p>\r\n<br/>\r\n",
+         "<h1 class=\"a\">A</h1>\n<p>first</p>\n<hr noshade=\"\">\n<p>second</p>\n<br>\n",
+         "<h1 class=\"a\">A</h1>\n<p>first</p>\n<hr noshade=\"\">\n<p>second!</p>\n<br>\n",
+         "<h1 class=a>A</h1>\r\n<p>first</p>\r\n<hr noshade>\r\n<p>second!</p>\r\n<br/>\r\n"},
+        {"a line added and one removed", "a\nb\nc\nd\n", "a\nb\nc\nd\n", "a\nNEW\nb\nd\n", "a\nNEW\nb\nd\n"},
+        {"an edit at the very start", "one\ntwo\n", "one\ntwo\n", "zero\none\ntwo\n", "zero\none\ntwo\n"},
+        {"an edit at the very end", "one\ntwo\n", "one\ntwo\n", "one\ntwo\nthree\n", "one\ntwo\nthree\n"},
+        {"an empty file", "", "", "typed", "typed"},
+        {"lines around an edit keep the file's spelling",
+         "<p>a</p>\n<B>x</B>\n<p>b</p>\n<I>y</I>\n<p>c</p>\n",
+         "<p>a</p>\n<b>x</b>\n<p>b</p>\n<i>y</i>\n<p>c</p>\n",
+         "<p>a</p>\n<b>x</b>\n<p>b!</p>\n<i>y</i>\n<p>c</p>\n",
+         "<p>a</p>\n<B>x</B>\n<p>b!</p>\n<I>y</I>\n<p>c</p>\n"},
+        {"two edits far apart leave the lines between as the file has them",
+         "<p>1</p>\n<B>keep</B>\n<p>2</p>\n<p>3</p>\n<I>keep</I>\n<p>4</p>\n",
+         "<p>1</p>\n<b>keep</b>\n<p>2</p>\n<p>3</p>\n<i>keep</i>\n<p>4</p>\n",
+         "<p>1!</p>\n<b>keep</b>\n<p>2</p>\n<p>3</p>\n<i>keep</i>\n<p>4!</p>\n",
+         "<p>1!</p>\n<B>keep</B>\n<p>2</p>\n<p>3</p>\n<I>keep</I>\n<p>4!</p>\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> written = apply(QString::fromUtf8(row.file), QString::fromUtf8(row.base),
+                                                     QString::fromUtf8(row.edited));
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->toStdString(), std::string(row.written));
+    }
+}
+
+// A page saved again and again through the same merge keeps the file's own lines and
+// never gathers what the script builds at each opening: the second save of a page
+// whose script adds a line at each load writes the file as the first left it, plus
+// the second edit.
+TEST(EditMerge, SavingAgainAndAgainGathersNothingAScriptBuilt)
+{
+    QString file = QStringLiteral("<body>\n<p>text</p>\n<script>build()</script>\n</body>\n");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        // As read at each opening: the script's line added after the script.
+        QString base = file;
+        base.replace(QStringLiteral("</script>\n"), QStringLiteral("</script>\n<div>BUILT</div>\n"));
+        QString edited = base;
+        edited.replace(QStringLiteral("</p>"), QStringLiteral(" %1</p>").arg(round));
+        const std::optional<QString> written = platform::EditMerge::apply(file, base, edited);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->count(QStringLiteral("BUILT")), 0) << written->toStdString();
+        file = *written;
+    }
+    EXPECT_EQ(file, QStringLiteral("<body>\n<p>text 1 2 3</p>\n<script>build()</script>\n</body>\n"));
+}
+
+// Readings too far apart to tell line by line give nothing, for the caller to decide;
+// within the bound they merge.
+TEST(EditMerge, ReadingsTooFarApartGiveNothing)
+{
+    QString base, edited;
+    for (int i = 0; i < 50; ++i) {
+        base += QStringLiteral("a%1\n").arg(i);
+        edited += QStringLiteral("b%1\n").arg(i);
+    }
+    EXPECT_FALSE(platform::EditMerge::apply(base, base, edited, 20).has_value());
+    const std::optional<QString> merged = platform::EditMerge::apply(base, base, edited, 200);
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_EQ(*merged, edited);
+}
+
+} // namespace
