@@ -205,6 +205,9 @@ private:
     void putOnClipboard(const QImage& picture);
     void pasteImage(const QImage& picture);
     void startTool(const QString& program);
+    // Before a Save As writes the name chosen in the dialog under the filter
+    // `filterIndex`: whether to write the name the picture's type gives it.
+    bool mayWriteChosen(const QString& chosen, int filterIndex);
     QString settingsApp() const;
     void showInfo(const QString& title, const QString& text);
 
@@ -259,6 +262,9 @@ private:
     platform::TwipsGeometry placement_;
     bool newPicture_ = false;
     platform::FileIdentity fileIdentity_;
+    // The blank canvas shown for a hand-over file that could not be read: until it
+    // is edited, closing does not write it over that file.
+    QImage handOverKept_;
     // A new picture as it entered: with no file to go back to, Undo's last step
     // restores this.
     QImage newPictureStart_;
