@@ -420,6 +420,10 @@ TEST_F(PageCommandsTest, ANoteThatWasNotWrittenOpensNoWindow)
     EXPECT_TRUE(QFileInfo(links).isFile());
     EXPECT_EQ(QFileInfo(links).size(), 0);
     EXPECT_TRUE(QFileInfo(send).isDir());
+    // The suite root goes back as the other tests find it.
+    EXPECT_TRUE(QFile::remove(links));
+    EXPECT_TRUE(QDir().mkpath(links));
+    EXPECT_TRUE(QDir(send).removeRecursively());
 }
 
 TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
