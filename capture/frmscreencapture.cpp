@@ -10,11 +10,13 @@
 #include "imaging/picturefile.h"
 #include "imaging/wholefile.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/changednamequestion.h"
 #include "platform/widgets/windowplacement.h"
 #include "platform/widgets/dpi.h"
 
@@ -154,7 +156,7 @@ void frmScreenCapture::showInfo(const QString& title, const QString& text)
     platform::showMessage(frame_->frameWindow(), title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
 }
 
-bool frmScreenCapture::writeBmp(const QString& path, QString* error) const
+bool frmScreenCapture::writeBmp(const QString& path, QString* error, Name name) const
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -163,6 +165,14 @@ bool frmScreenCapture::writeBmp(const QString& path, QString* error) const
         if (error)
             *error = tr("There is no picture to write.");
         return false;
+    }
+    if (name == Name::HandOver) {
+        // A name of the suite's own for another program: never written through a
+        // link or into another file planted there.
+        const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+        if (!written && error)
+            *error = written.message();
+        return written.ok();
     }
     // A folder that is missing is reported, as for the other formats, not made.
     return imaging::writeWholeFile(path, bytes, error);
@@ -224,13 +234,19 @@ void frmScreenCapture::mnuSave_Click()
     if (!choice || choice->path.isEmpty())
         return;
     lastFile_ = choice->path;
-    QString path;
+    const QString extension = choice->filterIndex == 1   ? QStringLiteral("jpg")
+                              : choice->filterIndex == 2 ? QStringLiteral("gif")
+                                                         : QStringLiteral("bmp");
+    QString path = CaptureLogic::savePath(choice->path, extension);
+    // The dialog asked about the name it showed; a name given the filter's extension
+    // since is asked about again.
+    if (!platform::mayReplaceChangedName(frame_->frameWindow(), QStringLiteral("capture"), choice->path, path))
+        return;
     QString error;
     bool saved = false;
     if (choice->filterIndex == 1) {
         imaging::cDIBSection section;
         section.CreateFromPicture(picture());
-        path = CaptureLogic::savePath(choice->path, QStringLiteral("jpg"));
         saved = mIntelJPEGLibrary::WriteJpegFile(section, path, frame_->jpegQuality(), &error);
         // A .jpg name gets JPEG data or nothing: there is no bitmap fallback.
         if (!saved)
@@ -241,7 +257,6 @@ void frmScreenCapture::mnuSave_Click()
                                                   platform::MsgButtons::OkCancel, platform::MsgIcon::Warning);
         if (answer != platform::MsgAnswer::Ok)
             return;
-        path = CaptureLogic::savePath(choice->path, QStringLiteral("gif"));
         // The writer lets window messages through while it works; a second Save As
         // started meanwhile must not free it, so it becomes the window's once done.
         auto writer = std::make_unique<imaging::GIF>();
@@ -250,7 +265,6 @@ void frmScreenCapture::mnuSave_Click()
         error = writer->errorString();
         cGif = std::move(writer);
     } else {
-        path = CaptureLogic::savePath(choice->path, QStringLiteral("bmp"));
         saved = writeBmp(path, &error);
     }
     if (saved) {
@@ -470,7 +484,7 @@ void frmScreenCapture::mnuSendMy_Click()
     QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setImage(picture());
     QString error;
-    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error))
+    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error, Name::HandOver))
         showInfo(QStringLiteral("capture"), error);
     make_default_Image();
     frame_->setMessageLine(QStringLiteral("Quarn Paint get data (If don't edit a other picture now)"));
@@ -478,8 +492,13 @@ void frmScreenCapture::mnuSendMy_Click()
 
 void frmScreenCapture::mnuSendFilter_Click()
 {
+    // The filters read the shot from the hand-over file: one that was not written is
+    // said, and neither starts them nor closes the window, so the shot is not lost.
     QString error;
-    writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error);
+    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error, Name::HandOver)) {
+        showInfo(QStringLiteral("capture"), error);
+        return;
+    }
     QCoreApplication::processEvents();
     const auto started = platform::Launcher(frame_->context().installFolder).start(QStringLiteral("Siftane"));
     if (!started) {
@@ -494,7 +513,7 @@ void frmScreenCapture::mnuSendView_Click()
 {
     const QString path = frame_->context().suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
-    if (!writeBmp(path, &error)) {
+    if (!writeBmp(path, &error, Name::HandOver)) {
         showInfo(QStringLiteral("capture"), error);
         return;
     }
@@ -507,7 +526,7 @@ void frmScreenCapture::mnuSendPaint_Click()
 {
     const QString path = frame_->context().suitePath(QStringLiteral("Temp.bmp"));
     QString error;
-    if (!writeBmp(path, &error)) {
+    if (!writeBmp(path, &error, Name::HandOver)) {
         showInfo(QStringLiteral("Paint"), error);
         return;
     }

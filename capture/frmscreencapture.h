@@ -86,7 +86,10 @@ private:
     // read (cut short, not a picture, too large).
     [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
     // Writes the picture as BMP, whole or not at all.
-    bool writeBmp(const QString& path, QString* error) const;
+    // Whose name a file is written under: one the user chose, or the suite's own for
+    // another program (the hand-over files in Temp).
+    enum class Name { Chosen, HandOver };
+    bool writeBmp(const QString& path, QString* error, Name name = Name::Chosen) const;
     void sendToOffice(CaptureLogic::OfficeKind kind, const QString& failureTitle);
     void showInfo(const QString& title, const QString& text);
 

@@ -1,11 +1,11 @@
 #include "codeview/macrofiles.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace codeview::MacroFiles {
 
@@ -49,14 +49,7 @@ bool writeMacroFile(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::FileWriter::save(path, bytes).ok();
 }
 
 void loadMacros(const QString& folder, const std::function<void(int, const QByteArray&)>& setSlot)

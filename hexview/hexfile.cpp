@@ -1,5 +1,6 @@
 #include "hexview/hexfile.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QByteArray>
@@ -357,6 +358,12 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     }
 
     if (existed) {
+        // A file with other names (hard links) keeps them, and one whose folder takes
+        // no new file can still be saved: where the file itself may be written, it is
+        // written over in place, whole.
+        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(final)).absolutePath());
+        if ((st.st_nlink > 1 || ::access(folder.constData(), W_OK) != 0) && ::access(final.constData(), W_OK) == 0)
+            return saveWholeInPlace(final, target, progress);
         bool done = false;
         const FileStatus inPlace = saveInPlace(final, target, progress, done);
         if (done)
@@ -381,6 +388,14 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         (void)::fchown(out, st.st_uid, st.st_gid);
     if (status && ::fchmod(out, mode) != 0)
         status = FileStatus::fromErrno(errno);
+    // The access list and extended attributes go with the file too; a file whose
+    // new copy could not take them is written in place instead, keeping them.
+    if (status && existed && !platform::FileWriter::keepAttributes(QFile::decodeName(final), out)
+        && ::access(final.constData(), W_OK) == 0) {
+        ::close(out);
+        ::unlink(temporary.constData());
+        return saveWholeInPlace(final, target, progress);
+    }
     if (status && ::fdatasync(out) != 0)
         status = FileStatus::fromErrno(errno);
     if (::close(out) != 0 && status)
@@ -401,6 +416,65 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     markSynced(::stat(final.constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target)
                                                        : platform::FileIdentity{});
     return {};
+}
+
+FileStatus HexFile::saveWholeInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress)
+{
+    const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (out < 0)
+        return FileStatus::fromErrno(errno);
+    struct stat st {};
+    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(out);
+        return notRegular();
+    }
+    ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK);
+    // The new length is reserved first: a disk too full for it refuses the save
+    // before a byte of the file is changed.
+    if (size_ > qint64(st.st_size)) {
+        if (const int reserved = ::posix_fallocate(out, 0, off_t(size_)); reserved != 0) {
+            (void)::ftruncate(out, st.st_size);
+            ::close(out);
+            return FileStatus::fromErrno(reserved);
+        }
+    }
+    FileStatus status;
+    std::vector<char> chunk(size_t(std::min(size_, kChunk)));
+    const qint64 k = (size_ + kChunk - 1) / kChunk;
+    for (qint64 i = 0; status && i < k; ++i) {
+        const qint64 at = i * kChunk;
+        const qint64 count = std::min(kChunk, size_ - at);
+        if (read(at + 1, chunk.data(), count) != count) {
+            status = FileStatus::fromErrno(errno ? errno : EIO);
+            break;
+        }
+        for (qint64 done = 0; done < count;) {
+            const ssize_t n = ::pwrite(out, chunk.data() + done, size_t(count - done), off_t(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                status = FileStatus::fromErrno(n < 0 ? errno : ENOSPC);
+                break;
+            }
+            done += n;
+        }
+        // Once begun, the file is written to its end: a stop midway would leave it
+        // half old, half new.
+        if (status && progress)
+            (void)progress(chunkPercent(i + 1, k));
+    }
+    if (status && ::ftruncate(out, off_t(size_)) != 0)
+        status = FileStatus::fromErrno(errno);
+    if (status && ::fdatasync(out) != 0)
+        status = FileStatus::fromErrno(errno);
+    struct stat after {};
+    markSynced(status && ::fstat(out, &after) == 0 ? platform::FileIdentity::of(after, target)
+                                                   : platform::FileIdentity{});
+    if (::close(out) != 0 && status)
+        status = FileStatus::fromErrno(errno);
+    if (status && k == 0 && progress)
+        (void)progress(100);
+    return status;
 }
 
 FileStatus HexFile::saveInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress,

@@ -68,7 +68,10 @@ public:
     FileStatus open(const QString& sourcePath, const CopyProgress& progress = {});
 
     // Writes the working copy whole into `target` (a symlink is followed to its file,
-    // an existing file keeps its mode). On failure the target is left untouched.
+    // an existing file keeps its mode). On failure the target is left untouched. A
+    // file with other names (hard links), or in a folder that takes no new file, is
+    // written over in place where it may be written, so that its other names keep
+    // its bytes; its new length is reserved before a byte of it changes.
     // When the target is the very file the working copy last matched (opened or saved
     // there, not changed since, one link) and every byte written since lies in one
     // block of kBlock bytes, that block alone is written over in place: one write of
@@ -111,6 +114,9 @@ private:
     // The file the working copy last held the same bytes as, and what was written
     // since (0-based, inclusive; first > last when nothing).
     FileStatus saveInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress, bool& done);
+    // Writes the working copy whole over the file itself (its other names, rights and
+    // attributes kept), for a file that a new file may not replace.
+    FileStatus saveWholeInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress);
     void markWritten(qint64 position, qint64 count);
     void markSynced(const platform::FileIdentity& identity);
 

@@ -5,6 +5,7 @@
 #include "editorutils/medialinks.h"
 #include "htmleditor/pagefile.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/core/charsets.h"
 #include "platform/dhtmledit/pagetext.h"
@@ -811,8 +812,18 @@ void MainForm::DHTMLLoad2(QString& sfile)
         sfile = PageFile::swapPath(sfile);
         Declares::MaskMediaLinks(text);
         richTxtBox.Text = text;
-        // A swap page that cannot be written shows in the load that follows.
-        (void)platform::TextFile::writeBytes(sfile, PageFile::encode(text, page.encoding));
+        // The swap page is a name of the editor's own beside the page: never written
+        // through a link or into another file there. One that cannot be written is
+        // said, and nothing is opened in its place.
+        const platform::WriteResult written =
+            platform::FileWriter::saveOwnName(sfile, PageFile::encode(text, page.encoding));
+        if (!written) {
+            showLoaderWord(QStringLiteral("   EMBED"));
+            pageIdentity_ = {};
+            swappedPageIdentity_ = {};
+            showError(QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), written.message());
+            return;
+        }
         pageIdentity_ = platform::FileIdentity::of(sfile);
     }
 
@@ -1169,11 +1180,11 @@ bool MainForm::SaveTempCopy()
         showError(title, html.error.description);
         return false;
     }
-    QString error;
     const QString page = Declares::UnmaskMediaLinks(html.value);
     const QByteArray bytes = PageFile::encode(page, control_->EncodingFor(page));
-    if (!platform::TextFile::writeBytes(TempCopyPath, bytes, &error)) {
-        showError(title, error);
+    // A name of the editor's own beside the page: never written through a link there.
+    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(TempCopyPath, bytes); !written) {
+        showError(title, written.message());
         return false;
     }
     return true;

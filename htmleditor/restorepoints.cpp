@@ -3,6 +3,7 @@
 #include "editorutils/declares.h"
 #include "htmleditor/pagefile.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
@@ -73,7 +74,10 @@ void RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
         items_[count_ - 1] = made;
     }
     QDir().mkpath(folder_);
-    (void)platform::TextFile::writeBytes(made.restoreFile, bytes);
+    // A name of the editor's own: never written through a link planted there. A point
+    // whose file could not be written is found out when it is chosen (its file gone,
+    // or not the bytes its checksum says).
+    (void)platform::FileWriter::saveOwnName(made.restoreFile, bytes);
     ghostVisible_ = false;
 }
 
@@ -120,8 +124,12 @@ RestorePoints::Restored RestorePoints::restore(int index, const std::function<bo
         result.declined = true;
         return result;
     }
-    // A page that cannot be written stays as it was; the editor still shows it.
-    (void)platform::TextFile::writeBytes(chosen.tag, bytes);
+    // A page that cannot be written stays as it was; the editor still shows it, and
+    // the restore says why.
+    if (QString error; !platform::TextFile::writeBytes(chosen.tag, bytes, &error)) {
+        result.error = error;
+        return result;
+    }
     result.ok = true;
     return result;
 }

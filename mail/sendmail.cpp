@@ -3,13 +3,13 @@
 #include "mail/mimetext.h"
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 namespace SendMail {
 namespace {
@@ -151,10 +151,11 @@ Result ComposeMail(const Mail& mail, const QString& folder, const Opener& open)
 
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("~temp.eml"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buildMessage(mail, attachment)) < 0 || !file.commit()) {
+    // A name of the composer's own: never written through a link planted there.
+    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(path, buildMessage(mail, attachment));
+        !written) {
         result.error = QStringLiteral("The message %1 cannot be written: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString());
+                           .arg(QDir::toNativeSeparators(path), written.reason());
         return result;
     }
     result.messageFile = path;

@@ -1,6 +1,7 @@
 #include "picture/editorcanvas.h"
 
 #include "imaging/picturefile.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QBuffer>
@@ -131,6 +132,27 @@ bool EditorCanvas::saveWorking(const QString& path, QString* reason) const
 {
     settle();
     return writeBitmap(working_, path, reason);
+}
+
+bool EditorCanvas::saveHandOver(const QString& path, QString* reason) const
+{
+    settle();
+    if (working_.isNull()) {
+        if (reason)
+            *reason = QStringLiteral("there is no picture to write.");
+        return false;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !working_.save(&buffer, "BMP")) {
+        if (reason)
+            *reason = imaging::notEnoughMemory(working_.size());
+        return false;
+    }
+    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    if (!written && reason)
+        *reason = written.reason();
+    return written.ok();
 }
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error)

@@ -83,6 +83,9 @@ public:
     bool loadStored(const QString& path);
     // Writes the working image as a BMP file, whole or not at all.
     bool saveWorking(const QString& path, QString* reason = nullptr) const;
+    // As saveWorking, under a name of the suite's own for another program (a hand-over
+    // file in Temp): never written through a link or into another file planted there.
+    bool saveHandOver(const QString& path, QString* reason = nullptr) const;
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
     // be read or is too large to hold.

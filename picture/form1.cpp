@@ -10,6 +10,7 @@
 #include "picture/pagetexts.h"
 #include "picture/picturehost.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/launcher.h"
 #include "platform/core/officesuite.h"
@@ -23,11 +24,13 @@
 #include "platform/widgets/captionfit.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/changednamequestion.h"
 #include "platform/widgets/overwritequestion.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,6 +55,8 @@
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace picture {
 
@@ -86,9 +91,17 @@ bool hasModifier(Qt::KeyboardModifiers shift)
     return shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes)
+// A file the user chose.
+platform::WriteResult writeWhole(const QString& path, const QByteArray& bytes)
 {
-    return platform::TextFile::saveBytes(path, bytes);
+    return platform::FileWriter::save(path, bytes);
+}
+
+// A file under a name of the suite's own in its Temp folder, for another program
+// or window: never written through a link or into another file planted there.
+bool writeOwn(const QString& path, const QByteArray& bytes)
+{
+    return platform::FileWriter::saveOwnName(path, bytes).ok();
 }
 
 // A picture from the clipboard or a drop as the canvas keeps it: what is
@@ -680,8 +693,14 @@ void Form1::Form_Load()
     resize(placement_.pixels().size());
 
     undo_.setMark(QStringLiteral("3"));
-    if (!canvas_.loadStored(tempPath(QStringLiteral("default.bmp"))))
+    // A hand-over file that is there but cannot be read (cut short, say) is kept: the
+    // blank canvas shown in its place is not written over it unless it is edited.
+    handOverKept_ = QImage();
+    if (!canvas_.loadStored(tempPath(QStringLiteral("default.bmp")))) {
         canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
+        if (struct stat st {}; ::lstat(QFile::encodeName(tempPath(QStringLiteral("default.bmp"))).constData(), &st) == 0)
+            handOverKept_ = canvas_.stored();
+    }
     canvas_.commit();
     arrival_ = canvas_.working().copy();
     setWindowTitle(tempPath(QStringLiteral("default.bmp")));
@@ -702,7 +721,8 @@ void Form1::Form_Unload()
     if (selection_.floating)
         CommitSelection();
     undo_.resetCounter();
-    canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
+    if (handOverKept_.isNull() || canvas_.working() != handOverKept_)
+        (void)canvas_.saveHandOver(tempPath(QStringLiteral("default.bmp")));
     if (!isMinimized()) {
         platform::SettingsStore store = platform::SettingsStore::user();
         const QRect twips = placement_.twipsFor(QRect(pos(), size()));
@@ -921,7 +941,7 @@ void Form1::RestoreDefaultImage()
     // have written another picture there since.
     canvas_.setStoredPicture(arrival_);
     canvas_.commit();
-    canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
+    (void)canvas_.saveHandOver(tempPath(QStringLiteral("default.bmp")));
     Form_Resize();
     undo_.resetCounter();
 }
@@ -1646,6 +1666,8 @@ void Form1::mnuFileSaveAs_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex))
+        return;
     bool ok = false;
     QString reason;
     if (settings.filterIndex == 1) {
@@ -1675,6 +1697,18 @@ void Form1::mnuFileSaveAs_Click()
         newPicture_ = false;
     else
         showWriteFailure(kSavingTitle, path, reason);
+}
+
+bool Form1::mayWriteChosen(const QString& chosen, int filterIndex)
+{
+    const QString written = pathWithType(chosen, filterIndex == 1   ? QStringLiteral("jpg")
+                                                 : filterIndex == 2 ? QStringLiteral("gif")
+                                                                    : QStringLiteral("bmp"));
+    // The dialog asked about the name it showed: a name given the filter's type since
+    // is asked about again, and the picture's own file, changed by another program
+    // since it was read or saved here, is not written over unasked.
+    return platform::mayReplaceChangedName(this, host_.programTitle(), chosen, written)
+           && platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, written, true);
 }
 
 void Form1::showWriteFailure(const QString& title, const QString& path, const QString& reason)
@@ -1713,7 +1747,7 @@ void Form1::mnuFilePreview_Click()
 {
     const QString page = tempPath(QStringLiteral("Preview.html"));
     QCoreApplication::processEvents();
-    if (!writeWhole(page, previewPage(windowTitle())))
+    if (!writeOwn(page, previewPage(windowTitle())))
         return showInfo(QStringLiteral(" : Source v1.04"), QStringLiteral("The page %1 cannot be written.").arg(page));
     host_.openBrowserWindow(page, windowTitle());
 }
@@ -2137,7 +2171,7 @@ void Form1::mnuSend_PIC_Click()
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
     writer_.settle(temp);
-    if (!canvas_.saveWorking(temp) || !canvas_.loadStored(temp))
+    if (!canvas_.saveHandOver(temp) || !canvas_.loadStored(temp))
         return;
     canvas_.commit();
     switch (host_.activeChild()) {
@@ -2159,7 +2193,7 @@ void Form1::mnuSend_OBJ_Click()
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
     writer_.settle(temp);
-    if (canvas_.saveWorking(temp))
+    if (canvas_.saveHandOver(temp))
         canvas_.loadStored(temp);
     canvas_.commit();
     switch (host_.activeChild()) {
@@ -2183,7 +2217,7 @@ void Form1::mnuSend_BKG_Click()
     host_.setBackground(canvas_.stored());
     platform::SettingsStore store = platform::SettingsStore::user();
     store.setValue(settingsApp(), kSection, QStringLiteral("SetBackground"), QStringLiteral("BACKGROUND"));
-    canvas_.saveWorking(tempPath(QStringLiteral("Background.bmp")));
+    (void)canvas_.saveHandOver(tempPath(QStringLiteral("Background.bmp")));
 }
 
 void Form1::mnuSend_HTM_Click()
@@ -2199,8 +2233,11 @@ void Form1::mnuSend_HTM_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString page = platform::PathText::changeExtension(settings.fileName, QStringLiteral("html"));
-    if (!writeWhole(page, webPage(windowTitle(), text3_->text(), text2_->text())))
+    if (!platform::mayReplaceChangedName(this, host_.programTitle(), settings.fileName, page))
         return;
+    if (const platform::WriteResult written = writeWhole(page, webPage(windowTitle(), text3_->text(), text2_->text()));
+        !written)
+        return showSavingError(kSavingTitle, written.message());
     host_.openBrowserWindow(page, windowTitle());
 }
 
@@ -2212,8 +2249,8 @@ void Form1::mnuSendClip_Click()
 void Form1::mnuSendPaint_Click()
 {
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp.bmp"));
-    if (!canvas_.saveWorking(path))
-        return;
+    if (QString reason; !canvas_.saveHandOver(path, &reason))
+        return showWriteFailure(host_.programTitle(), path, reason);
     const QString paint = QStandardPaths::findExecutable(QStringLiteral("kolourpaint"));
     (void)(paint.isEmpty() ? platform::openWithDesktop(path) : platform::Launcher(QString()).start(paint, {path}));
 }
@@ -2240,7 +2277,7 @@ void Form1::mnuSendWord_Click()
             "pt\"><draw:image><office:binary-data>" + png.toBase64() +
             "</office:binary-data></draw:image></draw:frame></text:p></office:text></office:body></office:document>\n";
         const QString path = tempPath(QStringLiteral("Picture.fodt"));
-        if (writeWhole(path, document) &&
+        if (writeOwn(path, document) &&
             platform::Launcher(QString()).start(office.program(), {QStringLiteral("-n"), path}))
             return;
     }
@@ -2250,7 +2287,12 @@ void Form1::mnuSendWord_Click()
 void Form1::startTool(const QString& program)
 {
     ResetTool();
-    canvas_.saveWorking(tempPath(QStringLiteral("default.bmp")));
+    // The tool reads the picture from the hand-over file: one that was not written is
+    // said, and the tool is not started on an old one.
+    const QString handOver = tempPath(QStringLiteral("default.bmp"));
+    if (QString reason; !canvas_.saveHandOver(handOver, &reason))
+        return showWriteFailure(host_.programTitle(), handOver, reason);
+    handOverKept_ = QImage();
     QCoreApplication::processEvents();
     const platform::LaunchResult started = platform::Launcher(programFolder_).start(program);
     if (!started) {

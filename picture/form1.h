@@ -213,6 +213,9 @@ private:
     void putOnClipboard(const QImage& picture);
     void pasteImage(const QImage& picture);
     void startTool(const QString& program);
+    // Before a Save As writes the name chosen in the dialog under the filter
+    // `filterIndex`: whether to write the name the picture's type gives it.
+    bool mayWriteChosen(const QString& chosen, int filterIndex);
     QString settingsApp() const;
     void showInfo(const QString& title, const QString& text);
 
@@ -272,6 +275,9 @@ private:
     // The picture as it entered the window (opened, handed over, new): Undo's
     // last step and "Undo all" restore this, never what its file holds by then.
     QImage arrival_;
+    // The blank canvas shown for a hand-over file that could not be read: until it
+    // is edited, closing does not write it over that file.
+    QImage handOverKept_;
     int jpegQuality_ = 100;
     bool closing_ = false;
 

@@ -191,6 +191,8 @@ void Form1::pageSaveAs()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex))
+        return;
     bool ok = false;
     if (settings.filterIndex == 1) {
         // Written at the slider's quality, from what the canvas shows.

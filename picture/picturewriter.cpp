@@ -1,5 +1,8 @@
 #include "picture/picturewriter.h"
 
+#include "platform/core/filewriter.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,7 +10,6 @@
 #include <QImageWriter>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -35,20 +37,19 @@ bool writeFile(const QString& path, const QImage& picture, PictureWriter::Form f
 {
     if (picture.isNull())
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const bool compressed =
         form == PictureWriter::Form::Compressed && qint64(picture.width()) * picture.height() <= kCompressPixels;
-    QImageWriter writer(&file, compressed ? "png" : "bmp");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, compressed ? "png" : "bmp");
     if (compressed)
         writer.setQuality(kPngQuality);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
+    if (!writer.write(picture))
         return false;
-    }
-    return file.commit();
+    // The undo pictures and hand-over files are the editor's own names in the suite's
+    // Temp folder: never written through a link or into another file planted there.
+    return platform::FileWriter::saveOwnName(path, bytes).ok();
 }
 
 } // namespace

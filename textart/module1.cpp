@@ -1,13 +1,14 @@
 #include "textart/module1.h"
 
 #include "imaging/picturefile.h"
+#include "platform/core/filewriter.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace textart {
 
@@ -47,23 +48,21 @@ bool withinLimit(const QImage& image)
 
 bool writeBmp(const QImage& image, const QString& path, QString* error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
         if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), writer.errorString());
         return false;
     }
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)) || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path),
-                                                              writer.error() != QImageWriter::UnknownError
-                                                                  ? writer.errorString()
-                                                                  : file.errorString());
-        return false;
-    }
-    return true;
+    // The suite's own names in its Temp folder, for the other programs: never written
+    // through a link or into another file planted there.
+    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    if (!written && error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.reason());
+    return written.ok();
 }
 
 } // namespace Module1

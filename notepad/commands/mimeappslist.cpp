@@ -1,11 +1,11 @@
 #include "notepad/commands/mimeappslist.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace scrivane {
 
@@ -234,10 +234,7 @@ bool read(const QString& path, MimeAppsList* list)
 
 bool write(const QString& path, const MimeAppsList& list)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const QByteArray data = list.toBytes();
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return platform::FileWriter::saveMakingFolder(path, list.toBytes()).ok();
 }
 
 } // namespace MimeAppsFile

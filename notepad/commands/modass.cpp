@@ -2,13 +2,13 @@
 
 #include "notepad/commands/mimeappslist.h"
 #include "platform/core/folders.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace scrivane {
@@ -24,9 +24,7 @@ QByteArray readFile(const QString& path)
 
 bool writeFile(const QString& path, const QByteArray& data)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+    return platform::FileWriter::saveMakingFolder(path, data).ok();
 }
 
 // Keeps `path` as it is now under `name` in `folder`: a copy when it exists,
@@ -187,10 +185,7 @@ bool Associations::AssociateTextFiles()
         if (!ok)
             return false;
     }
-    QDir().mkpath(QFileInfo(entry).absolutePath());
-    QSaveFile file(entry);
-    const QByteArray text = desktopEntry(places_.program);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!platform::FileWriter::saveMakingFolder(entry, desktopEntry(places_.program)))
         return false;
 
     for (const QByteArray& type : kDefaultTypes)

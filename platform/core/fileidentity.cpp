@@ -145,12 +145,19 @@ FileIdentity::Change FileIdentity::changeNow() const
     return sameAs(st) ? Change::None : Change::Changed;
 }
 
+// A target names the recorded file when it is its path, the same path with the links on
+// the way resolved, or another name of the same file (its device and inode).
 FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const
 {
     if (!known_)
         return Change::None;
-    if (const QString absolute = absoluteOf(target); absolute != path_ && canonicalOf(absolute) != canonical_)
-        return Change::None;
+    // The same file may have other names (hard links): a target whose device and inode
+    // are the recorded file's is that file, however it is spelt.
+    if (const QString absolute = absoluteOf(target); absolute != path_ && canonicalOf(absolute) != canonical_) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
+            return Change::None;
+    }
     return changeNow();
 }
 

@@ -1,14 +1,21 @@
 #include "platform/core/foldercopy.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,33 +38,42 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder)
         result.error = QStringLiteral("%1: %2").arg(source, reason);
         return result;
     }
-    // The copy is renamed over what has the name in the folder: a pipe, device or
-    // socket there (or behind a link there) would be replaced, not written.
-    if (!TextFile::isRegularFileOrMissing(result.target, &result.error))
-        return result;
-    QSaveFile out(result.target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("%1: %2").arg(result.target, out.errorString());
+    // The folder is the page's: it is not made here.
+    if (struct stat st {}; ::stat(QFile::encodeName(folder).constData(), &st) != 0 && errno == ENOENT) {
+        result.error = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(ENOENT)));
         return result;
     }
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 read = in.read(buffer, sizeof buffer);
-        if (read < 0) {
-            out.cancelWriting();
-            result.error = QStringLiteral("%1: %2").arg(source, in.errorString());
-            return result;
+    // The copy takes the name only where nothing stands or an earlier plain file does:
+    // a link there (to anything) or a file with other names is never written through.
+    QString readFailure;
+    const WriteResult written = FileWriter::saveOwnName(result.target, [&in, &readFailure](int fd) {
+        char buffer[1 << 16];
+        off_t at = 0;
+        for (;;) {
+            const qint64 read = in.read(buffer, sizeof buffer);
+            if (read < 0) {
+                readFailure = in.errorString();
+                return EIO;
+            }
+            if (read == 0)
+                return 0;
+            for (qint64 done = 0; done < read;) {
+                const ssize_t n = ::pwrite(fd, buffer + done, size_t(read - done), at);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return errno;
+                done += n;
+                at += n;
+            }
         }
-        if (read == 0)
-            break;
-        if (out.write(buffer, read) != read) {
-            out.cancelWriting();
-            result.error = QStringLiteral("%1: %2").arg(result.target, out.errorString());
-            return result;
-        }
+    });
+    if (!readFailure.isEmpty()) {
+        result.error = QStringLiteral("%1: %2").arg(source, readFailure);
+        return result;
     }
-    if (!out.commit()) {
-        result.error = QStringLiteral("%1: %2").arg(result.target, out.errorString());
+    if (!written) {
+        result.error = QStringLiteral("%1: %2").arg(result.target, written.reason());
         return result;
     }
     result.copied = true;

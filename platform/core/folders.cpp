@@ -1,5 +1,8 @@
 #include "platform/core/folders.h"
 
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -57,9 +60,7 @@ QString suiteRoot()
         QDir().mkpath(root);
         for (const QString& name : seededFolders())
             seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name);
-        QFile mark(root + QStringLiteral("/.seeded"));
-        if (mark.open(QIODevice::WriteOnly))
-            mark.close();
+        (void)FileWriter::saveOwnName(root + QStringLiteral("/.seeded"), QByteArray());
     }
     return root;
 }
@@ -131,8 +132,9 @@ void seedFolder(const QString& from, const QString& to)
         const QString target = to + QLatin1Char('/') + source.relativeFilePath(file);
         if (QFileInfo::exists(target))
             continue;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
+        // Never written through a link that stands under the name.
+        if (QByteArray bytes; TextFile::readBytes(file, bytes))
+            (void)FileWriter::saveOwnName(target, bytes);
     }
 }
 

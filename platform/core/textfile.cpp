@@ -1,11 +1,11 @@
 #include "platform/core/textfile.h"
 
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -532,199 +532,20 @@ bool readLines(const QString& path, QStringList& lines, QString* error, qint64 m
     return true;
 }
 
-namespace {
-
-constexpr const char* kNotRegularReason = "it is not a regular file (a folder, a device, a pipe or a socket)";
-
-QString systemReason(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
-}
-
-// Overwrites the file itself: its folder takes no new file. The new length is
-// reserved on the disk before a byte is written, so that a disk too full for the text
-// refuses the save and leaves the file as it was; the old bytes are kept in memory
-// too, and put back should a write still fail (a disk error, a file system that
-// copies blocks on writing). The bytes are on the disk before the save reports
-// success.
-// Writes `data` at the start of the file open as `fd`: 0, or the system's error number
-// (a disk that fills up midway says so, where a buffered write would not tell why).
-int writeFromStart(int fd, const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
-bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
-{
-    const auto fail = [reason](const QString& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
-    // Not waiting on a pipe put in the file's place since it was looked at. Opened
-    // for reading too where the user may, so that the old bytes can be put back.
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    const bool readable = fd >= 0;
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(systemReason(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QString::fromLatin1(kNotRegularReason));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const auto writeAll = [fd](const QByteArray& data) { return writeFromStart(fd, data); };
-    QByteArray old;
-    if (readable) {
-        old.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < old.size()) {
-            const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(done));
-            if (n > 0)
-                done += n;
-            else if (n == 0 || errno != EINTR)
-                break;
-        }
-        if (done != old.size())
-            old = QByteArray();
-    }
-    if (qint64(bytes.size()) > qint64(st.st_size)) {
-        const int reserved = ::posix_fallocate(fd, 0, off_t(bytes.size()));
-        if (reserved != 0) {
-            // Nothing written: a reservation that failed leaves the file's length.
-            ::ftruncate(fd, st.st_size);
-            ::close(fd);
-            return fail(systemReason(reserved));
-        }
-    }
-    int failure = writeAll(bytes);
-    if (failure == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
-        failure = errno;
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (failure != 0 && (readable && old.size() == qsizetype(st.st_size))) {
-        // The old bytes go back where they were.
-        if (writeAll(old) == 0 && ::ftruncate(fd, st.st_size) == 0)
-            ::fsync(fd);
-    }
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    return failure == 0 || fail(systemReason(failure));
-}
-
-// The new file that replaces an old one takes the old one's owner and group where the
-// saver may give them (an administrator saving another user's file would otherwise
-// make it the administrator's; a user may give it any group of theirs). A change of
-// owner clears the set-user and set-group bits, so the rights are set again.
-// False when the saver may not give them both (the group alone is then given where it
-// may be).
-bool keepOwner(int fd, const struct stat& old)
-{
-    struct stat now {};
-    if (fd < 0 || ::fstat(fd, &now) != 0)
-        return false;
-    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
-        return true;
-    const bool kept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-    if (kept || ::fchown(fd, uid_t(-1), old.st_gid) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    return kept;
-}
-
-void syncFolderOf(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    const QByteArray folder = QFile::encodeName(QFileInfo(target.isEmpty() ? path : target).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
-
 bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    const auto fail = [reason](const QString& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    const bool exists = ::stat(native.constData(), &st) == 0;
-    // A name that cannot be looked up for another reason than that it is missing (a
-    // link loop, a parent that is no folder) is not replaced by a file either.
-    if (!exists && errno != ENOENT)
-        return fail(systemReason(errno));
-    // Renaming over a pipe or a device node would replace it (a system device,
-    // for an administrator), and writing into one would wait or go nowhere.
-    if (exists && !S_ISREG(st.st_mode))
-        return fail(QString::fromLatin1(kNotRegularReason));
-    // A file known by other names too (hard links) is written in place where the saver
-    // may write it: a new file would leave the other names with the old text.
-    if (exists && st.st_nlink > 1 && ::access(native.constData(), W_OK) == 0)
-        return writeInPlace(path, bytes, reason);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QString why = file.errorString();
-        // No temporary file can be made beside a file whose folder the user may
-        // not write in; the file itself may still be writable.
-        const QByteArray folder = QFile::encodeName(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
-        if (exists && ::access(folder.constData(), W_OK) != 0 && ::access(native.constData(), W_OK) == 0)
-            return writeInPlace(path, bytes, reason);
-        return fail(why);
-    }
-    // Written past the file's buffer, so that a failure keeps the system's reason.
-    if (const int error = writeFromStart(file.handle(), bytes); error != 0) {
-        file.cancelWriting();
-        return fail(systemReason(error));
-    }
-    // Another user's file that the saver may write but could not give back to its owner
-    // (or group) stays theirs: it is written in place.
-    if (exists && !keepOwner(file.handle(), st) && ::access(native.constData(), W_OK) == 0) {
-        file.cancelWriting();
-        return writeInPlace(path, bytes, reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    // The new name is on the disk only once its folder is.
-    syncFolderOf(path);
-    return true;
+    const WriteResult written = FileWriter::save(path, bytes);
+    if (!written && reason)
+        *reason = written.reason();
+    return written.ok();
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error) {
-            *error = QStringLiteral("Cannot create the folder \"%1\"").arg(QDir::toNativeSeparators(info.absolutePath()));
-            // A parent that is there but no folder (a pipe, a file): the name itself cannot be written.
-            const QFileInfo parent(info.absolutePath());
-            if (parent.exists() && !parent.isDir())
-                *error = QStringLiteral("Cannot write \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
-        }
-        return false;
-    }
-    QString reason;
-    if (saveBytes(path, bytes, &reason))
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
-    return false;
+    const WriteResult written = FileWriter::saveMakingFolder(path, bytes);
+    if (!written && error)
+        *error = written.message();
+    return written.ok();
 }
 
 bool makeOwnerOnly(const QString& path)

@@ -169,6 +169,9 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
     connect(page_, &QWebEnginePage::linkHovered, this, &frmBrowser::StatusTextChange);
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            localPageIdentity_ = info.url().isLocalFile() ? platform::FileIdentity::of(info.url().toLocalFile())
+                                                          : platform::FileIdentity();
         // A load that failed, and a page the server answered with an error status.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
                                info.errorCode() >= 400;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 #include "shell/browser/pagereports.h"
 #include "shell/childwindow.h"
@@ -368,6 +369,9 @@ private:
     platform::OfficeSuite office_;
     // A close waits for the web note's save; then the window closes for good.
     bool closeAfterSave_ = false;
+    // The local page shown, as it was when its load started or it was last saved
+    // here: a save onto a page another program changed since asks first.
+    platform::FileIdentity localPageIdentity_;
     bool frameClosingAfterSave_ = false;
     // The note's markup as last loaded or saved is kept in the page; a close
     // compares with it and asks once.

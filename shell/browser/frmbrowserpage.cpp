@@ -9,11 +9,13 @@
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/core/charsets.h"
 #include "platform/core/editmerge.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 #include "shell/browser/browserpage.h"
 #include "shell/browser/favouritesexchange.h"
 #include "shell/browser/notecleaner.h"
@@ -96,9 +98,11 @@ QString favoritesFolder()
     return shellFolder(QStringLiteral("Favorites"), platform::Folders::suitePath(QStringLiteral("Favorites")));
 }
 
-bool writeText(const QString& path, const QString& text)
+// A note or a page for another program, under a name of the window's own making:
+// written into a new file, never through a link or into another file of that name.
+platform::WriteResult writeText(const QString& path, const QString& text)
 {
-    return platform::TextFile::write(path, text);
+    return platform::FileWriter::saveOwnName(path, platform::TextFile::encode(text));
 }
 
 // A report page in a new browser window of its own: scripts are off in it, so
@@ -496,7 +500,12 @@ void frmBrowser::AddSiteToIEList_Click(int index)
         page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path](const QVariant& body) {
             if (!self)
                 return;
-            (void)writeText(path, shell::PageReports::notePage(body.toString()));
+            if (const platform::WriteResult written = writeText(path, shell::PageReports::notePage(body.toString()));
+                !written) {
+                Module1::ShowError(self->frame_, written.message(),
+                                   QStringLiteral("  Velmora: Add Today Notes v1.04 Vantix"));
+                return;
+            }
             openNoteWindow(self->frame_, path);
         });
         return;
@@ -603,9 +612,14 @@ void frmBrowser::mnuFileCreate_Click()
                                                "QUARN way to keep web memos ,  "));
     const QDateTime now = QDateTime::currentDateTime();
     const QString path = shell::PageReports::freePath(linksFolder(), shell::PageReports::newNoteName(now));
-    (void)writeText(path, shell::PageReports::notesTemplate(
-                              shell::PageReports::headingDate(now, shell::PageReports::systemDateSeparator()),
-                              shell::PageReports::headingTime(now, shell::PageReports::systemTimeSeparator())));
+    const platform::WriteResult written = writeText(
+        path, shell::PageReports::notesTemplate(
+                  shell::PageReports::headingDate(now, shell::PageReports::systemDateSeparator()),
+                  shell::PageReports::headingTime(now, shell::PageReports::systemTimeSeparator())));
+    if (!written) {
+        Module1::ShowError(frame_, written.message(), QStringLiteral("  Velmora: New Web Notes v1.04 Vantix"));
+        return;
+    }
     if (frmBrowser* note = openNoteWindow(frame_, path))
         note->setBrwWebBrowserTag(QStringLiteral("NOTE"));
 }
@@ -749,15 +763,19 @@ QString pageMarkup(const QString& serialized)
 
 void frmBrowser::saveLocalPage()
 {
+    static const QString kSaveTitle = QStringLiteral("   Velmora Saveas v1.04 Vantix");
     const QUrl url = page_->url();
     QPointer<frmBrowser> self(this);
     const auto finish = [self](const QString& path, bool ok, const QString& error) {
         if (!self)
             return;
-        if (!ok)
-            Module1::ShowError(self->frame_, error, QStringLiteral("   Velmora Saveas v1.04 Vantix"));
-        if (ok)
+        // A save the user declined says nothing more.
+        if (!ok && !error.isEmpty())
+            Module1::ShowError(self->frame_, error, kSaveTitle);
+        if (ok) {
+            self->localPageIdentity_ = platform::FileIdentity::of(path);
             self->markNoteSaved();
+        }
         emit self->pageSaved(path, ok);
         if (!self->closeAfterSave_)
             return;
@@ -784,6 +802,8 @@ void frmBrowser::saveLocalPage()
                                         "?window.velmoraPageAsRead:null];})()");
     page_->runJavaScript(both, QWebEngineScript::ApplicationWorld,
                          [path, finish, self](const QVariant& answer) {
+                             if (!self)
+                                 return;
                              const QVariantList parts = answer.toList();
                              const QVariant html = parts.value(0);
                              if (html.typeId() == QMetaType::Bool) {
@@ -809,6 +829,12 @@ void frmBrowser::saveLocalPage()
                                              platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup))
                                          markup = *merged;
                                  }
+                             }
+                             // What another program wrote into the page since it was
+                             // shown is not lost unasked.
+                             if (!platform::mayOverwrite(self, kSaveTitle, self->localPageIdentity_, path, false)) {
+                                 finish(path, false, QString());
+                                 return;
                              }
                              QString error;
                              const bool ok =
@@ -861,7 +887,12 @@ void frmBrowser::mnuToolsLumbrae_Click()
                                  [self, path, start](const QVariant& body) {
                                      if (!self)
                                          return;
-                                     (void)writeText(path, shell::PageReports::notePage(body.toString()));
+                                     const platform::WriteResult written =
+                                         writeText(path, shell::PageReports::notePage(body.toString()));
+                                     if (!written) {
+                                         Module1::ShowError(self->frame_, written.message(), self->LocationURL());
+                                         return;
+                                     }
                                      openNoteWindow(self->frame_, path);
                                      start(path);
                                  });
@@ -943,9 +974,12 @@ void frmBrowser::mnuFileOut_Click()
         if (!self)
             return;
         const QString note = shell::PageReports::notePage(body.toString());
-        (void)writeText(path, note);
-        openNoteWindow(self->frame_, path);
         const QString context = QStringLiteral("Velmora : Send Page v1.04 Vantix");
+        if (const platform::WriteResult written = writeText(path, note); !written) {
+            Module1::ShowError(self->frame_, written.message(), context);
+            return;
+        }
+        openNoteWindow(self->frame_, path);
         if (!hasMailProgram()) {
             Module1::ShowError(self->frame_, kNoMailProgram, context);
             return;

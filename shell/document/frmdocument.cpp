@@ -4,6 +4,7 @@
 #include "platform/widgets/dpi.h"
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/pictures/menus.h"
 #include "platform/core/settingsstore.h"
@@ -495,9 +496,12 @@ bool frmDocument::Form_Unload()
     // The hand-over file for the other programs, written on every close; a
     // failure does not stop the close.
     // It holds text the user may have chosen not to save: only its owner reads it.
+    // A name of the suite's own: never written through a link planted there.
     const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
-    if (platform::TextFile::makeOwnerOnly(handOver))
-        rtfText_->SaveFile(handOver, platform::RichTextBox::FileType::Text);
+    QString text = rtfText_->Text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    (void)platform::FileWriter::saveOwnName(handOver, platform::TextFile::encode(text),
+                                            platform::FileWriter::Rights::OwnerOnly);
 
     if (!settleChanges())
         return false;

@@ -4,14 +4,17 @@
 
 #include "platform/core/folders.h"
 #include "platform/gui/rtfformat.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "documentdialogs/documentdialogs.h"
 #include "shell/document/documenthost.h"
 #include "shell/document/insertedpicture.h"
 #include "shell/document/richtexttable.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -191,8 +194,18 @@ void frmDocument::mnuEditObject_Click()
     if (picture.isNull() || !QDir().mkpath(folder))
         return;
     const QString handOver = QDir(folder).filePath(QStringLiteral("default.bmp"));
-    if (picture.save(handOver, "BMP"))
-        (void)host_.openPicture(handOver);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
+        return;
+    // The suite's own name for the picture editor: never written through a link
+    // planted there; one that was not written is said, and nothing is opened.
+    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(handOver, bytes); !written) {
+        platform::showMessage(this, QStringLiteral("Velmora"), written.message(), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
+        return;
+    }
+    (void)host_.openPicture(handOver);
 }
 
 void frmDocument::mnuEditPasteSpecial_Click()

@@ -39,6 +39,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -50,6 +51,12 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button)
@@ -797,6 +804,85 @@ TEST_F(CaptureHandOver, FilterProgramStartsAndCaptureCloses)
     EXPECT_EQ(testenv::waitForStarts(record, 1).size(), 1);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(QImage(rootPath("Temp/default.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+// The filters read the shot from Temp/default.bmp: where it cannot be written (a
+// folder or a pipe under the name, a link there to a file of the user's, a full
+// disk) the reason is shown, the filters are not started and the window stays with
+// its shot; no file of the user's is written through the link.
+TEST_F(CaptureHandOver, AHandOverThatWasNotWrittenStopsTheFilters)
+{
+    const QImage picture = patternPicture(6, 4);
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    ASSERT_TRUE(testenv::installRecorder(home.filePath("install"), "Siftane"));
+    const QString handOver = rootPath("Temp/default.bmp");
+    const QString thesis = home.filePath("thesis.txt");
+    ASSERT_TRUE(writeAll(thesis, "my thesis\n"));
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        QString reason;
+    } rows[] = {
+        {"a folder", [&] { return QDir().mkpath(handOver); }, "not a regular file"},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(handOver).constData(), 0600) == 0; }, "not a regular file"},
+        {"a link to the user's file", [&] { return QFile::link(thesis, handOver); }, "link"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(handOver);
+        QDir(handOver).removeRecursively();
+        ASSERT_TRUE(row.plant());
+        testenv::MessageRecorder answers;
+        window().mnuSendFilter_Click();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].title, "capture");
+        EXPECT_TRUE(answers.shown[0].text.contains(handOver)) << answers.shown[0].text.toStdString();
+        EXPECT_TRUE(answers.shown[0].text.contains(row.reason)) << answers.shown[0].text.toStdString();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(readAll(thesis), "my thesis\n");
+        EXPECT_EQ(window().picture().convertToFormat(QImage::Format_RGB32), picture);
+    }
+    EXPECT_FALSE(QFileInfo::exists(record)); // Siftane never started
+}
+
+// Save As gives the name the dialog returned the filter's extension: a file already
+// under that other name is asked about (the dialog asked about the name it showed),
+// and "No" leaves its bytes as they were.
+TEST_F(CaptureWindow, ANameGivenTheFiltersExtensionIsAskedAboutAgain)
+{
+    withDefaultPicture(patternPicture(6, 4));
+    start();
+    const QByteArray photo = "GIF89a my holiday photo";
+    ASSERT_TRUE(writeAll(home.filePath("holiday.gif"), photo));
+    {
+        // The question about holiday.gif comes right after the dialog (No: nothing more).
+        testenv::MessageRecorder answers(platform::MsgAnswer::No);
+        nextSave = CaptureContext::FileChoice{home.filePath("holiday.png"), 2};
+        window().mnuSave_Click();
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown[0].text, home.filePath("holiday.gif") + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(readAll(home.filePath("holiday.gif")), photo);
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("holiday.png")));
+    }
+    {
+        // Yes to the question, then OK to GIF's colour warning.
+        testenv::MessageRecorder answers({platform::MsgAnswer::Yes, platform::MsgAnswer::Ok});
+        nextSave = CaptureContext::FileChoice{home.filePath("holiday.png"), 2};
+        window().mnuSave_Click();
+        EXPECT_EQ(answers.shown.size(), 2);
+        EXPECT_TRUE(readAll(home.filePath("holiday.gif")).startsWith("GIF89a"));
+        EXPECT_NE(readAll(home.filePath("holiday.gif")), photo);
+    }
+    {
+        // The very name the dialog showed: it asked already.
+        ASSERT_TRUE(writeAll(home.filePath("scan.bmp"), "BM old scan"));
+        testenv::MessageRecorder answers;
+        nextSave = CaptureContext::FileChoice{home.filePath("scan.bmp"), 3};
+        window().mnuSave_Click();
+        EXPECT_TRUE(answers.shown.isEmpty());
+        EXPECT_NE(readAll(home.filePath("scan.bmp")), "BM old scan");
+    }
 }
 
 TEST_F(CaptureHandOver, PaintProgramGetsTheRootBitmap)

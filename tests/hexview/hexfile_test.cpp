@@ -1,6 +1,7 @@
 #include "hexview/hexfile.h"
 
 #include "tests/hexview/sizelimit.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
@@ -395,7 +396,8 @@ TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom
         {"two bytes in one block", {4097, 8192}, false, false, true},
         {"bytes in two blocks", {4096, 4097}, false, false, false},
         {"the file changed since it was opened", {5000}, true, false, false},
-        {"a second link to the file", {5000}, false, true, false},
+        {"a second link to the file", {5000}, false, true, true},
+        {"bytes in two blocks of a file with a second link", {4096, 4097}, false, true, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -426,7 +428,8 @@ TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom
         EXPECT_EQ(after.st_ino == before.st_ino, r.inPlace);
         EXPECT_EQ(readAll(path), workingBytes(file));
         if (r.secondLink) {
-            EXPECT_EQ(readAll(dir.filePath(QStringLiteral("g"))), pattern(3 * 4096 + 100)); // the other name keeps its bytes
+            // The file is one, under both names: the other name holds the bytes saved.
+            EXPECT_EQ(readAll(dir.filePath(QStringLiteral("g"))), workingBytes(file));
         }
         // The next small change goes in place again into the file just written.
         ASSERT_TRUE(file.write(7, "Y", 1));
@@ -436,4 +439,35 @@ TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom
         EXPECT_EQ(again.st_ino, after.st_ino);
         EXPECT_EQ(readAll(path), workingBytes(file));
     }
+}
+
+// A writable file in a folder that takes no new file is saved, in place, whatever the
+// edit (bytes in several blocks). Its other name holds the same bytes.
+TEST(HexFile, AFileInAFolderThatTakesNoNewFileIsSavedInPlace)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/hexsave-XXXXXX"));
+    const QString path = writeFile(dir, QStringLiteral("data.bin"), pattern(3 * 4096 + 100));
+    const QString other = dir.filePath(QStringLiteral("other-name.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    HexFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.write(4096, "AB", 2)); // the last byte of one block, the first of the next
+    ASSERT_TRUE(file.write(3 * 4096 + 50, "CD", 2)); // and one in the last block
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    {
+        testenv::ReadOnlyFolder closed(dir.path());
+        EXPECT_TRUE(testenv::runUnprivilegedHere([&] {
+            const FileStatus saved = file.saveTo(path);
+            EXPECT_TRUE(saved) << saved.description.toStdString();
+            return bool(saved);
+        }));
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readAll(path), workingBytes(file));
+    EXPECT_EQ(readAll(other), workingBytes(file));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
 }

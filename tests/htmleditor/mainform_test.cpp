@@ -898,3 +898,48 @@ TEST_F(MainFormTest, FileMenuOffersSaveOnlyWithAPath)
     form->File_Click();
     EXPECT_TRUE(action(QStringLiteral("FileSave"))->isEnabled());
 }
+
+// The names the editor makes beside a page (the swap page "index~.html" of a page
+// with media, the preview copy "~index.html") are never written through a link that
+// stands there: the user's file it leads to keeps its bytes, the write is refused with
+// its reason, and the editor does not open the file behind the link as the page.
+TEST_F(MainFormTest, ASideCopyNeverWritesThroughALinkStandingUnderItsName)
+{
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    const QByteArray thesisBytes = "My thesis, two years of work.\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, thesisBytes));
+    const QByteArray media = "<html><body><embed src=tune.mid></body></html>";
+
+    start();
+    const QString index = page(QStringLiteral("index.html"), media);
+    ASSERT_TRUE(QFile::link(QStringLiteral("../thesis.txt"), QDir(site).filePath(QStringLiteral("index~.html"))));
+    {
+        testenv::MessageRecorder boxes;
+        QString path = index;
+        form->DHTMLLoad2(path);
+        control->drain();
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"));
+        EXPECT_TRUE(boxes.shown[1].text.contains(QDir(site).filePath(QStringLiteral("index~.html"))))
+            << boxes.shown[1].text.toStdString();
+        EXPECT_TRUE(boxes.shown[1].text.contains(QStringLiteral("link"))) << boxes.shown[1].text.toStdString();
+    }
+    EXPECT_EQ(bytesOf(thesis), thesisBytes);
+    EXPECT_EQ(bytesOf(index), media);
+    EXPECT_NE(control->path, QDir(site).filePath(QStringLiteral("index~.html")));
+    EXPECT_TRUE(QFileInfo(QDir(site).filePath(QStringLiteral("index~.html"))).isSymLink());
+
+    // The preview copy (F4) of a plain page, with a link under "~plain.html".
+    const QString plain = page(QStringLiteral("plain.html"), kPage);
+    load(plain);
+    ASSERT_TRUE(QFile::link(QStringLiteral("../thesis.txt"), QDir(site).filePath(QStringLiteral("~plain.html"))));
+    control->html = QStringLiteral("<p>edited</p>");
+    control->dirty = true;
+    testenv::MessageRecorder boxes;
+    EXPECT_FALSE(form->SaveTempCopy());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: FileSave_Temp"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("link"))) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(bytesOf(thesis), thesisBytes);
+    EXPECT_EQ(bytesOf(plain), kPage);
+}

@@ -18,8 +18,8 @@
 #include "tests/support/unwrittenpipe.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -41,6 +41,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -539,6 +540,21 @@ TEST_F(EditorWindow, PreviewAndWebPageByteForByte)
               "<HTML><HEAD></HEAD>\r\n<BODY>\r\n<P align=center><a href=\"http://www.x.org\"><img alt=\"\" hspace=0 src=\"" +
                   caption.toUtf8() + "\"align=baseline border=0 ></a>\r\n</P></BODY>\r\n</HTML>\r\n");
     EXPECT_EQ(host.browsers.last().first, home.filePath("page.html"));
+
+    // A page already under the name made from the one typed is asked about; "No"
+    // keeps it, and no window opens.
+    const QByteArray other = "<html>the user's other page</html>";
+    ASSERT_TRUE(picturetest::writeAll(home.filePath("other.html"), other));
+    const auto windows = host.browsers.size();
+    {
+        testenv::MessageRecorder messages(platform::MsgAnswer::No);
+        dialogs.answers = {{home.filePath("other.htm"), 0}};
+        trigger("mnuSend_HTM");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, home.filePath("other.html") + " already exists.\nDo you want to replace it?");
+    }
+    EXPECT_EQ(picturetest::readAll(home.filePath("other.html")), other);
+    EXPECT_EQ(host.browsers.size(), windows);
 }
 
 TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
@@ -1275,4 +1291,148 @@ TEST_F(EditorWindow, SaveInPlaceAsksBeforeOverwritingAFileAnotherProgramChanged)
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
         EXPECT_EQ(rgb(EditorCanvas::readPicture(bmp)).pixel(1, 1), qRgb(255, 0, 0));
     }
+}
+
+// Save As gives the name the dialog returned the type of the filter chosen: a file
+// already under that other name is asked about (the dialog asked about the name it
+// showed), and "No" leaves it as it was, byte for byte. The very name the dialog
+// showed is not asked about again.
+TEST_F(EditorWindow, SaveAsAsksAgainAboutANameGivenTheFiltersType)
+{
+    Form1& f = open();
+    const struct {
+        const char* typed;
+        int filter;
+        const char* written;
+    } rows[] = {
+        {"pic", 1, "pic.jpg"},
+        {"holiday.png", 2, "holiday.gif"},
+        {"scan", 3, "scan.bmp"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const QString written = home.filePath(QString::fromLatin1(row.written));
+        const QByteArray photo = QByteArray("a photo of the user's: ") + row.written;
+        ASSERT_TRUE(picturetest::writeAll(written, photo));
+        {
+            testenv::MessageRecorder messages(platform::MsgAnswer::No);
+            dialogs.answers.append({home.filePath(QString::fromLatin1(row.typed)), row.filter});
+            f.mnuFileSaveAs_Click();
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text, written + " already exists.\nDo you want to replace it?");
+            EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(picturetest::readAll(written), photo);
+        EXPECT_NE(f.windowTitle(), written);
+        {
+            testenv::MessageRecorder messages(platform::MsgAnswer::Yes);
+            dialogs.answers.append({home.filePath(QString::fromLatin1(row.typed)), row.filter});
+            f.mnuFileSaveAs_Click();
+            EXPECT_EQ(messages.shown.size(), 1);
+        }
+        EXPECT_EQ(EditorCanvas::readPicture(written).size(), f.canvas().size());
+        EXPECT_EQ(f.windowTitle(), written);
+    }
+    // Typed whole, the name is the dialog's own: no second question.
+    const QString control = home.filePath("control.jpg");
+    ASSERT_TRUE(picturetest::writeAll(control, "old control"));
+    testenv::MessageRecorder none;
+    dialogs.answers.append({control, 1});
+    f.mnuFileSaveAs_Click();
+    EXPECT_TRUE(none.shown.isEmpty());
+    EXPECT_TRUE(picturetest::readAll(control).startsWith("\xFF\xD8"));
+}
+
+// The picture's own JPEG or GIF file, changed by another program since the editor
+// read it: a Save As onto it asks first, and "No" keeps the other program's bytes.
+TEST_F(EditorWindow, SaveAsOntoItsOwnFileChangedElsewhereAsksFirst)
+{
+    Form1& f = open();
+    for (const auto& [name, filter] : {std::pair<const char*, int>{"own.jpg", 1}, {"own.gif", 2}}) {
+        SCOPED_TRACE(name);
+        const QString path = home.filePath(QString::fromLatin1(name));
+        {
+            testenv::MessageRecorder messages(platform::MsgAnswer::Yes);
+            dialogs.answers.append({path, filter});
+            f.mnuFileSaveAs_Click();
+        }
+        ASSERT_EQ(f.windowTitle(), path);
+        QByteArray changed = picturetest::readAll(path);
+        changed.append("another program's line\n");
+        ASSERT_TRUE(picturetest::writeAll(path, changed));
+        {
+            testenv::MessageRecorder messages(platform::MsgAnswer::No);
+            dialogs.answers.append({path, filter});
+            f.mnuFileSaveAs_Click();
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains("has been changed by another program"))
+                << messages.shown[0].text.toStdString();
+        }
+        EXPECT_EQ(picturetest::readAll(path), changed);
+    }
+}
+
+// Tools › Filters and 3D Text hand the picture over in Temp/default.bmp: where it
+// cannot be written, the reason is shown and no tool starts on an old file.
+TEST_F(EditorWindow, AToolIsNotStartedOnAHandOverThatWasNotWritten)
+{
+    QTemporaryDir programs;
+    Form1& f = open();
+    f.setProgramFolder(programs.path());
+    ASSERT_TRUE(testenv::installRecorder(programs.path(), "Siftane"));
+    ASSERT_TRUE(testenv::installRecorder(programs.path(), "Glyphora"));
+    const QString record = programs.filePath("record.txt");
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    const QString thesis = home.filePath("thesis.txt");
+    ASSERT_TRUE(picturetest::writeAll(thesis, "my thesis\n"));
+    ASSERT_TRUE(QFile::remove(temp("default.bmp")));
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+    } rows[] = {
+        {"a folder", [&] { return QDir().mkpath(temp("default.bmp")); }},
+        {"a link to the user's file", [&] { return QFile::link(thesis, temp("default.bmp")); }},
+    };
+    for (const auto& row : rows) {
+        for (const char* tool : {"mnuToolsFilters", "mnuTools3D"}) {
+            SCOPED_TRACE(std::string(row.name) + " " + tool);
+            QFile::remove(temp("default.bmp"));
+            QDir(temp("default.bmp")).removeRecursively();
+            ASSERT_TRUE(row.plant());
+            testenv::MessageRecorder messages;
+            trigger(tool);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(temp("default.bmp"))) << messages.shown[0].text.toStdString();
+            EXPECT_TRUE(child<QToolButton>("Command4")->isHidden());
+            EXPECT_EQ(picturetest::readAll(thesis), "my thesis\n");
+        }
+    }
+    qunsetenv("VELMORA_RECORD_FILE");
+    EXPECT_FALSE(QFile::exists(record)); // no tool started
+}
+
+// A hand-over file that is there but cannot be read (cut short) opens as a blank
+// canvas; closed without an edit, the editor leaves the file as it was.
+TEST_F(EditorWindow, AnUnreadableHandOverIsNotOverwrittenByTheBlankCanvas)
+{
+    QByteArray whole;
+    {
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(solid(64, 48, qRgb(10, 200, 30)).save(&buffer, "BMP"));
+    }
+    const QByteArray cut = whole.left(whole.size() / 2);
+    ASSERT_TRUE(picturetest::writeAll(temp("default.bmp"), cut));
+    Form1& f = open();
+    EXPECT_EQ(f.canvas().size(), QSize(728, 482)); // the blank canvas
+    f.close();
+    EXPECT_EQ(picturetest::readAll(temp("default.bmp")), cut);
+    delete form;
+    form = nullptr;
+
+    // Edited, the canvas is the user's work: closing writes it.
+    Form1& again = open();
+    again.canvas().working().setPixel(3, 3, qRgb(255, 0, 0));
+    again.close();
+    EXPECT_EQ(EditorCanvas::readPicture(temp("default.bmp")).pixel(3, 3), qRgb(255, 0, 0));
 }

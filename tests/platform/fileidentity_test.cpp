@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +130,9 @@ TEST(FileIdentity, SeesEveryWayAnotherProgramChangesTheFile)
             // The same folder under another name, as a link to it makes it.
             const QString alias = dir.filePath("alias");
             ASSERT_TRUE(QFile::link(dir.path(), alias));
+            // The same file under another name of its own (a hard link).
+            const QString otherName = dir.filePath("other-name.txt");
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
             const platform::FileIdentity read = platform::FileIdentity::of(path);
             const platform::FileIdentity readThroughAlias = platform::FileIdentity::of(alias + "/notes.txt");
             ASSERT_TRUE(read.isKnown());
@@ -140,6 +144,9 @@ TEST(FileIdentity, SeesEveryWayAnotherProgramChangesTheFile)
             // Named through a link to its folder, either way round, it is the same file.
             EXPECT_EQ(read.changeBeforeWriting(alias + "/notes.txt"), row.expected);
             EXPECT_EQ(readThroughAlias.changeBeforeWriting(path), row.expected);
+            // Under its other name (which still names the file recorded) it is the same
+            // file too.
+            EXPECT_EQ(read.changeBeforeWriting(otherName), row.expected);
             // Another target is not this record's business.
             EXPECT_EQ(read.changeBeforeWriting(dir.filePath("elsewhere.txt")), Change::None);
             // Taken again (after our own save), nothing has changed since.

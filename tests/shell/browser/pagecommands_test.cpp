@@ -381,6 +381,51 @@ TEST_F(PageCommandsTest, MissingProgramsAreReportedInTheStatusLine)
 
 namespace {
 
+// A note or page that could not be written (Links, or Temp/Send.html, taken by a
+// file or a folder of that name) is said, with its reason, and no window opens on a
+// file that is not there.
+TEST_F(PageCommandsTest, ANoteThatWasNotWrittenOpensNoWindow)
+{
+    server.page(QStringLiteral("/n.html"), "<html><head><title>N</title></head><body>note me</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/n.html"));
+    ASSERT_NE(browser, nullptr);
+    const QString links = platform::Folders::suitePath(QStringLiteral("Links"));
+    ASSERT_TRUE(QDir(links).removeRecursively());
+    {
+        QFile blocker(links);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString send = platform::Folders::suitePath(QStringLiteral("Temp/Send.html"));
+    QFile::remove(send);
+    ASSERT_TRUE(QDir().mkpath(send));
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        QString named;
+    } rows[] = {
+        {"Add Today Notes", [&] { browser->AddSiteToIEList_Click(3); }, links},
+        {"New web notes", [&] { browser->mnuFileCreate_Click(); }, links},
+        {"Send Page", [&] { browser->mnuFileOut_Click(); }, send},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame->setStatusText(QString());
+        const int count = int(frame->children().size());
+        row.command();
+        ASSERT_TRUE(waitFor([&] { return frame->statusText().contains(QStringLiteral("Cannot write")); }))
+            << frame->statusText().toStdString();
+        EXPECT_TRUE(frame->statusText().contains(row.named)) << frame->statusText().toStdString();
+        EXPECT_EQ(int(frame->children().size()), count);
+    }
+    EXPECT_TRUE(QFileInfo(links).isFile());
+    EXPECT_EQ(QFileInfo(links).size(), 0);
+    EXPECT_TRUE(QFileInfo(send).isDir());
+    // The suite root goes back as the other tests find it.
+    EXPECT_TRUE(QFile::remove(links));
+    EXPECT_TRUE(QDir().mkpath(links));
+    EXPECT_TRUE(QDir(send).removeRecursively());
+}
+
 TEST_F(PageCommandsTest, TodayNoteKeepsThePageWithoutItsScripts)
 {
     server.page(QStringLiteral("/k.html"),
@@ -928,6 +973,61 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     ASSERT_TRUE(western.open(QIODevice::ReadOnly));
     const QByteArray written = western.readAll();
     EXPECT_TRUE(written.contains("caf\xE9\xE9</p>")) << written.toStdString();
+}
+
+// Save of a local page that another program changed since the window showed it asks
+// first: "No" keeps the other program's line, "Yes" writes the page; a page no one
+// touched is saved without a question.
+TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("notes.html"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>N</title></head><body><p>mine</p></body></html>\n");
+    file.close();
+    browser->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    const auto save = [&] {
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        EXPECT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        return saved.value_or(false);
+    };
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        testenv::MessageRecorder none;
+        EXPECT_TRUE(save());
+        EXPECT_TRUE(none.shown.isEmpty());
+    }
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("<!-- another program's line -->\n");
+    file.close();
+    const QByteArray changed = bytes();
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(save());
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("has been changed by another program")))
+            << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(bytes(), changed);
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        EXPECT_TRUE(save());
+        EXPECT_EQ(yes.shown.size(), 1);
+    }
+    EXPECT_FALSE(bytes().contains("another program's line"));
+    EXPECT_TRUE(bytes().contains("<p>mine</p>"));
 }
 
 // A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:

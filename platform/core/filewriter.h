@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// What became of a write: done, or why not. A caller must look at it: a write
+// that failed is said, and what would have followed it (a started program, a
+// closed window, a "done") does not happen.
+class [[nodiscard]] WriteResult {
+public:
+    WriteResult() = default;
+    [[nodiscard]] static WriteResult done() { return WriteResult(); }
+    // `reason` without the file's name (the system's reason, or a sentence of ours).
+    [[nodiscard]] static WriteResult failed(const QString& path, const QString& reason);
+
+    [[nodiscard]] bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] const QString& reason() const { return reason_; }
+    // "Cannot write "<path>": <reason>"; empty when the write was done.
+    [[nodiscard]] QString message() const;
+
+private:
+    bool failed_ = false;
+    QString path_;
+    QString reason_;
+};
+
+// The one writer of the files a user can see: documents, pages, pictures, notes,
+// the side copies a program makes beside them and the hand-over files it leaves for
+// another program. Nothing else in the suite opens such a file for writing.
+namespace FileWriter {
+
+// Writes the bytes a copy gets into the descriptor `fd` (at its start, in order):
+// 0, or the system's error number.
+using Feed = std::function<int(int fd)>;
+
+// The user's own file, chosen in a dialog or opened: written whole or not at all. An
+// existing name that is not a regular file (a pipe, a device, a folder, a socket) is
+// refused and nothing is written; a link to a regular file is followed, and the file
+// it names is the one written. The bytes go to a temporary file beside the file, which
+// is then renamed over it, so a failed write leaves the old file as it was; the new
+// file keeps the old one's owner, group, mode, access list and extended attributes,
+// and the folder is synced after the rename. Where that cannot be done, the file is
+// written in place: when its folder takes no new file, when it has other names (hard
+// links, which a new file would leave with the old bytes), or when its owner, group,
+// access list or extended attributes could not be given to a new file. The new length
+// is then reserved first, so that a disk too full for it refuses the save and leaves
+// the file whole, and the bytes are flushed to the disk.
+[[nodiscard]] WriteResult save(const QString& path, const QByteArray& bytes);
+// As save, into a folder that is made first when missing.
+[[nodiscard]] WriteResult saveMakingFolder(const QString& path, const QByteArray& bytes);
+
+// A file the program names itself beside the user's files: a swap or preview copy
+// of a page ("NAME~.html", "~NAME.html"), a hand-over file in the suite's Temp
+// folder, a copy into a page's folder. The name is never followed as a link: the
+// bytes go into a new file (made beside it without following links) that takes the
+// name only when nothing is there, or when a plain regular file of
+// one name is there (an earlier copy), which it then replaces whole. A link (to
+// anything), a file with other names, a folder, pipe, device or socket there is
+// left as it is and the write refused: nothing is ever written into another file.
+// Missing parent folders are made. The new file's rights are those of a new file
+// (the replaced file's, when one was replaced), or its owner's alone, from the first
+// byte, for `OwnerOnly` (text the user may have chosen not to keep).
+enum class Rights { NewFile, OwnerOnly };
+[[nodiscard]] WriteResult saveOwnName(const QString& path, const QByteArray& bytes, Rights rights = Rights::NewFile);
+// As saveOwnName, the bytes given by `feed` (a copy of another file, say).
+[[nodiscard]] WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights = Rights::NewFile);
+
+// For a writer that makes the new file itself (a copy streamed from a working file):
+// gives the new file open as `fd`, about to replace the file `replaced` (a link
+// followed), that file's extended attributes, its access list among them. Called after
+// the rights are set. False when one could not be given: the new file would grant other
+// rights than the old one, so the old one is better written in place.
+[[nodiscard]] bool keepAttributes(const QString& replaced, int fd);
+
+} // namespace FileWriter
+} // namespace platform

@@ -1,0 +1,291 @@
+#include "platform/core/filewriter.h"
+#include "tests/support/smalldisk.h"
+#include "tests/support/unprivileged.h"
+#include "tests/support/unwrittenpipe.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include <cstring>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::WriteResult;
+namespace FileWriter = platform::FileWriter;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every file under `folder` (links not followed) by its name there: a regular file's
+// bytes, "-> name" for a link (the name of what it leads to), "<folder>" and "<pipe>" for the others.
+std::map<std::string, std::string> contentsOf(const QString& folder)
+{
+    std::map<std::string, std::string> seen;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::string name = QDir(folder).relativeFilePath(path).toStdString();
+        struct stat st {};
+        if (::lstat(native(path).constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            seen[name] = "-> " + QFileInfo(QFile::symLinkTarget(path)).fileName().toStdString();
+        } else if (S_ISDIR(st.st_mode)) {
+            seen[name] = "<folder>";
+        } else if (S_ISFIFO(st.st_mode)) {
+            seen[name] = "<pipe>";
+        } else {
+            QFile file(path);
+            seen[name] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
+        }
+    }
+    return seen;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A row: what stands in a folder before, the write, and every file of the folder after.
+struct Row {
+    const char* name;
+    std::function<void(const QDir&)> plant;
+    std::function<WriteResult(const QDir&)> write;
+    bool written;
+    std::map<std::string, std::string> after;
+    const char* reason = ""; // a piece of the reason a refused write gives
+};
+
+class FileWriterTable : public ::testing::Test {
+protected:
+    QTemporaryDir dir_;
+};
+
+// Each writer, each thing that may stand under the name it writes: the bytes of every
+// file in the folder afterwards are what the row says, no temporary file is left, and
+// a refused write says why (and names the file in its message).
+TEST_F(FileWriterTable, EveryFileOfTheFolderHoldsWhatItShould)
+{
+    const QByteArray page = "<html>page</html>\r\n";
+    const auto own = [&page](const char* name) {
+        return [&page, name](const QDir& d) { return FileWriter::saveOwnName(d.filePath(name), page); };
+    };
+    const auto save = [&page](const char* name) {
+        return [&page, name](const QDir& d) { return FileWriter::save(d.filePath(name), page); };
+    };
+    const auto thesisAndLink = [](const char* link) {
+        return [link](const QDir& d) {
+            ASSERT_TRUE(put(d.filePath("thesis.txt"), "my thesis\n"));
+            ASSERT_TRUE(QFile::link("thesis.txt", d.filePath(link)));
+        };
+    };
+    const std::vector<Row> rows = {
+        {"a side copy under a new name", [](const QDir&) {}, own("index~.html"), true,
+         {{"index~.html", page.toStdString()}}},
+        {"a side copy over an earlier one", [](const QDir& d) { ASSERT_TRUE(put(d.filePath("index~.html"), "old")); },
+         own("index~.html"), true, {{"index~.html", page.toStdString()}}},
+        {"a swap copy where a link to the user's file stands", thesisAndLink("index~.html"), own("index~.html"), false,
+         {{"thesis.txt", "my thesis\n"}, {"index~.html", "-> thesis.txt"}},
+         "link"},
+        {"a preview copy where a link to the user's file stands", thesisAndLink("~index.html"), own("~index.html"),
+         false,
+         {{"thesis.txt", "my thesis\n"}, {"~index.html", "-> thesis.txt"}},
+         "link"},
+        {"a side copy where a link to nothing stands",
+         [](const QDir& d) { ASSERT_TRUE(QFile::link("made-through-link.txt", d.filePath("index~.html"))); },
+         own("index~.html"), false,
+         {{"index~.html", "-> made-through-link.txt"}}, "link"},
+        {"a side copy where another name of the user's file stands",
+         [](const QDir& d) {
+             ASSERT_TRUE(put(d.filePath("thesis.txt"), "my thesis\n"));
+             ASSERT_EQ(::link(native(d.filePath("thesis.txt")).constData(), native(d.filePath("index~.html")).constData()),
+                       0);
+         },
+         own("index~.html"), false, {{"thesis.txt", "my thesis\n"}, {"index~.html", "my thesis\n"}}, "hard links"},
+        {"a hand-over file where a folder stands", [](const QDir& d) { ASSERT_TRUE(d.mkdir("default.bmp")); },
+         own("default.bmp"), false, {{"default.bmp", "<folder>"}}, "not a regular file"},
+        {"a hand-over file in a folder that is missing", [](const QDir&) {}, own("Temp/default.bmp"), true,
+         {{"Temp", "<folder>"}, {"Temp/default.bmp", page.toStdString()}}},
+        {"a user's file through a link to it", thesisAndLink("linked.txt"), save("linked.txt"), true,
+         {{"thesis.txt", page.toStdString()}, {"linked.txt", "-> thesis.txt"}}},
+        {"a user's file with another name",
+         [](const QDir& d) {
+             ASSERT_TRUE(put(d.filePath("a.txt"), "old text\n"));
+             ASSERT_EQ(::link(native(d.filePath("a.txt")).constData(), native(d.filePath("b.txt")).constData()), 0);
+         },
+         save("a.txt"), true, {{"a.txt", page.toStdString()}, {"b.txt", page.toStdString()}}},
+        {"a user's file where a folder stands", [](const QDir& d) { ASSERT_TRUE(d.mkdir("page.html")); },
+         save("page.html"), false, {{"page.html", "<folder>"}}, "not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder(dir_.filePath("rowXXXXXX"));
+        ASSERT_TRUE(folder.isValid());
+        const QDir d(folder.path());
+        row.plant(d);
+        const WriteResult result = row.write(d);
+        EXPECT_EQ(result.ok(), row.written) << result.message().toStdString();
+        if (!row.written) {
+            EXPECT_TRUE(result.reason().contains(QLatin1String(row.reason))) << result.reason().toStdString();
+            EXPECT_TRUE(result.message().contains(result.path())) << result.message().toStdString();
+        }
+        EXPECT_EQ(contentsOf(d.path()), row.after);
+    }
+}
+
+// A hand-over name with a pipe under it (or behind a link there) is refused at once:
+// nothing waits for a reader, and the pipe stays.
+TEST(FileWriter, APipeUnderAnOwnNameIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    testenv::UnwrittenPipe pipe(dir.filePath("default.bmp"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QFile::link(pipe.path(), dir.filePath("Send.html")));
+    for (const QString& name : {QStringLiteral("default.bmp"), QStringLiteral("Send.html")}) {
+        SCOPED_TRACE(name.toStdString());
+        WriteResult result;
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { result = FileWriter::saveOwnName(dir.filePath(name), "BM"); }));
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(contentsOf(dir.path()).at("default.bmp"), "<pipe>");
+    }
+}
+
+// A disk too full for the bytes: the write says so, and what stood under the name
+// (an earlier hand-over, the user's file) holds its old bytes.
+TEST(FileWriter, AFullDiskRefusesAndKeepsTheOldBytes)
+{
+    QTemporaryDir dir;
+    testenv::SmallDisk disk(dir.path(), 256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk of its own needs root";
+    ASSERT_TRUE(put(disk.filePath("default.bmp"), "old shot"));
+    ASSERT_TRUE(put(disk.filePath("page.html"), "old page"));
+    disk.fill();
+    const QByteArray big(512 * 1024, 'x');
+    const WriteResult own = FileWriter::saveOwnName(disk.filePath("default.bmp"), big);
+    const WriteResult save = FileWriter::save(disk.filePath("page.html"), big);
+    EXPECT_FALSE(own.ok());
+    EXPECT_FALSE(save.ok());
+    EXPECT_TRUE(own.reason().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << own.reason().toStdString();
+    const auto after = contentsOf(QFileInfo(disk.filePath("x")).absolutePath());
+    EXPECT_EQ(after.at("default.bmp"), "old shot");
+    EXPECT_EQ(after.at("page.html"), "old page");
+    EXPECT_EQ(after.size(), 3u); // and the filler: no temporary file is left
+}
+
+// A file with two names keeps both: the save writes the file itself, the same inode.
+TEST(FileWriter, ASaveKeepsTheFilesOtherNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(put(dir.filePath("a.txt"), "one\n"));
+    ASSERT_EQ(::link(native(dir.filePath("a.txt")).constData(), native(dir.filePath("b.txt")).constData()), 0);
+    const ino_t before = inodeOf(dir.filePath("a.txt"));
+    ASSERT_TRUE(FileWriter::save(dir.filePath("b.txt"), "two\n").ok());
+    EXPECT_EQ(inodeOf(dir.filePath("a.txt")), before);
+    EXPECT_EQ(inodeOf(dir.filePath("b.txt")), before);
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"a.txt", "two\n"}, {"b.txt", "two\n"}}));
+}
+
+// A writable file in a folder that takes no new file is saved, in place.
+TEST(FileWriter, AFileInAFolderThatTakesNoNewFileIsSaved)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/writer-XXXXXX"));
+    const QString path = dir.filePath("notes.txt");
+    ASSERT_TRUE(put(path, "first\n"));
+    ASSERT_EQ(::chmod(native(path).constData(), 0666), 0);
+    testenv::ReadOnlyFolder closed(dir.path());
+    EXPECT_TRUE(testenv::runUnprivileged([&path] {
+        const QByteArray longer(3 * 4096 + 17, 'z');
+        return FileWriter::save(path, longer).ok();
+    }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(3 * 4096 + 17, 'z'));
+}
+
+// The ACL entries a file holds as a system attribute, raw: version 2, then each entry
+// as tag, rights and id, little-endian.
+QByteArray aclOf(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries)
+{
+    QByteArray raw;
+    const auto add32 = [&raw](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            raw.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto add16 = [&raw](quint16 v) {
+        raw.append(char(v & 0xff));
+        raw.append(char(v >> 8));
+    };
+    add32(2);
+    for (const auto& [tag, perm, id] : entries) {
+        add16(tag);
+        add16(perm);
+        add32(id);
+    }
+    return raw;
+}
+
+QByteArray attribute(const QString& path, const char* name)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t n = ::getxattr(native(path).constData(), name, value.data(), size_t(value.size()));
+    return n < 0 ? QByteArray() : value.left(n);
+}
+
+// A replacing save gives away no rights: a file of mode 0600 whose access list lets
+// one more user read and write it comes back with the same list, the same rights and
+// its other extended attributes.
+TEST(FileWriter, AReplacingSaveKeepsTheAccessListAndAttributes)
+{
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/acl-XXXXXX"));
+    const QString path = dir.filePath("private.txt");
+    ASSERT_TRUE(put(path, "secret\n"));
+    ASSERT_EQ(::chmod(native(path).constData(), 0600), 0);
+    // user::rw-, user:65534:rw-, group::---, mask::rw-, other::---
+    const QByteArray acl = aclOf({{0x01, 6, 0xffffffff}, {0x02, 6, 65534}, {0x04, 0, 0xffffffff},
+                                  {0x10, 6, 0xffffffff}, {0x20, 0, 0xffffffff}});
+    if (::setxattr(native(path).constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0
+        || ::setxattr(native(path).constData(), "user.origin", "camera", 6, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no access lists or extended attributes";
+    struct stat before {};
+    ASSERT_EQ(::stat(native(path).constData(), &before), 0);
+    const ino_t inode = before.st_ino;
+
+    ASSERT_TRUE(FileWriter::save(path, "secret, edited\n").ok());
+
+    struct stat after {};
+    ASSERT_EQ(::stat(native(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attribute(path, "user.origin"), "camera");
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"private.txt", "secret, edited\n"}}));
+    // It was replaced (the common path), not written in place.
+    EXPECT_NE(after.st_ino, inode);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The check that every file write goes through platform::FileWriter, run on a small
+# tree beside the real one: each way around the writer is caught and named, writes
+# into memory and the allowed rows are not, and the real tree passes.
+# Usage: file_writes_check_test.sh <source root>
+set -uo pipefail
+root=$(cd "$1" && pwd)
+check="$root/scripts/check_file_writes.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The real tree: no write around the writer.
+bash "$check" "$root" >"$work/real.out" 2>&1 || fail "the source tree has writes around the writer: $(cat "$work/real.out")"
+
+# Each row: a line of code that writes a file around the writer.
+bypasses=(
+    'QSaveFile file(path);'
+    'if (!file.open(QIODevice::WriteOnly)) return;'
+    'file.open(QFile::Append);'
+    'const int fd = ::open(name, O_WRONLY | O_CREAT, 0644);'
+    'FILE* out = std::fopen(name, "wb");'
+    'const int fd = ::mkostemp(name.data(), 0);'
+    '::rename(from, to);'
+    'QFile::copy(source, target);'
+    'std::ofstream out(name);'
+    'picture.save(handOver, "BMP");'
+    'printer.setOutputFileName(pdf);'
+)
+for line in "${bypasses[@]}"; do
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree/picture"
+    printf '#include "picture/x.h"\nvoid f()\n{\n    %s\n}\n' "$line" >"$work/tree/picture/bypass.cpp"
+    if bash "$check" "$work/tree" >"$work/out" 2>&1; then
+        fail "not caught: $line"
+    elif ! grep -q '^picture/bypass.cpp:4: ' "$work/out"; then
+        fail "caught without its file and line: $line: $(cat "$work/out")"
+    fi
+done
+
+# Writes into memory, comments, tests and rows the check allows pass.
+rm -rf "$work/tree"
+mkdir -p "$work/tree/capture" "$work/tree/tests/capture" "$work/tree/platform/core"
+cat >"$work/tree/capture/memory.cpp" <<'CPP'
+void f()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    // QSaveFile is not used here
+}
+CPP
+printf 'void t() { QFile f(p); f.open(QIODevice::WriteOnly); }\n' >"$work/tree/tests/capture/t.cpp"
+printf 'void w() { QSaveFile file(path); }\n' >"$work/tree/platform/core/filewriter.cpp"
+bash "$check" "$work/tree" >"$work/out" 2>&1 || fail "a write into memory, a comment, a test or the writer was called a bypass: $(cat "$work/out")"
+
+# A row allows only what it names: the writer's neighbour file is not the writer.
+printf 'void w() { QSaveFile file(path); }\n' >"$work/tree/platform/core/other.cpp"
+bash "$check" "$work/tree" >"$work/out" 2>&1 && fail "a QSaveFile beside the writer was allowed"
+
+if ((failures > 0)); then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "the file write check catches every bypass tried"
