@@ -27,6 +27,7 @@ allowed=(
     "platform/core/textfile.cpp|QIODevice::NewOnly|makeOwnerOnly makes a missing file empty and owner-only, so that the writer later fills it with rights no one else has"
     "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|the web engine writes a complete page, with the folder of its files, itself"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"
+    "pagewizards/tidypass_main.cpp|stdout|the Tidy pass's own process hands its result back on its standard output, no file"
     "hexview/hexfile.cpp|O_TMPFILE|mkostemps|the hex editor's working copy: a private, owner-only file without a name that goes with the process"
     "hexview/hexfile.cpp|mkostemp|::rename|O_WRONLY|the hex editor streams its working copy (of any size, holes kept) into the file; its other names, rights and attributes are kept through FileWriter::keepAttributes and in-place writes"
 )
