@@ -37,9 +37,18 @@ quint32 be32(const uchar* p)
 // grey; a whole file reaches its end-of-image marker. The marker segments are
 // stepped over by their lengths and the entropy-coded data scanned for the next
 // marker, so an end-of-image inside a thumbnail does not count.
+// A file may also stop its coded data early and still end with the marker: a
+// few hundred bytes stating a frame of 16384 x 16384 pixels had the decoder fill
+// a gigabyte for many seconds from nothing. Huffman coding spends at least one
+// bit on every block it codes, and each MCU holds a block of every component, so
+// a frame needs at least a bit of coded data per MCU; one with less is cut
+// short. Arithmetic coding may spend less than a bit on a block and is not held
+// to that.
 bool jpegCutShort(const uchar* d, qint64 n)
 {
     qint64 pos = 2;
+    qint64 mcus = 0; // of a Huffman-coded frame; 0 when unknown or not bounded
+    qint64 codedBytes = 0;
     for (;;) {
         // Bytes that are not a marker before the next one: libjpeg skips them too.
         while (pos < n && d[pos] != 0xFF)
@@ -50,7 +59,7 @@ bool jpegCutShort(const uchar* d, qint64 n)
             return true;
         const uchar marker = d[pos++];
         if (marker == 0xD9)
-            return false;
+            return codedBytes < (mcus + 7) / 8;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
         if (pos + 2 > n)
@@ -60,9 +69,25 @@ bool jpegCutShort(const uchar* d, qint64 n)
             return false; // damaged, not cut: the reader refuses it
         if (pos + length > n)
             return true;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8) {
+            const qint64 height = be16(d + pos + 3);
+            const qint64 width = be16(d + pos + 5);
+            const int components = d[pos + 7];
+            int hMax = 1;
+            int vMax = 1;
+            for (int c = 0; c < components && 8 + 3 * c + 2 <= length; ++c) {
+                const uchar factors = d[pos + 8 + 3 * c + 1];
+                hMax = qMax(hMax, factors >> 4);
+                vMax = qMax(vMax, factors & 0x0F);
+            }
+            const bool arithmetic = marker >= 0xC9;
+            mcus = arithmetic ? 0 : ((width + 8 * hMax - 1) / (8 * hMax)) * ((height + 8 * vMax - 1) / (8 * vMax));
+        }
         pos += length;
         if (marker != 0xDA)
             continue;
+        const qint64 scanStart = pos;
         // Entropy-coded data: 0xFF 0x00 is a data byte, 0xFF 0xD0..D7 a restart.
         for (;;) {
             const void* found = std::memchr(d + pos, 0xFF, size_t(n - pos));
@@ -79,6 +104,7 @@ bool jpegCutShort(const uchar* d, qint64 n)
                 continue;
             }
             pos = at;
+            codedBytes += at - scanStart;
             break;
         }
     }

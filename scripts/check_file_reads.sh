@@ -12,7 +12,10 @@
 #   - a descriptor opened by name for reading with ::open or fopen, or a stream
 #     opened on a name (std::ifstream);
 #   - an image reader, image or pixmap handed a file's name: it opens and decodes
-#     the file by itself, by its name's kind.
+#     the file by itself, by its name's kind;
+#   - the MIME database asked about a file by its name other than by its name's
+#     extension alone: it looks at the name, then opens it by the name again to
+#     read what it holds (TextFile::typeOf reads the file opened once).
 # tests/, bench/ and fuzz/ are not checked.
 # Usage: check_file_reads.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
@@ -91,7 +94,9 @@ while IFS= read -r hit; do
     location=$file:${rest%%:*}
     text=${rest#*:}
     case $text in
-        *mmap\(*MAP_ANONYMOUS* | *::open\(*O_DIRECTORY*) continue ;;
+        *mmap\(*MAP_ANONYMOUS* | *::open\(*O_DIRECTORY* | *mimeTypeForFile\(*MatchExtension*) continue ;;
+        *mimeTypeForFile\(*)
+            report "$location" "reads a file's kind by its name; use TextFile::typeOf" ;;
         *mmap\(* | *.map\(* | *-\>map\(*)
             report "$location" "maps a file into memory; read its bytes through TextFile::readOpenFile" ;;
         *QImageReader* | *QImage\ * | *QImage\(* | *QPixmap* | *QMovie*)
@@ -101,6 +106,7 @@ while IFS= read -r hit; do
     esac
 done < <(grep -nHE \
     -e '\bmmap\(' \
+    -e '\bmimeTypeForFile\(' \
     -e '(\.|->)map\([^,()]*,[^)]*\)' \
     -e '::open\([^;]*O_RDONLY' \
     -e '\bfopen\([^;]*"r' \

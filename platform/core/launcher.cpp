@@ -1,6 +1,7 @@
 #include "platform/core/launcher.h"
 
 #include "platform/core/detachedstart.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ bool isLauncherFile(const QFileInfo& info)
     }
     static const QMimeDatabase types;
     for (const QMimeType& type : {types.mimeTypeForFile(info, QMimeDatabase::MatchExtension),
-                                  types.mimeTypeForFile(info.canonicalFilePath(), QMimeDatabase::MatchContent)}) {
+                                  TextFile::typeOf(info.canonicalFilePath(), QMimeDatabase::MatchContent)}) {
         for (const QString& launcher : launcherTypes)
             if (type.inherits(launcher))
                 return true;

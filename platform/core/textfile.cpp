@@ -227,6 +227,18 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason)
     return true;
 }
 
+QMimeType typeOf(const QString& path, QMimeDatabase::MatchMode mode)
+{
+    static const QMimeDatabase types;
+    QFile file;
+    if (mode == QMimeDatabase::MatchExtension || !openRegularFile(path, file))
+        // By the name alone; the database tells a folder, pipe, device or socket
+        // by what it is without opening it.
+        return types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    return mode == QMimeDatabase::MatchContent ? types.mimeTypeForData(&file)
+                                               : types.mimeTypeForFileNameAndData(path, &file);
+}
+
 bool isRegularFileOrMissing(const QString& path, QString* error)
 {
     struct stat st {};

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +71,12 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr
 // (reads on it block as usual, close-on-exec), or -1 with `error` set to the
 // system's error number, EISDIR for a folder or 0 for a pipe, device or socket.
 [[nodiscard]] int openRegularDescriptor(const QString& path, int* error = nullptr);
+// The kind of file `path` is, as the MIME database tells it. When its name does
+// not settle that, what it holds is read from the file opened once as above,
+// never by the name again: a pipe put in the file's place between a look and an
+// open by name would hold the caller for ever. A folder, pipe, device or socket
+// is told by what it is (inode/...), never opened. `mode` as the database's.
+[[nodiscard]] QMimeType typeOf(const QString& path, QMimeDatabase::MatchMode mode = QMimeDatabase::MatchDefault);
 
 // True when nothing is at `path` yet (a link to nothing included) or it is a regular
 // file (or a link to one): a file may be made or written there. A pipe, device,

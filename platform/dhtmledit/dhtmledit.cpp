@@ -242,7 +242,10 @@ public:
             return;
         }
         static const QMimeDatabase mimes;
-        job->reply(mimes.mimeTypeForFile(info).name().toUtf8(), file);
+        // Its kind is read from the file opened, never from the name again.
+        const QByteArray type = mimes.mimeTypeForFileNameAndData(path, file).name().toUtf8();
+        file->seek(0);
+        job->reply(type, file);
     }
 
 private:

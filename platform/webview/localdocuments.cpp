@@ -1,5 +1,7 @@
 #include "platform/webview/localdocuments.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -99,7 +101,7 @@ bool runsScripts(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return true;
-    return QMimeDatabase().mimeTypeForFile(info).inherits(QStringLiteral("text/html"));
+    return platform::TextFile::typeOf(path).inherits(QStringLiteral("text/html"));
 }
 
 void guard(QWebEnginePage& page)

@@ -44,7 +44,7 @@ QHash<QString, Name> names;
 // so that a file of unknown kind is shown rather than offered as a download.
 QByteArray shownType(const QString& path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QMimeType type = TextFile::typeOf(path);
     const QString name = type.name();
     if (name.startsWith(QLatin1String("text/")) || name.startsWith(QLatin1String("image/")) ||
         name.startsWith(QLatin1String("audio/")) || name.startsWith(QLatin1String("video/")) ||

@@ -1,5 +1,7 @@
 #include "platform/widgets/fileproperties.h"
 
+#include "platform/core/textfile.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -74,7 +76,7 @@ QDialog* showOwnPropertiesDialog(QWidget* owner, const QString& path)
     row(QStringLiteral("Location:"), QDir::toNativeSeparators(info.absolutePath()), "location");
     if (info.exists()) {
         row(QStringLiteral("Type:"),
-            info.isDir() ? QStringLiteral("Folder") : QMimeDatabase().mimeTypeForFile(info).comment(), "type");
+            info.isDir() ? QStringLiteral("Folder") : platform::TextFile::typeOf(info.filePath()).comment(), "type");
         if (!info.isDir())
             row(QStringLiteral("Size:"),
                 QStringLiteral("%1 (%2 bytes)").arg(locale.formattedDataSize(info.size()), locale.toString(info.size())),

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -248,4 +249,88 @@ TEST(PictureFile, APictureCutShortAndRewrittenWhileReadIsReadOrRefusedNeverFault
     stop = true;
     other.join();
     EXPECT_EQ(answered, 200);
+}
+
+namespace {
+
+// A JPEG of `size`, one colour, in the layout the writer picks for `format`,
+// progressive or in one scan.
+QByteArray jpegOf(QSize size, QImage::Format format, bool progressive = false)
+{
+    QImage picture(size, format);
+    picture.fill(QColor(30, 160, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+// The same bytes with the frame header's size changed: the scan stays the
+// small picture's, ending with its end-of-image marker.
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
+{
+    for (qsizetype i = 2; i + 8 < jpeg.size(); ++i) {
+        if (uchar(jpeg[i]) == 0xFF && (uchar(jpeg[i + 1]) == 0xC0 || uchar(jpeg[i + 1]) == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+} // namespace
+
+// A JPEG of a few hundred bytes whose frame header states a picture at the limit
+// has far too little coded data for it: the decoder would fill a gigabyte of
+// pixels for many seconds from nothing. Every block of a picture costs at least a
+// bit of coded data, so such a file is refused as cut short before any pixel is
+// decoded, while real pictures of one colour, which cost little more, are read.
+TEST(PictureFile, AJpegWhoseHeaderStatesMoreThanItsDataHoldsIsRefusedUndecoded)
+{
+    const QByteArray colour = jpegOf(QSize(16, 16), QImage::Format_RGB32);
+    const QByteArray grey = jpegOf(QSize(16, 16), QImage::Format_Grayscale8);
+    QImage greyPixel(1, 1, QImage::Format_Grayscale8);
+    greyPixel.fill(QColor(30, 160, 90));
+    const int greyGreen = qGreen(greyPixel.pixel(0, 0));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize read; // empty: refused as cut short
+        int green;
+    } rows[] = {
+        {"colour stated 16384 x 16384", withFrameSize(colour, 16384, 16384), {}, 0},
+        {"grey stated 16384 x 16384", withFrameSize(grey, 16384, 16384), {}, 0},
+        {"colour stated 4000 x 3000", withFrameSize(colour, 4000, 3000), {}, 0},
+        {"colour as written", colour, {16, 16}, 160},
+        {"grey as written", grey, {16, 16}, greyGreen},
+        {"large picture of one colour", jpegOf(QSize(3000, 2000), QImage::Format_RGB32), {3000, 2000}, 160},
+        {"large grey picture of one colour", jpegOf(QSize(3000, 2000), QImage::Format_Grayscale8), {3000, 2000},
+         greyGreen},
+        {"large progressive picture of one colour", jpegOf(QSize(3000, 2000), QImage::Format_RGB32, true),
+         {3000, 2000}, 160},
+        {"progressive stated 16384 x 16384", withFrameSize(jpegOf(QSize(16, 16), QImage::Format_RGB32, true), 16384, 16384),
+         {}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString why;
+        const QImage image = imaging::readPictureBytes(row.bytes, &why);
+        EXPECT_EQ(imaging::pictureCutShort(reinterpret_cast<const uchar*>(row.bytes.constData()), row.bytes.size()),
+                  row.read.isEmpty());
+        if (row.read.isEmpty()) {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_EQ(why, imaging::cutShortReason());
+        } else {
+            ASSERT_FALSE(image.isNull()) << why.toStdString();
+            EXPECT_EQ(image.size(), row.read);
+            EXPECT_LT(qAbs(qGreen(image.pixel(row.read.width() - 1, row.read.height() - 1)) - row.green), 12);
+        }
+    }
 }

@@ -40,6 +40,8 @@ bypasses=(
     'QImageReader reader(path);'
     'QImage image(path);'
     'const QPixmap shown = QPixmap(filePath);'
+    'const QMimeType type = QMimeDatabase().mimeTypeForFile(path);'
+    'const QMimeType type = types.mimeTypeForFile(info.canonicalFilePath(), QMimeDatabase::MatchContent);'
 )
 for code in "${bypasses[@]}"; do
     tree "$code"
@@ -59,6 +61,8 @@ clean=(
     'void* chunk = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);'
     'const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);'
     'const QImage image = imaging::readPictureFile(path, &why);'
+    'const QMimeType type = platform::TextFile::typeOf(path);'
+    'const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);'
 )
 for code in "${clean[@]}"; do
     tree "$code"

@@ -3,10 +3,12 @@
 // page finishes loading, no reader of the engine waits on a pipe (which would keep
 // the program from ending when its window closes) and none reads a device without
 // end.
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/webprofile.h"
 
+#include "tests/support/nameswapper.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -172,4 +174,29 @@ TEST(LocalPipes, APageNamingPipesDevicesAndSocketsLoadsAndLeavesNoReaderWaiting)
         QWebEngineScript::MainWorld, 20000);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->toString(), QStringLiteral("9,41,yes"));
+}
+
+// Whether a local file runs scripts is told by what it holds when its name does
+// not say (no extension): asked again and again about a name another program keeps
+// swapping between a page and a pipe nobody writes to, the look never waits on the
+// pipe, and the page is told a page whenever it is the page that is read.
+TEST(LocalPipes, TheKindOfAFileSwappedForAPipeIsToldWithoutWaiting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString regular = dir.filePath(QStringLiteral("regular"));
+    {
+        QFile file(regular);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>hi</p></body></html>\n"), 0);
+    }
+    ASSERT_TRUE(platform::LocalDocuments::runsScripts(regular));
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(pipe.made());
+    const QString name = dir.filePath(QStringLiteral("page"));
+    testenv::NameSwapper swapper(name, regular, pipe.path());
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+        for (int i = 0; i < 3000; ++i)
+            (void)platform::LocalDocuments::runsScripts(name);
+    }));
 }
