@@ -7,6 +7,7 @@
 #include "capture/screensettle.h"
 
 #include "tests/capture/capture_testutil.h"
+#include "tests/capture/decoratedcorner.h"
 #include "tests/capture/windowmanager.h"
 
 #include <QApplication>
