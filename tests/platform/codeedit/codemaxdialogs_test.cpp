@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -79,12 +80,18 @@ TEST(CodeMaxStandardDialogs, ReplaceTellsWhichButtonWasPressed)
     EXPECT_FALSE(dialogs.askReplace(nullptr, {}).has_value());
 }
 
-// A user types the find text, Tab, the replacement and Alt+A: both texts land
-// where the rows say, so Replace All never replaces with nothing.
+// A user types the find text, Tab, the replacement and Replace All: both texts
+// land where the rows say, so Replace All never replaces with nothing.
 TEST(CodeMaxStandardDialogs, TabGoesFromTheFindTextToTheReplacement)
 {
     CodeMaxStandardDialogs dialogs;
     whenDialogShows("dlgReplace", [](QDialog& d) {
+        // A check that fails still closes the dialog, so the test ends.
+        const auto closeAnyway = qScopeGuard([&d] {
+            if (d.isVisible())
+                d.reject();
+        });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         QWidget* first = QApplication::focusWidget();
         ASSERT_EQ(first, d.findChild<QLineEdit*>("txtFind"));
         QTest::keyClicks(first, "msgstr");
@@ -93,7 +100,9 @@ TEST(CodeMaxStandardDialogs, TabGoesFromTheFindTextToTheReplacement)
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(second->objectName(), "txtReplace");
         QTest::keyClicks(second, "msgid");
-        QTest::keyClick(second, Qt::Key_A, Qt::AltModifier);
+        QPushButton* all = buttonTitled(d, "Replace &All");
+        ASSERT_NE(all, nullptr);
+        all->click();
     });
     const auto r = dialogs.askReplace(nullptr, {});
     ASSERT_TRUE(r);
