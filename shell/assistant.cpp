@@ -345,16 +345,19 @@ bool KeepAboveOwnWindows::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::Show && type != QEvent::WindowActivate)
         return false;
-    QWidget* owner = window_->parentWidget() ? window_->parentWidget()->window() : nullptr;
-    if (watched != owner || pending_)
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWindow() || widget == window_ || pending_)
+        return false;
+    const Qt::WindowType kind = widget->windowType();
+    if (kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::SplashScreen)
         return false;
     pending_ = true;
-    QTimer::singleShot(0, this, [this, owner] {
+    QTimer::singleShot(0, this, [this] {
         pending_ = false;
-        // Only while the user works in the owner itself: a window it shows
-        // while another program, or a question of this one, has the focus must
-        // not bring the kept one over it.
-        if (window_->isVisible() && QApplication::activeWindow() == owner && !QApplication::activeModalWidget())
+        // Only while the user works in this program: a window it shows while
+        // another program has the focus must not bring the kept one over that
+        // program. (A window shown and then activated is raised over once more.)
+        if (window_->isVisible() && QApplication::activeWindow() != nullptr)
             window_->raise();
     });
     return false;

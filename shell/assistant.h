@@ -71,16 +71,14 @@ private:
     QTimer* speechTimer_;
 };
 
-// Keeps a window (the assistant) above the window that owns it (the frame),
-// and below every other window of this program: a dialog, a question box or
-// the picture editor is what the user must read or click, and comes above it.
-// The window manager raises a window that is shown or activated, within the
-// windows of its owner, so the frame coming to the front would cover the kept
-// window: whenever the owner is shown or activated, the kept window is raised
-// again once the events of that have been handled, unless a window the user
-// must answer (a modal one) is up by then. Any other window of the program
-// shown or activated is left above it. While another program has the focus
-// nothing is raised. Lives as long as the kept window.
+// Keeps a window above every other window of this program. The window manager
+// raises a window that is shown or activated, within the windows of its owner:
+// a window the program opens later (the picture editor, a dialog) comes above
+// the kept one. Whenever one of the program's windows is shown or activated,
+// the kept window is raised again once the events of that have been handled.
+// Menus and tooltips, which close by themselves, are left above it. While
+// another program has the focus nothing is raised. Lives as long as the kept
+// window.
 class KeepAboveOwnWindows : public QObject {
 public:
     explicit KeepAboveOwnWindows(QWidget* window);

@@ -883,7 +883,7 @@ void frmMain::StartAssistant()
         if (character) {
             assistant_ = new shell::Assistant(*character, this);
             connect(assistant_, &shell::Assistant::Click, this, &frmMain::assistantClicked);
-            // Above the frame, below the dialogs and windows the user must use.
+            // Above the frame and above every other window of Orbisk.
             new shell::KeepAboveOwnWindows(assistant_);
         } else {
             failed = true;

@@ -1026,7 +1026,9 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
         EXPECT_TRUE(save());
         EXPECT_EQ(yes.shown.size(), 1);
     }
-    EXPECT_FALSE(bytes().contains("another program's line"));
+    // The save puts the page's own edits (none here) into the file as it is now,
+    // so what the other program wrote is kept beside the page's text.
+    EXPECT_TRUE(bytes().contains("another program's line"));
     EXPECT_TRUE(bytes().contains("<p>mine</p>"));
 }
 

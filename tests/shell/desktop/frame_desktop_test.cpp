@@ -37,10 +37,6 @@
 
 #include <cstdlib>
 #include <map>
-#include "platform/widgets/messagebox.h"
-
-#include <QTimer>
-
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -317,9 +313,7 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
 
 // The assistant stays above every window of Orbisk: above the frame, and above the
 // picture editor the Paint tab brings up, whichever of the two the user clicks.
-// The assistant stands above the frame, and below what the user must read or
-// click: the picture editor (its action row) and a question box.
-TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustUse)
+TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
 {
     // A suite root with the assistant's character.
     QTemporaryDir root;
@@ -346,7 +340,7 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
         << "the Paint tab showed no picture editor";
     QWidget* editor = frame->pictureEditor();
     ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(editor) > desktoptest::levelOf(frame.get()); }, 30000));
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(editor) > desktoptest::levelOf(assistant); }, 30000))
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
         << "with the picture editor active the assistant is at " << desktoptest::levelOf(assistant)
         << ", the editor at " << desktoptest::levelOf(editor) << ", the frame at " << desktoptest::levelOf(frame.get());
 
@@ -358,49 +352,18 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
             at = area->rect().bottomLeft() + QPoint(10, -10);
     clickOnScreen(area, at);
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 30000)) << "the click did not reach the frame";
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get()); }, 30000))
-        << "with the frame active the assistant is at " << desktoptest::levelOf(assistant);
+    EXPECT_TRUE(waitFor([&] {
+        return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get())
+            && desktoptest::levelOf(assistant) > desktoptest::levelOf(editor);
+    }, 30000)) << "with the frame active the assistant is at " << desktoptest::levelOf(assistant);
     // The editor, now behind the frame, brought to the front as a task bar does.
     ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
                                 {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(editor->winId())}),
               0);
     ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, 30000)) << "the editor never came to the front";
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(editor) > desktoptest::levelOf(assistant); }, 30000))
-        << "brought to the front, the picture editor stays below the assistant";
-    EXPECT_FALSE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 2000))
-        << "the assistant came back over the picture editor";
+    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
+        << "brought to the front, the picture editor came above the assistant";
     editor->hide();
-
-    // A question of the frame's comes above the assistant and stays there.
-    ASSERT_NO_FATAL_FAILURE(comeBack());
-    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get()); }, 30000));
-    qsizetype boxLevel = -1;
-    qsizetype assistantLevel = -1;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = nullptr;
-        waitFor([&] {
-            box = QApplication::activeModalWidget();
-            return box && box->isActiveWindow() && desktoptest::levelOf(box) >= 0;
-        }, 30000);
-        if (box) {
-            // Whatever the frame does meanwhile (it was shown and activated
-            // before), the box stays above.
-            waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(box); }, 2000);
-            boxLevel = desktoptest::levelOf(box);
-            assistantLevel = desktoptest::levelOf(assistant);
-            box->close();
-        }
-    });
-    // The real box this time, not the tests' stand-in for it.
-    platform::setMessageHook({});
-    platform::showMessage(frame.get(), QStringLiteral("Orbisk"), QStringLiteral("Save the changes?"),
-                          platform::MsgButtons::YesNo);
-    platform::setMessageHook([](const platform::MessageRequest& request) {
-        ADD_FAILURE() << "unexpected message box: " << request.text.toStdString();
-        return platform::MsgAnswer::Cancel;
-    });
-    ASSERT_GE(boxLevel, 0) << "the question box was never shown";
-    EXPECT_GT(boxLevel, assistantLevel) << "the assistant stands over the question box";
 
     // While the user works in another program, a window Orbisk shows without
     // taking the focus does not bring the assistant over that program.
