@@ -2677,7 +2677,12 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
         child<QAction>(w, s.item)->trigger();
         EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
-        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+        // A step back to the web may be refused once and asked for again: its
+        // end is a load finished with the page it went to shown.
+        EXPECT_TRUE(waitFor([&] {
+            return !loaded.isEmpty() && loaded.last().first().toBool()
+                && view->url().path() == QString::fromLatin1(s.path);
+        }));
         EXPECT_EQ(view->url().path(), QString::fromLatin1(s.path));
         if (QByteArray(s.item) == "mnuViewRefresh") {
             EXPECT_GT(server.requests.size(), before);
