@@ -15,6 +15,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/webview/pagecommands.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/core/textfile.h"
@@ -479,12 +480,12 @@ QUrl frmMain::homePage() const
 
 void frmMain::mnuViewBack_Click()
 {
-    navigate([this] { WebBrowser1->back(); });
+    navigate([this] { platform::WebReturns::goBack(*WebBrowser1->page()); });
 }
 
 void frmMain::mnuViewFor_Click()
 {
-    navigate([this] { WebBrowser1->forward(); });
+    navigate([this] { platform::WebReturns::goForward(*WebBrowser1->page()); });
 }
 
 void frmMain::mnuViewHome_Click()

@@ -77,11 +77,31 @@ private:
         // asked for again once the setting holds (a timer of no delay started
         // after the change runs after it).
         request.reject();
+        open(page_->history()->currentItem());
+    }
+
+public:
+    // A step of the window's own to the given page of its history: to the web
+    // it opens the rule first and goes once the setting holds, as a refused
+    // step is asked for again; anything else goes at once.
+    void go(const QWebEngineHistoryItem& item, QWebEnginePage::WebAction action)
+    {
+        if (step_ == Step::None && item.isValid() && isWeb(item.url()) &&
+            !page_->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls)) {
+            open(item);
+            return;
+        }
+        page_->triggerAction(action);
+    }
+
+private:
+    void open(const QWebEngineHistoryItem& item)
+    {
         LocalFilesInterceptor::holdWebForLocalPages(true);
-        settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         step_ = Step::Waiting;
-        target_ = request.url();
-        item_ = page_->history()->currentItem();
+        target_ = item.url();
+        item_ = item;
         askWhenIdle();
     }
 
@@ -162,6 +182,39 @@ void guard(QWebEnginePage& page)
         return;
     page.setProperty("velmoraReturnsGuarded", true);
     new Guard(page);
+}
+
+namespace {
+
+Guard* guardOf(QWebEnginePage& page)
+{
+    for (QObject* child : page.children()) {
+        if (auto* guard = dynamic_cast<Guard*>(child))
+            return guard;
+    }
+    return nullptr;
+}
+
+void step(QWebEnginePage& page, const QWebEngineHistoryItem& item, QWebEnginePage::WebAction action)
+{
+    if (Guard* guard = guardOf(page))
+        guard->go(item, action);
+    else
+        page.triggerAction(action);
+}
+
+} // namespace
+
+void goBack(QWebEnginePage& page)
+{
+    if (page.history()->canGoBack())
+        step(page, page.history()->backItem(), QWebEnginePage::Back);
+}
+
+void goForward(QWebEnginePage& page)
+{
+    if (page.history()->canGoForward())
+        step(page, page.history()->forwardItem(), QWebEnginePage::Forward);
 }
 
 } // namespace platform::WebReturns

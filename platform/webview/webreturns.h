@@ -21,4 +21,12 @@ namespace platform::WebReturns {
 // load and before anything else connects to it.
 void guard(QWebEnginePage& page);
 
+// Back and Forward of a window's own commands. On a guarded page a step to a
+// web page opens the rule before it is asked for, so the engine never refuses
+// it: the window hears of one load, the step's own, instead of a refused load
+// reported failed before it. Elsewhere, and to any other page, the page's own
+// Back and Forward.
+void goBack(QWebEnginePage& page);
+void goForward(QWebEnginePage& page);
+
 } // namespace platform::WebReturns

@@ -10,6 +10,7 @@
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/statusscan.h"
@@ -619,11 +620,11 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
     if (key == QLatin1String("Back")) {
         timTimer_->start();
         ownHistoryStep_ = true;
-        page_->triggerAction(QWebEnginePage::Back);
+        platform::WebReturns::goBack(*page_);
     } else if (key == QLatin1String("Forward")) {
         timTimer_->start();
         ownHistoryStep_ = true;
-        page_->triggerAction(QWebEnginePage::Forward);
+        platform::WebReturns::goForward(*page_);
     } else if (key == QLatin1String("Refresh")) {
         timTimer_->start();
         ownHistoryStep_ = true;

@@ -2677,13 +2677,13 @@ TEST_F(DownloaderWindow, NavigationCommandsAndTheBrowserViewsSaveAs)
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
         child<QAction>(w, s.item)->trigger();
         EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisibleTo(w));
-        // A step back to the web may be refused once and asked for again: its
-        // end is a load finished with the page it went to shown.
-        EXPECT_TRUE(waitFor([&] {
-            return !loaded.isEmpty() && loaded.last().first().toBool()
-                && view->url().path() == QString::fromLatin1(s.path);
-        }));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+        // The window's own Back and Forward are never refused on the way to
+        // the web: the one load it hears of is the page gone to, shown.
+        EXPECT_EQ(loaded.size(), 1);
+        EXPECT_TRUE(loaded.first().first().toBool());
         EXPECT_EQ(view->url().path(), QString::fromLatin1(s.path));
+        EXPECT_FALSE(w->statusPanelText().startsWith("Navigation Error")) << w->statusPanelText().toStdString();
         if (QByteArray(s.item) == "mnuViewRefresh") {
             EXPECT_GT(server.requests.size(), before);
         }

@@ -10,6 +10,7 @@
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/webreturns.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
@@ -552,12 +553,12 @@ void frmBrowser::Command2_MouseDown()
 
 void frmBrowser::back_Click()
 {
-    view_->back();
+    platform::WebReturns::goBack(*view_->page());
 }
 
 void frmBrowser::forward_Click()
 {
-    view_->forward();
+    platform::WebReturns::goForward(*view_->page());
 }
 
 void frmBrowser::stop_Click()

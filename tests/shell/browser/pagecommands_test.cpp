@@ -781,8 +781,13 @@ TEST_F(PageCommandsTest, BackAndForwardFromALocalPageShowTheWebPagesAgain)
                  {"Back", "Web first"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.button);
+        QSignalSpy finished(browser->page(), &QWebEnginePage::loadFinished);
         browser->tbToolBar_ButtonClick(QString::fromLatin1(step.button));
         EXPECT_TRUE(shows(QString::fromLatin1(step.title))) << browser->page()->title().toStdString();
+        // Each step is one load, never a refused one reported failed first.
+        ASSERT_FALSE(finished.isEmpty());
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished.first().first().toBool());
         if (QString::fromLatin1(step.title).startsWith(QLatin1String("Web")))
             EXPECT_TRUE(browser->LocationURL().startsWith(server.base())) << browser->LocationURL().toStdString();
     }

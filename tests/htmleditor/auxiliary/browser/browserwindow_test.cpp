@@ -255,6 +255,32 @@ TEST_F(BrowserWindowTest, LoadPlacesTheWindowAndClosingStoresItUnlessMinimized)
     EXPECT_TRUE(show(offline, server.url(QStringLiteral("/a.html"))));
 }
 
+// Back and Forward to a web page are one load each, the page gone to shown:
+// no refused step reported failed on the way, so the window says no error.
+TEST_F(BrowserWindowTest, BackAndForwardToTheWebAreOneLoadThatShowsThePage)
+{
+    const QString a = server.url(QStringLiteral("/a.html"));
+    const QString b = server.url(QStringLiteral("/b.html"));
+    frmBrowser* window = makeWindow();
+    ASSERT_TRUE(show(window, a));
+    ASSERT_TRUE(show(window, b));
+    const struct {
+        const char* key;
+        const char* title;
+    } steps[] = {{"Back", "Page A"}, {"Forward", "Page B"}, {"Back", "Page A"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        QSignalSpy finished(window->brwWebBrowser()->page(), &QWebEnginePage::loadFinished);
+        window->tbToolBar_ButtonClick(QString::fromLatin1(step.key));
+        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished.first().first().toBool());
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == QLatin1String(step.title); }))
+            << window->windowTitle().toStdString();
+        EXPECT_NE(window->statusPanelPicture(), 8) << "no error shown";
+    }
+}
+
 TEST_F(BrowserWindowTest, HistoryHoldsEachAddressOnceNewestFirst)
 {
     const QString a = server.url(QStringLiteral("/a.html"));
