@@ -1357,7 +1357,7 @@ void frmMain::DocumentComplete(bool ok)
 {
     const bool caught = navigationCaught_;
     navigationCaught_ = false;
-    if (caught && !ok)
+    if ((caught || platform::WebReturns::refusedLoad(*WebBrowser1->page())) && !ok)
         return;
     // The next showing of the images window scans the new page.
     if (Form1_) {

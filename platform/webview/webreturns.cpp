@@ -86,6 +86,9 @@ public:
     // step is asked for again; anything else goes at once.
     void go(const QWebEngineHistoryItem& item, QWebEnginePage::WebAction action)
     {
+        // The user's new step ends one still under way, as another of their
+        // navigations would, instead of being refused as a script's would.
+        close();
         if (step_ == Step::None && item.isValid() && isWeb(item.url()) &&
             !page_->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls)) {
             open(item);
@@ -93,6 +96,10 @@ public:
         }
         page_->triggerAction(action);
     }
+
+    // A step refused and not yet asked for again has a load reported failed
+    // that is not the step's end.
+    [[nodiscard]] bool refused() const { return step_ == Step::Waiting || step_ == Step::Asked; }
 
 private:
     void open(const QWebEngineHistoryItem& item)
@@ -186,7 +193,7 @@ void guard(QWebEnginePage& page)
 
 namespace {
 
-Guard* guardOf(QWebEnginePage& page)
+Guard* guardOf(const QWebEnginePage& page)
 {
     for (QObject* child : page.children()) {
         if (auto* guard = dynamic_cast<Guard*>(child))
@@ -215,6 +222,12 @@ void goForward(QWebEnginePage& page)
 {
     if (page.history()->canGoForward())
         step(page, page.history()->forwardItem(), QWebEnginePage::Forward);
+}
+
+bool refusedLoad(const QWebEnginePage& page)
+{
+    const Guard* guard = guardOf(page);
+    return guard && guard->refused();
 }
 
 } // namespace platform::WebReturns

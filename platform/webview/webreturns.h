@@ -29,4 +29,10 @@ void guard(QWebEnginePage& page);
 void goBack(QWebEnginePage& page);
 void goForward(QWebEnginePage& page);
 
+// Whether a load the page reports failed is a step to the web the guard
+// refused so as to ask for it again (Back or Forward taken by the engine's
+// own ways: the context menu, the mouse's side buttons): the step's own load
+// follows, so a window says nothing of this one and keeps waiting.
+[[nodiscard]] bool refusedLoad(const QWebEnginePage& page);
+
 } // namespace platform::WebReturns

@@ -176,11 +176,15 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
         // A load that failed, and a page the server answered with an error status.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
                                info.errorCode() >= 400;
-        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
+        if ((info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+             !platform::WebReturns::refusedLoad(*page_)) ||
             (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpError))
             NavigateError(info.url(), info.errorCode(), info.errorCode() == kLoadAborted);
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A step the engine refused ends with the load asked for again.
+        if (!ok && platform::WebReturns::refusedLoad(*page_))
+            return;
         busy_ = false;
         if (ok && page_->url().isLocalFile())
             keepPageAsRead();

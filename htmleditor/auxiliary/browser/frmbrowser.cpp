@@ -304,6 +304,9 @@ void frmBrowser::wireView()
             setWindowTitle(LocationName());
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A step the engine refused ends with the load asked for again.
+        if (!ok && platform::WebReturns::refusedLoad(*page_))
+            return;
         loading_ = false;
         lastComplete_ = ok;
         if (ok)

@@ -255,29 +255,53 @@ TEST_F(BrowserWindowTest, LoadPlacesTheWindowAndClosingStoresItUnlessMinimized)
     EXPECT_TRUE(show(offline, server.url(QStringLiteral("/a.html"))));
 }
 
-// Back and Forward to a web page are one load each, the page gone to shown:
-// no refused step reported failed on the way, so the window says no error.
-TEST_F(BrowserWindowTest, BackAndForwardToTheWebAreOneLoadThatShowsThePage)
+// Back and Forward to a web page show the page gone to, its title, and no
+// error: by the window's buttons, one load each; by the engine's own way (the
+// context menu's Back), the step the guard refused and asked for again is not
+// reported as a failure.
+TEST_F(BrowserWindowTest, BackAndForwardToTheWebShowThePageAndNoError)
 {
     const QString a = server.url(QStringLiteral("/a.html"));
     const QString b = server.url(QStringLiteral("/b.html"));
-    frmBrowser* window = makeWindow();
-    ASSERT_TRUE(show(window, a));
-    ASSERT_TRUE(show(window, b));
-    const struct {
-        const char* key;
-        const char* title;
-    } steps[] = {{"Back", "Page A"}, {"Forward", "Page B"}, {"Back", "Page A"}};
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.key);
-        QSignalSpy finished(window->brwWebBrowser()->page(), &QWebEnginePage::loadFinished);
-        window->tbToolBar_ButtonClick(QString::fromLatin1(step.key));
-        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-        EXPECT_EQ(finished.size(), 1);
-        EXPECT_TRUE(finished.first().first().toBool());
-        EXPECT_TRUE(waitFor([&] { return window->windowTitle() == QLatin1String(step.title); }))
-            << window->windowTitle().toStdString();
-        EXPECT_NE(window->statusPanelPicture(), 8) << "no error shown";
+    for (const bool buttons : {true, false}) {
+        SCOPED_TRACE(buttons ? "buttons" : "the engine's own action");
+        frmBrowser* window = makeWindow();
+        ASSERT_TRUE(show(window, a));
+        ASSERT_TRUE(show(window, b));
+        QWebEnginePage& page = *window->brwWebBrowser()->page();
+        const struct {
+            const char* key;
+            QWebEnginePage::WebAction action;
+            const char* title;
+        } steps[] = {{"Back", QWebEnginePage::Back, "Page A"},
+                     {"Forward", QWebEnginePage::Forward, "Page B"},
+                     {"Back", QWebEnginePage::Back, "Page A"}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.key);
+            QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+            if (buttons)
+                window->tbToolBar_ButtonClick(QString::fromLatin1(step.key));
+            else
+                page.triggerAction(step.action);
+            // The step has ended when a load finished with the page shown.
+            ASSERT_TRUE(waitFor([&] {
+                return !finished.isEmpty() && finished.last().first().toBool() &&
+                       window->windowTitle() == QLatin1String(step.title);
+            })) << window->windowTitle().toStdString();
+            if (buttons) {
+                EXPECT_EQ(finished.size(), 1) << "one load, never a refused one first";
+            }
+            EXPECT_NE(window->statusPanelPicture(), 8) << "no error shown";
+            bool called = false;
+            bool complete = false;
+            window->whenLoaded([&](bool ok) {
+                called = true;
+                complete = ok;
+            });
+            EXPECT_TRUE(waitFor([&] { return called; }));
+            EXPECT_TRUE(complete);
+        }
+        window->close();
     }
 }
 
