@@ -9,6 +9,7 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
@@ -166,8 +167,10 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     });
     connect(page_, &QWebEnginePage::loadProgress, this,
             [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
-    connect(page_, &QWebEnginePage::linkHovered, this, &frmBrowser::StatusTextChange);
+    connect(page_, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl& url) { NavigateComplete2(platform::LocalFrames::shownAddress(url)); });
+    connect(page_, &QWebEnginePage::linkHovered, this,
+            [this](const QString& link) { StatusTextChange(platform::LocalFrames::shownText(link)); });
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             localPageIdentity_ = info.url().isLocalFile() ? platform::FileIdentity::of(info.url().toLocalFile())
@@ -177,7 +180,7 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
                                info.errorCode() >= 400;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
             (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpError))
-            NavigateError(info.url(), info.errorCode(), info.errorCode() == kLoadAborted);
+            NavigateError(platform::LocalFrames::shownAddress(info.url()), info.errorCode(), info.errorCode() == kLoadAborted);
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         busy_ = false;
@@ -185,7 +188,7 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
             keepPageAsRead();
         DownloadComplete();
         if (ok)
-            DocumentComplete(page_->url());
+            DocumentComplete(platform::LocalFrames::shownUrl(*page_));
     });
     // A page may not move, size, hide or enlarge its window: a request to change
     // the geometry only lays the window out again.
@@ -540,7 +543,7 @@ void frmBrowser::closeEvent(QCloseEvent* event)
     // close waits for it and is done again once the note is on disk.
     if (webBrowserTag_ == QLatin1String("NOTE")) {
         webBrowserTag_.clear();
-        if (page_->url().isLocalFile()) {
+        if (platform::LocalFrames::shownUrl(*page_).isLocalFile()) {
             closeAfterSave_ = true;
             frameClosingAfterSave_ = frame_.closingChildren();
             event->ignore();
@@ -549,7 +552,7 @@ void frmBrowser::closeEvent(QCloseEvent* event)
         }
         mnuFileSave_Click();
     }
-    if (askToSaveNote_ && !noteAnswered_ && page_->url().isLocalFile()) {
+    if (askToSaveNote_ && !noteAnswered_ && platform::LocalFrames::shownUrl(*page_).isLocalFile()) {
         // Whether anything was typed is in the page: the close waits for the
         // answer and is done again once the user has decided.
         event->ignore();
@@ -895,7 +898,7 @@ bool frmBrowser::ExecWB(int command, int input)
 {
     switch (command) {
     case 3: // save in place: a page on disk
-        if (!page_->url().isLocalFile())
+        if (!platform::LocalFrames::shownUrl(*page_).isLocalFile())
             return false;
         saveLocalPage();
         return true;
@@ -1182,13 +1185,13 @@ QWebEnginePage* frmBrowser::page() const
 
 QString frmBrowser::LocationName() const
 {
-    const QString title = page_->title();
-    return title.isEmpty() ? page_->url().toString() : title;
+    const QString title = platform::LocalFrames::shownTitle(*page_);
+    return title.isEmpty() ? platform::LocalFrames::shownUrl(*page_).toString() : title;
 }
 
 QString frmBrowser::LocationURL() const
 {
-    return page_->url().toString(QUrl::FullyEncoded);
+    return platform::LocalFrames::shownUrl(*page_).toString(QUrl::FullyEncoded);
 }
 
 void frmBrowser::userInput()
