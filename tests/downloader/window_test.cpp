@@ -6,6 +6,7 @@
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
@@ -2776,6 +2777,20 @@ TEST_F(DownloaderWindow, AWebPageAfterALocalPageFindsNoWindowName)
     EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
+// Installed documentation opened in place in the page view: its scripts, links
+// into the system's shared scripts, run, and its search finds a word of another
+// of its pages.
+TEST_F(DownloaderWindow, InstalledDocumentationInThePageViewFindsAWordOfAnotherPage)
+{
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(browse(w, testenv::SphinxDoc::searchUrl().toString()));
+    EXPECT_TRUE(testenv::SphinxDoc::results(*view->page()).contains(testenv::SphinxDoc::foundPage()))
+        << view->page()->title().toStdString();
+}
+
 // A page saved in the home folder, opened in the page view: its script reads
 // none of the files around it, while its picture, style sheet and frame show.
 TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
@@ -2792,6 +2807,7 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(report.value(QStringLiteral("storage-own")), testenv::LocalFileProbe::ownStorageKept);
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(view->page()->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());

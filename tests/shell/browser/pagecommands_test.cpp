@@ -5,6 +5,7 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/recording.h"
+#include "tests/support/sphinxdoc.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
@@ -681,6 +682,7 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*browser->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << browser->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(report.value(QStringLiteral("storage-own")), testenv::LocalFileProbe::ownStorageKept);
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
@@ -715,6 +717,107 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
                 return true;
         return false;
     })) << "the key is shown to the user, not to the script";
+}
+
+// Installed documentation opened in place: its scripts, links into the
+// system's shared scripts, run, and its search, which keeps the words searched
+// in the page's storage, finds a word of another of its pages. The window
+// shows the page's own file and title.
+TEST_F(PageCommandsTest, InstalledDocumentationOpenedInPlaceFindsAWordOfAnotherPage)
+{
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    const QUrl search = testenv::SphinxDoc::searchUrl();
+    Module1::OpenBrowserWindow(*frame, search.toString(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(testenv::SphinxDoc::results(*browser->page()).contains(testenv::SphinxDoc::foundPage()))
+        << browser->page()->title().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy(); }));
+    EXPECT_EQ(browser->LocationURL(), search.toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(browser->windowTitle().startsWith(QLatin1String("Search"))) << browser->windowTitle().toStdString();
+    auto* address = browser->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->currentText().contains(testenv::SphinxDoc::searchPage()))
+        << address->currentText().toStdString();
+}
+
+// A local page without a title of its own shows its file as the window's
+// caption, also after the user followed a link inside its frame: never the
+// address the page is shown at inside the suite.
+TEST_F(PageCommandsTest, TheCaptionOfALocalPageStaysItsFileAfterALinkInItsFrame)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write("page.htm", "<html><body style=\"margin:0\"><iframe src=\"a.htm\" style=\"width:400px;"
+                                  "height:300px;border:0\"></iframe><script>addEventListener('message', (e) => {"
+                                  " window.framed = e.data; });</script></body></html>"));
+    ASSERT_TRUE(write("a.htm", "<html><body style=\"margin:0\"><a href=\"b.htm\" style=\"display:block;"
+                               "height:300px\">next</a></body></html>"));
+    ASSERT_TRUE(write("b.htm", "<html><body>b<script>parent.postMessage('b', '*');</script></body></html>"));
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    Module1::OpenBrowserWindow(*frame, path, 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->windowTitle().contains(path); }))
+        << browser->windowTitle().toStdString();
+    const QString caption = browser->windowTitle();
+    QStringList captions;
+    QObject::connect(browser, &QWidget::windowTitleChanged, browser,
+                     [&captions](const QString& title) { captions.append(title); });
+    const auto framed = [&] {
+        const auto answer = testenv::runPageScript(browser->page(), QStringLiteral("String(window.framed)"),
+                                                   QWebEngineScript::MainWorld, 5000);
+        return answer && answer->toString() == QLatin1String("b");
+    };
+    for (int tries = 0; tries < 8 && !framed(); ++tries) {
+        if (QWidget* target = browser->brwWebBrowser()->focusProxy())
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+        waitFor(framed, 5000);
+    }
+    ASSERT_TRUE(framed()) << "the link in the frame was followed";
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy(); }));
+    EXPECT_EQ(browser->windowTitle(), caption);
+    EXPECT_EQ(captions.filter(QStringLiteral("velmora-local")), QStringList()) << captions.join(' ').toStdString();
+    EXPECT_EQ(browser->LocationURL(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+// A note kept from a local page shows the page's pictures: they are copied
+// beside the note, which lives in the Links folder, far from the page.
+TEST_F(PageCommandsTest, ANoteKeptFromALocalPageShowsItsPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage logo(300, 40, QImage::Format_RGB32);
+    logo.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    {
+        QFile page(dir.filePath(QStringLiteral("page.htm")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Pictured here</title></head><body style=\"margin:0\">"
+                   "<img src=\"logo.png\" style=\"display:block\"><p>text</p></body></html>");
+    }
+    Module1::OpenBrowserWindow(*frame, dir.filePath(QStringLiteral("page.htm")), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->windowTitle() == QLatin1String("Pictured here"); }));
+    frmBrowser* note = newNote([&] { browser->AddSiteToIEList_Click(3); });
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(read(note->StartingAddress()).contains(dir.path())) << "the note names copies of its own";
+    // Where the note places the picture, the picture's red is drawn.
+    const auto red = [note] {
+        const QImage drawn = note->brwWebBrowser()->grab().toImage();
+        const QPoint inside(150, 20);
+        return drawn.rect().contains(inside) && drawn.pixelColor(inside) == QColor(255, 0, 0);
+    };
+    EXPECT_TRUE(waitFor(red));
+    const auto width = testenv::runPageScript(note->page(), QStringLiteral("document.images[0].naturalWidth"),
+                                              QWebEngineScript::ApplicationWorld, 5000);
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->toInt(), 300);
 }
 
 // What a local page leaves in a browser window's name reaches no web page the
