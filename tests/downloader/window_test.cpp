@@ -12,6 +12,7 @@
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
 
+#include "platform/webview/localframes.h"
 #include "platform/core/charsets.h"
 
 #include "htmlcolouring/htmlcolouring.h"
@@ -1747,7 +1748,7 @@ TEST_F(DownloaderWindow, DownloadLinksAreCaughtOtherLinksFollowed)
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
     view->page()->runJavaScript("document.getElementById('z').click()");
     ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(w, "txtURL")->text() == server.url("/f/a.Zip"); }));
-    EXPECT_EQ(view->url().toString(), page);
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()).toString(), page);
     for (const QByteArray& r : server.requests)
         EXPECT_FALSE(r.startsWith("GET /f/a.Zip"));
     view->page()->runJavaScript("document.getElementById('w').click()");
@@ -2444,7 +2445,7 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     child<QAction>(w, "mnuFileOpen")->trigger();
     ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
-    EXPECT_EQ(view->url(), QUrl::fromLocalFile(page));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()), QUrl::fromLocalFile(page));
     EXPECT_EQ(child<QTabBar>(w, "TabStrip1")->currentIndex(), 1);
 
     answer = files.filePath("fav.URL");
@@ -2454,7 +2455,7 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
     EXPECT_EQ(folder, platform::Folders::suitePath("Favorites"));
     EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), server.url("/fav.html"));
     ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
-    EXPECT_EQ(view->url().toString(), server.url("/fav.html"));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()).toString(), server.url("/fav.html"));
 
     // Neither prefix: the first 15 characters go. One line: the failure box, the box unchanged.
     ASSERT_TRUE(peers::writeFile(answer, "[x]\r\nPREFIX=ABCDEFGHhttp://h.test/\r\n"));
@@ -2490,7 +2491,7 @@ TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
     // what it shows.
     frmMain* w = open({});
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
-    const QUrl before = view->url();
+    const QUrl before = platform::LocalFrames::shownUrl(*view->page());
     testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
     ASSERT_TRUE(pipe.made());
     QString chosen;
@@ -2526,7 +2527,7 @@ TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
             ASSERT_EQ(boxes.shown.size(), 1);
             EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
             EXPECT_TRUE(boxes.shown[0].text.contains("not a regular file")) << boxes.shown[0].text.toStdString();
-            EXPECT_EQ(view->url(), before);
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()), before);
         }
     }
 }

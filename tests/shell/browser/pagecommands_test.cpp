@@ -1,5 +1,6 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
+#include "platform/webview/localframes.h"
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/localfileprobe.h"
@@ -86,7 +87,7 @@ protected:
         if (!browser)
             return nullptr;
         const QUrl url(server.url(path));
-        if (!waitFor([&] { return browser->page()->url() == url && !browser->Busy(); }))
+        if (!waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == url && !browser->Busy(); }))
             return nullptr;
         return browser;
     }
@@ -112,7 +113,7 @@ protected:
             return nullptr;
         auto* report = dynamic_cast<frmBrowser*>(frame->children().last());
         if (!report || !waitFor([&] {
-                return report->page()->url() == QUrl::fromLocalFile(linksFile()) && !report->Busy();
+                return platform::LocalFrames::shownUrl(*report->page()) == QUrl::fromLocalFile(linksFile()) && !report->Busy();
             }))
             return nullptr;
         return report;
@@ -218,7 +219,7 @@ TEST_F(PageCommandsTest, ShortcutForAnUnvisitedAddressIsByteExactAndOpensIt)
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("plain.url"))));
 
     browser->openShortcut(path);
-    EXPECT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(typed) && !browser->Busy(); }));
+    EXPECT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl(typed) && !browser->Busy(); }));
     const int tab = frame->tabMain()->indexOfKey(shell::ChildTabText::key(frame->handleText(browser)));
     ASSERT_GE(tab, 0);
     EXPECT_EQ(frame->tabMain()->picture(tab), 6);
@@ -239,7 +240,7 @@ TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
 
     browser->openFile(page);
     EXPECT_TRUE(browser->brwWebBrowserTag().isEmpty()) << "opening a file ends the web-notes mark";
-    EXPECT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    EXPECT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(page) && !browser->Busy(); }));
     EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                       QStringLiteral("LastOpenedPage")),
               page);
@@ -264,7 +265,7 @@ TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
             EXPECT_TRUE(frame->statusText().contains(name)) << frame->statusText().toStdString();
             EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file")))
                 << frame->statusText().toStdString();
-            EXPECT_EQ(browser->page()->url(), QUrl::fromLocalFile(page));
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(page));
             EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                               QStringLiteral("LastOpenedPage")),
                       page);
@@ -485,7 +486,7 @@ document.title = 'built';
     auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
     ASSERT_NE(note, nullptr);
     const QString path = note->StartingAddress();
-    ASSERT_TRUE(waitFor([&] { return note->page()->url() == QUrl::fromLocalFile(path) && !note->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*note->page()) == QUrl::fromLocalFile(path) && !note->Busy(); }));
 
     const QString text = read(path);
     EXPECT_TRUE(text.contains(QStringLiteral("kept text"))) << text.toStdString();
@@ -506,7 +507,7 @@ document.title = 'built';
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(waitFor([&] { return reader->windowTitle() == QStringLiteral("built"); }));
     reader->openWebNote(path);
-    ASSERT_TRUE(waitFor([&] { return reader->page()->url() == QUrl::fromLocalFile(path) && !reader->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*reader->page()) == QUrl::fromLocalFile(path) && !reader->Busy(); }));
     EXPECT_TRUE(settled(reader));
     EXPECT_FALSE(reader->page()->title().startsWith(QStringLiteral("ran"))) << reader->page()->title().toStdString();
 }
@@ -581,7 +582,7 @@ TEST_F(PageCommandsTest, OpenWebNotesShowsTheNoteOffline)
     EXPECT_FALSE(browser->pageWorksOffline());
     server.requested.clear();
     browser->openWebNote(path);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
     EXPECT_TRUE(browser->pageWorksOffline());
     EXPECT_EQ(width(browser), 0);
     QStringList asked = server.requested;
@@ -626,7 +627,7 @@ TEST_F(PageCommandsTest, ANoteWindowIsConnectedOnItsOwnAndItsPopupsStayOffline)
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(workOffline(browser), nullptr);
     browser->openWebNote(path);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
     EXPECT_TRUE(workOffline(browser)->isChecked()) << "the window shows that it works offline";
     server.requested.clear();
 
@@ -903,7 +904,7 @@ TEST_F(PageCommandsTest, ALocalDocumentReadAsXmlMakesNoWorkerInABrowserWindow)
         Module1::OpenBrowserWindow(*frame, documents.url(name).toLocalFile(), 2);
         auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
         ASSERT_NE(browser, nullptr);
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == documents.url(name) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == documents.url(name) && !browser->Busy(); }));
         EXPECT_EQ(browser->LocationURL(), documents.url(name).toString()) << "the window shows the file's address";
         const QString tried = testenv::LocalXmlDocuments::tried(*browser->page());
         EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
@@ -924,7 +925,7 @@ TEST_F(PageCommandsTest, AWebNoteWindowRunsNoScriptOfItsPage)
     frmBrowser* browser = open(QStringLiteral("/s.html"));
     ASSERT_NE(browser, nullptr);
     browser->openWebNote(probe.pagePath());
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == probe.pageUrl() && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == probe.pageUrl() && !browser->Busy(); }));
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
@@ -995,7 +996,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     file.write("<html><body>plain</body></html>");
     file.close();
     browser->openFile(page);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(page) && !browser->Busy(); }));
     ASSERT_TRUE(type(browser, QStringLiteral("'changed'")));
     QPointer<frmBrowser> plain(browser);
     frame->subWindow(browser)->close();
@@ -1034,7 +1035,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
         const QByteArray bytes = before.readAll();
         before.close();
         browser->Navigate(QUrl::fromLocalFile(path).toString());
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1055,7 +1056,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     western.write("<html><head><meta charset=\"iso-8859-1\"><title>W</title></head><body><p>caf&eacute;</p></body></html>");
     western.close();
     browser->openFile(page);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(page) && !browser->Busy(); }));
     // An "é" typed into the page goes in as a Western byte too (the page's one line is
     // the line the user changed).
     browser->setEditing(true);
@@ -1157,7 +1158,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesThePageInTheCharsetItDeclares)
         file.write(*bytes);
         file.close();
         browser->openFile(path);
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1191,7 +1192,7 @@ TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)
     ASSERT_NE(frame->pictureEditor(), nullptr);
     EXPECT_TRUE(frame->pictureEditor()->isVisible());
     EXPECT_EQ(frame->pictureEditor()->currentPath(), bmp);
-    EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/a.html")))) << "the page stays";
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl(server.url(QStringLiteral("/a.html")))) << "the page stays";
 
     browser->cboAddress()->setEditText(gif);
     browser->mnuFileComplete_Click();
