@@ -159,7 +159,7 @@ void frmImageScan::pasteInto()
             return;
         const QString script = QStringLiteral("(function(h){if(document.body)document.body.innerHTML=h;"
                                               "return document.documentElement?document.documentElement.innerHTML:'';})(")
-            + jsString(value.toString()) + QStringLiteral(")");
+            + jsString(platform::LocalFrames::shownInMarkup(value.toString())) + QStringLiteral(")");
         self->WebBrowser2->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self](const QVariant& pasted) {
             if (self && !self->closing_)
                 self->finishScan(pasted.toString());

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -186,6 +187,13 @@ QString shownText(const QString& text)
         return text;
     const QUrl address(text);
     return address.isValid() ? shownAddress(address).toString() : text;
+}
+
+QString shownInMarkup(const QString& markup)
+{
+    static const QRegularExpression address(QStringLiteral("%1://[^/\\s\"'<>]*/").arg(QLatin1String(kScheme)),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return QString(markup).replace(address, QStringLiteral("file:///"));
 }
 
 QString shownTitle(const QWebEnginePage& page)

@@ -78,6 +78,9 @@ namespace LocalFrames {
 // A text the engine gives that may be an address (a title, a link hovered):
 // an address of the scheme as shownAddress gives it, any other text as it is.
 [[nodiscard]] QString shownText(const QString& text);
+// A page's markup or text as read from the page (a body to copy or scan): each
+// address of the scheme in it becomes the file address it stands for.
+[[nodiscard]] QString shownInMarkup(const QString& markup);
 // The page's title as the user is shown it: while a page has no title of its
 // own the engine gives its address, which is shown as shownUrl gives it.
 [[nodiscard]] QString shownTitle(const QWebEnginePage& page);
