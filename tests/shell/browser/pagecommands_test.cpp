@@ -807,7 +807,7 @@ TEST_F(PageCommandsTest, ANoteKeptFromALocalPageShowsItsPictures)
     ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->windowTitle() == QLatin1String("Pictured here"); }));
     frmBrowser* note = newNote([&] { browser->AddSiteToIEList_Click(3); });
     ASSERT_NE(note, nullptr);
-    EXPECT_FALSE(read(note->StartingAddress()).contains(dir.path())) << "the note names copies of its own";
+    EXPECT_FALSE(read(note->StartingAddress()).contains(dir.path())) << read(note->StartingAddress()).toStdString();
     // Where the note places the picture, the picture's red is drawn.
     const auto red = [note] {
         const QImage drawn = note->brwWebBrowser()->grab().toImage();
