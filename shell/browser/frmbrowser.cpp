@@ -172,9 +172,11 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     connect(page_, &QWebEnginePage::linkHovered, this,
             [this](const QString& link) { StatusTextChange(platform::LocalFrames::shownText(link)); });
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            localPageIdentity_ = info.url().isLocalFile() ? platform::FileIdentity::of(info.url().toLocalFile())
-                                                          : platform::FileIdentity();
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            const QUrl shown = platform::LocalFrames::shownAddress(info.url());
+            localPageIdentity_ =
+                shown.isLocalFile() ? platform::FileIdentity::of(shown.toLocalFile()) : platform::FileIdentity();
+        }
         // A load that failed, and a page the server answered with an error status.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
                                info.errorCode() >= 400;
@@ -184,7 +186,7 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         busy_ = false;
-        if (ok && page_->url().isLocalFile())
+        if (ok && platform::LocalFrames::shownUrl(*page_).isLocalFile())
             keepPageAsRead();
         DownloadComplete();
         if (ok)

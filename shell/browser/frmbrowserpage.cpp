@@ -652,7 +652,7 @@ void frmBrowser::openWebNote(const QString& path)
     const QUrl note = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     *connection = connect(page_, &QWebEnginePage::loadFinished, this, [this, connection, note](bool) {
         // The end of a load that was under way before is not the note's.
-        if (page_->url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
+        if (platform::LocalFrames::shownUrl(*page_).adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
             return;
         QObject::disconnect(*connection);
         askToSaveNote();

@@ -1,5 +1,7 @@
 #include "shell/browser/notepictures.h"
 
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
@@ -55,13 +57,16 @@ public:
         const QString real = QFileInfo(path).canonicalFilePath();
         if (const auto it = copied_.constFind(real); it != copied_.cend())
             return *it;
-        if (!QDir().mkpath(folder_))
+        // Read through the one reader (a pipe swapped in is not waited on),
+        // written through the one writer (nothing planted there is followed).
+        QByteArray bytes;
+        if (!platform::TextFile::readBytes(real, bytes))
             return QString();
         const QFileInfo source(real);
         QString name = source.fileName();
         for (int n = 2; QFileInfo::exists(QDir(folder_).filePath(name)); ++n)
             name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
-        if (!QFile::copy(real, QDir(folder_).filePath(name)))
+        if (!platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
             return QString();
         const QString address = QString::fromUtf8(QUrl::toPercentEncoding(folderName_)) + QLatin1Char('/') +
                                 QString::fromUtf8(QUrl::toPercentEncoding(name));
