@@ -896,7 +896,7 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
             return page.title().startsWith(QLatin1String("Local ")) ? page.title().mid(6).toInt() : 0;
         };
         if (c.whileLoading)
-            ASSERT_TRUE(waitFor([&] { return page.url().isLocalFile(); }));
+            ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(page).isLocalFile(); }));
         else
             ASSERT_TRUE(waitFor([&] { return loadedAtTitle >= 0 && backLoaded.size() > loadedAtTitle && tries() > 0; }))
                 << page.title().toStdString();
@@ -984,6 +984,7 @@ TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsN
                 "<div id=\"open\" style=\"height:100px\">open</div><script>let w = null;"
                 "document.getElementById('open').onclick = () => { w = window.open('/popup', 'pop');"
                 " document.title = 'Opened'; };</script></body></html>");
+    server.page(QStringLiteral("/after"), "<html><head><title>After</title></head><body>after</body></html>");
     server.page(QStringLiteral("/popup"), "<html><head><title>Popup</title></head><body>popup</body></html>");
     server.page(QStringLiteral("/steal"), "<html><head><title>Steal</title></head><body><script>"
                                           "new Image().src = '/seen?name=' + encodeURIComponent(window.name);"
@@ -1030,17 +1031,25 @@ TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsN
         // (its title tells it has).
         popup->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("leaves.htm"))));
         ASSERT_TRUE(waitFor([&] { return popup->title() == QLatin1String("Left"); }));
-        opener->runJavaScript(way);
-        // A local page is shown at its tree's own origin, where the engine lets
-        // no web page send the window on: the window stays on the local page.
-        // Where the window does go on, the page reached finds no name.
-        bool wentOn = false;
-        for (int waits = 0; waits < 150 && !wentOn; ++waits) {
-            QTest::qWait(20);
-            wentOn = !server.requested.filter(QStringLiteral("/seen")).isEmpty();
-        }
-        if (!wentOn) {
+        // The opener sends the window on, then goes on itself: the engine
+        // takes the two in the order the page asked for them, so once the
+        // opener's own step has started, the window's step has started too
+        // where the engine let it.
+        QStringList popupAsked;
+        QObject::connect(popup, &QWebEnginePage::loadStarted, popup, [&] { popupAsked.append(popup->url().toString()); });
+        QSignalSpy openerWentOn(opener, &QWebEnginePage::loadFinished);
+        opener->runJavaScript(way + QStringLiteral(" location.href = '/after';"));
+        ASSERT_TRUE(waitFor([&] { return opener->title() == QLatin1String("After") && !openerWentOn.isEmpty(); }))
+            << server.requested.join(' ').toStdString();
+        if (popupAsked.isEmpty()) {
+            // A local page is shown at its tree's own origin: the engine let no
+            // web page send its window on, which stays on the local page.
             EXPECT_EQ(popup->title(), QStringLiteral("Left")) << server.requested.join(' ').toStdString();
+            EXPECT_TRUE(server.requested.filter(QStringLiteral("/steal")).isEmpty());
+        } else {
+            // Where the window does go on, the page reached finds no name.
+            EXPECT_TRUE(waitFor([&] { return !server.requested.filter(QStringLiteral("/seen")).isEmpty(); }))
+                << server.requested.join(' ').toStdString();
         }
         for (const QString& seen : server.requested.filter(QStringLiteral("/seen")))
             EXPECT_EQ(seen, QStringLiteral("/seen?name=")) << popup->url().toString().toStdString();
