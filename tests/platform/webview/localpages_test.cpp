@@ -659,6 +659,15 @@ TEST(LocalFilesRuleTest, TreeAddressesServeTheTreeAndTheSharedDataItLinksTo)
     EXPECT_EQ(platform::LocalFrames::shownAddress(asked), shown);
     EXPECT_EQ(platform::LocalFrames::shownText(page.toString()), file.toString());
     EXPECT_EQ(platform::LocalFrames::shownText(QStringLiteral("A title")), QStringLiteral("A title"));
+    // Markup read from the page (the Downloader's Images tab scans it) names
+    // the files, whichever host of the scheme it was shown at.
+    const QString logo = dir.filePath(QStringLiteral("tree/logo one.png"));
+    const QString frame = platform::LocalFrames::newAddress(pagePath, dir.path()).toString();
+    EXPECT_EQ(platform::LocalFrames::shownInMarkup(QStringLiteral("<img src=\"%1\"><iframe src='%2'></iframe>"
+                                                                  "<a href=\"http://example.invalid/x\">x</a>")
+                                                       .arg(at(page, logo).toString(QUrl::FullyEncoded), frame)),
+              QStringLiteral("<img src=\"%1\"><iframe src='%2'></iframe><a href=\"http://example.invalid/x\">x</a>")
+                  .arg(QUrl::fromLocalFile(logo).toString(QUrl::FullyEncoded), QUrl::fromLocalFile(pagePath).toString()));
     EXPECT_NE(page.host(), otherPage.host()) << "each tree is an origin of its own";
     EXPECT_EQ(platform::LocalFrames::treeAddress(pagePath), page) << "and stays one";
 }
