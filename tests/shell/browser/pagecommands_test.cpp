@@ -1094,7 +1094,7 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     file.write("<html><head><title>N</title></head><body><p>mine</p></body></html>\n");
     file.close();
     browser->openFile(path);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
     const auto save = [&] {
         std::optional<bool> saved;
         const auto connection =
@@ -1373,7 +1373,7 @@ TEST_F(PageCommandsTest, ANoteReopenedByOpenWebNotesAsksBeforeItsTypingGoes)
         return *result;
     };
     ASSERT_TRUE(waitFor([&] {
-        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+        return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true); // Ctrl+E
@@ -1462,7 +1462,7 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
         }));
         browser->openFile(path);
         ASSERT_TRUE(waitFor([&] {
-            return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+            return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                    inPage(QStringLiteral("document.body.textContent.indexOf('BUILT') >= 0")).toBool();
         }));
         ASSERT_EQ(inPage(QStringLiteral("document.body.textContent.split('BUILT').length - 1")).toInt(), 1);
