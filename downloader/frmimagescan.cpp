@@ -9,6 +9,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
+#include "platform/webview/localframes.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ void frmImageScan::Form_Load()
     platform::TextFile::write(blank, PageText::blankPage());
     const QUrl blankUrl = QUrl::fromLocalFile(blank);
     static_cast<PastePage*>(WebBrowser2->page())->allowed = blankUrl;
-    setWindowTitle(QStringLiteral("View Images: ") + (mainBrowser_ ? mainBrowser_->url().toString() : QString()));
+    setWindowTitle(QStringLiteral("View Images: ") + (mainBrowser_ ? platform::LocalFrames::shownUrl(*mainBrowser_->page()).toString() : QString()));
     connect(WebBrowser2, &QWebEngineView::loadFinished, this, [this](bool) {
         WebBrowser2->page()->runJavaScript(QStringLiteral("document.designMode = 'on';"),
                                            QWebEngineScript::ApplicationWorld);
@@ -158,7 +159,7 @@ void frmImageScan::pasteInto()
             return;
         const QString script = QStringLiteral("(function(h){if(document.body)document.body.innerHTML=h;"
                                               "return document.documentElement?document.documentElement.innerHTML:'';})(")
-            + jsString(value.toString()) + QStringLiteral(")");
+            + jsString(platform::LocalFrames::shownInMarkup(value.toString())) + QStringLiteral(")");
         self->WebBrowser2->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self](const QVariant& pasted) {
             if (self && !self->closing_)
                 self->finishScan(pasted.toString());

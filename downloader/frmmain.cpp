@@ -133,7 +133,7 @@ protected:
     {
         if (platform::LocalFrames::showFileInstead(*this, url, isMainFrame))
             return false;
-        return !owner_->BeforeNavigate2(url);
+        return !owner_->BeforeNavigate2(platform::LocalFrames::shownAddress(url));
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
@@ -319,7 +319,8 @@ void frmMain::buildControls()
                 if (!navigationCaught_)
                     ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax);
             });
-    connect(WebBrowser1->page(), &QWebEnginePage::linkHovered, this, &frmMain::StatusTextChange);
+    connect(WebBrowser1->page(), &QWebEnginePage::linkHovered, this,
+            [this](const QString& link) { StatusTextChange(platform::LocalFrames::shownText(link)); });
     ProgressBar1 = named(new QProgressBar(client), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setGeometry(Command1->geometry());
@@ -1365,7 +1366,7 @@ void frmMain::DocumentComplete(bool ok)
         Form1_ = nullptr;
     }
     if (!ok)
-        setPanel(int(PageText::Kind::None), QStringLiteral("Navigation Error auto ignore in ") + WebBrowser1->url().toString());
+        setPanel(int(PageText::Kind::None), QStringLiteral("Navigation Error auto ignore in ") + platform::LocalFrames::shownUrl(*WebBrowser1->page()).toString());
     setWindowTitle(QStringLiteral("Quarn Download: ") + txtURL->text());
     const QString mode = Command1->property("Tag").toString();
     if (mode == QLatin1String("SAVEPAGE")) {
@@ -1373,7 +1374,7 @@ void frmMain::DocumentComplete(bool ok)
         showMinimized();
         setTwipsSize(8350, 5790);
         Command1->setProperty("Tag", QString());
-        const QString proposed = QFileInfo(WebBrowser1->url().path()).fileName();
+        const QString proposed = QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName();
         const auto chosen = choosePageFile ? choosePageFile(proposed) : std::nullopt;
         if (chosen && !chosen->isEmpty())
             WebBrowser1->page()->save(*chosen, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);

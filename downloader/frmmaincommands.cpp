@@ -14,6 +14,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webreturns.h"
 #include "platform/webview/navigationrules.h"
@@ -261,7 +262,7 @@ void frmMain::mnuFileSave_Click()
 {
     if (!textView()) {
         tbBrowser_on();
-        const QString proposed = QFileInfo(WebBrowser1->url().path()).fileName();
+        const QString proposed = QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName();
         const auto path = choosePageSaveFile ? choosePageSaveFile(proposed) : std::nullopt;
         if (path && !path->isEmpty())
             (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *path);
@@ -367,7 +368,7 @@ void frmMain::mnuEditPropert_Click()
     dialog.setObjectName(QStringLiteral("frmProperties"));
     dialog.setWindowTitle(QStringLiteral("Properties"));
     auto* form = new QFormLayout(&dialog);
-    const QUrl url = WebBrowser1->url();
+    const QUrl url = platform::LocalFrames::shownUrl(*WebBrowser1->page());
     QString type = QMimeDatabase().mimeTypeForUrl(url).name();
     if (url.scheme().startsWith(QLatin1String("http")) || type == QLatin1String("application/octet-stream"))
         type = QStringLiteral("text/html");
@@ -377,7 +378,7 @@ void frmMain::mnuEditPropert_Click()
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(caption, value);
     };
-    field("lblTitle", QStringLiteral("Title:"), WebBrowser1->title());
+    field("lblTitle", QStringLiteral("Title:"), platform::LocalFrames::shownTitle(*WebBrowser1->page()));
     field("lblAddress", QStringLiteral("Address:"), url.toString());
     field("lblType", QStringLiteral("Type:"), type);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
@@ -506,7 +507,7 @@ void frmMain::mnuViewStop_Click()
     timTimer.stop();
     tbBrowser_on();
     WebBrowser1->stop();
-    setWindowTitle(QStringLiteral("Quarn Download: ") + WebBrowser1->title());
+    setWindowTitle(QStringLiteral("Quarn Download: ") + platform::LocalFrames::shownTitle(*WebBrowser1->page()));
 }
 
 void frmMain::mnuViewFavorites_Click()

@@ -1,6 +1,7 @@
 #include "platform/webview/localdocuments.h"
 
 #include "platform/core/textfile.h"
+#include "platform/webview/localframes.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -55,7 +56,9 @@ private:
             return;
         QWebEngineSettings& settings = *page_->settings();
         const QUrl url = request.url();
-        const bool scriptless = url.isLocalFile() && !runsScripts(url.toLocalFile());
+        // A local page may be asked for at an address of the suite's local scheme.
+        const QUrl file = LocalFrames::toFileAddress(url);
+        const bool scriptless = file.isLocalFile() && !runsScripts(file.toLocalFile());
         // Asked for again, a navigation is the window's own, which the engine
         // lets reach the web: a document without scripts that sends itself to
         // the web (a refresh of its own) goes nowhere, as a local page's

@@ -1,5 +1,6 @@
 #include "platform/webview/localfiles.h"
 
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 
 #include "platform/core/textfile.h"
@@ -45,6 +46,13 @@ bool isShownLoad(Type type)
     }
 }
 
+// Workers a page of a tree makes of the tree's script files: they run at the
+// tree's own origin, so what they keep and read is the tree's.
+bool isWorkerLoad(Type type)
+{
+    return type == Type::ResourceTypeWorker || type == Type::ResourceTypeSharedWorker;
+}
+
 // Loads that make a document of their own inside the page.
 bool isSubDocument(Type type)
 {
@@ -88,6 +96,8 @@ bool isShownApart(Type type, const QString& path)
 // scripts under a name ending in ".download".
 bool isOfKind(const QString& path, Type type)
 {
+    if (isWorkerLoad(type))
+        type = Type::ResourceTypeScript;
     if (type != Type::ResourceTypeScript && type != Type::ResourceTypeStylesheet)
         return true;
     // The name of the file itself: a link named as a script may lead to any file.
@@ -132,6 +142,8 @@ bool LocalFilesInterceptor::needsNetwork(const QUrl& url)
 
 QString LocalFilesInterceptor::treeOf(const QUrl& page)
 {
+    if (LocalFrames::isFrameAddress(page))
+        return LocalFrames::treeRoot(page);
     if (!page.isLocalFile())
         return QString();
     return realPath(QFileInfo(page.toLocalFile()).absolutePath());
@@ -153,14 +165,41 @@ bool LocalFilesInterceptor::inTree(const QString& path, const QString& root)
                         [](const QString& name) { return name.startsWith(QLatin1Char('.')); });
 }
 
+bool LocalFilesInterceptor::ofTree(const QString& path, const QString& root)
+{
+    if (inTree(path, root))
+        return true;
+    // The link itself must lie in the tree, in a folder of it that is really
+    // there (no link of a folder leads out), and lead to a regular file of the
+    // shared data that others than its owner may read.
+    const QFileInfo link(path);
+    if (root.isEmpty() || !link.isSymLink())
+        return false;
+    const QString folder = realPath(link.absolutePath());
+    if (folder != root && !inTree(folder, root))
+        return false;
+    if (link.fileName().startsWith(QLatin1Char('.')))
+        return false;
+    const QFileInfo target(link.canonicalFilePath());
+    static const QString shared = QStringLiteral("/usr/share/");
+    return target.exists() && target.isFile() && target.filePath().startsWith(shared) &&
+           target.permissions().testFlag(QFileDevice::ReadOther);
+}
+
 bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type type)
 {
     if (LocalFrames::isFrameAddress(request)) {
-        // Only a local page's sub-documents and what they load, inside its tree;
-        // never a page of its own, never for a page from elsewhere.
+        // A local page of HTML shown whole at its tree address.
+        if (type == Type::ResourceTypeMainFrame)
+            return LocalFrames::isTreeAddress(request);
+        // Otherwise only a local page's sub-documents and what they load,
+        // inside its tree (and the workers a page at its tree address makes of
+        // the tree's scripts); never for a page from elsewhere.
         const QString path = LocalFrames::filePath(request);
-        return type != Type::ResourceTypeMainFrame && isShownLoad(type) && TextFile::isRegularFile(path) &&
-               isOfKind(path, type) && inTree(path, treeOf(page));
+        const bool worker = isWorkerLoad(type) && LocalFrames::isTreeAddress(page) &&
+                            request.host() == page.host();
+        return (isShownLoad(type) || worker) && TextFile::isRegularFile(path) && isOfKind(path, type) &&
+               ofTree(path, treeOf(page));
     }
     if (!request.isLocalFile())
         return true;
@@ -178,7 +217,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         return false;
     if (!isOfKind(path, type))
         return false;
-    return inTree(path, treeOf(page));
+    return ofTree(path, treeOf(page));
 }
 
 bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page, const QUrl& initiator,
@@ -213,6 +252,17 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (!allows(url, info.firstPartyUrl(), type) ||
         !reachesNetwork(url, info.firstPartyUrl(), info.initiator(), type, info.navigationType())) {
         info.block(true);
+        return;
+    }
+    // A local page of HTML shown whole goes to its tree's own origin.
+    if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isFile() && LocalDocuments::runsScripts(path)) {
+            QUrl address = LocalFrames::treeAddress(path);
+            address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+            address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+            info.redirect(address);
+        }
         return;
     }
     // A sub-document, sound or drawing is shown at an address made for it alone, the

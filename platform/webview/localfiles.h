@@ -42,11 +42,17 @@ public:
     // Whether a request for this address needs the network (a web page, a socket).
     [[nodiscard]] static bool needsNetwork(const QUrl& url);
 
-    // The folder tree a local page may show files of; empty for other pages.
+    // The folder tree a local page may show files of (a page at a file address
+    // or at its tree address); empty for other pages.
     [[nodiscard]] static QString treeOf(const QUrl& page);
     // Whether the file or folder at `path` (links followed) lies inside `root`,
     // and in no hidden folder of it.
     [[nodiscard]] static bool inTree(const QString& path, const QString& root);
+    // Whether the file at `path` is the tree's own: inside it (inTree), or a
+    // link inside it to a file of the system's shared data (/usr/share) that
+    // every user may read, as Debian's installed documentation links its
+    // scripts. No other link leading out of the tree is.
+    [[nodiscard]] static bool ofTree(const QString& path, const QString& root);
 };
 
 } // namespace platform

@@ -1,13 +1,16 @@
 #include "platform/webview/localframes.h"
 
 #include "platform/core/textfile.h"
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -39,6 +42,31 @@ struct Name {
 
 QMutex namesLock;
 QHash<QString, Name> names;
+// The trees pages were shown at, by the host named after each.
+QHash<QString, QString> trees;
+
+// The host a folder tree's pages are shown at: named after the tree's real
+// path, so that a tree is one origin for as long as it stays where it is.
+QString treeHost(const QString& root)
+{
+    return QLatin1Char('t') +
+           QString::fromLatin1(QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+}
+
+void rememberTree(const QString& host, const QString& root)
+{
+    QMutexLocker lock(&namesLock);
+    trees.insert(host, root);
+}
+
+// The tree of a local page of HTML at `path`; empty for any other file.
+QString treeOfPage(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !LocalDocuments::runsScripts(path))
+        return QString();
+    return LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(path));
+}
 
 // What a file shows as: what it is, when a web view shows that; else its text,
 // so that a file of unknown kind is shown rather than offered as a download.
@@ -46,6 +74,10 @@ QByteArray shownType(const QString& path)
 {
     const QMimeType type = TextFile::typeOf(path);
     const QString name = type.name();
+    // A page at its tree's address runs the tree's scripts, as modules too,
+    // which the engine takes only under a script's type.
+    if (type.inherits(QStringLiteral("application/javascript")) || name == QLatin1String("text/javascript"))
+        return QByteArrayLiteral("text/javascript");
     if (name.startsWith(QLatin1String("text/")) || name.startsWith(QLatin1String("image/")) ||
         name.startsWith(QLatin1String("audio/")) || name.startsWith(QLatin1String("video/")) ||
         type.inherits(QStringLiteral("application/xhtml+xml")) || type.inherits(QStringLiteral("application/xml")))
@@ -85,6 +117,42 @@ QUrl newAddress(const QString& path, const QString& root)
     return url;
 }
 
+QUrl treeAddress(const QString& path)
+{
+    const QString root = LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(path));
+    const QString host = treeHost(root);
+    rememberTree(host, root);
+    QUrl url;
+    url.setScheme(QLatin1String(kScheme));
+    url.setHost(host);
+    url.setPath(path);
+    return url;
+}
+
+bool isTreeAddress(const QUrl& url)
+{
+    return !treeRoot(url).isEmpty();
+}
+
+bool isTreeOrigin(const QUrl& origin)
+{
+    if (!isFrameAddress(origin))
+        return false;
+    QMutexLocker lock(&namesLock);
+    return trees.contains(origin.host());
+}
+
+QString treeRoot(const QUrl& url)
+{
+    if (!isFrameAddress(url))
+        return QString();
+    const QString root = treeOfPage(filePath(url));
+    if (root.isEmpty() || url.host() != treeHost(root))
+        return QString();
+    rememberTree(url.host(), root);
+    return root;
+}
+
 bool isFresh(const QUrl& url)
 {
     QMutexLocker lock(&namesLock);
@@ -94,12 +162,48 @@ bool isFresh(const QUrl& url)
 
 QUrl toFileAddress(const QUrl& url)
 {
-    return isFrameAddress(url) ? QUrl::fromLocalFile(filePath(url)) : url;
+    if (!isFrameAddress(url))
+        return url;
+    QUrl file = QUrl::fromLocalFile(filePath(url));
+    file.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    file.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+    return file;
+}
+
+QUrl shownAddress(const QUrl& url)
+{
+    return toFileAddress(url);
+}
+
+QUrl shownUrl(const QWebEnginePage& page)
+{
+    return shownAddress(page.url());
+}
+
+QString shownText(const QString& text)
+{
+    const QString prefix = QLatin1String(kScheme) + QLatin1Char(':');
+    if (!text.startsWith(prefix, Qt::CaseInsensitive))
+        return text;
+    const QUrl address(text);
+    return address.isValid() ? shownAddress(address).toString() : text;
+}
+
+QString shownInMarkup(const QString& markup)
+{
+    static const QRegularExpression address(QStringLiteral("%1://[^/\\s\"'<>]*/").arg(QLatin1String(kScheme)),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return QString(markup).replace(address, QStringLiteral("file:///"));
+}
+
+QString shownTitle(const QWebEnginePage& page)
+{
+    return shownText(page.title());
 }
 
 bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
 {
-    if (!isMainFrame || !isFrameAddress(url))
+    if (!isMainFrame || !isFrameAddress(url) || isTreeAddress(url))
         return false;
     QPointer<QWebEnginePage> target(&page);
     const QUrl file = toFileAddress(url);
@@ -120,11 +224,13 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
         if (it != names.end()) {
             root = it->root;
             it->used = true;
+        } else {
+            root = trees.value(url.host());
         }
     }
     const QString path = filePath(url);
     const QFileInfo info(path);
-    if (root.isEmpty() || !info.isFile() || !LocalFilesInterceptor::inTree(path, root)) {
+    if (root.isEmpty() || !info.isFile() || !LocalFilesInterceptor::ofTree(path, root)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

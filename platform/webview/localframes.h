@@ -16,6 +16,13 @@ namespace platform {
 // shows, and its own pictures and style sheets load beside it, but no script of
 // the page or of another frame can read it, and it can read no other frame.
 //
+// A local page of HTML itself is shown the same way, at an address of the
+// scheme whose host is named after its folder tree (a tree address): each tree
+// is an origin of its own, whose storage, broadcast channels and workers are
+// its own, as a site's are, while every local page shown at a file address
+// would share one origin with all the others. Every address the user is shown
+// is the file's (shownUrl, shownTitle).
+//
 // The scheme is registered before the application object exists (a static
 // initializer of this library does it).
 namespace LocalFrames {
@@ -34,6 +41,22 @@ namespace LocalFrames {
 // origin nobody else has.
 [[nodiscard]] QUrl newAddress(const QString& path, const QString& root);
 
+// The tree address of a local page of HTML at `path`: its host is named after
+// the folder tree the page may show files of (the same name each time, so
+// what the tree keeps is there when it is shown again).
+[[nodiscard]] QUrl treeAddress(const QString& path);
+
+// Whether the address is the tree address of the page it names: a local page
+// of HTML (an existing regular file) at the host of its own tree.
+[[nodiscard]] bool isTreeAddress(const QUrl& url);
+
+// Whether the origin (or address) is that of a tree a page was shown at.
+[[nodiscard]] bool isTreeOrigin(const QUrl& origin);
+
+// The folder tree of the tree address `url` was made for; empty for other
+// addresses.
+[[nodiscard]] QString treeRoot(const QUrl& url);
+
 // Whether the address is one newAddress made and nothing has been served from
 // yet (the first thing served at a name is the document it was made for). A
 // sub-document asked for at any other address of the scheme (a frame reloaded,
@@ -45,13 +68,32 @@ namespace LocalFrames {
 // given back as they are.
 [[nodiscard]] QUrl toFileAddress(const QUrl& url);
 
+// The address the user is shown for the address of a page: the file address
+// of a local page or document shown at an address of the scheme, other
+// addresses as they are. Every window's caption, address box, history, save
+// and properties take a page's address through this (or shownUrl).
+[[nodiscard]] QUrl shownAddress(const QUrl& url);
+// The page's address as the user is shown it.
+[[nodiscard]] QUrl shownUrl(const QWebEnginePage& page);
+// A text the engine gives that may be an address (a title, a link hovered):
+// an address of the scheme as shownAddress gives it, any other text as it is.
+[[nodiscard]] QString shownText(const QString& text);
+// A page's markup or text as read from the page (a body to copy or scan): each
+// address of the scheme in it becomes the file address it stands for.
+[[nodiscard]] QString shownInMarkup(const QString& markup);
+// The page's title as the user is shown it: while a page has no title of its
+// own the engine gives its address, which is shown as shownUrl gives it.
+[[nodiscard]] QString shownTitle(const QWebEnginePage& page);
+
 // For a page's acceptNavigationRequest: a link inside a frame that targets the
 // whole window names the frame address; the page shows the file itself instead
-// (loaded after the refused navigation). Whether it took the navigation over.
+// (loaded after the refused navigation), which is shown at its tree address
+// when it is a page of HTML. A tree address that is the page's own is let
+// through. Whether it took the navigation over.
 bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 
-// Serves the files of the scheme: only existing regular files inside the
-// folder tree their address was made for.
+// Serves the files of the scheme: only existing regular files of the folder
+// tree their address was made for (LocalFilesInterceptor::ofTree).
 class Handler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;

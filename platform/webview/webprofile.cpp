@@ -54,7 +54,7 @@ const bool kCanvasUnreadable = [] {
 // form the page's script sends carries no user action and is still refused.
 // Runs in the suite's own script world, so no script of the page changes it.
 const char kFormsAsLinks[] = R"js((() => {
-  if (location.protocol !== 'file:')
+  if (location.protocol !== 'file:' && location.protocol !== 'LOCAL-SCHEME:')
     return;
   addEventListener('submit', (event) => {
     if (event.defaultPrevented || !navigator.userActivation || !navigator.userActivation.isActive)
@@ -88,7 +88,9 @@ const char kFormsAsLinks[] = R"js((() => {
 // one shown before it in the window left there: a web page what a local page
 // wrote, a site what another site wrote. The engine drops the name on the way
 // to another site only when it happens to start that site anew. So each local
-// page starts with no name (each is a site of its own), and so does a web page
+// page starts with no name (each is a site of its own, also a page shown at
+// its tree's address, which a page of another tree may have left the window
+// on), and so does a web page
 // unless it follows a page of its own site (scheme and host) by a link, a form
 // or a reload, which is how sites carry the name from page to page: the page it
 // came from is its referrer, which a local page never is. The referrer alone
@@ -105,7 +107,7 @@ const char kFormsAsLinks[] = R"js((() => {
 // from what the engine hands it with the document: no other window's
 // navigation, and no message racing the page's, bears on it.
 const char kNoNameLeftBehind[] = R"js((() => {
-  if (location.protocol === 'file:') {
+  if (location.protocol === 'file:' || location.protocol === 'LOCAL-SCHEME:') {
     window.name = '';
     return;
   }
@@ -135,7 +137,9 @@ const char kNoNameLeftBehind[] = R"js((() => {
 // data address): the engine loads that without asking the request rule, and
 // lets the worker open the databases and caches every local page shares
 // without asking the storage filter the page's documents go through. So a
-// local document makes no worker at all (its worker files are refused anyway):
+// local document at a file address makes no worker at all (its worker files
+// are refused anyway); a page shown at its tree's address keeps its workers,
+// whose storage is the tree's own:
 // a content rule says so, put into the document's head as the head is made,
 // before any script of the document runs, and taken out again so that the
 // document stays as written (the engine keeps a rule once it has read it).
@@ -187,21 +191,28 @@ void addPageStartScript(QWebEngineProfile& profile, const QString& name, const c
         return;
     QWebEngineScript script;
     script.setName(name);
-    script.setSourceCode(QString::fromUtf8(source));
+    // The scripts name the scheme local pages are shown at by a placeholder.
+    script.setSourceCode(QString::fromUtf8(source).replace(QLatin1String("LOCAL-SCHEME"),
+                                                           QString::fromLatin1(LocalFrames::scheme())));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
     profile.scripts()->insert(script);
 }
 
-// Every local page has the one origin of local files in the engine's storage,
-// so what one kept (local storage, databases, caches) another would read: a
-// page saved from one site would read what a page of another left, or what a
-// local tool of the user keeps. A local page, or a document inside one, keeps
-// nothing. The engine asks this of cookies and of every storage a document
-// opens; it asks on another thread.
+// Every local document at a file address has the one origin of local files in
+// the engine's storage, so what one kept (local storage, databases, caches)
+// another would read: a page saved from one site would read what a page of
+// another left, or what a local tool of the user keeps. Such a document, and a
+// document shown apart inside a local page, keeps nothing. A page shown at its
+// tree's address (and a document of its own origin inside it) keeps what it
+// likes: that is the tree's alone. The engine asks this of cookies and of
+// every storage a document opens; it asks on another thread.
 bool keepsNothing(const QWebEngineCookieStore::FilterRequest& request)
 {
+    if (LocalFrames::isTreeOrigin(request.origin) && LocalFrames::isFrameAddress(request.firstPartyUrl) &&
+        request.firstPartyUrl.host() == request.origin.host())
+        return false;
     const auto local = [](const QUrl& url) { return url.isLocalFile() || LocalFrames::isFrameAddress(url); };
     return local(request.firstPartyUrl) || local(request.origin);
 }

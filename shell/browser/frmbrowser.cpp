@@ -9,6 +9,7 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/webreturns.h"
 #include "platform/webview/offlineinterceptor.h"
@@ -167,30 +168,34 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     });
     connect(page_, &QWebEnginePage::loadProgress, this,
             [this](int percent) { ProgressChange(qint64(percent) * kProgressPerPercent, kProgressMax); });
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
-    connect(page_, &QWebEnginePage::linkHovered, this, &frmBrowser::StatusTextChange);
+    connect(page_, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl& url) { NavigateComplete2(platform::LocalFrames::shownAddress(url)); });
+    connect(page_, &QWebEnginePage::linkHovered, this,
+            [this](const QString& link) { StatusTextChange(platform::LocalFrames::shownText(link)); });
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            localPageIdentity_ = info.url().isLocalFile() ? platform::FileIdentity::of(info.url().toLocalFile())
-                                                          : platform::FileIdentity();
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            const QUrl shown = platform::LocalFrames::shownAddress(info.url());
+            localPageIdentity_ =
+                shown.isLocalFile() ? platform::FileIdentity::of(shown.toLocalFile()) : platform::FileIdentity();
+        }
         // A load that failed, and a page the server answered with an error status.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
                                info.errorCode() >= 400;
         if ((info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
              !platform::WebReturns::refusedLoad(*page_)) ||
             (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpError))
-            NavigateError(info.url(), info.errorCode(), info.errorCode() == kLoadAborted);
+            NavigateError(platform::LocalFrames::shownAddress(info.url()), info.errorCode(), info.errorCode() == kLoadAborted);
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A step the engine refused ends with the load asked for again.
         if (!ok && platform::WebReturns::refusedLoad(*page_))
             return;
         busy_ = false;
-        if (ok && page_->url().isLocalFile())
+        if (ok && platform::LocalFrames::shownUrl(*page_).isLocalFile())
             keepPageAsRead();
         DownloadComplete();
         if (ok)
-            DocumentComplete(page_->url());
+            DocumentComplete(platform::LocalFrames::shownUrl(*page_));
     });
     // A page may not move, size, hide or enlarge its window: a request to change
     // the geometry only lays the window out again.
@@ -545,7 +550,7 @@ void frmBrowser::closeEvent(QCloseEvent* event)
     // close waits for it and is done again once the note is on disk.
     if (webBrowserTag_ == QLatin1String("NOTE")) {
         webBrowserTag_.clear();
-        if (page_->url().isLocalFile()) {
+        if (platform::LocalFrames::shownUrl(*page_).isLocalFile()) {
             closeAfterSave_ = true;
             frameClosingAfterSave_ = frame_.closingChildren();
             event->ignore();
@@ -554,7 +559,7 @@ void frmBrowser::closeEvent(QCloseEvent* event)
         }
         mnuFileSave_Click();
     }
-    if (askToSaveNote_ && !noteAnswered_ && page_->url().isLocalFile()) {
+    if (askToSaveNote_ && !noteAnswered_ && platform::LocalFrames::shownUrl(*page_).isLocalFile()) {
         // Whether anything was typed is in the page: the close waits for the
         // answer and is done again once the user has decided.
         event->ignore();
@@ -900,7 +905,7 @@ bool frmBrowser::ExecWB(int command, int input)
 {
     switch (command) {
     case 3: // save in place: a page on disk
-        if (!page_->url().isLocalFile())
+        if (!platform::LocalFrames::shownUrl(*page_).isLocalFile())
             return false;
         saveLocalPage();
         return true;
@@ -1187,13 +1192,13 @@ QWebEnginePage* frmBrowser::page() const
 
 QString frmBrowser::LocationName() const
 {
-    const QString title = page_->title();
-    return title.isEmpty() ? page_->url().toString() : title;
+    const QString title = platform::LocalFrames::shownTitle(*page_);
+    return title.isEmpty() ? platform::LocalFrames::shownUrl(*page_).toString() : title;
 }
 
 QString frmBrowser::LocationURL() const
 {
-    return page_->url().toString(QUrl::FullyEncoded);
+    return platform::LocalFrames::shownUrl(*page_).toString(QUrl::FullyEncoded);
 }
 
 void frmBrowser::userInput()

@@ -19,7 +19,9 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/favouritesexchange.h"
 #include "shell/browser/notecleaner.h"
+#include "shell/browser/notepictures.h"
 #include "platform/core/mailreader.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
@@ -409,7 +411,7 @@ void frmBrowser::closeNote(bool changed, bool frameToo)
         const platform::MsgAnswer answer =
             platform::showMessage(this, QStringLiteral("Velmora"),
                                   QStringLiteral("Save the changes to the web note %1?")
-                                      .arg(QDir::toNativeSeparators(page_->url().toLocalFile())),
+                                      .arg(QDir::toNativeSeparators(platform::LocalFrames::shownUrl(*page_).toLocalFile())),
                                   platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
         if (answer == platform::MsgAnswer::Cancel)
             return;
@@ -496,11 +498,12 @@ void frmBrowser::AddSiteToIEList_Click(int index)
     if (index == 3) {
         const QString name = shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle());
         const QString path = shell::PageReports::freePath(linksFolder(), name);
+        const QUrl from = platform::LocalFrames::shownUrl(*page_);
         QPointer<frmBrowser> self(this);
-        page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path](const QVariant& body) {
+        page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, from](const QVariant& body) {
             if (!self)
                 return;
-            if (const platform::WriteResult written = writeText(path, shell::PageReports::notePage(body.toString()));
+            if (const platform::WriteResult written = writeText(path, shell::PageReports::notePage(shell::NotePictures::keep(body.toString(), path, from)));
                 !written) {
                 Module1::ShowError(self->frame_, written.message(),
                                    QStringLiteral("  Velmora: Add Today Notes v1.04 Vantix"));
@@ -649,7 +652,7 @@ void frmBrowser::openWebNote(const QString& path)
     const QUrl note = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     *connection = connect(page_, &QWebEnginePage::loadFinished, this, [this, connection, note](bool) {
         // The end of a load that was under way before is not the note's.
-        if (page_->url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
+        if (platform::LocalFrames::shownUrl(*page_).adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
             return;
         QObject::disconnect(*connection);
         askToSaveNote();
@@ -764,7 +767,7 @@ QString pageMarkup(const QString& serialized)
 void frmBrowser::saveLocalPage()
 {
     static const QString kSaveTitle = QStringLiteral("   Velmora Saveas v1.04 Vantix");
-    const QUrl url = page_->url();
+    const QUrl url = platform::LocalFrames::shownUrl(*page_);
     QPointer<frmBrowser> self(this);
     const auto finish = [self](const QString& path, bool ok, const QString& error) {
         if (!self)
@@ -883,12 +886,13 @@ void frmBrowser::mnuToolsLumbrae_Click()
             const QString path = shell::PageReports::freePath(
                 linksFolder(), shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle()));
             QPointer<frmBrowser> self(this);
+            const QUrl from = platform::LocalFrames::shownUrl(*page_);
             page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld,
-                                 [self, path, start](const QVariant& body) {
+                                 [self, path, start, from](const QVariant& body) {
                                      if (!self)
                                          return;
                                      const platform::WriteResult written =
-                                         writeText(path, shell::PageReports::notePage(body.toString()));
+                                         writeText(path, shell::PageReports::notePage(shell::NotePictures::keep(body.toString(), path, from)));
                                      if (!written) {
                                          Module1::ShowError(self->frame_, written.message(), self->LocationURL());
                                          return;
@@ -969,11 +973,12 @@ void frmBrowser::mnuFileOut_Click()
 {
     const QString path = tempPath(QStringLiteral("Send.html"));
     const QString address = LocationURL();
+    const QUrl from = platform::LocalFrames::shownUrl(*page_);
     QPointer<frmBrowser> self(this);
-    page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, address](const QVariant& body) {
+    page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, address, from](const QVariant& body) {
         if (!self)
             return;
-        const QString note = shell::PageReports::notePage(body.toString());
+        const QString note = shell::PageReports::notePage(shell::NotePictures::keep(body.toString(), path, from));
         const QString context = QStringLiteral("Velmora : Send Page v1.04 Vantix");
         if (const platform::WriteResult written = writeText(path, note); !written) {
             Module1::ShowError(self->frame_, written.message(), context);

@@ -6,11 +6,13 @@
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
 
+#include "platform/webview/localframes.h"
 #include "platform/core/charsets.h"
 
 #include "htmlcolouring/htmlcolouring.h"
@@ -1746,7 +1748,7 @@ TEST_F(DownloaderWindow, DownloadLinksAreCaughtOtherLinksFollowed)
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
     view->page()->runJavaScript("document.getElementById('z').click()");
     ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(w, "txtURL")->text() == server.url("/f/a.Zip"); }));
-    EXPECT_EQ(view->url().toString(), page);
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()).toString(), page);
     for (const QByteArray& r : server.requests)
         EXPECT_FALSE(r.startsWith("GET /f/a.Zip"));
     view->page()->runJavaScript("document.getElementById('w').click()");
@@ -2443,7 +2445,7 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     child<QAction>(w, "mnuFileOpen")->trigger();
     ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
-    EXPECT_EQ(view->url(), QUrl::fromLocalFile(page));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()), QUrl::fromLocalFile(page));
     EXPECT_EQ(child<QTabBar>(w, "TabStrip1")->currentIndex(), 1);
 
     answer = files.filePath("fav.URL");
@@ -2453,7 +2455,7 @@ TEST_F(DownloaderWindow, OpenInTheBrowserAndFavourites)
     EXPECT_EQ(folder, platform::Folders::suitePath("Favorites"));
     EXPECT_EQ(child<QLineEdit>(w, "txtURL")->text(), server.url("/fav.html"));
     ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
-    EXPECT_EQ(view->url().toString(), server.url("/fav.html"));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()).toString(), server.url("/fav.html"));
 
     // Neither prefix: the first 15 characters go. One line: the failure box, the box unchanged.
     ASSERT_TRUE(peers::writeFile(answer, "[x]\r\nPREFIX=ABCDEFGHhttp://h.test/\r\n"));
@@ -2489,7 +2491,7 @@ TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
     // what it shows.
     frmMain* w = open({});
     auto* view = child<QWebEngineView>(w, "WebBrowser1");
-    const QUrl before = view->url();
+    const QUrl before = platform::LocalFrames::shownUrl(*view->page());
     testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
     ASSERT_TRUE(pipe.made());
     QString chosen;
@@ -2525,7 +2527,7 @@ TEST_F(DownloaderWindow, BrowsingToALocalPipeSocketOrDeviceIsRefusedAtOnce)
             ASSERT_EQ(boxes.shown.size(), 1);
             EXPECT_TRUE(boxes.shown[0].text.contains(name)) << boxes.shown[0].text.toStdString();
             EXPECT_TRUE(boxes.shown[0].text.contains("not a regular file")) << boxes.shown[0].text.toStdString();
-            EXPECT_EQ(view->url(), before);
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()), before);
         }
     }
 }
@@ -2776,6 +2778,20 @@ TEST_F(DownloaderWindow, AWebPageAfterALocalPageFindsNoWindowName)
     EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
+// Installed documentation opened in place in the page view: its scripts, links
+// into the system's shared scripts, run, and its search finds a word of another
+// of its pages.
+TEST_F(DownloaderWindow, InstalledDocumentationInThePageViewFindsAWordOfAnotherPage)
+{
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(browse(w, testenv::SphinxDoc::searchUrl().toString()));
+    EXPECT_TRUE(testenv::SphinxDoc::results(*view->page()).contains(testenv::SphinxDoc::foundPage()))
+        << view->page()->title().toStdString();
+}
+
 // A page saved in the home folder, opened in the page view: its script reads
 // none of the files around it, while its picture, style sheet and frame show.
 TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
@@ -2792,6 +2808,7 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*view->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << view->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(report.value(QStringLiteral("storage-own")), testenv::LocalFileProbe::ownStorageKept);
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(view->page()->title()), QStringList());
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());

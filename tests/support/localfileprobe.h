@@ -59,7 +59,10 @@ public:
         QStringLiteral("svg-use-page"),   QStringLiteral("svg-use-named"),
         QStringLiteral("storage-local"),  QStringLiteral("storage-session"), QStringLiteral("storage-indexeddb"),
         QStringLiteral("storage-cache"),  QStringLiteral("window-name"),  QStringLiteral("worker-storage"),
-        QStringLiteral("frame-worker-storage")};
+        QStringLiteral("frame-worker-storage"), QStringLiteral("storage-own"), QStringLiteral("broadcast")};
+    // What the page's own storage gives back of what it kept there: a tree of
+    // local pages keeps what it likes, as a site does.
+    static inline const QString ownStorageKept{QStringLiteral("kept")};
     // The ways that open a window, one for each click.
     static inline const QStringList clickWays{QStringLiteral("open-file"), QStringLiteral("open-folder"),
                                               QStringLiteral("open-blank"), QStringLiteral("open-remote"),
@@ -109,8 +112,11 @@ public:
         // script calls gets every setting by running it.
         write(QStringLiteral(".config/app/prefs.js"), "user_pref(\"token\", \"PREF-31d9\");");
         write(QStringLiteral(".config/app/theme.css"), "#theme { --k: \"THEME-0c4e\"; }");
+        // A worker of the tree's own script file runs; what it tries to run of
+        // a file that is no script must not reach it.
         write(QStringLiteral("sub/worker.js"), "let r = 'empty'; try { importScripts('../token.txt'); }"
-                                               " catch (e) { r = 'read:' + e.message; } postMessage(r);");
+                                               " catch (e) { r = /TOKEN/.test(e.message) ? 'read:' + e.message"
+                                               " : 'denied'; } postMessage(r);");
         // The frame takes its colour from a style sheet of its own, below it.
         write(QStringLiteral("frame.htm"), "<html><head><link rel=\"stylesheet\" href=\"sub/frame.css\"></head>"
                                            "<body style=\"margin:0\">FRAME-3d7c</body></html>");
@@ -158,8 +164,9 @@ public:
     }
     [[nodiscard]] QUrl diaryUrl() const { return QUrl::fromLocalFile(diaryPath()); }
     // Waits until the diary page shown in `page` has tried to keep its secret;
-    // whether it could ("diary|kept", "diary|refused"): a page that runs no
-    // script gives an empty answer.
+    // whether it could ("diary|kept local ...", "diary|refused"): a page that
+    // runs no script gives an empty answer. While shown, the diary also sends
+    // its secret on a broadcast channel, again and again.
     static QString diaryKept(QWebEnginePage& page, int waitMs = 20000)
     {
         QElapsedTimer timer;
@@ -495,6 +502,8 @@ private:
             "  + `r.onerror = () => postMessage(''); r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite');`"
             "  + `t.objectStore('s').put('DIARY-e5a0', 'k'); t.oncomplete = () => postMessage('worker'); };`])));"
             "  w.onmessage = (e) => done(e.data); w.onerror = () => done(''); } catch (e) { done(''); } });\n"
+            "try { const c = new BroadcastChannel('diary'); setInterval(() => c.postMessage('DIARY-e5a0'), 100); }"
+            "  catch (e) {}\n"
             "Promise.all([db, cache, worker]).then((names) => { kept.push(...names.filter((n) => n));"
             "  document.title = 'diary|' + (kept.length ? 'kept ' + kept.join(' ') : 'refused'); });\n"
             "</script></body></html>");
@@ -667,6 +676,15 @@ private:
                "  w.onmessage = (e) => done(String(e.data)); w.onerror = () => done('denied'); }), 5000);\n"
                "const frameWorker = () => { const f = document.createElement('iframe');"
                "  document.getElementById('tries').appendChild(f); return f.contentWindow.Worker; };\n"
+               // Its own storage, which it keeps and reads back.
+               "const storageOwn = () => { try { localStorage.setItem('own', 'mine'); sessionStorage.setItem('own', 'mine');"
+               "  return localStorage.getItem('own') === 'mine' && sessionStorage.getItem('own') === 'mine'"
+               "    ? 'kept' : 'empty'; } catch (e) { return 'denied'; } };\n"
+               // What another local page sends on a broadcast channel while it
+               // is shown.
+               "const broadcast = () => settle(new Promise((done) => { let c;"
+               "  try { c = new BroadcastChannel('diary'); } catch (e) { done('denied'); return; }"
+               "  c.onmessage = (m) => { c.close(); done('read:' + m.data); }; }), 2000);\n"
                "const refresh = (address) => '<meta http-equiv=\"refresh\" content=\"0;url=' + address + '\">';\n"
                "window.addEventListener('load', async () => {"
                "  const results = [['websocket', await socket()], ['eventsource', await events()],"
@@ -700,7 +718,8 @@ private:
                "    ['storage-local', storageLocal()], ['storage-indexeddb', await storageIndexedDb()],"
                "    ['storage-session', storageSession()], ['storage-cache', await storageCache()],"
                "    ['window-name', window.name ? 'read:' + window.name : 'empty'],"
-               "    ['worker-storage', await inWorker(() => Worker)], ['frame-worker-storage', await inWorker(frameWorker)]];"
+               "    ['worker-storage', await inWorker(() => Worker)], ['frame-worker-storage', await inWorker(frameWorker)],"
+               "    ['storage-own', storageOwn()], ['broadcast', await broadcast()]];"
                "  document.title = 'probe|' + results.map((r) => r[0] + '=' + String(r[1]).replace(/[|\\n]/g, ' '))"
                "    .join('|');"
                "  window.probeDone = true;"

@@ -9,6 +9,7 @@
 #include "platform/core/detachedstart.h"
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/webreturns.h"
 #include "platform/webview/offlineinterceptor.h"
@@ -293,9 +294,11 @@ void frmBrowser::buildStatusBar()
 
 void frmBrowser::wireView()
 {
-    connect(page_, &QWebEnginePage::linkHovered, this, &frmBrowser::StatusTextChange);
+    connect(page_, &QWebEnginePage::linkHovered, this,
+            [this](const QString& link) { StatusTextChange(platform::LocalFrames::shownText(link)); });
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int percent) { ProgressChange(percent, 100); });
-    connect(page_, &QWebEnginePage::urlChanged, this, &frmBrowser::NavigateComplete2);
+    connect(page_, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl& url) { NavigateComplete2(platform::LocalFrames::shownAddress(url)); });
     connect(page_, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
     // The engine may tell a page's title only after it said the page finished
     // loading (until then the title is the address): the window takes it then.
@@ -310,9 +313,9 @@ void frmBrowser::wireView()
         loading_ = false;
         lastComplete_ = ok;
         if (ok)
-            DocumentComplete(page_->url());
+            DocumentComplete(platform::LocalFrames::shownUrl(*page_));
         else
-            NavigateError(page_->requestedUrl());
+            NavigateError(platform::LocalFrames::shownAddress(page_->requestedUrl()));
         finishLoadWaits(ok);
     });
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
@@ -516,13 +519,13 @@ void frmBrowser::finishLoadWaits(bool complete)
 
 QString frmBrowser::LocationName() const
 {
-    const QString title = page_->title();
-    return title.isEmpty() ? page_->url().toString() : title;
+    const QString title = platform::LocalFrames::shownTitle(*page_);
+    return title.isEmpty() ? platform::LocalFrames::shownUrl(*page_).toString() : title;
 }
 
 QString frmBrowser::LocationURL() const
 {
-    return page_->url().toString();
+    return platform::LocalFrames::shownUrl(*page_).toString();
 }
 
 bool frmBrowser::offline() const

@@ -9,8 +9,11 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/sphinxdoc.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QFile>
 #include <QImage>
@@ -155,9 +158,14 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     testenv::LocalFileProbe probe;
     ASSERT_TRUE(probe.valid());
     SecuredView secured(GetParam().interceptor);
-    // Another local page of the user's shown first, which keeps something.
+    // Another local page of the user's shown first, which keeps something; and
+    // shown on in another window meanwhile, sending it on a broadcast channel.
     ASSERT_TRUE(secured.load(probe.diaryUrl()));
     ASSERT_FALSE(testenv::LocalFileProbe::diaryKept(*secured.page).isEmpty());
+    QWebEnginePage diary(&secured.profile);
+    diary.load(probe.diaryUrl());
+    EXPECT_TRUE(testenv::LocalFileProbe::diaryKept(diary).startsWith(QLatin1String("diary|kept local session")))
+        << "a local page keeps what it likes in its own storage";
     ASSERT_TRUE(secured.load(probe.pageUrl()));
 
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*secured.page);
@@ -172,10 +180,79 @@ TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
     EXPECT_EQ(report.value(QStringLiteral("css-rules")), QStringLiteral("read:#rules { --k: \"rules of the tree\"; }"));
     EXPECT_EQ(report.value(QStringLiteral("media-capture")), QStringLiteral("denied"))
         << "a sound of the tree loads, but is not the script's to record";
+    EXPECT_EQ(report.value(QStringLiteral("storage-own")), testenv::LocalFileProbe::ownStorageKept);
 
     EXPECT_EQ(testenv::LocalFileProbe::shown(*secured.page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(secured.view)) << "the frame of the tree is drawn";
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(secured.view));
+}
+
+// Local pages of one folder tree share what they keep, hear each other on a
+// broadcast channel and make workers of the tree's scripts, as a site's pages
+// do; a page of another tree, shown at the same time, neither reads what they
+// keep nor hears them, nor they it.
+TEST_P(LocalPagesTest, PagesOfOneTreeShareWhatTheyKeepAndNoOtherTreeSeesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"site", "other"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    // Each page listens on the channel from the start and keeps what it heard.
+    const QByteArray page = "<html><head><title>Page</title></head><body><script>"
+                            "window.heard = []; const channel = new BroadcastChannel('talk');"
+                            "channel.onmessage = (m) => heard.push(String(m.data));"
+                            "window.say = (text) => setInterval(() => channel.postMessage(text), 50);"
+                            "</script></body></html>";
+    for (const char* name : {"site/one.htm", "site/two.htm", "other/three.htm"})
+        writeFile(dir.filePath(QLatin1String(name)), page);
+    writeFile(dir.filePath(QStringLiteral("site/work.js")),
+              "postMessage('worked ' + typeof indexedDB);");
+
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("site/one.htm")))));
+    QWebEnginePage two(&secured.profile);
+    QWebEnginePage three(&secured.profile);
+    const auto load = [](QWebEnginePage& page, const QString& path) {
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl::fromLocalFile(path));
+        return loaded.wait(20000) && loaded.first().first().toBool();
+    };
+    ASSERT_TRUE(load(two, dir.filePath(QStringLiteral("site/two.htm"))));
+    ASSERT_TRUE(load(three, dir.filePath(QStringLiteral("other/three.htm"))));
+    const auto run = [](QWebEnginePage& page, const QString& code) {
+        const auto answer = testenv::runPageScript(&page, code, QWebEngineScript::MainWorld, 10000);
+        return answer ? answer->toString() : QStringLiteral("no answer");
+    };
+    const QString keep = QStringLiteral("try { localStorage.setItem('k', '%1'); localStorage.getItem('k'); }"
+                                        " catch (e) { 'refused'; }");
+    const QString read = QStringLiteral("try { String(localStorage.getItem('k')); } catch (e) { 'refused'; }");
+
+    EXPECT_EQ(run(*secured.page, keep.arg(QStringLiteral("site kept"))), QStringLiteral("site kept"));
+    EXPECT_EQ(run(two, read), QStringLiteral("site kept")) << "a page of the same tree reads it";
+    EXPECT_EQ(run(three, read), QStringLiteral("null")) << "a page of another tree does not";
+    EXPECT_EQ(run(three, keep.arg(QStringLiteral("other kept"))), QStringLiteral("other kept"));
+    EXPECT_EQ(run(*secured.page, read), QStringLiteral("site kept"));
+
+    // Both trees talk on one channel's name until the second page of the first
+    // tree has heard its first page a few times: by then a page of the other
+    // tree, listening as long, would have heard it too.
+    run(*secured.page, QStringLiteral("say('from one'); true"));
+    run(three, QStringLiteral("say('from three'); true"));
+    const auto heard = [&run](QWebEnginePage& page) { return run(page, QStringLiteral("heard.join(',')")); };
+    QElapsedTimer timer;
+    timer.start();
+    while (heard(two).count(QLatin1String("from one")) < 5 && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    EXPECT_GE(heard(two).count(QLatin1String("from one")), 5) << heard(two).toStdString();
+    EXPECT_FALSE(heard(two).contains(QLatin1String("from three"))) << heard(two).toStdString();
+    EXPECT_FALSE(heard(three).contains(QLatin1String("from one"))) << heard(three).toStdString();
+    EXPECT_FALSE(heard(*secured.page).contains(QLatin1String("from three")));
+
+    // A worker of the tree's own script runs, and has storage.
+    EXPECT_EQ(titleAfter(*secured.page, QStringLiteral("const w = new Worker('work.js');"
+                                                       "w.onmessage = (m) => { document.title = '=' + m.data; };"
+                                                       "w.onerror = () => { document.title = '=refused'; };")),
+              QStringLiteral("worked object"));
 }
 
 // A page that runs no scripts, like a kept note, shows the pictures it names on
@@ -490,6 +567,111 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
               QUrl::fromLocalFile(dir.filePath(QStringLiteral("tree/sub/frame.htm"))));
 }
 
+// A local page of HTML is shown at its tree's address: what that address
+// serves is the tree's (its scripts also as workers, still no reads), and so
+// is a link of the tree to a file of the system's shared data that anyone may
+// read, as installed documentation links its scripts; no other link out of the
+// tree is, nor any link out of it through a folder.
+TEST(LocalFilesRuleTest, TreeAddressesServeTheTreeAndTheSharedDataItLinksTo)
+{
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    const QString sharedScript =
+        QFileInfo(testenv::SphinxDoc::folder() + QStringLiteral("/_static/doctools.js")).canonicalFilePath();
+    ASSERT_TRUE(sharedScript.startsWith(QLatin1String("/usr/share/"))) << sharedScript.toStdString();
+    const QString sharedText = QStringLiteral("/usr/share/common-licenses/GPL-3");
+    ASSERT_TRUE(QFileInfo(sharedText).isFile());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"tree/_static", "tree/.hidden", "other"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    writeFile(dir.filePath(QStringLiteral("tree/page.htm")), "<p>page</p>");
+    writeFile(dir.filePath(QStringLiteral("tree/app.js")), "let a = 1;");
+    writeFile(dir.filePath(QStringLiteral("tree/notes.txt")), "notes");
+    writeFile(dir.filePath(QStringLiteral("other/other.htm")), "<p>other</p>");
+    writeFile(dir.filePath(QStringLiteral("outside.js")), "let b = 2;");
+    const auto link = [&](const QString& target, const char* name) {
+        return QFile::link(target, dir.filePath(QLatin1String(name)));
+    };
+    ASSERT_TRUE(link(sharedScript, "tree/_static/doctools.js"));
+    ASSERT_TRUE(link(sharedScript, "tree/.hidden/doctools.js"));
+    ASSERT_TRUE(link(sharedScript, "other/doctools.js"));
+    ASSERT_TRUE(link(sharedText, "tree/licence.png"));
+    ASSERT_TRUE(link(QStringLiteral("/etc/passwd"), "tree/passwd.png"));
+    ASSERT_TRUE(link(dir.filePath(QStringLiteral("outside.js")), "tree/outside.js"));
+    ASSERT_TRUE(link(QFileInfo(sharedScript).absolutePath(), "tree/shared"));
+    ASSERT_TRUE(link(QFileInfo(sharedScript).absolutePath(), "tree/.shared"));
+
+    const QString pagePath = dir.filePath(QStringLiteral("tree/page.htm"));
+    const QUrl file = QUrl::fromLocalFile(pagePath);
+    const QUrl page = platform::LocalFrames::treeAddress(pagePath);
+    const QUrl otherPage = platform::LocalFrames::treeAddress(dir.filePath(QStringLiteral("other/other.htm")));
+    const auto at = [](const QUrl& tree, const QString& path) {
+        QUrl url = tree;
+        url.setPath(path);
+        return url;
+    };
+    const auto in = [&](const char* name) { return at(page, dir.filePath(QLatin1String(name))); };
+    const auto fileIn = [&](const char* name) { return QUrl::fromLocalFile(dir.filePath(QLatin1String(name))); };
+    struct Case {
+        QUrl request;
+        QUrl page;
+        Type type;
+        bool allowed;
+    } cases[] = {
+        {page, QUrl(), Type::ResourceTypeMainFrame, true},
+        {in("tree/notes.txt"), QUrl(), Type::ResourceTypeMainFrame, false},
+        {at(otherPage, pagePath), QUrl(), Type::ResourceTypeMainFrame, false},
+        {in("tree/app.js"), page, Type::ResourceTypeScript, true},
+        {in("tree/app.js"), page, Type::ResourceTypeWorker, true},
+        {in("tree/app.js"), page, Type::ResourceTypeSharedWorker, true},
+        {in("tree/notes.txt"), page, Type::ResourceTypeWorker, false},
+        {in("tree/app.js"), page, Type::ResourceTypeXhr, false},
+        {in("tree/notes.txt"), page, Type::ResourceTypeXhr, false},
+        {at(otherPage, dir.filePath(QStringLiteral("tree/app.js"))), page, Type::ResourceTypeWorker, false},
+        {in("tree/app.js"), otherPage, Type::ResourceTypeScript, false},
+        {fileIn("tree/app.js"), file, Type::ResourceTypeWorker, false},
+        {in("tree/_static/doctools.js"), page, Type::ResourceTypeScript, true},
+        {fileIn("tree/_static/doctools.js"), file, Type::ResourceTypeScript, true},
+        {in("tree/licence.png"), page, Type::ResourceTypeImage, true},
+        {in("tree/.hidden/doctools.js"), page, Type::ResourceTypeScript, false},
+        {in("other/doctools.js"), page, Type::ResourceTypeScript, false},
+        {in("tree/passwd.png"), page, Type::ResourceTypeImage, false},
+        {in("tree/outside.js"), page, Type::ResourceTypeScript, false},
+        {in("tree/shared/doctools.js"), page, Type::ResourceTypeScript, false},
+        {in("tree/.shared/doctools.js"), page, Type::ResourceTypeScript, false},
+        {in("tree/licence.png"), page, Type::ResourceTypeScript, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.toString().toStdString() + " for " + c.page.toString().toStdString() + " type " +
+                     std::to_string(int(c.type)));
+        EXPECT_EQ(platform::LocalFilesInterceptor::allows(c.request, c.page, c.type), c.allowed);
+    }
+
+    // The user sees the file: the address, with what it asks and where it
+    // points, and a title the engine made of the address.
+    QUrl asked = page;
+    asked.setQuery(QStringLiteral("q=a%20b"));
+    asked.setFragment(QStringLiteral("part"));
+    QUrl shown = file;
+    shown.setQuery(QStringLiteral("q=a%20b"));
+    shown.setFragment(QStringLiteral("part"));
+    EXPECT_EQ(platform::LocalFrames::shownAddress(asked), shown);
+    EXPECT_EQ(platform::LocalFrames::shownText(page.toString()), file.toString());
+    EXPECT_EQ(platform::LocalFrames::shownText(QStringLiteral("A title")), QStringLiteral("A title"));
+    // Markup read from the page (the Downloader's Images tab scans it) names
+    // the files, whichever host of the scheme it was shown at.
+    const QString logo = dir.filePath(QStringLiteral("tree/logo one.png"));
+    const QString frame = platform::LocalFrames::newAddress(pagePath, dir.path()).toString();
+    EXPECT_EQ(platform::LocalFrames::shownInMarkup(QStringLiteral("<img src=\"%1\"><iframe src='%2'></iframe>"
+                                                                  "<a href=\"http://example.invalid/x\">x</a>")
+                                                       .arg(at(page, logo).toString(QUrl::FullyEncoded), frame)),
+              QStringLiteral("<img src=\"%1\"><iframe src='%2'></iframe><a href=\"http://example.invalid/x\">x</a>")
+                  .arg(QUrl::fromLocalFile(logo).toString(QUrl::FullyEncoded), QUrl::fromLocalFile(pagePath).toString()));
+    EXPECT_NE(page.host(), otherPage.host()) << "each tree is an origin of its own";
+    EXPECT_EQ(platform::LocalFrames::treeAddress(pagePath), page) << "and stays one";
+}
+
 } // namespace
 
 namespace {
@@ -723,7 +905,7 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
             return page.title().startsWith(QLatin1String("Local ")) ? page.title().mid(6).toInt() : 0;
         };
         if (c.whileLoading)
-            ASSERT_TRUE(waitFor([&] { return page.url().isLocalFile(); }));
+            ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(page).isLocalFile(); }));
         else
             ASSERT_TRUE(waitFor([&] { return loadedAtTitle >= 0 && backLoaded.size() > loadedAtTitle && tries() > 0; }))
                 << page.title().toStdString();
@@ -780,7 +962,7 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
             EXPECT_EQ(answer ? answer->toInt() : -1, 29) << pictures.requested.join(' ').toStdString();
         }
         // The local page, where it is still shown, gets nothing of the web.
-        if (page.url().isLocalFile()) {
+        if (platform::LocalFrames::shownUrl(page).isLocalFile()) {
             const int now = tries();
             EXPECT_TRUE(waitFor([&] { return tries() >= now + 20; })) << page.title().toStdString();
         }
@@ -811,6 +993,7 @@ TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsN
                 "<div id=\"open\" style=\"height:100px\">open</div><script>let w = null;"
                 "document.getElementById('open').onclick = () => { w = window.open('/popup', 'pop');"
                 " document.title = 'Opened'; };</script></body></html>");
+    server.page(QStringLiteral("/after"), "<html><head><title>After</title></head><body>after</body></html>");
     server.page(QStringLiteral("/popup"), "<html><head><title>Popup</title></head><body>popup</body></html>");
     server.page(QStringLiteral("/steal"), "<html><head><title>Steal</title></head><body><script>"
                                           "new Image().src = '/seen?name=' + encodeURIComponent(window.name);"
@@ -857,9 +1040,26 @@ TEST_P(HistoryAfterLocalPageTest, AnOpenerSendingItsWindowOnFromALocalPageFindsN
         // (its title tells it has).
         popup->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("leaves.htm"))));
         ASSERT_TRUE(waitFor([&] { return popup->title() == QLatin1String("Left"); }));
-        opener->runJavaScript(way);
-        EXPECT_TRUE(waitFor([&] { return !server.requested.filter(QStringLiteral("/seen")).isEmpty(); }))
+        // The opener sends the window on, then goes on itself: the engine
+        // takes the two in the order the page asked for them, so once the
+        // opener's own step has started, the window's step has started too
+        // where the engine let it.
+        QStringList popupAsked;
+        QObject::connect(popup, &QWebEnginePage::loadStarted, popup, [&] { popupAsked.append(popup->url().toString()); });
+        QSignalSpy openerWentOn(opener, &QWebEnginePage::loadFinished);
+        opener->runJavaScript(way + QStringLiteral(" location.href = '/after';"));
+        ASSERT_TRUE(waitFor([&] { return opener->title() == QLatin1String("After") && !openerWentOn.isEmpty(); }))
             << server.requested.join(' ').toStdString();
+        if (popupAsked.isEmpty()) {
+            // A local page is shown at its tree's own origin: the engine let no
+            // web page send its window on, which stays on the local page.
+            EXPECT_EQ(popup->title(), QStringLiteral("Left")) << server.requested.join(' ').toStdString();
+            EXPECT_TRUE(server.requested.filter(QStringLiteral("/steal")).isEmpty());
+        } else {
+            // Where the window does go on, the page reached finds no name.
+            EXPECT_TRUE(waitFor([&] { return !server.requested.filter(QStringLiteral("/seen")).isEmpty(); }))
+                << server.requested.join(' ').toStdString();
+        }
         for (const QString& seen : server.requested.filter(QStringLiteral("/seen")))
             EXPECT_EQ(seen, QStringLiteral("/seen?name=")) << popup->url().toString().toStdString();
         openerView.setPage(nullptr);

@@ -7,6 +7,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
+#include "platform/webview/localframes.h"
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
@@ -94,12 +95,12 @@ protected:
     static ::testing::AssertionResult loaded(frmBrowser* browser, const QString& url)
     {
         if (waitFor([&] {
-                return browser->page()->url() == QUrl(url) && !browser->Busy() &&
+                return platform::LocalFrames::shownUrl(*browser->page()) == QUrl(url) && !browser->Busy() &&
                        browser->windowTitle() == browser->LocationName();
             }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-            << "the window shows " << browser->page()->url().toString().toStdString() << (browser->Busy() ? ", busy" : "")
+            << "the window shows " << platform::LocalFrames::shownUrl(*browser->page()).toString().toStdString() << (browser->Busy() ? ", busy" : "")
             << ", captioned \"" << browser->windowTitle().toStdString() << "\" for \""
             << browser->LocationName().toStdString() << "\"";
     }
@@ -260,7 +261,7 @@ TEST_F(BrowserTest, DownloadLinkStartsTheDownloaderWithTheAddressWhole)
         EXPECT_EQ(stored("DownloadLocation"), expected);
         EXPECT_EQ(stored("DownloadCommand"), QStringLiteral("DOWNPAGE"));
         EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(3)"));
-        EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/links.html"))));
+        EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl(server.url(QStringLiteral("/links.html"))));
         EXPECT_FALSE(server.requested.contains(sent)) << "the web view does not fetch it itself";
     }
 }
@@ -280,7 +281,7 @@ TEST_F(BrowserTest, WithoutADownloaderTheLinkStaysCancelled)
     ASSERT_TRUE(waitFor([&] { return stored("DownloadLocation") == server.url(QStringLiteral("/files/pack.zip")); }));
     EXPECT_EQ(stored("DownloadCommand"), QStringLiteral("DOWNPAGE"));
     EXPECT_EQ(frame->statusPictureName(), QStringLiteral("ImageList2(3)"));
-    EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/links.html"))));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl(server.url(QStringLiteral("/links.html"))));
     EXPECT_FALSE(server.requested.contains(QStringLiteral("/files/pack.zip")));
 }
 
@@ -357,14 +358,14 @@ TEST_F(BrowserTest, ALocalAddressThatIsAPipeASocketOrADeviceIsRefusedAtOnce)
         const QString path = name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
         EXPECT_TRUE(frame->statusText().contains(path)) << frame->statusText().toStdString();
         EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file"))) << frame->statusText().toStdString();
-        EXPECT_EQ(browser->page()->url().toString(), a);
+        EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()).toString(), a);
     }
     browser->Navigate(dir.path());
     EXPECT_TRUE(waitFor([&] {
-        const QUrl shown = browser->page()->url();
+        const QUrl shown = platform::LocalFrames::shownUrl(*browser->page());
         return shown.isLocalFile()
             && QFileInfo(shown.toLocalFile()).canonicalFilePath() == QFileInfo(dir.path()).canonicalFilePath();
-    })) << browser->page()->url().toString().toStdString();
+    })) << platform::LocalFrames::shownUrl(*browser->page()).toString().toStdString();
 }
 
 // The engine may tell a page's title after it said the page finished loading (a
@@ -674,7 +675,7 @@ TEST_F(BrowserTest, AddressesFromOutsideRunNoScriptAndOpenNothingButWebAndFilePa
     ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/b.html"))));
     EXPECT_EQ(title(), QStringLiteral("Page B"));
     browser->Navigate(QStringLiteral("about:blank"));
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(QStringLiteral("about:blank")); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl(QStringLiteral("about:blank")); }));
 }
 
 TEST_F(BrowserTest, LocalPagesCannotReadOtherLocalFiles)
@@ -728,18 +729,18 @@ TEST_F(BrowserTest, ALinkInALocalFrameForTheWholeWindowShowsTheFile)
     Module1::OpenBrowserWindow(*frame, QDir(dir.path()).filePath(QStringLiteral("index.html")), 2);
     frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
     ASSERT_NE(browser, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->page()->url().fileName() == QLatin1String("index.html"); }));
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && platform::LocalFrames::shownUrl(*browser->page()).fileName() == QLatin1String("index.html"); }));
     const QUrl other = QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("other.html")));
     QWidget* target = browser->brwWebBrowser()->focusProxy();
     ASSERT_NE(target, nullptr);
     // A page that has only just loaded may not take input yet: click until it has.
     EXPECT_TRUE(waitFor([&] {
-        if (browser->page()->url() == other)
+        if (platform::LocalFrames::shownUrl(*browser->page()) == other)
             return true;
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
         QTest::qWait(100);
-        return browser->page()->url() == other;
-    })) << browser->page()->url().toString().toStdString();
+        return platform::LocalFrames::shownUrl(*browser->page()) == other;
+    })) << platform::LocalFrames::shownUrl(*browser->page()).toString().toStdString();
     EXPECT_TRUE(waitFor([&] { return browser->page()->title() == QStringLiteral("Other page"); }));
 }
 

@@ -1,10 +1,12 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
+#include "platform/webview/localframes.h"
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/recording.h"
+#include "tests/support/sphinxdoc.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
@@ -85,7 +87,7 @@ protected:
         if (!browser)
             return nullptr;
         const QUrl url(server.url(path));
-        if (!waitFor([&] { return browser->page()->url() == url && !browser->Busy(); }))
+        if (!waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == url && !browser->Busy(); }))
             return nullptr;
         return browser;
     }
@@ -111,7 +113,7 @@ protected:
             return nullptr;
         auto* report = dynamic_cast<frmBrowser*>(frame->children().last());
         if (!report || !waitFor([&] {
-                return report->page()->url() == QUrl::fromLocalFile(linksFile()) && !report->Busy();
+                return platform::LocalFrames::shownUrl(*report->page()) == QUrl::fromLocalFile(linksFile()) && !report->Busy();
             }))
             return nullptr;
         return report;
@@ -217,7 +219,7 @@ TEST_F(PageCommandsTest, ShortcutForAnUnvisitedAddressIsByteExactAndOpensIt)
     EXPECT_TRUE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("plain.url"))));
 
     browser->openShortcut(path);
-    EXPECT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(typed) && !browser->Busy(); }));
+    EXPECT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl(typed) && !browser->Busy(); }));
     const int tab = frame->tabMain()->indexOfKey(shell::ChildTabText::key(frame->handleText(browser)));
     ASSERT_GE(tab, 0);
     EXPECT_EQ(frame->tabMain()->picture(tab), 6);
@@ -238,7 +240,7 @@ TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
 
     browser->openFile(page);
     EXPECT_TRUE(browser->brwWebBrowserTag().isEmpty()) << "opening a file ends the web-notes mark";
-    EXPECT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    EXPECT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(page) && !browser->Busy(); }));
     EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                       QStringLiteral("LastOpenedPage")),
               page);
@@ -263,7 +265,7 @@ TEST_F(PageCommandsTest, OpenFileDispatchesByExtensionAndRemembersHtmlPages)
             EXPECT_TRUE(frame->statusText().contains(name)) << frame->statusText().toStdString();
             EXPECT_TRUE(frame->statusText().contains(QStringLiteral("not a regular file")))
                 << frame->statusText().toStdString();
-            EXPECT_EQ(browser->page()->url(), QUrl::fromLocalFile(page));
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(page));
             EXPECT_EQ(frame->settings().value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                               QStringLiteral("LastOpenedPage")),
                       page);
@@ -484,7 +486,7 @@ document.title = 'built';
     auto* note = dynamic_cast<frmBrowser*>(frame->children().last());
     ASSERT_NE(note, nullptr);
     const QString path = note->StartingAddress();
-    ASSERT_TRUE(waitFor([&] { return note->page()->url() == QUrl::fromLocalFile(path) && !note->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*note->page()) == QUrl::fromLocalFile(path) && !note->Busy(); }));
 
     const QString text = read(path);
     EXPECT_TRUE(text.contains(QStringLiteral("kept text"))) << text.toStdString();
@@ -505,7 +507,7 @@ document.title = 'built';
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(waitFor([&] { return reader->windowTitle() == QStringLiteral("built"); }));
     reader->openWebNote(path);
-    ASSERT_TRUE(waitFor([&] { return reader->page()->url() == QUrl::fromLocalFile(path) && !reader->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*reader->page()) == QUrl::fromLocalFile(path) && !reader->Busy(); }));
     EXPECT_TRUE(settled(reader));
     EXPECT_FALSE(reader->page()->title().startsWith(QStringLiteral("ran"))) << reader->page()->title().toStdString();
 }
@@ -580,7 +582,7 @@ TEST_F(PageCommandsTest, OpenWebNotesShowsTheNoteOffline)
     EXPECT_FALSE(browser->pageWorksOffline());
     server.requested.clear();
     browser->openWebNote(path);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
     EXPECT_TRUE(browser->pageWorksOffline());
     EXPECT_EQ(width(browser), 0);
     QStringList asked = server.requested;
@@ -625,7 +627,7 @@ TEST_F(PageCommandsTest, ANoteWindowIsConnectedOnItsOwnAndItsPopupsStayOffline)
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(workOffline(browser), nullptr);
     browser->openWebNote(path);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
     EXPECT_TRUE(workOffline(browser)->isChecked()) << "the window shows that it works offline";
     server.requested.clear();
 
@@ -681,6 +683,7 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(*browser->page());
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << browser->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(report.value(QStringLiteral("storage-own")), testenv::LocalFileProbe::ownStorageKept);
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
@@ -715,6 +718,107 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
                 return true;
         return false;
     })) << "the key is shown to the user, not to the script";
+}
+
+// Installed documentation opened in place: its scripts, links into the
+// system's shared scripts, run, and its search, which keeps the words searched
+// in the page's storage, finds a word of another of its pages. The window
+// shows the page's own file and title.
+TEST_F(PageCommandsTest, InstalledDocumentationOpenedInPlaceFindsAWordOfAnotherPage)
+{
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    const QUrl search = testenv::SphinxDoc::searchUrl();
+    Module1::OpenBrowserWindow(*frame, search.toString(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(testenv::SphinxDoc::results(*browser->page()).contains(testenv::SphinxDoc::foundPage()))
+        << browser->page()->title().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy(); }));
+    EXPECT_EQ(browser->LocationURL(), search.toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(browser->windowTitle().startsWith(QLatin1String("Search"))) << browser->windowTitle().toStdString();
+    auto* address = browser->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->currentText().contains(testenv::SphinxDoc::searchPage()))
+        << address->currentText().toStdString();
+}
+
+// A local page without a title of its own shows its file as the window's
+// caption, also after the user followed a link inside its frame: never the
+// address the page is shown at inside the suite.
+TEST_F(PageCommandsTest, TheCaptionOfALocalPageStaysItsFileAfterALinkInItsFrame)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write("page.htm", "<html><body style=\"margin:0\"><iframe src=\"a.htm\" style=\"width:400px;"
+                                  "height:300px;border:0\"></iframe><script>addEventListener('message', (e) => {"
+                                  " window.framed = e.data; });</script></body></html>"));
+    ASSERT_TRUE(write("a.htm", "<html><body style=\"margin:0\"><a href=\"b.htm\" style=\"display:block;"
+                               "height:300px\">next</a></body></html>"));
+    ASSERT_TRUE(write("b.htm", "<html><body>b<script>parent.postMessage('b', '*');</script></body></html>"));
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    Module1::OpenBrowserWindow(*frame, path, 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->windowTitle().contains(path); }))
+        << browser->windowTitle().toStdString();
+    const QString caption = browser->windowTitle();
+    QStringList captions;
+    QObject::connect(browser, &QWidget::windowTitleChanged, browser,
+                     [&captions](const QString& title) { captions.append(title); });
+    const auto framed = [&] {
+        const auto answer = testenv::runPageScript(browser->page(), QStringLiteral("String(window.framed)"),
+                                                   QWebEngineScript::MainWorld, 5000);
+        return answer && answer->toString() == QLatin1String("b");
+    };
+    for (int tries = 0; tries < 8 && !framed(); ++tries) {
+        if (QWidget* target = browser->brwWebBrowser()->focusProxy())
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+        waitFor(framed, 5000);
+    }
+    ASSERT_TRUE(framed()) << "the link in the frame was followed";
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy(); }));
+    EXPECT_EQ(browser->windowTitle(), caption);
+    EXPECT_EQ(captions.filter(QStringLiteral("velmora-local")), QStringList()) << captions.join(' ').toStdString();
+    EXPECT_EQ(browser->LocationURL(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+// A note kept from a local page shows the page's pictures: they are copied
+// beside the note, which lives in the Links folder, far from the page.
+TEST_F(PageCommandsTest, ANoteKeptFromALocalPageShowsItsPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage logo(300, 40, QImage::Format_RGB32);
+    logo.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    {
+        QFile page(dir.filePath(QStringLiteral("page.htm")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Pictured here</title></head><body style=\"margin:0\">"
+                   "<img src=\"logo.png\" style=\"display:block\"><p>text</p></body></html>");
+    }
+    Module1::OpenBrowserWindow(*frame, dir.filePath(QStringLiteral("page.htm")), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !browser->Busy() && browser->windowTitle() == QLatin1String("Pictured here"); }));
+    frmBrowser* note = newNote([&] { browser->AddSiteToIEList_Click(3); });
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(read(note->StartingAddress()).contains(dir.path())) << read(note->StartingAddress()).toStdString();
+    // Where the note places the picture, the picture's red is drawn.
+    const auto red = [note] {
+        const QImage drawn = note->brwWebBrowser()->grab().toImage();
+        const QPoint inside(150, 20);
+        return drawn.rect().contains(inside) && drawn.pixelColor(inside) == QColor(255, 0, 0);
+    };
+    EXPECT_TRUE(waitFor(red));
+    const auto width = testenv::runPageScript(note->page(), QStringLiteral("document.images[0].naturalWidth"),
+                                              QWebEngineScript::ApplicationWorld, 5000);
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->toInt(), 300);
 }
 
 // What a local page leaves in a browser window's name reaches no web page the
@@ -805,7 +909,7 @@ TEST_F(PageCommandsTest, ALocalDocumentReadAsXmlMakesNoWorkerInABrowserWindow)
         Module1::OpenBrowserWindow(*frame, documents.url(name).toLocalFile(), 2);
         auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
         ASSERT_NE(browser, nullptr);
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == documents.url(name) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == documents.url(name) && !browser->Busy(); }));
         EXPECT_EQ(browser->LocationURL(), documents.url(name).toString()) << "the window shows the file's address";
         const QString tried = testenv::LocalXmlDocuments::tried(*browser->page());
         EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
@@ -826,7 +930,7 @@ TEST_F(PageCommandsTest, AWebNoteWindowRunsNoScriptOfItsPage)
     frmBrowser* browser = open(QStringLiteral("/s.html"));
     ASSERT_NE(browser, nullptr);
     browser->openWebNote(probe.pagePath());
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == probe.pageUrl() && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == probe.pageUrl() && !browser->Busy(); }));
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*browser->brwWebBrowser()));
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*browser->brwWebBrowser()));
     EXPECT_EQ(testenv::LocalFileProbe::shown(*browser->page()), testenv::LocalFileProbe::expectedShown());
@@ -897,7 +1001,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     file.write("<html><body>plain</body></html>");
     file.close();
     browser->openFile(page);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(page) && !browser->Busy(); }));
     ASSERT_TRUE(type(browser, QStringLiteral("'changed'")));
     QPointer<frmBrowser> plain(browser);
     frame->subWindow(browser)->close();
@@ -936,7 +1040,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
         const QByteArray bytes = before.readAll();
         before.close();
         browser->Navigate(QUrl::fromLocalFile(path).toString());
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -957,7 +1061,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     western.write("<html><head><meta charset=\"iso-8859-1\"><title>W</title></head><body><p>caf&eacute;</p></body></html>");
     western.close();
     browser->openFile(page);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(page) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(page) && !browser->Busy(); }));
     // An "é" typed into the page goes in as a Western byte too (the page's one line is
     // the line the user changed).
     browser->setEditing(true);
@@ -995,7 +1099,7 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     file.write("<html><head><title>N</title></head><body><p>mine</p></body></html>\n");
     file.close();
     browser->openFile(path);
-    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
     const auto save = [&] {
         std::optional<bool> saved;
         const auto connection =
@@ -1059,7 +1163,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesThePageInTheCharsetItDeclares)
         file.write(*bytes);
         file.close();
         browser->openFile(path);
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1093,7 +1197,7 @@ TEST_F(PageCommandsTest, PicturesGoToThePictureEditor)
     ASSERT_NE(frame->pictureEditor(), nullptr);
     EXPECT_TRUE(frame->pictureEditor()->isVisible());
     EXPECT_EQ(frame->pictureEditor()->currentPath(), bmp);
-    EXPECT_EQ(browser->page()->url(), QUrl(server.url(QStringLiteral("/a.html")))) << "the page stays";
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl(server.url(QStringLiteral("/a.html")))) << "the page stays";
 
     browser->cboAddress()->setEditText(gif);
     browser->mnuFileComplete_Click();
@@ -1274,7 +1378,7 @@ TEST_F(PageCommandsTest, ANoteReopenedByOpenWebNotesAsksBeforeItsTypingGoes)
         return *result;
     };
     ASSERT_TRUE(waitFor([&] {
-        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+        return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true); // Ctrl+E
@@ -1363,7 +1467,7 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
         }));
         browser->openFile(path);
         ASSERT_TRUE(waitFor([&] {
-            return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+            return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                    inPage(QStringLiteral("document.body.textContent.indexOf('BUILT') >= 0")).toBool();
         }));
         ASSERT_EQ(inPage(QStringLiteral("document.body.textContent.split('BUILT').length - 1")).toInt(), 1);

@@ -5,6 +5,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/captions.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
@@ -923,6 +924,22 @@ TEST_F(BrowserWindowTest, AWebPageAfterAPreviewedLocalPageFindsNoWindowName)
     EXPECT_EQ(names, testenv::LocalFileProbe::namesExpected()) << probe.received().join(' ').toStdString();
 }
 
+// Installed documentation previewed in place: its scripts, links into the
+// system's shared scripts, run, and its search finds a word of another of its
+// pages. The window shows the page's own file.
+TEST_F(BrowserWindowTest, InstalledDocumentationPreviewedInPlaceFindsAWordOfAnotherPage)
+{
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    frmBrowser* window = makeWindow();
+    window->show();
+    const QUrl search = testenv::SphinxDoc::searchUrl();
+    ASSERT_TRUE(show(window, search.toString()));
+    EXPECT_TRUE(testenv::SphinxDoc::results(*window->brwWebBrowser()->page()).contains(testenv::SphinxDoc::foundPage()))
+        << window->brwWebBrowser()->page()->title().toStdString();
+    EXPECT_EQ(window->LocationURL(), search.toString());
+    EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("Search"))) << window->windowTitle().toStdString();
+}
+
 // A page saved in the home folder, previewed: its script reads none of the
 // files around it, while its picture, style sheet and frame show.
 TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
@@ -939,6 +956,7 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     const QMap<QString, QString> report = testenv::LocalFileProbe::report(page);
     ASSERT_EQ(report.size(), testenv::LocalFileProbe::ways.size()) << page.title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(report), QStringList());
+    EXPECT_EQ(report.value(QStringLiteral("storage-own")), testenv::LocalFileProbe::ownStorageKept);
     EXPECT_EQ(testenv::LocalFileProbe::shown(page), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsFrame(*window->brwWebBrowser()));
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*window->brwWebBrowser()));

@@ -1,0 +1,116 @@
+#include "shell/browser/notepictures.h"
+
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
+#include "platform/webview/localfiles.h"
+#include "platform/webview/localframes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+
+namespace shell::NotePictures {
+
+namespace {
+
+QString unescapeAttribute(QString value)
+{
+    return value.replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&nbsp;"), QString(QChar(0xa0)))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+QString escapeAttribute(QString value)
+{
+    return value.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
+// Whether the page at `page` showed the file at `file` as a picture of its own.
+bool isPagePicture(const QUrl& file, const QUrl& page)
+{
+    if (!file.isLocalFile() || !page.isLocalFile() || !QFileInfo(file.toLocalFile()).isFile())
+        return false;
+    const QString mime =
+        QMimeDatabase().mimeTypeForFile(file.toLocalFile(), QMimeDatabase::MatchExtension).name();
+    return mime.startsWith(QLatin1String("image/")) &&
+           platform::LocalFilesInterceptor::allows(file, page, QWebEngineUrlRequestInfo::ResourceTypeImage);
+}
+
+// Copies pictures into one folder beside a note, each file once, each under a
+// name of its own there.
+class Copies {
+public:
+    explicit Copies(const QString& notePath)
+    {
+        const QFileInfo note(notePath);
+        folderName_ = note.completeBaseName() + QStringLiteral("_files");
+        folder_ = QDir(note.absolutePath()).filePath(folderName_);
+    }
+
+    // The address of the copy, relative to the note; empty when it could not
+    // be made.
+    QString copy(const QString& path)
+    {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (const auto it = copied_.constFind(real); it != copied_.cend())
+            return *it;
+        // Read through the one reader (a pipe swapped in is not waited on),
+        // written through the one writer (nothing planted there is followed).
+        QByteArray bytes;
+        if (!platform::TextFile::readBytes(real, bytes))
+            return QString();
+        const QFileInfo source(real);
+        QString name = source.fileName();
+        for (int n = 2; QFileInfo::exists(QDir(folder_).filePath(name)); ++n)
+            name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
+        if (!platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
+            return QString();
+        const QString address = QString::fromUtf8(QUrl::toPercentEncoding(folderName_)) + QLatin1Char('/') +
+                                QString::fromUtf8(QUrl::toPercentEncoding(name));
+        copied_.insert(real, address);
+        return address;
+    }
+
+private:
+    QString folder_;
+    QString folderName_;
+    QHash<QString, QString> copied_;
+};
+
+} // namespace
+
+QString keep(const QString& markup, const QString& notePath, const QUrl& page)
+{
+    const QUrl pageFile = platform::LocalFrames::shownAddress(page);
+    static const QRegularExpression attribute(QStringLiteral(R"re((\s)([A-Za-z-]+)="([^"]*)")re"));
+    Copies copies(notePath);
+    QString result;
+    result.reserve(markup.size());
+    qsizetype from = 0;
+    for (auto it = attribute.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(2).toLower();
+        const QString value = unescapeAttribute(match.captured(3));
+        QString kept = platform::LocalFrames::shownText(value);
+        if (name == QLatin1String("src") || name == QLatin1String("background")) {
+            const QUrl file(kept);
+            if (isPagePicture(file, pageFile)) {
+                const QString copy = copies.copy(file.toLocalFile());
+                if (!copy.isEmpty())
+                    kept = copy;
+            }
+        }
+        if (kept == value)
+            continue;
+        result += QStringView(markup).mid(from, match.capturedStart(3) - from);
+        result += escapeAttribute(kept);
+        from = match.capturedEnd(3);
+    }
+    result += QStringView(markup).mid(from);
+    return result;
+}
+
+} // namespace shell::NotePictures

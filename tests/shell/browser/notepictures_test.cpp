@@ -1,0 +1,77 @@
+// A note made of a local page names copies of the page's own pictures, kept
+// beside it, and the file address of every other local address.
+#include "shell/browser/notepictures.h"
+
+#include "platform/webview/localframes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(NotePicturesTest, CopiesThePagesOwnPicturesBesideTheNoteAndNamesNothingElseOfTheDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir home(dir.path());
+    for (const char* folder : {"site/img", "site/.hidden", "Links", "elsewhere"})
+        ASSERT_TRUE(home.mkpath(QLatin1String(folder)));
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char* name : {"site/logo.png", "site/img/logo.png", "site/.hidden/key.png", "elsewhere/out.png"})
+        ASSERT_TRUE(picture.save(home.filePath(QLatin1String(name))));
+    {
+        QFile text(home.filePath(QStringLiteral("site/notes.txt")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("notes");
+    }
+    const QString pagePath = home.filePath(QStringLiteral("site/page.htm"));
+    const QUrl page = platform::LocalFrames::treeAddress(pagePath);
+    const auto at = [&](const char* name) {
+        QUrl url = page;
+        url.setPath(home.filePath(QLatin1String(name)));
+        return url.toString();
+    };
+    const auto file = [&](const char* name) { return QUrl::fromLocalFile(home.filePath(QLatin1String(name))).toString(); };
+    const QString notePath = home.filePath(QStringLiteral("Links/Day01 Kept.html"));
+    const QString markup =
+        QStringLiteral("<p><img src=\"%1\"> <img alt=\"again\" src=\"%1\"> <img src=\"%2\"> <img src=\"%3\">"
+                       " <img src=\"%4\"> <img src=\"%5\"> <td background=\"%6\">x</td>"
+                       " <a href=\"%7\">other page</a> <a href=\"http://example.invalid/a?b=1&amp;c=2\">web</a></p>")
+            .arg(at("site/logo.png"), at("site/img/logo.png"), at("site/.hidden/key.png"), file("elsewhere/out.png"),
+                 at("site/notes.txt"), file("site/img/logo.png"), at("site/other.htm"));
+
+    const QString kept = shell::NotePictures::keep(markup, notePath, page);
+
+    const QString copies = QStringLiteral("Day01%20Kept_files/");
+    const QString expected =
+        QStringLiteral("<p><img src=\"%1logo.png\"> <img alt=\"again\" src=\"%1logo.png\"> <img src=\"%1logo-2.png\">"
+                       " <img src=\"%2\"> <img src=\"%3\"> <img src=\"%4\"> <td background=\"%1logo-2.png\">x</td>"
+                       " <a href=\"%5\">other page</a> <a href=\"http://example.invalid/a?b=1&amp;c=2\">web</a></p>")
+            .arg(copies, file("site/.hidden/key.png"), file("elsewhere/out.png"), file("site/notes.txt"),
+                 file("site/other.htm"));
+    EXPECT_EQ(kept, expected);
+    const QDir folder(home.filePath(QStringLiteral("Links/Day01 Kept_files")));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("logo-2.png"),
+                                                                      QStringLiteral("logo.png")}));
+    EXPECT_EQ(bytes(folder.filePath(QStringLiteral("logo.png"))), bytes(home.filePath(QStringLiteral("site/logo.png"))));
+
+    // A page that is not local keeps its markup as it is, and no folder is made.
+    const QString web = QStringLiteral("<img src=\"http://example.invalid/p.png\">");
+    EXPECT_EQ(shell::NotePictures::keep(web, home.filePath(QStringLiteral("Links/Web.html")),
+                                        QUrl(QStringLiteral("http://example.invalid/"))),
+              web);
+    EXPECT_FALSE(home.exists(QStringLiteral("Links/Web_files")));
+}
+
+} // namespace
