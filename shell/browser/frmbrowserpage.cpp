@@ -50,7 +50,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -874,12 +873,12 @@ void frmBrowser::mnuToolsLumbrae_Click()
                         QStringLiteral("Or Esle you can create now Online web notes for this page."),
                         QStringLiteral("Do Create Today Web Notes for: ") + windowTitle()}
                 .join(QStringLiteral("\r\n"));
-        const auto answer = QMessageBox::question(this, LocationURL(), question,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const platform::MsgAnswer answer = platform::showMessage(this, LocationURL(), question, platform::MsgButtons::YesNoCancel,
+                                                                 platform::MsgIcon::Question);
         Module1::ShowStatus(frame_, QStringLiteral("Press [ OK ] to Kepp quarn web note All this page !!! "));
-        if (answer == QMessageBox::Cancel)
+        if (answer == platform::MsgAnswer::Cancel)
             return;
-        if (answer == QMessageBox::Yes) {
+        if (answer == platform::MsgAnswer::Yes) {
             const QString path = shell::PageReports::freePath(
                 linksFolder(), shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle()));
             QPointer<frmBrowser> self(this);

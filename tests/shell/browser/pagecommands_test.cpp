@@ -406,6 +406,16 @@ TEST_F(PageCommandsTest, ANoteThatWasNotWrittenOpensNoWindow)
         {"Add Today Notes", [&] { browser->AddSiteToIEList_Click(3); }, links},
         {"New web notes", [&] { browser->mnuFileCreate_Click(); }, links},
         {"Send Page", [&] { browser->mnuFileOut_Click(); }, send},
+        {"Tools > Lumbrae, Yes to a today note",
+         [&] {
+             testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+             browser->mnuToolsLumbrae_Click();
+             ASSERT_EQ(yes.shown.size(), 1);
+             EXPECT_EQ(yes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+             EXPECT_TRUE(yes.shown.first().text.endsWith(QStringLiteral("Do Create Today Web Notes for: N")))
+                 << yes.shown.first().text.toStdString();
+         },
+         links},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -415,6 +425,8 @@ TEST_F(PageCommandsTest, ANoteThatWasNotWrittenOpensNoWindow)
         ASSERT_TRUE(waitFor([&] { return frame->statusText().contains(QStringLiteral("Cannot write")); }))
             << frame->statusText().toStdString();
         EXPECT_TRUE(frame->statusText().contains(row.named)) << frame->statusText().toStdString();
+        // Nothing follows the failed write: no window, no program started on it.
+        EXPECT_FALSE(frame->statusText().contains(QStringLiteral("Quarn Edit Page"))) << frame->statusText().toStdString();
         EXPECT_EQ(int(frame->children().size()), count);
     }
     EXPECT_TRUE(QFileInfo(links).isFile());
