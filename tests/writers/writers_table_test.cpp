@@ -8,7 +8,9 @@
 //     (HexFile::saveTo);
 //   a name the program makes beside the user's files: the picture editor's and
 //     Glyphora's hand-over Temp/default.bmp (EditorCanvas::saveHandOver,
-//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder).
+//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder), the
+//     unsent message handed to the mail program (SendMail::ComposeMail), which is
+//     started on a written message only.
 // Ways run here, for every row: nothing under the name, an earlier file, a link to
 // another of the user's files, a folder, a pipe, a full disk, a file with a second
 // name; for the user's own file also another program's change since it was read,
@@ -20,9 +22,14 @@
 //     FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
 //     DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
 //     DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
+// Writers that are steps of a window, not functions of their own, are tried through
+// the window: capture's hand-overs (CaptureHandOver.AHandOverThatWasNotWrittenStopsTheFilters),
+// Orbisk's notes and Send Page (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow),
+// the picture editor's sends (EditorWindow.ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver).
 
 #include "hexview/hexfile.h"
 #include "imaging/wholefile.h"
+#include "mail/sendmail.h"
 #include "picture/editorcanvas.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/foldercopy.h"
@@ -202,6 +209,25 @@ protected:
                      platform::copyIntoFolder(source(QFileInfo(path).fileName()), QFileInfo(path).absolutePath());
                  *why = copy.error;
                  return copy.ok();
+             },
+             nullptr},
+            {"the unsent message for the mail program (SendMail::ComposeMail)", Kind::OwnName, "~temp.eml",
+             [this](const QString& path, QString* why) {
+                 SendMail::Mail mail;
+                 mail.BodyFormat = QStringLiteral("TEXT");
+                 mail.MailTo = mail.Cc = mail.Bcc = QStringLiteral(" ");
+                 mail.Subject = QStringLiteral("The page");
+                 mail.Body = QStringLiteral("The page is attached.");
+                 mail.AttachmentPath = dir.filePath("source.html");
+                 int opened = 0;
+                 const SendMail::Result sent =
+                     SendMail::ComposeMail(mail, QFileInfo(path).absolutePath(), [&opened](const QString&) {
+                         ++opened;
+                         return platform::LaunchResult{true, {}};
+                     });
+                 *why = sent.error;
+                 EXPECT_EQ(opened, sent.ok ? 1 : 0) << "the mail program is started on a written message only";
+                 return sent.ok;
              },
              nullptr},
         };
