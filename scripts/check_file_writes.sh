@@ -6,8 +6,8 @@
 # O_WRONLY/O_RDWR/O_CREAT, fopen, mkstemp, rename, link, QFile::copy, a QFile's or
 # QDir's rename, copy or link, a picture's or a web page's save onto a name,
 # QImageWriter, std::ofstream, a printer's or a process's output file, a PDF the web
-# engine prints, a report file a library opens itself) is a breach, unless a row of
-# `allowed` below says why.
+# engine prints, a download the web engine writes, a report file a library opens
+# itself) is a breach, unless a row of `allowed` below says why.
 # Writes into memory (a QBuffer, a QDataStream over a QByteArray, a save into a
 # device given by its address) are not files, nor is a save of one of the suite's
 # own classes whose save goes through the writer (`suite_savers`).
@@ -29,6 +29,8 @@ write_pattern+='|(^|[^A-Za-z0-9_])::(rename|renameat|renameat2|link|linkat|symli
 write_pattern+='|\bstd::rename[[:space:]]*\(|\bQFile::(copy|link|rename)[[:space:]]*\(|\bQ(File|Dir)\([^)]*\)\.(copy|link|rename)\('
 write_pattern+='|std::o?fstream|std::filesystem::(copy|copy_file|rename|create_symlink|create_hard_link|create_directory_symlink|copy_symlink|resize_file)\b'
 write_pattern+='|setOutputFileName|setStandardOutputFile|setStandardErrorFile|tidySetErrorFile|tidySaveFile'
+# A download the web engine writes itself into a folder and a name it is given.
+write_pattern+='|setDownloadDirectory|setDownloadFileName'
 # A PDF the web engine prints onto a name (printed into memory, it is given to the writer).
 write_pattern+='|printToPdf[[:space:]]*\([[:space:]]*[A-Za-z_"*]'
 
@@ -51,6 +53,7 @@ allowed=(
     "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened"
     "platform/core/textfile.cpp|QIODevice::NewOnly|makeOwnerOnly makes a missing file empty and owner-only, so that the writer later fills it with rights no one else has"
     "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|the web engine writes a complete page, with the folder of its files, itself"
+    "shell/browser/frmbrowser.cpp|setDownloadDirectory|setDownloadFileName|a file a web page offers, downloaded by the web engine itself beside the name the user chose and renamed over it, once the name was found to hold a regular file or nothing"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"
     "pagewizards/tidypass_main.cpp|stdout|the Tidy pass's own process hands its result back on its standard output, no file"
     "platform/clipboard/clipboardkeeping.cpp|QTemporaryFile|the clipboard handed to its keeper: a new owner-only file of a unique name in the user's runtime folder, which the keeper removes once read"

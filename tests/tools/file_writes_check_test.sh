@@ -51,6 +51,7 @@ bypasses=(
     'page->printToPdf(pdf, layout);'
     'process.setStandardOutputFile(log);'
     '(void)tidySetErrorFile(doc, name);'
+    'download->setDownloadFileName(chosen);'
 )
 for line in "${bypasses[@]}"; do
     rm -rf "$work/tree"
