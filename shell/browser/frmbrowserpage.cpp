@@ -14,6 +14,7 @@
 #include "platform/core/charsets.h"
 #include "platform/core/editmerge.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/widgets/changednamequestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
 #include "shell/browser/browserpage.h"
@@ -485,9 +486,13 @@ void frmBrowser::addShortcut(const QString& chosen)
     const QString path = QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith(QLatin1Char('.'))
                              ? chosen + QStringLiteral(".url")
                              : Module1::ChangeExtension(chosen, QStringLiteral("url"));
+    const QString context = QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix");
+    // The name written is not the one a dialog asked about.
+    if (!platform::mayReplaceChangedName(this, context, chosen, path))
+        return;
     QString error;
     if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
-        Module1::ShowError(frame_, error, QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix"));
+        Module1::ShowError(frame_, error, context);
 }
 
 void frmBrowser::AddSiteToIEList_Click(int index)

@@ -196,6 +196,35 @@ TEST_F(PageCommandsTest, LinksReportAlternatesRowsAndEscapesTheTitleEverywhere)
     }
 }
 
+// A shortcut is written under the name chosen with ".url" put on it: a name no
+// dialog asked about. A file already there is replaced only when the user says so.
+TEST_F(PageCommandsTest, AShortcutNameGivenItsExtensionAsksBeforeReplacingAFile)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    for (const char* chosen : {"news.txt", "plain"}) {
+        SCOPED_TRACE(chosen);
+        const QString written = QDir(folder.path()).filePath(QFileInfo(QString::fromLatin1(chosen)).baseName() + ".url");
+        {
+            QFile earlier(written);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("[InternetShortcut]\r\nURL=http://kept.example/\r\n");
+        }
+        for (const platform::MsgAnswer answer : {platform::MsgAnswer::No, platform::MsgAnswer::Yes}) {
+            testenv::MessageRecorder boxes(answer);
+            browser->addShortcut(QDir(folder.path()).filePath(QString::fromLatin1(chosen)));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("already exists"))) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(QFileInfo(written).fileName())) << boxes.shown[0].text.toStdString();
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().contains("kept.example"), answer == platform::MsgAnswer::No);
+        }
+    }
+}
+
 TEST_F(PageCommandsTest, ShortcutForAnUnvisitedAddressIsByteExactAndOpensIt)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
