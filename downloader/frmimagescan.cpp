@@ -11,6 +11,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/webview/localframes.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/webview/pagecommands.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -210,7 +211,7 @@ void frmImageScan::Command1_Click()
 {
     const auto path = chooseNotesFile ? chooseNotesFile(QFileInfo(imagePagePath()).fileName()) : std::nullopt;
     if (path && !path->isEmpty())
-        WebBrowser1->page()->save(*path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+        (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *path); // a refusal is said there
 }
 
 void frmImageScan::resizeEvent(QResizeEvent* event)

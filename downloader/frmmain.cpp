@@ -18,6 +18,7 @@
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
+#include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
 #include "platform/webview/webreturns.h"
 #include "platform/core/twips.h"
@@ -1377,7 +1378,7 @@ void frmMain::DocumentComplete(bool ok)
         const QString proposed = QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName();
         const auto chosen = choosePageFile ? choosePageFile(proposed) : std::nullopt;
         if (chosen && !chosen->isEmpty())
-            WebBrowser1->page()->save(*chosen, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+            (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *chosen); // a refusal is said there
     } else if (mode == QLatin1String("VIEWIMAG")) {
         mDialogHook::SetFormTopMost(this);
         showNormal();

@@ -389,8 +389,12 @@ void MainForm::linkStyleSheet()
     // Only a style sheet that is there is copied and linked.
     if (!QFileInfo(choice->path).isFile())
         return;
-    // Never onto itself, however the two paths are spelt; a failed copy is passed over.
-    (void)platform::copyIntoFolder(choice->path, pageFolder);
+    // Never onto itself, however the two paths are spelt; a copy that could not be
+    // made is said, and the page does not link a sheet its folder lacks.
+    if (const platform::FolderCopyResult copy = platform::copyIntoFolder(choice->path, pageFolder); !copy.ok()) {
+        showError(kAppName, copy.error);
+        return;
+    }
     setupMYPage(QStringLiteral("<link rel=\"stylesheet\" href=\"") + escapedAttribute(Declares::FileNameOf(choice->path)) +
                 QStringLiteral("\">"));
 }

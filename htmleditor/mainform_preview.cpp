@@ -8,6 +8,7 @@
 
 #include "calculator/clipboardhost.h"
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
@@ -173,10 +174,11 @@ QString MainForm::writeHandOver(const QString& path, const QString& text)
 {
     // The other program (a notepad, a mail reader) reads the file by the charset it
     // declares: UTF-8 goes with a declaration of UTF-8, whatever the page declares.
-    QString error;
-    if (!platform::TextFile::writeBytes(path, platform::Charsets::declaringUtf8(text).toUtf8(), &error))
-        return error.isEmpty() ? QStringLiteral("Cannot write %1").arg(path) : error;
-    return QString();
+    // A name of the editor's own: never written through a link or into another file
+    // planted there.
+    const platform::WriteResult written =
+        platform::FileWriter::saveOwnName(path, platform::Charsets::declaringUtf8(text).toUtf8());
+    return written ? QString() : written.message();
 }
 
 // ---------------------------------------------------------------- the preview browser
@@ -494,9 +496,10 @@ void MainForm::mnuHTMPad_Click()
     const QDir root(suiteRootPath());
     QString failure = writeHandOver(root.filePath(QStringLiteral("Temp/default.bak")), html.value);
     const QString notepadFile = root.filePath(QStringLiteral("Temp.txt"));
+    // The notepad is opened only on a file this page was written into.
     if (const QString error = writeHandOver(notepadFile, html.value); !error.isEmpty())
         failure = error;
-    if (const platform::LaunchResult opened = openOnDesktop(notepadFile); !opened)
+    else if (const platform::LaunchResult opened = openOnDesktop(notepadFile); !opened)
         failure = opened.error;
     if (!failure.isEmpty())
         showError(title, failure);
@@ -512,6 +515,10 @@ void MainForm::mnuHTMScrivane_Click()
     }
     const QString handOver = QDir(suiteRootPath()).filePath(QStringLiteral("Temp/Temp.htm"));
     QString failure = writeHandOver(handOver, html.value);
+    if (!failure.isEmpty()) {
+        showError(title, failure);
+        return;
+    }
     if (const platform::LaunchResult started = options_.launcher.start(QStringLiteral("Scrivane"), {handOver}); !started)
         failure = started.error;
     if (!failure.isEmpty())
@@ -546,9 +553,13 @@ void MainForm::mnuTools_Click(int index)
             failure = started.error;
         break;
     case 3: {
-        // Scrivane gets the code pane's text, and is started even when the write failed.
+        // Scrivane gets the code pane's text; it is not started on a file that was not
+        // written (it would show what an earlier hand-over left there).
         const QString handOver = QDir(suiteRootPath()).filePath(QStringLiteral("Temp/Temp.htm"));
-        failure = writeHandOver(handOver, codePaneText());
+        if (const QString unwritten = writeHandOver(handOver, codePaneText()); !unwritten.isEmpty()) {
+            showError(kAppName, unwritten);
+            return;
+        }
         if (const platform::LaunchResult started = options_.launcher.start(QStringLiteral("Scrivane"), {handOver}); !started)
             failure = started.error;
         break;

@@ -194,9 +194,12 @@ void MainForm::InsertFileHyperlink(const QString& path, const QString& destinati
         // The name goes into the markup as text: a quote or bracket in it builds nothing.
         InsertHTMLAtSelection(InsertSnippets::linkParagraph(name));
     }
-    // A failed copy is not reported; the copy never lands on the file itself.
-    if (destination.size() > 1 && destination != folder)
-        (void)platform::copyIntoFolder(path, destination);
+    // The copy never lands on the file itself, nor writes through what stands under
+    // its name; one that could not be made is said.
+    if (destination.size() > 1 && destination != folder) {
+        if (const platform::FolderCopyResult copy = platform::copyIntoFolder(path, destination); !copy.ok())
+            showError(kAppName, copy.error);
+    }
 }
 
 // ---------------------------------------------------------------- display change

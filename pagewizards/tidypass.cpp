@@ -338,12 +338,13 @@ QByteArray notRegularMessage(const char* what, const QString& path)
 }
 
 // The report file, made or emptied; nullptr when it cannot be, `notRegular` set
-// when the name is a pipe, device, folder or socket.
-FILE* openReport(const QString& path, bool* notRegular)
+// when the name is a pipe, device, folder or socket, `error` to the system's error
+// number otherwise.
+FILE* openReport(const QString& path, bool* notRegular, int* error)
 {
-    int error = 0;
-    const int fd = platform::TextFile::openRegularDescriptorForWriting(path, true, &error);
-    *notRegular = fd < 0 && error == 0;
+    *error = 0;
+    const int fd = platform::TextFile::openRegularDescriptorForWriting(path, true, error);
+    *notRegular = fd < 0 && *error == 0;
     if (fd < 0)
         return nullptr;
     FILE* file = ::fdopen(fd, "wb");
@@ -398,15 +399,21 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
         (void)tidySetErrorSink(doc.get(), &reportSink);
     } else {
         bool notRegular = false;
-        report.reset(openReport(errorFile, &notRegular));
+        int error = 0;
+        report.reset(openReport(errorFile, &notRegular, &error));
         if (report) {
             tidyInitSink(&reportSink, report.get(), &putReportByte);
             status = tidySetErrorSink(doc.get(), &reportSink);
         } else {
+            // Said here, never by the library opening the name again by itself: it
+            // would write through whatever stands there by then.
             if (notRegular)
                 state.messages.append(0, 0, 0, notRegularMessage("report file", errorFile));
-            else // the library says why in a message of the pass
-                (void)tidySetErrorFile(doc.get(), errorFile.toLocal8Bit().constData());
+            else
+                state.messages.append(0, 0, 0,
+                                      QStringLiteral("The report file %1 cannot be written: %2")
+                                          .arg(errorFile, QString::fromLocal8Bit(std::strerror(error ? error : EIO)))
+                                          .toUtf8());
             status = -1; // a report file that cannot be opened fails the step
         }
     }

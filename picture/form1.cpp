@@ -2193,8 +2193,13 @@ void Form1::mnuSend_OBJ_Click()
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
     writer_.settle(temp);
-    if (canvas_.saveHandOver(temp))
-        canvas_.loadStored(temp);
+    // A hand-over that could not be written is said, and nothing is handed over: a
+    // file left there from before is not this picture.
+    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+        showWriteFailure(host_.programTitle(), temp, reason);
+        return;
+    }
+    canvas_.loadStored(temp);
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:
@@ -2214,10 +2219,16 @@ void Form1::mnuSend_BKG_Click()
 {
     setSliderValue(100);
     QCoreApplication::processEvents();
+    // The background's file first: one that could not be written is said, and no
+    // background is set or recorded to be read from it.
+    const QString temp = tempPath(QStringLiteral("Background.bmp"));
+    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+        showWriteFailure(host_.programTitle(), temp, reason);
+        return;
+    }
     host_.setBackground(canvas_.stored());
     platform::SettingsStore store = platform::SettingsStore::user();
     store.setValue(settingsApp(), kSection, QStringLiteral("SetBackground"), QStringLiteral("BACKGROUND"));
-    (void)canvas_.saveHandOver(tempPath(QStringLiteral("Background.bmp")));
 }
 
 void Form1::mnuSend_HTM_Click()

@@ -2,22 +2,49 @@
 # Checks that every write of a file goes through the suite's one writer,
 # platform/core/filewriter.cpp (platform::FileWriter): a save dialog's file, a side
 # copy, a hand-over file. Code outside it that opens a file for writing by other
-# means (QSaveFile, QFile opened to write, open(2) with O_WRONLY/O_RDWR/O_CREAT,
-# fopen, mkstemp, rename, QFile::copy, QImage::save onto a path, std::ofstream, a
-# printer's output file) is a breach, unless a row of `allowed` below says why.
-# Writes into memory (a QBuffer, a QDataStream over a QByteArray) are not files.
+# means (QSaveFile, QTemporaryFile, QFile opened to write, open(2) with
+# O_WRONLY/O_RDWR/O_CREAT, fopen, mkstemp, rename, link, QFile::copy, a QFile's or
+# QDir's rename, copy or link, a picture's or a web page's save onto a name,
+# QImageWriter, std::ofstream, a printer's or a process's output file, a PDF the web
+# engine prints, a download the web engine writes, a report file a library opens
+# itself) is a breach, unless a row of `allowed` below says why.
+# Writes into memory (a QBuffer, a QDataStream over a QByteArray, a save into a
+# device given by its address) are not files, nor is a save of one of the suite's
+# own classes whose save goes through the writer (`suite_savers`).
 # tests/, bench/ and fuzz/ may write as they like.
 # Usage: check_file_writes.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$root"
 
-write_pattern='QSaveFile|(QIODevice|QFile|QFileDevice)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)'
+write_pattern='QSaveFile|QTemporaryFile|QSvgGenerator|QPdfWriter|QTextDocumentWriter'
+# A picture writer made on a name (one made on a device's address writes into it).
+write_pattern+='|QImageWriter([[:space:]]+[A-Za-z_][A-Za-z0-9_]*)?[[:space:]]*[({][[:space:]]*[^&)}[:space:]]'
+write_pattern+='|(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile|QTemporaryFile)::(OpenModeFlag::)?(WriteOnly|ReadWrite|Append|Truncate|NewOnly)'
 write_pattern+='|\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND|TMPFILE)\b'
-write_pattern+='|\b(fopen|freopen|creat|mkstemp|mkostemp|mkstemps|mkostemps)[[:space:]]*\('
-write_pattern+='|(::|\bQFile::|\bstd::)rename[[:space:]]*\(|\bQFile::(copy|link)[[:space:]]*\(|\bQDir\(\)\.rename\('
-write_pattern+='|std::o?fstream|std::filesystem::(copy|copy_file|rename)\b|setOutputFileName|QPdfWriter|QTextDocumentWriter'
-write_pattern+='|\.save\([[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*,[[:space:]]*("|QWebEngineDownloadRequest)'
+write_pattern+='|\b(fopen|fopen64|freopen|creat|creat64|mkstemp|mkostemp|mkstemps|mkostemps)[[:space:]]*\('
+# rename(2) and link(2) in any spelling: bare, from the global scope or std::.
+write_pattern+='|(^|[^A-Za-z0-9_.>:])(rename|renameat|renameat2|linkat|symlink|symlinkat)[[:space:]]*\('
+write_pattern+='|(^|[^A-Za-z0-9_])::(rename|renameat|renameat2|link|linkat|symlink|symlinkat)[[:space:]]*\('
+write_pattern+='|\bstd::rename[[:space:]]*\(|\bQFile::(copy|link|rename)[[:space:]]*\(|\bQ(File|Dir)\([^)]*\)\.(copy|link|rename)\('
+write_pattern+='|std::o?fstream|std::filesystem::(copy|copy_file|rename|create_symlink|create_hard_link|create_directory_symlink|copy_symlink|resize_file)\b'
+write_pattern+='|setOutputFileName|setStandardOutputFile|setStandardErrorFile|tidySetErrorFile|tidySaveFile'
+# A download the web engine writes itself into a folder and a name it is given.
+write_pattern+='|setDownloadDirectory|setDownloadFileName'
+# A PDF the web engine prints onto a name (printed into memory, it is given to the writer).
+write_pattern+='|printToPdf[[:space:]]*\([[:space:]]*[A-Za-z_"*]'
+
+# Lines that write a file only for some objects, looked at one by one below: a member
+# rename, copy or link writes when the object is a QFile or a QDir (an image's copy
+# does not), a name given to a QImageWriter is where it writes; a save whose first argument is no device's address writes a picture or
+# a page onto a name, unless the object is one of `suite_savers`.
+member_pattern='(\.|->)(rename|copy|link|setFileName)[[:space:]]*\('
+save_pattern='(\.|->)save[[:space:]]*\([[:space:]]*[^&)[:space:]]'
+file_types='QFile|QDir|QSaveFile|QTemporaryFile|QFileDevice'
+writer_types='QImageWriter'
+# The suite's own classes whose save(name) writes through the writer (or into the
+# settings store): their saves are no breach.
+suite_savers='IniFile|SearchHistory|FindHistory'
 
 # Each row: a file, a regular expression its line matches, and why that write is
 # not the writer's.
@@ -26,8 +53,11 @@ allowed=(
     "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened"
     "platform/core/textfile.cpp|QIODevice::NewOnly|makeOwnerOnly makes a missing file empty and owner-only, so that the writer later fills it with rights no one else has"
     "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|the web engine writes a complete page, with the folder of its files, itself"
+    "shell/browser/frmbrowser.cpp|setDownloadDirectory|setDownloadFileName|a file a web page offers, downloaded by the web engine itself beside the name the user chose and renamed over it, once the name was found to hold a regular file or nothing"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"
     "pagewizards/tidypass_main.cpp|stdout|the Tidy pass's own process hands its result back on its standard output, no file"
+    "platform/clipboard/clipboardkeeping.cpp|QTemporaryFile|the clipboard handed to its keeper: a new owner-only file of a unique name in the user's runtime folder, which the keeper removes once read"
+    "pagewizards/tidypass.cpp|QTemporaryFile|the Tidy pass's private copy of its configuration for the library to read: a new owner-only file of a unique name, gone with the pass"
     "hexview/hexfile.cpp|O_TMPFILE|mkostemps|the hex editor's working copy: a private, owner-only file without a name that goes with the process"
     "hexview/hexfile.cpp|mkostemp|::rename|O_WRONLY|the hex editor streams its working copy (of any size, holes kept) into the file; its other names, rights and attributes are kept through FileWriter::keepAttributes and in-place writes"
 )
@@ -38,7 +68,7 @@ is_allowed() {
         [[ $file == "${row%%|*}" ]] || continue
         rest=${row#*|}
         regex=${rest%|*}
-        if grep -qE -- "$regex" <<<"$text"; then
+        if [[ $text =~ $regex ]]; then
             return 0
         fi
     done
@@ -48,7 +78,7 @@ is_allowed() {
 # A QBuffer, or a QDataStream over a QByteArray, writes into memory.
 in_memory() {
     local file=$1 text=$2 name
-    if [[ $text =~ ([A-Za-z_][A-Za-z0-9_]*)\.open\((QIODevice|QFile)::WriteOnly ]]; then
+    if [[ $text =~ ([A-Za-z_][A-Za-z0-9_]*)\.open\((QIODevice|QIODeviceBase|QFile)::(OpenModeFlag::)?WriteOnly ]]; then
         name=${BASH_REMATCH[1]}
         grep -qE "QBuffer[[:space:]]+$name\b" "$file" && return 0
     fi
@@ -59,20 +89,68 @@ in_memory() {
     return 1
 }
 
+# Whether `name` is declared as one of the types `types` in `file` or in the header
+# of the same name beside it ("QFile out", "QDir* d", "std::unique_ptr<QFile> f").
+declared_as() {
+    local file=$1 name=$2 types=$3 header=${1%.cpp}.h
+    local files=("$file")
+    [[ $header != "$file" && -f $header ]] && files+=("$header")
+    grep -qE "\b($types)\b>?[[:space:]]*[*&]?[[:space:]]*\b$name\b" "${files[@]}"
+}
+
+# Whether a line that matched only the per-object patterns writes a file.
+object_writes() {
+    local file=$1 text=$2 rest=$2 name
+    local member_call='([A-Za-z_][A-Za-z0-9_]*)(\.|->)(rename|copy|link|setFileName)[[:space:]]*\((.*)$'
+    local save_call='(^|[^A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)?(\)?)(\.|->)save[[:space:]]*\([[:space:]]*([^&)[:space:]].*)$'
+    while [[ $rest =~ $member_call ]]; do
+        name=${BASH_REMATCH[1]}
+        rest=${BASH_REMATCH[4]}
+        if [[ ${BASH_REMATCH[3]} == setFileName ]]; then
+            declared_as "$file" "$name" "$writer_types" && return 0
+        else
+            declared_as "$file" "$name" "$file_types" && return 0
+        fi
+    done
+    rest=$text
+    while [[ $rest =~ $save_call ]]; do
+        name=${BASH_REMATCH[2]}
+        rest=${BASH_REMATCH[5]}
+        # An object that is no plain name (a call's result: page()->save) is taken
+        # for a picture or a page.
+        [[ -n ${BASH_REMATCH[3]} || -z $name ]] && return 0
+        declared_as "$file" "$name" "$suite_savers" || return 0
+    done
+    return 1
+}
+
+search() {
+    grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=tests --exclude-dir=bench --exclude-dir=fuzz \
+        --exclude-dir='build*' --exclude-dir=.git "$@" . | sed 's|^\./||' || true
+}
+
+declare -A writes=()
+while IFS= read -r hit; do
+    rest=${hit#*:}
+    writes[${hit%%:*}:${rest%%:*}]=1
+done < <(search -e "$write_pattern")
+
 breaches=0
 while IFS= read -r hit; do
     file=${hit%%:*}
     rest=${hit#*:}
     line=${rest%%:*}
     text=${rest#*:}
-    # A comment line writes nothing.
-    [[ $text =~ ^[[:space:]]*// ]] && continue
+    # A comment or an include writes nothing.
+    [[ $text =~ ^[[:space:]]*(//|#[[:space:]]*include) ]] && continue
+    if [[ -z ${writes[$file:$line]:-} ]]; then
+        object_writes "$file" "$text" || continue
+    fi
     is_allowed "$file" "$text" && continue
     in_memory "$file" "$text" && continue
     echo "$file:$line: writes a file around platform::FileWriter: ${text#"${text%%[![:space:]]*}"}"
     breaches=$((breaches + 1))
-done < <(grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=tests --exclude-dir=bench --exclude-dir=fuzz \
-             --exclude-dir='build*' --exclude-dir=.git -e "$write_pattern" . | sed 's|^\./||' || true)
+done < <(search -e "$write_pattern" -e "$member_pattern" -e "$save_pattern")
 
 if ((breaches > 0)); then
     echo "$breaches write(s) around the suite's one file writer" >&2

@@ -7,6 +7,7 @@
 #include "notepad/commands/statistics.h"
 #include "notepad/commands/tools.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
@@ -22,6 +23,7 @@
 #include <QPrinter>
 
 #include <cmath>
+#include <utility>
 
 namespace scrivane {
 
@@ -103,14 +105,19 @@ SendMail::Result mailDocument(const platform::RichTextBox& editor, const QString
     QDir().mkpath(base);
     const QString textPath = base + QStringLiteral("default.txt");
     const QString rtfPath = base + QStringLiteral("default.rtf");
-    // The plain copy is a courtesy for the user; the mail needs the RTF one.
-    (void)editor.SaveFile(textPath, platform::RichTextBox::FileType::Text);
-    QString error;
-    if (!editor.SaveFile(rtfPath, platform::RichTextBox::FileType::Rtf, &error)) {
-        SendMail::Result failed;
-        failed.error = error;
-        return failed;
+    // Names of the notepad's own: never written through a link or into another file
+    // planted there. The plain copy is a courtesy for the user; the mail needs the RTF
+    // one. Either refused is said, and no mail opens.
+    for (const auto& [path, type] : {std::pair{textPath, platform::RichTextBox::FileType::Text},
+                                     std::pair{rtfPath, platform::RichTextBox::FileType::Rtf}}) {
+        if (const platform::WriteResult written = platform::FileWriter::saveOwnName(path, editor.fileBytes(type));
+            !written) {
+            SendMail::Result failed;
+            failed.error = written.message();
+            return failed;
+        }
     }
+    QString error;
     platform::RichTextBox scratch;
     if (!scratch.LoadFile(rtfPath, platform::RichTextBox::FileType::Rtf, &error)) {
         SendMail::Result failed;

@@ -4,6 +4,7 @@
 #include "platform/dhtmledit/dhtmlscript.h"
 #include "platform/dhtmledit/imagedialog.h"
 #include "platform/dhtmledit/pagetext.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QBuffer>
@@ -27,6 +28,7 @@
 #include <QJsonObject>
 #include <QMimeDatabase>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrlQuery>
@@ -776,21 +778,18 @@ DhtmlResult DhtmlEdit::PrintDocument(QPrinter* printer, std::function<void(bool 
     DhtmlResult r;
     if (!waitReady(&r))
         return r;
-    // A PDF file is written by the engine itself, so its text stays text (the
-    // view's print sends the printer pictures of the pages).
+    // A PDF file is made by the engine, so its text stays text (the view's print
+    // sends the printer pictures of the pages), and written as every file is.
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         const QString file = printer->outputFileName();
-        QWebEnginePage* page = view_->page();
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(page, &QWebEnginePage::pdfPrintingFinished, this,
-                              [connection, file, finished = std::move(finished)](const QString& path, bool ok) {
-                                  if (path != file)
-                                      return;
-                                  QObject::disconnect(*connection);
-                                  if (finished)
-                                      finished(ok);
-                              });
-        page->printToPdf(file, printer->pageLayout(), printer->pageRanges());
+        QPointer<DhtmlEdit> self(this);
+        view_->page()->printToPdf(
+            [self, file, finished = std::move(finished)](const QByteArray& pdf) {
+                const bool ok = self && !pdf.isEmpty() && FileWriter::save(file, pdf).ok();
+                if (finished)
+                    finished(ok);
+            },
+            printer->pageLayout(), printer->pageRanges());
         return {};
     }
     connect(view_, &QWebEngineView::printFinished, this,

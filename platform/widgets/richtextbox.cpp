@@ -1203,12 +1203,17 @@ void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QBy
 
 bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) const
 {
+    return TextFile::writeBytes(path, fileBytes(type), error);
+}
+
+QByteArray RichTextBox::fileBytes(FileType type) const
+{
     if (type == FileType::Text) {
         QString text = Text();
         text.remove(QChar::ObjectReplacementCharacter);
-        return TextFile::write(path, text, LineEnds::AsIs, error);
+        return TextFile::encode(text, LineEnds::AsIs);
     }
-    return TextFile::writeBytes(path, RtfWriter::write(*document()), error);
+    return RtfWriter::write(*document());
 }
 
 QStringList RichTextBox::unkeptParts() const

@@ -184,6 +184,9 @@ public:
     // the plain text Text() as UTF-8 with CR LF line ends, pictures left out.
     bool SaveFile(const QString& path, FileType type = FileType::Rtf,
                   QString* error = nullptr) const;
+    // The bytes SaveFile writes for `type`, for an owner that writes them under a
+    // name of its own.
+    [[nodiscard]] QByteArray fileBytes(FileType type = FileType::Rtf) const;
     // The encoding of the text file the control last loaded (UTF-8 after a
     // rich-text file, and before any file), so that an owner writing the text back
     // to that file can keep the encoding its bytes were read in.

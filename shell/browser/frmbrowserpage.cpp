@@ -14,6 +14,7 @@
 #include "platform/core/charsets.h"
 #include "platform/core/editmerge.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/widgets/changednamequestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
 #include "shell/browser/browserpage.h"
@@ -52,7 +53,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -488,9 +488,13 @@ void frmBrowser::addShortcut(const QString& chosen)
     const QString path = QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith(QLatin1Char('.'))
                              ? chosen + QStringLiteral(".url")
                              : Module1::ChangeExtension(chosen, QStringLiteral("url"));
+    const QString context = QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix");
+    // The name written is not the one a dialog asked about.
+    if (!platform::mayReplaceChangedName(this, context, chosen, path))
+        return;
     QString error;
     if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
-        Module1::ShowError(frame_, error, QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix"));
+        Module1::ShowError(frame_, error, context);
 }
 
 void frmBrowser::AddSiteToIEList_Click(int index)
@@ -877,12 +881,12 @@ void frmBrowser::mnuToolsLumbrae_Click()
                         QStringLiteral("Or Esle you can create now Online web notes for this page."),
                         QStringLiteral("Do Create Today Web Notes for: ") + windowTitle()}
                 .join(QStringLiteral("\r\n"));
-        const auto answer = QMessageBox::question(this, LocationURL(), question,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const platform::MsgAnswer answer = platform::showMessage(this, LocationURL(), question, platform::MsgButtons::YesNoCancel,
+                                                                 platform::MsgIcon::Question);
         Module1::ShowStatus(frame_, QStringLiteral("Press [ OK ] to Kepp quarn web note All this page !!! "));
-        if (answer == QMessageBox::Cancel)
+        if (answer == platform::MsgAnswer::Cancel)
             return;
-        if (answer == QMessageBox::Yes) {
+        if (answer == platform::MsgAnswer::Yes) {
             const QString path = shell::PageReports::freePath(
                 linksFolder(), shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle()));
             QPointer<frmBrowser> self(this);

@@ -1801,6 +1801,35 @@ TEST_F(DownloaderWindow, SavePageOnAFramedPageAsksOnce)
     EXPECT_EQ(child<QPushButton>(w, "Command1")->property("Tag").toString(), "");
 }
 
+// Save Page onto a name that is no regular file (a folder, a pipe) is refused with a
+// word, as every save of a page is: the engine is never asked to write into it.
+TEST_F(DownloaderWindow, SavePageOntoAFolderOrAPipeIsRefusedWithAWord)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>";
+    });
+    testenv::UnwrittenPipe pipe(files.filePath("pipe.html"));
+    ASSERT_TRUE(pipe.made());
+    const QString folder = files.filePath("folder.html");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& target : {folder, pipe.path()}) {
+        SCOPED_TRACE(target.toStdString());
+        testenv::MessageRecorder boxes;
+        frmMain* w = nullptr;
+        EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+            w = open({server.url("/page.html")}, "SAVEPAGE", false);
+            w->choosePageFile = [&](const QString&) { return std::optional<QString>(target); };
+            w->Form_Load();
+            ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }, 60000));
+        }));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown.first().text.contains(target)) << boxes.shown.first().text.toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_TRUE(QDir(folder).isEmpty());
+        w->close();
+    }
+}
+
 TEST_F(DownloaderWindow, LinksAndDownloadsTabsListThePage)
 {
     QByteArray html = "<html><body>";

@@ -656,30 +656,46 @@ TEST_F(FormatTest, StyleSheetLinkCopiesIntoThePageFolderOnlyFromElsewhere)
     const QString elsewhere = dir.filePath(QStringLiteral("sheets"));
     QDir().mkpath(elsewhere);
     QDir().mkpath(QDir(site).filePath(QStringLiteral("sub")));
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    ASSERT_TRUE(writeFile(thesis, "thesis"));
+    const QString sheet = QDir(site).filePath(QStringLiteral("s.css"));
     const QByteArray page = "<html><head><title>T</title></HEAD><body>x</body></html>";
     const QByteArray linked = "<html><head><title>T</title><link rel=\"stylesheet\" href=\"s.css\">\r\n</head><body>x</body></html>";
+    enum class AtName { OldCopy, Link, Folder };
     struct Row {
         const char* name;
         const char* chosen;     // relative to the test folder; "" an empty name; nullptr cancelled
-        QByteArray sheetAfter;  // the page folder's s.css afterwards
+        AtName atName;          // what stands at the page folder's s.css before
+        QByteArray sheetAfter;  // the page folder's s.css afterwards (through a link)
         bool linked;
     };
     const Row rows[] = {
-        {"from elsewhere replaces the page folder's file", "sheets/s.css", "new", true},
-        {"already in the page folder: not copied", "site/s.css", "old", true},
-        {"the page folder by another spelling: never onto itself", "site/sub/../s.css", "old", true},
-        {"cancelled", nullptr, "old", false},
-        {"no file name", "", "old", false},
+        {"from elsewhere replaces the page folder's file", "sheets/s.css", AtName::OldCopy, "new", true},
+        {"already in the page folder: not copied", "site/s.css", AtName::OldCopy, "old", true},
+        {"the page folder by another spelling: never onto itself", "site/sub/../s.css", AtName::OldCopy, "old", true},
+        {"cancelled", nullptr, AtName::OldCopy, "old", false},
+        {"no file name", "", AtName::OldCopy, "old", false},
+        // A copy that cannot be made is said, with its reason, and nothing is linked.
+        {"a link planted at the copy's name: refused", "sheets/s.css", AtName::Link, "thesis", false},
+        {"a folder at the copy's name: refused", "sheets/s.css", AtName::Folder, "<folder>", false},
     };
     int serial = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        testenv::MessageRecorder messages;
         // A page of its own each time: the window read none of them itself, so it
         // knows nothing of one it wrote before that asks about another program's change.
         const QString path = loadPage(page, QStringLiteral("page%1.html").arg(++serial));
-        ASSERT_TRUE(writeFile(QDir(site).filePath(QStringLiteral("s.css")), "old"));
+        QFile::remove(sheet);
+        QDir(sheet).removeRecursively();
+        switch (row.atName) {
+        case AtName::OldCopy: ASSERT_TRUE(writeFile(sheet, "old")); break;
+        case AtName::Link: ASSERT_TRUE(QFile::link(QStringLiteral("../thesis.txt"), sheet)); break;
+        case AtName::Folder: ASSERT_TRUE(QDir().mkpath(sheet)); break;
+        }
         ASSERT_TRUE(writeFile(QDir(elsewhere).filePath(QStringLiteral("s.css")), "new"));
         dialogs.requests.clear();
+        control->loads.clear();
         if (row.chosen)
             dialogs.answers.append(platform::FileChoice{
                 *row.chosen ? QDir(dir.path()).filePath(QString::fromLatin1(row.chosen)) : QString(), 1});
@@ -688,9 +704,18 @@ TEST_F(FormatTest, StyleSheetLinkCopiesIntoThePageFolderOnlyFromElsewhere)
         form->mnuTXTFormat_Click(6);
         ASSERT_EQ(dialogs.requests.size(), 1);
         EXPECT_EQ(dialogs.requests[0].filter, QStringLiteral("Java Aplet |*.css"));
-        EXPECT_EQ(bytesOf(QDir(site).filePath(QStringLiteral("s.css"))), row.sheetAfter);
+        EXPECT_EQ(QFileInfo(sheet).isDir() ? QByteArray("<folder>") : bytesOf(sheet), row.sheetAfter);
+        EXPECT_EQ(QFileInfo(sheet).isSymLink(), row.atName == AtName::Link);
+        EXPECT_EQ(bytesOf(thesis), QByteArray("thesis"));
         EXPECT_EQ(bytesOf(path), row.linked ? linked : page);
         EXPECT_EQ(control->loads, row.linked ? QList<QString>{path} : QList<QString>{});
+        if (row.atName == AtName::OldCopy) {
+            EXPECT_TRUE(messages.shown.isEmpty());
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown.first().text.contains(sheet)) << messages.shown.first().text.toStdString();
+            EXPECT_EQ(messages.shown.first().icon, platform::MsgIcon::Critical);
+        }
     }
 }
 

@@ -352,6 +352,44 @@ TEST_F(PreviewTest, HandOverFilesAreByteExact)
     (void)page;
 }
 
+// A hand-over name of the suite's own with a link planted under it (to the user's
+// thesis) is never written through: the refusal is said, naming the file, and no
+// program is started or opened on it.
+TEST_F(PreviewTest, AHandOverNameHoldingALinkIsNeitherWrittenThroughNorHandedOn)
+{
+    (void)savedPage();
+    onlyInstalled(QString()); // a program started would say so in a box of its own
+    form->setCodePaneText(QStringLiteral("<i>pane</i>"));
+    const QString thesis = QDir(root).filePath(QStringLiteral("thesis.txt"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        QString handOver;
+    } rows[] = {
+        {"to notepad", [&] { form->mnuHTMPad_Click(); }, QStringLiteral("Temp.txt")},
+        {"to pad", [&] { form->mnuHTMScrivane_Click(); }, QStringLiteral("Temp/Temp.htm")},
+        {"notepad tool", [&] { form->mnuTools_Click(3); }, QStringLiteral("Temp/Temp.htm")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString handOver = QDir(root).filePath(row.handOver);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(handOver).path()));
+        QFile::remove(handOver);
+        ASSERT_TRUE(QFile::link(thesis, handOver));
+        opened.clear();
+        testenv::MessageRecorder boxes;
+        row.run();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(handOver)) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(boxes.shown[0].icon, platform::MsgIcon::Critical);
+        EXPECT_EQ(bytesOf(thesis), QByteArray("my thesis\n"));
+        EXPECT_TRUE(QFileInfo(handOver).isSymLink());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(QFile::remove(handOver));
+    }
+}
+
 // On a freshly installed suite the working folder Temp is not there yet: each
 // hand-over that writes into it makes it, and nothing is refused.
 TEST_F(PreviewTest, HandOversWorkOnAFreshSuiteRoot)

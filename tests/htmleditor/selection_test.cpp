@@ -344,6 +344,33 @@ TEST_F(FileLinkTest, RefusalsLeaveThePageAlone)
     EXPECT_EQ(control->commandIds().count(5016), 0);
 }
 
+// A copy into the page folder that cannot be made (a link planted under the file's
+// name, a folder of that name) is said with its reason; what stands there is left as
+// it was and nothing is written through the link.
+TEST_F(FileLinkTest, ACopyThatCannotBeMadeIsSaidAndWritesNothing)
+{
+    const QString page = dir.filePath(QStringLiteral("page")) + QLatin1Char('/');
+    const QString source = write(dir.filePath(QStringLiteral("files")), QStringLiteral("a.png"), "new");
+    const QString thesis = write(dir.path(), QStringLiteral("thesis.txt"), "thesis");
+    const QString target = page + QStringLiteral("a.png");
+    control->statuses.insert(5016, 3);
+    for (const bool planted : {true, false}) {
+        SCOPED_TRACE(planted ? "a link at the name" : "a folder at the name");
+        QDir().mkpath(page);
+        ASSERT_TRUE(planted ? QFile::link(thesis, target) : QDir().mkpath(target));
+        testenv::MessageRecorder messages;
+        form->InsertFileHyperlink(source, page);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown.first().text.contains(target)) << messages.shown.first().text.toStdString();
+        EXPECT_EQ(messages.shown.first().icon, platform::MsgIcon::Critical);
+        EXPECT_EQ(QFileInfo(target).isSymLink(), planted);
+        EXPECT_EQ(QFileInfo(target).isDir(), !planted);
+        EXPECT_EQ(read(thesis), QByteArray("thesis"));
+        EXPECT_EQ(read(source), QByteArray("new"));
+        QFile::remove(target);
+    }
+}
+
 TEST_F(FileLinkTest, LinksTheBareNameAndCopiesOnlyFromAnotherFolder)
 {
     const QString page = dir.filePath(QStringLiteral("page")) + QLatin1Char('/');

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <functional>
 #include <memory>
 
@@ -170,9 +173,17 @@ TEST(TidyPass, CleansReportsAndStopsOnFailure)
     EXPECT_LT(missing.status, 0);
     EXPECT_FALSE(missing.hasOutput);
     // A report file that cannot be opened fails the first step.
-    const TidyPassResult noReport =
-        TidyPass::run("<p>x", QDir(debug.path()).filePath("Config.cfg"), debug.path() + "/absent/Report.txt");
+    const QString unwritable = debug.path() + "/absent/Report.txt";
+    const TidyPassResult noReport = TidyPass::run("<p>x", QDir(debug.path()).filePath("Config.cfg"), unwritable);
     EXPECT_LT(noReport.status, 0);
+    // Its message names the file and the system's reason.
+    QStringList said;
+    for (qsizetype row = 0; row < noReport.messages.size(); ++row)
+        said << noReport.messages.text(row);
+    EXPECT_TRUE(said.join('\n').contains(QStringLiteral("The report file %1 cannot be written: %2")
+                                              .arg(unwritable, QString::fromLocal8Bit(std::strerror(ENOENT)))))
+        << said.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
 }
 
 // A configuration or report name typed into the form that is no regular file is

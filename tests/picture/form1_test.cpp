@@ -584,6 +584,42 @@ TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
     Q_UNUSED(f);
 }
 
+// Send > Object and Send > Background hand the picture over through a file of Temp;
+// one that cannot be written (a folder under its name) is said with its reason and
+// nothing is handed over: no stale file embedded, no background recorded.
+TEST_F(EditorWindow, ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver)
+{
+    Form1& f = open();
+    const QString object = temp("Temp.bmp");
+    const QString background = temp("Background.bmp");
+    QFile::remove(object);
+    QFile::remove(background);
+    ASSERT_TRUE(QDir().mkpath(object));
+    ASSERT_TRUE(QDir().mkpath(background));
+    platform::SettingsStore::user().setValue("Velmora", "Settings", "SetBackground", "");
+    host.active = PictureHost::ActiveChild::Document;
+    const struct {
+        const char* action;
+        QString file;
+    } rows[] = {{"mnuSend_OBJ", object}, {"mnuSend_BKG", background}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        testenv::MessageRecorder messages;
+        trigger(row.action);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown.first().text.contains(row.file)) << messages.shown.first().text.toStdString();
+        EXPECT_TRUE(messages.shown.first().text.contains("not a regular file")) << messages.shown.first().text.toStdString();
+        EXPECT_TRUE(QFileInfo(row.file).isDir());
+        EXPECT_TRUE(QDir(row.file).isEmpty());
+    }
+    EXPECT_TRUE(host.embedded.isEmpty());
+    EXPECT_TRUE(host.background.isNull());
+    EXPECT_EQ(platform::SettingsStore::user().value("Velmora", "Settings", "SetBackground"), "");
+    EXPECT_TRUE(QDir(object).removeRecursively());
+    EXPECT_TRUE(QDir(background).removeRecursively());
+    Q_UNUSED(f);
+}
+
 TEST_F(EditorWindow, PaperSizeKeepsTheAspectAndStretches)
 {
     Form1& f = open();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,9 @@
 #include <random>
 #include <string>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 using platform::DhtmlCmd::Bold;
 using platform::DhtmlCmd::SelectAll;
@@ -413,6 +417,43 @@ TEST_F(DhtmlEditTest, DesignViewRefusesPagesItCannotEdit)
     const DhtmlResult tooLarge = edit->LoadDocument(huge.fileName());
     EXPECT_EQ(tooLarge.number, DhtmlError::NotSupported);
     EXPECT_EQ(tooLarge.description, QStringLiteral("the page is larger than 16 MiB"));
+}
+
+// Printing into a PDF file writes the file as every save does: a pipe or a folder
+// under the name is refused and the print reported failed, a file with a second
+// name keeps it, holding the same PDF under both.
+TEST_F(DhtmlEditTest, PrintingToAPdfFileWritesItThroughTheSuitesWriter)
+{
+    loadAndWait(write(QStringLiteral("page.html"), "<html><body><p>printed words</p></body></html>"));
+    const auto print = [&](const QString& pdf) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        std::optional<bool> ended;
+        const DhtmlResult started = edit->PrintDocument(&printer, [&](bool ok) { ended = ok; });
+        EXPECT_TRUE(started.ok()) << started.description.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, kWait));
+        return ended.value_or(true);
+    };
+
+    const QString pdf = write(QStringLiteral("out.pdf"), "old");
+    const QString other = dir.filePath(QStringLiteral("other name.pdf"));
+    ASSERT_EQ(::link(QFile::encodeName(pdf).constData(), QFile::encodeName(other).constData()), 0);
+    EXPECT_TRUE(print(pdf));
+    EXPECT_TRUE(read(pdf).startsWith("%PDF"));
+    EXPECT_EQ(read(other), read(pdf));
+
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe.pdf")));
+    ASSERT_TRUE(pipe.made());
+    const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : {pipe.path(), folder}) {
+        SCOPED_TRACE(name.toStdString());
+        bool ok = true;
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { ok = print(name); }));
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 // A name that is no regular file is refused at once in either view; the page

@@ -30,6 +30,28 @@ bypasses=(
     'std::ofstream out(name);'
     'picture.save(handOver, "BMP");'
     'printer.setOutputFileName(pdf);'
+    'file.open(QIODeviceBase::WriteOnly);'
+    'file.open(QIODevice::OpenModeFlag::Truncate);'
+    'FILE* out = fopen64(name, "w");'
+    'rename(from, to);'
+    'if (renameat2(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) return;'
+    '::link(from, to);'
+    'symlink(target, name);'
+    'std::filesystem::create_hard_link(from, to);'
+    'QFile file(path); file.rename(target);'
+    'QFile file(path); if (!file.copy(target)) return;'
+    'QDir folder(path); folder.rename(a, b);'
+    'QFile(source).copy(target);'
+    'QTemporaryFile copy(folder + "/x-XXXXXX");'
+    'QImageWriter writer(path, "png");'
+    'QImageWriter writer; writer.setFileName(path);'
+    'shot.save(name);'
+    'grabWindow(0).save(name, format);'
+    'view->page()->save(*chosen, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);'
+    'page->printToPdf(pdf, layout);'
+    'process.setStandardOutputFile(log);'
+    '(void)tidySetErrorFile(doc, name);'
+    'download->setDownloadFileName(chosen);'
 )
 for line in "${bypasses[@]}"; do
     rm -rf "$work/tree"
@@ -53,6 +75,22 @@ void f()
     buffer.open(QIODevice::WriteOnly);
     QDataStream out(&bytes, QIODevice::WriteOnly);
     // QSaveFile is not used here
+    QImageWriter writer(&buffer, "bmp");
+    const auto formats = QImageWriter::supportedImageFormats();
+    image.save(&buffer, "PNG");
+    painter.save();
+    const QImage part = image.copy(rect);
+    heap.link(block);
+    const QString renamed = names.rename(name);
+}
+CPP
+cat >"$work/tree/capture/savers.cpp" <<'CPP'
+#include <QTemporaryFile>
+void g(platform::IniFile& settings)
+{
+    shell::SearchHistory history;
+    if (!settings.save(path) || !history.save(path))
+        return;
 }
 CPP
 printf 'void t() { QFile f(p); f.open(QIODevice::WriteOnly); }\n' >"$work/tree/tests/capture/t.cpp"

@@ -6,7 +6,9 @@
 
 #include "editorutils/declares.h"
 
+#include "platform/widgets/changednamequestion.h"
 #include "platform/widgets/menupopup.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/internetshortcut.h"
 #include "platform/core/mailreader.h"
 #include "platform/core/registrystore.h"
@@ -266,6 +268,9 @@ void frmBrowser::AddSiteIE_Click(int index)
     if (!choice || choice->path.isEmpty())
         return;
     const QString path = BrowserRules::shortcutPath(choice->path);
+    // The name written is not the one the dialog asked about.
+    if (!platform::mayReplaceChangedName(this, kAddSiteTitle, choice->path, path))
+        return;
     QString error;
     if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
         report(kAddSiteTitle, error);
@@ -357,12 +362,14 @@ void frmBrowser::PageLinks_Click()
                          QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
                              if (!self)
                                  return;
+                             // A name of the suite's own: never written through a link
+                             // or into another file planted there.
                              const QString path = self->suitePath(QStringLiteral("Temp/test.htm"));
-                             QDir().mkpath(QFileInfo(path).path());
-                             QString error;
                              const QString text = BrowserRules::pageLinksText(result.toStringList());
-                             if (!platform::TextFile::writeBytes(path, text.toUtf8(), &error)) {
-                                 self->report(QStringLiteral(" : Source v1.04"), error);
+                             if (const platform::WriteResult written =
+                                     platform::FileWriter::saveOwnName(path, text.toUtf8());
+                                 !written) {
+                                 self->report(QStringLiteral(" : Source v1.04"), written.message());
                                  return;
                              }
                              // The list is a local page of outside addresses: no scripts run in it.

@@ -133,6 +133,36 @@ TEST(NotepadMail, NothingOpensWhenTheFilesCannotBeWritten)
     EXPECT_FALSE(opened);
 }
 
+// The two files the mail takes are names of the notepad's own: a link planted under
+// either (to the user's thesis) is never written through, the refusal names the
+// file, and no mail opens.
+TEST(NotepadMail, ALinkUnderItsFilesIsNotWrittenThroughAndNothingOpens)
+{
+    for (const char* name : {"default.txt", "default.rtf"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        const QString thesis = folder.filePath("thesis.txt");
+        QFile kept(thesis);
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("my thesis\n");
+        kept.close();
+        ASSERT_TRUE(QFile::link(thesis, folder.filePath(name)));
+        platform::RichTextBox editor;
+        editor.setText("mailed text");
+        bool opened = false;
+        const SendMail::Result r = mailDocument(editor, folder.path(), [&](const QString&) {
+            opened = true;
+            return platform::LaunchResult{true, {}};
+        });
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(folder.filePath(name))) << r.error.toStdString();
+        EXPECT_FALSE(opened);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("my thesis\n"));
+        EXPECT_TRUE(QFileInfo(folder.filePath(name)).isSymLink());
+    }
+}
+
 // ---- Print ----
 
 QString pdfText(const QString& pdf)

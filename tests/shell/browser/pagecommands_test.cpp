@@ -198,6 +198,35 @@ TEST_F(PageCommandsTest, LinksReportAlternatesRowsAndEscapesTheTitleEverywhere)
     }
 }
 
+// A shortcut is written under the name chosen with ".url" put on it: a name no
+// dialog asked about. A file already there is replaced only when the user says so.
+TEST_F(PageCommandsTest, AShortcutNameGivenItsExtensionAsksBeforeReplacingAFile)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    for (const char* chosen : {"news.txt", "plain"}) {
+        SCOPED_TRACE(chosen);
+        const QString written = QDir(folder.path()).filePath(QFileInfo(QString::fromLatin1(chosen)).baseName() + ".url");
+        {
+            QFile earlier(written);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("[InternetShortcut]\r\nURL=http://kept.example/\r\n");
+        }
+        for (const platform::MsgAnswer answer : {platform::MsgAnswer::No, platform::MsgAnswer::Yes}) {
+            testenv::MessageRecorder boxes(answer);
+            browser->addShortcut(QDir(folder.path()).filePath(QString::fromLatin1(chosen)));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("already exists"))) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(QFileInfo(written).fileName())) << boxes.shown[0].text.toStdString();
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().contains("kept.example"), answer == platform::MsgAnswer::No);
+        }
+    }
+}
+
 TEST_F(PageCommandsTest, ShortcutForAnUnvisitedAddressIsByteExactAndOpensIt)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
@@ -408,6 +437,16 @@ TEST_F(PageCommandsTest, ANoteThatWasNotWrittenOpensNoWindow)
         {"Add Today Notes", [&] { browser->AddSiteToIEList_Click(3); }, links},
         {"New web notes", [&] { browser->mnuFileCreate_Click(); }, links},
         {"Send Page", [&] { browser->mnuFileOut_Click(); }, send},
+        {"Tools > Lumbrae, Yes to a today note",
+         [&] {
+             testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+             browser->mnuToolsLumbrae_Click();
+             ASSERT_EQ(yes.shown.size(), 1);
+             EXPECT_EQ(yes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+             EXPECT_TRUE(yes.shown.first().text.endsWith(QStringLiteral("Do Create Today Web Notes for: N")))
+                 << yes.shown.first().text.toStdString();
+         },
+         links},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -417,6 +456,8 @@ TEST_F(PageCommandsTest, ANoteThatWasNotWrittenOpensNoWindow)
         ASSERT_TRUE(waitFor([&] { return frame->statusText().contains(QStringLiteral("Cannot write")); }))
             << frame->statusText().toStdString();
         EXPECT_TRUE(frame->statusText().contains(row.named)) << frame->statusText().toStdString();
+        // Nothing follows the failed write: no window, no program started on it.
+        EXPECT_FALSE(frame->statusText().contains(QStringLiteral("Quarn Edit Page"))) << frame->statusText().toStdString();
         EXPECT_EQ(int(frame->children().size()), count);
     }
     EXPECT_TRUE(QFileInfo(links).isFile());

@@ -8,6 +8,7 @@
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
+#include "platform/core/textfile.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include "platform/core/twips.h"
@@ -469,6 +470,23 @@ TEST_F(BrowserWindowTest, ShortcutsHoldTheTypedAddressAndEndInUrl)
               QByteArray(" [Default]\r\nBASEURL=http://127.0.0.1:9/typed.html\r\n\r\n[InternetShortcut]\r\n"
                          "URL=http://127.0.0.1:9/typed.html\r\n"));
 
+    // ".URL" put on the chosen name makes a name the dialog did not ask about: a file
+    // already there is replaced only when the user says so.
+    for (const platform::MsgAnswer answer : {platform::MsgAnswer::No, platform::MsgAnswer::Yes}) {
+        {
+            QFile earlier(QDir(links).filePath(QStringLiteral("Mine.URL")));
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("[InternetShortcut]\r\nURL=http://kept.example/\r\n");
+        }
+        testenv::MessageRecorder boxes(answer);
+        dialogs->answers = {QDir(links).filePath(QStringLiteral("Mine"))};
+        window->AddSiteIE_Click(2);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Mine.URL already exists"))) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(bytes(QDir(links).filePath(QStringLiteral("Mine.URL"))).contains("kept.example"),
+                  answer == platform::MsgAnswer::No);
+    }
+
     // Favorites start in the registry store's folder; a cancelled dialog writes nothing.
     window->AddSiteIE_Click(1);
     EXPECT_TRUE(dialogs->asked.last().fileName.startsWith(QDir(root.path()).filePath(QStringLiteral("Favorites"))));
@@ -579,6 +597,30 @@ TEST_F(BrowserWindowTest, PageLinksGoToALocalListOpenedWithoutScripts)
     window->PageLinks_Click();
     ASSERT_TRUE(shown.wait(15000));
     EXPECT_EQ(bytes(path), QByteArray()) << "a page without links gives an empty list";
+}
+
+// The list's file is a name of the suite's own: a link planted there (to the user's
+// thesis) is not written through; the refusal is said and no list window opens.
+TEST_F(BrowserWindowTest, PageLinksNeverWriteThroughALinkPlantedAtTheirFile)
+{
+    server.page(QStringLiteral("/links.html"), "<html><body><a href='/a.html'>A</a></body></html>");
+    frmBrowser* window = makeWindow();
+    ASSERT_TRUE(show(window, server.url(QStringLiteral("/links.html"))));
+    const QString path = QDir(root.path()).filePath(QStringLiteral("Temp/test.htm"));
+    const QString thesis = QDir(root.path()).filePath(QStringLiteral("thesis.txt"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(thesis, path));
+    QSignalSpy shown(window, &frmBrowser::pageLinksShown);
+    testenv::MessageRecorder boxes;
+    window->PageLinks_Click();
+    ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
+    EXPECT_TRUE(boxes.shown[0].text.contains(path)) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(bytes(thesis), QByteArray("my thesis\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(QFile::remove(path));
 }
 
 TEST_F(BrowserWindowTest, PlugsWritesTheSharedKeysAndLendsTheHostMenus)

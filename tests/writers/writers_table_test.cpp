@@ -1,0 +1,378 @@
+// Every writer a menu or a hand-over reaches, each way a file under its name can
+// stand or change, the bytes of every file of the folder compared afterwards.
+//
+// Rows are the writers the windows call, by the file they write:
+//   the user's own file (chosen in a dialog or opened): a page, note, sheet or text
+//     (TextFile::writeBytes), a JPEG, GIF, shot or ODF file (imaging::writeWholeFile),
+//     the picture editor's BMP (EditorCanvas::saveWorking), Tamboret's file
+//     (HexFile::saveTo);
+//   a name the program makes beside the user's files: the picture editor's and
+//     Glyphora's hand-over Temp/default.bmp (EditorCanvas::saveHandOver,
+//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder), the
+//     unsent message handed to the mail program (SendMail::ComposeMail), which is
+//     started on a written message only.
+// Ways run here, for every row: nothing under the name, an earlier file, a link to
+// another of the user's files, a folder, a pipe, a full disk, a file with a second
+// name; for the user's own file also another program's change since it was read,
+// seen through either of its names (a name the program makes holds nothing it read).
+// Ways decided above the writer, in the window or the engine, have their tests there:
+//   a name changed after the dialog: EditorWindow.SaveAsAsksAgainAboutANameGivenTheFiltersType,
+//     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain;
+//   a target swapped mid-download: HttpEngine.ATargetRemovedOrSwappedWhileWrittenIsNeverCompleted,
+//     FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
+//     DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
+//     DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
+// Writers that are steps of a window, not functions of their own, are tried through
+// the window: capture's hand-overs (CaptureHandOver.AHandOverThatWasNotWrittenStopsTheFilters),
+// Orbisk's notes and Send Page (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow),
+// the picture editor's sends (EditorWindow.ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver).
+
+#include "hexview/hexfile.h"
+#include "imaging/wholefile.h"
+#include "mail/sendmail.h"
+#include "picture/editorcanvas.h"
+#include "platform/core/fileidentity.h"
+#include "platform/core/foldercopy.h"
+#include "platform/core/textfile.h"
+#include "textart/module1.h"
+#include "tests/support/otherprogram.h"
+#include "tests/support/smalldisk.h"
+#include "tests/support/unwrittenpipe.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Change = platform::FileIdentity::Change;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every entry of `folder` (links not followed) by its name: a regular file's bytes,
+// "-> name" for a link, "<folder>" (its entries follow) and "<pipe>" for the others.
+std::map<std::string, std::string> contentsOf(const QString& folder)
+{
+    std::map<std::string, std::string> seen;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::string name = QDir(folder).relativeFilePath(path).toStdString();
+        struct stat st {};
+        if (::lstat(native(path).constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            seen[name] = "-> " + QFile::symLinkTarget(path).section(u'/', -1).toStdString();
+        } else if (S_ISDIR(st.st_mode)) {
+            seen[name] = "<folder>";
+        } else if (S_ISFIFO(st.st_mode)) {
+            seen[name] = "<pipe>";
+        } else {
+            QFile file(path);
+            seen[name] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
+        }
+    }
+    return seen;
+}
+
+// A picture with something on it, large enough that its BMP does not fit in what a
+// full disk has left.
+QImage picture()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(8, 8, 30, 20, QColor(200, 30, 40));
+    painter.drawLine(0, 47, 63, 0);
+    return image;
+}
+
+// Bytes for the writers that are handed bytes: more than a full disk has left.
+QByteArray payload()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 600; ++i)
+        bytes += "<p>line " + QByteArray::number(i) + "</p>\r\n";
+    return bytes;
+}
+
+enum class Kind {
+    UsersFile, // chosen or opened by the user: a link to a file is followed, other names keep up
+    OwnName,   // made by the program: only a missing name or a plain earlier copy is written
+};
+
+// What a window keeps of the file it read, and asks before writing `target`.
+using ChangeCheck = std::function<Change(const QString& target)>;
+
+struct Writer {
+    const char* name;
+    Kind kind;
+    const char* fileName;
+    // Writes the row's bytes under `path`: true when it says it did; `why` then empty.
+    std::function<bool(const QString& path, QString* why)> write;
+    // The file read as the row's window reads it (user's files only).
+    std::function<ChangeCheck(const QString& path)> read;
+};
+
+ChangeCheck identityOf(const QString& path)
+{
+    const platform::FileIdentity identity = platform::FileIdentity::of(path);
+    return [identity](const QString& target) { return identity.changeBeforeWriting(target); };
+}
+
+class WritersTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(put(dir.filePath("source.html"), payload()));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("sources")));
+    }
+
+    // A source of the copy rows, outside every row's folder, under the name copied.
+    QString source(const QString& name)
+    {
+        const QString path = QDir(dir.filePath("sources")).filePath(name);
+        EXPECT_TRUE(put(path, payload()));
+        return path;
+    }
+
+    std::vector<Writer> writers()
+    {
+        const QImage shot = picture();
+        return {
+            {"a page, note, sheet or text a window saves (TextFile::writeBytes)", Kind::UsersFile, "page.html",
+             [](const QString& path, QString* why) { return platform::TextFile::writeBytes(path, payload(), why); },
+             identityOf},
+            {"a JPEG, GIF, shot or ODF file saved (imaging::writeWholeFile)", Kind::UsersFile, "shot.gif",
+             [](const QString& path, QString* why) { return imaging::writeWholeFile(path, payload(), why); },
+             identityOf},
+            {"the picture editor's Save as BMP (EditorCanvas::saveWorking)", Kind::UsersFile, "picture.bmp",
+             [shot](const QString& path, QString* why) {
+                 picture::EditorCanvas canvas;
+                 canvas.setStoredPicture(shot);
+                 return canvas.saveWorking(path, why);
+             },
+             identityOf},
+            {"Tamboret's Save (HexFile::saveTo)", Kind::UsersFile, "data.bin",
+             [this](const QString& path, QString* why) {
+                 hexview::HexFile file;
+                 hexview::FileStatus status = file.open(dir.filePath("source.html"));
+                 if (status)
+                     status = file.saveTo(path);
+                 *why = status.description;
+                 return bool(status);
+             },
+             [](const QString& path) -> ChangeCheck {
+                 auto file = std::make_shared<hexview::HexFile>();
+                 EXPECT_TRUE(bool(file->open(path)));
+                 return [file](const QString& target) { return file->changeBeforeSaving(target); };
+             }},
+            {"the picture editor's hand-over (EditorCanvas::saveHandOver)", Kind::OwnName, "default.bmp",
+             [shot](const QString& path, QString* why) {
+                 picture::EditorCanvas canvas;
+                 canvas.setStoredPicture(shot);
+                 return canvas.saveHandOver(path, why);
+             },
+             nullptr},
+            {"Glyphora's hand-over (Module1::writeBmp)", Kind::OwnName, "default.bmp",
+             [shot](const QString& path, QString* why) { return textart::Module1::writeBmp(shot, path, why); },
+             nullptr},
+            {"a file copied beside a page (copyIntoFolder)", Kind::OwnName, "tune.mid",
+             [this](const QString& path, QString* why) {
+                 const platform::FolderCopyResult copy =
+                     platform::copyIntoFolder(source(QFileInfo(path).fileName()), QFileInfo(path).absolutePath());
+                 *why = copy.error;
+                 return copy.ok();
+             },
+             nullptr},
+            {"the unsent message for the mail program (SendMail::ComposeMail)", Kind::OwnName, "~temp.eml",
+             [this](const QString& path, QString* why) {
+                 SendMail::Mail mail;
+                 mail.BodyFormat = QStringLiteral("TEXT");
+                 mail.MailTo = mail.Cc = mail.Bcc = QStringLiteral(" ");
+                 mail.Subject = QStringLiteral("The page");
+                 mail.Body = QStringLiteral("The page is attached.");
+                 mail.AttachmentPath = dir.filePath("source.html");
+                 int opened = 0;
+                 const SendMail::Result sent =
+                     SendMail::ComposeMail(mail, QFileInfo(path).absolutePath(), [&opened](const QString&) {
+                         ++opened;
+                         return platform::LaunchResult{true, {}};
+                     });
+                 *why = sent.error;
+                 EXPECT_EQ(opened, sent.ok ? 1 : 0) << "the mail program is started on a written message only";
+                 return sent.ok;
+             },
+             nullptr},
+        };
+    }
+
+    // A folder of its own for one cell.
+    QString cellFolder()
+    {
+        const QString path = dir.filePath(QStringLiteral("cell%1").arg(++cells));
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    int cells = 0;
+};
+
+using Contents = std::map<std::string, std::string>;
+
+TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
+{
+    const std::string old = "old bytes\n";
+    const std::string thesis = "my thesis\n";
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        const bool users = w.kind == Kind::UsersFile;
+        const std::string name = w.fileName;
+        QString why;
+
+        // Nothing under the name: written, and what it writes is this row's bytes.
+        std::string bytes;
+        {
+            const QDir d(cellFolder());
+            ASSERT_TRUE(w.write(d.filePath(w.fileName), &why)) << why.toStdString();
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            const Contents after = contentsOf(d.path());
+            ASSERT_EQ(after.size(), 1u) << "no temporary file is left";
+            bytes = after.at(name);
+            ASSERT_GT(bytes.size(), 4096u);
+        }
+
+        // An earlier file of that name (the user's, or an earlier copy): replaced whole.
+        {
+            SCOPED_TRACE("an earlier file");
+            const QDir d(cellFolder());
+            ASSERT_TRUE(put(d.filePath(w.fileName), QByteArray::fromStdString(old)));
+            EXPECT_TRUE(w.write(d.filePath(w.fileName), &why)) << why.toStdString();
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, bytes}}));
+        }
+
+        // A link to another of the user's files: the user's own name is followed to the
+        // file it names; a name the program makes never writes through it.
+        {
+            SCOPED_TRACE("a link to the user's thesis");
+            const QDir d(cellFolder());
+            ASSERT_TRUE(put(d.filePath("thesis.txt"), QByteArray::fromStdString(thesis)));
+            ASSERT_TRUE(QFile::link("thesis.txt", d.filePath(w.fileName)));
+            why.clear();
+            EXPECT_EQ(w.write(d.filePath(w.fileName), &why), users) << why.toStdString();
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{"thesis.txt", users ? bytes : thesis}, {name, "-> thesis.txt"}}));
+            if (!users)
+                EXPECT_FALSE(why.isEmpty());
+        }
+
+        // A folder under the name: refused with a reason, the folder left empty.
+        {
+            SCOPED_TRACE("a folder");
+            const QDir d(cellFolder());
+            ASSERT_TRUE(d.mkdir(w.fileName));
+            why.clear();
+            EXPECT_FALSE(w.write(d.filePath(w.fileName), &why));
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, "<folder>"}}));
+        }
+
+        // A pipe under the name: refused at once, nothing written into it.
+        {
+            SCOPED_TRACE("a pipe");
+            const QDir d(cellFolder());
+            testenv::UnwrittenPipe pipe(d.filePath(w.fileName));
+            ASSERT_TRUE(pipe.made());
+            bool written = true;
+            why.clear();
+            EXPECT_TRUE(pipe.endsWithoutHelp([&] { written = w.write(pipe.path(), &why); }));
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, "<pipe>"}}));
+        }
+
+        // A disk too full for the bytes: refused with the system's reason, the earlier
+        // file whole.
+        {
+            SCOPED_TRACE("a full disk");
+            testenv::SmallDisk disk(cellFolder(), 256);
+            if (disk.mounted()) {
+                ASSERT_TRUE(put(disk.filePath(w.fileName), QByteArray::fromStdString(old)));
+                disk.fill();
+                why.clear();
+                EXPECT_FALSE(w.write(disk.filePath(w.fileName), &why));
+                EXPECT_FALSE(why.isEmpty());
+                const Contents after = contentsOf(QFileInfo(disk.filePath(w.fileName)).absolutePath());
+                EXPECT_EQ(after.at(name), old);
+                EXPECT_EQ(after.size(), 2u) << "the earlier file and the filler: no temporary file is left";
+            } else {
+                ADD_FAILURE() << "no small disk could be mounted for the full-disk cell";
+            }
+        }
+
+        // A file with a second name: the user's file keeps it, both names holding the
+        // new bytes; a name the program makes is not written into another file.
+        {
+            SCOPED_TRACE("a file with a second name");
+            const QDir d(cellFolder());
+            ASSERT_TRUE(put(d.filePath(w.fileName), QByteArray::fromStdString(old)));
+            ASSERT_EQ(::link(native(d.filePath(w.fileName)).constData(), native(d.filePath("other name")).constData()), 0);
+            why.clear();
+            EXPECT_EQ(w.write(d.filePath(w.fileName), &why), users) << why.toStdString();
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, users ? bytes : old}, {"other name", users ? bytes : old}}));
+            struct stat st {};
+            ASSERT_EQ(::stat(native(d.filePath(w.fileName)).constData(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u);
+        }
+
+        // Another program's change since the file was read: seen before writing it,
+        // under the name it was read by and under its other name; a file another
+        // program left alone asks nothing.
+        if (users) {
+            for (const auto& change : testenv::kOtherProgramChanges) {
+                SCOPED_TRACE(change.name);
+                const QDir d(cellFolder());
+                const QString file = d.filePath(w.fileName);
+                const QString other = d.filePath("other name");
+                ASSERT_TRUE(put(file, QByteArray::fromStdString(old)));
+                ASSERT_EQ(::link(native(file).constData(), native(other).constData()), 0);
+                ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+                const ChangeCheck check = w.read(file);
+                EXPECT_EQ(check(file), Change::None);
+                EXPECT_EQ(check(other), Change::None);
+                ASSERT_TRUE(testenv::changeByAnotherProgram(file, QString::fromLatin1(change.script)));
+                EXPECT_EQ(check(file), change.deletes ? Change::Deleted : Change::Changed);
+                if (!change.deletes)
+                    EXPECT_EQ(check(other), Change::Changed);
+            }
+        }
+    }
+}
+
+} // namespace
