@@ -19,6 +19,8 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/favouritesexchange.h"
 #include "shell/browser/notecleaner.h"
+
+#include <QWebEngineHistory>
 #include "platform/core/mailreader.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
@@ -58,6 +60,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <memory>
+#include <utility>
 
 using shell::PageReports::PageLinks;
 
@@ -403,14 +408,71 @@ void frmBrowser::markNoteSaved()
                              QWebEngineScript::ApplicationWorld);
 }
 
+platform::MsgAnswer frmBrowser::askAboutNoteChanges()
+{
+    return platform::showMessage(this, QStringLiteral("Velmora"),
+                                 QStringLiteral("Save the changes to the web note %1?")
+                                     .arg(QDir::toNativeSeparators(page_->url().toLocalFile())),
+                                 platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+}
+
+bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType type)
+{
+    if (std::exchange(leavingNoteAgreed_, false))
+        return true;
+    if (!askToSaveNote_ || noteAnswered_ || !page_->url().isLocalFile())
+        return true;
+    // A place within the note leaves nothing.
+    if (type != QWebEnginePage::NavigationTypeReload &&
+        url.adjusted(QUrl::RemoveFragment) == page_->url().adjusted(QUrl::RemoveFragment))
+        return true;
+    // Whether anything was typed is in the page: the navigation waits for the answer.
+    QPointer<frmBrowser> self(this);
+    page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved !== undefined && "
+                                        "document.documentElement.outerHTML !== window.velmoraNoteSaved"),
+                         QWebEngineScript::ApplicationWorld, [self, url, type](const QVariant& changed) {
+                             if (self)
+                                 self->leaveNote(url, type, changed.toBool());
+                         });
+    return false;
+}
+
+void frmBrowser::leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed)
+{
+    if (changed) {
+        const platform::MsgAnswer answer = askAboutNoteChanges();
+        if (answer == platform::MsgAnswer::Cancel)
+            return;
+        if (answer == platform::MsgAnswer::Yes) {
+            // The note is left once it is on disk; a failed save keeps it shown.
+            QPointer<frmBrowser> self(this);
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(this, &frmBrowser::pageSaved, this, [self, connection, url, type](const QString&, bool ok) {
+                QObject::disconnect(*connection);
+                if (self && ok)
+                    self->leaveNote(url, type, false);
+            });
+            saveLocalPage();
+            return;
+        }
+    }
+    leavingNoteAgreed_ = true;
+    QWebEngineHistory* history = page_->history();
+    if (type == QWebEnginePage::NavigationTypeReload)
+        page_->triggerAction(QWebEnginePage::Reload);
+    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoBack() && history->backItem().url() == url)
+        page_->triggerAction(QWebEnginePage::Back);
+    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoForward() &&
+             history->forwardItem().url() == url)
+        page_->triggerAction(QWebEnginePage::Forward);
+    else
+        page_->load(url);
+}
+
 void frmBrowser::closeNote(bool changed, bool frameToo)
 {
     if (changed) {
-        const platform::MsgAnswer answer =
-            platform::showMessage(this, QStringLiteral("Velmora"),
-                                  QStringLiteral("Save the changes to the web note %1?")
-                                      .arg(QDir::toNativeSeparators(page_->url().toLocalFile())),
-                                  platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+        const platform::MsgAnswer answer = askAboutNoteChanges();
         if (answer == platform::MsgAnswer::Cancel)
             return;
         noteAnswered_ = true;
