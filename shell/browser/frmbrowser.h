@@ -390,6 +390,7 @@ private:
     platform::MsgAnswer askAboutNoteChanges();
     void leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed);
     bool leavingNoteAgreed_ = false;
+    bool editedSinceNoteShown_ = false;
     bool askToSaveNote_ = false;
     bool noteAnswered_ = false;
     // The last navigation the window let through, and whether the user started it.

@@ -194,6 +194,8 @@ QMenu* frmBrowser::createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu*
     editPage_ = fileItem("EditPage", QStringLiteral("Lumbrae &Edit"), &frmBrowser::EditPage_Click,
                          QKeySequence(Qt::CTRL | Qt::Key_E));
     editPage_->setCheckable(true);
+    // Only a page edited since it was shown can hold typing.
+    connect(editPage_, &QAction::toggled, this, [this](bool on) { editedSinceNoteShown_ = editedSinceNoteShown_ || on; });
     fileItem("mnuFileComplete", QStringLiteral("&Complete Edit"), &frmBrowser::mnuFileComplete_Click);
     file->insertSeparator(firstFile);
     auto* send = new QMenu(QStringLiteral("Se&nd"), file);
@@ -403,6 +405,7 @@ void frmBrowser::askToSaveNote()
 
 void frmBrowser::markNoteSaved()
 {
+    editedSinceNoteShown_ = isEditing();
     if (askToSaveNote_)
         page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved = document.documentElement.outerHTML; true"),
                              QWebEngineScript::ApplicationWorld);
@@ -420,7 +423,7 @@ bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType ty
 {
     if (std::exchange(leavingNoteAgreed_, false))
         return true;
-    if (!askToSaveNote_ || noteAnswered_ || !page_->url().isLocalFile())
+    if (!askToSaveNote_ || noteAnswered_ || !page_->url().isLocalFile() || !editedSinceNoteShown_)
         return true;
     // A place within the note leaves nothing.
     if (type != QWebEnginePage::NavigationTypeReload &&
@@ -705,15 +708,15 @@ void frmBrowser::openWebNote(const QString& path)
     // on the web is asked for, so opening it tells no site it was read.
     platform::runNoScripts(*page_->settings());
     workOfflineAlone();
-    // A note is a note wherever it was opened from: once it is in, typing in it is
-    // asked about when the window or the program closes.
-    auto connection = std::make_shared<QMetaObject::Connection>();
+    // A note is a note wherever it was opened from: each time it is in (opened, or
+    // shown again by Back, Forward or Refresh), typing in it is asked about when the
+    // window or the program closes or the window leaves it.
     const QUrl note = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    *connection = connect(page_, &QWebEnginePage::loadFinished, this, [this, connection, note](bool) {
-        // The end of a load that was under way before is not the note's.
-        if (page_->url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
+    connect(page_, &QWebEnginePage::loadFinished, this, [this, note](bool ok) {
+        // The end of a load that was under way before is not the note's, and a load
+        // refused (leaving the note, asked about) leaves the typing as it was.
+        if (!ok || page_->url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
             return;
-        QObject::disconnect(*connection);
         askToSaveNote();
     });
     Navigate(note.toString());

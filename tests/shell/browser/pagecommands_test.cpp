@@ -1525,7 +1525,27 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("typed words"));
+    const QByteArray savedBytes = saved.readAll();
+    EXPECT_TRUE(savedBytes.contains("typed words"));
+    // Back on the note, typing in it again is asked about at the window's close.
+    browser->tbToolBar_ButtonClick(QStringLiteral("Back"));
+    ASSERT_TRUE(waitFor([&] {
+        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+               inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
+    }));
+    browser->setEditing(true);
+    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
+           "getSelection().removeAllRanges(); getSelection().addRange(r);"
+           "document.execCommand('insertText', false, 'again'); true");
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+        frame->subWindow(browser)->close();
+        ASSERT_TRUE(waitFor([&] { return !browser; }));
+        EXPECT_EQ(boxes.shown.size(), 1) << "the note shown again asks too";
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), savedBytes) << "cmp: No leaves the note as saved";
 }
 
 } // namespace
