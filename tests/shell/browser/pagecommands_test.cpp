@@ -1386,23 +1386,23 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
 
 namespace {
 
-// A note reopened by Open Web Notes, after nothing, after typing in it, or after typing
-// and then another page opened in its window (the address bar), and then its window
-// closed: typing never goes without a question, Cancel keeps the window with the
-// typing shown, and the note's file stays byte for byte as it was until the user says
-// Yes.
+// A note reopened by Open Web Notes, typed in or not, another page opened in its window
+// (the address bar) or not, and then its window closed: typing never goes without a
+// question, Cancel keeps the window with the typing shown, and the note's file stays
+// byte for byte as it was until the user says Yes; an untouched note asks nothing.
 TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
 {
     server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
-    enum class Meanwhile { Nothing, NoteTyped, OtherPageOpened };
     const struct {
         const char* name;
-        Meanwhile meanwhile;
+        bool typed;
+        bool otherPage; // another page opened in the window before its close
         bool asked;
     } rows[] = {
-        {"nothing", Meanwhile::Nothing, false},
-        {"note typed", Meanwhile::NoteTyped, true},
-        {"note typed, another page opened", Meanwhile::OtherPageOpened, true},
+        {"nothing", false, false, false},
+        {"another page opened", false, true, false},
+        {"note typed", true, false, true},
+        {"note typed, another page opened", true, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1439,14 +1439,14 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
                    inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
         }));
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
-        if (row.meanwhile != Meanwhile::Nothing) {
+        if (row.typed) {
             browser->setEditing(true); // Ctrl+E
             inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
                    "getSelection().removeAllRanges(); getSelection().addRange(r);"
                    "document.execCommand('insertText', false, 'typed words'); true");
             ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
         }
-        if (row.meanwhile == Meanwhile::OtherPageOpened) {
+        if (row.otherPage) {
             const QString other = folder.filePath(QStringLiteral("other.html"));
             {
                 QFile file(other);
@@ -1458,11 +1458,17 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
             ASSERT_TRUE(waitFor([&] {
                 return !boxes.shown.isEmpty() || (browser->page()->url() == QUrl::fromLocalFile(other) && !browser->Busy());
             }));
-            ASSERT_EQ(boxes.shown.size(), 1) << "leaving the typed note asks first";
-            EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
-            EXPECT_TRUE(waitFor([&] { return browser->page()->url() == note && !browser->Busy(); }))
-                << "Cancel stays on the note";
-            EXPECT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+            if (!row.typed) {
+                // Nothing to lose: the other page shows without a question.
+                EXPECT_TRUE(boxes.shown.isEmpty());
+                EXPECT_EQ(browser->page()->url(), QUrl::fromLocalFile(other));
+            } else {
+                ASSERT_EQ(boxes.shown.size(), 1) << "leaving the typed note asks first";
+                EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+                EXPECT_TRUE(waitFor([&] { return browser->page()->url() == note && !browser->Busy(); }))
+                    << "Cancel stays on the note";
+                EXPECT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+            }
             EXPECT_EQ(bytes(), kept);
             boxes.shown.clear();
         }
