@@ -52,6 +52,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -1764,6 +1765,17 @@ const char* meanwhileName(Meanwhile meanwhile)
     case Meanwhile::OtherPageOpened: return "OtherPageOpened";
     }
     return "?";
+}
+
+// Names in a failing case's parameters, not bytes.
+void PrintTo(Way way, std::ostream* os)
+{
+    *os << wayName(way);
+}
+
+void PrintTo(Meanwhile meanwhile, std::ostream* os)
+{
+    *os << meanwhileName(meanwhile);
 }
 
 class SourceWindowWayTest : public PageKeepingTest, public ::testing::WithParamInterface<std::tuple<Way, Meanwhile>> {
