@@ -6,6 +6,7 @@
 // Run: build/bench/tidy_bench
 //   TIDY_MB=20    page size in megabytes (default 1)
 //   TIDY_PAGE=paragraphs  paragraphs with one message each (an unknown entity)
+//   TIDY_PARAGRAPHS=24000  with paragraphs: that many of them instead of TIDY_MB's worth
 //   TIDY_PAGE=flat  a shallow table page, every tag closed (about 4 million tags in
 //                 20 MB) instead of the messy one
 //   TIDY_RUNS=3   runs of each, interleaved: ours, then the command; the best of each is
@@ -194,7 +195,9 @@ int main(int argc, char** argv)
     const QString line = flat         ? QStringLiteral("<tr><td>a</td><td>b</td></tr>\n")
                          : paragraphs ? QStringLiteral("<p>Some text &bogus; and more text after it.</p>\n")
                                       : QStringLiteral("<p>x &bogus; <img src=a.gif></zz><font size=3>y</font>\n");
-    while (page.size() < size)
+    // TIDY_PARAGRAPHS: that many paragraphs, whatever the size.
+    const int paragraphCount = paragraphs ? envInt("TIDY_PARAGRAPHS", 0) : 0;
+    for (int i = 0; paragraphCount > 0 ? i < paragraphCount : page.size() < size; ++i)
         page += line;
     if (flat)
         page += QStringLiteral("</table></body></html>\n");

@@ -722,7 +722,7 @@ void frmCodeEditor::CmdOK_Click()
     const QString text = chosen->text;
     if (!mnuViewFix->isChecked()) {
         QDir().mkpath(debugFolder());
-        CE1->SaveToFile(backupPath());
+        CE1->SaveCopyToFile(backupPath());
     }
     const QString path = host_.pagePath();
     host_.leaveBrowseMode();

@@ -25,7 +25,7 @@ public:
     void setSourceText(const QString& text) override { editor_.CE1->SetText(text); }
     bool fixMark() const override { return editor_.mnuViewFix->isChecked(); }
     void setFixMark(bool on) override { editor_.mnuViewFix->setChecked(on); }
-    void saveText(const QString& path) override { editor_.CE1->SaveToFile(path); }
+    void saveText(const QString& path) override { editor_.CE1->SaveCopyToFile(path); }
     void showAddress(const QString& url) override
     {
         if (!host_.showAddress(url))

@@ -296,7 +296,7 @@ void frmCodeEditor::SendToPad_Click()
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString title = QStringLiteral("Velmora : Snding to Pad v1.04 Vantix");
     QString error;
-    if (!CE1->SaveToFile(path, &error)) {
+    if (!CE1->SaveCopyToFile(path, &error)) {
         reportError(title, error);
         return;
     }

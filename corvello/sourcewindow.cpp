@@ -185,7 +185,7 @@ public:
     void saveText(const QString& path) override
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        window_.CE1->SaveToFile(path);
+        window_.CE1->SaveCopyToFile(path);
     }
     void showAddress(const QString&) override {}
     [[nodiscard]] QRect editorGeometry() const override
@@ -555,7 +555,7 @@ void SourceWindow::mnnLineBraker_Click()
     // A failed backup does not stop the breaking.
     const QString backup = platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"));
     QDir().mkpath(QFileInfo(backup).absolutePath());
-    CE1->SaveToFile(backup);
+    CE1->SaveCopyToFile(backup);
     CE1->SetText(breakLines(CE1->Text()));
 }
 

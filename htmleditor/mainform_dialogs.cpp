@@ -440,6 +440,10 @@ frmCodeEditor* MainForm::codeEditor()
         frmCodeEditor::Services services;
         // Its Save As and Open ask through the same dialogs as the main window's.
         services.fileDialogs = options_.dialogs.get();
+        // Its Run shows the saved page the way the main window shows a file.
+        services.openDocument = [this](const QString& path) { return openOnDesktop(path); };
+        // Its Send to Pad starts the notepad the main window's Send Source starts.
+        services.installFolder = options_.launcher.installFolder();
         codeEditor_ = new frmCodeEditor(*sourceHost_, std::move(services));
         // Closing the window unloads it; the next use builds it again.
         connect(codeEditor_, &QObject::destroyed, this, [this] { codeEditor_ = nullptr; });

@@ -472,6 +472,11 @@ bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* e
     return record->write(path, text, error);
 }
 
+bool CodeMax::SaveCopyToFile(const QString& path, QString* error)
+{
+    return WriteTextFile(path, Text(), error);
+}
+
 bool CodeMax::SaveToFile(const QString& path, QString* error)
 {
     if (!WriteTextFile(path, Text(), error))

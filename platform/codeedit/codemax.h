@@ -175,6 +175,9 @@ public:
     // file's encoding cannot hold a character of the text (Windows-1252); the
     // caller may then SetFileFormat to UTF-8 and save again.
     bool SaveToFile(const QString& path, QString* error = nullptr);
+    // The same write as a copy (a backup, a file handed to another program): the text
+    // stays as unsaved as it was, so that a question about its typing still comes.
+    bool SaveCopyToFile(const QString& path, QString* error = nullptr);
     // The same for `text` instead of the control's own (a text taken from it and
     // changed on its way out).
     bool WriteTextFile(const QString& path, const QString& text, QString* error = nullptr);

@@ -30,6 +30,9 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     // address never get here through it, and do not get through here either.
     if (type == NavigationTypeTyped && !platform::NavigationRules::isAllowedFromOutside(url))
         return false;
+    // Typing in a note is not left behind unasked.
+    if (!window_.mayLeaveNote(url, type))
+        return false;
     const bool userStarted =
         type == NavigationTypeTyped ||
         window_.takeNavigationAction(type == NavigationTypeBackForward || type == NavigationTypeReload);

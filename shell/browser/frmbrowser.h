@@ -2,6 +2,7 @@
 
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
+#include "platform/widgets/messagebox.h"
 #include "shell/browser/pagereports.h"
 #include "shell/childwindow.h"
 
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include <functional>
@@ -113,6 +115,10 @@ public:
     // view (a click or key press not yet used by another navigation, within five
     // seconds) or from the window's own Back, Forward and Refresh. Uses it up.
     [[nodiscard]] bool takeNavigationAction(bool backForwardOrReload);
+    // Whether the main frame may go to `url` now. A note typed in since it was shown
+    // or saved is asked about first: the navigation is refused, and made again once
+    // the user has said No, or Yes and the note is saved.
+    [[nodiscard]] bool mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType type);
     void NavigateComplete2(const QUrl& url);
     void DocumentComplete(const QUrl& url);
     void DownloadComplete();
@@ -380,6 +386,11 @@ private:
     // the changes made since into the file (see EditMerge).
     void keepPageAsRead();
     void closeNote(bool changed, bool frameToo);
+    // The question about a note's typing, with the note's path.
+    platform::MsgAnswer askAboutNoteChanges();
+    void leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed);
+    bool leavingNoteAgreed_ = false;
+    bool editedSinceNoteShown_ = false;
     bool askToSaveNote_ = false;
     bool noteAnswered_ = false;
     // The last navigation the window let through, and whether the user started it.

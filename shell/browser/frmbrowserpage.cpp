@@ -21,6 +21,8 @@
 #include "shell/browser/favouritesexchange.h"
 #include "shell/browser/notecleaner.h"
 #include "shell/browser/notepictures.h"
+
+#include <QWebEngineHistory>
 #include "platform/core/mailreader.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/offlineinterceptor.h"
@@ -60,6 +62,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <memory>
+#include <utility>
 
 using shell::PageReports::PageLinks;
 
@@ -191,6 +196,8 @@ QMenu* frmBrowser::createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu*
     editPage_ = fileItem("EditPage", QStringLiteral("Lumbrae &Edit"), &frmBrowser::EditPage_Click,
                          QKeySequence(Qt::CTRL | Qt::Key_E));
     editPage_->setCheckable(true);
+    // Only a page edited since it was shown can hold typing.
+    connect(editPage_, &QAction::toggled, this, [this](bool on) { editedSinceNoteShown_ = editedSinceNoteShown_ || on; });
     fileItem("mnuFileComplete", QStringLiteral("&Complete Edit"), &frmBrowser::mnuFileComplete_Click);
     file->insertSeparator(firstFile);
     auto* send = new QMenu(QStringLiteral("Se&nd"), file);
@@ -400,19 +407,77 @@ void frmBrowser::askToSaveNote()
 
 void frmBrowser::markNoteSaved()
 {
+    editedSinceNoteShown_ = isEditing();
     if (askToSaveNote_)
         page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved = document.documentElement.outerHTML; true"),
                              QWebEngineScript::ApplicationWorld);
 }
 
+platform::MsgAnswer frmBrowser::askAboutNoteChanges()
+{
+    return platform::showMessage(this, QStringLiteral("Velmora"),
+                                 QStringLiteral("Save the changes to the web note %1?")
+                                     .arg(QDir::toNativeSeparators(platform::LocalFrames::shownUrl(*page_).toLocalFile())),
+                                 platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+}
+
+bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType type)
+{
+    if (std::exchange(leavingNoteAgreed_, false))
+        return true;
+    if (!askToSaveNote_ || noteAnswered_ || !platform::LocalFrames::shownUrl(*page_).isLocalFile() || !editedSinceNoteShown_)
+        return true;
+    // A place within the note leaves nothing.
+    if (type != QWebEnginePage::NavigationTypeReload &&
+        url.adjusted(QUrl::RemoveFragment) == page_->url().adjusted(QUrl::RemoveFragment))
+        return true;
+    // Whether anything was typed is in the page: the navigation waits for the answer.
+    QPointer<frmBrowser> self(this);
+    page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved !== undefined && "
+                                        "document.documentElement.outerHTML !== window.velmoraNoteSaved"),
+                         QWebEngineScript::ApplicationWorld, [self, url, type](const QVariant& changed) {
+                             if (self)
+                                 self->leaveNote(url, type, changed.toBool());
+                         });
+    return false;
+}
+
+void frmBrowser::leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed)
+{
+    if (changed) {
+        const platform::MsgAnswer answer = askAboutNoteChanges();
+        if (answer == platform::MsgAnswer::Cancel)
+            return;
+        if (answer == platform::MsgAnswer::Yes) {
+            // The note is left once it is on disk; a failed save keeps it shown.
+            QPointer<frmBrowser> self(this);
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(this, &frmBrowser::pageSaved, this, [self, connection, url, type](const QString&, bool ok) {
+                QObject::disconnect(*connection);
+                if (self && ok)
+                    self->leaveNote(url, type, false);
+            });
+            saveLocalPage();
+            return;
+        }
+    }
+    leavingNoteAgreed_ = true;
+    QWebEngineHistory* history = page_->history();
+    if (type == QWebEnginePage::NavigationTypeReload)
+        page_->triggerAction(QWebEnginePage::Reload);
+    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoBack() && history->backItem().url() == url)
+        page_->triggerAction(QWebEnginePage::Back);
+    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoForward() &&
+             history->forwardItem().url() == url)
+        page_->triggerAction(QWebEnginePage::Forward);
+    else
+        page_->load(url);
+}
+
 void frmBrowser::closeNote(bool changed, bool frameToo)
 {
     if (changed) {
-        const platform::MsgAnswer answer =
-            platform::showMessage(this, QStringLiteral("Velmora"),
-                                  QStringLiteral("Save the changes to the web note %1?")
-                                      .arg(QDir::toNativeSeparators(platform::LocalFrames::shownUrl(*page_).toLocalFile())),
-                                  platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+        const platform::MsgAnswer answer = askAboutNoteChanges();
         if (answer == platform::MsgAnswer::Cancel)
             return;
         noteAnswered_ = true;
@@ -650,15 +715,15 @@ void frmBrowser::openWebNote(const QString& path)
     // on the web is asked for, so opening it tells no site it was read.
     platform::runNoScripts(*page_->settings());
     workOfflineAlone();
-    // A note is a note wherever it was opened from: once it is in, typing in it is
-    // asked about when the window or the program closes.
-    auto connection = std::make_shared<QMetaObject::Connection>();
+    // A note is a note wherever it was opened from: each time it is in (opened, or
+    // shown again by Back, Forward or Refresh), typing in it is asked about when the
+    // window or the program closes or the window leaves it.
     const QUrl note = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    *connection = connect(page_, &QWebEnginePage::loadFinished, this, [this, connection, note](bool) {
-        // The end of a load that was under way before is not the note's.
-        if (platform::LocalFrames::shownUrl(*page_).adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
+    connect(page_, &QWebEnginePage::loadFinished, this, [this, note](bool ok) {
+        // The end of a load that was under way before is not the note's, and a load
+        // refused (leaving the note, asked about) leaves the typing as it was.
+        if (!ok || platform::LocalFrames::shownUrl(*page_).adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) != note)
             return;
-        QObject::disconnect(*connection);
         askToSaveNote();
     });
     Navigate(note.toString());

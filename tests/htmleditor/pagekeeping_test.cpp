@@ -52,6 +52,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -90,6 +91,8 @@ protected:
         options.suiteRoot = dir.filePath(QStringLiteral("root"));
         options.workingDirectory = dir.path();
         options.dialogs = std::make_unique<SaveDialogs>(saveAnswers);
+        if (!programsFolder.isEmpty())
+            options.launcher = platform::Launcher(programsFolder);
         control = new DhtmlEditControl;
         form = std::make_unique<MainForm>(control, std::move(options));
         form->resize(700, 520);
@@ -195,6 +198,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString programsFolder; // where the window's programs are started from; default: none
     QStringList saveAnswers;
     DhtmlEditControl* control = nullptr;
     std::unique_ptr<MainForm> form;
@@ -1638,177 +1642,379 @@ TEST_F(PageKeepingTest, ClosingAPageWithMediaKeepsTheEditWhenItsFileMayNotBeOver
 
 namespace {
 
-// How the source window's code leaves it: written over the page's file, or dropped.
-enum class Way { SaveCode, WindowSave, SaveAsOntoPage, CloseBox, SourceAgain, InsertSource, TableWizard, EditTable };
-// What happened between the window taking the page's code and that way.
+// How the source window's code leaves it: written over the page's file or elsewhere, or
+// dropped.
+enum class Way {
+    SaveCode,         // the window's Save Code button
+    WindowSave,       // its File > Save (Ctrl+S)
+    SaveAsOntoPage,   // its File > Save As, the page's own file chosen
+    Run,              // its View > Run: saved, then shown on the desktop
+    CloseBox,         // its title bar's close
+    SourceAgain,      // the main window's F9
+    InsertSource,     // the main window's Insert HTML Source (F8)
+    TableWizard,      // the main window's table wizard
+    MarqueeWizard,    // the main window's marquee wizard
+    EditTable,        // the main window's Edit Table on a selected table
+    SendSource,       // the main window's Send Source > To Quarn Pad
+    WindowSendSource, // the window's Send to Pad
+    TidySet,          // View > Debug Code, then the dialog's Set
+    TidyClosed,       // View > Debug Code, then the dialog closed by its title bar
+};
+// What happened between the window taking the page's code (and, for the Tidy dialog,
+// the dialog taking the window's) and that way.
 enum class Meanwhile { Nothing, PageTyped, OtherPageOpened };
 
-} // namespace
+// Where the code typed in the window (WINEDIT) is once the way is done.
+enum class Kept {
+    InPageFile,     // written into the page's file (a.html)
+    InOwnFile,      // written into a file of its own the user named
+    InWindow,       // in the window only, unsaved: nothing was written from it
+    InWindowHanded, // in the window, unsaved, and a copy handed to the notepad
+};
 
-// Every way the source window's code is written over the page's file or dropped, after
-// each thing that can happen meanwhile, through the real windows: type FIRST in the
-// page, F9, type WINEDIT in the window, then nothing, typing SECOND in the page, or
-// another page opened, then the way. The window's Save (Ctrl+S) and Save As onto the
-// page wrote its older copy over SECOND unasked, and the title bar's close dropped
-// WINEDIT unasked; now every write over later page typing asks as Save Code does,
-// every drop of the window's typing asks, and the other page's file is never written.
-// Each question is answered so as to keep everything, and the files are compared byte
-// for byte; where nothing is asked, the window's code is where it was written.
-TEST_F(PageKeepingTest, NoWayOfWritingOrDroppingTheSourceWindowsCodeLosesLaterTyping)
+using Buttons = std::optional<platform::MsgButtons>;
+const Buttons kNone;
+const Buttons kKeepOrDrop = platform::MsgButtons::YesNo;
+const Buttons kWhichText = platform::MsgButtons::YesNoCancel;
+
+struct WayOutcome {
+    Way way;
+    Meanwhile meanwhile;
+    Buttons asked;             // the one question, or none
+    Kept kept;
+    const char* cannot = nullptr; // why the combination cannot happen
+};
+
+// Every way by everything that can happen meanwhile. Each question is answered so that
+// nothing goes: Cancel where it is offered, else No.
+const WayOutcome kWayOutcomes[] = {
+    {Way::SaveCode, Meanwhile::Nothing, kNone, Kept::InPageFile},
+    {Way::SaveCode, Meanwhile::PageTyped, kWhichText, Kept::InWindow},
+    {Way::SaveCode, Meanwhile::OtherPageOpened, kNone, Kept::InOwnFile},
+    {Way::WindowSave, Meanwhile::Nothing, kNone, Kept::InPageFile},
+    {Way::WindowSave, Meanwhile::PageTyped, kWhichText, Kept::InWindow},
+    // a.html is no longer the page: the window writes its own code into its own file.
+    {Way::WindowSave, Meanwhile::OtherPageOpened, kNone, Kept::InPageFile},
+    {Way::SaveAsOntoPage, Meanwhile::Nothing, kNone, Kept::InPageFile},
+    {Way::SaveAsOntoPage, Meanwhile::PageTyped, kWhichText, Kept::InWindow},
+    {Way::SaveAsOntoPage, Meanwhile::OtherPageOpened, kNone, Kept::InPageFile},
+    {Way::Run, Meanwhile::Nothing, kNone, Kept::InPageFile},
+    {Way::Run, Meanwhile::PageTyped, kWhichText, Kept::InWindow},
+    {Way::Run, Meanwhile::OtherPageOpened, kNone, Kept::InPageFile},
+    {Way::CloseBox, Meanwhile::Nothing, kKeepOrDrop, Kept::InWindow},
+    {Way::CloseBox, Meanwhile::PageTyped, kKeepOrDrop, Kept::InWindow},
+    {Way::CloseBox, Meanwhile::OtherPageOpened, kKeepOrDrop, Kept::InWindow},
+    {Way::SourceAgain, Meanwhile::Nothing, kKeepOrDrop, Kept::InWindow},
+    {Way::SourceAgain, Meanwhile::PageTyped, kKeepOrDrop, Kept::InWindow},
+    {Way::SourceAgain, Meanwhile::OtherPageOpened, kKeepOrDrop, Kept::InWindow},
+    {Way::InsertSource, Meanwhile::Nothing, kKeepOrDrop, Kept::InWindow},
+    {Way::InsertSource, Meanwhile::PageTyped, kKeepOrDrop, Kept::InWindow},
+    {Way::InsertSource, Meanwhile::OtherPageOpened, kKeepOrDrop, Kept::InWindow},
+    {Way::TableWizard, Meanwhile::Nothing, kKeepOrDrop, Kept::InWindow},
+    {Way::TableWizard, Meanwhile::PageTyped, kKeepOrDrop, Kept::InWindow},
+    {Way::TableWizard, Meanwhile::OtherPageOpened, kKeepOrDrop, Kept::InWindow},
+    {Way::MarqueeWizard, Meanwhile::Nothing, kKeepOrDrop, Kept::InWindow},
+    {Way::MarqueeWizard, Meanwhile::PageTyped, kKeepOrDrop, Kept::InWindow},
+    {Way::MarqueeWizard, Meanwhile::OtherPageOpened, kKeepOrDrop, Kept::InWindow},
+    {Way::EditTable, Meanwhile::Nothing, kKeepOrDrop, Kept::InWindow},
+    {Way::EditTable, Meanwhile::PageTyped, kKeepOrDrop, Kept::InWindow},
+    {Way::EditTable, Meanwhile::OtherPageOpened, kNone, Kept::InWindow, "the other page holds no table to edit"},
+    {Way::SendSource, Meanwhile::Nothing, kNone, Kept::InWindow},
+    {Way::SendSource, Meanwhile::PageTyped, kNone, Kept::InWindow},
+    {Way::SendSource, Meanwhile::OtherPageOpened, kNone, Kept::InWindow},
+    {Way::WindowSendSource, Meanwhile::Nothing, kNone, Kept::InWindowHanded},
+    {Way::WindowSendSource, Meanwhile::PageTyped, kNone, Kept::InWindowHanded},
+    {Way::WindowSendSource, Meanwhile::OtherPageOpened, kNone, Kept::InWindowHanded},
+    // The window was not typed in after the dialog took its code: Set puts the cleaned
+    // code in without a question, still unsaved. Set refusing another page's window is
+    // TheTidyDialogNeverSetsOnePagesCodeIntoAnother.
+    {Way::TidySet, Meanwhile::Nothing, kNone, Kept::InWindow},
+    {Way::TidySet, Meanwhile::PageTyped, kNone, Kept::InWindow},
+    {Way::TidySet, Meanwhile::OtherPageOpened, kNone, Kept::InWindow},
+    {Way::TidyClosed, Meanwhile::Nothing, kNone, Kept::InWindow},
+    {Way::TidyClosed, Meanwhile::PageTyped, kNone, Kept::InWindow},
+    {Way::TidyClosed, Meanwhile::OtherPageOpened, kNone, Kept::InWindow},
+};
+
+const char* wayName(Way way)
 {
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    const QByteArray aBytes = "<html><head><title>A</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
-                              "<table id=\"t\"><tr><td id=\"c\">cell</td></tr></table>\n</body></html>\n";
-    const QByteArray bBytes = "<html><head><title>B</title></head><body><p id=\"p\">Page B text.</p></body></html>\n";
-    const auto caretAtEndOf = [this](const QString& selector) {
+    switch (way) {
+    case Way::SaveCode: return "SaveCode";
+    case Way::WindowSave: return "WindowSave";
+    case Way::SaveAsOntoPage: return "SaveAsOntoPage";
+    case Way::Run: return "Run";
+    case Way::CloseBox: return "CloseBox";
+    case Way::SourceAgain: return "F9";
+    case Way::InsertSource: return "InsertHtmlSource";
+    case Way::TableWizard: return "TableWizard";
+    case Way::MarqueeWizard: return "MarqueeWizard";
+    case Way::EditTable: return "EditTable";
+    case Way::SendSource: return "SendSource";
+    case Way::WindowSendSource: return "WindowSendToPad";
+    case Way::TidySet: return "TidySet";
+    case Way::TidyClosed: return "TidyClosed";
+    }
+    return "?";
+}
+
+const char* meanwhileName(Meanwhile meanwhile)
+{
+    switch (meanwhile) {
+    case Meanwhile::Nothing: return "Nothing";
+    case Meanwhile::PageTyped: return "PageTyped";
+    case Meanwhile::OtherPageOpened: return "OtherPageOpened";
+    }
+    return "?";
+}
+
+// Names in a failing case's parameters, not bytes.
+void PrintTo(Way way, std::ostream* os)
+{
+    *os << wayName(way);
+}
+
+void PrintTo(Meanwhile meanwhile, std::ostream* os)
+{
+    *os << meanwhileName(meanwhile);
+}
+
+class SourceWindowWayTest : public PageKeepingTest, public ::testing::WithParamInterface<std::tuple<Way, Meanwhile>> {
+protected:
+    void SetUp() override
+    {
+        // A stand-in notepad that starts and ends, so that a hand-over reports no failure.
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+        QFile pad(dir.filePath(QStringLiteral("bin/Scrivane")));
+        ASSERT_TRUE(pad.open(QIODevice::WriteOnly));
+        pad.write("#!/bin/sh\nexit 0\n");
+        pad.close();
+        pad.setPermissions(pad.permissions() | QFileDevice::ExeOwner);
+        programsFolder = dir.filePath(QStringLiteral("bin"));
+        PageKeepingTest::SetUp();
+        form->desktopOpen = [this](const QString& path) {
+            shownOnDesktop.append(path);
+            return platform::LaunchResult{true, QString()};
+        };
+    }
+
+    void caretAtEndOf(const QString& selector)
+    {
         evaluate(QStringLiteral("(function(){var e=document.querySelector('%1'),r=document.createRange();"
                                 "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
                                 "s.addRange(r);})()")
                      .arg(selector));
-    };
-    // Every question is answered so that nothing goes: Cancel where it is offered, else No.
+    }
+
+    QStringList shownOnDesktop;
+};
+
+} // namespace
+
+// Every way the source window's code is written over the page's file, written elsewhere
+// or dropped, after each thing that can happen meanwhile, through the real windows: type
+// FIRST in the page, F9, type WINEDIT in the window, then nothing, typing SECOND in the
+// page, or another page opened, then the way. A write over later page typing asks as
+// Save Code does, a drop of the window's typing asks, the other page's file is never
+// written, and a copy handed elsewhere (Send to Pad, the Tidy dialog's backup) leaves the
+// window's typing unsaved, so that closing it still asks. Files are compared byte for
+// byte.
+TEST_P(SourceWindowWayTest, NoWayOfWritingOrDroppingThePagesCodeLosesTyping)
+{
+    const auto [way, meanwhile] = GetParam();
+    const WayOutcome* outcome = nullptr;
+    for (const WayOutcome& row : kWayOutcomes) {
+        if (row.way == way && row.meanwhile == meanwhile)
+            outcome = &row;
+    }
+    ASSERT_NE(outcome, nullptr) << "every combination has its outcome in the table";
+    if (outcome->cannot)
+        GTEST_SKIP() << outcome->cannot;
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const bool tidy = way == Way::TidySet || way == Way::TidyClosed;
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    if (tidy) {
+        ASSERT_TRUE(QDir().mkpath(debug));
+        QFile::remove(debug + QStringLiteral("/Config.cfg"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/Config.cfg"),
+                                debug + QStringLiteral("/Config.cfg")));
+    }
     platform::setMessageHook([this](const platform::MessageRequest& r) {
         messages.append(r);
         return r.buttons == platform::MsgButtons::YesNoCancel ? platform::MsgAnswer::Cancel : platform::MsgAnswer::No;
     });
-    using Buttons = std::optional<platform::MsgButtons>;
-    const Buttons none, keepOrDrop = platform::MsgButtons::YesNo, whichText = platform::MsgButtons::YesNoCancel;
-    const struct {
-        const char* name;
-        Way way;
-        Meanwhile meanwhile;
-        Buttons asked;    // the one question, or none
-        bool aHoldsWinedit; // else a.html is as it was
-        bool ownFile;      // Save Code asked for a file of its own, which holds WINEDIT
-    } rows[] = {
-        {"Save Code, nothing", Way::SaveCode, Meanwhile::Nothing, none, true, false},
-        {"Save Code, page typed", Way::SaveCode, Meanwhile::PageTyped, whichText, false, false},
-        {"Save Code, other page", Way::SaveCode, Meanwhile::OtherPageOpened, none, false, true},
-        {"Ctrl+S, nothing", Way::WindowSave, Meanwhile::Nothing, none, true, false},
-        {"Ctrl+S, page typed", Way::WindowSave, Meanwhile::PageTyped, whichText, false, false},
-        // a.html is no longer the page: the window writes its own code into its own file.
-        {"Ctrl+S, other page", Way::WindowSave, Meanwhile::OtherPageOpened, none, true, false},
-        {"Save As onto the page, nothing", Way::SaveAsOntoPage, Meanwhile::Nothing, none, true, false},
-        {"Save As onto the page, page typed", Way::SaveAsOntoPage, Meanwhile::PageTyped, whichText, false, false},
-        {"close box, nothing", Way::CloseBox, Meanwhile::Nothing, keepOrDrop, false, false},
-        {"close box, page typed", Way::CloseBox, Meanwhile::PageTyped, keepOrDrop, false, false},
-        {"close box, other page", Way::CloseBox, Meanwhile::OtherPageOpened, keepOrDrop, false, false},
-        {"F9, nothing", Way::SourceAgain, Meanwhile::Nothing, keepOrDrop, false, false},
-        {"F9, page typed", Way::SourceAgain, Meanwhile::PageTyped, keepOrDrop, false, false},
-        {"F9, other page", Way::SourceAgain, Meanwhile::OtherPageOpened, keepOrDrop, false, false},
-        {"Insert HTML Source, nothing", Way::InsertSource, Meanwhile::Nothing, keepOrDrop, false, false},
-        {"Insert HTML Source, other page", Way::InsertSource, Meanwhile::OtherPageOpened, keepOrDrop, false, false},
-        {"table wizard, page typed", Way::TableWizard, Meanwhile::PageTyped, keepOrDrop, false, false},
-        {"Edit Table, nothing", Way::EditTable, Meanwhile::Nothing, keepOrDrop, false, false},
-    };
-    int round = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ++round;
-        const QString a = write(QStringLiteral("a%1.html").arg(round), aBytes);
-        const QString b = write(QStringLiteral("b%1.html").arg(round), bBytes);
-        const QString own = dir.filePath(QStringLiteral("own%1.html").arg(round));
-        open(a);
+    const QByteArray aBytes = "<html><head><title>A</title></head><body>\n<h1 id=\"h\">My blog</h1>\n"
+                              "<table id=\"t\"><tr><td id=\"c\">cell</td></tr></table>\n</body></html>\n";
+    const QByteArray bBytes = "<html><head><title>B</title></head><body><p id=\"p\">Page B text.</p></body></html>\n";
+    const QString a = write(QStringLiteral("a.html"), aBytes);
+    const QString b = write(QStringLiteral("b.html"), bBytes);
+    const QString own = dir.filePath(QStringLiteral("own.html"));
+    const QString mainHandOver = dir.filePath(QStringLiteral("root/Temp/Temp.htm"));
+    const QString windowHandOver = platform::Folders::suitePath(QStringLiteral("Temp/Temp.htm"));
+    QFile::remove(windowHandOver);
+
+    open(a);
+    form->activateWindow();
+    clickInto(QStringLiteral("#h"));
+    caretAtEndOf(QStringLiteral("#h"));
+    typeIntoPage(control, QStringLiteral(" FIRST"));
+    messages.clear();
+    frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- WINEDIT -->"));
+    ASSERT_TRUE(messages.isEmpty());
+    QPointer<htmleditor::TidyInputForm> dialog;
+    if (tidy) {
+        editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
+        dialog = editor->findChild<htmleditor::TidyInputForm*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->output().contains(QStringLiteral("WINEDIT"))) << dialog->output().toStdString();
+        ASSERT_TRUE(messages.isEmpty());
+    }
+    // The page's file as it stands before the way, FIRST saved in it or not.
+    const QByteArray aBefore = read(a);
+
+    switch (meanwhile) {
+    case Meanwhile::Nothing:
+        break;
+    case Meanwhile::PageTyped:
         form->activateWindow();
         clickInto(QStringLiteral("#h"));
         caretAtEndOf(QStringLiteral("#h"));
-        typeIntoPage(control, QStringLiteral(" FIRST"));
-        messages.clear();
-        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- WINEDIT -->"));
-        ASSERT_TRUE(messages.isEmpty());
-        // The page's file as it stands before the way, FIRST saved in it or not.
-        const QByteArray aBefore = read(a);
+        typeIntoPage(control, QStringLiteral(" SECOND"));
+        break;
+    case Meanwhile::OtherPageOpened:
+        open(b);
+        break;
+    }
+    const QString pageNow = plainPage(control);
+    const QString windowNow = editor->CE1->Text();
+    ASSERT_TRUE(windowNow.contains(QStringLiteral("WINEDIT")));
 
-        switch (row.meanwhile) {
-        case Meanwhile::Nothing:
-            break;
-        case Meanwhile::PageTyped:
-            form->activateWindow();
-            clickInto(QStringLiteral("#h"));
-            caretAtEndOf(QStringLiteral("#h"));
-            typeIntoPage(control, QStringLiteral(" SECOND"));
-            break;
-        case Meanwhile::OtherPageOpened:
-            open(b);
-            break;
-        }
-        const QString pageNow = plainPage(control);
-        ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("WINEDIT")));
+    messages.clear();
+    switch (way) {
+    case Way::SaveCode:
+        saveAnswers = {own};
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
+        break;
+    case Way::WindowSave:
+        editor->findChild<QAction*>(QStringLiteral("mnuFileSave"))->trigger();
+        break;
+    case Way::SaveAsOntoPage:
+        saveAnswers = {a};
+        editor->findChild<QAction*>(QStringLiteral("nnuFileSaveAs"))->trigger();
+        break;
+    case Way::Run:
+        editor->findChild<QAction*>(QStringLiteral("mnuView"))->trigger();
+        break;
+    case Way::CloseBox:
+        EXPECT_FALSE(editor->close());
+        break;
+    case Way::SourceAgain:
+        form->HTMLSource_Click();
+        break;
+    case Way::InsertSource:
+        form->HTMLInsert_Click();
+        break;
+    case Way::TableWizard:
+        form->HTMLTable_Click();
+        break;
+    case Way::MarqueeWizard:
+        form->HTMLMarque_Click();
+        break;
+    case Way::EditTable:
+        form->activateWindow();
+        select(QStringLiteral("#t"), 0, -1);
+        form->EditTable_Click();
+        break;
+    case Way::SendSource:
+        form->findChild<QAction*>(QStringLiteral("mnuHTMScrivane"))->trigger();
+        break;
+    case Way::WindowSendSource:
+        editor->findChild<QAction*>(QStringLiteral("SendToPad"))->trigger();
+        break;
+    case Way::TidySet:
+        ASSERT_TRUE(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        break;
+    case Way::TidyClosed:
+        ASSERT_TRUE(dialog);
+        dialog->close();
+        break;
+    }
+    saveAnswers.clear();
+    ASSERT_EQ(messages.size(), outcome->asked ? 1 : 0)
+        << (messages.isEmpty() ? std::string() : messages[0].text.toStdString());
+    if (outcome->asked) {
+        EXPECT_EQ(messages[0].buttons, *outcome->asked) << messages[0].text.toStdString();
+    }
 
+    // The files, byte for byte.
+    const QByteArray windowBytes = windowNow.toUtf8();
+    if (outcome->kept == Kept::InPageFile) {
+        EXPECT_EQ(read(a), windowBytes) << "cmp: the page's file holds the window's code";
+        EXPECT_TRUE(read(a).contains("FIRST"));
+    } else {
+        EXPECT_EQ(read(a), aBefore) << "cmp: the page's file is as it was";
+    }
+    EXPECT_EQ(read(b), bBytes) << "cmp: the other page's file is as it was";
+    EXPECT_EQ(QFile::exists(own), outcome->kept == Kept::InOwnFile);
+    if (outcome->kept == Kept::InOwnFile) {
+        EXPECT_EQ(read(own), windowBytes) << "cmp: the file of its own holds the window's code";
+    }
+    EXPECT_EQ(shownOnDesktop, way == Way::Run && outcome->kept == Kept::InPageFile ? QStringList{QFileInfo(a).absoluteFilePath()}
+                                                                                  : QStringList())
+        << "Run shows the page only once it is saved";
+    if (way == Way::WindowSendSource) {
+        EXPECT_EQ(read(windowHandOver), windowBytes) << "cmp: the notepad gets the window's code";
+    }
+    if (way == Way::SendSource) {
+        // The page as it is now, not as the window took it, nor the window's code.
+        const QString handed = QString::fromUtf8(read(mainHandOver));
+        EXPECT_FALSE(handed.contains(QStringLiteral("WINEDIT"))) << handed.toStdString();
+        EXPECT_EQ(handed.contains(QStringLiteral("SECOND")), meanwhile == Meanwhile::PageTyped) << handed.toStdString();
+        EXPECT_EQ(handed.contains(QStringLiteral("Page B text.")), meanwhile == Meanwhile::OtherPageOpened)
+            << handed.toStdString();
+    }
+    if (tidy) {
+        EXPECT_EQ(read(debug + QStringLiteral("/Backup.html")), windowBytes)
+            << "cmp: the backup holds the window's code as the dialog took it";
+    }
+
+    if (outcome->kept == Kept::InWindow || outcome->kept == Kept::InWindowHanded) {
+        // Nothing was written from the window: the page keeps what was typed in it, and
+        // the window its typing, shown and still unsaved, so that its close asks.
+        EXPECT_EQ(plainPage(control), pageNow);
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("WINEDIT")));
         messages.clear();
-        switch (row.way) {
-        case Way::SaveCode:
-            saveAnswers = {own};
-            QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
-            break;
-        case Way::WindowSave:
-            editor->findChild<QAction*>(QStringLiteral("mnuFileSave"))->trigger();
-            break;
-        case Way::SaveAsOntoPage:
-            saveAnswers = {a};
-            editor->findChild<QAction*>(QStringLiteral("nnuFileSaveAs"))->trigger();
-            break;
-        case Way::CloseBox:
-            EXPECT_FALSE(editor->close());
-            break;
-        case Way::SourceAgain:
-            form->HTMLSource_Click();
-            break;
-        case Way::InsertSource:
-            form->HTMLInsert_Click();
-            break;
-        case Way::TableWizard:
-            form->HTMLTable_Click();
-            break;
-        case Way::EditTable:
-            form->activateWindow();
-            select(QStringLiteral("#t"), 0, -1);
-            form->EditTable_Click();
-            break;
-        }
-        saveAnswers.clear();
-        ASSERT_EQ(messages.size(), row.asked ? 1 : 0)
-            << (messages.isEmpty() ? std::string() : messages[0].text.toStdString());
-        if (row.asked) {
-            EXPECT_EQ(messages[0].buttons, *row.asked) << messages[0].text.toStdString();
-        }
-        const QByteArray aAfter = read(a);
-        if (row.aHoldsWinedit) {
-            EXPECT_TRUE(aAfter.contains("WINEDIT")) << aAfter.toStdString();
-            EXPECT_TRUE(aAfter.contains("FIRST")) << aAfter.toStdString();
-        } else {
-            EXPECT_EQ(aAfter, aBefore) << "cmp: the page's file is as it was";
-        }
-        EXPECT_EQ(read(b), bBytes) << "cmp: the other page's file is as it was";
-        EXPECT_EQ(QFile::exists(own), row.ownFile);
-        if (row.ownFile) {
-            EXPECT_TRUE(read(own).contains("WINEDIT")) << read(own).toStdString();
-        }
-        // Where nothing was written the page keeps what was typed in it, and the window
-        // its typing, shown.
-        if (!row.aHoldsWinedit && !row.ownFile) {
-            EXPECT_EQ(plainPage(control), pageNow);
-            EXPECT_TRUE(editor->isVisible());
-            EXPECT_TRUE(editor->CE1->Text().contains(QStringLiteral("WINEDIT")));
-        }
+        EXPECT_FALSE(editor->close()) << "the window's typing is still unsaved";
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].buttons, kKeepOrDrop);
+        EXPECT_TRUE(editor->isVisible());
+    } else if (editor->isVisible()) {
         // Written, the window's code is saved: closing it asks nothing.
-        if (row.aHoldsWinedit && editor->isVisible()) {
-            messages.clear();
-            EXPECT_TRUE(editor->close());
-            EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
-            // The closed window goes; the next F9 builds it again.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        // The next row starts with the window empty and the page's typing dropped.
-        if (form->codeEditor()->isVisible())
-            form->codeEditor()->CmdCancel_Click();
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String("frmTables"))
-                window->close();
-        }
+        messages.clear();
+        EXPECT_TRUE(editor->close());
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+    if (form->codeEditor()->isVisible())
+        form->codeEditor()->CmdCancel_Click();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("frmTables") || qobject_cast<htmleditor::TidyInputForm*>(window))
+            window->close();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayAfterEveryChange, SourceWindowWayTest,
+    ::testing::Combine(::testing::Values(Way::SaveCode, Way::WindowSave, Way::SaveAsOntoPage, Way::Run, Way::CloseBox,
+                                         Way::SourceAgain, Way::InsertSource, Way::TableWizard, Way::MarqueeWizard,
+                                         Way::EditTable, Way::SendSource, Way::WindowSendSource, Way::TidySet,
+                                         Way::TidyClosed),
+                       ::testing::Values(Meanwhile::Nothing, Meanwhile::PageTyped, Meanwhile::OtherPageOpened)),
+    [](const ::testing::TestParamInfo<std::tuple<Way, Meanwhile>>& info) {
+        return std::string(wayName(std::get<0>(info.param))) + "_" + meanwhileName(std::get<1>(info.param));
+    });
 
 // Page A, F9, Debug Code (the dialog stays open), Save Code, File › Open of page B, F9,
 // then Set in the old dialog: a question about typing, and Yes put A's cleaned code

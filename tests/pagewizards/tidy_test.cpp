@@ -932,6 +932,36 @@ TEST(TidyPassChild, ThePassInItsOwnProcessGivesWhatThePassHereGives)
 // programs' folder is its install folder): Cancel pressed deep in the library's walk,
 // where a pass in this process could not stop, ends the pass: nothing comes out and the
 // code is as it was. How soon it ends is measured by bench/tidy_bench (TIDY_CANCEL=1).
+// The ids of this process's children running the pass's helper program.
+QList<qint64> passChildren()
+{
+    QList<qint64> found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so it is cut at its last ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const qsizetype open = line.indexOf('(');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == TidyPassChild::kProgram && rest.value(1) == self.toLatin1())
+            found.append(pid);
+    }
+    return found;
+}
+
+// Cancel pressed during a pass over 50,000 nested list items: the pass runs in a
+// process of its own, which Cancel ends, so that even a pass deep in the library's
+// walk (where a pass on a thread of this process could not be stopped for tens of
+// seconds) ends at once and leaves nothing running.
 TEST(TidyDialog, CancelEndsAPassDeepInANestedPageInItsOwnProcess)
 {
     DebugFolder debug;
@@ -941,6 +971,7 @@ TEST(TidyDialog, CancelEndsAPassDeepInANestedPageInItsOwnProcess)
     host.text = nestedLists(50000);
     const QString before = host.text;
     bool cancelled = false;
+    QList<qint64> runningInChild;
     QTimer timer;
     timer.setInterval(20);
     int ticks = 0;
@@ -950,6 +981,7 @@ TEST(TidyDialog, CancelEndsAPassDeepInANestedPageInItsOwnProcess)
             if (cancelled || !form || !form->passRunning() || ++ticks < 25)
                 continue;
             cancelled = true;
+            runningInChild = passChildren();
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CancelPass")), Qt::LeftButton);
         }
     });
@@ -957,6 +989,8 @@ TEST(TidyDialog, CancelEndsAPassDeepInANestedPageInItsOwnProcess)
     TidyInputForm form(host, launcher, debug.path());
     timer.stop();
     ASSERT_TRUE(cancelled);
+    EXPECT_EQ(runningInChild.size(), 1) << "the pass runs in a process of its own";
+    EXPECT_TRUE(passChildren().isEmpty()) << "Cancel ended the pass's process";
     EXPECT_FALSE(form.passRunning());
     EXPECT_TRUE(form.output().isEmpty());
     EXPECT_TRUE(form.statusText().contains(QStringLiteral("cancelled"))) << form.statusText().toStdString();

@@ -716,6 +716,28 @@ TEST_F(CodeMaxTest, AStrayByteIsMarkedAndItsLineKeepsItsBytesUntilEdited)
     EXPECT_EQ(readFile(path), "xcaf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n");
 }
 
+// A copy of the text written elsewhere (a backup, a file handed to a notepad) is no
+// save: the typing stays unsaved, so the window still asks before it goes, and the
+// file's own save afterwards writes the file as ever.
+TEST_F(CodeMaxTest, ACopyWrittenElsewhereLeavesTheTypingUnsaved)
+{
+    const QString path = dir.filePath("page.html");
+    const QString copy = dir.filePath("copy.html");
+    writeFile(path, "<p>one</p>\r\n<p>caf\xE9</p>\r\n");
+    ASSERT_TRUE(editor.LoadFromFile(path));
+    show();
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0);
+    QTest::keyClicks(&editor, "x");
+    ASSERT_TRUE(editor.isModified());
+    ASSERT_TRUE(editor.SaveCopyToFile(copy));
+    EXPECT_EQ(readFile(copy), "x<p>one</p>\r\n<p>caf\xE9</p>\r\n");
+    EXPECT_TRUE(editor.isModified());
+    EXPECT_EQ(readFile(path), "<p>one</p>\r\n<p>caf\xE9</p>\r\n");
+    ASSERT_TRUE(editor.SaveToFile(path));
+    EXPECT_FALSE(editor.isModified());
+    EXPECT_EQ(readFile(path), "x<p>one</p>\r\n<p>caf\xE9</p>\r\n");
+}
+
 // A UTF-8 file goes into the control as it is, each line with its own end. Of two
 // braces of different ends, the one deleted is the one gone; a line cut and pasted
 // below its neighbour keeps its end; Enter after a lone CR line gives a file that

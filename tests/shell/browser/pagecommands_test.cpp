@@ -1533,3 +1533,175 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
 
 } // namespace
 
+
+namespace {
+
+// A note reopened by Open Web Notes, typed in or not, another page opened in its window
+// (the address bar) or not, and then its window closed: typing never goes without a
+// question, Cancel keeps the window with the typing shown, and the note's file stays
+// byte for byte as it was until the user says Yes; an untouched note asks nothing.
+TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
+{
+    server.page(QStringLiteral("/s.html"), "<html><head><title>S</title></head><body>s</body></html>");
+    const struct {
+        const char* name;
+        bool typed;
+        bool otherPage; // another page opened in the window before its close
+        bool asked;
+    } rows[] = {
+        {"nothing", false, false, false},
+        {"another page opened", false, true, false},
+        {"note typed", true, false, true},
+        {"note typed, another page opened", true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("Day01-02-26_10-00 kept.html"));
+        const QByteArray kept = "<html><head><title>Kept</title></head><body><p>kept note</p></body></html>";
+        {
+            QFile note(path);
+            ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+            note.write(kept);
+        }
+        const auto bytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QPointer<frmBrowser> browser = open(QStringLiteral("/s.html"));
+        ASSERT_NE(browser, nullptr);
+        browser->openWebNote(path);
+        const auto inPage = [&](const QString& script) {
+            auto result = std::make_shared<QVariant>();
+            auto done = std::make_shared<bool>(false);
+            browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                           [result, done](const QVariant& v) {
+                                               *result = v;
+                                               *done = true;
+                                           });
+            EXPECT_TRUE(waitFor([&] { return *done; }));
+            return *result;
+        };
+        const QUrl note = QUrl::fromLocalFile(path);
+        ASSERT_TRUE(waitFor([&] {
+            return browser->page()->url() == note && !browser->Busy() &&
+                   inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
+        }));
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+        if (row.typed) {
+            browser->setEditing(true); // Ctrl+E
+            inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
+                   "getSelection().removeAllRanges(); getSelection().addRange(r);"
+                   "document.execCommand('insertText', false, 'typed words'); true");
+            ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+        }
+        if (row.otherPage) {
+            const QString other = folder.filePath(QStringLiteral("other.html"));
+            {
+                QFile file(other);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("<html><head><title>O</title></head><body>other</body></html>");
+            }
+            browser->Navigate(other);
+            // Either the question comes, or the other page is shown.
+            ASSERT_TRUE(waitFor([&] {
+                return !boxes.shown.isEmpty() || (browser->page()->url() == QUrl::fromLocalFile(other) && !browser->Busy());
+            }));
+            if (!row.typed) {
+                // Nothing to lose: the other page shows without a question.
+                EXPECT_TRUE(boxes.shown.isEmpty());
+                EXPECT_EQ(browser->page()->url(), QUrl::fromLocalFile(other));
+            } else {
+                ASSERT_EQ(boxes.shown.size(), 1) << "leaving the typed note asks first";
+                EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+                EXPECT_TRUE(waitFor([&] { return browser->page()->url() == note && !browser->Busy(); }))
+                    << "Cancel stays on the note";
+                EXPECT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+            }
+            EXPECT_EQ(bytes(), kept);
+            boxes.shown.clear();
+        }
+        frame->subWindow(browser)->close();
+        if (row.asked) {
+            ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }));
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
+            ASSERT_TRUE(browser) << "Cancel keeps the window";
+            EXPECT_EQ(browser->page()->url(), note);
+            EXPECT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !browser; })) << "an untouched note closes at once";
+            EXPECT_TRUE(boxes.shown.isEmpty());
+        }
+        EXPECT_EQ(bytes(), kept) << "cmp";
+        if (browser) {
+            testenv::MessageRecorder drop(platform::MsgAnswer::No);
+            frame->subWindow(browser)->close();
+            ASSERT_TRUE(waitFor([&] { return !browser; }));
+            EXPECT_EQ(bytes(), kept) << "cmp: No leaves the note as it was";
+        }
+    }
+    // Yes when leaving: the note is written with the typing, then the other page shows.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Day01-02-26_11-00 kept.html"));
+    const QString other = folder.filePath(QStringLiteral("other.html"));
+    for (const QString& name : {path, other}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><head><title>N</title></head><body><p>kept note</p></body></html>");
+    }
+    QPointer<frmBrowser> browser = open(QStringLiteral("/s.html"));
+    ASSERT_NE(browser, nullptr);
+    browser->openWebNote(path);
+    const auto inPage = [&](const QString& script) {
+        auto result = std::make_shared<QVariant>();
+        auto done = std::make_shared<bool>(false);
+        browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result, done](const QVariant& v) {
+            *result = v;
+            *done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return *done; }));
+        return *result;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+               inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
+    }));
+    browser->setEditing(true);
+    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
+           "getSelection().removeAllRanges(); getSelection().addRange(r);"
+           "document.execCommand('insertText', false, 'typed words'); true");
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        browser->Navigate(other);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(other) && !browser->Busy(); }));
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = saved.readAll();
+    EXPECT_TRUE(savedBytes.contains("typed words"));
+    // Back on the note, typing in it again is asked about at the window's close.
+    browser->tbToolBar_ButtonClick(QStringLiteral("Back"));
+    ASSERT_TRUE(waitFor([&] {
+        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+               inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
+    }));
+    browser->setEditing(true);
+    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
+           "getSelection().removeAllRanges(); getSelection().addRange(r);"
+           "document.execCommand('insertText', false, 'again'); true");
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+        frame->subWindow(browser)->close();
+        ASSERT_TRUE(waitFor([&] { return !browser; }));
+        EXPECT_EQ(boxes.shown.size(), 1) << "the note shown again asks too";
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), savedBytes) << "cmp: No leaves the note as saved";
+}
+
+} // namespace
