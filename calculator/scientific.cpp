@@ -1,5 +1,7 @@
 #include "calculator/scientific.h"
 
+#include "platform/widgets/captionfit.h"
+
 #include "calculator/aboutpicture.h"
 #include "calculator/combodatalist.h"
 
@@ -162,6 +164,9 @@ void scientific::buildWindow()
     const int clientWidth = kind == PanelKind::Program ? 3075 : 3060;
     const int clientHeight = kind == PanelKind::Shell ? 5940 : 5970;
     setFixedSize(twips(0, 0, clientWidth, clientHeight).size());
+    // The window manager cuts a title wider than the window: the panel, which
+    // does not grow, is made as wide as its title.
+    platform::fitTitle(this);
 
     // The hidden entry: outside the client, never focused.
     text1_ = new QLineEdit(this);

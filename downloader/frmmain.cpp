@@ -244,6 +244,8 @@ void frmMain::buildControls()
     Command2 = named(new QPushButton(QStringLiteral(">"), client), "Command2");
     place(Command2, 6720, 0, 500, 325);
     connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
+    // Enter in the address box does what the browse button beside it does.
+    connect(txtURL, &QLineEdit::returnPressed, this, &frmMain::Command2_Click);
 
     fraDownloadProgress = named(new QGroupBox(QStringLiteral("File Download Progress"), client), "fraDownloadProgress");
     place(fraDownloadProgress, 0, 360, 7215, 975);
@@ -518,9 +520,11 @@ void frmMain::loadOrdersSub()
     Picture1->show();
     RichTextBox1->hide();
     RichTextBox1->setText(TxtHeader->Text());
-    StatusBar1->hide();
-    setTwipsSize(7350, 2890);
-    mnuViewMin->setChecked(true);
+    // The first window shows the tab pages: the full size, not the compact one,
+    // which hid them below the transfer buttons until the user found the toggle.
+    StatusBar1->show();
+    setTwipsSize(8350, 5790);
+    mnuViewMin->setChecked(false);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

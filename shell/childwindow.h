@@ -56,6 +56,10 @@ public:
 
     // Lays the window's controls out for its current size.
     virtual void Form_Resize() = 0;
+    // Sizes a window in the normal state to the frame (the frame's width less
+    // 1300 twips, its height less 3500), as its activation does; a maximized or
+    // minimized window stays as it is.
+    virtual void fitToFrame() = 0;
 
     // The check marks of the window's style items, in the order Normal MDI,
     // Ms Explorer, Full Screen, Full Screen MDI; nothing else changes.

@@ -713,6 +713,11 @@ void frmMain::MDIForm_Resize()
     const int width = platform::pixelsToTwips(this->width(), dpi);
     coolBar1_->setFixedWidth(std::max(0, platform::twipsToPixels(width - 80, dpi)));
     tabMain_->setFixedWidth(std::max(0, platform::twipsToPixels(width - 90, dpi)));
+    // Browser windows in the normal state follow the frame's size (maximized,
+    // restored), not only when they are next activated.
+    for (shell::ChildWindow* child : children())
+        if (auto* browser = dynamic_cast<shell::BrowserChild*>(child))
+            browser->fitToFrame();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -112,7 +113,12 @@ void frmGlyphora::Form_Activate()
     activated_ = true;
     QCoreApplication::processEvents();
     QString error;
-    const QImage picture = Module1::readPicture(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), &error);
+    const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
+    // Started on its own, nothing was handed over: the blank canvas is all there
+    // is to show, and nothing is wrong. A file that is there but cannot be read
+    // is refused with its reason.
+    const bool handedOver = QFileInfo::exists(handOver) || QFileInfo(handOver).isSymLink();
+    const QImage picture = handedOver ? Module1::readPicture(handOver, &error) : QImage();
     if (!picture.isNull())
         canvas_.load(picture);
     handOverUnread_ = picture.isNull();
@@ -120,7 +126,7 @@ void frmGlyphora::Form_Activate()
         unreadStart_ = canvas_.picture().copy();
     QCoreApplication::processEvents();
     pictureChanged();
-    if (picture.isNull())
+    if (picture.isNull() && handedOver)
         platform::showMessage(this, Module1::AppTitle, error, platform::MsgButtons::Ok, platform::MsgIcon::Information);
 }
 

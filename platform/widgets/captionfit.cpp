@@ -1,5 +1,6 @@
 #include "platform/widgets/captionfit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -71,6 +72,46 @@ void fitCaption(QLabel* label, QWidget* right)
         r.setLeft(label->geometry().right() + 1);
         right->setGeometry(r);
     }
+}
+
+int titleBarWidth(const QWidget* window, const QString& title)
+{
+    QFont bold = window ? window->font() : QApplication::font();
+    bold.setBold(true);
+    // Window managers draw titles at about the desktop's own size; never less
+    // than the toolkit's title-bar face, which may be the larger.
+    QFont bar = QApplication::font("QMdiSubWindowTitleBar");
+    bar.setBold(true);
+    const QFontMetrics metrics(QFontMetrics(bar).height() > QFontMetrics(bold).height() ? bar : bold);
+    // Icon and three buttons, each a square of the bar's height (the text's
+    // height and the bar's padding); the gaps between the five items and the
+    // frame's borders; a little room so that the manager need not shorten the
+    // text to a whole glyph.
+    const int square = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * square + 6 * 4 + 2 * 4 + metrics.averageCharWidth();
+}
+
+QString wholeTitle(const QString& title)
+{
+    const QString trimmed = title.trimmed();
+    if (!trimmed.startsWith(QLatin1Char(':')))
+        return title;
+    const QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        return title;
+    return name + QLatin1Char(' ') + title.mid(title.indexOf(QLatin1Char(':')));
+}
+
+int fitTitle(QWidget* window)
+{
+    const int needed = titleBarWidth(window, window->windowTitle());
+    if (window->width() >= needed)
+        return window->width();
+    if (window->minimumWidth() == window->maximumWidth())
+        window->setFixedWidth(needed);
+    else
+        window->resize(needed, window->height());
+    return window->width();
 }
 
 } // namespace platform

@@ -33,4 +33,18 @@ void fitCaption(QLabel* label, QWidget* right = nullptr);
 // its arrow, as its style lays the two out.
 [[nodiscard]] int comboBoxWidth(const QComboBox* box, const QString& text);
 
+// The width a window needs for the window manager to draw `title` whole in its
+// title bar: the title in a bold face at least as large as the desktop's, beside
+// the window's icon and its minimize, maximize and close buttons, each about as
+// wide as the bar is high, with the manager's gaps and borders between them.
+[[nodiscard]] int titleBarWidth(const QWidget* window, const QString& title);
+
+// A title whose program part is empty (" : Page Setup") named with the program:
+// the manager shows a title that opens with a colon as if the name were cut off.
+[[nodiscard]] QString wholeTitle(const QString& title);
+
+// Widens a window that does not grow by itself (a fixed size, a box) to its
+// title's width; never narrows it. Returns the width it has now.
+int fitTitle(QWidget* window);
+
 } // namespace platform

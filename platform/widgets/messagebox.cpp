@@ -1,5 +1,7 @@
 #include "platform/widgets/messagebox.h"
 
+#include "platform/widgets/captionfit.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -67,19 +69,15 @@ int widestBox(const QScreen& screen)
 
 // A box sized by its text alone is narrower than its title in the title bar when the
 // text is short ("5 items replaced" under the program's name), and the window
-// manager cuts the title. The title bar draws it bold beside the window's icon and
-// its three buttons, each about as wide as the bar is high; the box leaves room for
-// that, up to the widest it may be: room for more would squeeze its text and
+// manager cuts the title. The box leaves room for the title as the manager draws
+// it, up to the widest it may be: room for more would squeeze its text and
 // buttons into a box that does not grow.
 void makeRoomForTitle(QMessageBox& box)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid || box.windowTitle().isEmpty())
         return;
-    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
-    bold.setBold(true);
-    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 4 * bar;
+    int width = titleBarWidth(&box, box.windowTitle());
     if (const QScreen* screen = box.screen())
         width = std::min(width, widestBox(*screen));
     const QMargins margins = grid->contentsMargins();
@@ -91,8 +89,10 @@ void makeRoomForTitle(QMessageBox& box)
 
 } // namespace
 
-MsgAnswer showMessage(QWidget* parent, const MessageRequest& request)
+MsgAnswer showMessage(QWidget* parent, const MessageRequest& given)
 {
+    MessageRequest request = given;
+    request.title = wholeTitle(request.title);
     if (hook())
         return hook()(request);
     QMessageBox box(boxIcon(request.icon), request.title, request.text, standardButtons(request.buttons), parent);

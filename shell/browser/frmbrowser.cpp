@@ -501,6 +501,11 @@ void frmBrowser::Form_Activate()
         MicrosoftStyle_Click();
     else if (frame_.frameMenus().mnuMaximizd->isChecked())
         mnuFullScreen_Click();
+    fitToFrame();
+}
+
+void frmBrowser::fitToFrame()
+{
     QMdiSubWindow* sub = frame_.subWindow(this);
     if (sub && !(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
         const double dpi = platform::logicalDpi(frame_.frameWidget());

@@ -61,6 +61,7 @@ public:
     [[nodiscard]] QList<QAction*> menuBarItems() override;
     [[nodiscard]] QMenu* windowListMenu() override;
     void Form_Activate() override;
+    void fitToFrame() override;
 
     // ---- BrowserChild ----
     [[nodiscard]] QString StartingAddress() const override { return startingAddress_; }

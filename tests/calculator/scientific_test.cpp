@@ -7,6 +7,8 @@
 #include "calculator/scientific.h"
 #include "tests/support/captions.h"
 
+#include "platform/widgets/captionfit.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -186,6 +188,16 @@ TEST_F(CalcProgram, WindowDifferencesAndTheAboutPicture)
     about->click();
     QTest::mouseClick(picture, Qt::LeftButton);
     EXPECT_FALSE(picture->isVisibleTo(calc)) << "a click on the picture hides it";
+}
+
+// The program's window is as wide as its title needs in the window manager's bar
+// (" Quarn Calculator" was cut to "Quarn... ulator").
+TEST_F(CalcProgram, TheWindowIsAsWideAsItsTitle)
+{
+    scientific* calc = start();
+    calc->show();
+    EXPECT_GE(calc->width(), platform::titleBarWidth(calc, calc->windowTitle()));
+    EXPECT_EQ(calc->minimumSize(), calc->maximumSize()) << "the window keeps a fixed size";
 }
 
 TEST_F(CalcProgram, EveryCaptionCanBeReadInFull)

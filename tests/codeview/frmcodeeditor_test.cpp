@@ -295,7 +295,7 @@ TEST_F(FrmCodeEditorTest, SaveCodeThatCannotWriteThePageKeepsWindowAndText)
     testenv::MessageRecorder messages;
     button("CmdOK")->click();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].title, " : Page Setup v1.04");
+    EXPECT_EQ(messages.shown[0].title, QCoreApplication::applicationName() + " : Page Setup v1.04");
     EXPECT_EQ(messages.shown[0].text, "Permission denied");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.CE1->Text(), "<p>edited</p>");
@@ -341,7 +341,7 @@ TEST_F(FrmCodeEditorTest, FailedHandBackIsReportedAfterHiding)
     testenv::MessageRecorder messages;
     button("CmdUpdate")->click();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].title, " : Page Setup v1.04");
+    EXPECT_EQ(messages.shown[0].title, QCoreApplication::applicationName() + " : Page Setup v1.04");
     EXPECT_EQ(messages.shown[0].text, "No object is selected.");
     EXPECT_FALSE(w.isVisible());
 }
@@ -709,7 +709,7 @@ TEST_F(FrmCodeEditorTest, PrinterSetupReportsOnlyFailures)
         action("mnuFilePrint")->trigger();
         ASSERT_EQ(messages.shown.size(), row.messages);
         if (row.messages) {
-            EXPECT_EQ(messages.shown[0].title, " : Page Print v1.04");
+            EXPECT_EQ(messages.shown[0].title, QCoreApplication::applicationName() + " : Page Print v1.04");
             EXPECT_EQ(messages.shown[0].text, "No printer is set up.");
         }
         delete window;

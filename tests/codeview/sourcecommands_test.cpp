@@ -19,6 +19,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/unwrittenpipe.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -678,7 +679,7 @@ TEST_F(SourceCommandsTest, FailedSaveSaysSoAndKeepsTheOldFile)
     window->CE1->SetText("text");
     trigger("mnuFileSave");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].title, " : File Save v1.04");
+    EXPECT_EQ(messages[0].title, QCoreApplication::applicationName() + " : File Save v1.04");
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 

@@ -162,9 +162,10 @@ TEST_F(DownloaderWindow, DownloadModeStartUpJoinsTheCommandLine)
     EXPECT_EQ(child<QPushButton>(w, "Command1")->property("Tag").toString(), "DOWNPAGE");
     EXPECT_EQ(child<QPushButton>(w, "Command1")->toolTip(), "http://host/a b.zip");
     EXPECT_EQ(child<QPushButton>(w, "cmdDownload")->toolTip(), "http://host/a b.zip COMMAND=DOWNPAGE");
-    EXPECT_TRUE(child<QAction>(w, "mnuViewMin")->isChecked());
+    // The full size, so that the tab pages show; the compact size is the user's choice.
+    EXPECT_FALSE(child<QAction>(w, "mnuViewMin")->isChecked());
     EXPECT_TRUE(child<QAction>(w, "mnuViewTop")->isChecked());
-    EXPECT_FALSE(child<QStatusBar>(w, "StatusBar1")->isVisible());
+    EXPECT_TRUE(child<QStatusBar>(w, "StatusBar1")->isVisible());
     EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisible());
     EXPECT_FALSE(child<QWidget>(w, "RichTextBox1")->isVisible());
     EXPECT_TRUE(enabled(w, "cmdDownload"));
@@ -172,6 +173,47 @@ TEST_F(DownloaderWindow, DownloadModeStartUpJoinsTheCommandLine)
     EXPECT_FALSE(enabled(w, "cmdStop"));
     EXPECT_FALSE(enabled(w, "cmdRun"));
     EXPECT_FALSE(child<QLabel>(w, "lblStatus")->isVisible());
+}
+
+// A new user's first window shows the tab pages: the page panel lies inside the
+// window, and the window fits the smallest screen the
+// suite supports (1024 by 768).
+TEST_F(DownloaderWindow, TheFirstWindowShowsItsTabPagesOnASmallScreen)
+{
+    for (const QString& mode : {QString(), QStringLiteral("DOWNPAGE")}) {
+        SCOPED_TRACE(mode.toStdString());
+        frmMain* w = open({}, mode);
+        ASSERT_TRUE(waitFor([&] { return w->isVisible(); }));
+        auto* tabs = child<QTabBar>(w, "TabStrip1");
+        auto* panel = child<QWidget>(w, "Picture1");
+        ASSERT_TRUE(panel->isVisible());
+        const QRect inWindow(panel->mapTo(w, QPoint(0, 0)), panel->size());
+        const int bottom = w->height();
+        EXPECT_GE(panel->height(), 100) << "the page panel is " << panel->height() << " px tall";
+        EXPECT_LE(inWindow.bottom(), bottom) << "the page panel ends at " << inWindow.bottom()
+                                             << ", the window's visible area at " << bottom;
+        EXPECT_GE(inWindow.top(), tabs->mapTo(w, QPoint(0, 0)).y() + tabs->height());
+        EXPECT_LE(w->frameGeometry().width(), 1024);
+        EXPECT_LE(w->frameGeometry().height(), 768);
+    }
+}
+
+// Enter in the address box does what the browse button does: the page is shown.
+TEST_F(DownloaderWindow, EnterInTheAddressBoxShowsThePage)
+{
+    peers::ScriptedServer server([](const QByteArray&) {
+        return QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>");
+    });
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    auto* url = child<QLineEdit>(w, "txtURL");
+    url->setText(server.url("/typed.html"));
+    QTest::keyClick(url, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    ASSERT_FALSE(server.requests.isEmpty());
+    EXPECT_TRUE(server.requests[0].startsWith("GET /typed.html "));
+    EXPECT_TRUE(child<QWidget>(w, "Picture1")->isVisible());
 }
 
 TEST_F(DownloaderWindow, PageModesInAnyCaseLogTheNavigationAndCloseStoresDownpage)

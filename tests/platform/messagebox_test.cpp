@@ -165,3 +165,36 @@ TEST(MessageBox, WideEnoughForItsTitleOnScreensOfEveryWidth)
         EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
     }
 }
+
+// A title whose program part is empty (" : Page Setup v1.04") reaches the box with
+// the program's name in front; every other title reaches it as it was given.
+TEST(MessageBox, ATitleWithNoProgramPartNamesTheProgram)
+{
+    const QString program = QCoreApplication::applicationName();
+    ASSERT_FALSE(program.isEmpty());
+    const struct {
+        QString given;
+        QString shown;
+    } rows[] = {
+        {QStringLiteral(" : Page Setup v1.04"), program + QStringLiteral(" : Page Setup v1.04")},
+        {QStringLiteral(": File Save v1.04"), program + QStringLiteral(" : File Save v1.04")},
+        {QStringLiteral("Quarn : Page Setup v1.03.1"), QStringLiteral("Quarn : Page Setup v1.03.1")},
+        {QStringLiteral(" Page Print v1.04 Vantix"), QStringLiteral(" Page Print v1.04 Vantix")},
+        {QStringLiteral("Velmora: Saving as.."), QStringLiteral("Velmora: Saving as..")},
+        {QString(), QString()},
+    };
+    QStringList seen;
+    platform::setMessageHook([&](const platform::MessageRequest& request) {
+        seen << request.title;
+        return platform::MsgAnswer::Ok;
+    });
+    for (const auto& row : rows)
+        platform::showMessage(nullptr, row.given, QStringLiteral("text"));
+    platform::setMessageHook([](const platform::MessageRequest& request) {
+        ADD_FAILURE() << "unexpected message box: " << request.text.toStdString();
+        return platform::MsgAnswer::Cancel;
+    });
+    ASSERT_EQ(seen.size(), qsizetype(std::size(rows)));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(seen[qsizetype(i)], rows[i].shown) << rows[i].given.toStdString();
+}

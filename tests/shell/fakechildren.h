@@ -27,6 +27,7 @@ public:
     void GoHome() override { calls.append(QStringLiteral("GoHome")); }
     void setAddressTip(const QString& address) override { tip = address; }
     void Form_Resize() override {}
+    void fitToFrame() override { ++fitsToFrame; }
     void state(bool normal, bool explorer, bool fullScreen, bool fullScreenMDI) override
     {
         styleFlags = {normal, explorer, fullScreen, fullScreenMDI};
@@ -41,6 +42,7 @@ public:
     QString tip;
     QStringList calls;
     int activations = 0;
+    int fitsToFrame = 0;
     bool refuseClose = false;
 
 protected:

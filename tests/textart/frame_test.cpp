@@ -349,7 +349,7 @@ TEST_F(GlyphoraFrame, BadHandedOverPicturesAreRefusedWithTheActivationBox)
     };
     put32(18, 60000);
     put32(22, 60000);
-    const Row rows[] = {{"missing", QByteArray()}, {"truncated", truncated}, {"huge", huge}, {"not a picture", "hello"}};
+    const Row rows[] = {{"truncated", truncated}, {"huge", huge}, {"not a picture", "hello"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(tempBmp());
@@ -365,6 +365,22 @@ TEST_F(GlyphoraFrame, BadHandedOverPicturesAreRefusedWithTheActivationBox)
         EXPECT_EQ(canvas().picture().isNull() ? QSize(320, 240) : canvas().canvasSize(), QSize(320, 240));
         frame.reset();
     }
+}
+
+// Started on its own, with no picture handed over, Glyphora shows its blank
+// canvas and no box; OK on that canvas leaves no hand-over file behind.
+TEST_F(GlyphoraFrame, StartedWithNothingHandedOverItShowsABlankCanvas)
+{
+    QFile::remove(tempBmp());
+    testenv::MessageRecorder boxes;
+    MDIForm1& f = open();
+    for (const auto& box : boxes.shown)
+        ADD_FAILURE() << "a box: " << box.text.toStdString();
+    EXPECT_EQ(canvas().canvasSize(), QSize(320, 240));
+    QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(QFile::exists(tempBmp()));
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(GlyphoraFrame, CutHandedOverPicturesOfEveryTypeAreRefused)

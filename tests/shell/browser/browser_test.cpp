@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QWebEnginePage>
@@ -845,6 +846,51 @@ TEST_F(BrowserTest, StyleItemsDriveTheFrameAndMirrorItsMarks)
     search->click();
     EXPECT_FALSE(frame->searchBandVisible());
     EXPECT_TRUE(frame->cbrCategory()->isHidden());
+    frame->close();
+}
+
+// A browser window in the normal style follows the frame: maximized, made small
+// or restored, the frame sizes the window as its activation does (the frame's
+// width less 1300 twips, its height less 3500), not only when it is activated.
+TEST_F(BrowserTest, ABrowserWindowFollowsTheFramesSize)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(server.url(QStringLiteral("/a.html")));
+    frmBrowser* browser = browserAt(*frame, 0);
+    ASSERT_NE(browser, nullptr);
+    frame->show();
+    ASSERT_TRUE(waitFor([&] { return frame->activeChild() == browser; }));
+    browser->findChild<QAction*>(QStringLiteral("StandartStule"))->trigger();
+    ASSERT_TRUE(frame->mnuMDI()->isChecked());
+    QMdiSubWindow* sub = frame->subWindow(browser);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_FALSE(sub->isMaximized());
+    const double dpi = platform::logicalDpi(frame.get());
+    const auto expected = [&] {
+        return QSize(platform::twipsToPixels(platform::pixelsToTwips(frame->width(), dpi) - 1300, dpi),
+                     platform::twipsToPixels(platform::pixelsToTwips(frame->height(), dpi) - 3500, dpi));
+    };
+    const QSize screen = frame->screen()->availableGeometry().size();
+    const auto follows = [&] {
+        return waitFor([&] { return sub->size() == expected(); });
+    };
+    frame->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return frame->isMaximized(); }));
+    EXPECT_TRUE(follows()) << "maximized, the frame is " << frame->width() << " x " << frame->height()
+                           << ", the window " << sub->width() << " x " << sub->height();
+    frame->showNormal();
+    for (const QSize size : {screen - QSize(40, 40), screen - QSize(200, 150), screen - QSize(20, 100)}) {
+        SCOPED_TRACE(size.width());
+        frame->resize(size);
+        ASSERT_TRUE(waitFor([&] { return frame->size() == size; }));
+        EXPECT_TRUE(follows()) << "the frame is " << frame->width() << " x " << frame->height() << ", the window "
+                               << sub->width() << " x " << sub->height();
+    }
+    // A window the user maximized inside the frame stays so.
+    sub->showMaximized();
+    frame->resize(screen - QSize(100, 100));
+    ASSERT_TRUE(waitFor([&] { return frame->size() == screen - QSize(100, 100); }));
+    EXPECT_TRUE(sub->isMaximized());
     frame->close();
 }
 
