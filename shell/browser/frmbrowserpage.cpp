@@ -28,6 +28,7 @@
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
+#include "platform/webview/webreturns.h"
 #include "shell/browser/pagereports.h"
 #include "shell/browser/browserhost.h"
 #include "platform/core/launcher.h"
@@ -429,7 +430,8 @@ bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType ty
         return true;
     // A place within the note leaves nothing.
     if (type != QWebEnginePage::NavigationTypeReload &&
-        url.adjusted(QUrl::RemoveFragment) == page_->url().adjusted(QUrl::RemoveFragment))
+        platform::LocalFrames::shownAddress(url).adjusted(QUrl::RemoveFragment) ==
+            platform::LocalFrames::shownUrl(*page_).adjusted(QUrl::RemoveFragment))
         return true;
     // Whether anything was typed is in the page: the navigation waits for the answer.
     QPointer<frmBrowser> self(this);
@@ -465,11 +467,12 @@ void frmBrowser::leaveNote(const QUrl& url, QWebEnginePage::NavigationType type,
     QWebEngineHistory* history = page_->history();
     if (type == QWebEnginePage::NavigationTypeReload)
         page_->triggerAction(QWebEnginePage::Reload);
-    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoBack() && history->backItem().url() == url)
-        page_->triggerAction(QWebEnginePage::Back);
+    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoBack() &&
+             platform::LocalFrames::shownAddress(history->backItem().url()) == platform::LocalFrames::shownAddress(url))
+        platform::WebReturns::goBack(*page_);
     else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoForward() &&
-             history->forwardItem().url() == url)
-        page_->triggerAction(QWebEnginePage::Forward);
+             platform::LocalFrames::shownAddress(history->forwardItem().url()) == platform::LocalFrames::shownAddress(url))
+        platform::WebReturns::goForward(*page_);
     else
         page_->load(url);
 }
