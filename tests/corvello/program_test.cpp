@@ -832,7 +832,12 @@ TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
         } else {
             w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "X");
         }
-        trigger("mnuFileSave");
+        {
+            // A file that declares nothing and is not UTF-8 is Windows-1252 by a guess, confirmed.
+            testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
+            trigger("mnuFileSave");
+            EXPECT_EQ(confirm.asked.size(), QByteArrayView(row.name) == "Windows-1252" ? 1 : 0);
+        }
         EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' '));
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;

@@ -1126,9 +1126,12 @@ TEST_F(NotepadTest, KeysTypedWhileALargeFileLoadsAreKeptAndSavedWithEveryOtherBy
     ASSERT_TRUE(waitFor([&] { return w->RTF()->Text().startsWith("ab2026"); }))
         << w->RTF()->Text().left(20).toStdString();
     EXPECT_TRUE(w->DocumentChanged);
+    // It declares no charset and is not UTF-8: Windows-1252 is a guess, confirmed once.
+    testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
     QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(w->DocumentChanged);
     EXPECT_TRUE(readBytes(path) == "ab" + original);
+    EXPECT_EQ(confirm.asked.size(), 1);
 
     w->RTF()->setSelStart(w->RTF()->textLength());
     QTest::keyClick(w->RTF(), 'z');
@@ -1958,6 +1961,8 @@ namespace {
 TEST_F(NotepadTest, ACharacterTheFileCannotHold)
 {
     const QString check = QString(QChar(0x2713));
+    // Neither file declares a charset: Windows-1252 is a guess, confirmed.
+    testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
     // A page keeps its encoding: the character becomes a reference.
     const QString page = dir.filePath("page.htm");
     writeBytes(page, "caf\xE9");
@@ -2394,7 +2399,12 @@ TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
     w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(u'c')) + 1);
     QTest::keyClick(w->RTF(), Qt::Key_Return);
     QTest::keyClick(w->RTF(), 'n');
-    ASSERT_TRUE(w->SaveAFile());
+    {
+        // It declares no charset and is not UTF-8: Windows-1252 is a guess, confirmed.
+        testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(confirm.asked.size(), 1);
+    }
     EXPECT_EQ(readBytes(path), QByteArray("a\r\nXb\nc\rn\r\nd\r\n\x81\xE9\r\n"));
     closeAnswering(*w, MsgAnswer::No);
 }
