@@ -2,6 +2,7 @@
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/charsets.h"
+#include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
 
 namespace CharsetSave {
@@ -29,9 +30,28 @@ void declareUtf8InEditor(platform::CodeMax& editor)
 
 } // namespace
 
-bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, QString& text)
+bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, QString& text,
+             const QString& path, const std::function<QString(const QString&)>& outward)
 {
     editor.FollowDeclaration(text);
+    // A guessed reading's letters may be wrong: written as typed, or converted to UTF-8,
+    // an edit would go into the file in another charset than the one it is in.
+    if (editor.ReadByGuess() && editor.DiffersFromFile(text)) {
+        const std::optional<QByteArray> charset =
+            platform::CharsetQuestion::ask(parent, title, path);
+        if (!charset)
+            return false;
+        if (*charset == "windows-1252") {
+            editor.ConfirmReading();
+        } else {
+            QString why;
+            if (!editor.RereadIn(*charset, &why)) {
+                platform::showMessage(parent, title, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+                return false;
+            }
+            text = outward ? outward(editor.Text()) : editor.Text();
+        }
+    }
     if (editor.CanHold(text))
         return true;
     QByteArray charset = editor.FileCharset();

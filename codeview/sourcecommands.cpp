@@ -227,7 +227,8 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     // a Windows-1252 file): asked, the file keeps every character as UTF-8, and declares
     // UTF-8 wherever it declared its charset.
     QString written = text;
-    if (!CharsetSave::prepare(this, profile_.settingsApplication, *CE1, written))
+    if (!CharsetSave::prepare(this, profile_.settingsApplication, *CE1, written, path,
+                              [](const QString& t) { return Declares::UnmaskMediaLinks(t); }))
         return false;
     if (CE1->WriteTextFile(path, written, &error)) {
         fileIdentity_ = platform::FileIdentity::of(path);

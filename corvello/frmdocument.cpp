@@ -143,7 +143,7 @@ bool frmDocument::writeText(const QString& path, const QString& text, QString* e
     platform::CodeMax* editor = editor_->CE1;
     // Saved as UTF-8 only when the user agrees, its charset declarations made UTF-8 with it.
     QString written = text;
-    if (!CharsetSave::prepare(editor_, kProgramTitle, *editor, written)) {
+    if (!CharsetSave::prepare(editor_, kProgramTitle, *editor, written, path)) {
         if (error)
             *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
         return false;

@@ -16,6 +16,7 @@
 #include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
 
@@ -1024,6 +1025,32 @@ bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf
         return false;
     asUtf8 = true;
     return true;
+}
+
+std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QString& text, bool& handled,
+                                                   QString* error)
+{
+    handled = false;
+    if (richTxtBox.encoding != platform::PageEncoding(platform::TextEncoding::Windows1252) || richTxtBox.bytes.isEmpty())
+        return std::nullopt;
+    platform::TextFileRecord record = platform::TextFileRecord::asWindows1252(richTxtBox.bytes);
+    std::optional<QByteArray> charset = platform::Charsets::charsetOf(richTxtBox.bytes);
+    if ((!record.readByGuess() && !charset) || !record.differs(text))
+        return std::nullopt;
+    handled = true;
+    if (record.readByGuess()) {
+        charset = platform::CharsetQuestion::ask(this, kAppName, path);
+        if (!charset) {
+            if (error)
+                *error = QStringLiteral("The page was not saved.");
+            return std::nullopt;
+        }
+        if (*charset == "windows-1252") {
+            handled = false; // written as read
+            return std::nullopt;
+        }
+    }
+    return record.bytesWithEdit(*charset, text, error);
 }
 
 void MainForm::FileSave_Click()

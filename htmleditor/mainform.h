@@ -549,6 +549,14 @@ private:
     // comment, asks whether to save the page as UTF-8, its declaration changed with it:
     // true in `asUtf8` then. False when the user says no: nothing is to be written.
     bool askForUtf8(const QString& page, const QString& title, bool& asUtf8);
+    // The bytes for `text`, an edit of the source of a page shown as Windows-1252 whose
+    // letters may be another charset's (its bytes are not all the charset's it declares,
+    // or it declares none): the page read again in the charset it is in (asked when it
+    // declares none), what was typed written in it (a letter it lacks as a reference),
+    // every byte not edited as it was. `handled` false for any other page (and for a
+    // guess the user confirms); true with nothing and `error` set when nothing is to be
+    // written.
+    std::optional<QByteArray> bytesReadAgain(const QString& path, const QString& text, bool& handled, QString* error);
     // The refusals of the save commands; true when the command must stop.
     bool refuseLinkError();
     bool refuseSourceOnlyPage(const QString& title);

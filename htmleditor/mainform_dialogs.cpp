@@ -66,6 +66,16 @@ public:
     }
     bool writePage(const QString& path, const QString& text, QString* error) override
     {
+        // A page whose letters may be another charset's is read again in it first.
+        bool readAgain = false;
+        if (const std::optional<QByteArray> bytes = form_.bytesReadAgain(path, text, readAgain, error); readAgain) {
+            if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
+                return false;
+            form_.richTxtBox.bytes = *bytes;
+            (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
+                platform::FileIdentity::of(path);
+            return true;
+        }
         // As the design view's save: a reference where it would be other text is not
         // written; the page goes over to UTF-8, declaring it, when the user agrees.
         bool asUtf8 = false;

@@ -16,6 +16,7 @@
 #include "platform/gui/rtfformat.h"
 #include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
+#include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
@@ -1165,6 +1166,29 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     // A declaration changed since the last save (its change to UTF-8 undone, or edited)
     // decides the encoding, so that the bytes written agree with it.
     textRecord_.followDeclaration(text);
+    // A guessed reading's letters may be wrong: written as typed, or converted to UTF-8,
+    // an edit would go into the file in another charset than the one it is in.
+    if (textRecord_.readByGuess() && textRecord_.differs(text)) {
+        const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, kTitle, path);
+        if (!charset)
+            return false; // nothing written, nothing to report
+        if (*charset == "windows-1252") {
+            textRecord_.confirmReading();
+        } else {
+            QString why;
+            const std::optional<QString> again = textRecord_.rereadIn(*charset, text, &why);
+            if (!again) {
+                platform::showMessage(this, kTitle, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+                return false;
+            }
+            // The window shows the text read again, as one edit Undo takes back.
+            const bool typed = editedDuringSave_;
+            Undo_->ReplaceRanges({{0, int(RTF_->Text().size())}}, *again);
+            Undo_->UpdateStateChange();
+            editedDuringSave_ = typed;
+            text = *again;
+        }
+    }
     if (!textRecord_.canHold(text)) {
         const QString type = FileHandler::FileExtension(path).toLower();
         std::optional<QString> referenced;

@@ -7,6 +7,7 @@
 #include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
+#include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
@@ -539,17 +540,28 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     // saved here: written only when the user says so.
     if (!platform::mayOverwrite(this, Mtitle, fileIdentity_, target, target != path))
         return false;
+    // A sheet read by a guess is written with an edit only once the user says which
+    // charset it is in: its letters were read in the guess, and an edit written in it, or
+    // UTF-8 of a wrong reading, would be other letters.
+    if (model_.editedSinceGuess()) {
+        const std::optional<QByteArray> chosen = platform::CharsetQuestion::ask(this, Mtitle, model_.Mfilename);
+        if (!chosen)
+            return false;
+        if (*chosen == "windows-1252") {
+            model_.confirmReading();
+        } else {
+            QString why;
+            if (!model_.rereadIn(*chosen, &why)) {
+                platform::showMessage(this, Mtitle, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+                return false;
+            }
+            showLoaded(); // the classes as read again
+        }
+    }
     // The file goes back in the encoding it was read in; switching it to UTF-8 is the user's call.
-    // A sheet read by a guess is converted only when the user confirms the guess: its
-    // letters were read in it, and UTF-8 of a wrong reading would be other letters.
     if (!model_.encodingHoldsText()) {
         QString question = QStringLiteral("The style sheet holds characters that its file's encoding (%1) cannot hold.")
                                .arg(model_.encodingName());
-        if (model_.readByGuess)
-            question += QStringLiteral("\r\nThe file declares no charset and is not UTF-8: it was read as %1, a "
-                                       "guess. If its letters are another charset's, they were read wrongly and "
-                                       "would be saved wrongly; answer Yes only if %1 is its charset.")
-                            .arg(model_.encodingName());
         question += QStringLiteral("\r\nSave it as UTF-8 (its @charset rule changed to UTF-8)?");
         if (platform::showMessage(this, Mtitle, question, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             != platform::MsgAnswer::Yes)

@@ -628,7 +628,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
             text = platform::TextFile::fromWindows1252(bytes);
             read = platform::TextEncoding::Windows1252;
         } else {
-            guessed = read == platform::TextEncoding::Windows1252;
+            guessed = read == platform::TextEncoding::Windows1252 || platform::Charsets::looksShifted(bytes);
         }
     }
     result = parse(text);
@@ -655,6 +655,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     encoding = read;
     this->charset = charset;
     readByGuess = guessed;
+    guessedText_ = guessed ? laidOut : QString();
     entries_ = result.entries;
     trailer = result.trailer;
     header = result.header;
@@ -748,6 +749,38 @@ void StyleSheetModel::switchToUtf8()
     encoding = platform::TextEncoding::Utf8;
     charset.clear();
     readByGuess = false;
+}
+
+bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
+{
+    const std::optional<QByteArray> asRead = platform::TextFile::toWindows1252(guessedText_);
+    if (!readByGuess || !asRead)
+        return false;
+    platform::TextFileRecord record = platform::TextFileRecord::fromBytes(
+        *asRead, platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
+    const std::optional<QString> again = record.rereadIn(name, sheetText(), why);
+    if (!again)
+        return false;
+    const ReadResult result = parse(*again);
+    const QString key = currentKey;
+    const qsizetype current = std::find_if(entries_.cbegin(), entries_.cend(),
+                                           [&key](const ClassEntry& e) { return e.key == key; })
+                              - entries_.cbegin();
+    entries_ = result.entries;
+    header = result.header;
+    trailer = result.trailer;
+    reindex();
+    currentKey = current < entries_.size() ? entries_[current].key : QString();
+    if (name == "windows-1252") {
+        encoding = platform::TextEncoding::Windows1252;
+        charset.clear();
+    } else {
+        encoding = platform::TextEncoding::Windows1252;
+        charset = name;
+    }
+    readByGuess = false;
+    guessedText_.clear();
+    return true;
 }
 
 QString StyleSheetModel::encodingName() const

@@ -114,6 +114,15 @@ public:
     [[nodiscard]] bool encodingHoldsText() const;
     // Later saves write UTF-8, and a @charset rule says so.
     void switchToUtf8();
+    // True when the sheet, read by a guess, was edited since it was read.
+    [[nodiscard]] bool editedSinceGuess() const { return readByGuess && sheetText() != guessedText_; }
+    // The guessed reading confirmed: later saves write Windows-1252 without asking.
+    void confirmReading() { readByGuess = false; }
+    // A sheet read by a guess, read again in charset `name`, the edits made to the
+    // guessed reading kept (TextFileRecord::rereadIn): its classes become the ones read
+    // again, later saves write `name`. False with `why` set, nothing changed, when an
+    // edit cuts a character of it in two.
+    bool rereadIn(const QByteArray& name, QString* why = nullptr);
     // Writes the sheet in `encoding`, whole or not at all; on success both flags
     // are cleared, on failure (a character the encoding cannot hold, or a file
     // larger than ReadLimit, included) they stay and `error` says why.
@@ -153,6 +162,7 @@ public:
     void StoreRule(const QString& key, const PropertyFields& fields);
 
 private:
+    QString guessedText_; // the sheet as laid out when it was read by a guess
     // The sheet's bytes as a save writes them: in its charset, or in its encoding, a
     // @charset rule of a sheet written in UTF-8 naming UTF-8. Nothing when the charset or
     // encoding lacks a character of it.

@@ -435,6 +435,59 @@ TextFileRecord* CodeMax::fileRecord()
     return record_ ? &*record_ : nullptr;
 }
 
+bool CodeMax::ReadByGuess()
+{
+    const TextFileRecord* record = fileRecord();
+    return record && record->readByGuess();
+}
+
+void CodeMax::ConfirmReading()
+{
+    if (TextFileRecord* record = fileRecord())
+        record->confirmReading();
+}
+
+bool CodeMax::DiffersFromFile(const QString& text)
+{
+    const TextFileRecord* record = fileRecord();
+    return !record || record->differs(text);
+}
+
+bool CodeMax::RereadIn(const QByteArray& name, QString* error)
+{
+    TextFileRecord* record = fileRecord();
+    if (!record)
+        return false;
+    const QString before = Text();
+    const std::optional<QString> again = record->rereadIn(name, before, error);
+    if (!again)
+        return false;
+    format_.encoding = record->encoding();
+    // Line ends are never part of a character, so the text read again has the lines the
+    // editor's text has: each keeps the end it has in the editor.
+    QStringList ends;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i] == u'\r' && i + 1 < before.size() && before[i + 1] == u'\n')
+            ends.append(QStringLiteral("\r\n")), ++i;
+        else if (before[i] == u'\r' || before[i] == u'\n')
+            ends.append(QString(before[i]));
+    }
+    const QStringList lines = again->split(u'\n');
+    QString now;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        now += lines[i];
+        if (i + 1 < lines.size())
+            now += lines.size() == ends.size() + 1 ? ends[i] : format_.lineEnd;
+    }
+    if (now != before) {
+        beginUndoAction();
+        selectAll();
+        replaceSelectedText(now);
+        endUndoAction();
+    }
+    return true;
+}
+
 void CodeMax::FollowDeclaration(const QString& text)
 {
     if (TextFileRecord* record = fileRecord()) {

@@ -192,6 +192,18 @@ public:
     // The charset other than UTF-8 and Windows-1252 the file is read and written in (as
     // the page declares it); empty for any other file.
     [[nodiscard]] QByteArray FileCharset() const { return record_ ? record_->charset() : QByteArray(); }
+    // True when the file was read as Windows-1252 only because it declares no charset and
+    // is not UTF-8 (TextFileRecord::readByGuess), until the reading is confirmed or
+    // another charset chosen.
+    [[nodiscard]] bool ReadByGuess();
+    void ConfirmReading();
+    // True when `text` is other than the text the file was read (or last written) as.
+    [[nodiscard]] bool DiffersFromFile(const QString& text);
+    // Reads the guessed file again in charset `name`, the edits made in the guessed
+    // reading kept (TextFileRecord::rereadIn): the text becomes the one read again, as
+    // one edit that Undo takes back. False with `error` set, and nothing changed, when
+    // it cannot be read so.
+    bool RereadIn(const QByteArray& name, QString* error = nullptr);
     // The encoding the next save writes in (each line keeping its end) and what Enter types.
     void SetFileFormat(const CodeMaxFileFormat& format);
     // The text belongs to no file (new text): it is written in the charset it declares

@@ -758,6 +758,12 @@ QString unreadableCharset(QByteArrayView bytes, Declares kind)
         .arg(QString::fromLatin1(label));
 }
 
+bool looksShifted(QByteArrayView bytes)
+{
+    return bytes.contains(QByteArrayView("\x1B$"))
+           && std::none_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+}
+
 std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name)
 {
     if (const ByteTable* table = tableFor(converterName(name))) {

@@ -77,6 +77,11 @@ enum class Declares { Page, Sheet };
 // into it could be written back in it. Empty when the file can be read.
 [[nodiscard]] QString unreadableCharset(QByteArrayView bytes, Declares kind = Declares::Page);
 
+// True for 7-bit bytes that hold the escape shifting to a double-byte set (ESC "$", as
+// ISO-2022-JP and its kin write): ASCII only in appearance, so that reading them as
+// ASCII (UTF-8) is a guess as much as reading other bytes as Windows-1252.
+[[nodiscard]] bool looksShifted(QByteArrayView bytes);
+
 // The characters of charset `name` (as `encodingForLabel` gives it) for `bytes`; nothing
 // when the suite cannot convert the charset, or when the text would not give back these
 // very bytes (a byte that is no character of the charset, a character of two spellings).

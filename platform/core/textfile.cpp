@@ -691,6 +691,10 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
                                               QByteArrayView(body).first(even));
         if (record.encodeBody(decoded) != std::optional<QByteArray>(body.left(even)))
             asWindows1252(body);
+    } else if (Charsets::looksShifted(bytes) && record.unreadable_.isEmpty()
+               && (kind == Charsets::Declares::Sheet ? Charsets::sheetCharset(bytes) : Charsets::prescan(bytes))
+                      .encoding.isEmpty()) {
+        asWindows1252(bytes); // the same characters as ASCII, but a guess
     } else if (TextFile::isValidUtf8(bytes)) {
         decoded = QString::fromUtf8(bytes);
     } else if (TextFile::isMostlyUtf8(bytes)) {
@@ -698,11 +702,27 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
     } else {
         asWindows1252(bytes);
     }
+    record.guessed_ = record.codec_ == Codec::Windows1252 && record.mark_.isEmpty() && record.unreadable_.isEmpty()
+                      && (kind == Charsets::Declares::Sheet ? Charsets::sheetCharset(bytes) : Charsets::prescan(bytes))
+                             .encoding.isEmpty();
     record.lines_ = record.split(decoded, &record.text_);
     record.dominant_ = dominantOf(record.lines_);
     for (const auto& [line, bytes] : record.strayLines_)
         if (line < qsizetype(record.lines_.size()))
             record.remember(record.lines_[size_t(line)], bytes);
+    return record;
+}
+
+TextFileRecord TextFileRecord::asWindows1252(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd,
+                                             Charsets::Declares kind)
+{
+    TextFileRecord record(breaks, newLineEnd);
+    record.declares_ = kind;
+    record.codec_ = Codec::Windows1252;
+    record.guessed_ = (kind == Charsets::Declares::Sheet ? Charsets::sheetCharset(bytes) : Charsets::prescan(bytes))
+                          .encoding.isEmpty();
+    record.lines_ = record.split(TextFile::fromWindows1252(bytes), &record.text_);
+    record.dominant_ = dominantOf(record.lines_);
     return record;
 }
 
@@ -861,6 +881,7 @@ bool TextFileRecord::canHold(const QString& text) const
 void TextFileRecord::setEncoding(TextEncoding encoding)
 {
     const Codec before = codec_;
+    guessed_ = false; // an encoding chosen is no guess
     trailing_.clear();
     mark_.clear();
     charset_.clear();
@@ -891,6 +912,296 @@ void TextFileRecord::setCharset(const QByteArray& name)
     setEncoding(TextEncoding::Windows1252);
     codec_ = Codec::Declared;
     charset_ = name;
+}
+
+bool TextFileRecord::differs(const QString& text) const
+{
+    QString lf;
+    (void)split(text, &lf);
+    return lf != text_;
+}
+
+namespace {
+
+// The longest common subsequence of `a` and `b` as pairs of indices, in order; nothing
+// when the table it takes would be larger than `limit` cells.
+template <typename List>
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List& a, const List& b, qsizetype limit)
+{
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    if (n * m > limit)
+        return std::nullopt;
+    std::vector<quint32> table(size_t((n + 1) * (m + 1)), 0);
+    const auto at = [m](qsizetype i, qsizetype j) { return size_t(i * (m + 1) + j); };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            table[at(i, j)] = a[i] == b[j] ? table[at(i + 1, j + 1)] + 1
+                                           : std::max(table[at(i + 1, j)], table[at(i, j + 1)]);
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    for (qsizetype i = 0, j = 0; i < n && j < m;) {
+        if (a[i] == b[j]) {
+            pairs.emplace_back(i++, j++);
+        } else if (table[at(i + 1, j)] >= table[at(i, j + 1)]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+// An edit of a reading in which each character is one byte: the bytes kept, each run
+// followed by what was typed (or nothing, where bytes were taken away) after it.
+struct EditPiece {
+    QByteArray kept;
+    QString typed;
+};
+
+// `now` as an edit of `old` (each character one byte), matched character by character;
+// nothing when an edit cuts a character of charset `name` in two: the bytes kept around
+// it, read together in `name` (so that a charset that shifts, ISO-2022-JP, reads the bytes
+// after an edit in the state the bytes before it leave), then read otherwise than alone.
+std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QString& now, const QByteArray& name)
+{
+    constexpr qsizetype kLimit = 4 * 1024 * 1024;
+    const QByteArray oldBytes = *TextFile::toWindows1252(old);
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    if (std::optional<std::vector<std::pair<qsizetype, qsizetype>>> run = commonRun(old, now, kLimit)) {
+        pairs = std::move(*run);
+    } else {
+        // Too long to compare letter by letter: what lies between the common start and
+        // end counts as typed.
+        qsizetype head = 0;
+        while (head < old.size() && head < now.size() && old[head] == now[head])
+            pairs.emplace_back(head, head), ++head;
+        qsizetype tail = 0;
+        while (tail < old.size() - head && tail < now.size() - head
+               && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        for (qsizetype k = tail; k > 0; --k)
+            pairs.emplace_back(old.size() - k, now.size() - k);
+    }
+    std::vector<EditPiece> pieces(1);
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const auto gap = [&](qsizetype toOld, qsizetype toNew) {
+        if (toOld > i || toNew > j) {
+            pieces.back().typed = now.mid(j, toNew - j);
+            pieces.emplace_back();
+        }
+        i = toOld;
+        j = toNew;
+    };
+    for (const auto& [a, b] : pairs) {
+        gap(a, b);
+        pieces.back().kept.append(oldBytes[a]);
+        ++i;
+        ++j;
+    }
+    gap(old.size(), now.size());
+    // Every cut is where a character of the charset read from all the kept bytes ends.
+    QByteArray kept;
+    for (const EditPiece& piece : pieces)
+        kept += piece.kept;
+    const QString whole = Charsets::decodeAnyway(kept, name);
+    const auto unknown = [](QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); };
+    if (unknown(whole) > unknown(Charsets::decodeAnyway(oldBytes, name)))
+        return std::nullopt;
+    qsizetype at = 0;
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        at += pieces[k].kept.size();
+        const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
+        if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+            return std::nullopt;
+    }
+    return pieces;
+}
+
+// `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
+// again in charset `name` and every character typed as typed.
+std::optional<QString> readEditAgain(const QString& old, const QString& now, const QByteArray& name)
+{
+    const std::optional<std::vector<EditPiece>> pieces = alignEdit(old, now, name);
+    if (!pieces)
+        return std::nullopt;
+    QByteArray kept;
+    for (const EditPiece& piece : *pieces)
+        kept += piece.kept;
+    const QString whole = Charsets::decodeAnyway(kept, name);
+    QString out;
+    qsizetype taken = 0;
+    qsizetype at = 0;
+    for (size_t k = 0; k < pieces->size(); ++k) {
+        at += (*pieces)[k].kept.size();
+        const qsizetype upTo =
+            k + 1 == pieces->size() ? whole.size() : Charsets::decodeAnyway(QByteArrayView(kept).first(at), name).size();
+        out += QStringView(whole).sliced(taken, upTo - taken);
+        out += (*pieces)[k].typed;
+        taken = upTo;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QString& edited, QString* why)
+{
+    const auto refuse = [why](const QString& reason) -> std::optional<QString> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const QString charsetName = QString::fromLatin1(name);
+    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || name == "utf-8" || !Charsets::canConvert(name))
+        return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
+    QString now;
+    (void)split(edited, &now);
+    if (name == "windows-1252") {
+        guessed_ = false;
+        return now;
+    }
+    const std::optional<QByteArray> bytes = bytesFor(text_);
+    if (!bytes)
+        return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
+    TextFileRecord again(breaks_, fallbackEnd_);
+    again.declares_ = declares_;
+    again.codec_ = Codec::Declared;
+    again.charset_ = name;
+    const QString decoded = again.decodeDeclared(*bytes);
+    again.lines_ = again.split(decoded, &again.text_);
+    again.dominant_ = dominantOf(again.lines_);
+    // Line ends are ASCII in every charset offered, never part of a character: the
+    // file's lines read again are its lines, and the edit is matched line by line first.
+    const QStringList oldLines = text_.split(u'\n');
+    const QStringList newLines = again.text_.split(u'\n');
+    if (oldLines.size() != newLines.size())
+        return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
+    const QStringList editedLines = now.split(u'\n');
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    {
+        // The lines before and after the edits, then the lines between matched alike.
+        qsizetype before = 0;
+        while (before < oldLines.size() && before < editedLines.size() && oldLines[before] == editedLines[before])
+            pairs.emplace_back(before, before), ++before;
+        qsizetype after = 0;
+        while (after < oldLines.size() - before && after < editedLines.size() - before
+               && oldLines[oldLines.size() - 1 - after] == editedLines[editedLines.size() - 1 - after])
+            ++after;
+        const std::optional<std::vector<std::pair<qsizetype, qsizetype>>> middle =
+            commonRun(oldLines.mid(before, oldLines.size() - before - after),
+                      editedLines.mid(before, editedLines.size() - before - after), 4 * 1024 * 1024);
+        if (middle)
+            for (const auto& [a, b] : *middle)
+                pairs.emplace_back(before + a, before + b);
+        for (qsizetype k = after; k > 0; --k)
+            pairs.emplace_back(oldLines.size() - k, editedLines.size() - k);
+    }
+    QStringList out;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
+        if (toOld > i && toNew > j) {
+            const std::optional<QString> text = readEditAgain(QStringList(oldLines.mid(i, toOld - i)).join(u'\n'),
+                                                              QStringList(editedLines.mid(j, toNew - j)).join(u'\n'),
+                                                              name);
+            if (!text)
+                return false;
+            out.append(*text);
+        } else if (toNew > j) {
+            out.append(editedLines.mid(j, toNew - j));
+        }
+        i = toOld;
+        j = toNew;
+        return true;
+    };
+    bool whole = true;
+    for (const auto& [a, b] : pairs) {
+        if (!(whole = hunk(a, b)))
+            break;
+        out.append(newLines[a]);
+        ++i;
+        ++j;
+    }
+    if (!whole || !hunk(oldLines.size(), editedLines.size()))
+        return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
+                                     "be told. Undo that edit, or type it beside the character, and save again.")
+                          .arg(charsetName));
+    *this = std::move(again);
+    return out.join(u'\n');
+}
+
+std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
+                                                        QString* why) const
+{
+    const auto refuse = [why](const QString& reason) -> std::optional<QByteArray> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const std::optional<QByteArray> bytes = bytesFor(text_);
+    if (codec_ != Codec::Windows1252 || !bytes || !Charsets::canConvert(name))
+        return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
+    // Lines with their own ends, matched as a whole first.
+    const auto lines = [](const QString& text) {
+        QStringList out;
+        qsizetype from = 0;
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 == text.size() || text[k + 1] != u'\n'))) {
+                out.append(text.mid(from, k + 1 - from));
+                from = k + 1;
+            }
+        }
+        out.append(text.mid(from));
+        return out;
+    };
+    const QStringList oldLines = lines(TextFile::fromWindows1252(*bytes));
+    const QStringList newLines = lines(edited);
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    qsizetype before = 0;
+    while (before < oldLines.size() && before < newLines.size() && oldLines[before] == newLines[before])
+        pairs.emplace_back(before, before), ++before;
+    qsizetype after = 0;
+    while (after < oldLines.size() - before && after < newLines.size() - before
+           && oldLines[oldLines.size() - 1 - after] == newLines[newLines.size() - 1 - after])
+        ++after;
+    if (const auto middle = commonRun(oldLines.mid(before, oldLines.size() - before - after),
+                                      newLines.mid(before, newLines.size() - before - after), 4 * 1024 * 1024))
+        for (const auto& [a, b] : *middle)
+            pairs.emplace_back(before + a, before + b);
+    for (qsizetype k = after; k > 0; --k)
+        pairs.emplace_back(oldLines.size() - k, newLines.size() - k);
+    QByteArray out;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const auto hunk = [&](qsizetype toOld, qsizetype toNew) {
+        if (toNew > j) {
+            const std::optional<std::vector<EditPiece>> pieces =
+                alignEdit(QStringList(oldLines.mid(i, toOld - i)).join(QString()),
+                          QStringList(newLines.mid(j, toNew - j)).join(QString()), name);
+            if (!pieces)
+                return false;
+            for (const EditPiece& piece : *pieces)
+                out += piece.kept + Charsets::encodeWithReferences(piece.typed, name);
+        }
+        i = toOld;
+        j = toNew;
+        return true;
+    };
+    for (const auto& [a, b] : pairs) {
+        if (!hunk(a, b))
+            return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
+                                         "be told. Undo that edit, or type it beside the character, and save again.")
+                              .arg(QString::fromLatin1(name)));
+        out += *TextFile::toWindows1252(oldLines[a]);
+        ++i;
+        ++j;
+    }
+    if (!hunk(oldLines.size(), newLines.size()))
+        return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
+                                     "be told. Undo that edit, or type it beside the character, and save again.")
+                          .arg(QString::fromLatin1(name)));
+    return out;
 }
 
 void TextFileRecord::followDeclaration(const QString& text)

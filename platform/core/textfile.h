@@ -195,6 +195,13 @@ public:
     [[nodiscard]] static TextFileRecord fromBytes(const QByteArray& bytes, LineBreaks breaks = LineBreaks::CrLf,
                                                   const QString& newLineEnd = QStringLiteral("\r\n"),
                                                   Charsets::Declares kind = Charsets::Declares::Page);
+    // `bytes` (without a byte-order mark) read as Windows-1252 whatever they declare, as
+    // an editor shows a page whose bytes are not all the charset's it declares: each byte
+    // one character, to be read again in the charset the page is in (`rereadIn`) before
+    // an edit is written. Read by a guess when it declares no charset.
+    [[nodiscard]] static TextFileRecord asWindows1252(const QByteArray& bytes, LineBreaks breaks = LineBreaks::CrLf,
+                                                      const QString& newLineEnd = QStringLiteral("\r\n"),
+                                                      Charsets::Declares kind = Charsets::Declares::Page);
     // Empty optional with `error` set (a readable sentence) when the file cannot be
     // read or is larger than `maxBytes`. A ".css" file declares its charset by @charset.
     [[nodiscard]] static std::optional<TextFileRecord> read(const QString& path, QString* error = nullptr,
@@ -235,6 +242,32 @@ public:
     // Later writes use charset `name` (as `Charsets::encodingForLabel` gives it; UTF-8 and
     // Windows-1252 as `setEncoding` sets them), each line keeping its end.
     void setCharset(const QByteArray& name);
+    // True when the file was read as Windows-1252 only because it declares no charset,
+    // has no byte-order mark and is not UTF-8: its letters may be another charset's.
+    // Until the user confirms the reading (`confirmReading`) or chooses another
+    // (`rereadIn`), an edited text of it is not to be written.
+    [[nodiscard]] bool readByGuess() const { return guessed_; }
+    void confirmReading() { guessed_ = false; }
+    // True when `text` differs from the text read (or last written), line ends aside.
+    [[nodiscard]] bool differs(const QString& text) const;
+    // A file read by a guess, read again in charset `name` (as `Charsets::encodingForLabel`
+    // gives it; not UTF-8): the record then describes the bytes read as that charset's
+    // (its reading is known, lines whose bytes are no text of it keep their bytes), and
+    // the text returned is `edited` (the text typed into the guessed reading) as it reads
+    // in it: every character left from the file read again in `name`, every character
+    // typed kept as typed, its lines ending in LF. Nothing, with `why` set and the record
+    // unchanged, when an edit cuts a character of `name` in two (no way to tell what the
+    // remaining bytes were) or the file cannot be read in `name` line for line.
+    [[nodiscard]] std::optional<QString> rereadIn(const QByteArray& name, const QString& edited,
+                                                  QString* why = nullptr);
+    // For a file read as Windows-1252 (each byte one character) that is in charset `name`
+    // but for some bytes that are none of its characters: the bytes read with the edits
+    // `edited` (the text typed into that reading, with any line ends) makes, every byte
+    // not edited as it was and each run typed written in `name`, a character it lacks as
+    // a decimal character reference. Nothing, with `why` set, when an edit cuts a
+    // character of `name` in two.
+    [[nodiscard]] std::optional<QByteArray> bytesWithEdit(const QByteArray& name, const QString& edited,
+                                                          QString* why = nullptr) const;
     // When `text` declares another charset than the text read (or last written) did (the
     // change of its declaration to UTF-8 undone, a declaration edited), later writes use
     // the charset declared, so that the bytes agree with the declaration. A file with a
@@ -318,6 +351,7 @@ private:
     QByteArray charset_; // the charset of Codec::Declared
     Charsets::Declares declares_ = Charsets::Declares::Page;
     QString unreadable_;
+    bool guessed_ = false;
     QByteArray mark_;
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.

@@ -10,6 +10,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
 #include "platform/core/spellchecker.h"
+#include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/richtextbox.h"
@@ -1512,6 +1513,7 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     // A page in a charset it declares (Cyrillic, Shift_JIS, GBK, ...) shows its letters and
     // is written back in it, when its text gives back its very bytes; any other page stays
     // as it was read, every byte kept.
+    pageRecord_.reset();
     const platform::TextEncoding read = rtfText_->loadedEncoding();
     if (read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252)
         return;
@@ -1519,16 +1521,64 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     if (!platform::TextFile::readBytes(path, bytes, nullptr, shell::DocumentFiles::kTextOpenLimit))
         return;
     const std::optional<QByteArray> charset = platform::Charsets::charsetOf(bytes);
-    if (!charset)
-        return;
-    if (const std::optional<QString> text = platform::Charsets::decode(bytes, *charset))
-        rtfText_->loadText(*text, platform::TextEncoding::Windows1252, *charset);
+    if (charset) {
+        if (const std::optional<QString> text = platform::Charsets::decode(bytes, *charset)) {
+            rtfText_->loadText(*text, platform::TextEncoding::Windows1252, *charset);
+            return;
+        }
+    }
+    // Shown as Windows-1252, every byte kept: a guess when the page declares nothing.
+    if ((read == platform::TextEncoding::Windows1252 || platform::Charsets::looksShifted(bytes))
+        && rtfText_->loadedCharset().isEmpty() && (charset || platform::Charsets::prescan(bytes).encoding.isEmpty()))
+        pageRecord_ = platform::TextFileRecord::asWindows1252(bytes);
+}
+
+bool frmDocument::readPageAgain(const QString& path, QString& text, QString* error)
+{
+    if (!pageRecord_ || !pageRecord_->readByGuess() || !pageRecord_->differs(text))
+        return true;
+    const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path);
+    if (!charset) {
+        *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (*charset == "windows-1252") {
+        pageRecord_.reset(); // its reading is known: Windows-1252 (or what it declares now)
+        return true;
+    }
+    const std::optional<QString> again = pageRecord_->rereadIn(*charset, text, error);
+    if (!again)
+        return false;
+    // The window shows the page read again, as one edit Undo takes back.
+    const int caret = rtfText_->SelStart();
+    rtfText_->select(0, int(rtfText_->Text().size()));
+    rtfText_->setSelText(*again);
+    rtfText_->setSelStart(std::min(caret, int(again->size())));
+    rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *charset);
+    text = *again;
+    return true;
 }
 
 bool frmDocument::writePlainText(const QString& path, QString* error)
 {
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
+    if (!readPageAgain(path, text, error))
+        return false;
+    // A page whose bytes are not all the charset's it declares: what was typed is written
+    // in that charset, every byte not edited as it was.
+    if (pageRecord_ && !pageRecord_->readByGuess() && pageRecord_->charset().isEmpty()
+        && pageRecord_->encoding() == platform::TextEncoding::Windows1252 && pageRecord_->differs(text)) {
+        if (const std::optional<QByteArray> declared = platform::Charsets::declared(text)) {
+            const std::optional<QByteArray> bytes = pageRecord_->bytesWithEdit(
+                *declared, platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf), error);
+            if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
+                return false;
+            pageRecord_ = platform::TextFileRecord::asWindows1252(*bytes);
+            declaredWhenWritten_ = declared;
+            return true;
+        }
+    }
     const std::optional<QByteArray> declaredNow = platform::Charsets::declared(text);
     const platform::TextEncoding read = rtfText_->loadedEncoding();
     const bool marked = read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252;
@@ -1548,8 +1598,24 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
         const auto holds = [&charset](QStringView piece) {
             return platform::Charsets::encode(piece, charset).has_value();
         };
-        if (const std::optional<QString> referenced = platform::Charsets::withReferences(text, holds))
-            bytes = platform::Charsets::encode(*referenced, charset);
+        const bool kept = pageRecord_ && pageRecord_->charset() == charset;
+        const auto keeps = [this, &holds](QStringView piece) {
+            // A line of bytes that are no character of the charset keeps them while unedited.
+            return holds(piece) || piece == QStringView(u"\uFFFD");
+        };
+        if (const std::optional<QString> referenced =
+                platform::Charsets::withReferences(text, kept ? std::function<bool(QStringView)>(keeps) : holds)) {
+            if (kept) {
+                if (pageRecord_->canHold(*referenced)) {
+                    if (!pageRecord_->write(path, *referenced, error))
+                        return false;
+                    declaredWhenWritten_ = platform::Charsets::declared(text);
+                    return true;
+                }
+            } else {
+                bytes = platform::Charsets::encode(*referenced, charset);
+            }
+        }
     } else {
         bytes = shell::DocumentFiles::encodeText(text, rtfText_->loadedEncoding(), path);
     }
@@ -1563,6 +1629,7 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             return false;
         }
         rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
+        pageRecord_.reset();
         // The page's declarations say UTF-8 with it, in the file and in the window.
         const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
         if (!labels.isEmpty()) {

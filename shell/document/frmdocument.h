@@ -8,6 +8,7 @@
 #include "platform/core/launcher.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
+#include "platform/core/textfile.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -315,6 +316,14 @@ private:
     // declares another one since (the change to UTF-8 undone, a declaration edited) is
     // written in the one it declares, so that its bytes never contradict it.
     std::optional<QByteArray> declaredWhenWritten_;
+    // A page shown as Windows-1252 whose letters may be another charset's (it declares
+    // none, or its bytes are not all the charset's it declares), as read: before an edit
+    // is written the page is read again in the charset it is in, so that what was typed
+    // goes into the file in that charset and every other byte stays.
+    std::optional<platform::TextFileRecord> pageRecord_;
+    // A page read by a guess, read again in the charset the user names before `text`, an
+    // edit of it, is written; false with `error` set when nothing is to be written.
+    bool readPageAgain(const QString& path, QString& text, QString* error);
     // The document's file as it was read or last saved here.
     platform::FileIdentity fileIdentity_;
 

@@ -15,6 +15,7 @@
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/core/textfile.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/recording.h"
 #include "tests/support/unwrittenpipe.h"
@@ -740,7 +741,12 @@ TEST_F(SourceCommandsTest, ACharacterTheFilesEncodingCannotHoldAsksToSaveAsUtf8)
         answer = row.reply;
         if (QLatin1String(row.command) == QLatin1String("nnuFileSaveAs"))
             files.choose(path);
-        trigger(row.command);
+        {
+            // It declares no charset: Windows-1252 is a guess, confirmed before the question.
+            testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
+            trigger(row.command);
+            EXPECT_EQ(confirm.asked.size(), 1);
+        }
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
         EXPECT_TRUE(messages[0].text.contains(QStringLiteral("UTF-8")));

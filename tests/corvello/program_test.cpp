@@ -16,6 +16,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
@@ -445,7 +446,12 @@ TEST_F(CorvelloProgram, SaveKeepsTheEncodingTheFileWasReadIn)
     ASSERT_TRUE(writeBytes(file, "caf\xe9\n"));
     SourceWindow& w = start({file});
     w.CE1->SetText(QStringLiteral("caf\u00e9!\n"));
-    ASSERT_TRUE(w.mnuFileSave_Click());
+    {
+        // It declares no charset: Windows-1252 is a guess, confirmed once.
+        testenv::CharsetAnswers answers({QByteArray("windows-1252")});
+        ASSERT_TRUE(w.mnuFileSave_Click());
+        EXPECT_EQ(answers.asked.size(), 1);
+    }
     EXPECT_EQ(readBytes(file), QByteArray("caf\xe9!\n")) << "its encoding and its line end";
 
     // A character the encoding cannot hold: asked before switching to UTF-8.
@@ -520,6 +526,114 @@ TEST_F(CorvelloProgram, APageDeclaringItsCharsetLateOrInItsXmlDeclarationIsSaved
             EXPECT_TRUE(utf8 == expected) << utf8.right(200).toStdString();
             EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
             w.HTMLString = w.CE1->Text(); // closes without a question
+            delete document;
+            document = nullptr;
+        }
+    }
+}
+
+// A page that declares no charset and is not UTF-8, read as Windows-1252 by a guess,
+// through the user's whole sequence, for every charset and for a page and a style sheet:
+// saved unedited it keeps its bytes and nothing is asked; an edit asks which charset the
+// file is in: Cancel writes nothing, the charset chosen rereads the file in it (the
+// letters typed where they were typed) and writes it in it; a letter the charset lacks
+// then asks for UTF-8, Yes writes the whole file as UTF-8 of the right reading; Undo and
+// Save write it without the letter, and it reopens as saved. Every file is read back by
+// iconv and compared with the original plus exactly the edits.
+TEST_F(CorvelloProgram, AFileReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEditIsWritten)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    struct Kind {
+        const char* name;
+        const char* file;
+        std::function<QByteArray(const testenv::CharsetPage&, const QByteArray&)> utf8;
+        int typedLine;
+    };
+    const Kind kinds[] = {
+        {"page", "guessed.html",
+         [](const testenv::CharsetPage& page, const QByteArray& typed) {
+             return testenv::charsetPageUtf8(page, testenv::Declared::None, typed);
+         },
+         3},
+        {"sheet", "guessed.css",
+         [](const testenv::CharsetPage& page, const QByteArray& typed) {
+             return "p.a { font-family: \"" + typed + page.native + "\" }\r\n/* " + page.native + " */\r\n";
+         },
+         0},
+    };
+    for (const Kind& kind : kinds) {
+        for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+            SCOPED_TRACE(std::string(kind.name) + " " + page.charset);
+            const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+            const QByteArray original = kind.utf8(page, {});
+            const std::optional<QByteArray> bytes =
+                testenv::iconv(original, QStringLiteral("UTF-8"), QString::fromLatin1(page.charset));
+            ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+            const QString file = path(QString::fromLatin1(kind.file));
+            ASSERT_TRUE(writeBytes(file, *bytes));
+            SourceWindow& w = start({file});
+            ASSERT_EQ(w.pathPanel(), file);
+            EXPECT_EQ(convertLineEnds(w.CE1->Text(), LineEnds::Lf),
+                      convertLineEnds(platform::TextFile::fromWindows1252(*bytes), LineEnds::Lf))
+                << "shown as the guess reads it";
+
+            QFile::remove(file);
+            {
+                // Asked only whether to write it where it was: nothing was edited.
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+                EXPECT_EQ(messages.shown.size(), 1);
+            }
+            EXPECT_TRUE(readBytes(file) == *bytes) << "an unedited file comes back as it was";
+
+            // Typed where the first paragraph's (or the rule's value's) text starts.
+            const QString shown = convertLineEnds(w.CE1->Text(), LineEnds::Lf);
+            const int at = kind.typedLine == 0 ? int(shown.indexOf(u'"')) + 1 : 3;
+            w.CE1->setFocus();
+            w.CE1->setCursorPosition(kind.typedLine, at);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.typed));
+            {
+                testenv::CharsetAnswers answers({std::nullopt});
+                testenv::MessageRecorder messages(MsgAnswer::Ok);
+                trigger("mnuFileSave");
+                ASSERT_EQ(answers.asked.size(), 1);
+                EXPECT_TRUE(answers.asked[0].contains(QStringLiteral("Windows-1252, a guess")));
+                EXPECT_TRUE(answers.asked[0].contains(QString::fromLatin1(kind.file)));
+            }
+            EXPECT_TRUE(readBytes(file) == *bytes) << "Cancel writes nothing";
+            {
+                testenv::CharsetAnswers answers({name});
+                trigger("mnuFileSave");
+                EXPECT_EQ(answers.asked.size(), 1);
+            }
+            const QByteArray typed = kind.utf8(page, page.typed);
+            EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), typed);
+            EXPECT_EQ(convertLineEnds(w.CE1->Text(), LineEnds::Lf), convertLineEnds(QString::fromUtf8(typed), LineEnds::Lf))
+                << "the window shows the file read again";
+
+            // The reading is known now: a letter the charset lacks asks only for UTF-8.
+            w.CE1->setCursorPosition(kind.typedLine, at);
+            testenv::typeThroughInputMethod(w.CE1, QString::fromUtf8(page.lacking));
+            {
+                testenv::MessageRecorder messages(MsgAnswer::Yes);
+                trigger("mnuFileSave");
+                ASSERT_EQ(messages.shown.size(), 1);
+                EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLatin1(name))) << messages.shown[0].text.toStdString();
+            }
+            EXPECT_EQ(readBytes(file), kind.utf8(page, QByteArray(page.lacking) + page.typed));
+
+            w.CE1->undo();
+            trigger("mnuFileSave");
+            EXPECT_EQ(readBytes(file), typed) << "undone, the letter is gone and the file stays UTF-8";
+            w.HTMLString = w.CE1->Text(); // closes without a question
+            delete document;
+            document = nullptr;
+
+            SourceWindow& again = start({file});
+            EXPECT_EQ(convertLineEnds(again.CE1->Text(), LineEnds::Lf), convertLineEnds(QString::fromUtf8(typed), LineEnds::Lf))
+                << "reopened as saved";
+            again.HTMLString = again.CE1->Text();
             delete document;
             document = nullptr;
         }
@@ -718,7 +832,12 @@ TEST_F(CorvelloProgram, SavedFilesKeepTheirBytesApartFromTheEdit)
         } else {
             w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "X");
         }
-        trigger("mnuFileSave");
+        {
+            // A file that declares nothing and is not UTF-8 is Windows-1252 by a guess, confirmed.
+            testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
+            trigger("mnuFileSave");
+            EXPECT_EQ(confirm.asked.size(), QByteArrayView(row.name) == "Windows-1252" ? 1 : 0);
+        }
         EXPECT_EQ(readBytes(file).toHex(' '), row.after.toHex(' '));
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;

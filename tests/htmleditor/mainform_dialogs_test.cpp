@@ -11,6 +11,7 @@
 #include "pagewizards/wizards.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/htmleditor/realpage.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 
@@ -309,7 +310,12 @@ TEST_F(MainFormDialogsTest, SourceViewSavesThePageInTheEncodingItWasReadIn)
     form->HTMLSource_Click();
     frmCodeEditor* editor = form->codeEditor();
     editor->CE1->SetText(editorText().replace(QStringLiteral("<p>"), QStringLiteral("<p>Le ")));
-    ASSERT_TRUE(editor->mnuFileSave_Click());
+    {
+        // It declares no charset: Windows-1252 is a guess, confirmed.
+        testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
+        ASSERT_TRUE(editor->mnuFileSave_Click());
+        EXPECT_EQ(confirm.asked.size(), 1);
+    }
     QFile file(pagePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<html><body><p>Le Caf\xE9</p></body></html>"));

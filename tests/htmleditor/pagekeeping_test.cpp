@@ -15,6 +15,7 @@
 #include "pagewizards/wizardtext.h"
 #include "platform/core/charsets.h"
 #include "platform/core/folders.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
@@ -896,6 +897,42 @@ TEST_F(PageKeepingTest, PagesInAMultiByteCharsetAreShownAndSavedInIt)
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_EQ(read(path), unknown) << "nothing is written over it";
     messages.clear();
+}
+
+// A page whose bytes are not all the charset's it declares opens read-only, shown as
+// Windows-1252 with every byte kept. Typed into its source (F9) and written by Save Code,
+// a letter goes in in the declared charset, a reference for one it lacks, never as a
+// Windows-1252 byte that joins the next byte; the line of stray bytes keeps them.
+TEST_F(PageKeepingTest, SaveCodeWritesALetterTypedIntoAPageWithStrayBytesInItsDeclaredCharset)
+{
+    const QByteArray head = "<html><head><meta charset=\"shift_jis\"><title>T</title></head><body>\n"
+                            "<p id=\"p\">\x82\xA0\x82\xFF</p>\n";
+    const struct {
+        const char* typed;
+        QByteArray line; // the last paragraph as written
+    } rows[] = {
+        {"\u00E9", "<p>&#233;end</p>"},
+        {"\u6F22", "<p>\x8A\xBF" "end</p>"},
+        {"x", "<p>xend</p>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const QString path = write(QStringLiteral("stray.html"), head + "<p>end</p>\n</body></html>\n");
+        QString file = path;
+        form->DHTMLLoad2(file);
+        messages.clear(); // the page opens read-only, and says why
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(2, 3);
+        testenv::typeThroughInputMethod(editor->CE1, QString::fromUtf8(row.typed));
+        editor->CmdOK_Click();
+        EXPECT_EQ(read(path).toHex(' '), QByteArray(head + row.line + "\n</body></html>\n").toHex(' '));
+        // The page, read again, is read-only again, and says why; nothing else is said.
+        for (const platform::MessageRequest& message : messages)
+            EXPECT_TRUE(message.text.contains(QStringLiteral("not all characters of the charset"))) << message.text.toStdString();
+        messages.clear();
+    }
 }
 
 // A character a Shift_JIS page lacks inside a script: a reference there would be other

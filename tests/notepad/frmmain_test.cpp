@@ -12,6 +12,7 @@
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/otherprogram.h"
@@ -1125,9 +1126,12 @@ TEST_F(NotepadTest, KeysTypedWhileALargeFileLoadsAreKeptAndSavedWithEveryOtherBy
     ASSERT_TRUE(waitFor([&] { return w->RTF()->Text().startsWith("ab2026"); }))
         << w->RTF()->Text().left(20).toStdString();
     EXPECT_TRUE(w->DocumentChanged);
+    // It declares no charset and is not UTF-8: Windows-1252 is a guess, confirmed once.
+    testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
     QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(w->DocumentChanged);
     EXPECT_TRUE(readBytes(path) == "ab" + original);
+    EXPECT_EQ(confirm.asked.size(), 1);
 
     w->RTF()->setSelStart(w->RTF()->textLength());
     QTest::keyClick(w->RTF(), 'z');
@@ -1957,6 +1961,8 @@ namespace {
 TEST_F(NotepadTest, ACharacterTheFileCannotHold)
 {
     const QString check = QString(QChar(0x2713));
+    // Neither file declares a charset: Windows-1252 is a guess, confirmed.
+    testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
     // A page keeps its encoding: the character becomes a reference.
     const QString page = dir.filePath("page.htm");
     writeBytes(page, "caf\xE9");
@@ -2049,6 +2055,64 @@ TEST_F(NotepadTest, APageDeclaringItsCharsetLateOrInItsXmlDeclarationIsSavedInIt
             EXPECT_EQ(platform::Charsets::prescan(utf8).encoding, QByteArray("utf-8"));
             closeAnswering(*w, MsgAnswer::No);
         }
+    }
+}
+
+// A page that declares no charset and is not UTF-8 is read as Windows-1252, a guess:
+// saved unedited it keeps its bytes and nothing is asked; before an edit is written the
+// window asks which charset it is in. Cancel writes nothing; the charset chosen rereads
+// the page in it, the letters typed where they were typed, and writes it in it (read back
+// by iconv); a letter it lacks then goes in as a reference, and Undo and Save take it
+// out again, every other byte as it was.
+TEST_F(NotepadTest, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEditIsWritten)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = dir.filePath("guessed.htm");
+        writeBytes(path, *bytes);
+        auto w = start(path);
+        EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf),
+                  convertLineEnds(platform::TextFile::fromWindows1252(*bytes), LineEnds::Lf));
+        writeBytes(path, "overwritten");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        EXPECT_TRUE(readBytes(path) == *bytes) << "an unedited page comes back as it was, nothing asked";
+
+        typeAfter(*w, QStringLiteral("<p>"), QString::fromUtf8(page.typed));
+        {
+            testenv::CharsetAnswers answers({std::nullopt});
+            EXPECT_FALSE(w->SaveAFile());
+            ASSERT_EQ(answers.asked.size(), 1);
+            EXPECT_TRUE(answers.asked[0].contains(QStringLiteral("guessed.htm")));
+        }
+        EXPECT_TRUE(readBytes(path) == *bytes) << "Cancel writes nothing";
+        {
+            testenv::CharsetAnswers answers({name});
+            ASSERT_TRUE(w->SaveAFile());
+            EXPECT_EQ(answers.asked.size(), 1);
+        }
+        const QByteArray typed = testenv::charsetPageUtf8(page, testenv::Declared::None, page.typed);
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page), typed);
+        EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf), convertLineEnds(QString::fromUtf8(typed), LineEnds::Lf))
+            << "the window shows the page read again";
+
+        typeAfter(*w, QStringLiteral("<p>"), QString::fromUtf8(page.lacking));
+        ASSERT_TRUE(w->SaveAFile()) << "the reading is known: nothing more is asked";
+        const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page),
+                  testenv::charsetPageUtf8(page, testenv::Declared::None, reference + page.typed));
+
+        QTest::keyClick(w->RTF(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(path), page), typed) << "undone, the letter is gone";
+        closeAnswering(*w, MsgAnswer::No);
     }
 }
 
@@ -2335,7 +2399,12 @@ TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
     w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(u'c')) + 1);
     QTest::keyClick(w->RTF(), Qt::Key_Return);
     QTest::keyClick(w->RTF(), 'n');
-    ASSERT_TRUE(w->SaveAFile());
+    {
+        // It declares no charset and is not UTF-8: Windows-1252 is a guess, confirmed.
+        testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_EQ(confirm.asked.size(), 1);
+    }
     EXPECT_EQ(readBytes(path), QByteArray("a\r\nXb\nc\rn\r\nd\r\n\x81\xE9\r\n"));
     closeAnswering(*w, MsgAnswer::No);
 }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTabBar>
+#include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 
 #include <QTemporaryDir>
@@ -427,6 +428,8 @@ TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
     trigger("mnuOpen");
     window->setFieldText(QStringLiteral("color"), QStringLiteral("\u2192"));
     window->model().ruleChanged = true;
+    // It declares no charset: Windows-1252 is a guess, confirmed once.
+    testenv::CharsetAnswers confirmed({QByteArray("windows-1252")});
     {
         testenv::MessageRecorder no(MsgAnswer::No);
         EXPECT_FALSE(window->mnuSave_Click());
@@ -438,11 +441,12 @@ TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
     testenv::MessageRecorder yes(MsgAnswer::Yes);
     EXPECT_TRUE(window->mnuSave_Click());
     EXPECT_EQ(readAll(openAnswer), QStringLiteral("p.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
+    EXPECT_EQ(confirmed.asked.size(), 1);
 }
 
-// The question names the encoding the sheet would be written in, and for a sheet that
-// declares no charset and is not UTF-8 it says that encoding is a guess, to be confirmed.
-TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndAGuess)
+// The question names the encoding the sheet would be written in; for a sheet that
+// declares no charset and is not UTF-8 it comes only once the guess is confirmed.
+TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndComesAfterAGuessIsConfirmed)
 {
     const struct {
         const char* name;
@@ -460,13 +464,14 @@ TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndAGuess)
         trigger("mnuOpen");
         window->setFieldText(QStringLiteral("color"), QStringLiteral("\u4E2D"));
         window->model().ruleChanged = true;
+        testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
         testenv::MessageRecorder no(MsgAnswer::No);
         EXPECT_FALSE(window->mnuSave_Click());
+        EXPECT_EQ(confirm.asked.size(), row.guess ? 1 : 0);
         ASSERT_EQ(no.shown.size(), 1);
         const QString text = no.shown[0].text;
         EXPECT_TRUE(text.contains(QLatin1String("(") + QLatin1String(row.encoding) + QLatin1String(")")))
             << text.toStdString();
-        EXPECT_EQ(text.contains(QLatin1String("guess")), row.guess) << text.toStdString();
         EXPECT_EQ(readAll(openAnswer), row.sheet) << "No writes nothing";
         window->model().fileChanged = false;
         window->model().ruleChanged = false;

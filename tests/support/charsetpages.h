@@ -54,8 +54,9 @@ inline QByteArray charsetPageUtf8(const CharsetPage& page, const QByteArray& typ
 }
 
 // Where a page declares its charset beyond what the prescan of its start reads: after a
-// head longer than that (a style sheet of 70 KB), or only in an XML declaration.
-enum class Declared { Late, XmlOnly };
+// head longer than that (a style sheet of 70 KB), or only in an XML declaration; or
+// nowhere, so that an editor can only guess it.
+enum class Declared { Late, XmlOnly, None };
 
 // The charsets whose pages the editors must read where a browser finds the declaration.
 inline constexpr CharsetPage kLateCharsetPages[] = {
@@ -73,6 +74,8 @@ inline constexpr CharsetPage kLateCharsetPages[] = {
 inline QByteArray charsetPageUtf8(const CharsetPage& page, Declared declared, const QByteArray& typed = {})
 {
     const QByteArray body = "<body>\n<p>" + typed + page.native + "</p>\r<p>" + page.native + "</p>\r\n</body></html>\r\n";
+    if (declared == Declared::None)
+        return "<html>\r\n<head><title>T</title></head>\r\n" + body;
     if (declared == Declared::XmlOnly)
         return "<?xml version=\"1.0\" encoding=\"" + QByteArray(page.charset)
                + "\"?>\r\n<html>\r\n<head><title>T</title></head>\r\n" + body;

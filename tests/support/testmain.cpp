@@ -1,6 +1,8 @@
 // Test entry point shared by the suite's test programs: a QApplication for widget
 // tests, an isolated suite root and settings folder, and a message-box hook that
-// fails a test instead of hanging on a modal box nobody can answer.
+// fails a test instead of hanging on a modal box nobody can answer (the charset
+// question too).
+#include "tests/support/charsetanswers.h"
 #include "tests/support/testenv.h"
 
 #include "platform/widgets/messagebox.h"
@@ -26,5 +28,6 @@ int main(int argc, char** argv)
                       << request.text.toStdString();
         return platform::MsgAnswer::Cancel;
     });
+    testenv::failOnCharsetQuestion();
     return RUN_ALL_TESTS();
 }

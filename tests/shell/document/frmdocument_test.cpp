@@ -15,6 +15,7 @@
 #include "platform/core/fileidentity.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 
 #include <QAction>
@@ -766,8 +767,11 @@ TEST_F(DocumentWindow, SaveWritesTextBackInTheEncodingItWasReadIn)
         open(*w, file);
         typeText(w->rtfText(), QString::fromUtf8(r.typed));
         ASSERT_EQ(w->rtfText()->Tag(), F::kChanged);
+        // A page that declares no charset is Windows-1252 by a guess, confirmed once.
+        testenv::CharsetAnswers confirm({QByteArray("windows-1252")});
         EXPECT_TRUE(w->mnuFileSave_Click());
         EXPECT_EQ(readBytes(file), r.after);
+        EXPECT_EQ(confirm.asked.size(), QByteArray(r.file).endsWith(".htm") ? 1 : 0);
     }
 
     // A text file that cannot hold a typed character is switched to UTF-8 only when the user agrees.
@@ -883,6 +887,90 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
     typeText(w->rtfText(), QStringLiteral("x"));
     EXPECT_TRUE(w->mnuFileSave_Click());
     EXPECT_EQ(readBytes(broken), "x" + bytes);
+}
+
+// A page whose bytes are not all the charset's it declares is shown as Windows-1252,
+// every byte kept: a letter typed into it goes into the file in the declared charset (a
+// reference for one it lacks), never as a Windows-1252 byte that joins the next byte,
+// and the lines not edited keep their bytes.
+TEST_F(DocumentWindow, ALetterTypedIntoAPageWithStrayBytesIsWrittenInItsDeclaredCharset)
+{
+    const QByteArray stray = "<meta charset=shift_jis>\r\n<p>\x82\xA0\x82\xFF</p>\r\n<p>end</p>";
+    const struct {
+        const char* typed;
+        QByteArray line; // the last line as written
+    } rows[] = {
+        {"\u00E9", "<p>&#233;end</p>"},
+        {"\u6F22", "<p>\x8A\xBF" "end</p>"},
+        {"x", "<p>xend</p>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const QString file = path(QStringLiteral("stray.htm"));
+        writeBytes(file, stray);
+        auto w = make();
+        open(*w, file);
+        const int end = int(w->rtfText()->Text().lastIndexOf(QStringLiteral("end")));
+        ASSERT_GT(end, 0);
+        w->rtfText()->setSelStart(end);
+        testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(row.typed));
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        EXPECT_EQ(readBytes(file).toHex(' '),
+                  QByteArray("<meta charset=shift_jis>\r\n<p>\x82\xA0\x82\xFF</p>\r\n" + row.line).toHex(' '));
+    }
+}
+
+// A page that declares no charset and is not UTF-8 is read as Windows-1252, a guess:
+// saved unedited it keeps its bytes; before an edit is written the window asks which
+// charset it is in. Cancel writes nothing; the charset chosen rereads the page in it (the
+// window shows its letters, the typing where it was typed) and writes it in it, read
+// back by iconv; a letter it lacks then goes in as a reference.
+TEST_F(DocumentWindow, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEditIsWritten)
+{
+    const auto asCrLf = [](const QByteArray& utf8) {
+        return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
+    };
+    for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+        ASSERT_TRUE(bytes.has_value());
+        const QString file = path(QStringLiteral("guessed.htm"));
+        writeBytes(file, *bytes);
+        auto w = make();
+        open(*w, file);
+        EXPECT_TRUE(w->mnuFileSave_Click()) << "unedited, nothing is asked";
+        // The window writes every line end as CR LF; every other byte is as read.
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page),
+                  asCrLf(testenv::charsetPageUtf8(page, testenv::Declared::None)));
+
+        w->rtfText()->setSelStart(0);
+        testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.typed));
+        const QByteArray before = readBytes(file);
+        {
+            testenv::CharsetAnswers answers({std::nullopt});
+            testenv::MessageRecorder boxes(MsgAnswer::Ok);
+            EXPECT_FALSE(w->mnuFileSave_Click());
+            EXPECT_EQ(answers.asked.size(), 1);
+        }
+        EXPECT_EQ(readBytes(file), before) << "Cancel writes nothing";
+        {
+            testenv::CharsetAnswers answers({name});
+            EXPECT_TRUE(w->mnuFileSave_Click());
+            EXPECT_EQ(answers.asked.size(), 1);
+        }
+        // Written through the bytes read: each line keeps its own end, the edited line
+        // ends as most lines do.
+        const QByteArray typed = page.typed + testenv::charsetPageUtf8(page, testenv::Declared::None);
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), typed);
+        EXPECT_TRUE(w->rtfText()->Text().contains(QString::fromUtf8(page.native))) << "the window shows its letters";
+
+        w->rtfText()->setSelStart(0);
+        testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.lacking));
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), reference + typed);
+    }
 }
 
 // ---- Close ----

@@ -1,0 +1,173 @@
+// A text file read as Windows-1252 only because it declares no charset and is not UTF-8:
+// read again in the charset the user names, the edits typed into the guessed reading kept,
+// and written in that charset. Fixtures are written, and saves read back, by iconv.
+#include "platform/core/textfile.h"
+#include "platform/widgets/charsetquestion.h"
+#include "tests/support/charsetanswers.h"
+#include "tests/support/charsetpages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::TextFileRecord;
+
+QString lf(const QByteArray& utf8)
+{
+    return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::Lf);
+}
+
+// Every charset the editors must reread a guessed page in: typed letters at the start of
+// the first paragraph land where they were typed, the file's own letters are read again,
+// the bytes written are the charset's; an unedited reread gives the file's bytes back.
+TEST(GuessedCharset, AnEditedGuessIsReadAgainInTheCharsetChosenAndWrittenInIt)
+{
+    for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+
+        TextFileRecord unedited = TextFileRecord::fromBytes(*bytes);
+        EXPECT_TRUE(unedited.readByGuess());
+        EXPECT_EQ(unedited.rereadIn(name, unedited.text()), lf(testenv::charsetPageUtf8(page, testenv::Declared::None)));
+        EXPECT_FALSE(unedited.readByGuess());
+        EXPECT_EQ(unedited.bytesFor(unedited.text()), bytes) << "an unedited reread writes the file's bytes";
+
+        TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+        const qsizetype at = record.text().indexOf(QStringLiteral("<p>")) + 3;
+        QString edited = record.text();
+        edited.insert(at, QString::fromUtf8(page.typed));
+        edited.append(QStringLiteral("<!-- end -->\n")); // a line typed after the last
+        QString why;
+        const std::optional<QString> again = record.rereadIn(name, edited, &why);
+        ASSERT_TRUE(again.has_value()) << why.toStdString();
+        const QByteArray expected =
+            testenv::charsetPageUtf8(page, testenv::Declared::None, page.typed) + "<!-- end -->\n";
+        EXPECT_EQ(*again, lf(expected));
+        const std::optional<QByteArray> written = record.bytesFor(*again);
+        ASSERT_TRUE(written.has_value());
+        // A text given with LF ends only: its edited lines take the file's usual end.
+        EXPECT_EQ(lf(testenv::readBackInCharset(*written, page)), lf(expected));
+    }
+}
+
+// An edit inside a character of several bytes (between the bytes its guessed reading
+// shows as two letters) cannot say what those bytes were: refused, the guess kept. In an
+// 8-bit charset every byte is a letter, so no edit cuts one.
+TEST(GuessedCharset, AnEditInsideACharacterIsRefusedAndTheGuessKept)
+{
+    for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+        ASSERT_TRUE(bytes.has_value());
+        const QString native = QString::fromUtf8(page.native);
+        const qsizetype firstLetter = native.indexOf(QRegularExpression(QStringLiteral("[^\\x00-\\x7F]")));
+        ASSERT_GE(firstLetter, 0);
+        const std::optional<QByteArray> letterBytes =
+            testenv::iconv(native.mid(firstLetter, 1).toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(page.charset));
+        ASSERT_TRUE(letterBytes.has_value());
+        const bool multiByte = letterBytes->size() > 1 && !QByteArray(page.charset).startsWith("ISO-2022");
+
+        TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+        // The letter's first byte stands right after the ASCII before it.
+        const QByteArray asciiBefore = native.left(firstLetter).toUtf8();
+        const qsizetype letterAt = record.text().indexOf(QStringLiteral("<p>") + QString::fromLatin1(asciiBefore)) + 3
+                                   + asciiBefore.size();
+        QString edited = record.text();
+        edited.insert(letterAt + 1, u'X');
+        QString why;
+        const std::optional<QString> again = record.rereadIn(name, edited, &why);
+        if (multiByte) {
+            EXPECT_FALSE(again.has_value());
+            EXPECT_TRUE(why.contains(QString::fromLatin1(name))) << why.toStdString();
+            EXPECT_TRUE(record.readByGuess());
+            EXPECT_EQ(record.bytesFor(record.text()), bytes) << "the record is as it was";
+        } else if (!QByteArray(page.charset).startsWith("ISO-2022")) {
+            ASSERT_TRUE(again.has_value()) << why.toStdString();
+            QString expected = lf(testenv::charsetPageUtf8(page, testenv::Declared::None));
+            expected.insert(expected.indexOf(QStringLiteral("<p>")) + 3 + firstLetter + 1, u'X');
+            EXPECT_EQ(*again, expected);
+        }
+    }
+}
+
+// A file that declares its charset, or is UTF-8, or ASCII, was read by no guess.
+TEST(GuessedCharset, OnlyAFileDeclaringNothingAndNotUtf8IsAGuess)
+{
+    const struct {
+        const char* bytes;
+        platform::Charsets::Declares kind;
+        bool guessed;
+    } rows[] = {
+        {"<p>caf\xE9</p>", platform::Charsets::Declares::Page, true},
+        {"<meta charset=windows-1252><p>caf\xE9</p>", platform::Charsets::Declares::Page, false},
+        {"<meta charset=iso-8859-1><p>caf\xE9</p>", platform::Charsets::Declares::Page, false},
+        {"<p>caf\xC3\xA9</p>", platform::Charsets::Declares::Page, false},
+        {"<p>cafe</p>", platform::Charsets::Declares::Page, false},
+        {"\xEF\xBB\xBF<p>caf\xE9</p>", platform::Charsets::Declares::Page, false},
+        {"p { font-family: \"caf\xE9\" }", platform::Charsets::Declares::Sheet, true},
+        {"@charset \"windows-1252\";\np { font-family: \"caf\xE9\" }", platform::Charsets::Declares::Sheet, false},
+        {"<meta charset=x-made-up><p>caf\xE9</p>", platform::Charsets::Declares::Page, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(TextFileRecord::fromBytes(row.bytes, TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"), row.kind)
+                      .readByGuess(),
+                  row.guessed);
+    }
+}
+
+// The shared question: the charsets offered (the guess first, every one of them one the
+// suite reads and writes), the one chosen in the real dialog returned, Cancel giving none.
+TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
+{
+    const QList<QByteArray> offered = platform::CharsetQuestion::offered();
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.first(), QByteArray("windows-1252"));
+    for (const char* name : {"shift_jis", "euc-jp", "iso-2022-jp", "gbk", "big5", "euc-kr", "koi8-r", "windows-1251"})
+        EXPECT_TRUE(offered.contains(QByteArray(name))) << name;
+    for (const QByteArray& name : offered)
+        EXPECT_TRUE(platform::Charsets::canConvert(name)) << name.constData();
+
+    platform::CharsetQuestion::setHook({}); // the real dialog
+    const auto failAgain = qScopeGuard(&testenv::failOnCharsetQuestion);
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        QString seen;
+        // Answers the dialog once it is the modal window; the check repeats until then.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("frmGuessedCharset"))
+                return;
+            answer.stop();
+            seen = dialog->findChild<QLabel*>(QStringLiteral("lblQuestion"))->text();
+            auto* charsets = dialog->findChild<QComboBox*>(QStringLiteral("cboCharset"));
+            charsets->setCurrentIndex(charsets->findData(QByteArray("euc-kr")));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttons"));
+            buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        answer.start(10);
+        const std::optional<QByteArray> chosen =
+            platform::CharsetQuestion::ask(nullptr, QStringLiteral("T"), QStringLiteral("/tmp/page.html"));
+        EXPECT_EQ(chosen, accept ? std::optional<QByteArray>("euc-kr") : std::nullopt);
+        EXPECT_TRUE(seen.contains(QStringLiteral("page.html"))) << seen.toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("Windows-1252, a guess"))) << seen.toStdString();
+    }
+}
+
+} // namespace
