@@ -672,7 +672,7 @@ TEST_F(BrowserWindowTest, PageSourceGoesToTheHostAndOtherContentIsReported)
     ASSERT_TRUE(waitFor([&] { return host->sources.size() == 2; }));
     EXPECT_FALSE(host->sources.last().has_value()) << "the source window opens empty";
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown.first().title, QStringLiteral(" : Source v1.04"));
+    EXPECT_EQ(messages.shown.first().title, QCoreApplication::applicationName() + QStringLiteral(" : Source v1.04"));
 }
 
 TEST_F(BrowserWindowTest, OutsideProgramsAndTextSize)
@@ -681,7 +681,7 @@ TEST_F(BrowserWindowTest, OutsideProgramsAndTextSize)
     testenv::MessageRecorder messages;
     window->IEsettings_Click();
     ASSERT_EQ(messages.shown.size(), 1) << "no settings program: the box says why";
-    EXPECT_EQ(messages.shown.first().title, QStringLiteral(" : IEsettings v1.04"));
+    EXPECT_EQ(messages.shown.first().title, QCoreApplication::applicationName() + QStringLiteral(" : IEsettings v1.04"));
     programs.insert(QStringLiteral("nm-connection-editor"), QStringLiteral("/usr/bin/nm-connection-editor"));
     window->IEsettings_Click();
     EXPECT_EQ(started, QList<QStringList>{QStringList{QStringLiteral("/usr/bin/nm-connection-editor")}});
@@ -694,7 +694,7 @@ TEST_F(BrowserWindowTest, OutsideProgramsAndTextSize)
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     window->ReadMail_Click();
     ASSERT_EQ(messages.shown.size(), 2) << "no mail program set";
-    EXPECT_EQ(messages.shown.last().title, QStringLiteral(" : ReadMail v1.04"));
+    EXPECT_EQ(messages.shown.last().title, QCoreApplication::applicationName() + QStringLiteral(" : ReadMail v1.04"));
     QFile list(QDir(config.path()).filePath(QStringLiteral("mimeapps.list")));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("[Default Applications]\nx-scheme-handler/mailto=velmora-test-mail.desktop\n");
