@@ -55,6 +55,12 @@ private:
     void info();
     void openLink(const QString& href);
     void closeLink();
+    void openField(int number);
+    void closeField();
+    // Writes the carried parts of a KeptBefore / KeptAtEnd value, each once.
+    void keptParts(const QVariant& numbers);
+    // A carried part with the font and colour numbers of this writer's tables.
+    QString placed(const KeptPart& part) const;
     void frame(QTextFrame* frame);
     void table(QTextTable* table);
     void block(const QTextBlock& block, bool inTable, bool last, bool endsCell);
@@ -73,6 +79,7 @@ private:
         delim_ = true;
     }
     void raw(const char* s) { out_ += s; delim_ = false; }
+    void rawBytes(const QByteArray& s) { out_ += s; delim_ = false; }
     void newline() { out_ += "\r\n"; delim_ = false; }
 
     const QTextDocument& doc_;
@@ -81,6 +88,11 @@ private:
     QString link_;
     bool linkOpen_ = false;
     Written beforeLink_;
+    // The carried field whose result is being written, and the state before it.
+    int field_ = -1;
+    Written beforeField_;
+    QList<KeptPart> kept_;
+    std::set<int> keptWritten_;
     bool delim_ = false;
     Written cur_;
     QString defaultFamily_;
@@ -227,6 +239,15 @@ void Writer::collect()
         if (paints(f, QTextFormat::BackgroundBrush))
             colourIndex(f.background().color());
     };
+    kept_ = rtf::keptParts(doc_);
+    for (const KeptPart& part : kept_) {
+        if (part.rtf.isEmpty())
+            continue;
+        for (const QString& family : part.fonts)
+            fontIndex(family);
+        for (const QColor& colour : part.colours)
+            colourIndex(colour);
+    }
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -277,6 +298,13 @@ void Writer::header()
         newline();
     }
     info();
+    // Headers, footers and the other parts of the head the document came with.
+    for (const KeptPart& part : kept_) {
+        if (part.head && !part.rtf.isEmpty()) {
+            rawBytes(placed(part).toLatin1());
+            newline();
+        }
+    }
     word("viewkind", 4);
     word("uc", 1);
     cur_ = Written{};
@@ -410,6 +438,54 @@ void Writer::closeLink()
     cur_ = beforeLink_;
     link_.clear();
     linkOpen_ = false;
+}
+
+void Writer::openField(int number)
+{
+    raw("{\\field");
+    rawBytes(placed(kept_[number]).toLatin1());
+    raw("{\\fldrslt ");
+    field_ = number;
+    beforeField_ = cur_;
+}
+
+void Writer::closeField()
+{
+    if (field_ < 0)
+        return;
+    closeLink();
+    raw("}}");
+    cur_ = beforeField_;
+    field_ = -1;
+}
+
+void Writer::keptParts(const QVariant& numbers)
+{
+    for (const int n : keptNumbers(numbers)) {
+        if (n >= kept_.size() || kept_[n].rtf.isEmpty() || kept_[n].head || !keptWritten_.insert(n).second)
+            continue;
+        rawBytes(placed(kept_[n]).toLatin1());
+    }
+}
+
+QString Writer::placed(const KeptPart& part) const
+{
+    return mapWordNumbers(part.rtf, [&](QStringView w, int n) {
+        if (isFontWord(w)) {
+            const auto it = part.fonts.constFind(n);
+            const QString name = it == part.fonts.constEnd() || it->isEmpty() ? defaultFamily_ : *it;
+            const auto index = fontIndex_.find(name);
+            return index == fontIndex_.end() ? 0 : index->second;
+        }
+        if (isColourWord(w)) {
+            const auto it = part.colours.constFind(n);
+            if (it == part.colours.constEnd() || !it->isValid())
+                return 0;
+            const auto index = colourIndex_.find(it->rgb() & 0xFFFFFF);
+            return index == colourIndex_.end() ? 0 : index->second;
+        }
+        return n;
+    });
 }
 
 void Writer::picture(const QTextImageFormat& f)
@@ -550,8 +626,18 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         const QTextCharFormat f = frag.charFormat();
         // A link is written as a hyperlink field, its text the field's result.
         const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        // Another field keeps its instruction around the text it shows.
+        int field = f.hasProperty(FieldPart) ? f.intProperty(FieldPart) : -1;
+        if (field < 0 || field >= kept_.size() || kept_[field].rtf.isEmpty())
+            field = -1;
         if (linkOpen_ && href != link_)
             closeLink();
+        if (field_ >= 0 && field != field_)
+            closeField();
+        if (f.hasProperty(KeptBefore))
+            keptParts(f.property(KeptBefore));
+        if (field >= 0 && field_ < 0)
+            openField(field);
         if (!href.isEmpty() && !linkOpen_)
             openLink(href);
         charFormat(f);
@@ -567,6 +653,9 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         empty = empty && t.isEmpty();
     }
     closeLink();
+    closeField();
+    if (b.blockFormat().hasProperty(KeptAtEnd))
+        keptParts(b.blockFormat().property(KeptAtEnd));
     if (empty)
         charFormat(b.charFormat());
     if (endsCell)
@@ -668,7 +757,56 @@ QByteArray Writer::run()
     return out_;
 }
 
+// The numbers of the carried parts a write leaves out.
+QList<int> partsLeftOut(const QTextDocument& document, const QList<KeptPart>& parts)
+{
+    const QList<int> placedList = placedKeptParts(document);
+    const std::set<int> placed(placedList.begin(), placedList.end());
+    QList<int> left;
+    for (int n = 0; n < parts.size(); ++n)
+        if (!parts[n].head && !parts[n].rtf.isEmpty() && !placed.count(n))
+            left.append(n);
+    return left;
+}
+
 } // namespace
+
+QStringList RtfWriter::partsLeftOut(const QTextDocument& document)
+{
+    const QList<KeptPart> parts = keptParts(document);
+    std::map<QString, int> counts;
+    for (const int n : ::platform::partsLeftOut(document, parts))
+        if (!parts[n].kind.isEmpty())
+            ++counts[parts[n].kind];
+    static const struct {
+        const char* one;
+        const char* many;
+    } order[] = {{"bookmark", "bookmarks"},
+                 {"footnote", "footnotes"},
+                 {"comment", "comments"},
+                 {"field", "fields"},
+                 {"index entry", "index entries"},
+                 {"table of contents entry", "table of contents entries"},
+                 {"other part", "other parts"}};
+    QStringList named;
+    for (const auto& [one, many] : order) {
+        const auto it = counts.find(QLatin1String(one));
+        if (it != counts.end())
+            named.append(QStringLiteral("%1 %2").arg(it->second).arg(QLatin1String(it->second == 1 ? one : many)));
+    }
+    return named;
+}
+
+void RtfWriter::forgetPartsLeftOut(QTextDocument& document)
+{
+    QList<KeptPart> parts = keptParts(document);
+    const QList<int> left = ::platform::partsLeftOut(document, parts);
+    if (left.isEmpty())
+        return;
+    for (const int n : left)
+        parts[n].rtf.clear();
+    setKeptParts(document, parts);
+}
 
 QByteArray RtfWriter::write(const QTextDocument& document)
 {
@@ -706,6 +844,12 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
             if (bytes.isValid())
                 part.addResource(kPictureBytesResource, bytesUrl, bytes);
         }
+        // The carried parts of the range go with it; the head is the whole document's.
+        QList<KeptPart> kept = keptParts(document);
+        for (KeptPart& p : kept)
+            if (p.head)
+                p.rtf.clear();
+        setKeptParts(part, kept);
     }
     return write(part);
 }

@@ -599,6 +599,7 @@ void RichTextBox::setText(const QString& text)
     // document, which the view lays out a piece at a time.
     c.beginEditBlock();
     doc->clear();
+    rtf::setKeptParts(*doc, {}); // a new text carries nothing of the file before
     c.insertText(normaliseLineEnds(text), format);
     c.setPosition(0);
     c.setBlockCharFormat(format);
@@ -653,6 +654,38 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
     }
     d->unkept = r.unkept;
     caretToStart();
+    return true;
+}
+
+bool RichTextBox::restoreTextRTF(const QString& rtf, QString* error)
+{
+    QTextDocument* doc = document();
+    const QList<rtf::KeptPart> before = rtf::keptParts(*doc);
+    const QStringList unkept = d->unkept;
+    if (!setTextRTF(rtf, error))
+        return false;
+    d->unkept = unkept;
+    QList<rtf::KeptPart> after = rtf::keptParts(*doc);
+    QMultiHash<QString, int> now;
+    for (int n = 0; n < after.size(); ++n)
+        if (!after[n].rtf.isEmpty())
+            now.insert(rtf::keptKey(after[n]), n);
+    bool lost = false;
+    for (const rtf::KeptPart& part : before) {
+        if (part.rtf.isEmpty())
+            continue;
+        const auto it = now.find(rtf::keptKey(part));
+        if (it != now.end()) {
+            now.erase(it);
+        } else {
+            // A header or footer stays with the document; a part of the text is
+            // in no text now, and a save names it as left out.
+            after.append(part);
+            lost = true;
+        }
+    }
+    if (lost)
+        rtf::setKeptParts(*doc, after);
     return true;
 }
 
@@ -1192,6 +1225,7 @@ void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QBy
     QTextCursor t(doc);
     t.beginEditBlock();
     doc->clear();
+    rtf::setKeptParts(*doc, {});
     t.insertText(normaliseLineEnds(text), QTextCharFormat());
     t.endEditBlock();
     doc->setUndoRedoEnabled(true);
@@ -1213,28 +1247,31 @@ bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) c
 
 QStringList RichTextBox::unkeptParts() const
 {
-    return d->unkept;
+    return d->unkept + RtfWriter::partsLeftOut(*document());
 }
 
 void RichTextBox::forgetUnkeptParts()
 {
     d->unkept.clear();
+    RtfWriter::forgetPartsLeftOut(*document());
 }
 
 bool RichTextBox::mayDropUnkeptParts(QWidget* parent, const QString& title, const QString& target)
 {
-    if (d->unkept.isEmpty())
+    const QStringList parts = unkeptParts();
+    if (parts.isEmpty())
         return true;
     const MsgAnswer answer = showMessage(
         parent, title,
         QStringLiteral("The document holds parts this editor does not keep: %1.\r\n\r\nSaving writes %2 without "
                        "them. Do you want to save it anyway?")
-            .arg(d->unkept.join(QStringLiteral(", ")), QDir::toNativeSeparators(target)),
+            .arg(parts.join(QStringLiteral(", ")), QDir::toNativeSeparators(target)),
         MsgButtons::YesNo, MsgIcon::Warning);
     if (answer != MsgAnswer::Yes)
         return false;
-    // Asked once for the document: the user knows, and the next save drops nothing more.
-    d->unkept.clear();
+    // Asked once for what is left out: the user knows, and the next save asks only
+    // about what is left out after it.
+    forgetUnkeptParts();
     return true;
 }
 
