@@ -199,7 +199,7 @@ TEST(RtfKeptParts, AnOfficeDocumentKeepsItsPartsThroughTwoEditedSaves)
     QTextDocument firstDoc;
     ASSERT_TRUE(RtfReader::read(first, &firstDoc).ok);
     EXPECT_EQ(rtftest::plain(firstDoc), QStringLiteral("Introduction paragraph with a note.|Second paragraph, written "
-                                                       "on 12/15/26.|Last paragraph. Appended"));
+                                                       "on 12/15/26.|Last paragraph. Appended|"));
 
     // Other readers: unrtf sees the text, LibreOffice every part.
     const QString unrtf = unrtfText(path);
