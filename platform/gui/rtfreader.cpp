@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QImage>
 #include <QImageReader>
@@ -2474,17 +2475,29 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         const QList<int> placedList = placedKeptParts(*cursor.document());
         std::set<int> taken(placedList.begin(), placedList.end());
         QMultiHash<QString, int> lost;
-        for (int n = 0; n < kept.size(); ++n)
-            if (!kept[n].head && !kept[n].rtf.isEmpty() && !taken.count(n))
+        QSet<QString> placed;
+        for (int n = 0; n < kept.size(); ++n) {
+            if (kept[n].head || kept[n].rtf.isEmpty())
+                continue;
+            if (taken.count(n))
+                placed.insert(keptKey(kept[n]));
+            else
                 lost.insert(keptKey(kept[n]), n);
+        }
+        // A bookmark's name is the document's once: a copy of one still in the
+        // text is not carried twice (a footnote or field copied is one more).
+        const auto bookmark = [](const KeptPart& part) {
+            return part.rtf.startsWith(QLatin1String("{\\*\\bkmkstart")) || part.rtf.startsWith(QLatin1String("{\\*\\bkmkend"));
+        };
         for (KeptPart part : parser.kept) {
-            const auto again = part.head ? lost.end() : lost.find(keptKey(part));
+            const QString key = keptKey(part);
+            const auto again = part.head ? lost.end() : lost.find(key);
             if (again != lost.end()) {
                 numbers.push_back(again.value());
                 lost.erase(again);
                 continue;
             }
-            if (part.head)
+            if (part.head || (bookmark(part) && placed.contains(key)))
                 part.rtf.clear();
             numbers.push_back(int(kept.size()));
             kept.append(std::move(part));

@@ -292,6 +292,20 @@ TEST(RtfKeptParts, ASaveNamesOnlyThePartsWhoseTextIsGone)
          {},
          QStringLiteral("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph, written on {\\field"),
          {}},
+        {"copied and put in again as rich text: the bookmark is the document's once, the field is one more",
+         [](RichTextBox& box) {
+             QTextCursor c = box.document()->find(QStringLiteral("Second paragraph, written on 12/15/26"));
+             ASSERT_FALSE(c.isNull());
+             box.setTextCursor(c);
+             const QString rtf = box.SelRTF();
+             QTextCursor end(box.document());
+             end.movePosition(QTextCursor::End);
+             box.setTextCursor(end);
+             box.setSelRTF(rtf);
+         },
+         {},
+         QStringLiteral("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph, written on {\\field"),
+         {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,6 +339,7 @@ TEST(RtfKeptParts, ASaveNamesOnlyThePartsWhoseTextIsGone)
         EXPECT_TRUE(written.contains(row.written)) << row.written.toStdString() << "\nin\n" << written.toStdString();
         if (!row.notWritten.isEmpty())
             EXPECT_FALSE(written.contains(row.notWritten)) << written.toStdString();
+        EXPECT_LE(written.count(QLatin1String("bkmkstart second")), 1) << written.toStdString();
         // The header is the document's, whatever happened to the text.
         EXPECT_TRUE(written.contains(QLatin1String("Running head of the report"))) << written.toStdString();
     }
