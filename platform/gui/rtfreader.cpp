@@ -540,6 +540,10 @@ private:
     // ASCII as \uN; the fonts and colours it names are noted in `part`.
     QString portableRtf(QStringView rtf, KeptPart& part, int font, int uc) const;
     bool bodyStarted() const;
+    // The group of a carried field has ended. A field that shows no text has
+    // nothing for its instruction to stand around: the whole group is carried
+    // before the next character instead.
+    void fieldEnded(const Group& field);
     void finish();
 
     // text
@@ -634,6 +638,8 @@ private:
     std::vector<int> pendingKept_;
     // True while a group closed by its brace ends (not one cut off by the file's end).
     bool groupClosed_ = false;
+    // The carried fields (their numbers) that some text or picture shows.
+    std::set<int> fieldsShown_;
 
     // tables
     RowDef rowDef_;
@@ -890,6 +896,20 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
     const bool inText = !part.head;
     addKept(std::move(part), QStringView(start, p_), font, uc, inText);
     return true;
+}
+
+void Parser::fieldEnded(const Group& field)
+{
+    const int number = field.chr.field;
+    const bool showing = runOpen_ && !runText_.isEmpty() && runState_.field == number;
+    if (showing || fieldsShown_.count(number) || number >= kept.size() || !groupClosed_ || !field.start || stack_.empty()
+        || top().dest != Dest::Text)
+        return;
+    KeptPart& part = kept[number];
+    part.fonts.clear();
+    part.colours.clear();
+    part.rtf = portableRtf(QStringView(field.start, p_), part, field.chr.font, field.uc);
+    pendingKept_.push_back(number);
 }
 
 int Parser::addKept(KeptPart part, QStringView rtf, int font, int uc, bool inText)
@@ -1373,6 +1393,8 @@ void Parser::flushRun()
     r.text = std::move(runText_);
     runText_ = QString();
     r.format = formatIndex(runState_);
+    if (runState_.field >= 0)
+        fieldsShown_.insert(runState_.field);
     runs_.push_back(std::move(r));
 }
 
@@ -1698,6 +1720,8 @@ void Parser::finishPict()
     r.text = QString(QChar::ObjectReplacementCharacter);
     r.format = formatIndex(top().chr);
     r.picture = index;
+    if (top().chr.field >= 0)
+        fieldsShown_.insert(top().chr.field);
     r.kept = std::move(pendingKept_);
     pendingKept_.clear();
     runs_.push_back(std::move(r));
@@ -1705,6 +1729,8 @@ void Parser::finishPict()
 
 void Parser::groupEnded(const Group& ended)
 {
+    if (ended.chr.field >= 0 && (stack_.empty() || top().chr.field != ended.chr.field))
+        fieldEnded(ended);
     switch (ended.dest) {
     case Dest::FontTable:
         // An entry ends with its group even without ";".

@@ -57,6 +57,8 @@ private:
     void closeLink();
     void openField(int number);
     void closeField();
+    // True when the field open at the end of this block goes on in the next one.
+    bool fieldContinues(const QTextBlock& block, bool inTable) const;
     // Writes the carried parts of a KeptBefore / KeptAtEnd value, each once.
     void keptParts(const QVariant& numbers);
     // A carried part with the font and colour numbers of this writer's tables.
@@ -91,6 +93,8 @@ private:
     // The carried field whose result is being written, and the state before it.
     int field_ = -1;
     Written beforeField_;
+    // The open field's result began in an earlier paragraph: it ends with a paragraph mark.
+    bool fieldSpans_ = false;
     QList<KeptPart> kept_;
     std::set<int> keptWritten_;
     bool delim_ = false;
@@ -653,7 +657,11 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         empty = empty && t.isEmpty();
     }
     closeLink();
-    closeField();
+    // A field whose result runs over paragraphs (a table of contents) is written
+    // once, the paragraph marks inside its result.
+    const bool continues = field_ >= 0 && !endsCell && !last && fieldContinues(b, inTable);
+    if (!continues && !fieldSpans_)
+        closeField();
     if (b.blockFormat().hasProperty(KeptAtEnd))
         keptParts(b.blockFormat().property(KeptAtEnd));
     if (empty)
@@ -662,7 +670,23 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         word("cell");
     else if (!last)
         word("par");
+    if (!continues)
+        closeField();
+    fieldSpans_ = field_ >= 0;
     newline();
+}
+
+bool Writer::fieldContinues(const QTextBlock& b, bool inTable) const
+{
+    const QTextBlock next = b.next();
+    if (inTable || !next.isValid() || next.begin().atEnd())
+        return false;
+    const QTextCursor here(b);
+    const QTextCursor there(next);
+    if (there.currentTable() || here.currentFrame() != there.currentFrame())
+        return false;
+    const QTextCharFormat f = next.begin().fragment().charFormat();
+    return f.hasProperty(FieldPart) && f.intProperty(FieldPart) == field_;
 }
 
 void Writer::table(QTextTable* t)

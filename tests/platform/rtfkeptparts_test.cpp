@@ -388,3 +388,48 @@ TEST(RtfKeptParts, ACarriedGroupKeepsItsCharactersFontsAndColours)
     box.setText(QStringLiteral("plain"));
     EXPECT_FALSE(box.TextRTF().contains(QLatin1String("header")));
 }
+
+// Fields whose shown result is not one run of text in one paragraph: an untouched
+// document writes each of them once, whole, and a save of it names nothing.
+TEST(RtfKeptParts, AFieldWithAnEmptyOrLongResultIsWrittenOnceWhole)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* instruction; // occurs once in what is written
+        QString plain; // the text shown
+        const char* written; // what is written around it
+    } rows[] = {
+        {"a field that shows nothing",
+         "\\pard A {\\field\\fldlock{\\*\\fldinst SET total 1}{\\fldrslt }}B\\par",
+         "SET total 1", QStringLiteral("A B|"),
+         "A {\\field\\fldlock{\\*\\fldinst SET total 1}{\\fldrslt }}B\\par"},
+        {"a field that shows nothing at the end of a paragraph",
+         "\\pard A{\\field{\\*\\fldinst SET total 1}{\\fldrslt }}\\par \\pard B\\par",
+         "SET total 1", QStringLiteral("A|B|"),
+         "A{\\field{\\*\\fldinst SET total 1}{\\fldrslt }}\\par"},
+        {"a table of contents over three paragraphs",
+         "\\pard Intro\\par {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt \\pard One\\tab 1\\par \\pard Two\\tab 2\\par "
+         "\\pard Three\\tab 3\\par }}\\pard After\\par",
+         "TOC \\\\o \"1-3\"", QStringLiteral("Intro|One\t1|Two\t2|Three\t3|After|"),
+         "{\\fldrslt One\\tab 1\\par\\pard Two\\tab 2\\par\\pard Three\\tab 3\\par}}\\pard After\\par"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}" + row.body + "}";
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
+        EXPECT_EQ(rtftest::plain(doc), row.plain);
+        EXPECT_EQ(RtfWriter::partsLeftOut(doc), QStringList());
+        const QByteArray written = RtfWriter::write(doc);
+        QString text = QString::fromLatin1(joined(written));
+        text.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_EQ(text.count(QLatin1String(row.instruction)), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(row.written))) << row.written << "\nin\n" << text.toStdString();
+        // Read back, it is the same document: written again, the same bytes.
+        QTextDocument back;
+        ASSERT_TRUE(RtfReader::read(written, &back).ok);
+        EXPECT_EQ(rtftest::plain(back), row.plain);
+        EXPECT_EQ(RtfWriter::write(back), written);
+    }
+}
