@@ -547,11 +547,36 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) { d->contentsChanged(from, removed, added); });
     connect(document(), &QTextDocument::contentsChanged, this, &RichTextBox::Change);
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { noteSelection(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        leaveFieldAtItsEnd();
+        noteSelection();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { noteSelection(); });
 }
 
 RichTextBox::~RichTextBox() = default;
+
+void RichTextBox::leaveFieldAtItsEnd()
+{
+    // The caret after the last character of a field's result: what is typed there
+    // is the user's own text, not more of the result (which a word processor
+    // replaces when it updates the field).
+    const QTextCursor c = textCursor();
+    if (c.hasSelection())
+        return;
+    QTextCharFormat f = c.charFormat();
+    if (!f.hasProperty(rtf::FieldPart))
+        return;
+    if (!c.atBlockEnd()) {
+        QTextCursor next(document());
+        next.setPosition(c.position() + 1);
+        const QTextCharFormat after = next.charFormat();
+        if (after.hasProperty(rtf::FieldPart) && after.intProperty(rtf::FieldPart) == f.intProperty(rtf::FieldPart))
+            return;
+    }
+    f.clearProperty(rtf::FieldPart);
+    setCurrentCharFormat(f);
+}
 
 void RichTextBox::noteSelection()
 {

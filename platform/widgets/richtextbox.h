@@ -272,6 +272,7 @@ protected:
 private:
     // SelChange when the selection or the caret stands elsewhere than last time.
     void noteSelection();
+    void leaveFieldAtItsEnd();
     // Before the whole document is replaced: the caret goes to the start, where it
     // keeps its place while the new content goes in (see the .cpp).
     void holdCaretAtStart();

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -431,5 +433,47 @@ TEST(RtfKeptParts, AFieldWithAnEmptyOrLongResultIsWrittenOnceWhole)
         ASSERT_TRUE(RtfReader::read(written, &back).ok);
         EXPECT_EQ(rtftest::plain(back), row.plain);
         EXPECT_EQ(RtfWriter::write(back), written);
+    }
+}
+
+// Text typed in the box at a field's result: at its end it is the user's own text,
+// after the field (a word processor that updates the field would otherwise throw
+// it away); inside the result it edits the result.
+TEST(RtfKeptParts, TextTypedAtTheEndOfAFieldsResultIsNotPartOfTheField)
+{
+    const struct {
+        const char* name;
+        QString caretAfter; // the caret goes after the first place this occurs
+        QString typed;
+        const char* written;
+    } rows[] = {
+        {"typed after the result", QStringLiteral("12/15/26"), QStringLiteral(" today"),
+         "{\\fldrslt 12/15/26}} today."},
+        {"typed after the result, the caret come back to it",
+         QStringLiteral("12/15/26."), QStringLiteral("\bx"), "{\\fldrslt 12/15/26}}x\\par"},
+        {"typed inside the result", QStringLiteral("12/15"), QStringLiteral("!"), "{\\fldrslt 12/15!/26}}."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf")))),
+                                   &error))
+            << error.toStdString();
+        QTextCursor c = box.document()->find(row.caretAfter);
+        ASSERT_FALSE(c.isNull());
+        c.clearSelection();
+        box.setTextCursor(c);
+        for (const QChar ch : row.typed) {
+            // A key press as the box gets it from the keyboard.
+            const bool back = ch == u'\b';
+            QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier,
+                            back ? QString() : QString(ch));
+            QApplication::sendEvent(&box, &press);
+        }
+        QString written = QString::fromLatin1(joined(box.TextRTF().toLatin1()));
+        written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_TRUE(written.contains(QLatin1String(row.written))) << row.written << "\nin\n" << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String("DATE")), 1) << written.toStdString();
     }
 }
