@@ -404,8 +404,17 @@ QString keptKey(const KeptPart& part)
     return key + u'\n' + names;
 }
 
+QList<int> fieldChain(const QList<KeptPart>& parts, int field)
+{
+    QList<int> chain;
+    for (int n = field; n >= 0 && n < parts.size() && !chain.contains(n); n = parts[n].outer)
+        chain.prepend(n);
+    return chain;
+}
+
 QList<int> placedKeptParts(const QTextDocument& document)
 {
+    const QList<KeptPart> parts = keptParts(document);
     QList<int> found;
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
         if (b.blockFormat().hasProperty(KeptAtEnd))
@@ -414,8 +423,11 @@ QList<int> placedKeptParts(const QTextDocument& document)
             const QTextCharFormat f = it.fragment().charFormat();
             if (f.hasProperty(KeptBefore))
                 found += keptNumbers(f.property(KeptBefore));
-            if (f.hasProperty(FieldPart))
-                found.append(f.intProperty(FieldPart));
+            if (f.hasProperty(FieldPart)) {
+                const int field = f.intProperty(FieldPart);
+                const QList<int> chain = fieldChain(parts, field);
+                found += chain.isEmpty() ? QList<int>{field} : chain;
+            }
         }
     }
     return found;

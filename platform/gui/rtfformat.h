@@ -122,6 +122,8 @@ struct KeptPart {
     // Written in the document's head (headers, footers, page tables...); the
     // others stand at their place in the text (KeptBefore, KeptAtEnd, FieldPart).
     bool head = false;
+    // A field shown inside another field's result: that field's number (-1 for none).
+    int outer = -1;
 };
 
 // The parts a document carries, by number (append-only: a number keeps its part).
@@ -132,6 +134,8 @@ void setKeptParts(QTextDocument& document, const QList<KeptPart>& parts);
 [[nodiscard]] QString keptKey(const KeptPart& part);
 // The numbers of the parts that stand in the document's text (KeptBefore,
 // KeptAtEnd, FieldPart).
+// A field's number and those of the fields whose results hold it, outermost first.
+[[nodiscard]] QList<int> fieldChain(const QList<KeptPart>& parts, int field);
 [[nodiscard]] QList<int> placedKeptParts(const QTextDocument& document);
 // The numbers of a KeptBefore / KeptAtEnd value, and the value for numbers.
 [[nodiscard]] QList<int> keptNumbers(const QVariant& value);

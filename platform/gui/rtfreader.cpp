@@ -901,7 +901,7 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
 void Parser::fieldEnded(const Group& field)
 {
     const int number = field.chr.field;
-    const bool showing = runOpen_ && !runText_.isEmpty() && runState_.field == number;
+    const bool showing = runOpen_ && !runText_.isEmpty() && fieldChain(kept, runState_.field).contains(number);
     if (showing || fieldsShown_.count(number) || number >= kept.size() || !groupClosed_ || !field.start || stack_.empty()
         || top().dest != Dest::Text)
         return;
@@ -1393,8 +1393,8 @@ void Parser::flushRun()
     r.text = std::move(runText_);
     runText_ = QString();
     r.format = formatIndex(runState_);
-    if (runState_.field >= 0)
-        fieldsShown_.insert(runState_.field);
+    for (const int n : fieldChain(kept, runState_.field))
+        fieldsShown_.insert(n);
     runs_.push_back(std::move(r));
 }
 
@@ -1720,8 +1720,8 @@ void Parser::finishPict()
     r.text = QString(QChar::ObjectReplacementCharacter);
     r.format = formatIndex(top().chr);
     r.picture = index;
-    if (top().chr.field >= 0)
-        fieldsShown_.insert(top().chr.field);
+    for (const int n : fieldChain(kept, top().chr.field))
+        fieldsShown_.insert(n);
     r.kept = std::move(pendingKept_);
     pendingKept_.clear();
     runs_.push_back(std::move(r));
@@ -1776,6 +1776,7 @@ void Parser::groupEnded(const Group& ended)
                 if (groupClosed_ && ended.start && !top().nestedRtf) {
                     KeptPart part;
                     part.kind = QStringLiteral("field");
+                    part.outer = top().chr.field;
                     top().chr.field = addKept(std::move(part), QStringView(ended.start, p_), ended.chr.font,
                                               ended.uc, false);
                 } else {
@@ -2518,7 +2519,10 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         for (KeptPart part : parser.kept) {
             const QString key = keptKey(part);
             const auto again = part.head ? lost.end() : lost.find(key);
+            if (part.outer >= 0)
+                part.outer = numbers[std::size_t(part.outer)];
             if (again != lost.end()) {
+                kept[again.value()].outer = part.outer;
                 numbers.push_back(again.value());
                 lost.erase(again);
                 continue;

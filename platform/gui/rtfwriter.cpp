@@ -55,10 +55,15 @@ private:
     void info();
     void openLink(const QString& href);
     void closeLink();
-    void openField(int number);
+    // The carried fields a character's text is the result of, outermost first.
+    QList<int> fieldsOf(const QTextCharFormat& format) const;
+    // Closes the open fields that are not the first of `chain`.
+    void leaveFields(const QList<int>& chain);
+    // Opens the fields of `chain` not open yet (the open ones are its first).
+    void enterFields(const QList<int>& chain);
     void closeField();
-    // True when the field open at the end of this block goes on in the next one.
-    bool fieldContinues(const QTextBlock& block, bool inTable) const;
+    // How many of the fields open at the end of this block go on in the next one.
+    qsizetype fieldsContinuing(const QTextBlock& block, bool inTable) const;
     // Writes the carried parts of a KeptBefore / KeptAtEnd value, each once.
     void keptParts(const QVariant& numbers);
     // A carried part with the font and colour numbers of this writer's tables.
@@ -90,11 +95,13 @@ private:
     QString link_;
     bool linkOpen_ = false;
     Written beforeLink_;
-    // The carried field whose result is being written, and the state before it.
-    int field_ = -1;
-    Written beforeField_;
-    // The open field's result began in an earlier paragraph: it ends with a paragraph mark.
-    bool fieldSpans_ = false;
+    // The carried fields whose results are being written, outermost first.
+    struct OpenField {
+        int number;
+        Written before; // the state before it
+        bool spans; // its result began in an earlier paragraph: it ends with a paragraph mark
+    };
+    std::vector<OpenField> fields_;
     QList<KeptPart> kept_;
     std::set<int> keptWritten_;
     bool delim_ = false;
@@ -444,23 +451,46 @@ void Writer::closeLink()
     linkOpen_ = false;
 }
 
-void Writer::openField(int number)
+QList<int> Writer::fieldsOf(const QTextCharFormat& f) const
 {
-    raw("{\\field");
-    rawBytes(placed(kept_[number]).toLatin1());
-    raw("{\\fldrslt ");
-    field_ = number;
-    beforeField_ = cur_;
+    if (!f.hasProperty(FieldPart))
+        return {};
+    QList<int> chain = fieldChain(kept_, f.intProperty(FieldPart));
+    chain.removeIf([this](int n) { return kept_[n].rtf.isEmpty() || kept_[n].head; });
+    return chain;
+}
+
+void Writer::leaveFields(const QList<int>& chain)
+{
+    std::size_t same = 0;
+    while (same < fields_.size() && same < std::size_t(chain.size()) && fields_[same].number == chain[qsizetype(same)])
+        ++same;
+    while (fields_.size() > same)
+        closeField();
+}
+
+void Writer::enterFields(const QList<int>& chain)
+{
+    if (fields_.size() >= std::size_t(chain.size()))
+        return;
+    // A link is the innermost: a field begins outside it.
+    closeLink();
+    for (qsizetype i = qsizetype(fields_.size()); i < chain.size(); ++i) {
+        raw("{\\field");
+        rawBytes(placed(kept_[chain[i]]).toLatin1());
+        raw("{\\fldrslt ");
+        fields_.push_back(OpenField{chain[i], cur_, false});
+    }
 }
 
 void Writer::closeField()
 {
-    if (field_ < 0)
+    if (fields_.empty())
         return;
     closeLink();
     raw("}}");
-    cur_ = beforeField_;
-    field_ = -1;
+    cur_ = fields_.back().before;
+    fields_.pop_back();
 }
 
 void Writer::keptParts(const QVariant& numbers)
@@ -630,18 +660,14 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         const QTextCharFormat f = frag.charFormat();
         // A link is written as a hyperlink field, its text the field's result.
         const QString href = f.isAnchor() ? f.anchorHref() : QString();
-        // Another field keeps its instruction around the text it shows.
-        int field = f.hasProperty(FieldPart) ? f.intProperty(FieldPart) : -1;
-        if (field < 0 || field >= kept_.size() || kept_[field].rtf.isEmpty())
-            field = -1;
+        // Other fields keep their instructions around the text they show.
+        const QList<int> fields = fieldsOf(f);
         if (linkOpen_ && href != link_)
             closeLink();
-        if (field_ >= 0 && field != field_)
-            closeField();
+        leaveFields(fields);
         if (f.hasProperty(KeptBefore))
             keptParts(f.property(KeptBefore));
-        if (field >= 0 && field_ < 0)
-            openField(field);
+        enterFields(fields);
         if (!href.isEmpty() && !linkOpen_)
             openLink(href);
         charFormat(f);
@@ -659,8 +685,8 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
     closeLink();
     // A field whose result runs over paragraphs (a table of contents) is written
     // once, the paragraph marks inside its result.
-    const bool continues = field_ >= 0 && !endsCell && !last && fieldContinues(b, inTable);
-    if (!continues && !fieldSpans_)
+    const std::size_t continuing = endsCell || last ? 0 : std::size_t(fieldsContinuing(b, inTable));
+    while (fields_.size() > continuing && !fields_.back().spans)
         closeField();
     if (b.blockFormat().hasProperty(KeptAtEnd))
         keptParts(b.blockFormat().property(KeptAtEnd));
@@ -670,23 +696,27 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         word("cell");
     else if (!last)
         word("par");
-    if (!continues)
+    while (fields_.size() > continuing)
         closeField();
-    fieldSpans_ = field_ >= 0;
+    for (OpenField& open : fields_)
+        open.spans = true;
     newline();
 }
 
-bool Writer::fieldContinues(const QTextBlock& b, bool inTable) const
+qsizetype Writer::fieldsContinuing(const QTextBlock& b, bool inTable) const
 {
     const QTextBlock next = b.next();
-    if (inTable || !next.isValid() || next.begin().atEnd())
-        return false;
+    if (fields_.empty() || inTable || !next.isValid() || next.begin().atEnd())
+        return 0;
     const QTextCursor here(b);
     const QTextCursor there(next);
     if (there.currentTable() || here.currentFrame() != there.currentFrame())
-        return false;
-    const QTextCharFormat f = next.begin().fragment().charFormat();
-    return f.hasProperty(FieldPart) && f.intProperty(FieldPart) == field_;
+        return 0;
+    const QList<int> chain = fieldsOf(next.begin().fragment().charFormat());
+    qsizetype same = 0;
+    while (same < qsizetype(fields_.size()) && same < chain.size() && fields_[std::size_t(same)].number == chain[same])
+        ++same;
+    return same;
 }
 
 void Writer::table(QTextTable* t)

@@ -567,14 +567,27 @@ void RichTextBox::leaveFieldAtItsEnd()
     QTextCharFormat f = c.charFormat();
     if (!f.hasProperty(rtf::FieldPart))
         return;
+    // The fields the text after the caret goes on showing (in a field's result,
+    // the end of a field inside it is not the end of the outer one).
+    const QList<rtf::KeptPart> parts = rtf::keptParts(*document());
+    const QList<int> here = rtf::fieldChain(parts, f.intProperty(rtf::FieldPart));
+    QList<int> after;
     if (!c.atBlockEnd()) {
         QTextCursor next(document());
         next.setPosition(c.position() + 1);
-        const QTextCharFormat after = next.charFormat();
-        if (after.hasProperty(rtf::FieldPart) && after.intProperty(rtf::FieldPart) == f.intProperty(rtf::FieldPart))
-            return;
+        const QTextCharFormat n = next.charFormat();
+        if (n.hasProperty(rtf::FieldPart))
+            after = rtf::fieldChain(parts, n.intProperty(rtf::FieldPart));
     }
-    f.clearProperty(rtf::FieldPart);
+    qsizetype same = 0;
+    while (same < here.size() && same < after.size() && here[same] == after[same])
+        ++same;
+    if (same == here.size())
+        return;
+    if (same == 0)
+        f.clearProperty(rtf::FieldPart);
+    else
+        f.setProperty(rtf::FieldPart, here[same - 1]);
     setCurrentCharFormat(f);
 }
 

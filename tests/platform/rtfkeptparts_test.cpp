@@ -393,7 +393,7 @@ TEST(RtfKeptParts, ACarriedGroupKeepsItsCharactersFontsAndColours)
 
 // Fields whose shown result is not one run of text in one paragraph: an untouched
 // document writes each of them once, whole, and a save of it names nothing.
-TEST(RtfKeptParts, AFieldWithAnEmptyOrLongResultIsWrittenOnceWhole)
+TEST(RtfKeptParts, AFieldIsWrittenOnceWholeWhateverItsResultHolds)
 {
     const struct {
         const char* name;
@@ -415,6 +415,14 @@ TEST(RtfKeptParts, AFieldWithAnEmptyOrLongResultIsWrittenOnceWhole)
          "\\pard Three\\tab 3\\par }}\\pard After\\par",
          "TOC \\\\o \"1-3\"", QStringLiteral("Intro|One\t1|Two\t2|Three\t3|After|"),
          "{\\fldrslt One\\tab 1\\par\\pard Two\\tab 2\\par\\pard Three\\tab 3\\par}}\\pard After\\par"},
+        {"a field in another's result",
+         "\\pard A {\\field{\\*\\fldinst QUOTE}{\\fldrslt pre {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} post}} C\\par",
+         "QUOTE", QStringLiteral("A pre 7 post C|"),
+         "A {\\field{\\*\\fldinst QUOTE}{\\fldrslt pre {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} post}} C\\par"},
+        {"a field whose result is another field",
+         "\\pard A {\\field{\\*\\fldinst QUOTE}{\\fldrslt {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}} C\\par",
+         "QUOTE", QStringLiteral("A 7 C|"),
+         "A {\\field{\\*\\fldinst QUOTE}{\\fldrslt {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}} C\\par"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -441,24 +449,32 @@ TEST(RtfKeptParts, AFieldWithAnEmptyOrLongResultIsWrittenOnceWhole)
 // it away); inside the result it edits the result.
 TEST(RtfKeptParts, TextTypedAtTheEndOfAFieldsResultIsNotPartOfTheField)
 {
+    const QByteArray nested = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard A {\\field{\\*\\fldinst QUOTE}{\\fldrslt pre "
+                              "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} post}} C\\par}";
     const struct {
         const char* name;
         QString caretAfter; // the caret goes after the first place this occurs
         QString typed;
         const char* written;
+        QByteArray document; // LibreOffice's document when empty
     } rows[] = {
         {"typed after the result", QStringLiteral("12/15/26"), QStringLiteral(" today"),
          "{\\fldrslt 12/15/26}} today."},
         {"typed after the result, the caret come back to it",
          QStringLiteral("12/15/26."), QStringLiteral("\bx"), "{\\fldrslt 12/15/26}}x\\par"},
         {"typed inside the result", QStringLiteral("12/15"), QStringLiteral("!"), "{\\fldrslt 12/15!/26}}."},
+        {"typed after a field inside another's result", QStringLiteral("pre 7"), QStringLiteral("!"),
+         "{\\fldrslt pre {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}! post}} C", nested},
+        {"typed after both", QStringLiteral("7 post"), QStringLiteral("!"),
+         "{\\fldrslt 7}} post}}! C", nested},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RichTextBox box;
         QString error;
-        ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf")))),
-                                   &error))
+        const QByteArray document =
+            row.document.isEmpty() ? readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf"))) : row.document;
+        ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(document), &error))
             << error.toStdString();
         QTextCursor c = box.document()->find(row.caretAfter);
         ASSERT_FALSE(c.isNull());
@@ -474,6 +490,6 @@ TEST(RtfKeptParts, TextTypedAtTheEndOfAFieldsResultIsNotPartOfTheField)
         QString written = QString::fromLatin1(joined(box.TextRTF().toLatin1()));
         written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
         EXPECT_TRUE(written.contains(QLatin1String(row.written))) << row.written << "\nin\n" << written.toStdString();
-        EXPECT_EQ(written.count(QLatin1String("DATE")), 1) << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String("fldinst")), row.document.isEmpty() ? 3 : 2) << written.toStdString();
     }
 }
