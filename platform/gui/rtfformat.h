@@ -114,7 +114,8 @@ struct KeptPart {
     // footnote's mark) that is not named on its own.
     QString kind;
     // The group as RTF, 7-bit: characters outside ASCII as \uN, font and colour
-    // numbers as in the file it was read from. Empty once the part is forgotten.
+    // numbers as in the file it was read from. Empty for a part not to be written
+    // (a head's part copied with text).
     QString rtf;
     // The fonts and colours those numbers stand for (an invalid colour is "auto").
     QMap<int, QString> fonts;
@@ -124,6 +125,9 @@ struct KeptPart {
     bool head = false;
     // A field shown inside another field's result: that field's number (-1 for none).
     int outer = -1;
+    // The user agreed to a save that left it out: it is not named again, and it is
+    // written again when its text comes back (Undo).
+    bool forgotten = false;
 };
 
 // The parts a document carries, by number (append-only: a number keeps its part).

@@ -830,7 +830,7 @@ QStringList RtfWriter::partsLeftOut(const QTextDocument& document)
     const QList<KeptPart> parts = keptParts(document);
     std::map<QString, int> counts;
     for (const int n : ::platform::partsLeftOut(document, parts))
-        if (!parts[n].kind.isEmpty())
+        if (!parts[n].kind.isEmpty() && !parts[n].forgotten)
             ++counts[parts[n].kind];
     static const struct {
         const char* one;
@@ -858,7 +858,7 @@ void RtfWriter::forgetPartsLeftOut(QTextDocument& document)
     if (left.isEmpty())
         return;
     for (const int n : left)
-        parts[n].rtf.clear();
+        parts[n].forgotten = true;
     setKeptParts(document, parts);
 }
 

@@ -31,7 +31,8 @@ public:
     // "1 bookmark", "2 footnotes", "1 field". Headers, footers and the rest of
     // the head are always written.
     [[nodiscard]] static QStringList partsLeftOut(const QTextDocument& document);
-    // Forgets those parts: later writes do not name them again.
+    // Forgets those parts: later writes do not name them again (one whose text
+    // comes back, by Undo, is written again).
     static void forgetPartsLeftOut(QTextDocument& document);
 };
 

@@ -493,3 +493,41 @@ TEST(RtfKeptParts, TextTypedAtTheEndOfAFieldsResultIsNotPartOfTheField)
         EXPECT_EQ(written.count(QLatin1String("fldinst")), row.document.isEmpty() ? 3 : 2) << written.toStdString();
     }
 }
+
+// The user agreed to leave a bookmark out, saved, then undid the deletion: the
+// text is back and so is its bookmark, in the next save, asked about no more.
+TEST(RtfKeptParts, UndoAfterASaveThatLeftAPartOutBringsThePartBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.rtf"));
+    writeBytes(path, readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf"))));
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QTextCursor c = box.document()->find(QStringLiteral("Second paragraph, written on "));
+    ASSERT_FALSE(c.isNull());
+    c.removeSelectedText();
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+        ASSERT_EQ(yes.shown.size(), 1);
+    }
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_FALSE(readBytes(path).contains("bkmkstart second"));
+
+    box.document()->undo();
+    EXPECT_EQ(box.unkeptParts(), QStringList());
+    ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QString written = QString::fromLatin1(joined(readBytes(path)));
+    written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+    EXPECT_TRUE(written.contains(QLatin1String("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph")))
+        << written.toStdString();
+
+    // Deleted again, it is left out as the user said before.
+    c = box.document()->find(QStringLiteral("Second paragraph, written on "));
+    ASSERT_FALSE(c.isNull());
+    c.removeSelectedText();
+    EXPECT_EQ(box.unkeptParts(), QStringList());
+    EXPECT_FALSE(box.TextRTF().contains(QLatin1String("bkmkstart second")));
+}
