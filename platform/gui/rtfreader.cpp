@@ -640,6 +640,9 @@ private:
     bool groupClosed_ = false;
     // The carried fields (their numbers) that some text or picture shows.
     std::set<int> fieldsShown_;
+    // A section break was read in the text: what is written in the head from now
+    // on (headers, footers) is a later section's.
+    bool laterSection_ = false;
 
     // tables
     RowDef rowDef_;
@@ -871,6 +874,10 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
     const std::string_view name(word.constData(), std::size_t(word.size()));
     const auto it = known.find(name);
     if (it == known.end() && (!star || notCarried.count(name)))
+        return false;
+    // The document is written as one section: a later section's header or footer
+    // would become the first's. It is named as left out instead.
+    if (it != known.end() && it->second.place == InHead && laterSection_)
         return false;
     KeptPart part;
     if (it != known.end()) {
@@ -2128,6 +2135,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPage:
         if (g.dest == Dest::Text)
             endParagraph(false);
+        if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf)
+            laterSection_ = true;
         return;
     case KwLine: appendChar(QChar::LineSeparator); return;
     case KwTab: appendChar(u'\t'); return;

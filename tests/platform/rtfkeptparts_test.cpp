@@ -531,3 +531,27 @@ TEST(RtfKeptParts, UndoAfterASaveThatLeftAPartOutBringsThePartBack)
     EXPECT_EQ(box.unkeptParts(), QStringList());
     EXPECT_FALSE(box.TextRTF().contains(QLatin1String("bkmkstart second")));
 }
+
+// Headers and footers belong to the section they stand in; a document is written
+// as one section, so those of a later section would become the first's. They are
+// named as left out instead, and the first section keeps its own.
+TEST(RtfKeptParts, TheHeadersOfALaterSectionAreNamedNotGivenToTheFirst)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header\\pard First head\\par}"
+                           "{\\footer\\pard First foot\\par}\\pard One\\par\\sect\\sectd"
+                           "{\\header\\pard Second head\\par}{\\footer\\pard Second foot\\par}\\pard Two\\par}";
+    QTextDocument doc;
+    const RtfReader::Result read = RtfReader::read(rtf, &doc);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.unkept, (QStringList{QStringLiteral("1 header"), QStringLiteral("1 footer")}));
+    const QByteArray written = RtfWriter::write(doc);
+    EXPECT_TRUE(written.contains("First head")) << written.toStdString();
+    EXPECT_TRUE(written.contains("First foot")) << written.toStdString();
+    EXPECT_FALSE(written.contains("Second head")) << written.toStdString();
+    EXPECT_FALSE(written.contains("Second foot")) << written.toStdString();
+
+    // The control names them before a save.
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(rtf)));
+    EXPECT_EQ(box.unkeptParts(), (QStringList{QStringLiteral("1 header"), QStringLiteral("1 footer")}));
+}
