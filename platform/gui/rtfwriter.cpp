@@ -705,13 +705,20 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
 
 qsizetype Writer::fieldsContinuing(const QTextBlock& b, bool inTable) const
 {
-    const QTextBlock next = b.next();
-    if (fields_.empty() || inTable || !next.isValid() || next.begin().atEnd())
+    if (fields_.empty() || inTable)
         return 0;
+    // An empty paragraph in a result goes on with it when the next text does.
     const QTextCursor here(b);
-    const QTextCursor there(next);
-    if (there.currentTable() || here.currentFrame() != there.currentFrame())
-        return 0;
+    QTextBlock next = b.next();
+    for (;; next = next.next()) {
+        if (!next.isValid())
+            return 0;
+        const QTextCursor there(next);
+        if (there.currentTable() || here.currentFrame() != there.currentFrame())
+            return 0;
+        if (!next.begin().atEnd())
+            break;
+    }
     const QList<int> chain = fieldsOf(next.begin().fragment().charFormat());
     qsizetype same = 0;
     while (same < qsizetype(fields_.size()) && same < chain.size() && fields_[std::size_t(same)].number == chain[same])
