@@ -104,6 +104,10 @@ private:
     std::vector<OpenField> fields_;
     QList<KeptPart> kept_;
     std::set<int> keptWritten_;
+    // For each part kept at a paragraph's end, the block it is written after:
+    // the last of the first run of paragraphs holding it, as a paragraph split
+    // inside a bookmark (Enter) gives both halves its end.
+    std::map<int, int> atEndBlock_;
     bool delim_ = false;
     Written cur_;
     QString defaultFamily_;
@@ -688,8 +692,15 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
     const std::size_t continuing = endsCell || last ? 0 : std::size_t(fieldsContinuing(b, inTable));
     while (fields_.size() > continuing && !fields_.back().spans)
         closeField();
-    if (b.blockFormat().hasProperty(KeptAtEnd))
-        keptParts(b.blockFormat().property(KeptAtEnd));
+    if (b.blockFormat().hasProperty(KeptAtEnd)) {
+        QList<int> here;
+        for (const int n : keptNumbers(b.blockFormat().property(KeptAtEnd))) {
+            const auto it = atEndBlock_.find(n);
+            if (it == atEndBlock_.end() || it->second == b.blockNumber())
+                here.append(n);
+        }
+        keptParts(keptValue(here));
+    }
     if (empty)
         charFormat(b.charFormat());
     if (endsCell)
@@ -810,6 +821,21 @@ void Writer::frame(QTextFrame* f)
 QByteArray Writer::run()
 {
     collect();
+    std::set<int> runEnded;
+    QList<int> previous;
+    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        const QList<int> numbers = b.blockFormat().hasProperty(KeptAtEnd)
+            ? keptNumbers(b.blockFormat().property(KeptAtEnd)) : QList<int>();
+        for (const int n : previous) {
+            if (!numbers.contains(n))
+                runEnded.insert(n);
+        }
+        for (const int n : numbers) {
+            if (!runEnded.count(n))
+                atEndBlock_[n] = b.blockNumber();
+        }
+        previous = numbers;
+    }
     out_.reserve(qsizetype(doc_.characterCount()) + 1024);
     header();
     frame(doc_.rootFrame());

@@ -498,6 +498,47 @@ TEST(RtfKeptParts, TextTypedAtTheEndOfAFieldsResultIsNotPartOfTheField)
     }
 }
 
+// A paragraph split inside a bookmark (Enter in its text): the bookmark still
+// ends where its text ends, after the second half, not after the first; a
+// paragraph that merely holds the same part elsewhere keeps it where it was.
+TEST(RtfKeptParts, AParagraphSplitInsideABookmarkKeepsItsEndAfterItsText)
+{
+    const struct {
+        const char* name;
+        const char* document;
+        QStringList splitAfter; // Enter is pressed after the first place each occurs
+        const char* written;
+    } rows[] = {
+        {"Enter inside the bookmark's only paragraph",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard {\\*\\bkmkstart b}One two{\\*\\bkmkend b}\\par}",
+         {QStringLiteral("One")}, "two{\\*\\bkmkend b}"},
+        {"Enter twice, the later split first",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard {\\*\\bkmkstart b}One two three{\\*\\bkmkend b}\\par}",
+         {QStringLiteral("One two"), QStringLiteral("One")}, "three{\\*\\bkmkend b}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(row.document), &error)) << error.toStdString();
+        const int blocks = box.document()->blockCount();
+        for (const QString& after : row.splitAfter) {
+            QTextCursor c = box.document()->find(after);
+            ASSERT_FALSE(c.isNull());
+            c.clearSelection();
+            box.setTextCursor(c);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&box, &press);
+        }
+        ASSERT_EQ(box.document()->blockCount(), blocks + row.splitAfter.size());
+        QString written = QString::fromLatin1(joined(box.TextRTF().toLatin1()));
+        written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_TRUE(written.contains(QLatin1String(row.written))) << row.written << "\nin\n" << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String("bkmkend")), 1) << written.toStdString();
+        EXPECT_TRUE(box.unkeptParts().isEmpty());
+    }
+}
+
 // The user agreed to leave a bookmark out, saved, then undid the deletion: the
 // text is back and so is its bookmark, in the next save, asked about no more.
 TEST(RtfKeptParts, UndoAfterASaveThatLeftAPartOutBringsThePartBack)
