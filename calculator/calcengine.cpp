@@ -917,14 +917,19 @@ NumberText::Reading readTag(QString text)
 void CalcEngine::Command22_Click()
 {
     KeyScope scope(*this);
+    const NumberText::Reading old = readTag(sum_);
+    const NumberText::Reading shown = readTag(display_);
+    if (old.overflow || shown.overflow || !std::isfinite(old.value + shown.value)) {
+        // A number the sum cannot take is not added: a list whose sum and average
+        // leave it out would give wrong results with no word.
+        showMessage(kOverflow, kOverflow);
+        return;
+    }
     list_.addItem(display_);
     const int items = list_.count();
     countVisible_ = true;
     count_ = QStringLiteral("n=") + QString::number(items);
-    const NumberText::Reading old = readTag(sum_);
-    const NumberText::Reading shown = readTag(display_);
-    if (!old.overflow && !shown.overflow && std::isfinite(old.value + shown.value))
-        sum_ = plain(old.value + shown.value);
+    sum_ = plain(old.value + shown.value);
     if (memory_ == 0.0) {
         memoryLineGreen_ = true;
         memoryLine_ = QStringLiteral("Sum=") + sum_;

@@ -277,6 +277,10 @@ void frmMain::mnuFileSave_Click()
     // The dialog asked about the name it showed; a name the extension rule changed is asked about here.
     if (choice.path != chosen && QFileInfo::exists(choice.path) && !(confirmOverwrite && confirmOverwrite(choice.path)))
         return;
+    // A rich-text file opened here keeps what the view does not show; what the
+    // user's edits took away is named before the save leaves it out.
+    if (choice.richText && !RichTextBox1->mayDropUnkeptParts(this, QStringLiteral("Save As"), choice.path))
+        return;
     QString error;
     const QString suffix = QFileInfo(choice.path).suffix().toLower();
     const bool page = !choice.richText && (suffix == QLatin1String("htm") || suffix == QLatin1String("html"));

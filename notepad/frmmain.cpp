@@ -902,6 +902,10 @@ bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
     if (!RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error))
         return false;
     insertLoaded(RichTextBox1_->Text());
+    // The file's header, footer and the rest of its head go with the text into a
+    // rich-text save; its bookmarks, footnotes and fields have no text to stand at
+    // now, so such a save names them before it leaves them out.
+    platform::rtf::setKeptParts(*RTF_->document(), platform::rtf::keptParts(*RichTextBox1_->document()));
     return true;
 }
 
@@ -1655,7 +1659,7 @@ void frmMain::HTMLViewMode()
                 RichTextBox1_->setSelFontSize(storedFontSize());
                 RichTextBox1_->select(int(plain.size()), RichTextBox1_->textLength() - int(plain.size()));
                 RichTextBox1_->setSelText(QString());
-                RTF_->setTextRTF(RichTextBox1_->TextRTF());
+                RTF_->restoreTextRTF(RichTextBox1_->TextRTF());
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextCharFormat>
@@ -293,6 +294,158 @@ const QStringList& infoTimeNames()
     static const QStringList names{QStringLiteral("creatim"), QStringLiteral("revtim"), QStringLiteral("printim"),
                                    QStringLiteral("buptim")};
     return names;
+}
+
+namespace {
+constexpr char kKeptProperty[] = "velmoraRtfKeptParts";
+}
+
+QList<KeptPart> keptParts(const QTextDocument& document)
+{
+    return document.property(kKeptProperty).value<QList<KeptPart>>();
+}
+
+void setKeptParts(QTextDocument& document, const QList<KeptPart>& parts)
+{
+    document.setProperty(kKeptProperty, QVariant::fromValue(parts));
+}
+
+QList<int> keptNumbers(const QVariant& value)
+{
+    QList<int> numbers;
+    const QString text = value.toString();
+    for (const QStringView n : QStringView(text).split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int v = n.toInt(&ok);
+        if (ok && v >= 0)
+            numbers.append(v);
+    }
+    return numbers;
+}
+
+QString keptValue(const QList<int>& numbers)
+{
+    QStringList parts;
+    for (const int n : numbers)
+        parts.append(QString::number(n));
+    return parts.join(u' ');
+}
+
+QString mapWordNumbers(QStringView rtf, const std::function<int(QStringView word, int number)>& map)
+{
+    QString out;
+    out.reserve(rtf.size());
+    auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < rtf.size()) {
+        const QChar c = rtf[i];
+        if (c != u'\\' || i + 1 >= rtf.size()) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (!letter(rtf[i + 1])) {
+            // A symbol: \'hh keeps its digits with it.
+            const qsizetype len = rtf[i + 1] == u'\'' ? std::min<qsizetype>(4, rtf.size() - i) : 2;
+            out.append(rtf.mid(i, len));
+            i += len;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < rtf.size() && letter(rtf[j]))
+            ++j;
+        const QStringView word = rtf.mid(i + 1, j - i - 1);
+        qsizetype k = j;
+        if (k < rtf.size() && rtf[k] == u'-' && k + 1 < rtf.size() && digit(rtf[k + 1]))
+            ++k;
+        const qsizetype numberStart = k;
+        while (k < rtf.size() && digit(rtf[k]))
+            ++k;
+        if (k > numberStart && k - j <= 11) {
+            const int number = rtf.mid(j, k - j).toInt();
+            out.append(u'\\');
+            out.append(word);
+            out.append(QString::number(map(word, number)));
+        } else {
+            out.append(rtf.mid(i, k - i));
+        }
+        i = k;
+        if (i < rtf.size() && rtf[i] == u' ') {
+            out.append(u' ');
+            ++i;
+        }
+        if (word == u"bin" && k > numberStart) {
+            // Binary data follows the word's delimiter, copied as it stands.
+            const qsizetype n = std::clamp<qsizetype>(rtf.mid(numberStart, k - numberStart).toLongLong(), 0, rtf.size() - i);
+            out.append(rtf.mid(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+QString keptKey(const KeptPart& part)
+{
+    QString key = mapWordNumbers(part.rtf, [](QStringView w, int n) {
+        if (isFontWord(w) || isColourWord(w))
+            return 0;
+        return n;
+    });
+    // The names in the order of the words that use them.
+    QString names;
+    (void)mapWordNumbers(part.rtf, [&](QStringView w, int n) {
+        if (isFontWord(w))
+            names += u'|' + part.fonts.value(n);
+        else if (isColourWord(w))
+            names += u'|' + (part.colours.value(n).isValid() ? part.colours.value(n).name() : QString());
+        return n;
+    });
+    return key + u'\n' + names;
+}
+
+QList<int> fieldChain(const QList<KeptPart>& parts, int field)
+{
+    QList<int> chain;
+    for (int n = field; n >= 0 && n < parts.size() && !chain.contains(n); n = parts[n].outer)
+        chain.prepend(n);
+    return chain;
+}
+
+QList<int> placedKeptParts(const QTextDocument& document)
+{
+    const QList<KeptPart> parts = keptParts(document);
+    QList<int> found;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().hasProperty(KeptAtEnd))
+            found += keptNumbers(b.blockFormat().property(KeptAtEnd));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.hasProperty(KeptBefore))
+                found += keptNumbers(f.property(KeptBefore));
+            if (f.hasProperty(FieldPart)) {
+                const int field = f.intProperty(FieldPart);
+                const QList<int> chain = fieldChain(parts, field);
+                found += chain.isEmpty() ? QList<int>{field} : chain;
+            }
+        }
+    }
+    return found;
+}
+
+bool isFontWord(QStringView word)
+{
+    return word == u"f" || word == u"af" || word == u"pnf";
+}
+
+bool isColourWord(QStringView word)
+{
+    static const char* const words[] = {"cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
+                                        "clcbpat", "clcfpat", "brdrcf", "ulc", "trcbpat", "trcfpat"};
+    for (const char* w : words)
+        if (word == QLatin1String(w))
+            return true;
+    return false;
 }
 
 } // namespace platform::rtf

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 
 class QImage;
 class QTextDocument;
@@ -32,6 +33,14 @@ enum Property : int {
     LeftIndentTwips,
     FirstIndentTwips,
     RightIndentTwips,
+    // Character: the parts of the document carried before this character (see
+    // KeptPart), as their numbers separated by blanks ("3 4").
+    KeptBefore,
+    // Paragraph: the parts carried at the paragraph's end, after its last character.
+    KeptAtEnd,
+    // Character: the field whose shown result this text is: the number of its
+    // instruction, a KeptPart of kind "field".
+    FieldPart,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -94,5 +103,54 @@ void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize);
 void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info);
 [[nodiscard]] const QStringList& infoTextNames();
 [[nodiscard]] const QStringList& infoTimeNames();
+
+// A part of an RTF document the editor does not show but carries through a save
+// unchanged: a bookmark's start or end, a header or footer, a footnote, a comment,
+// an index or contents entry, a field's instruction, another \* destination.
+struct KeptPart {
+    // What the user is told when it is left out: "bookmark", "header", "footer",
+    // "footnote", "comment", "index entry", "table of contents entry", "field" or
+    // "other part"; empty for a companion of another part (a bookmark's end, a
+    // footnote's mark) that is not named on its own.
+    QString kind;
+    // The group as RTF, 7-bit: characters outside ASCII as \uN, font and colour
+    // numbers as in the file it was read from. Empty for a part not to be written
+    // (a head's part copied with text).
+    QString rtf;
+    // The fonts and colours those numbers stand for (an invalid colour is "auto").
+    QMap<int, QString> fonts;
+    QMap<int, QColor> colours;
+    // Written in the document's head (headers, footers, page tables...); the
+    // others stand at their place in the text (KeptBefore, KeptAtEnd, FieldPart).
+    bool head = false;
+    // A field shown inside another field's result: that field's number (-1 for none).
+    int outer = -1;
+    // The user agreed to a save that left it out: it is not named again, and it is
+    // written again when its text comes back (Undo).
+    bool forgotten = false;
+};
+
+// The parts a document carries, by number (append-only: a number keeps its part).
+[[nodiscard]] QList<KeptPart> keptParts(const QTextDocument& document);
+void setKeptParts(QTextDocument& document, const QList<KeptPart>& parts);
+// What a part is whatever file it was read from: its RTF with the fonts and
+// colours it names in place of their numbers. Parts with one key are one part.
+[[nodiscard]] QString keptKey(const KeptPart& part);
+// The numbers of the parts that stand in the document's text (KeptBefore,
+// KeptAtEnd, FieldPart).
+// A field's number and those of the fields whose results hold it, outermost first.
+[[nodiscard]] QList<int> fieldChain(const QList<KeptPart>& parts, int field);
+[[nodiscard]] QList<int> placedKeptParts(const QTextDocument& document);
+// The numbers of a KeptBefore / KeptAtEnd value, and the value for numbers.
+[[nodiscard]] QList<int> keptNumbers(const QVariant& value);
+[[nodiscard]] QString keptValue(const QList<int>& numbers);
+
+// Rewrites the numbers of control words in RTF text: `map` is called for each
+// control word with a number and gives the number to write (or the same). \bin
+// data, \'hh and the other symbols are copied as they stand.
+[[nodiscard]] QString mapWordNumbers(QStringView rtf, const std::function<int(QStringView word, int number)>& map);
+// The control words whose number is a font or a colour of the tables.
+[[nodiscard]] bool isFontWord(QStringView word);
+[[nodiscard]] bool isColourWord(QStringView word);
 
 } // namespace platform::rtf

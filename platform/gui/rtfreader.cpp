@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QImage>
 #include <QImageReader>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -47,6 +49,7 @@ struct CharState {
     int offsetTwips = 0; // \up / \dn
     int script = 0; // 1 \super, -1 \sub
     int link = -1; // the hyperlink field whose result this is: an index into the links read
+    int field = -1; // the other field whose result this is: the number of its kept instruction
     bool operator==(const CharState&) const = default;
 };
 
@@ -115,6 +118,7 @@ struct Group {
     bool star = false; // the group began with \*
     bool firstWord = true; // no control word seen yet in this group
     bool nestedRtf = false; // a {\rtf ...} group inside the document
+    const QChar* start = nullptr; // its opening brace in the input
 };
 
 // ---------------------------------------------------------------------------
@@ -125,6 +129,7 @@ struct Run {
     QString text;
     int format = 0;
     int picture = -1;
+    std::vector<int> kept; // the parts carried before its first character
 };
 
 struct ListRef {
@@ -139,6 +144,7 @@ struct Para {
     ListRef list;
     int endFormat = 0;
     bool complete = false; // ended by \par or \cell
+    std::vector<int> keptAtEnd; // the parts carried after its last character
 };
 
 struct RowDef {
@@ -279,7 +285,7 @@ enum Kw : int {
     // special characters
     KwPar, KwLine, KwTab, KwPage, KwSect, KwEmdash, KwEndash, KwBullet, KwLquote, KwRquote,
     KwLdblquote, KwRdblquote, KwEmspace, KwEnspace, KwQmspace, KwZwj, KwZwnj, KwLtrmark,
-    KwRtlmark,
+    KwRtlmark, KwChftn, KwChatn,
     // Unicode
     KwU, KwUc,
     // pictures
@@ -365,7 +371,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"lquote", KwLquote}, {"rquote", KwRquote}, {"ldblquote", KwLdblquote},
         {"rdblquote", KwRdblquote}, {"emspace", KwEmspace}, {"enspace", KwEnspace},
         {"qmspace", KwQmspace}, {"zwj", KwZwj}, {"zwnj", KwZwnj}, {"ltrmark", KwLtrmark},
-        {"rtlmark", KwRtlmark},
+        {"rtlmark", KwRtlmark}, {"chftn", KwChftn}, {"chatn", KwChatn},
         // Unicode
         {"u", KwU}, {"uc", KwUc},
         // pictures
@@ -509,6 +515,8 @@ public:
     // Parts of the document that are read past and so not kept, counted by kind
     // ("bookmarks", "headers", ...).
     std::map<QString, int> unkept;
+    // Parts of the document carried unchanged (rtf::KeptPart), by their number here.
+    QList<KeptPart> kept;
 
 private:
     // tokens
@@ -522,6 +530,20 @@ private:
     // Counts a destination of the document's own that is read past: a bookmark,
     // a header or footer, a footnote, a comment, an index or contents entry.
     void noteUnkept(const QByteArray& destination);
+    // Carries the destination group being read, whose first word is `word`, with
+    // the document when it is one to carry: true when it was taken (and passed over).
+    bool carryGroup(const QByteArray& word, bool star);
+    // Adds a part to carry, read in font `font` with \uc `uc`; one that stands in
+    // the text waits for the next character.
+    int addKept(KeptPart part, QStringView rtf, int font, int uc, bool inText);
+    // The group's RTF in 7 bits: the bytes of code pages and characters outside
+    // ASCII as \uN; the fonts and colours it names are noted in `part`.
+    QString portableRtf(QStringView rtf, KeptPart& part, int font, int uc) const;
+    bool bodyStarted() const;
+    // The group of a carried field has ended. A field that shows no text has
+    // nothing for its instruction to stand around: the whole group is carried
+    // before the next character instead.
+    void fieldEnded(const Group& field);
     void finish();
 
     // text
@@ -612,6 +634,15 @@ private:
     QHash<QString, int> linkIndex_;
     QString infoKey_;
     QString infoValue_;
+    // Carried parts waiting for the character they stand before.
+    std::vector<int> pendingKept_;
+    // True while a group closed by its brace ends (not one cut off by the file's end).
+    bool groupClosed_ = false;
+    // The carried fields (their numbers) that some text or picture shows.
+    std::set<int> fieldsShown_;
+    // A section break was read in the text: what is written in the head from now
+    // on (headers, footers) is a later section's.
+    bool laterSection_ = false;
 
     // tables
     RowDef rowDef_;
@@ -694,6 +725,7 @@ void Parser::openGroup()
     if (!started_) {
         started_ = true;
         stack_.push_back(Group{});
+        top().start = p_ - 1;
         return;
     }
     if (stack_.size() >= std::size_t(RtfReader::kMaxDepth)) {
@@ -703,11 +735,13 @@ void Parser::openGroup()
     }
     if (stack_.empty()) {
         stack_.push_back(Group{});
+        top().start = p_ - 1;
         return;
     }
     Group g = top();
     g.star = false;
     g.firstWord = true;
+    g.start = p_ - 1;
     stack_.push_back(std::move(g));
 }
 
@@ -724,7 +758,9 @@ void Parser::closeGroup()
     }
     Group ended = std::move(stack_.back());
     stack_.pop_back();
+    groupClosed_ = true;
     groupEnded(ended);
+    groupClosed_ = false;
 }
 
 // Passes over the rest of the group p_ stands in, to and with its closing
@@ -788,6 +824,268 @@ void Parser::noteUnkept(const QByteArray& destination)
     const auto kind = kinds.find(std::string_view(destination.constData(), size_t(destination.size())));
     if (kind != kinds.end())
         ++unkept[QString::fromLatin1(kind->second)];
+}
+
+bool Parser::bodyStarted() const
+{
+    return !items.empty() || !runs_.empty() || runOpen_ || tableOpen_ || !cell_.paras.empty()
+           || !row_.cells.empty() || !pendingKept_.empty();
+}
+
+bool Parser::carryGroup(const QByteArray& word, bool star)
+{
+    enum Place { InText, InHead };
+    struct Known {
+        const char* kind;
+        Place place;
+    };
+    // The destinations carried by name, with what the user is told when one is left out.
+    static const std::unordered_map<std::string_view, Known> known = {
+        {"bkmkstart", {"bookmark", InText}}, {"bkmkend", {"", InText}},
+        {"header", {"header", InHead}},      {"headerl", {"header", InHead}},
+        {"headerr", {"header", InHead}},     {"headerf", {"header", InHead}},
+        {"footer", {"footer", InHead}},      {"footerl", {"footer", InHead}},
+        {"footerr", {"footer", InHead}},     {"footerf", {"footer", InHead}},
+        {"footnote", {"footnote", InText}},  {"annotation", {"comment", InText}},
+        {"atnid", {"", InText}},             {"atnauthor", {"", InText}},
+        {"atndate", {"", InText}},           {"atnref", {"", InText}},
+        {"atrfstart", {"", InText}},         {"atrfend", {"", InText}},
+        {"atnparent", {"", InText}},         {"atntime", {"", InText}},
+        {"xe", {"index entry", InText}},     {"tc", {"table of contents entry", InText}},
+        {"tcn", {"table of contents entry", InText}},
+        {"ftnsep", {"", InHead}},            {"ftnsepc", {"", InHead}},
+        {"ftncn", {"", InHead}},             {"aftnsep", {"", InHead}},
+        {"aftnsepc", {"", InHead}},          {"aftncn", {"", InHead}},
+        {"pgdsctbl", {"", InHead}},
+    };
+    // \* destinations that are not carried: what this writer states anew (its
+    // name, list texts, the shown picture's alternatives), what only makes sense
+    // inside a group that is not carried, and drawing objects it cannot place.
+    static const std::unordered_map<std::string_view, int> notCarried = {
+        {"generator", 0}, {"nonshppict", 0}, {"shpinst", 0}, {"sp", 0}, {"do", 0},
+        {"objdata", 0}, {"objclass", 0}, {"objname", 0}, {"blipuid", 0}, {"picprop", 0},
+        {"panose", 0}, {"falt", 0}, {"fname", 0}, {"leveltext", 0}, {"levelnumbers", 0},
+        {"listname", 0}, {"pntxta", 0}, {"pntxtb", 0}, {"pntext", 0}, {"listtext", 0},
+        {"nesttableprops", 0}, {"stylesheet", 0}, {"comment", 0}, {"template", 0},
+        {"shptxt", 0}, {"mmathPr", 0},
+    };
+    if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Text || top().nestedRtf || !top().start)
+        return false;
+    const std::string_view name(word.constData(), std::size_t(word.size()));
+    const auto it = known.find(name);
+    if (it == known.end() && (!star || notCarried.count(name)))
+        return false;
+    // The document is written as one section: a later section's header or footer
+    // would become the first's. It is named as left out instead.
+    if (it != known.end() && it->second.place == InHead && laterSection_)
+        return false;
+    KeptPart part;
+    if (it != known.end()) {
+        part.kind = QLatin1String(it->second.kind);
+        part.head = it->second.place == InHead;
+    } else {
+        // Another program's destination: in the head when it stands before the text.
+        part.head = stack_.size() == 2 && !bodyStarted();
+        part.kind = part.head ? QString() : QStringLiteral("other part");
+    }
+    const QChar* start = top().start;
+    const int font = top().chr.font;
+    const int uc = top().uc;
+    const bool wasDamaged = damaged;
+    skipRest();
+    const bool closed = !(damaged && !wasDamaged);
+    stack_.pop_back();
+    if (!closed) {
+        // A group cut off by the end of the file is not written back half.
+        noteUnkept(word);
+        return true;
+    }
+    const bool inText = !part.head;
+    addKept(std::move(part), QStringView(start, p_), font, uc, inText);
+    return true;
+}
+
+void Parser::fieldEnded(const Group& field)
+{
+    const int number = field.chr.field;
+    const bool showing = runOpen_ && !runText_.isEmpty() && fieldChain(kept, runState_.field).contains(number);
+    if (showing || fieldsShown_.count(number) || number >= kept.size() || !groupClosed_ || !field.start || stack_.empty()
+        || top().dest != Dest::Text)
+        return;
+    KeptPart& part = kept[number];
+    part.fonts.clear();
+    part.colours.clear();
+    part.rtf = portableRtf(QStringView(field.start, p_), part, field.chr.font, field.uc);
+    pendingKept_.push_back(number);
+}
+
+int Parser::addKept(KeptPart part, QStringView rtf, int font, int uc, bool inText)
+{
+    part.rtf = portableRtf(rtf, part, font, uc);
+    const int number = int(kept.size());
+    kept.append(std::move(part));
+    if (inText)
+        pendingKept_.push_back(number);
+    return number;
+}
+
+QString Parser::portableRtf(QStringView rtf, KeptPart& part, int font, int uc) const
+{
+    // `uc` is the fallback length of the file read; `outUc` the one a reader of the
+    // written group goes by (the writer's \uc1 and the group's own \uc words).
+    struct Scope {
+        int uc;
+        int outUc;
+        int font;
+    };
+    std::vector<Scope> scopes{{uc, 1, font}};
+    QString out;
+    out.reserve(rtf.size());
+    int skip = 0; // characters of a \uN fallback still to come
+    QByteArray bytes;
+    int codePage = ansiCodePage_;
+    auto fontCodePage = [this](int f) {
+        const auto it = fonts_.find(f >= 0 ? f : defaultFont_);
+        return it != fonts_.end() && it->second.codePage != 0 ? it->second.codePage : ansiCodePage_;
+    };
+    auto unicode = [&](char16_t ch) {
+        out += QStringLiteral("\\u%1").arg(ch > 0x7FFF ? int(ch) - 0x10000 : int(ch));
+        const int fallback = scopes.back().outUc;
+        out += fallback == 0 ? QStringLiteral(" ") : QString(fallback, u'?');
+    };
+    auto flush = [&] {
+        if (bytes.isEmpty())
+            return;
+        const QString text = decodeCodePage(codePage, bytes);
+        bytes.clear();
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x80)
+                out += QStringLiteral("\\'%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                unicode(ch.unicode());
+        }
+    };
+    auto addByte = [&](int b) {
+        const int cp = fontCodePage(scopes.back().font);
+        if (!bytes.isEmpty() && cp != codePage)
+            flush();
+        codePage = cp;
+        bytes.append(char(b));
+    };
+    auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    auto hexValue = [](QChar c) {
+        const char16_t h = c.unicode();
+        if (h >= u'0' && h <= u'9')
+            return h - u'0';
+        if (h >= u'a' && h <= u'f')
+            return h - u'a' + 10;
+        if (h >= u'A' && h <= u'F')
+            return h - u'A' + 10;
+        return -1;
+    };
+    qsizetype i = 0;
+    const qsizetype n = rtf.size();
+    while (i < n) {
+        const QChar c = rtf[i];
+        if (c == u'{' || c == u'}') {
+            flush();
+            if (c == u'{')
+                scopes.push_back(scopes.back());
+            else if (scopes.size() > 1)
+                scopes.pop_back();
+            out += c;
+            skip = 0;
+            ++i;
+        } else if (c == u'\\' && i + 1 < n && letter(rtf[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && letter(rtf[j]))
+                ++j;
+            const QStringView name = rtf.mid(i + 1, j - i - 1);
+            qsizetype k = j;
+            if (k + 1 < n && rtf[k] == u'-' && digit(rtf[k + 1]))
+                ++k;
+            while (k < n && digit(rtf[k]))
+                ++k;
+            const bool hasNumber = k > j && digit(rtf[k - 1]);
+            const int number = hasNumber ? int(std::clamp<qint64>(rtf.mid(j, k - j).toLongLong(), INT_MIN, INT_MAX)) : 0;
+            qsizetype e = k < n && rtf[k] == u' ' ? k + 1 : k;
+            if (name == u"bin") {
+                flush();
+                e = std::min(n, e + std::max(number, 0));
+                out += rtf.mid(i, e - i);
+                i = e;
+                continue;
+            }
+            if (skip > 0) {
+                // The fallback of a \uN read is left out: the character is written
+                // with a fallback of its own.
+                --skip;
+                i = e;
+                continue;
+            }
+            flush();
+            if (name == u"u" && hasNumber) {
+                unicode(char16_t(number < 0 ? number + 65536 : number));
+                skip = scopes.back().uc;
+                i = e;
+                continue;
+            }
+            {
+                if (name == u"uc" && hasNumber) {
+                    scopes.back().uc = std::clamp(number, 0, 16);
+                    scopes.back().outUc = scopes.back().uc;
+                } else if (name == u"f" && hasNumber) {
+                    scopes.back().font = number;
+                }
+                if (hasNumber && isFontWord(name)) {
+                    const auto f = fonts_.find(number);
+                    if (f != fonts_.end())
+                        part.fonts.insert(number, f->second.name);
+                }
+                if (hasNumber && isColourWord(name) && number > 0 && std::size_t(number) < colours_.size())
+                    part.colours.insert(number, colours_[std::size_t(number)]);
+            }
+            out += rtf.mid(i, e - i);
+            i = e;
+        } else if (c == u'\\' && i + 1 < n && rtf[i + 1] == u'\'') {
+            qsizetype j = i + 2;
+            int v = 0;
+            while (j < n && j < i + 4 && hexValue(rtf[j]) >= 0)
+                v = v * 16 + hexValue(rtf[j++]);
+            if (skip > 0) {
+                --skip;
+            } else if (j > i + 2) {
+                addByte(v);
+            }
+            i = j;
+        } else if (c == u'\\') {
+            flush();
+            if (skip > 0)
+                --skip;
+            else
+                out += rtf.mid(i, std::min<qsizetype>(2, n - i));
+            i += 2;
+        } else if (c == u'\r' || c == u'\n') {
+            out += c;
+            ++i;
+        } else {
+            if (skip > 0) {
+                --skip;
+            } else if (c.unicode() >= 0x80 && bytes_) {
+                addByte(c.unicode() & 0xFF);
+            } else if (c.unicode() >= 0x80) {
+                flush();
+                unicode(c.unicode());
+            } else {
+                flush();
+                out += c;
+            }
+            ++i;
+        }
+    }
+    flush();
+    return out;
 }
 
 void Parser::skipCurrentGroup()
@@ -869,6 +1167,8 @@ void Parser::controlWord()
 
     // An unknown destination after \* is passed over whole.
     if (g.star && first && (kw == KwUnknown || kw == KwSkipDest)) {
+        if (carryGroup(word_, true))
+            return;
         if (kw == KwSkipDest)
             noteUnkept(word_);
         skipCurrentGroup();
@@ -1066,6 +1366,20 @@ void Parser::appendText(QStringView s)
     }
     if (g.chr.hidden)
         return;
+    if (!pendingKept_.empty()) {
+        // The parts carried here stand before this character: it is a run of its own.
+        flushRun();
+        const qsizetype first = s.size() >= 2 && s[0].isHighSurrogate() ? 2 : 1;
+        Run r;
+        r.text = s.left(first).toString();
+        r.format = formatIndex(g.chr);
+        r.kept = std::move(pendingKept_);
+        pendingKept_.clear();
+        runs_.push_back(std::move(r));
+        s = s.mid(first);
+        if (s.isEmpty())
+            return;
+    }
     if (runOpen_ && !(runState_ == g.chr))
         flushRun();
     if (!runOpen_) {
@@ -1086,6 +1400,8 @@ void Parser::flushRun()
     r.text = std::move(runText_);
     runText_ = QString();
     r.format = formatIndex(runState_);
+    for (const int n : fieldChain(kept, runState_.field))
+        fieldsShown_.insert(n);
     runs_.push_back(std::move(r));
 }
 
@@ -1093,7 +1409,7 @@ int Parser::formatIndex(const CharState& s)
 {
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
-                          s.script, s.link};
+                          s.script, s.link, s.field};
     const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
@@ -1136,6 +1452,8 @@ int Parser::formatIndex(const CharState& s)
         f.setAnchor(true);
         f.setAnchorHref(links_[std::size_t(s.link)]);
     }
+    if (s.field >= 0)
+        f.setProperty(FieldPart, s.field); // the number read here; the document's when emitted
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -1186,6 +1504,8 @@ Para Parser::takePara(bool complete)
     }
     para.list = listFor(para.props);
     para.complete = complete;
+    para.keptAtEnd = std::move(pendingKept_);
+    pendingKept_.clear();
     return para;
 }
 
@@ -1407,11 +1727,17 @@ void Parser::finishPict()
     r.text = QString(QChar::ObjectReplacementCharacter);
     r.format = formatIndex(top().chr);
     r.picture = index;
+    for (const int n : fieldChain(kept, top().chr.field))
+        fieldsShown_.insert(n);
+    r.kept = std::move(pendingKept_);
+    pendingKept_.clear();
     runs_.push_back(std::move(r));
 }
 
 void Parser::groupEnded(const Group& ended)
 {
+    if (ended.chr.field >= 0 && (stack_.empty() || top().chr.field != ended.chr.field))
+        fieldEnded(ended);
     switch (ended.dest) {
     case Dest::FontTable:
         // An entry ends with its group even without ";".
@@ -1451,10 +1777,19 @@ void Parser::groupEnded(const Group& ended)
         // the group around, a link.
         if (!stack_.empty() && top().dest != Dest::FieldInst) {
             const QString target = hyperlinkTarget(fieldInst_);
-            // Any other field shows its last result as plain text: what it
-            // computes (a page number, a date, a reference) is not kept.
-            if (target.isEmpty() && !fieldInst_.trimmed().isEmpty())
-                ++unkept[QStringLiteral("fields")];
+            // Any other field shows its last result as text the user may edit; its
+            // instruction is carried and written back around that text.
+            if (target.isEmpty() && !fieldInst_.trimmed().isEmpty()) {
+                if (groupClosed_ && ended.start && !top().nestedRtf) {
+                    KeptPart part;
+                    part.kind = QStringLiteral("field");
+                    part.outer = top().chr.field;
+                    top().chr.field = addKept(std::move(part), QStringView(ended.start, p_), ended.chr.font,
+                                              ended.uc, false);
+                } else {
+                    ++unkept[QStringLiteral("fields")];
+                }
+            }
             fieldInst_.clear();
             if (!target.isEmpty()) {
                 auto it = linkIndex_.constFind(target);
@@ -1584,6 +1919,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         infoValue_.clear();
         return;
     case KwSkipDest:
+        if (carryGroup(word_, false))
+            return;
         noteUnkept(word_);
         skipCurrentGroup();
         return;
@@ -1798,6 +2135,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPage:
         if (g.dest == Dest::Text)
             endParagraph(false);
+        if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf)
+            laterSection_ = true;
         return;
     case KwLine: appendChar(QChar::LineSeparator); return;
     case KwTab: appendChar(u'\t'); return;
@@ -1815,6 +2154,15 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwZwnj: appendChar(0x200C); return;
     case KwLtrmark: appendChar(0x200E); return;
     case KwRtlmark: appendChar(0x200F); return;
+    case KwChftn:
+    case KwChatn:
+        // The mark of a footnote or comment in the text: carried before the next character.
+        if (g.dest == Dest::Text && stack_.size() >= 2 && !g.nestedRtf) {
+            const QString mark = kw == KwChftn ? QStringLiteral("\\chftn") : QStringLiteral("\\chatn");
+            const bool raised = c.script > 0 || c.offsetTwips > 0;
+            addKept(KeptPart{}, raised ? QStringLiteral("{\\super") + mark + u'}' : QStringLiteral("{") + mark + u'}', c.font, g.uc, true);
+        }
+        return;
 
     // Unicode
     case KwUc: g.uc = std::clamp(param, 0, 16); return;
@@ -1836,8 +2184,9 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
 
 class Emitter {
 public:
-    Emitter(Parser& parser, QTextCursor& cursor, bool whole)
-        : parser_(parser), cursor_(cursor), whole_(whole), doc_(cursor.document())
+    Emitter(Parser& parser, QTextCursor& cursor, bool whole, std::vector<int> keptNumbers)
+        : parser_(parser), cursor_(cursor), whole_(whole), doc_(cursor.document()),
+          keptNumbers_(std::move(keptNumbers))
     {
         baseBlock_ = cursor.blockFormat();
         baseBlockChar_ = cursor.blockCharFormat();
@@ -1853,11 +2202,15 @@ private:
     QTextBlockFormat blockFormat(const Para& para) const;
     void applyList(const Para& para);
     QString pictureName(int index);
+    // The format of a run: the carried parts' numbers made the document's.
+    QTextCharFormat runFormat(const Run& run) const;
+    QString keptNumbers(const std::vector<int>& numbers) const;
 
     Parser& parser_;
     QTextCursor& cursor_;
     bool whole_;
     QTextDocument* doc_;
+    std::vector<int> keptNumbers_; // the document's number of each part read
     QTextBlockFormat baseBlock_;
     QTextCharFormat baseBlockChar_;
     std::map<std::pair<int, int>, QTextList*> lists_;
@@ -1911,6 +2264,26 @@ QTextBlockFormat Emitter::blockFormat(const Para& para) const
     }
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (!para.keptAtEnd.empty())
+        f.setProperty(KeptAtEnd, keptNumbers(para.keptAtEnd));
+    return f;
+}
+
+QString Emitter::keptNumbers(const std::vector<int>& numbers) const
+{
+    QList<int> inDocument;
+    for (const int n : numbers)
+        inDocument.append(keptNumbers_[std::size_t(n)]);
+    return keptValue(inDocument);
+}
+
+QTextCharFormat Emitter::runFormat(const Run& run) const
+{
+    QTextCharFormat f = parser_.formats[std::size_t(run.format)];
+    if (f.hasProperty(FieldPart))
+        f.setProperty(FieldPart, keptNumbers_[std::size_t(f.intProperty(FieldPart))]);
+    if (!run.kept.empty())
+        f.setProperty(KeptBefore, keptNumbers(run.kept));
     return f;
 }
 
@@ -1957,7 +2330,7 @@ QString Emitter::pictureName(int index)
 void Emitter::emitRuns(const Para& para)
 {
     for (const Run& r : para.runs) {
-        const QTextCharFormat& f = parser_.formats[std::size_t(r.format)];
+        const QTextCharFormat f = runFormat(r);
         if (r.picture >= 0) {
             const Picture& pic = parser_.pictures[std::size_t(r.picture)];
             QTextImageFormat img;
@@ -2128,6 +2501,52 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     }
     Parser parser(text.constData(), text.size(), bytes);
     parser.run();
+    // Carried parts are numbered in the document: an insert adds its own after
+    // those the document has (what belongs in a head stays with its own document),
+    // and one the document has lost from its text (text cut, undone, put back)
+    // is that part again.
+    QList<KeptPart> kept = whole ? QList<KeptPart>() : keptParts(*cursor.document());
+    std::vector<int> numbers;
+    if (!whole && !parser.kept.isEmpty()) {
+        const QList<int> placedList = placedKeptParts(*cursor.document());
+        std::set<int> taken(placedList.begin(), placedList.end());
+        QMultiHash<QString, int> lost;
+        QSet<QString> placed;
+        for (int n = 0; n < kept.size(); ++n) {
+            if (kept[n].head || kept[n].rtf.isEmpty())
+                continue;
+            if (taken.count(n))
+                placed.insert(keptKey(kept[n]));
+            else
+                lost.insert(keptKey(kept[n]), n);
+        }
+        // A bookmark's name is the document's once: a copy of one still in the
+        // text is not carried twice (a footnote or field copied is one more).
+        const auto bookmark = [](const KeptPart& part) {
+            return part.rtf.startsWith(QLatin1String("{\\*\\bkmkstart")) || part.rtf.startsWith(QLatin1String("{\\*\\bkmkend"));
+        };
+        for (KeptPart part : parser.kept) {
+            const QString key = keptKey(part);
+            const auto again = part.head ? lost.end() : lost.find(key);
+            if (part.outer >= 0)
+                part.outer = numbers[std::size_t(part.outer)];
+            if (again != lost.end()) {
+                kept[again.value()].outer = part.outer;
+                numbers.push_back(again.value());
+                lost.erase(again);
+                continue;
+            }
+            if (part.head || (bookmark(part) && placed.contains(key)))
+                part.rtf.clear();
+            numbers.push_back(int(kept.size()));
+            kept.append(std::move(part));
+        }
+    } else {
+        for (const KeptPart& part : parser.kept) {
+            numbers.push_back(int(kept.size()));
+            kept.append(part);
+        }
+    }
     cursor.beginEditBlock();
     if (whole) {
         // Cleared inside the edit block, the document's replacement is one change
@@ -2138,9 +2557,11 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     }
     if (cursor.hasSelection())
         cursor.removeSelectedText();
-    Emitter emitter(parser, cursor, whole);
+    Emitter emitter(parser, cursor, whole, std::move(numbers));
     emitter.emitAll();
     cursor.endEditBlock();
+    if (whole || !parser.kept.isEmpty())
+        setKeptParts(*cursor.document(), kept);
     // A document read whole takes the information it came with (or none).
     if (whole)
         rtf::setDocumentInfo(*cursor.document(), parser.info);

@@ -19,10 +19,13 @@ namespace platform {
 // document's or the font's code page (\ansicpg, \fcharset; 1252 by default), and
 // \par \line \tab \page, escaped \{ \} \\ and the special-character words, hyperlink
 // fields (the result's text a link to the field's address: anchor and href of its
-// format; other fields show their result), and the information group (title, author,
-// ... and times: rtf::documentInfo, when the document is read whole). Unknown
-// control words are ignored; unknown \* destinations and the destinations that
-// hold no document text (headers, footnotes, style sheet...) are skipped.
+// format; other fields show their result, their instruction carried), and the
+// information group (title, author, ... and times: rtf::documentInfo, when the
+// document is read whole). Bookmarks, headers, footers, footnotes, comments, index
+// and contents entries and unknown \* destinations are carried as they were read
+// (rtf::KeptPart: at the character they stood before, or in the head), for
+// RtfWriter to write back. Unknown control words are ignored; the style sheet, list
+// texts and the like are skipped.
 //
 // Damaged input loads what can be read: a truncated file stops at its end, text
 // after the closing brace is ignored, groups nested deeper than maxDepth are
@@ -37,11 +40,12 @@ public:
         // True when the input was damaged (unbalanced braces, truncated data) and
         // only what could be read was loaded.
         bool damaged = false;
-        // The parts of the document read past and so not kept, each with its
-        // count, in a fixed order: "28 bookmarks", "1 header", "2 footers",
-        // "3 footnotes", "4 fields" (other than hyperlinks: their last result is kept
-        // as plain text), comments, index entries, table of contents entries.
-        // A document written back from what was read leaves them out.
+        // The parts of the document read past and so not carried (cut off by the
+        // end of a damaged file, or in an RTF document nested in the document),
+        // each with its count, in a fixed order: "28 bookmarks", "1 header",
+        // "2 footers", "3 footnotes", "4 fields", comments, index entries, table of
+        // contents entries. A document written back from what was read leaves
+        // them out.
         QStringList unkept;
     };
 

@@ -55,6 +55,19 @@ private:
     void info();
     void openLink(const QString& href);
     void closeLink();
+    // The carried fields a character's text is the result of, outermost first.
+    QList<int> fieldsOf(const QTextCharFormat& format) const;
+    // Closes the open fields that are not the first of `chain`.
+    void leaveFields(const QList<int>& chain);
+    // Opens the fields of `chain` not open yet (the open ones are its first).
+    void enterFields(const QList<int>& chain);
+    void closeField();
+    // How many of the fields open at the end of this block go on in the next one.
+    qsizetype fieldsContinuing(const QTextBlock& block, bool inTable) const;
+    // Writes the carried parts of a KeptBefore / KeptAtEnd value, each once.
+    void keptParts(const QVariant& numbers);
+    // A carried part with the font and colour numbers of this writer's tables.
+    QString placed(const KeptPart& part) const;
     void frame(QTextFrame* frame);
     void table(QTextTable* table);
     void block(const QTextBlock& block, bool inTable, bool last, bool endsCell);
@@ -73,6 +86,7 @@ private:
         delim_ = true;
     }
     void raw(const char* s) { out_ += s; delim_ = false; }
+    void rawBytes(const QByteArray& s) { out_ += s; delim_ = false; }
     void newline() { out_ += "\r\n"; delim_ = false; }
 
     const QTextDocument& doc_;
@@ -81,6 +95,19 @@ private:
     QString link_;
     bool linkOpen_ = false;
     Written beforeLink_;
+    // The carried fields whose results are being written, outermost first.
+    struct OpenField {
+        int number;
+        Written before; // the state before it
+        bool spans; // its result began in an earlier paragraph: it ends with a paragraph mark
+    };
+    std::vector<OpenField> fields_;
+    QList<KeptPart> kept_;
+    std::set<int> keptWritten_;
+    // For each part kept at a paragraph's end, the block it is written after:
+    // the last of the first run of paragraphs holding it, as a paragraph split
+    // inside a bookmark (Enter) gives both halves its end.
+    std::map<int, int> atEndBlock_;
     bool delim_ = false;
     Written cur_;
     QString defaultFamily_;
@@ -227,6 +254,15 @@ void Writer::collect()
         if (paints(f, QTextFormat::BackgroundBrush))
             colourIndex(f.background().color());
     };
+    kept_ = rtf::keptParts(doc_);
+    for (const KeptPart& part : kept_) {
+        if (part.rtf.isEmpty())
+            continue;
+        for (const QString& family : part.fonts)
+            fontIndex(family);
+        for (const QColor& colour : part.colours)
+            colourIndex(colour);
+    }
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -277,6 +313,13 @@ void Writer::header()
         newline();
     }
     info();
+    // Headers, footers and the other parts of the head the document came with.
+    for (const KeptPart& part : kept_) {
+        if (part.head && !part.rtf.isEmpty()) {
+            rawBytes(placed(part).toLatin1());
+            newline();
+        }
+    }
     word("viewkind", 4);
     word("uc", 1);
     cur_ = Written{};
@@ -410,6 +453,77 @@ void Writer::closeLink()
     cur_ = beforeLink_;
     link_.clear();
     linkOpen_ = false;
+}
+
+QList<int> Writer::fieldsOf(const QTextCharFormat& f) const
+{
+    if (!f.hasProperty(FieldPart))
+        return {};
+    QList<int> chain = fieldChain(kept_, f.intProperty(FieldPart));
+    chain.removeIf([this](int n) { return kept_[n].rtf.isEmpty() || kept_[n].head; });
+    return chain;
+}
+
+void Writer::leaveFields(const QList<int>& chain)
+{
+    std::size_t same = 0;
+    while (same < fields_.size() && same < std::size_t(chain.size()) && fields_[same].number == chain[qsizetype(same)])
+        ++same;
+    while (fields_.size() > same)
+        closeField();
+}
+
+void Writer::enterFields(const QList<int>& chain)
+{
+    if (fields_.size() >= std::size_t(chain.size()))
+        return;
+    // A link is the innermost: a field begins outside it.
+    closeLink();
+    for (qsizetype i = qsizetype(fields_.size()); i < chain.size(); ++i) {
+        raw("{\\field");
+        rawBytes(placed(kept_[chain[i]]).toLatin1());
+        raw("{\\fldrslt ");
+        fields_.push_back(OpenField{chain[i], cur_, false});
+    }
+}
+
+void Writer::closeField()
+{
+    if (fields_.empty())
+        return;
+    closeLink();
+    raw("}}");
+    cur_ = fields_.back().before;
+    fields_.pop_back();
+}
+
+void Writer::keptParts(const QVariant& numbers)
+{
+    for (const int n : keptNumbers(numbers)) {
+        if (n >= kept_.size() || kept_[n].rtf.isEmpty() || kept_[n].head || !keptWritten_.insert(n).second)
+            continue;
+        rawBytes(placed(kept_[n]).toLatin1());
+    }
+}
+
+QString Writer::placed(const KeptPart& part) const
+{
+    return mapWordNumbers(part.rtf, [&](QStringView w, int n) {
+        if (isFontWord(w)) {
+            const auto it = part.fonts.constFind(n);
+            const QString name = it == part.fonts.constEnd() || it->isEmpty() ? defaultFamily_ : *it;
+            const auto index = fontIndex_.find(name);
+            return index == fontIndex_.end() ? 0 : index->second;
+        }
+        if (isColourWord(w)) {
+            const auto it = part.colours.constFind(n);
+            if (it == part.colours.constEnd() || !it->isValid())
+                return 0;
+            const auto index = colourIndex_.find(it->rgb() & 0xFFFFFF);
+            return index == colourIndex_.end() ? 0 : index->second;
+        }
+        return n;
+    });
 }
 
 void Writer::picture(const QTextImageFormat& f)
@@ -550,8 +664,14 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         const QTextCharFormat f = frag.charFormat();
         // A link is written as a hyperlink field, its text the field's result.
         const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        // Other fields keep their instructions around the text they show.
+        const QList<int> fields = fieldsOf(f);
         if (linkOpen_ && href != link_)
             closeLink();
+        leaveFields(fields);
+        if (f.hasProperty(KeptBefore))
+            keptParts(f.property(KeptBefore));
+        enterFields(fields);
         if (!href.isEmpty() && !linkOpen_)
             openLink(href);
         charFormat(f);
@@ -567,13 +687,54 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         empty = empty && t.isEmpty();
     }
     closeLink();
+    // A field whose result runs over paragraphs (a table of contents) is written
+    // once, the paragraph marks inside its result.
+    const std::size_t continuing = endsCell || last ? 0 : std::size_t(fieldsContinuing(b, inTable));
+    while (fields_.size() > continuing && !fields_.back().spans)
+        closeField();
+    if (b.blockFormat().hasProperty(KeptAtEnd)) {
+        QList<int> here;
+        for (const int n : keptNumbers(b.blockFormat().property(KeptAtEnd))) {
+            const auto it = atEndBlock_.find(n);
+            if (it == atEndBlock_.end() || it->second == b.blockNumber())
+                here.append(n);
+        }
+        keptParts(keptValue(here));
+    }
     if (empty)
         charFormat(b.charFormat());
     if (endsCell)
         word("cell");
     else if (!last)
         word("par");
+    while (fields_.size() > continuing)
+        closeField();
+    for (OpenField& open : fields_)
+        open.spans = true;
     newline();
+}
+
+qsizetype Writer::fieldsContinuing(const QTextBlock& b, bool inTable) const
+{
+    if (fields_.empty() || inTable)
+        return 0;
+    // An empty paragraph in a result goes on with it when the next text does.
+    const QTextCursor here(b);
+    QTextBlock next = b.next();
+    for (;; next = next.next()) {
+        if (!next.isValid())
+            return 0;
+        const QTextCursor there(next);
+        if (there.currentTable() || here.currentFrame() != there.currentFrame())
+            return 0;
+        if (!next.begin().atEnd())
+            break;
+    }
+    const QList<int> chain = fieldsOf(next.begin().fragment().charFormat());
+    qsizetype same = 0;
+    while (same < qsizetype(fields_.size()) && same < chain.size() && fields_[std::size_t(same)].number == chain[same])
+        ++same;
+    return same;
 }
 
 void Writer::table(QTextTable* t)
@@ -660,6 +821,21 @@ void Writer::frame(QTextFrame* f)
 QByteArray Writer::run()
 {
     collect();
+    std::set<int> runEnded;
+    QList<int> previous;
+    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        const QList<int> numbers = b.blockFormat().hasProperty(KeptAtEnd)
+            ? keptNumbers(b.blockFormat().property(KeptAtEnd)) : QList<int>();
+        for (const int n : previous) {
+            if (!numbers.contains(n))
+                runEnded.insert(n);
+        }
+        for (const int n : numbers) {
+            if (!runEnded.count(n))
+                atEndBlock_[n] = b.blockNumber();
+        }
+        previous = numbers;
+    }
     out_.reserve(qsizetype(doc_.characterCount()) + 1024);
     header();
     frame(doc_.rootFrame());
@@ -668,7 +844,56 @@ QByteArray Writer::run()
     return out_;
 }
 
+// The numbers of the carried parts a write leaves out.
+QList<int> partsLeftOut(const QTextDocument& document, const QList<KeptPart>& parts)
+{
+    const QList<int> placedList = placedKeptParts(document);
+    const std::set<int> placed(placedList.begin(), placedList.end());
+    QList<int> left;
+    for (int n = 0; n < parts.size(); ++n)
+        if (!parts[n].head && !parts[n].rtf.isEmpty() && !placed.count(n))
+            left.append(n);
+    return left;
+}
+
 } // namespace
+
+QStringList RtfWriter::partsLeftOut(const QTextDocument& document)
+{
+    const QList<KeptPart> parts = keptParts(document);
+    std::map<QString, int> counts;
+    for (const int n : ::platform::partsLeftOut(document, parts))
+        if (!parts[n].kind.isEmpty() && !parts[n].forgotten)
+            ++counts[parts[n].kind];
+    static const struct {
+        const char* one;
+        const char* many;
+    } order[] = {{"bookmark", "bookmarks"},
+                 {"footnote", "footnotes"},
+                 {"comment", "comments"},
+                 {"field", "fields"},
+                 {"index entry", "index entries"},
+                 {"table of contents entry", "table of contents entries"},
+                 {"other part", "other parts"}};
+    QStringList named;
+    for (const auto& [one, many] : order) {
+        const auto it = counts.find(QLatin1String(one));
+        if (it != counts.end())
+            named.append(QStringLiteral("%1 %2").arg(it->second).arg(QLatin1String(it->second == 1 ? one : many)));
+    }
+    return named;
+}
+
+void RtfWriter::forgetPartsLeftOut(QTextDocument& document)
+{
+    QList<KeptPart> parts = keptParts(document);
+    const QList<int> left = ::platform::partsLeftOut(document, parts);
+    if (left.isEmpty())
+        return;
+    for (const int n : left)
+        parts[n].forgotten = true;
+    setKeptParts(document, parts);
+}
 
 QByteArray RtfWriter::write(const QTextDocument& document)
 {
@@ -706,6 +931,12 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
             if (bytes.isValid())
                 part.addResource(kPictureBytesResource, bytesUrl, bytes);
         }
+        // The carried parts of the range go with it; the head is the whole document's.
+        QList<KeptPart> kept = keptParts(document);
+        for (KeptPart& p : kept)
+            if (p.head)
+                p.rtf.clear();
+        setKeptParts(part, kept);
     }
     return write(part);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 class QTextDocument;
 
@@ -8,7 +9,9 @@ namespace platform {
 
 // Writes a QTextDocument as RTF that RtfReader reads back unchanged (text,
 // character and paragraph formats, bullets and numbering, tables, pictures, links as
-// hyperlink fields, the document's information group) and
+// hyperlink fields, the document's information group, and the parts it carries
+// unchanged: headers and footers in the head, bookmarks, footnotes, comments and
+// other fields at the text they stood at) and
 // that other word processors open: \ansicpg1252, characters outside Windows-1252
 // as \uN with a "?" fallback, bullets in the old \pn form, tables as \trowd rows,
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or
@@ -21,6 +24,16 @@ public:
     // The part of the document between two QTextCursor positions, as a document
     // of its own (an empty range gives a document without text).
     [[nodiscard]] static QByteArray write(const QTextDocument& document, int from, int to);
+
+    // The parts the document carries for the file it was read from (rtf::KeptPart:
+    // bookmarks, footnotes, comments, fields...) that a write leaves out because the
+    // text they stood at is gone, each kind with its count in a fixed order:
+    // "1 bookmark", "2 footnotes", "1 field". Headers, footers and the rest of
+    // the head are always written.
+    [[nodiscard]] static QStringList partsLeftOut(const QTextDocument& document);
+    // Forgets those parts: later writes do not name them again (one whose text
+    // comes back, by Undo, is written again).
+    static void forgetPartsLeftOut(QTextDocument& document);
 };
 
 } // namespace platform

@@ -547,11 +547,49 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) { d->contentsChanged(from, removed, added); });
     connect(document(), &QTextDocument::contentsChanged, this, &RichTextBox::Change);
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { noteSelection(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        leaveFieldAtItsEnd();
+        noteSelection();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { noteSelection(); });
 }
 
 RichTextBox::~RichTextBox() = default;
+
+void RichTextBox::leaveFieldAtItsEnd()
+{
+    // The caret after the last character of a field's result: what is typed there
+    // is the user's own text, not more of the result (which a word processor
+    // replaces when it updates the field).
+    const QTextCursor c = textCursor();
+    if (c.hasSelection())
+        return;
+    QTextCharFormat f = c.charFormat();
+    if (!f.hasProperty(rtf::FieldPart))
+        return;
+    // The fields the text after the caret goes on showing (in a field's result,
+    // the end of a field inside it is not the end of the outer one).
+    const QList<rtf::KeptPart> parts = rtf::keptParts(*document());
+    const QList<int> here = rtf::fieldChain(parts, f.intProperty(rtf::FieldPart));
+    QList<int> after;
+    if (!c.atBlockEnd()) {
+        QTextCursor next(document());
+        next.setPosition(c.position() + 1);
+        const QTextCharFormat n = next.charFormat();
+        if (n.hasProperty(rtf::FieldPart))
+            after = rtf::fieldChain(parts, n.intProperty(rtf::FieldPart));
+    }
+    qsizetype same = 0;
+    while (same < here.size() && same < after.size() && here[same] == after[same])
+        ++same;
+    if (same == here.size())
+        return;
+    if (same == 0)
+        f.clearProperty(rtf::FieldPart);
+    else
+        f.setProperty(rtf::FieldPart, here[same - 1]);
+    setCurrentCharFormat(f);
+}
 
 void RichTextBox::noteSelection()
 {
@@ -599,6 +637,7 @@ void RichTextBox::setText(const QString& text)
     // document, which the view lays out a piece at a time.
     c.beginEditBlock();
     doc->clear();
+    rtf::setKeptParts(*doc, {}); // a new text carries nothing of the file before
     c.insertText(normaliseLineEnds(text), format);
     c.setPosition(0);
     c.setBlockCharFormat(format);
@@ -653,6 +692,38 @@ bool RichTextBox::setTextRTF(const QString& rtf, QString* error)
     }
     d->unkept = r.unkept;
     caretToStart();
+    return true;
+}
+
+bool RichTextBox::restoreTextRTF(const QString& rtf, QString* error)
+{
+    QTextDocument* doc = document();
+    const QList<rtf::KeptPart> before = rtf::keptParts(*doc);
+    const QStringList unkept = d->unkept;
+    if (!setTextRTF(rtf, error))
+        return false;
+    d->unkept = unkept;
+    QList<rtf::KeptPart> after = rtf::keptParts(*doc);
+    QMultiHash<QString, int> now;
+    for (int n = 0; n < after.size(); ++n)
+        if (!after[n].rtf.isEmpty())
+            now.insert(rtf::keptKey(after[n]), n);
+    bool lost = false;
+    for (const rtf::KeptPart& part : before) {
+        if (part.rtf.isEmpty())
+            continue;
+        const auto it = now.find(rtf::keptKey(part));
+        if (it != now.end()) {
+            now.erase(it);
+        } else {
+            // A header or footer stays with the document; a part of the text is
+            // in no text now, and a save names it as left out.
+            after.append(part);
+            lost = true;
+        }
+    }
+    if (lost)
+        rtf::setKeptParts(*doc, after);
     return true;
 }
 
@@ -1192,6 +1263,7 @@ void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QBy
     QTextCursor t(doc);
     t.beginEditBlock();
     doc->clear();
+    rtf::setKeptParts(*doc, {});
     t.insertText(normaliseLineEnds(text), QTextCharFormat());
     t.endEditBlock();
     doc->setUndoRedoEnabled(true);
@@ -1218,28 +1290,31 @@ QByteArray RichTextBox::fileBytes(FileType type) const
 
 QStringList RichTextBox::unkeptParts() const
 {
-    return d->unkept;
+    return d->unkept + RtfWriter::partsLeftOut(*document());
 }
 
 void RichTextBox::forgetUnkeptParts()
 {
     d->unkept.clear();
+    RtfWriter::forgetPartsLeftOut(*document());
 }
 
 bool RichTextBox::mayDropUnkeptParts(QWidget* parent, const QString& title, const QString& target)
 {
-    if (d->unkept.isEmpty())
+    const QStringList parts = unkeptParts();
+    if (parts.isEmpty())
         return true;
     const MsgAnswer answer = showMessage(
         parent, title,
         QStringLiteral("The document holds parts this editor does not keep: %1.\r\n\r\nSaving writes %2 without "
                        "them. Do you want to save it anyway?")
-            .arg(d->unkept.join(QStringLiteral(", ")), QDir::toNativeSeparators(target)),
+            .arg(parts.join(QStringLiteral(", ")), QDir::toNativeSeparators(target)),
         MsgButtons::YesNo, MsgIcon::Warning);
     if (answer != MsgAnswer::Yes)
         return false;
-    // Asked once for the document: the user knows, and the next save drops nothing more.
-    d->unkept.clear();
+    // Asked once for what is left out: the user knows, and the next save asks only
+    // about what is left out after it.
+    forgetUnkeptParts();
     return true;
 }
 

@@ -84,6 +84,11 @@ public:
     // the document as it was and returns false with `error` set; damaged RTF loads
     // what can be read. The caret goes to the start.
     bool setTextRTF(const QString& rtf, QString* error = nullptr);
+    // Replaces the text by RTF of the same document (a snapshot of its own, a round
+    // trip through another control): what the reader could not keep of the file
+    // stays named, and the parts the document carried that this RTF no longer holds
+    // stay known as parts a save leaves out (unkeptParts).
+    bool restoreTextRTF(const QString& rtf, QString* error = nullptr);
 
     // The selection as a whole RTF document (an empty selection gives a document
     // without text).
@@ -199,15 +204,16 @@ public:
     [[nodiscard]] TextEncoding loadedEncoding() const;
     // Later writes of the owner use `encoding` (and `charset`, as loadText takes it).
     void setLoadedEncoding(TextEncoding encoding, const QByteArray& charset = {});
-    // The parts of the rich text last read in whole (LoadFile, setTextRTF) that the
-    // control does not keep, each with its count ("28 bookmarks", "1 headers": see
-    // RtfReader::Result::unkept); empty after a text file. A save leaves them out.
+    // The parts of the rich text read that a save would leave out, each with its
+    // count: those the reader could not keep (RtfReader::Result::unkept) and the
+    // carried ones whose text was deleted since (RtfWriter::partsLeftOut); empty
+    // after a text file.
     [[nodiscard]] QStringList unkeptParts() const;
     void forgetUnkeptParts();
     // Before a rich-text save onto `target` that would leave out such parts: asks
-    // the user, naming them (Yes and No under `title`); true to go on. Yes holds
-    // for the document: later saves do not ask again. Nothing to leave out asks
-    // nothing.
+    // the user, naming them (Yes and No under `title`); true to go on. Yes forgets
+    // them: later saves ask only about parts left out after it. Nothing to leave
+    // out asks nothing.
     [[nodiscard]] bool mayDropUnkeptParts(QWidget* parent, const QString& title, const QString& target);
 
     // ---- Searching ----
@@ -269,6 +275,7 @@ protected:
 private:
     // SelChange when the selection or the caret stands elsewhere than last time.
     void noteSelection();
+    void leaveFieldAtItsEnd();
     // Before the whole document is replaced: the caret goes to the start, where it
     // keeps its place while the new content goes in (see the .cpp).
     void holdCaretAtStart();

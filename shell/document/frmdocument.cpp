@@ -592,7 +592,7 @@ void frmDocument::ReserUndoCounter()
 
 void frmDocument::restoreSnapshot(const shell::DocumentHistory::Snapshot& snapshot)
 {
-    rtfText_->setTextRTF(snapshot.text);
+    rtfText_->restoreTextRTF(snapshot.text);
     rtfText_->setSelStart(snapshot.caret);
 }
 
@@ -1156,7 +1156,7 @@ void frmDocument::colourThroughRichText(const QString& plain, int caret)
         RichTextBox1_->setSelFontName(*family);
     if (size)
         RichTextBox1_->setSelFontSize(*size);
-    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    rtfText_->restoreTextRTF(RichTextBox1_->TextRTF());
     rtfText_->setSelStart(caret);
 }
 
@@ -1179,7 +1179,7 @@ void frmDocument::replaceWithPlainText(int caret)
     backgroundColouring_->cancel();
     const PlainText plain = withoutPictures(rtfText_->Text(), caret);
     setScratchPlainText(plain.text);
-    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    rtfText_->restoreTextRTF(RichTextBox1_->TextRTF());
     rtfText_->setSelStart(plain.caret);
 }
 
@@ -1259,7 +1259,7 @@ void frmDocument::mode4_Click()
     RichTextBox1_->setSelRightIndent(1000);
     RichTextBox1_->setSelIndent(200);
     RichTextBox1_->setSelStart(0);
-    rtfText_->setTextRTF(RichTextBox1_->TextRTF());
+    rtfText_->restoreTextRTF(RichTextBox1_->TextRTF());
     host_.clearStatusPanel();
 }
 

@@ -645,3 +645,31 @@ TEST(CalcEngine, PowerAndFactAsPublicMembers)
     EXPECT_EQ(rig.engine.fact(-3), -3);
     EXPECT_EQ(rig.host.status.last(), QStringLiteral("ILLEGAL NEAGETIVE FACTORIAL"));
 }
+
+// A number whose sum with the list's would leave the number range is not added:
+// the key says Overflow, and the list, its count, sum and average stay as they were.
+TEST(CalcEngine, DataPastTheNumberRangeSaysOverflowAndAddsNothing)
+{
+    EngineRig rig;
+    rig.engine.Form_Load();
+    rig.host.clipboard = QStringLiteral("1E308");
+    run(rig.engine, QStringLiteral("Paste Data"));
+    ASSERT_EQ(rig.list.items.size(), 1);
+    const QString sum = rig.engine.sumTag();
+    const QString average = rig.engine.averageTag();
+    const QString line = rig.engine.Label7();
+    run(rig.engine, QStringLiteral("Paste Data"));
+    EXPECT_EQ(rig.engine.Label6(), QStringLiteral("Overflow"));
+    ASSERT_FALSE(rig.host.status.isEmpty());
+    EXPECT_EQ(rig.host.status.last(), QStringLiteral("Overflow"));
+    EXPECT_EQ(rig.list.items.size(), 1);
+    EXPECT_EQ(rig.engine.Label13(), QStringLiteral("n=1"));
+    EXPECT_EQ(rig.engine.sumTag(), sum);
+    EXPECT_EQ(rig.engine.averageTag(), average);
+    EXPECT_EQ(rig.engine.Label7(), line);
+
+    // A number in range is added as before.
+    run(rig.engine, QStringLiteral("C 1 Data"));
+    EXPECT_EQ(rig.list.items.size(), 2);
+    EXPECT_EQ(rig.engine.Label13(), QStringLiteral("n=2"));
+}

@@ -2456,6 +2456,52 @@ TEST_F(DownloaderWindow, SaveAsAndOpenRoundTripsOfTheTextView)
     EXPECT_TRUE(log(w).replace("\r\n", "\n").contains("line one\nline two\n"));
 }
 
+// An RTF file of LibreOffice's opened in the text view and saved as rich text
+// keeps its bookmarks, footnote, header and fields; when an edit took a part's
+// text away, Save names the part first and No writes nothing.
+TEST_F(DownloaderWindow, SavingOpenedRichTextKeepsItsPartsOrAsks)
+{
+    frmMain* w = open({});
+    child<QTabBar>(w, "TabStrip1")->setCurrentIndex(0);
+    auto* text = child<platform::RichTextBox>(w, "RichTextBox1");
+    const QString source = files.filePath("report.rtf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/fixtures/rtf/lo_parts.rtf"), source));
+    w->chooseOpenFile = [&](const QString&, const QString&, const QString&) { return source; };
+    child<QAction>(w, "mnuFileOpen")->trigger();
+    ASSERT_TRUE(text->Text().contains("Second paragraph")) << text->Text().toStdString();
+    const QString target = files.filePath("saved.rtf");
+    w->chooseSaveFile = [&](const QString&, int, const QString&) { return std::pair<QString, int>{target, 1}; };
+    w->confirmOverwrite = [](const QString&) { return true; };
+
+    // Untouched: saved with every part and nothing asked (a box would fail the test).
+    child<QAction>(w, "mnuFileSave")->trigger();
+    QByteArray saved = peers::readFile(target);
+    for (const char* part : {"{\\*\\bkmkstart intro}", "{\\*\\bkmkstart second}", "{\\*\\footnote", "{\\header",
+                             "{\\footer", "{\\*\\fldinst  DATE"})
+        EXPECT_TRUE(saved.contains(part)) << part << " in\n" << saved.toStdString();
+
+    // The second paragraph's bookmark text deleted: No leaves the file as it was.
+    QTextCursor c = text->document()->find(QStringLiteral("Second paragraph, written on "));
+    ASSERT_FALSE(c.isNull());
+    c.removeSelectedText();
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        child<QAction>(w, "mnuFileSave")->trigger();
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains("1 bookmark")) << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(peers::readFile(target), saved);
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        child<QAction>(w, "mnuFileSave")->trigger();
+        EXPECT_EQ(yes.shown.size(), 1);
+    }
+    saved = peers::readFile(target);
+    EXPECT_FALSE(saved.contains("bkmkstart second")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("{\\*\\bkmkstart intro}")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("{\\header")) << saved.toStdString();
+}
+
 // File › Open in the text view on a file it cannot show says why, leaves the view
 // as it was and logs no load; a pipe or a device is refused without waiting on it.
 TEST_F(DownloaderWindow, OpenSaysWhyAFileIsRefused)

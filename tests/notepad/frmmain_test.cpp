@@ -490,6 +490,53 @@ TEST_F(NotepadTest, OpenByType)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// LibreOffice's RTF file with bookmarks, a footnote, a header, a footer and fields
+// is opened as plain text. Saved in place as rich text, its formatting warning
+// comes first; then the save names the bookmarks, footnote and fields the text no
+// longer holds, and No writes nothing. Said yes to, the file keeps its header and
+// footer, and the next save asks only the formatting question.
+TEST_F(NotepadTest, SavingAnOpenedRichTextFileNamesThePartsThePlainTextLost)
+{
+    const QString path = dir.filePath("report.rtf");
+    QFile fixture(QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/fixtures/rtf/lo_parts.rtf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray original = fixture.readAll();
+    writeBytes(path, original);
+    auto w = start();
+    dialogs->openAnswer = shell::FileChoice{path, 1};
+    w->mnuFileOpen_Click();
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    ASSERT_TRUE(w->RTF()->Text().startsWith("Introduction")) << w->RTF()->Text().toStdString();
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'X');
+    {
+        // No: do not save under another name; No: do not leave the parts out.
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[0].text.contains("formatting")) << messages.shown[0].text.toStdString();
+        for (const char* part : {"2 bookmarks", "1 footnote", "1 field"})
+            EXPECT_TRUE(messages.shown[1].text.contains(part)) << messages.shown[1].text.toStdString();
+    }
+    EXPECT_EQ(readBytes(path), original);
+    {
+        testenv::MessageRecorder messages(QList<MsgAnswer>{MsgAnswer::No, MsgAnswer::Yes});
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(messages.shown.size(), 2);
+    }
+    const QByteArray saved = readBytes(path);
+    for (const char* part : {"{\\header", "Running head of the report", "{\\footer", "XIntroduction"})
+        EXPECT_TRUE(saved.contains(part)) << part << " in\n" << saved.toStdString();
+    EXPECT_FALSE(saved.contains("bkmkstart")) << saved.toStdString();
+    QTest::keyClick(w->RTF(), 'Y');
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_TRUE(w->SaveAFile());
+        EXPECT_EQ(messages.shown.size(), 1);
+    }
+    closeAnswering(*w, MsgAnswer::No);
+}
+
 TEST_F(NotepadTest, AFileThatCannotBeReadNeverBecomesThePath)
 {
     auto w = start();

@@ -582,23 +582,24 @@ QString unrtfText(const QString& path)
 
 } // namespace
 
-TEST(RichTextBoxTest, TheReaderNamesThePartsItDoesNotKeep)
+TEST(RichTextBoxTest, TheReaderNamesOnlyThePartsItCannotCarry)
 {
     const struct {
         const char* name;
         QByteArray rtf;
         QStringList unkept;
     } rows[] = {
-        {"a document of LibreOffice's", readFile(rtftest::fixture("lo_parts.rtf")),
-         {"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"}},
-        {"a hyperlink field is kept, a page field is not",
+        {"a document of LibreOffice's", readFile(rtftest::fixture("lo_parts.rtf")), {}},
+        {"a hyperlink field and a page field",
          "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt link}} "
          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}",
-         {"1 field"}},
+         {}},
         {"a comment, an index and a contents entry",
-         "{\\rtf1 a{\\*\\atnid x}{\\*\\annotation note}{\\xe entry}{\\tc heading}\\par}",
-         {"1 comment", "1 index entry", "1 table of contents entry"}},
-        {"a bookmark start and end count once", "{\\rtf1 {\\*\\bkmkstart m}a{\\*\\bkmkend m}\\par}", {"1 bookmark"}},
+         "{\\rtf1 a{\\*\\atnid x}{\\*\\annotation note}{\\xe entry}{\\tc heading}\\par}", {}},
+        {"a header cut off by the end of the file", "{\\rtf1 text\\par{\\header running", {"1 header"}},
+        {"a field cut off by the end of the file", "{\\rtf1 {\\field{\\*\\fldinst PAGE", {"1 field"}},
+        {"a bookmark of a document nested in the document",
+         "{\\rtf1 a{\\rtf1 {\\*\\bkmkstart m}b}\\par}", {"1 bookmark"}},
         {"nothing of the kind", "{\\rtf1 {\\b bold} text\\par}", {}},
     };
     for (const auto& row : rows) {
@@ -613,25 +614,29 @@ TEST(RichTextBoxTest, TheReaderNamesThePartsItDoesNotKeep)
 TEST(RichTextBoxTest, ASaveThatWouldDropPartsNamesThemFirst)
 {
     // LibreOffice's document with bookmarks, headers, footers, a footnote and
-    // fields: one word typed, then Save, twice.
+    // fields: one word typed and the first paragraph deleted, then Save, twice.
     QTemporaryDir dir;
     const QString path = dir.filePath("report.rtf");
     writeFile(path, readFile(rtftest::fixture("lo_parts.rtf")));
     RichTextBox box;
     QString error;
     ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
-    EXPECT_EQ(box.unkeptParts(), (QStringList{"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"}));
+    EXPECT_TRUE(box.unkeptParts().isEmpty());
     QTextCursor c = box.document()->find(QStringLiteral("Last paragraph."));
     ASSERT_FALSE(c.isNull());
     c.clearSelection();
     c.insertText(QStringLiteral(" Appended"));
+    // The paragraph of the first bookmark and the footnote deleted.
+    QTextCursor first(box.document());
+    first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    first.removeSelectedText();
     const QByteArray before = readFile(path);
     {
         // No: nothing is written, and the question named every part.
         testenv::MessageRecorder messages(platform::MsgAnswer::No);
         EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
         ASSERT_EQ(messages.shown.size(), 1);
-        for (const char* part : {"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"})
+        for (const char* part : {"1 bookmark", "1 footnote"})
             EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String(part))) << messages.shown[0].text.toStdString();
         EXPECT_EQ(readFile(path), before);
     }
@@ -651,7 +656,7 @@ TEST(RichTextBoxTest, ASaveThatWouldDropPartsNamesThemFirst)
     EXPECT_TRUE(back.unkeptParts().isEmpty());
     const QString text = unrtfText(path);
     if (!text.isEmpty()) {
-        for (const char* line : {"Introduction paragraph with a note", "Second paragraph", "Last paragraph. Appended"})
+        for (const char* line : {"Second paragraph", "Last paragraph. Appended"})
             EXPECT_TRUE(text.contains(QLatin1String(line))) << line << " in\n" << text.toStdString();
     }
     // A text file read afterwards has nothing to drop.

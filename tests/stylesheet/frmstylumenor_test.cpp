@@ -1240,6 +1240,57 @@ TEST_F(Editor, FrameworkSheetsKeepEveryRuleAsACssParserReadsThem)
     }
 }
 
+TEST_F(Editor, SheetsOfDebianPackagesKeepEveryRuleThroughAnUneditedSave)
+{
+    // Sheets other programs install (a web front end's, a documentation
+    // generator's with its code-highlighting style, a toolkit's manual's): each
+    // class is clicked and stored with no edit (an arrow key marks it changed),
+    // then saved; a CSS parser of its own reads the same rules back.
+    // (The last nests every rule in one block, which is kept whole: it shows no fields.)
+    const struct {
+        const char* path;
+        bool fields;
+    } sheets[] = {
+        {"/usr/share/gitweb/static/gitweb.css", true},
+        {"/usr/share/doc/python3/_static/basic.css", true},
+        {"/usr/share/doc/python3/_static/pygments.css", true},
+        {"/usr/share/qt6/doc/global/template/style/offline.css", true},
+        {"/usr/share/doc/nodejs/api/assets/hljs.css", false},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    int tried = 0;
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.path);
+        QFile real(QString::fromLatin1(sheet.path));
+        if (!real.open(QIODevice::ReadOnly))
+            continue;
+        ++tried;
+        openAnswer = writeSheet(QFileInfo(real).fileName().toUtf8().constData(), real.readAll());
+        const QStringList before = cssRules(openAnswer);
+        ASSERT_FALSE(before.isEmpty());
+        trigger("mnuOpen"); // a message box would fail the test
+        int stored = 0;
+        for (int i = 0; i < list()->count(); ++i) {
+            clickLine(i);
+            if (size->isEnabled()) {
+                QTest::keyClick(size, Qt::Key_Right);
+                ++stored;
+            }
+        }
+        EXPECT_EQ(stored > 0, sheet.fields);
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QStringList saved = cssRules(openAnswer);
+        EXPECT_EQ(saved.size(), before.size());
+        for (qsizetype i = 0; i < qMin(saved.size(), before.size()); ++i)
+            ASSERT_EQ(saved[i], before[i]) << "the first rule line that differs";
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "none of the sheets is installed (packages git, python3-dev, qt6-base-dev, nodejs)";
+}
+
 TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
 {
     for (const char* lineEnd : {"\n", "\r\n", "\r"}) {

@@ -292,10 +292,11 @@ TEST_F(FrameWithDocuments, ADocumentTheFrameOpensAsksBeforeSavingOverAnotherProg
 
 namespace {
 
-// A rich-text file of LibreOffice's with parts the document window does not keep
-// (bookmarks, a header, a footer, a footnote, a date field): a word typed, then
-// Save names those parts before it writes; No writes nothing, Yes writes, and the
-// next Save, with nothing more to lose, asks nothing.
+// A rich-text file of LibreOffice's with parts the document window does not show
+// (bookmarks, a header, a footer, a footnote, a date field): a word typed, Save
+// writes them all back unasked; the first paragraph deleted, Save names the
+// bookmark and footnote it would leave out; No writes nothing, Yes writes, and
+// the next Save, with nothing more to lose, asks nothing.
 TEST_F(FrameWithDocuments, SavingARichTextFileNamesThePartsItWouldDrop)
 {
     QTemporaryDir files;
@@ -317,24 +318,88 @@ TEST_F(FrameWithDocuments, SavingARichTextFileNamesThePartsItWouldDrop)
     cursor.movePosition(QTextCursor::Start);
     cursor.insertText(QStringLiteral("Draft "));
     doc->rtfText()->setTag(QStringLiteral("Document Changed"));
+    EXPECT_TRUE(doc->mnuFileSave_Click()); // an unexpected box fails the test
+    QByteArray saved = readFile(path);
+    for (const char* part : {"{\\*\\bkmkstart intro}", "{\\*\\bkmkstart second}", "{\\*\\footnote", "{\\header",
+                             "{\\footer", "{\\*\\fldinst  DATE", "Draft"})
+        EXPECT_TRUE(saved.contains(part)) << part << " in\n" << saved.toStdString();
+    cursor = doc->rtfText()->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    doc->rtfText()->setTag(QStringLiteral("Document Changed"));
     {
         testenv::MessageRecorder no(platform::MsgAnswer::No);
         EXPECT_FALSE(doc->mnuFileSave_Click());
         ASSERT_EQ(no.shown.size(), 1);
-        for (const char* part : {"2 bookmarks", "1 header", "1 footer", "1 footnote", "1 field"})
+        for (const char* part : {"1 bookmark", "1 footnote"})
             EXPECT_TRUE(no.shown[0].text.contains(QLatin1String(part))) << no.shown[0].text.toStdString();
     }
-    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(readFile(path), saved);
+    EXPECT_NE(saved, original);
     EXPECT_EQ(doc->rtfText()->Tag(), QStringLiteral("Document Changed"));
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         EXPECT_TRUE(doc->mnuFileSave_Click());
         EXPECT_EQ(yes.shown.size(), 1);
     }
-    EXPECT_TRUE(readFile(path).contains("Draft")) << readFile(path).toStdString();
+    EXPECT_FALSE(readFile(path).contains("Draft")) << readFile(path).toStdString();
+    EXPECT_TRUE(readFile(path).contains("{\\header")) << readFile(path).toStdString();
     doc->rtfText()->textCursor().insertText(QStringLiteral("Final "));
     EXPECT_TRUE(doc->mnuFileSave_Click()); // an unexpected box fails the test
     EXPECT_TRUE(readFile(path).contains("Final")) << readFile(path).toStdString();
+    doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+}
+
+} // namespace
+
+namespace {
+
+// The window's Undo and Redo put back snapshots of the document: a paragraph with
+// a bookmark and a footnote deleted, undone and redone, is still the deletion the
+// next Save names; undone, it saves them unasked.
+TEST_F(FrameWithDocuments, UndoAndRedoKeepTrackOfTheRichTextPartsADeletionTookAway)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString path = files.filePath(QStringLiteral("report.rtf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/fixtures/rtf/lo_parts.rtf"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->newDocumentWindow(path, path, 0, Module1::kEmpty);
+    ASSERT_FALSE(documentWindows(*frame).isEmpty());
+    frmDocument* doc = documentWindows(*frame).last();
+    doc->PushUndoSnapshot();
+    QTextCursor cursor = doc->rtfText()->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    doc->PushUndoSnapshot();
+    doc->rtfText()->setTag(QStringLiteral("Document Changed"));
+
+    doc->mnuEditUndo_Click();
+    ASSERT_TRUE(doc->rtfText()->Text().startsWith(QStringLiteral("Introduction"))) << doc->rtfText()->Text().toStdString();
+    EXPECT_TRUE(doc->rtfText()->unkeptParts().isEmpty());
+    doc->Redo_Click();
+    ASSERT_FALSE(doc->rtfText()->Text().contains(QStringLiteral("Introduction")));
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(doc->mnuFileSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        for (const char* part : {"1 bookmark", "1 footnote"})
+            EXPECT_TRUE(no.shown[0].text.contains(QLatin1String(part))) << no.shown[0].text.toStdString();
+    }
+    doc->mnuEditUndo_Click();
+    ASSERT_TRUE(doc->rtfText()->Text().startsWith(QStringLiteral("Introduction")));
+    EXPECT_TRUE(doc->mnuFileSave_Click()); // nothing to ask: an unexpected box fails the test
+    const QByteArray saved = readFile(path);
+    for (const char* part : {"{\\*\\bkmkstart intro}", "{\\*\\footnote", "{\\header"})
+        EXPECT_TRUE(saved.contains(part)) << part << " in\n" << saved.toStdString();
     doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
 }
 

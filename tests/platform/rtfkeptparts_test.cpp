@@ -1,0 +1,602 @@
+// Parts of an RTF file the editor does not show (bookmarks, headers, footers,
+// footnotes, comments, fields' instructions) are carried through edit and save.
+
+#include "platform/gui/rtfreader.h"
+#include "platform/gui/rtfwriter.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/richtextbox.h"
+
+#include "rtf_testutil.h"
+#include "tests/support/testenv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using platform::RichTextBox;
+using platform::RtfReader;
+using platform::RtfWriter;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// RTF with its line ends taken out (they mean nothing in RTF), so that a group is
+// found whatever line it was broken over.
+QByteArray joined(QByteArray rtf)
+{
+    return rtf.replace("\r", "").replace("\n", "");
+}
+
+// The written text with each font word replaced by the family it names in the
+// written font table: a carried group is compared whatever number its font got.
+QString withFontNames(const QByteArray& rtf)
+{
+    QMap<QString, QString> families;
+    static const QRegularExpression entry(QStringLiteral("\\{\\\\f(\\d+)\\\\[a-z]+(?:\\\\[a-z]+-?\\d*)* ([^;{}]*);\\}"));
+    const QString text = QString::fromLatin1(rtf);
+    const qsizetype tableEnd = text.indexOf(QLatin1String("}}"), text.indexOf(QLatin1String("{\\fonttbl")));
+    for (auto it = entry.globalMatch(text.left(tableEnd + 2)); it.hasNext();) {
+        const auto m = it.next();
+        families.insert(m.captured(1), m.captured(2));
+    }
+    QString out = text.mid(tableEnd + 2);
+    static const QRegularExpression fontWord(QStringLiteral("\\\\(a?f)(\\d+)"));
+    QString result;
+    qsizetype last = 0;
+    for (auto it = fontWord.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        result += out.mid(last, m.capturedStart() - last);
+        result += QStringLiteral("\\%1<%2>").arg(m.captured(1), families.value(m.captured(2), QStringLiteral("?")));
+        last = m.capturedEnd();
+    }
+    return result + out.mid(last);
+}
+
+QString soffice()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+// What LibreOffice makes of an RTF file: the bookmarks, headers, footers, notes
+// and fields of its flat document, one line each, in their order.
+QStringList officeParts(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return {QStringLiteral("<LibreOffice did not finish>")};
+    }
+    const QString name = QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt");
+    const QString xml = QString::fromUtf8(readBytes(dir.filePath(QStringLiteral("office/") + name)));
+    static const QRegularExpression parts(QStringLiteral(
+        "<text:bookmark(?:-start|-end)? text:name=\"[^\"]*\"/>|<style:(?:header|footer)>|<text:note [^>]*>"
+        "|<text:note-body>.*?</text:note-body>|<text:page-number[^>]*>|<text:date [^>]*>[^<]*"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList found;
+    for (auto it = parts.globalMatch(xml); it.hasNext();) {
+        QString part = it.next().captured();
+        // The date LibreOffice stamps on a date field is the time of reading.
+        part.remove(QRegularExpression(QStringLiteral(" text:date-value=\"[^\"]*\"")));
+        part.remove(QRegularExpression(QStringLiteral(" style:data-style-name=\"[^\"]*\"")));
+        // A note's text, whatever automatic styles carry it.
+        if (part.startsWith(QLatin1String("<text:note-body>")))
+            part = QStringLiteral("note: ") + part.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+        found.append(part);
+    }
+    return found;
+}
+
+QString unrtfText(const QString& path)
+{
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        return {};
+    QProcess p;
+    p.start(unrtf, {QStringLiteral("--text"), path});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Types text after the first place `after` occurs in the box's document.
+void typeAfter(RichTextBox& box, const QString& after, const QString& typed)
+{
+    QTextCursor c = box.document()->find(after);
+    ASSERT_FALSE(c.isNull()) << after.toStdString();
+    c.clearSelection();
+    c.insertText(typed);
+}
+
+} // namespace
+
+// LibreOffice's document with bookmarks, a header, a footer, a footnote, a page
+// and a date field: a word typed, Save, another word typed, Save again. Nothing
+// is asked, and every part is in the file, at its place.
+TEST(RtfKeptParts, AnOfficeDocumentKeepsItsPartsThroughTwoEditedSaves)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.rtf"));
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf")));
+    writeBytes(path, original);
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(box.unkeptParts(), QStringList());
+    typeAfter(box, QStringLiteral("Last paragraph."), QStringLiteral(" Appended"));
+    // A message box now would fail the test: there is nothing to ask.
+    ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QByteArray first = readBytes(path);
+
+    RichTextBox again;
+    ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    typeAfter(again, QStringLiteral("Introduction"), QStringLiteral(" (brief)"));
+    ASSERT_TRUE(again.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_TRUE(again.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QByteArray second = readBytes(path);
+
+    const QString text = withFontNames(joined(second));
+    // Each part at its place in the text, the text around it as edited.
+    for (const char* expected : {
+             "paragraph{\\*\\bkmkend intro} with a note",
+             "{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain \\s27\\rtlch\\afs20 \\ltrch\\loch\\li340\\ri0\\lin340"
+             "\\rin0\\fi-340\\noline\\fs20{\\loch\\tab The footnote text.}}.",
+             "{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph, written on ",
+             "{\\field{\\*\\fldinst  DATE \\\\@\"M/d/yy\" }{\\fldrslt 12/15/26}}.",
+             "Last paragraph. Appended",
+         })
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\nin\n" << text.toStdString();
+    // The bookmark's start before the font of the text it marks.
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("\\{\\\\\\*\\\\bkmkstart intro\\}(\\\\[a-z]+(<[^>]*>|-?\\d*))* ?Introduction \\(brief\\) paragraph"))))
+        << text.toStdString();
+    // The head: the header and footer (the footer with its page field), with the
+    // fonts they name.
+    const qsizetype body = text.indexOf(QLatin1String("\\viewkind4"));
+    ASSERT_GT(body, 0);
+    const QString head = text.left(body);
+    for (const char* expected : {"{\\header\\pard\\plain \\s25\\loch\\tqc\\tx4819", "Running head of the report}\\par }",
+                                 "{\\footer\\pard\\plain", "{\\field{\\*\\fldinst  PAGE }{\\fldrslt 1}}",
+                                 "{\\*\\pgdsctbl{\\pgdsc0", "{\\*\\ftnsep\\chftnsep}"})
+        EXPECT_TRUE(head.contains(QLatin1String(expected))) << expected << "\nin\n" << head.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("\\f<?>"))) << "a carried font word names no font:\n"
+                                                         << text.toStdString();
+
+    // Read and written again unedited, the file is the same to the byte.
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(second, &back).ok);
+    EXPECT_EQ(RtfWriter::write(back), second);
+    // And the first save's parts are the second's: an edit moved none.
+    QTextDocument firstDoc;
+    ASSERT_TRUE(RtfReader::read(first, &firstDoc).ok);
+    EXPECT_EQ(rtftest::plain(firstDoc), QStringLiteral("Introduction paragraph with a note.|Second paragraph, written "
+                                                       "on 12/15/26.|Last paragraph. Appended|"));
+
+    // Other readers: unrtf sees the text, LibreOffice every part.
+    const QString unrtf = unrtfText(path);
+    if (!unrtf.isEmpty()) {
+        for (const char* line : {"Introduction (brief) paragraph with a note.", "Second paragraph, written on 12/15/26.",
+                                 "Last paragraph. Appended"})
+            EXPECT_TRUE(unrtf.contains(QLatin1String(line))) << line << " in\n" << unrtf.toStdString();
+    }
+    if (!soffice().isEmpty()) {
+        const QString originalPath = dir.filePath(QStringLiteral("original.rtf"));
+        writeBytes(originalPath, original);
+        const QStringList expected = officeParts(originalPath, dir);
+        EXPECT_GE(expected.size(), 8) << expected.join(u'\n').toStdString();
+        EXPECT_EQ(officeParts(path, dir), expected);
+    }
+}
+
+// The edits that take a part's place away, and those that do not: a save names
+// exactly what it leaves out; No writes nothing, Yes writes the rest, and the
+// next save asks nothing.
+TEST(RtfKeptParts, ASaveNamesOnlyThePartsWhoseTextIsGone)
+{
+    using Edit = std::function<void(RichTextBox&)>;
+    auto remove = [](const QString& text) {
+        return [text](RichTextBox& box) {
+            QTextCursor c = box.document()->find(text);
+            ASSERT_FALSE(c.isNull()) << text.toStdString();
+            c.removeSelectedText();
+        };
+    };
+    const struct {
+        const char* name;
+        Edit edit;
+        QStringList leftOut;
+        // Text the written file holds (font words taken out), and text it does not.
+        QString written;
+        QString notWritten;
+    } rows[] = {
+        {"typing in the middle moves the bookmark's end with its text",
+         [](RichTextBox& box) { typeAfter(box, QStringLiteral("Introduction paragraph"), QStringLiteral(" one")); },
+         {},
+         QStringLiteral("paragraph one{\\*\\bkmkend intro} with"),
+         {}},
+        {"the text a bookmark stands at deleted", remove(QStringLiteral("Second paragraph, written on ")),
+         {QStringLiteral("1 bookmark")},
+         QStringLiteral("{\\*\\bkmkstart intro}"),
+         QStringLiteral("bkmkstart second")},
+        {"a field's result deleted", remove(QStringLiteral("12/15/26")), {QStringLiteral("1 field")},
+         QStringLiteral("written on .\\par"), QStringLiteral("DATE")},
+        {"a field's result typed over",
+         [](RichTextBox& box) {
+             QTextCursor c = box.document()->find(QStringLiteral("12/15/26"));
+             ASSERT_FALSE(c.isNull());
+             c.insertText(QStringLiteral("1/1/27"));
+         },
+         {},
+         QStringLiteral("{\\field{\\*\\fldinst  DATE \\\\@\"M/d/yy\" }{\\fldrslt 1/1/27}}"),
+         {}},
+        {"the character a footnote stands before deleted", remove(QStringLiteral("note.")),
+         {QStringLiteral("1 footnote")},
+         QStringLiteral("{\\header"), QStringLiteral("footnote")},
+        {"a whole paragraph deleted",
+         [](RichTextBox& box) {
+             QTextCursor c(box.document());
+             c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+             c.removeSelectedText();
+         },
+         {QStringLiteral("1 bookmark"), QStringLiteral("1 footnote")},
+         QStringLiteral("{\\*\\bkmkstart second}"), QStringLiteral("bkmkstart intro")},
+        {"deleted, then undone", 
+         [remove](RichTextBox& box) {
+             remove(QStringLiteral("Second paragraph, written on 12/15/26"))(box);
+             box.document()->undo();
+         },
+         {},
+         QStringLiteral("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second"),
+         {}},
+        {"cut and put back at the end as rich text",
+         [](RichTextBox& box) {
+             QTextCursor c = box.document()->find(QStringLiteral("Second paragraph, written on 12/15/26"));
+             ASSERT_FALSE(c.isNull());
+             box.setTextCursor(c);
+             const QString rtf = box.SelRTF();
+             box.setSelText(QString());
+             QTextCursor end(box.document());
+             end.movePosition(QTextCursor::End);
+             box.setTextCursor(end);
+             box.setSelRTF(rtf);
+         },
+         {},
+         QStringLiteral("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph, written on {\\field"),
+         {}},
+        {"copied and put in again as rich text: the bookmark is the document's once, the field is one more",
+         [](RichTextBox& box) {
+             QTextCursor c = box.document()->find(QStringLiteral("Second paragraph, written on 12/15/26"));
+             ASSERT_FALSE(c.isNull());
+             box.setTextCursor(c);
+             const QString rtf = box.SelRTF();
+             QTextCursor end(box.document());
+             end.movePosition(QTextCursor::End);
+             box.setTextCursor(end);
+             box.setSelRTF(rtf);
+         },
+         {},
+         QStringLiteral("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph, written on {\\field"),
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.rtf"));
+        writeBytes(path, readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf"))));
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        row.edit(box);
+        EXPECT_EQ(box.unkeptParts(), row.leftOut);
+        if (!row.leftOut.isEmpty()) {
+            const QByteArray before = readBytes(path);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+            ASSERT_EQ(no.shown.size(), 1);
+            for (const QString& part : row.leftOut)
+                EXPECT_TRUE(no.shown[0].text.contains(part)) << no.shown[0].text.toStdString();
+            EXPECT_EQ(readBytes(path), before);
+        }
+        {
+            testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+            EXPECT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+            EXPECT_EQ(yes.shown.size(), row.leftOut.isEmpty() ? 0 : 1);
+        }
+        ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        // Asked once: the next save has nothing more to leave out.
+        EXPECT_TRUE(box.unkeptParts().isEmpty());
+        QString written = QString::fromLatin1(joined(readBytes(path)));
+        written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_TRUE(written.contains(row.written)) << row.written.toStdString() << "\nin\n" << written.toStdString();
+        if (!row.notWritten.isEmpty())
+            EXPECT_FALSE(written.contains(row.notWritten)) << written.toStdString();
+        EXPECT_LE(written.count(QLatin1String("bkmkstart second")), 1) << written.toStdString();
+        // The header is the document's, whatever happened to the text.
+        EXPECT_TRUE(written.contains(QLatin1String("Running head of the report"))) << written.toStdString();
+    }
+}
+
+// A carried group of a document in another code page, naming fonts and colours
+// by the numbers of its own tables: written in 7 bits, its characters and the
+// fonts and colours they are shown in stay what they were.
+TEST(RtfKeptParts, ACarriedGroupKeepsItsCharactersFontsAndColours)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0"
+                           "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\froman\\fcharset204 Liberation Serif;}}"
+                           "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}"
+                           "{\\header\\pard\\plain\\f1\\cf2 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 {\\uc2\\u1046\\'c6\\'c6}\\par}"
+                           "\\pard\\f0 Body{\\*\\bkmkstart \\'e7\\'e0\\'ec\\'e5\\'f2\\'ea\\'e0}\\cf1 \\'f2\\'e5\\'ea\\'f1\\'f2\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
+    EXPECT_EQ(rtftest::plain(doc), QString::fromUtf16(u"Body\u0442\u0435\u043a\u0441\u0442|"));
+    const QByteArray written = RtfWriter::write(doc);
+    for (const char c : written)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << written.toStdString();
+    const QString text = withFontNames(joined(written));
+    // \u1055 is П: the header's word in Unicode, its own \uc2 fallback gone.
+    EXPECT_TRUE(text.contains(QLatin1String("{\\header\\pard\\plain\\f<Liberation Serif>\\cf")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("\\u1055?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090? {\\uc2\\u1046??}")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("{\\*\\bkmkstart \\u1079?\\u1072?\\u1084?\\u1077?\\u1090?\\u1082?\\u1072?}")))
+        << text.toStdString();
+    // The header's colour number is red in the written colour table.
+    const QRegularExpressionMatch cf = QRegularExpression(QStringLiteral("\\{\\\\header[^}]*\\\\cf(\\d+)")).match(text);
+    ASSERT_TRUE(cf.hasMatch()) << text.toStdString();
+    const QString table = QString::fromLatin1(written).section(QLatin1String("{\\colortbl"), 1).section(u'}', 0, 0);
+    const QStringList colours = table.split(u';');
+    ASSERT_LT(cf.captured(1).toInt(), colours.size()) << table.toStdString();
+    EXPECT_EQ(colours[cf.captured(1).toInt()], QStringLiteral("\\red255\\green0\\blue0"));
+
+    // Read back, the characters are the same: the file says the same again.
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(written, &back).ok);
+    EXPECT_EQ(RtfWriter::write(back), written);
+
+    // A text put in the control's place afterwards carries nothing of it.
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(rtf)));
+    box.setText(QStringLiteral("plain"));
+    EXPECT_FALSE(box.TextRTF().contains(QLatin1String("header")));
+}
+
+// Fields whose shown result is not one run of text in one paragraph: an untouched
+// document writes each of them once, whole, and a save of it names nothing.
+TEST(RtfKeptParts, AFieldIsWrittenOnceWholeWhateverItsResultHolds)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* instruction; // occurs once in what is written
+        QString plain; // the text shown
+        const char* written; // what is written around it
+    } rows[] = {
+        {"a field that shows nothing",
+         "\\pard A {\\field\\fldlock{\\*\\fldinst SET total 1}{\\fldrslt }}B\\par",
+         "SET total 1", QStringLiteral("A B|"),
+         "A {\\field\\fldlock{\\*\\fldinst SET total 1}{\\fldrslt }}B\\par"},
+        {"a field that shows nothing at the end of a paragraph",
+         "\\pard A{\\field{\\*\\fldinst SET total 1}{\\fldrslt }}\\par \\pard B\\par",
+         "SET total 1", QStringLiteral("A|B|"),
+         "A{\\field{\\*\\fldinst SET total 1}{\\fldrslt }}\\par"},
+        {"a table of contents over three paragraphs",
+         "\\pard Intro\\par {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt \\pard One\\tab 1\\par \\pard Two\\tab 2\\par "
+         "\\pard Three\\tab 3\\par }}\\pard After\\par",
+         "TOC \\\\o \"1-3\"", QStringLiteral("Intro|One\t1|Two\t2|Three\t3|After|"),
+         "{\\fldrslt One\\tab 1\\par\\pard Two\\tab 2\\par\\pard Three\\tab 3\\par}}\\pard After\\par"},
+        {"a table of contents with an empty paragraph",
+         "\\pard Intro\\par {\\field{\\*\\fldinst TOC}{\\fldrslt \\pard One\\par \\pard\\par \\pard Two\\par }}\\pard After\\par",
+         "TOC", QStringLiteral("Intro|One||Two|After|"),
+         "{\\fldrslt One\\par\\pard\\par\\pard Two\\par}}\\pard After\\par"},
+        {"a field in another's result",
+         "\\pard A {\\field{\\*\\fldinst QUOTE}{\\fldrslt pre {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} post}} C\\par",
+         "QUOTE", QStringLiteral("A pre 7 post C|"),
+         "A {\\field{\\*\\fldinst QUOTE}{\\fldrslt pre {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} post}} C\\par"},
+        {"a field whose result is another field",
+         "\\pard A {\\field{\\*\\fldinst QUOTE}{\\fldrslt {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}} C\\par",
+         "QUOTE", QStringLiteral("A 7 C|"),
+         "A {\\field{\\*\\fldinst QUOTE}{\\fldrslt {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}} C\\par"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}" + row.body + "}";
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
+        EXPECT_EQ(rtftest::plain(doc), row.plain);
+        EXPECT_EQ(RtfWriter::partsLeftOut(doc), QStringList());
+        const QByteArray written = RtfWriter::write(doc);
+        QString text = QString::fromLatin1(joined(written));
+        text.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_EQ(text.count(QLatin1String(row.instruction)), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(row.written))) << row.written << "\nin\n" << text.toStdString();
+        // Read back, it is the same document: written again, the same bytes.
+        QTextDocument back;
+        ASSERT_TRUE(RtfReader::read(written, &back).ok);
+        EXPECT_EQ(rtftest::plain(back), row.plain);
+        EXPECT_EQ(RtfWriter::write(back), written);
+    }
+}
+
+// Text typed in the box at a field's result: at its end it is the user's own text,
+// after the field (a word processor that updates the field would otherwise throw
+// it away); inside the result it edits the result.
+TEST(RtfKeptParts, TextTypedAtTheEndOfAFieldsResultIsNotPartOfTheField)
+{
+    const QByteArray nested = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard A {\\field{\\*\\fldinst QUOTE}{\\fldrslt pre "
+                              "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} post}} C\\par}";
+    const struct {
+        const char* name;
+        QString caretAfter; // the caret goes after the first place this occurs
+        QString typed;
+        const char* written;
+        QByteArray document; // LibreOffice's document when empty
+    } rows[] = {
+        {"typed after the result", QStringLiteral("12/15/26"), QStringLiteral(" today"),
+         "{\\fldrslt 12/15/26}} today."},
+        {"typed after the result, the caret come back to it",
+         QStringLiteral("12/15/26."), QStringLiteral("\bx"), "{\\fldrslt 12/15/26}}x\\par"},
+        {"typed inside the result", QStringLiteral("12/15"), QStringLiteral("!"), "{\\fldrslt 12/15!/26}}."},
+        {"typed after a field inside another's result", QStringLiteral("pre 7"), QStringLiteral("!"),
+         "{\\fldrslt pre {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}! post}} C", nested},
+        {"typed after both", QStringLiteral("7 post"), QStringLiteral("!"),
+         "{\\fldrslt 7}} post}}! C", nested},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RichTextBox box;
+        QString error;
+        const QByteArray document =
+            row.document.isEmpty() ? readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf"))) : row.document;
+        ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(document), &error))
+            << error.toStdString();
+        QTextCursor c = box.document()->find(row.caretAfter);
+        ASSERT_FALSE(c.isNull());
+        c.clearSelection();
+        box.setTextCursor(c);
+        for (const QChar ch : row.typed) {
+            // A key press as the box gets it from the keyboard.
+            const bool back = ch == u'\b';
+            QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier,
+                            back ? QString() : QString(ch));
+            QApplication::sendEvent(&box, &press);
+        }
+        QString written = QString::fromLatin1(joined(box.TextRTF().toLatin1()));
+        written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_TRUE(written.contains(QLatin1String(row.written))) << row.written << "\nin\n" << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String("fldinst")), row.document.isEmpty() ? 3 : 2) << written.toStdString();
+    }
+}
+
+// A paragraph split inside a bookmark (Enter in its text): the bookmark still
+// ends where its text ends, after the second half, not after the first; a
+// paragraph that merely holds the same part elsewhere keeps it where it was.
+TEST(RtfKeptParts, AParagraphSplitInsideABookmarkKeepsItsEndAfterItsText)
+{
+    const struct {
+        const char* name;
+        const char* document;
+        QStringList splitAfter; // Enter is pressed after the first place each occurs
+        const char* written;
+    } rows[] = {
+        {"Enter inside the bookmark's only paragraph",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard {\\*\\bkmkstart b}One two{\\*\\bkmkend b}\\par}",
+         {QStringLiteral("One")}, "two{\\*\\bkmkend b}"},
+        {"Enter twice, the later split first",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard {\\*\\bkmkstart b}One two three{\\*\\bkmkend b}\\par}",
+         {QStringLiteral("One two"), QStringLiteral("One")}, "three{\\*\\bkmkend b}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(row.document), &error)) << error.toStdString();
+        const int blocks = box.document()->blockCount();
+        for (const QString& after : row.splitAfter) {
+            QTextCursor c = box.document()->find(after);
+            ASSERT_FALSE(c.isNull());
+            c.clearSelection();
+            box.setTextCursor(c);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&box, &press);
+        }
+        ASSERT_EQ(box.document()->blockCount(), blocks + row.splitAfter.size());
+        QString written = QString::fromLatin1(joined(box.TextRTF().toLatin1()));
+        written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+        EXPECT_TRUE(written.contains(QLatin1String(row.written))) << row.written << "\nin\n" << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String("bkmkend")), 1) << written.toStdString();
+        EXPECT_TRUE(box.unkeptParts().isEmpty());
+    }
+}
+
+// The user agreed to leave a bookmark out, saved, then undid the deletion: the
+// text is back and so is its bookmark, in the next save, asked about no more.
+TEST(RtfKeptParts, UndoAfterASaveThatLeftAPartOutBringsThePartBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.rtf"));
+    writeBytes(path, readBytes(rtftest::fixture(QStringLiteral("lo_parts.rtf"))));
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QTextCursor c = box.document()->find(QStringLiteral("Second paragraph, written on "));
+    ASSERT_FALSE(c.isNull());
+    c.removeSelectedText();
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+        ASSERT_EQ(yes.shown.size(), 1);
+    }
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_FALSE(readBytes(path).contains("bkmkstart second"));
+
+    box.document()->undo();
+    EXPECT_EQ(box.unkeptParts(), QStringList());
+    ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QString written = QString::fromLatin1(joined(readBytes(path)));
+    written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
+    EXPECT_TRUE(written.contains(QLatin1String("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph")))
+        << written.toStdString();
+
+    // Deleted again, it is left out as the user said before.
+    c = box.document()->find(QStringLiteral("Second paragraph, written on "));
+    ASSERT_FALSE(c.isNull());
+    c.removeSelectedText();
+    EXPECT_EQ(box.unkeptParts(), QStringList());
+    EXPECT_FALSE(box.TextRTF().contains(QLatin1String("bkmkstart second")));
+}
+
+// Headers and footers belong to the section they stand in; a document is written
+// as one section, so those of a later section would become the first's. They are
+// named as left out instead, and the first section keeps its own.
+TEST(RtfKeptParts, TheHeadersOfALaterSectionAreNamedNotGivenToTheFirst)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header\\pard First head\\par}"
+                           "{\\footer\\pard First foot\\par}\\pard One\\par\\sect\\sectd"
+                           "{\\header\\pard Second head\\par}{\\footer\\pard Second foot\\par}\\pard Two\\par}";
+    QTextDocument doc;
+    const RtfReader::Result read = RtfReader::read(rtf, &doc);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.unkept, (QStringList{QStringLiteral("1 header"), QStringLiteral("1 footer")}));
+    const QByteArray written = RtfWriter::write(doc);
+    EXPECT_TRUE(written.contains("First head")) << written.toStdString();
+    EXPECT_TRUE(written.contains("First foot")) << written.toStdString();
+    EXPECT_FALSE(written.contains("Second head")) << written.toStdString();
+    EXPECT_FALSE(written.contains("Second foot")) << written.toStdString();
+
+    // The control names them before a save.
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(rtf)));
+    EXPECT_EQ(box.unkeptParts(), (QStringList{QStringLiteral("1 header"), QStringLiteral("1 footer")}));
+}
