@@ -357,6 +357,11 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         }
     }
 
+    // A file its owner made read-only is not saved over, neither in place nor by a
+    // new file taking its name.
+    if (existed && ::access(final.constData(), W_OK) != 0)
+        return FileStatus::fromErrno(errno);
+
     if (existed) {
         // A file with other names (hard links) keeps them, and one whose folder takes
         // no new file can still be saved: where the file itself may be written, it is

@@ -17,7 +17,9 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
         QFile::setPermissions(path, oldPermissions | QFileDevice::WriteOwner);
     }
     const bool ok = platform::TextFile::saveBytes(path, bytes, error);
-    if (!ok && madeWritable)
+    // The owner's choice that the file be read-only holds for the new bytes too; the
+    // save kept the rights it found, which were opened for it.
+    if (madeWritable)
         QFile::setPermissions(path, oldPermissions);
     return ok;
 }

@@ -4,8 +4,9 @@
 # copy, a hand-over file. Code outside it that opens a file for writing by other
 # means (QSaveFile, QTemporaryFile, QFile opened to write, open(2) with
 # O_WRONLY/O_RDWR/O_CREAT, fopen, mkstemp, rename, link, QFile::copy, a QFile's or
-# QDir's rename, copy or link, a picture's or a web page's save onto a name,
-# QImageWriter, std::ofstream, a printer's or a process's output file, a PDF the web
+# QDir's rename, copy, link or resize, truncate(2), a picture's or a web page's save
+# onto a name, QImageWriter, a file stream, the file system library's copies and
+# renames, settings kept in a named file, a printer's or a process's output file, a PDF the web
 # engine prints, a download the web engine writes, a report file a library opens
 # itself) is a breach, unless a row of `allowed` below says why.
 # Writes into memory (a QBuffer, a QDataStream over a QByteArray, a save into a
@@ -19,15 +20,23 @@ cd "$root"
 
 write_pattern='QSaveFile|QTemporaryFile|QSvgGenerator|QPdfWriter|QTextDocumentWriter'
 # A picture writer made on a name (one made on a device's address writes into it).
-write_pattern+='|QImageWriter([[:space:]]+[A-Za-z_][A-Za-z0-9_]*)?[[:space:]]*[({][[:space:]]*[^&)}[:space:]]'
+write_pattern+='|QImageWriter(>|[[:space:]]+[A-Za-z_][A-Za-z0-9_]*)?[[:space:]]*[({][[:space:]]*[^&)}[:space:]]'
 write_pattern+='|(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile|QTemporaryFile)::(OpenModeFlag::)?(WriteOnly|ReadWrite|Append|Truncate|NewOnly)'
 write_pattern+='|\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND|TMPFILE)\b'
 write_pattern+='|\b(fopen|fopen64|freopen|creat|creat64|mkstemp|mkostemp|mkstemps|mkostemps)[[:space:]]*\('
 # rename(2) and link(2) in any spelling: bare, from the global scope or std::.
 write_pattern+='|(^|[^A-Za-z0-9_.>:])(rename|renameat|renameat2|linkat|symlink|symlinkat)[[:space:]]*\('
 write_pattern+='|(^|[^A-Za-z0-9_])::(rename|renameat|renameat2|link|linkat|symlink|symlinkat)[[:space:]]*\('
-write_pattern+='|\bstd::rename[[:space:]]*\(|\bQFile::(copy|link|rename)[[:space:]]*\(|\bQ(File|Dir)\([^)]*\)\.(copy|link|rename)\('
-write_pattern+='|std::o?fstream|std::filesystem::(copy|copy_file|rename|create_symlink|create_hard_link|create_directory_symlink|copy_symlink|resize_file)\b'
+write_pattern+='|\bstd::rename[[:space:]]*\(|\bQFile::(copy|link|rename|resize)[[:space:]]*\(|\bQ(File|Dir)\([^)]*\)\.(copy|link|rename|resize)\('
+# A file cut to a length (truncate(2) from the global scope or bare; a string's
+# member truncate is no file).
+write_pattern+='|(^|[^A-Za-z0-9_])::(truncate|truncate64)[[:space:]]*\(|(^|[^A-Za-z0-9_.>:])(truncate|truncate64)[[:space:]]*\('
+# File streams of any character type, and the file system library's writes under any
+# name of its namespace (std::filesystem, an alias, a using directive).
+write_pattern+='|std::(basic_|w)?o?fstream|std::filesystem::(copy|rename)\b'
+write_pattern+='|\b(copy_file|create_symlink|create_hard_link|create_directory_symlink|copy_symlink|resize_file)[[:space:]]*\('
+# Settings kept in a file of a given name.
+write_pattern+='|QSettings([[:space:]]+[A-Za-z_][A-Za-z0-9_]*)?[[:space:]]*[({][^;]*QSettings::(IniFormat|NativeFormat)'
 write_pattern+='|setOutputFileName|setStandardOutputFile|setStandardErrorFile|tidySetErrorFile|tidySaveFile'
 # A download the web engine writes itself into a folder and a name it is given.
 write_pattern+='|setDownloadDirectory|setDownloadFileName'
@@ -35,10 +44,13 @@ write_pattern+='|setDownloadDirectory|setDownloadFileName'
 write_pattern+='|printToPdf[[:space:]]*\([[:space:]]*[A-Za-z_"*]'
 
 # Lines that write a file only for some objects, looked at one by one below: a member
-# rename, copy or link writes when the object is a QFile or a QDir (an image's copy
+# rename, copy, link or resize writes when the object is a QFile or a QDir (an image's copy
 # does not), a name given to a QImageWriter is where it writes; a save whose first argument is no device's address writes a picture or
 # a page onto a name, unless the object is one of `suite_savers`.
-member_pattern='(\.|->)(rename|copy|link|setFileName)[[:space:]]*\('
+member_pattern='(\.|->)(rename|copy|link|resize|setFileName)[[:space:]]*\('
+# A copy or rename through an alias of the file system library's namespace
+# (namespace fs = std::filesystem), looked at below.
+alias_pattern='(^|[^A-Za-z0-9_:])[A-Za-z_][A-Za-z0-9_]*::(copy|rename)[[:space:]]*\('
 save_pattern='(\.|->)save[[:space:]]*\([[:space:]]*[^&)[:space:]]'
 file_types='QFile|QDir|QSaveFile|QTemporaryFile|QFileDevice'
 writer_types='QImageWriter'
@@ -98,10 +110,26 @@ declared_as() {
     grep -qE "\b($types)\b>?[[:space:]]*[*&]?[[:space:]]*\b$name\b" "${files[@]}"
 }
 
+# Whether `name` is made a name of the file system library's namespace in `file` or
+# in the header of the same name beside it.
+filesystem_alias() {
+    local file=$1 name=$2 header=${1%.cpp}.h
+    local files=("$file")
+    [[ $header != "$file" && -f $header ]] && files+=("$header")
+    grep -qE "namespace[[:space:]]+$name[[:space:]]*=[[:space:]]*(::)?std::filesystem\b" "${files[@]}"
+}
+
 # Whether a line that matched only the per-object patterns writes a file.
 object_writes() {
     local file=$1 text=$2 rest=$2 name
-    local member_call='([A-Za-z_][A-Za-z0-9_]*)(\.|->)(rename|copy|link|setFileName)[[:space:]]*\((.*)$'
+    local member_call='([A-Za-z_][A-Za-z0-9_]*)(\.|->)(rename|copy|link|resize|setFileName)[[:space:]]*\((.*)$'
+    local alias_call='(^|[^A-Za-z0-9_:])([A-Za-z_][A-Za-z0-9_]*)::(copy|rename)[[:space:]]*\((.*)$'
+    while [[ $rest =~ $alias_call ]]; do
+        name=${BASH_REMATCH[2]}
+        rest=${BASH_REMATCH[4]}
+        filesystem_alias "$file" "$name" && return 0
+    done
+    rest=$text
     local save_call='(^|[^A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)?(\)?)(\.|->)save[[:space:]]*\([[:space:]]*([^&)[:space:]].*)$'
     while [[ $rest =~ $member_call ]]; do
         name=${BASH_REMATCH[1]}
@@ -150,7 +178,7 @@ while IFS= read -r hit; do
     in_memory "$file" "$text" && continue
     echo "$file:$line: writes a file around platform::FileWriter: ${text#"${text%%[![:space:]]*}"}"
     breaches=$((breaches + 1))
-done < <(search -e "$write_pattern" -e "$member_pattern" -e "$save_pattern")
+done < <(search -e "$write_pattern" -e "$member_pattern" -e "$save_pattern" -e "$alias_pattern")
 
 if ((breaches > 0)); then
     echo "$breaches write(s) around the suite's one file writer" >&2

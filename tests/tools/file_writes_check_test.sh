@@ -52,6 +52,15 @@ bypasses=(
     'process.setStandardOutputFile(log);'
     '(void)tidySetErrorFile(doc, name);'
     'download->setDownloadFileName(chosen);'
+    'namespace fs = std::filesystem; fs::copy_file(from, to);'
+    'namespace fs = std::filesystem; fs::rename(from, to);'
+    'std::wofstream out(name);'
+    'std::basic_ofstream<char> out(name);'
+    'if (::truncate(name, 0) != 0) return;'
+    'QFile::resize(path, 0);'
+    'QFile file(path); file.resize(0);'
+    'auto writer = std::make_unique<QImageWriter>(path);'
+    'QSettings settings(path, QSettings::IniFormat);'
 )
 for line in "${bypasses[@]}"; do
     rm -rf "$work/tree"
@@ -82,6 +91,10 @@ void f()
     const QImage part = image.copy(rect);
     heap.link(block);
     const QString renamed = names.rename(name);
+    bytes.resize(4);
+    text.truncate(3);
+    std::copy(first, last, out);
+    const auto made = std::make_unique<QImageWriter>(&buffer, "png");
 }
 CPP
 cat >"$work/tree/capture/savers.cpp" <<'CPP'

@@ -13,8 +13,9 @@
 //     started on a written message only.
 // Ways run here, for every row: nothing under the name, an earlier file, a link to
 // another of the user's files, a folder, a pipe, a full disk, a file with a second
-// name; for the user's own file also another program's change since it was read,
-// seen through either of its names (a name the program makes holds nothing it read).
+// name; for the user's own file also a file its owner made read-only, and another
+// program's change since it was read, seen through either of its names (a name the
+// program makes holds nothing it read).
 // Ways decided above the writer, in the window or the engine, have their tests there:
 //   a name changed after the dialog: EditorWindow.SaveAsAsksAgainAboutANameGivenTheFiltersType,
 //     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain;
@@ -37,6 +38,7 @@
 #include "textart/module1.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/smalldisk.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
@@ -55,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +140,9 @@ struct Writer {
     std::function<bool(const QString& path, QString* why)> write;
     // The file read as the row's window reads it (user's files only).
     std::function<ChangeCheck(const QString& path)> read;
+    // Whether a file its owner made read-only is replaced (its rights kept) rather
+    // than refused.
+    bool replacesReadOnly = false;
 };
 
 ChangeCheck identityOf(const QString& path)
@@ -171,7 +177,7 @@ protected:
              identityOf},
             {"a JPEG, GIF, shot or ODF file saved (imaging::writeWholeFile)", Kind::UsersFile, "shot.gif",
              [](const QString& path, QString* why) { return imaging::writeWholeFile(path, payload(), why); },
-             identityOf},
+             identityOf, true},
             {"the picture editor's Save as BMP (EditorCanvas::saveWorking)", Kind::UsersFile, "picture.bmp",
              [shot](const QString& path, QString* why) {
                  picture::EditorCanvas canvas;
@@ -349,6 +355,37 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
             struct stat st {};
             ASSERT_EQ(::stat(native(d.filePath(w.fileName)).constData(), &st), 0);
             EXPECT_EQ(st.st_nlink, 2u);
+        }
+
+        // A file its owner made read-only: refused with a reason and its bytes as they
+        // were, or, by the picture writers, replaced; its rights are kept either way
+        // (tried as a user without root's leave to write anything).
+        if (users) {
+            SCOPED_TRACE("a read-only file");
+            const QDir d(cellFolder());
+            const QString file = d.filePath(w.fileName);
+            ASSERT_TRUE(put(file, QByteArray::fromStdString(old)));
+            ASSERT_EQ(::chmod(native(file).constData(), 0444), 0);
+            if (::geteuid() == 0) {
+                const passwd* nobody = ::getpwnam("nobody");
+                const uid_t uid = nobody ? nobody->pw_uid : 65534;
+                const gid_t gid = nobody ? nobody->pw_gid : 65534;
+                ASSERT_EQ(::chmod(native(dir.path()).constData(), 0711), 0);
+                ASSERT_EQ(::chown(native(d.path()).constData(), uid, gid), 0);
+                ASSERT_EQ(::chown(native(file).constData(), uid, gid), 0);
+            }
+            bool written = true;
+            why.clear();
+            ASSERT_TRUE(testenv::runUnprivilegedHere([&] {
+                written = w.write(file, &why);
+                return true;
+            }));
+            EXPECT_EQ(written, w.replacesReadOnly) << why.toStdString();
+            EXPECT_EQ(why.isEmpty(), w.replacesReadOnly) << why.toStdString();
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, w.replacesReadOnly ? bytes : old}}));
+            struct stat st {};
+            ASSERT_EQ(::stat(native(file).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u) << "the file's rights are its owner's choice";
         }
 
         // Another program's change since the file was read: seen before writing it,
