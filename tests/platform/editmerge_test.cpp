@@ -50,6 +50,23 @@ TEST(EditMerge, TheFileKeepsItsLinesAndTakesOnlyTheUsersEdits)
          "<p>1</p>\n<b>keep</b>\n<p>2</p>\n<p>3</p>\n<i>keep</i>\n<p>4</p>\n",
          "<p>1!</p>\n<b>keep</b>\n<p>2</p>\n<p>3</p>\n<i>keep</i>\n<p>4!</p>\n",
          "<p>1!</p>\n<B>keep</B>\n<p>2</p>\n<p>3</p>\n<I>keep</I>\n<p>4!</p>\n"},
+        {"a list a script filled in beside the edited line stays out of the file",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=toc></div>\n<p>body text</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=\"toc\"><ul>\n<li>a</li>\n</ul></div>\n<p>body text</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=\"toc\"><ul>\n<li>a</li>\n</ul></div>\n<p>body TYPED</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=toc></div>\n<p>body TYPED</p>\n<hr>\n"},
+        {"a line a script took out and one it added around the edit: neither lost nor doubled",
+         "<h1>Doc</h1>\n<p class=nojs>Needs scripts</p>\n<p>text</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>text</p>\n<div>BUILT</div>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>text TYPED</p>\n<div>BUILT</div>\n<hr>\n",
+         "<h1>Doc</h1>\n<p class=nojs>Needs scripts</p>\n<p>text TYPED</p>\n<hr>\n"},
+        {"lines the engine spells otherwise beside a built line and an edit stay the file's",
+         "<p>caf&eacute;</p>\n<p>one</p>\n<p>two</p>\n<p>&copy; me</p>\n",
+         "<p>caf\u00e9</p>\n<p>one</p>\n<div>BUILT</div>\n<p>two</p>\n<p>\u00a9 me</p>\n",
+         "<p>caf\u00e9</p>\n<p>one</p>\n<div>BUILT</div>\n<p>two!</p>\n<p>\u00a9 me</p>\n",
+         "<p>caf&eacute;</p>\n<p>one</p>\n<p>two!</p>\n<p>&copy; me</p>\n"},
+        {"a line added after a last line without an end starts a line of its own", "<p>a</p>", "<p>a</p>",
+         "<p>a</p>\n<p>b</p>", "<p>a</p>\n<p>b</p>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
