@@ -1,6 +1,8 @@
 #include "platform/core/editmerge.h"
 
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,43 @@ TEST(EditMerge, SavingAgainAndAgainGathersNothingAScriptBuilt)
         file = *written;
     }
     EXPECT_EQ(file, QStringLiteral("<body>\n<p>text 1 2 3</p>\n<script>build()</script>\n</body>\n"));
+}
+
+// A file that is the page as read, line for line, comes out as the edited page, whatever
+// the edit: lines repeated, added, removed and changed in runs, at the start and the end.
+TEST(EditMerge, AFileAsReadBecomesTheEditedPage)
+{
+    QRandomGenerator random(88);
+    const auto page = [&random](int lines) {
+        QStringList out;
+        for (int i = 0; i < lines; ++i)
+            out << QStringLiteral("<p>%1</p>").arg(random.bounded(6)); // few kinds: lines repeat
+        return out;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const QStringList base = page(random.bounded(12));
+        QStringList edited = base;
+        for (int edits = random.bounded(1, 4); edits > 0; --edits) {
+            const int at = edited.isEmpty() ? 0 : random.bounded(int(edited.size()) + 1);
+            switch (random.bounded(3)) {
+            case 0:
+                edited.insert(at, QStringLiteral("<p>new %1</p>").arg(random.bounded(3)));
+                break;
+            case 1:
+                if (at < edited.size())
+                    edited.removeAt(at);
+                break;
+            default:
+                if (at < edited.size())
+                    edited[at] = QStringLiteral("<p>changed %1</p>").arg(random.bounded(3));
+            }
+        }
+        const QString file = base.isEmpty() ? QString() : base.join(u'\n') + u'\n';
+        const QString want = edited.isEmpty() ? QString() : edited.join(u'\n') + u'\n';
+        const std::optional<QString> written = apply(file, file, want);
+        ASSERT_TRUE(written.has_value());
+        ASSERT_EQ(written->toStdString(), want.toStdString()) << "from:\n" << file.toStdString();
+    }
 }
 
 // Readings too far apart to tell line by line give nothing, for the caller to decide;
