@@ -16,12 +16,37 @@ struct Line {
     QStringView end;     // "\r\n", "\n", "\r" or nothing (the last line)
 };
 
+// A character reference ("&eacute;", "&#8364;") at `at`: its length, or 0.
+qsizetype referenceAt(const QString& text, qsizetype at)
+{
+    if (text.at(at) != u'&')
+        return 0;
+    qsizetype end = at + 1;
+    while (end < text.size() && end - at <= 32 &&
+           ((text.at(end) >= u'a' && text.at(end) <= u'z') || (text.at(end) >= u'0' && text.at(end) <= u'9') ||
+            text.at(end) == u'#'))
+        ++end;
+    return end > at + 1 && end < text.size() && text.at(end) == u';' ? end + 1 - at : 0;
+}
+
 // A line as the markup reads whoever spelled it: the engine writes a page back with its
 // tag names in lower case, every attribute value quoted, an empty one as ="" and no
-// "/>", so a file's line and the engine's reading of it are the same line by this.
+// "/>", and a reference as the character it stands for (or the other way round), so a
+// file's line and the engine's reading of it are the same line by this: references and
+// characters beyond ASCII are left out of it.
 QString spellingFree(QStringView line)
 {
-    QString key = line.trimmed().toString().toLower();
+    QString spelt = line.trimmed().toString().toLower();
+    QString key;
+    key.reserve(spelt.size());
+    for (qsizetype i = 0; i < spelt.size(); ++i) {
+        if (const qsizetype reference = referenceAt(spelt, i)) {
+            i += reference - 1;
+            continue;
+        }
+        if (spelt.at(i).unicode() < 0x80)
+            key += spelt.at(i);
+    }
     key.replace(QStringLiteral("=\"\""), QString());
     key.remove(QLatin1Char('"'));
     key.remove(QLatin1Char('\''));

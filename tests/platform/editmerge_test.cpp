@@ -67,6 +67,11 @@ TEST(EditMerge, TheFileKeepsItsLinesAndTakesOnlyTheUsersEdits)
          "<p>caf\u00e9</p>\n<p>one</p>\n<div>BUILT</div>\n<p>two</p>\n<p>\u00a9 me</p>\n",
          "<p>caf\u00e9</p>\n<p>one</p>\n<div>BUILT</div>\n<p>two!</p>\n<p>\u00a9 me</p>\n",
          "<p>caf&eacute;</p>\n<p>one</p>\n<p>two!</p>\n<p>&copy; me</p>\n"},
+        {"a changed line the engine spells otherwise, beside a line a script took out, replaces the file's",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>caf&eacute; au lait &amp; &#8364;1</p>\n<hr>\n",
+         "<h1>A</h1>\n<p>caf\u00e9 au lait &amp; \u20ac1</p>\n<hr>\n",
+         "<h1>A</h1>\n<p>caf\u00e9 noir &amp; \u20ac1</p>\n<hr>\n",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>caf\u00e9 noir &amp; \u20ac1</p>\n<hr>\n"},
         {"a line added after a last line without an end starts a line of its own", "<p>a</p>", "<p>a</p>",
          "<p>a</p>\n<p>b</p>", "<p>a</p>\n<p>b</p>"},
     };
