@@ -1665,7 +1665,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
         };
         const QUrl note = QUrl::fromLocalFile(path);
         ASSERT_TRUE(waitFor([&] {
-            return browser->page()->url() == note && !browser->Busy() &&
+            return platform::LocalFrames::shownUrl(*browser->page()) == note && !browser->Busy() &&
                    inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
         }));
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
@@ -1686,16 +1686,16 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
             browser->Navigate(other);
             // Either the question comes, or the other page is shown.
             ASSERT_TRUE(waitFor([&] {
-                return !boxes.shown.isEmpty() || (browser->page()->url() == QUrl::fromLocalFile(other) && !browser->Busy());
+                return !boxes.shown.isEmpty() || (platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(other) && !browser->Busy());
             }));
             if (!row.typed) {
                 // Nothing to lose: the other page shows without a question.
                 EXPECT_TRUE(boxes.shown.isEmpty());
-                EXPECT_EQ(browser->page()->url(), QUrl::fromLocalFile(other));
+                EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(other));
             } else {
                 ASSERT_EQ(boxes.shown.size(), 1) << "leaving the typed note asks first";
                 EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
-                EXPECT_TRUE(waitFor([&] { return browser->page()->url() == note && !browser->Busy(); }))
+                EXPECT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == note && !browser->Busy(); }))
                     << "Cancel stays on the note";
                 EXPECT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
             }
@@ -1708,7 +1708,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
             ASSERT_EQ(boxes.shown.size(), 1);
             EXPECT_EQ(boxes.shown.first().buttons, platform::MsgButtons::YesNoCancel);
             ASSERT_TRUE(browser) << "Cancel keeps the window";
-            EXPECT_EQ(browser->page()->url(), note);
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), note);
             EXPECT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
         } else {
             ASSERT_TRUE(waitFor([&] { return !browser; })) << "an untouched note closes at once";
@@ -1746,7 +1746,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
         return *result;
     };
     ASSERT_TRUE(waitFor([&] {
-        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+        return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true);
@@ -1756,7 +1756,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
         browser->Navigate(other);
-        ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl::fromLocalFile(other) && !browser->Busy(); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(other) && !browser->Busy(); }));
         EXPECT_EQ(boxes.shown.size(), 1);
     }
     QFile saved(path);
@@ -1766,7 +1766,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     // Back on the note, typing in it again is asked about at the window's close.
     browser->tbToolBar_ButtonClick(QStringLiteral("Back"));
     ASSERT_TRUE(waitFor([&] {
-        return browser->page()->url() == QUrl::fromLocalFile(path) && !browser->Busy() &&
+        return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true);
