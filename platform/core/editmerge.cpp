@@ -32,8 +32,8 @@ qsizetype referenceAt(const QString& text, qsizetype at)
 // A line as the markup reads whoever spelled it: the engine writes a page back with its
 // tag names in lower case, every attribute value quoted, an empty one as ="" and no
 // "/>", and a reference as the character it stands for (or the other way round), so a
-// file's line and the engine's reading of it are the same line by this: references and
-// characters beyond ASCII are left out of it.
+// file's line and the engine's reading of it are the same line by this: references,
+// ampersands and characters beyond ASCII are left out of it.
 QString spellingFree(QStringView line)
 {
     QString spelt = line.trimmed().toString().toLower();
@@ -44,7 +44,7 @@ QString spellingFree(QStringView line)
             i += reference - 1;
             continue;
         }
-        if (spelt.at(i).unicode() < 0x80)
+        if (spelt.at(i).unicode() < 0x80 && spelt.at(i) != u'&') // a bare "&" the engine writes "&amp;"
             key += spelt.at(i);
     }
     key.replace(QStringLiteral("=\"\""), QString());

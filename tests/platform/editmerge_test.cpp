@@ -72,6 +72,10 @@ TEST(EditMerge, TheFileKeepsItsLinesAndTakesOnlyTheUsersEdits)
          "<h1>A</h1>\n<p>caf\u00e9 au lait &amp; \u20ac1</p>\n<hr>\n",
          "<h1>A</h1>\n<p>caf\u00e9 noir &amp; \u20ac1</p>\n<hr>\n",
          "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>caf\u00e9 noir &amp; \u20ac1</p>\n<hr>\n"},
+        {"a changed line with a bare ampersand the engine writes as a reference replaces the file's",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>salt & pepper</p>\n<hr>\n",
+         "<h1>A</h1>\n<p>salt &amp; pepper</p>\n<hr>\n", "<h1>A</h1>\n<p>salt &amp; vinegar</p>\n<hr>\n",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>salt &amp; vinegar</p>\n<hr>\n"},
         {"a line added after a last line without an end starts a line of its own", "<p>a</p>", "<p>a</p>",
          "<p>a</p>\n<p>b</p>", "<p>a</p>\n<p>b</p>"},
     };
