@@ -16,12 +16,37 @@ struct Line {
     QStringView end;     // "\r\n", "\n", "\r" or nothing (the last line)
 };
 
+// A character reference ("&eacute;", "&#8364;") at `at`: its length, or 0.
+qsizetype referenceAt(const QString& text, qsizetype at)
+{
+    if (text.at(at) != u'&')
+        return 0;
+    qsizetype end = at + 1;
+    while (end < text.size() && end - at <= 32 &&
+           ((text.at(end) >= u'a' && text.at(end) <= u'z') || (text.at(end) >= u'0' && text.at(end) <= u'9') ||
+            text.at(end) == u'#'))
+        ++end;
+    return end > at + 1 && end < text.size() && text.at(end) == u';' ? end + 1 - at : 0;
+}
+
 // A line as the markup reads whoever spelled it: the engine writes a page back with its
 // tag names in lower case, every attribute value quoted, an empty one as ="" and no
-// "/>", so a file's line and the engine's reading of it are the same line by this.
+// "/>", and a reference as the character it stands for (or the other way round), so a
+// file's line and the engine's reading of it are the same line by this: references,
+// ampersands and characters beyond ASCII are left out of it.
 QString spellingFree(QStringView line)
 {
-    QString key = line.trimmed().toString().toLower();
+    QString spelt = line.trimmed().toString().toLower();
+    QString key;
+    key.reserve(spelt.size());
+    for (qsizetype i = 0; i < spelt.size(); ++i) {
+        if (const qsizetype reference = referenceAt(spelt, i)) {
+            i += reference - 1;
+            continue;
+        }
+        if (spelt.at(i).unicode() < 0x80 && spelt.at(i) != u'&') // a bare "&" the engine writes "&amp;"
+            key += spelt.at(i);
+    }
     key.replace(QStringLiteral("=\"\""), QString());
     key.remove(QLatin1Char('"'));
     key.remove(QLatin1Char('\''));
@@ -64,18 +89,19 @@ std::vector<Line> linesOf(const QString& text)
 // The lines of `a` matched to lines of `b` by a shortest edit script (Myers): for each
 // line of `a` the line of `b` it stays as, or -1 where it was removed or changed.
 // Nothing when more than `maxEdits` lines are added or removed.
-std::optional<std::vector<int>> matchLines(const std::vector<Line>& a, const std::vector<Line>& b, int maxEdits)
+std::optional<std::vector<int>> matchLines(const std::vector<QStringView>& a, const std::vector<QStringView>& b,
+                                           int maxEdits)
 {
     const int n = static_cast<int>(a.size());
     const int m = static_cast<int>(b.size());
     std::vector<int> matched(static_cast<std::size_t>(n), -1);
     int prefix = 0;
-    while (prefix < n && prefix < m && a[prefix].content == b[prefix].content) {
+    while (prefix < n && prefix < m && a[prefix] == b[prefix]) {
         matched[prefix] = prefix;
         ++prefix;
     }
     int suffix = 0;
-    while (suffix < n - prefix && suffix < m - prefix && a[n - 1 - suffix].content == b[m - 1 - suffix].content) {
+    while (suffix < n - prefix && suffix < m - prefix && a[n - 1 - suffix] == b[m - 1 - suffix]) {
         matched[n - 1 - suffix] = m - 1 - suffix;
         ++suffix;
     }
@@ -83,7 +109,7 @@ std::optional<std::vector<int>> matchLines(const std::vector<Line>& a, const std
     const int bSize = m - prefix - suffix;
     if (aSize == 0 || bSize == 0)
         return matched;
-    const auto same = [&](int x, int y) { return a[prefix + x].content == b[prefix + y].content; };
+    const auto same = [&](int x, int y) { return a[prefix + x] == b[prefix + y]; };
 
     // trace[d] holds the furthest x on each diagonal k in [-d, d] after d edits.
     std::vector<std::vector<int>> trace;
@@ -136,6 +162,102 @@ std::optional<std::vector<int>> matchLines(const std::vector<Line>& a, const std
     return matched;
 }
 
+std::vector<QStringView> contentsOf(const std::vector<Line>& lines)
+{
+    std::vector<QStringView> contents;
+    contents.reserve(lines.size());
+    for (const Line& line : lines)
+        contents.push_back(line.content);
+    return contents;
+}
+
+// Each base line's line in the file, or -1: lines alike whatever their spelling pair in
+// order by a shortest edit script; between two such pairs, as many base lines as file
+// lines left over are the same lines spelled otherwise (a reference the engine wrote as
+// its character) and pair one by one. What is left is the base's own (what a script
+// built) or the file's own (what a script took out of the page). Nothing when more than
+// `maxEdits` lines differ.
+std::optional<std::vector<int>> pairWithFile(const std::vector<QString>& baseKeys, const std::vector<QString>& fileKeys,
+                                             int maxEdits)
+{
+    const std::vector<QStringView> base(baseKeys.begin(), baseKeys.end());
+    const std::vector<QStringView> file(fileKeys.begin(), fileKeys.end());
+    std::optional<std::vector<int>> pairs = matchLines(base, file, maxEdits);
+    if (!pairs)
+        return std::nullopt;
+    const int baseCount = static_cast<int>(base.size());
+    const int fileCount = static_cast<int>(file.size());
+    int b = 0;
+    int f = 0;
+    for (;;) {
+        int nextBase = b;
+        while (nextBase < baseCount && (*pairs)[nextBase] < 0)
+            ++nextBase;
+        const int nextFile = nextBase < baseCount ? (*pairs)[nextBase] : fileCount;
+        if (nextBase - b == nextFile - f) {
+            for (int i = 0; i < nextBase - b; ++i)
+                (*pairs)[b + i] = f + i;
+        }
+        if (nextBase >= baseCount)
+            break;
+        b = nextBase + 1;
+        f = nextFile + 1;
+    }
+    return pairs;
+}
+
+// The file with the user's changes, walking the base with its lines in the edited text
+// and in the file: a line the user kept is written as the file has it (a line only the
+// base has, a script's, is not written); a line the user changed or removed gives way to
+// what the edited text has in its place; the file's own lines stay where they stand.
+QString mergeByLines(const std::vector<Line>& fileLines, const std::vector<Line>& editedLines,
+                     const std::vector<int>& baseToEdited, const std::vector<int>& baseToFile, QStringView fileEnd)
+{
+    const int baseCount = static_cast<int>(baseToEdited.size());
+    const int editedCount = static_cast<int>(editedLines.size());
+    const int fileCount = static_cast<int>(fileLines.size());
+    QString out;
+    bool open = false; // the last line written has no end: a line after it needs one
+    const auto write = [&](const Line& line, QStringView end) {
+        if (open)
+            out += fileEnd;
+        out += line.content;
+        out += end;
+        open = end.isEmpty();
+    };
+    int e = 0; // the next edited line to write
+    int f = 0; // the next file line to write
+    const auto takeEdited = [&](int to) {
+        for (; e < to; ++e)
+            write(editedLines[e], editedLines[e].end.isEmpty() ? QStringView() : fileEnd);
+    };
+    const auto copyFile = [&](int to) {
+        for (; f < to; ++f)
+            write(fileLines[f], fileLines[f].end);
+    };
+    for (int b = 0; b < baseCount; ++b) {
+        const int own = baseToFile[b];
+        if (own >= 0)
+            copyFile(own);
+        if (baseToEdited[b] >= 0) {
+            takeEdited(baseToEdited[b]);
+            e = std::max(e, baseToEdited[b] + 1);
+            if (own >= 0)
+                copyFile(own + 1);
+        } else {
+            int next = b + 1;
+            while (next < baseCount && baseToEdited[next] < 0)
+                ++next;
+            takeEdited(next < baseCount ? baseToEdited[next] : editedCount);
+        }
+        if (own >= 0)
+            f = std::max(f, own + 1);
+    }
+    takeEdited(editedCount);
+    copyFile(fileCount);
+    return out;
+}
+
 // A run of changed lines with the tying lines around it: the lines strictly between the
 // two anchors in each text (-1 and the count stand for the start and the end).
 struct Region {
@@ -151,13 +273,18 @@ std::optional<QString> apply(const QString& file, const QString& base, const QSt
     const std::vector<Line> fileLines = linesOf(file);
     const std::vector<Line> baseLines = linesOf(base);
     const std::vector<Line> editedLines = linesOf(edited);
-    const std::optional<std::vector<int>> kept = matchLines(baseLines, editedLines, maxChangedLines);
+    const std::optional<std::vector<int>> kept =
+        matchLines(contentsOf(baseLines), contentsOf(editedLines), maxChangedLines);
     if (!kept)
         return std::nullopt;
     const std::vector<int>& baseToEdited = *kept;
     const int baseCount = static_cast<int>(baseLines.size());
     const int editedCount = static_cast<int>(editedLines.size());
     const int fileCount = static_cast<int>(fileLines.size());
+    if (editedCount == baseCount && std::none_of(baseToEdited.begin(), baseToEdited.end(), [](int e) { return e < 0; }))
+        return file; // nothing edited
+    const QStringView fileEnd = !fileLines.empty() && !fileLines.front().end.isEmpty() ? fileLines.front().end
+                                                                                        : QStringView(u"\n");
 
     // Lines that stand once in the base and once in the file, whatever their spelling,
     // tie the two together.
@@ -168,13 +295,23 @@ std::optional<QString> apply(const QString& file, const QString& base, const QSt
         baseKeys.push_back(spellingFree(line.content));
         ++inBase[baseKeys.back()];
     }
+    std::vector<QString> fileKeys;
+    fileKeys.reserve(fileLines.size());
     QHash<QString, int> inFile;    // how often
     QHash<QString, int> whereFile; // where, for a line that stands once
     for (int i = 0; i < fileCount; ++i) {
-        const QString key = spellingFree(fileLines[i].content);
+        fileKeys.push_back(spellingFree(fileLines[i].content));
+        const QString& key = fileKeys.back();
         ++inFile[key];
         whereFile.insert(key, i);
     }
+    // Base and file told apart line by line: each run of lines a script built or took
+    // out stays apart from the user's edits beside it.
+    if (const std::optional<std::vector<int>> baseToFile = pairWithFile(baseKeys, fileKeys, maxChangedLines))
+        return mergeByLines(fileLines, editedLines, baseToEdited, *baseToFile, fileEnd);
+
+    // Too far apart for that: the user's runs go between the lines that stand once in
+    // both.
     const auto fileLineOf = [&](int baseLine) {
         const QString& key = baseKeys[static_cast<std::size_t>(baseLine)];
         if (baseToEdited[baseLine] < 0 || key.isEmpty() || inBase.value(key) != 1 || inFile.value(key) != 1)
@@ -232,8 +369,6 @@ std::optional<QString> apply(const QString& file, const QString& base, const QSt
         merged.push_back(region);
     }
 
-    const QStringView fileEnd = !fileLines.empty() && !fileLines.front().end.isEmpty() ? fileLines.front().end
-                                                                                        : QStringView(u"\n");
     QString out;
     out.reserve(file.size() + edited.size() / 8);
     int next = 0; // the next file line to copy

@@ -189,8 +189,11 @@ bool markupServerScript(const QByteArray& text)
 // Whether the file's name makes it a server page, by its extension.
 bool namesServerPage(const QString& fileName)
 {
-    static const char* const kServerPages[] = {"asp", "aspx", "ascx", "asax", "ashx", "asa", "php", "php3",
-                                               "php4", "php5", "php7", "phtml", "jsp", "jspx", "cfm", "cfml"};
+    // Templates a server fills in before sending (".ejs", ".erb") count as its pages too:
+    // their "<%= … %>" in the page's text is the server's, not text to show.
+    static const char* const kServerPages[] = {"asp",  "aspx",  "ascx", "asax", "ashx", "asa",  "master",
+                                               "php",  "php3",  "php4", "php5", "php7", "phtml", "jsp",
+                                               "jspx", "cfm",   "cfml", "ejs",  "erb",  "rhtml"};
     // The extension of the last component only: a dot in a folder's name is none.
     const QString name = QFileInfo(fileName).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -72,7 +72,8 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         EXPECT_EQ(PageText::check(c.bytes, QStringLiteral("/site/page.asp")), c.named) << c.name << " (server page)";
     }
     // The server pages by their extension, in any case; a dot in a folder's name is none.
-    for (const char* name : {"a.php", "A.PHP", "b.aspx", "c.jsp", "d.phtml", "e.cfm"})
+    for (const char* name : {"a.php", "A.PHP", "b.aspx", "c.jsp", "d.phtml", "e.cfm", "index.ejs", "show.html.erb",
+                             "g.rhtml", "Site.master"})
         EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), server) << name;
     for (const char* name : {"/site.php/page.html", "/site/page", "/site/.php", "/site/page.php.html"})
         EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), text) << name;

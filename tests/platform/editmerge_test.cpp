@@ -1,6 +1,8 @@
 #include "platform/core/editmerge.h"
 
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,32 @@ TEST(EditMerge, TheFileKeepsItsLinesAndTakesOnlyTheUsersEdits)
          "<p>1</p>\n<b>keep</b>\n<p>2</p>\n<p>3</p>\n<i>keep</i>\n<p>4</p>\n",
          "<p>1!</p>\n<b>keep</b>\n<p>2</p>\n<p>3</p>\n<i>keep</i>\n<p>4!</p>\n",
          "<p>1!</p>\n<B>keep</B>\n<p>2</p>\n<p>3</p>\n<I>keep</I>\n<p>4!</p>\n"},
+        {"a list a script filled in beside the edited line stays out of the file",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=toc></div>\n<p>body text</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=\"toc\"><ul>\n<li>a</li>\n</ul></div>\n<p>body text</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=\"toc\"><ul>\n<li>a</li>\n</ul></div>\n<p>body TYPED</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>intro</p>\n<div id=toc></div>\n<p>body TYPED</p>\n<hr>\n"},
+        {"a line a script took out and one it added around the edit: neither lost nor doubled",
+         "<h1>Doc</h1>\n<p class=nojs>Needs scripts</p>\n<p>text</p>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>text</p>\n<div>BUILT</div>\n<hr>\n",
+         "<h1>Doc</h1>\n<p>text TYPED</p>\n<div>BUILT</div>\n<hr>\n",
+         "<h1>Doc</h1>\n<p class=nojs>Needs scripts</p>\n<p>text TYPED</p>\n<hr>\n"},
+        {"lines the engine spells otherwise beside a built line and an edit stay the file's",
+         "<p>caf&eacute;</p>\n<p>one</p>\n<p>two</p>\n<p>&copy; me</p>\n",
+         "<p>caf\u00e9</p>\n<p>one</p>\n<div>BUILT</div>\n<p>two</p>\n<p>\u00a9 me</p>\n",
+         "<p>caf\u00e9</p>\n<p>one</p>\n<div>BUILT</div>\n<p>two!</p>\n<p>\u00a9 me</p>\n",
+         "<p>caf&eacute;</p>\n<p>one</p>\n<p>two!</p>\n<p>&copy; me</p>\n"},
+        {"a changed line the engine spells otherwise, beside a line a script took out, replaces the file's",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>caf&eacute; au lait &amp; &#8364;1</p>\n<hr>\n",
+         "<h1>A</h1>\n<p>caf\u00e9 au lait &amp; \u20ac1</p>\n<hr>\n",
+         "<h1>A</h1>\n<p>caf\u00e9 noir &amp; \u20ac1</p>\n<hr>\n",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>caf\u00e9 noir &amp; \u20ac1</p>\n<hr>\n"},
+        {"a changed line with a bare ampersand the engine writes as a reference replaces the file's",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>salt & pepper</p>\n<hr>\n",
+         "<h1>A</h1>\n<p>salt &amp; pepper</p>\n<hr>\n", "<h1>A</h1>\n<p>salt &amp; vinegar</p>\n<hr>\n",
+         "<h1>A</h1>\n<p class=nojs>Needs scripts</p>\n<p>salt &amp; vinegar</p>\n<hr>\n"},
+        {"a line added after a last line without an end starts a line of its own", "<p>a</p>", "<p>a</p>",
+         "<p>a</p>\n<p>b</p>", "<p>a</p>\n<p>b</p>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -80,6 +108,43 @@ TEST(EditMerge, SavingAgainAndAgainGathersNothingAScriptBuilt)
         file = *written;
     }
     EXPECT_EQ(file, QStringLiteral("<body>\n<p>text 1 2 3</p>\n<script>build()</script>\n</body>\n"));
+}
+
+// A file that is the page as read, line for line, comes out as the edited page, whatever
+// the edit: lines repeated, added, removed and changed in runs, at the start and the end.
+TEST(EditMerge, AFileAsReadBecomesTheEditedPage)
+{
+    QRandomGenerator random(88);
+    const auto page = [&random](int lines) {
+        QStringList out;
+        for (int i = 0; i < lines; ++i)
+            out << QStringLiteral("<p>%1</p>").arg(random.bounded(6)); // few kinds: lines repeat
+        return out;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const QStringList base = page(random.bounded(12));
+        QStringList edited = base;
+        for (int edits = random.bounded(1, 4); edits > 0; --edits) {
+            const int at = edited.isEmpty() ? 0 : random.bounded(int(edited.size()) + 1);
+            switch (random.bounded(3)) {
+            case 0:
+                edited.insert(at, QStringLiteral("<p>new %1</p>").arg(random.bounded(3)));
+                break;
+            case 1:
+                if (at < edited.size())
+                    edited.removeAt(at);
+                break;
+            default:
+                if (at < edited.size())
+                    edited[at] = QStringLiteral("<p>changed %1</p>").arg(random.bounded(3));
+            }
+        }
+        const QString file = base.isEmpty() ? QString() : base.join(u'\n') + u'\n';
+        const QString want = edited.isEmpty() ? QString() : edited.join(u'\n') + u'\n';
+        const std::optional<QString> written = apply(file, file, want);
+        ASSERT_TRUE(written.has_value());
+        ASSERT_EQ(written->toStdString(), want.toStdString()) << "from:\n" << file.toStdString();
+    }
 }
 
 // Readings too far apart to tell line by line give nothing, for the caller to decide;

@@ -1533,6 +1533,86 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
 
 } // namespace
 
+namespace {
+
+// A local page whose script fills its contents list and takes out a line asking for
+// scripts, right beside the paragraph typed in, saved twice: the file keeps its own
+// empty list and the line the script took out, and takes only the typed line each time
+// (the list the script filled was written into the file, and the line it took out was
+// lost while the old paragraph came twice).
+TEST_F(PageCommandsTest, SavingALocalPageKeepsWhatItsScriptChangedBesideTheTypingOutOfTheFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("guide.html"));
+    const QByteArray original = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Guide</title>\r\n"
+                                "<script src=toc.js></script>\r\n</head>\r\n<body>\r\n"
+                                "<h1 class=top>Guide</h1>\r\n<ul id=toc></ul>\r\n"
+                                "<p class=nojs>Turn on scripts for the contents.</p>\r\n"
+                                "<p id=p>Some words</p>\r\n<P>Tail line</P>\r\n</body>\r\n</html>\r\n";
+    const auto writeFile = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeFile(path, original));
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("toc.js")),
+                          "addEventListener('DOMContentLoaded', function () {"
+                          " document.getElementById('toc').innerHTML = '\\n<li>One</li>\\n<li>Two</li>\\n';"
+                          " document.querySelector('.nojs').remove(); });\n"));
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const auto inPage = [&](const QString& script) {
+        auto result = std::make_shared<QVariant>();
+        auto done = std::make_shared<bool>(false);
+        browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result, done](const QVariant& v) {
+            *result = v;
+            *done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return *done; }));
+        return *result;
+    };
+    browser->openFile(path);
+    ASSERT_TRUE(waitFor([&] {
+        return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
+               inPage(QStringLiteral("document.querySelectorAll('#toc li').length === 2 && "
+                                     "!document.querySelector('.nojs')")).toBool();
+    }));
+    browser->setEditing(true); // Ctrl+E
+    QByteArray expected = original;
+    const struct {
+        const char* word;
+        const char* lineBefore;
+        const char* lineAfter; // as the engine writes the line typed in
+    } rounds[] = {
+        {" TYPED", "<p id=p>Some words</p>", "<p id=\"p\">Some words TYPED</p>"},
+        {" MORE", "<p id=\"p\">Some words TYPED</p>", "<p id=\"p\">Some words TYPED MORE</p>"},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.word);
+        inPage(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
+                              "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
+                              "document.execCommand('insertText', false, '%1'); true")
+                   .arg(QString::fromLatin1(round.word)));
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        ASSERT_TRUE(*saved);
+        ASSERT_TRUE(expected.contains(round.lineBefore));
+        expected.replace(round.lineBefore, round.lineAfter);
+        EXPECT_EQ(bytes(), expected) << bytes().toStdString();
+    }
+}
+
+} // namespace
+
 
 namespace {
 
