@@ -94,14 +94,38 @@ QString keep(const QString& markup, const QString& notePath, const QUrl& page)
         const QRegularExpressionMatch match = it.next();
         const QString name = match.captured(2).toLower();
         const QString value = unescapeAttribute(match.captured(3));
-        QString kept = platform::LocalFrames::shownText(value);
+        // A picture's own address becomes its copy's, any other address of
+        // the scheme the file's.
+        const auto keptAddress = [&](const QString& address) {
+            const QString shown = platform::LocalFrames::shownText(address);
+            const QUrl file(shown);
+            if (!isPagePicture(file, pageFile))
+                return shown;
+            const QString copy = copies.copy(file.toLocalFile());
+            return copy.isEmpty() ? shown : copy;
+        };
+        QString kept = value;
         if (name == QLatin1String("src") || name == QLatin1String("background")) {
-            const QUrl file(kept);
-            if (isPagePicture(file, pageFile)) {
-                const QString copy = copies.copy(file.toLocalFile());
-                if (!copy.isEmpty())
-                    kept = copy;
+            kept = keptAddress(value);
+        } else if (name == QLatin1String("srcset")) {
+            // The engine shows a picture from one of the sizes it names rather
+            // than from its src: each is the address and what size it is.
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            QStringList candidates = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            bool changed = false;
+            for (QString& candidate : candidates) {
+                QStringList parts = candidate.trimmed().split(space, Qt::SkipEmptyParts);
+                if (parts.isEmpty())
+                    continue;
+                const QString address = keptAddress(parts.first());
+                changed = changed || address != parts.first();
+                parts.first() = address;
+                candidate = parts.join(QLatin1Char(' '));
             }
+            if (changed)
+                kept = candidates.join(QStringLiteral(", "));
+        } else {
+            kept = platform::LocalFrames::shownText(value);
         }
         if (kept == value)
             continue;

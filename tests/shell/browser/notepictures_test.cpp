@@ -74,4 +74,43 @@ TEST(NotePicturesTest, CopiesThePagesOwnPicturesBesideTheNoteAndNamesNothingElse
     EXPECT_FALSE(home.exists(QStringLiteral("Links/Web_files")));
 }
 
+// A picture that names several sizes (srcset, also of a <picture>'s sources)
+// is shown from one of them rather than from its src: each size of the page's
+// own is copied too, and any other is named by its file.
+TEST(NotePicturesTest, CopiesEverySizeAPictureNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir home(dir.path());
+    for (const char* folder : {"site", "Links", "elsewhere"})
+        ASSERT_TRUE(home.mkpath(QLatin1String(folder)));
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(home.filePath(QStringLiteral("site/small.png"))));
+    ASSERT_TRUE(picture.scaled(10, 6).save(home.filePath(QStringLiteral("site/big one.png"))));
+    ASSERT_TRUE(picture.save(home.filePath(QStringLiteral("elsewhere/out.png"))));
+    const QUrl page = platform::LocalFrames::treeAddress(home.filePath(QStringLiteral("site/page.htm")));
+    const auto at = [&](const char* name) {
+        QUrl url = page;
+        url.setPath(home.filePath(QLatin1String(name)));
+        return url.toString(QUrl::FullyEncoded);
+    };
+    const auto file = [&](const char* name) {
+        return QUrl::fromLocalFile(home.filePath(QLatin1String(name))).toString(QUrl::FullyEncoded);
+    };
+    const QString markup =
+        QStringLiteral(R"x(<picture><source srcset="%2 2x" media="(min-width: 1px)">)x"
+                       R"x(<img src="%1" srcset="%1 1x, %2 2x,%3 3x" sizes="5px"></picture>)x")
+            .arg(at("site/small.png"), at("site/big one.png"), file("elsewhere/out.png"));
+
+    const QString kept = shell::NotePictures::keep(markup, home.filePath(QStringLiteral("Links/Kept.html")), page);
+
+    EXPECT_EQ(kept, QStringLiteral(R"x(<picture><source srcset="Kept_files/big%20one.png 2x" media="(min-width: 1px)">)x"
+                                   R"x(<img src="Kept_files/small.png" srcset="Kept_files/small.png 1x, )x"
+                                   R"x(Kept_files/big%20one.png 2x, %1 3x" sizes="5px"></picture>)x")
+                        .arg(file("elsewhere/out.png")));
+    EXPECT_EQ(bytes(home.filePath(QStringLiteral("Links/Kept_files/big one.png"))),
+              bytes(home.filePath(QStringLiteral("site/big one.png"))));
+}
+
 } // namespace
