@@ -185,6 +185,30 @@ TEST_P(LocalPagesTest, APageOpenedByALinkFromAnotherFolderShowsAsThePageItLeadsT
         << "not the origin of the folder the link is in";
 }
 
+// A page whose folder or name holds what reads as an escape in an address
+// ("%41", "%20", a lone "%", "#", "?") shows, with its pictures, at its own file.
+TEST_P(LocalPagesTest, APageWhoseNameReadsAsAnEscapeShowsWithItsPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("100%41 off %zz #1 ?"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage picture(13, 5, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/logo%20.png")));
+    const QString pagePath = folder + QStringLiteral("/page%2e.htm");
+    writeFile(pagePath, "<html><head><title>Sale</title></head><body><img src=\"logo%2520.png\"></body></html>");
+
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(pagePath)));
+    const auto shown = testenv::runPageScript(
+        secured.page, QStringLiteral("document.title + ',' + document.images[0].naturalWidth"),
+        QWebEngineScript::MainWorld, 10000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toString(), QStringLiteral("Sale,13"));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page), QUrl::fromLocalFile(pagePath));
+}
+
 // A page in the user's home folder tries every way of reading the files around
 // it; each is refused, while its picture, style sheet and frame still show.
 TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
