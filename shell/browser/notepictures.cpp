@@ -124,6 +124,27 @@ QString keep(const QString& markup, const QString& notePath, const QUrl& page)
             }
             if (changed)
                 kept = candidates.join(QStringLiteral(", "));
+        } else if (name == QLatin1String("style")) {
+            // A picture the style shows (a background), named by its whole
+            // address or beside the page as the style was written.
+            static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(['"]?)([^'"()]*)\1\s*\))re"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            kept.clear();
+            qsizetype done = 0;
+            for (auto found = url.globalMatch(value); found.hasNext();) {
+                const QRegularExpressionMatch address = found.next();
+                const QString written = address.captured(2).trimmed();
+                QString now = platform::LocalFrames::shownText(written);
+                if (!written.isEmpty() && !written.startsWith(QLatin1Char('#'))) {
+                    const QString resolved = pageFile.resolved(QUrl(now)).toString();
+                    if (const QString copy = keptAddress(resolved); copy != resolved)
+                        now = copy;
+                }
+                kept += QStringView(value).mid(done, address.capturedStart(2) - done);
+                kept += now;
+                done = address.capturedEnd(2);
+            }
+            kept += QStringView(value).mid(done);
         } else {
             kept = platform::LocalFrames::shownText(value);
         }

@@ -113,4 +113,35 @@ TEST(NotePicturesTest, CopiesEverySizeAPictureNames)
               bytes(home.filePath(QStringLiteral("site/big one.png"))));
 }
 
+// A picture a page shows by its inline style (a background) is copied too,
+// whether the style names it by its whole address or beside the page.
+TEST(NotePicturesTest, CopiesThePicturesAnInlineStyleShows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir home(dir.path());
+    for (const char* folder : {"site/img", "Links"})
+        ASSERT_TRUE(home.mkpath(QLatin1String(folder)));
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(home.filePath(QStringLiteral("site/img/back.png"))));
+    ASSERT_TRUE(picture.scaled(7, 2).save(home.filePath(QStringLiteral("site/band.png"))));
+    const QUrl page = platform::LocalFrames::treeAddress(home.filePath(QStringLiteral("site/page.htm")));
+    QUrl band = page;
+    band.setPath(home.filePath(QStringLiteral("site/band.png")));
+    const QString markup =
+        QStringLiteral(R"x(<div style="color: red; background-image: url(&quot;img/back.png&quot;)">a</div>)x"
+                       R"x(<p style="background: url('%1') repeat-x, url(http://example.invalid/w.png)">b</p>)x"
+                       R"x(<p style="background: url(#none)">c</p>)x")
+            .arg(band.toString(QUrl::FullyEncoded));
+
+    const QString kept = shell::NotePictures::keep(markup, home.filePath(QStringLiteral("Links/Kept.html")), page);
+
+    EXPECT_EQ(kept, QStringLiteral(R"x(<div style="color: red; background-image: url(&quot;Kept_files/back.png&quot;)">a</div>)x"
+                                   R"x(<p style="background: url('Kept_files/band.png') repeat-x, url(http://example.invalid/w.png)">b</p>)x"
+                                   R"x(<p style="background: url(#none)">c</p>)x"));
+    EXPECT_EQ(bytes(home.filePath(QStringLiteral("Links/Kept_files/back.png"))),
+              bytes(home.filePath(QStringLiteral("site/img/back.png"))));
+}
+
 } // namespace
