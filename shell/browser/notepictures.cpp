@@ -64,9 +64,18 @@ public:
             return QString();
         const QFileInfo source(real);
         QString name = source.fileName();
-        for (int n = 2; QFileInfo::exists(QDir(folder_).filePath(name)); ++n)
+        // A note written again under its name finds its copies there: one
+        // of the same picture is named again rather than copied once more.
+        bool same = false;
+        for (int n = 2; QFileInfo::exists(QDir(folder_).filePath(name)); ++n) {
+            QByteArray there;
+            if (platform::TextFile::readBytes(QDir(folder_).filePath(name), there) && there == bytes) {
+                same = true;
+                break;
+            }
             name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
-        if (!platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
+        }
+        if (!same && !platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
             return QString();
         const QString address = QString::fromUtf8(QUrl::toPercentEncoding(folderName_)) + QLatin1Char('/') +
                                 QString::fromUtf8(QUrl::toPercentEncoding(name));

@@ -28,8 +28,10 @@ TEST(NotePicturesTest, CopiesThePagesOwnPicturesBesideTheNoteAndNamesNothingElse
         ASSERT_TRUE(home.mkpath(QLatin1String(folder)));
     QImage picture(5, 3, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    for (const char* name : {"site/logo.png", "site/img/logo.png", "site/.hidden/key.png", "elsewhere/out.png"})
+    for (const char* name : {"site/logo.png", "site/.hidden/key.png", "elsewhere/out.png"})
         ASSERT_TRUE(picture.save(home.filePath(QLatin1String(name))));
+    // Another picture under the same name.
+    ASSERT_TRUE(picture.scaled(6, 3).save(home.filePath(QStringLiteral("site/img/logo.png"))));
     {
         QFile text(home.filePath(QStringLiteral("site/notes.txt")));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -142,6 +144,38 @@ TEST(NotePicturesTest, CopiesThePicturesAnInlineStyleShows)
                                    R"x(<p style="background: url(#none)">c</p>)x"));
     EXPECT_EQ(bytes(home.filePath(QStringLiteral("Links/Kept_files/back.png"))),
               bytes(home.filePath(QStringLiteral("site/img/back.png"))));
+}
+
+// A note written again under its name (the page sent once more, a note kept
+// over) names the copies already beside it instead of adding a new copy of
+// each picture every time; a picture changed since is copied anew.
+TEST(NotePicturesTest, ANoteWrittenAgainReusesTheSameCopies)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir home(dir.path());
+    for (const char* folder : {"site", "Temp"})
+        ASSERT_TRUE(home.mkpath(QLatin1String(folder)));
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString logo = home.filePath(QStringLiteral("site/logo.png"));
+    ASSERT_TRUE(picture.save(logo));
+    const QUrl page = platform::LocalFrames::treeAddress(home.filePath(QStringLiteral("site/page.htm")));
+    QUrl at = page;
+    at.setPath(logo);
+    const QString markup = QStringLiteral("<img src=\"%1\">").arg(at.toString(QUrl::FullyEncoded));
+    const QString note = home.filePath(QStringLiteral("Temp/Send.html"));
+    const QDir copies(home.filePath(QStringLiteral("Temp/Send_files")));
+
+    EXPECT_EQ(shell::NotePictures::keep(markup, note, page), QStringLiteral("<img src=\"Send_files/logo.png\">"));
+    EXPECT_EQ(shell::NotePictures::keep(markup, note, page), QStringLiteral("<img src=\"Send_files/logo.png\">"));
+    EXPECT_EQ(copies.entryList(QDir::Files), QStringList{QStringLiteral("logo.png")});
+
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(logo));
+    EXPECT_EQ(shell::NotePictures::keep(markup, note, page), QStringLiteral("<img src=\"Send_files/logo-2.png\">"));
+    EXPECT_EQ(bytes(copies.filePath(QStringLiteral("logo-2.png"))), bytes(logo));
+    EXPECT_NE(bytes(copies.filePath(QStringLiteral("logo.png"))), bytes(logo)) << "the first note's copy stays";
 }
 
 } // namespace
