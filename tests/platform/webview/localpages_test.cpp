@@ -183,6 +183,17 @@ TEST_P(LocalPagesTest, APageOpenedByALinkFromAnotherFolderShowsAsThePageItLeadsT
     EXPECT_NE(secured.page->url().host(),
               platform::LocalFrames::treeAddress(dir.filePath(QStringLiteral("desk/other.htm"))).host())
         << "not the origin of the folder the link is in";
+
+    // The same with installed documentation linked onto the desktop: its
+    // scripts, links beside the real page, run and its search finds.
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    const QString doc = dir.filePath(QStringLiteral("desk/doc.html"));
+    ASSERT_TRUE(QFile::link(testenv::SphinxDoc::searchPage(), doc));
+    QUrl search = QUrl::fromLocalFile(doc);
+    search.setQuery(testenv::SphinxDoc::searchUrl().query());
+    ASSERT_TRUE(secured.load(search));
+    EXPECT_TRUE(testenv::SphinxDoc::results(*secured.page).contains(testenv::SphinxDoc::foundPage()))
+        << testenv::SphinxDoc::results(*secured.page, 0).join(QLatin1Char(' ')).toStdString();
 }
 
 // A page whose folder or name holds what reads as an escape in an address
