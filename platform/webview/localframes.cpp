@@ -119,13 +119,25 @@ QUrl newAddress(const QString& path, const QString& root)
 
 QUrl treeAddress(const QString& path)
 {
-    const QString root = LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(path));
+    QString page = path;
+    QString root = LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(page));
+    // A page the user opens by a link from another folder is no file of that
+    // folder's tree, which would serve nothing (or, linked into the shared
+    // data, run without the scripts and pictures beside it): it is shown as
+    // the page it leads to, at its own folder's origin, its files beside it.
+    // Served at the link's folder it would be that folder's to read, whatever
+    // the link leads to.
+    if (const QString real = QFileInfo(page).canonicalFilePath();
+        !real.isEmpty() && !LocalFilesInterceptor::inTree(page, root)) {
+        page = real;
+        root = LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(page));
+    }
     const QString host = treeHost(root);
     rememberTree(host, root);
     QUrl url;
     url.setScheme(QLatin1String(kScheme));
     url.setHost(host);
-    url.setPath(path);
+    url.setPath(page);
     return url;
 }
 

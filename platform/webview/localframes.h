@@ -43,7 +43,8 @@ namespace LocalFrames {
 
 // The tree address of a local page of HTML at `path`: its host is named after
 // the folder tree the page may show files of (the same name each time, so
-// what the tree keeps is there when it is shown again).
+// what the tree keeps is there when it is shown again). A link to a page that
+// is not its folder's own gives the address of the page it leads to.
 [[nodiscard]] QUrl treeAddress(const QString& path);
 
 // Whether the address is the tree address of the page it names: a local page

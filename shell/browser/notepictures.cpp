@@ -64,9 +64,18 @@ public:
             return QString();
         const QFileInfo source(real);
         QString name = source.fileName();
-        for (int n = 2; QFileInfo::exists(QDir(folder_).filePath(name)); ++n)
+        // A note written again under its name finds its copies there: one
+        // of the same picture is named again rather than copied once more.
+        bool same = false;
+        for (int n = 2; QFileInfo::exists(QDir(folder_).filePath(name)); ++n) {
+            QByteArray there;
+            if (platform::TextFile::readBytes(QDir(folder_).filePath(name), there) && there == bytes) {
+                same = true;
+                break;
+            }
             name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
-        if (!platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
+        }
+        if (!same && !platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
             return QString();
         const QString address = QString::fromUtf8(QUrl::toPercentEncoding(folderName_)) + QLatin1Char('/') +
                                 QString::fromUtf8(QUrl::toPercentEncoding(name));
@@ -94,14 +103,59 @@ QString keep(const QString& markup, const QString& notePath, const QUrl& page)
         const QRegularExpressionMatch match = it.next();
         const QString name = match.captured(2).toLower();
         const QString value = unescapeAttribute(match.captured(3));
-        QString kept = platform::LocalFrames::shownText(value);
+        // A picture's own address becomes its copy's, any other address of
+        // the scheme the file's.
+        const auto keptAddress = [&](const QString& address) {
+            const QString shown = platform::LocalFrames::shownText(address);
+            const QUrl file(shown);
+            if (!isPagePicture(file, pageFile))
+                return shown;
+            const QString copy = copies.copy(file.toLocalFile());
+            return copy.isEmpty() ? shown : copy;
+        };
+        QString kept = value;
         if (name == QLatin1String("src") || name == QLatin1String("background")) {
-            const QUrl file(kept);
-            if (isPagePicture(file, pageFile)) {
-                const QString copy = copies.copy(file.toLocalFile());
-                if (!copy.isEmpty())
-                    kept = copy;
+            kept = keptAddress(value);
+        } else if (name == QLatin1String("srcset")) {
+            // The engine shows a picture from one of the sizes it names rather
+            // than from its src: each is the address and what size it is.
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            QStringList candidates = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            bool changed = false;
+            for (QString& candidate : candidates) {
+                QStringList parts = candidate.trimmed().split(space, Qt::SkipEmptyParts);
+                if (parts.isEmpty())
+                    continue;
+                const QString address = keptAddress(parts.first());
+                changed = changed || address != parts.first();
+                parts.first() = address;
+                candidate = parts.join(QLatin1Char(' '));
             }
+            if (changed)
+                kept = candidates.join(QStringLiteral(", "));
+        } else if (name == QLatin1String("style")) {
+            // A picture the style shows (a background), named by its whole
+            // address or beside the page as the style was written.
+            static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(['"]?)([^'"()]*)\1\s*\))re"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            kept.clear();
+            qsizetype done = 0;
+            for (auto found = url.globalMatch(value); found.hasNext();) {
+                const QRegularExpressionMatch address = found.next();
+                const QString written = address.captured(2).trimmed();
+                QString now = platform::LocalFrames::shownText(written);
+                if (!written.isEmpty() && !written.startsWith(QLatin1Char('#'))) {
+                    const QString resolved = pageFile.resolved(QUrl(now)).toString();
+                    if (const QString copy = keptAddress(resolved); copy != resolved)
+                        now = copy;
+                }
+                kept += QStringView(value).mid(done, address.capturedStart(2) - done);
+                kept += now;
+                done = address.capturedEnd(2);
+            }
+            kept += QStringView(value).mid(done);
+        } else {
+            kept = platform::LocalFrames::shownText(value);
         }
         if (kept == value)
             continue;

@@ -151,6 +151,75 @@ TEST_P(LocalPagesTest, PicturesBesideThePageLoadAndScriptsReadNoFileOutside)
     EXPECT_FALSE(frame.contains(QStringLiteral("root:"))) << frame.toStdString();
 }
 
+// A page the user opens by a link to it from another folder (a page of a site
+// kept elsewhere, linked onto the desktop) shows as the page it leads to: its
+// scripts run, its pictures beside it load and it keeps what it likes at its
+// own folder's origin, whose file the window names.
+TEST_P(LocalPagesTest, APageOpenedByALinkFromAnotherFolderShowsAsThePageItLeadsTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"site", "desk"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    QImage picture(29, 7, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("site/logo.png"))));
+    const QString real = dir.filePath(QStringLiteral("site/index.htm"));
+    writeFile(real, "<html><head><title>Site</title></head><body><img src=\"logo.png\"></body></html>");
+    const QString link = dir.filePath(QStringLiteral("desk/site.htm"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(link)));
+    const auto shown = testenv::runPageScript(
+        secured.page,
+        QStringLiteral("let kept; try { localStorage.setItem('k', 'v'); kept = localStorage.getItem('k'); }"
+                       " catch (e) { kept = 'refused'; }"
+                       "document.title + ',' + document.images[0].naturalWidth + ',' + kept"),
+        QWebEngineScript::MainWorld, 10000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toString(), QStringLiteral("Site,29,v"));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page), QUrl::fromLocalFile(QFileInfo(real).canonicalFilePath()));
+    EXPECT_NE(secured.page->url().host(),
+              platform::LocalFrames::treeAddress(dir.filePath(QStringLiteral("desk/other.htm"))).host())
+        << "not the origin of the folder the link is in";
+
+    // The same with installed documentation linked onto the desktop: its
+    // scripts, links beside the real page, run and its search finds.
+    ASSERT_TRUE(testenv::SphinxDoc::installed());
+    const QString doc = dir.filePath(QStringLiteral("desk/doc.html"));
+    ASSERT_TRUE(QFile::link(testenv::SphinxDoc::searchPage(), doc));
+    QUrl search = QUrl::fromLocalFile(doc);
+    search.setQuery(testenv::SphinxDoc::searchUrl().query());
+    ASSERT_TRUE(secured.load(search));
+    EXPECT_TRUE(testenv::SphinxDoc::results(*secured.page).contains(testenv::SphinxDoc::foundPage()))
+        << testenv::SphinxDoc::results(*secured.page, 0).join(QLatin1Char(' ')).toStdString();
+}
+
+// A page whose folder or name holds what reads as an escape in an address
+// ("%41", "%20", a lone "%", "#", "?") shows, with its pictures, at its own file.
+TEST_P(LocalPagesTest, APageWhoseNameReadsAsAnEscapeShowsWithItsPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("100%41 off %zz #1 ?"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage picture(13, 5, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/logo%20.png")));
+    const QString pagePath = folder + QStringLiteral("/page%2e.htm");
+    writeFile(pagePath, "<html><head><title>Sale</title></head><body><img src=\"logo%2520.png\"></body></html>");
+
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(pagePath)));
+    const auto shown = testenv::runPageScript(
+        secured.page, QStringLiteral("document.title + ',' + document.images[0].naturalWidth"),
+        QWebEngineScript::MainWorld, 10000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toString(), QStringLiteral("Sale,13"));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page), QUrl::fromLocalFile(pagePath));
+}
+
 // A page in the user's home folder tries every way of reading the files around
 // it; each is refused, while its picture, style sheet and frame still show.
 TEST_P(LocalPagesTest, ScriptsOfAPageInTheHomeFolderReadNoFileByAnyWay)
