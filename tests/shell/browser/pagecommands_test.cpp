@@ -1768,7 +1768,8 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     ASSERT_TRUE(waitFor([&] {
         return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy() &&
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
-    }));
+    })) << platform::LocalFrames::shownUrl(*browser->page()).toString().toStdString() << " busy " << browser->Busy()
+        << " watched " << inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     browser->setEditing(true);
     inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
            "getSelection().removeAllRanges(); getSelection().addRange(r);"
