@@ -415,8 +415,16 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
             EXPECT_EQ(server.requested, QStringList());
             continue;
         }
-        QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
-        EXPECT_TRUE(loaded.wait(10000));
+        // The page takes input once it has run its script; on a busy machine a
+        // click may still come before it is drawn, so it is clicked until the
+        // link is followed.
+        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+        for (int tries = 0; tries < 6 && loaded.isEmpty(); ++tries) {
+            QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+            loaded.wait(5000);
+        }
+        EXPECT_FALSE(loaded.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("Away"), 10000);
         EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=user")});
         EXPECT_EQ(secured.page->title(), QStringLiteral("Away"));
     }
