@@ -84,7 +84,7 @@ public:
     // A step of the window's own to the given page of its history: to the web
     // it opens the rule first and goes once the setting holds, as a refused
     // step is asked for again; anything else goes at once.
-    void go(const QWebEngineHistoryItem& item, QWebEnginePage::WebAction action)
+    void go(const QWebEngineHistoryItem& item, std::optional<QWebEnginePage::WebAction> action)
     {
         // The user's new step ends one still under way, as another of their
         // navigations would, instead of being refused as a script's would.
@@ -94,7 +94,10 @@ public:
             open(item);
             return;
         }
-        page_->triggerAction(action);
+        if (action)
+            page_->triggerAction(*action);
+        else
+            page_->history()->goToItem(item);
     }
 
     // A step refused and not yet asked for again has a load reported failed
@@ -202,12 +205,14 @@ Guard* guardOf(const QWebEnginePage& page)
     return nullptr;
 }
 
-void step(QWebEnginePage& page, const QWebEngineHistoryItem& item, QWebEnginePage::WebAction action)
+void step(QWebEnginePage& page, const QWebEngineHistoryItem& item, std::optional<QWebEnginePage::WebAction> action)
 {
     if (Guard* guard = guardOf(page))
         guard->go(item, action);
+    else if (action)
+        page.triggerAction(*action);
     else
-        page.triggerAction(action);
+        page.history()->goToItem(item);
 }
 
 } // namespace
@@ -222,6 +227,12 @@ void goForward(QWebEnginePage& page)
 {
     if (page.history()->canGoForward())
         step(page, page.history()->forwardItem(), QWebEnginePage::Forward);
+}
+
+void goTo(QWebEnginePage& page, const QWebEngineHistoryItem& item)
+{
+    if (item.isValid())
+        step(page, item, std::nullopt);
 }
 
 bool refusedLoad(const QWebEnginePage& page)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QWebEngineHistoryItem;
 class QWebEnginePage;
 
 namespace platform::WebReturns {
@@ -28,6 +29,8 @@ void guard(QWebEnginePage& page);
 // Back and Forward.
 void goBack(QWebEnginePage& page);
 void goForward(QWebEnginePage& page);
+// The same for a step to a given page of the window's history.
+void goTo(QWebEnginePage& page, const QWebEngineHistoryItem& item);
 
 // Whether a load the page reports failed is a step to the web the guard
 // refused so as to ask for it again (Back or Forward taken by the engine's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 #include "platform/widgets/messagebox.h"
@@ -11,11 +13,13 @@
 #include <QIcon>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEngineHistoryItem>
 #include <QWebEnginePage>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -390,6 +394,9 @@ private:
     // The question about a note's typing, with the note's path.
     platform::MsgAnswer askAboutNoteChanges();
     void leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed);
+    // The page of the history next to the one shown that a Back or Forward to
+    // the address goes to, if there is one.
+    [[nodiscard]] std::optional<QWebEngineHistoryItem> historyStepTo(const QUrl& url) const;
     bool leavingNoteAgreed_ = false;
     bool editedSinceNoteShown_ = false;
     bool askToSaveNote_ = false;

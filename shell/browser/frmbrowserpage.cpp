@@ -446,6 +446,7 @@ bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType ty
 
 void frmBrowser::leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed)
 {
+    if (qEnvironmentVariableIsSet("DBGNAV")) qWarning() << "LEAVE" << url << type << changed << page_->history()->canGoBack() << page_->history()->backItem().url();
     if (changed) {
         const platform::MsgAnswer answer = askAboutNoteChanges();
         if (answer == platform::MsgAnswer::Cancel)
@@ -464,17 +465,43 @@ void frmBrowser::leaveNote(const QUrl& url, QWebEnginePage::NavigationType type,
         }
     }
     leavingNoteAgreed_ = true;
-    QWebEngineHistory* history = page_->history();
-    if (type == QWebEnginePage::NavigationTypeReload)
+    if (type == QWebEnginePage::NavigationTypeReload) {
         page_->triggerAction(QWebEnginePage::Reload);
-    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoBack() &&
-             platform::LocalFrames::shownAddress(history->backItem().url()) == platform::LocalFrames::shownAddress(url))
-        platform::WebReturns::goBack(*page_);
-    else if (type == QWebEnginePage::NavigationTypeBackForward && history->canGoForward() &&
-             platform::LocalFrames::shownAddress(history->forwardItem().url()) == platform::LocalFrames::shownAddress(url))
-        platform::WebReturns::goForward(*page_);
-    else
-        page_->load(url);
+        return;
+    }
+    if (type == QWebEnginePage::NavigationTypeBackForward) {
+        if (const std::optional<QWebEngineHistoryItem> item = historyStepTo(url)) {
+            platform::WebReturns::goTo(*page_, *item);
+            return;
+        }
+    }
+    // The page's own address, not the frame it is shown in: that is no address
+    // a window loads from outside.
+    page_->load(platform::LocalFrames::shownAddress(url));
+}
+
+std::optional<QWebEngineHistoryItem> frmBrowser::historyStepTo(const QUrl& url) const
+{
+    // Until the engine has undone a step it was refused, the history may still
+    // stand at that step's page: the step is taken from the page shown, next to
+    // which the history holds the page asked for.
+    QWebEngineHistory* history = page_->history();
+    const QList<QWebEngineHistoryItem> items = history->items();
+    const QUrl shown = platform::LocalFrames::shownUrl(*page_);
+    const QUrl wanted = platform::LocalFrames::shownAddress(url);
+    const auto at = [&](int index) {
+        return index >= 0 && index < items.size() ? platform::LocalFrames::shownAddress(items.at(index).url()) : QUrl();
+    };
+    const int current = history->currentItemIndex();
+    for (const int from : {current, current + 1, current - 1}) {
+        if (at(from) != shown)
+            continue;
+        for (const int to : {from - 1, from + 1}) {
+            if (at(to) == wanted)
+                return items.at(to);
+        }
+    }
+    return std::nullopt;
 }
 
 void frmBrowser::closeNote(bool changed, bool frameToo)

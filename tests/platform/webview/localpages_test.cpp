@@ -389,8 +389,10 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         QStringLiteral("window.open('%1/away?k=self', '_self');"),
         QStringLiteral("const a = document.createElement('a'); a.href = '%1/away?k=click'; document.body.appendChild(a);"
                        "a.click();"),
+        // A ping goes out with no load of its own: the script then goes away
+        // too, and the refused load of that says the engine is done with both.
         QStringLiteral("const a = document.createElement('a'); a.href = '#here'; a.ping = '%1/ping?k=ping';"
-                       "document.body.appendChild(a); a.click();"),
+                       "document.body.appendChild(a); a.click(); location.href = '%1/away?k=after-ping';"),
         QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<meta http-equiv=\"refresh\" "
                        "content=\"0;url=%1/away?k=refresh\">');"),
     };
@@ -410,8 +412,9 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
         if (!way.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
-            // A load the script started ends, refused, well before this.
-            loaded.wait(3000);
+            // The load the script started ends, refused.
+            ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(20000));
+            EXPECT_FALSE(loaded.first().first().toBool());
             EXPECT_EQ(server.requested, QStringList());
             continue;
         }
