@@ -446,7 +446,6 @@ bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType ty
 
 void frmBrowser::leaveNote(const QUrl& url, QWebEnginePage::NavigationType type, bool changed)
 {
-    if (qEnvironmentVariableIsSet("DBGNAV")) qWarning() << "LEAVE" << url << type << changed << page_->history()->canGoBack() << page_->history()->backItem().url();
     if (changed) {
         const platform::MsgAnswer answer = askAboutNoteChanges();
         if (answer == platform::MsgAnswer::Cancel)
