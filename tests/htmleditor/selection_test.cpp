@@ -651,8 +651,9 @@ TEST_F(SelectionRealTest, StatusPanelShowsItsWordsAsWritten)
     form->DHTMLLoad2(path);
     ASSERT_EQ(boxes.shown.size(), 1);
     ASSERT_TRUE(complete.count() > 0 || complete.wait(kWait));
-    if (displayed.isEmpty())
-        displayed.wait(5000); // the browse view reports its state once it is shown
+    // The browse view reports its state once it is shown; the loader's word must
+    // outlast that report, so the check waits for it.
+    ASSERT_TRUE(!displayed.isEmpty() || displayed.wait(kWait));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(panel2->text(), QStringLiteral("FRAMESET"));
     EXPECT_TRUE(drawnAsPlainText());

@@ -4,6 +4,7 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/pagescript.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -33,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QWebEngineScript>
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -756,7 +758,8 @@ TEST_F(BrowserTest, OnlyTheUserStartsDownloadsAndEachActionOpensOnePopup)
                 "</script></head><body>p</body></html>");
     server.page(QStringLiteral("/popups.html"),
                 "<html><head><title>Popups</title></head><body>"
-                "<button id=\"many\" onclick=\"window.open('/a.html'); window.open('/b.html'); window.open('/a.html');\">"
+                "<button id=\"many\" onclick=\"window.open('/a.html'); window.open('/b.html'); window.open('/a.html'); "
+                "window.clicks = (window.clicks || 0) + 1;\">"
                 "open</button></body></html>");
     auto frame = makeFrame();
     frame->show();
@@ -773,12 +776,24 @@ TEST_F(BrowserTest, OnlyTheUserStartsDownloadsAndEachActionOpensOnePopup)
     ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/popups.html"))));
     const qsizetype before = frame->children().size();
     browser->page()->runJavaScript(QStringLiteral("window.open('/a.html');"));
+    // The page asks for every window while its handler runs, and the window hears
+    // each request before the page's answer to a later script: once the page says
+    // the click was handled, every popup it asked for has been answered.
+    const auto clicksHandled = [&](int clicks) {
+        return waitFor([&] {
+            const auto answer = testenv::runPageScript(browser->page(), QStringLiteral("window.clicks || 0"),
+                                                       QWebEngineScript::MainWorld, 5000);
+            return answer && answer->toInt() == clicks;
+        });
+    };
     clickElement(browser, QStringLiteral("many"));
-    ASSERT_TRUE(waitFor([&] { return frame->children().size() == before + 1; }));
-    QTest::qWait(500);
+    ASSERT_TRUE(clicksHandled(1));
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() >= before + 1; }));
     EXPECT_EQ(frame->children().size(), before + 1);
     clickElement(browser, QStringLiteral("many"));
-    ASSERT_TRUE(waitFor([&] { return frame->children().size() == before + 2; }));
+    ASSERT_TRUE(clicksHandled(2));
+    ASSERT_TRUE(waitFor([&] { return frame->children().size() >= before + 2; }));
+    EXPECT_EQ(frame->children().size(), before + 2);
 }
 
 TEST_F(BrowserTest, PageTitlesShowAsPlainText)
