@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -62,16 +63,18 @@ bool waitFor(const std::function<bool()>& done, int ms = 60000)
 }
 
 // Acts on the next modal dialog of type D once it shows; the act must close it.
+// The look is bounded by time, not by a count of looks: a busy machine may take
+// longer than any count of short timers to show the dialog.
 template <typename D>
-void onDialog(std::function<void(D*)> act, int tries = 500)
+void onDialog(std::function<void(D*)> act, QDeadlineTimer deadline = QDeadlineTimer(60000))
 {
-    QTimer::singleShot(10, [act, tries] {
+    QTimer::singleShot(10, [act, deadline] {
         if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
             act(d);
             return;
         }
-        if (tries > 0)
-            onDialog<D>(act, tries - 1);
+        if (!deadline.hasExpired())
+            onDialog<D>(act, deadline);
         else
             ADD_FAILURE() << "the dialog did not show";
     });
