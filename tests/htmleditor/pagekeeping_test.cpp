@@ -146,9 +146,10 @@ protected:
     void clickAt(const QPoint& at)
     {
         QSignalSpy clicked(control, &EditControl::onclick);
-        QWidget* target = control->edit()->view()->focusProxy();
-        ASSERT_NE(target, nullptr);
         for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+            // Taken anew each time: a page put in meanwhile may come with a widget of its own.
+            QWidget* target = control->edit()->view()->focusProxy();
+            ASSERT_NE(target, nullptr);
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
             clicked.wait(200);
         }
@@ -819,6 +820,84 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
             << text.toStdString();
         EXPECT_EQ(resolved(text), plainPage(control));
         EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+}
+
+struct GuessedRow {
+    const char* charset; // as iconv names it
+    const char* native;  // letters of the charset (UTF-8) in the page
+    const char* typed;   // letters the author types: the charset's own and one it lacks
+};
+
+// A page that declares no charset and is not UTF-8 is shown as Windows-1252, a guess.
+// An unedited save gives its bytes back unasked; before an edit is written the design
+// view asks which charset the page is in, reads it again in the one named (the edit
+// kept) and writes it in it, as iconv reads it back: a byte 0xA0 inside a character
+// ("あ" is 82 A0 in Shift_JIS) is never written as "&nbsp;". The answer holds: the
+// page is shown in that charset and the next save does not ask again.
+TEST_F(PageKeepingTest, AGuessedPageIsAskedAboutOnceAndWrittenInTheCharsetNamed)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const GuessedRow rows[] = {
+        {"Shift_JIS", "第1章 あいう", "漢字 é"},  {"EUC-JP", "第1章 あいう", "漢字 ب"},
+        {"GBK", "第一章 中文页面", "汉字 ب"},     {"Big5", "第一章 中文頁面", "漢字 é"},
+        {"EUC-KR", "제1장 한국어", "한글 ب"},    {"KOI8-R", "Съешь же ещё", "Щиюъ 中"},
+        {"windows-1251", "Привет, мир", "Жук é"},
+    };
+    for (const GuessedRow& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QString charset = QString::fromLatin1(row.charset);
+        const QString native = QString::fromUtf8(row.native);
+        const QByteArray utf8 = "<html><head><title>T</title></head><body>\n<p id=\"p\">" + QByteArray(row.native) +
+                                "</p>\n</body></html>";
+        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), charset);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        const QString path = write(QStringLiteral("guessed.html"), *bytes);
+        open(path);
+
+        item(QStringLiteral("FileSave"))->trigger(); // unedited: not asked
+        EXPECT_EQ(read(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+        const auto typeAtEnd = [&](const QString& typed) {
+            clickInto(QStringLiteral("#p"));
+            evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                    "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                    "s.removeAllRanges();s.addRange(r);})()"));
+            testenv::typeThroughInputMethod(control->edit()->view()->focusProxy(), typed);
+            QSignalSpy changed(control, &EditControl::DisplayChanged);
+            while (!plainPage(control).contains(typed))
+                ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+        };
+        const QString typed = QStringLiteral(" ") + QString::fromUtf8(row.typed);
+        typeAtEnd(typed);
+        QSignalSpy complete(control, &EditControl::DocumentComplete);
+        {
+            testenv::CharsetAnswers answers({platform::Charsets::encodingForLabel(row.charset)});
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(answers.asked.size(), 1);
+        }
+        const auto readBack = [&]() -> QString {
+            const QByteArray saved = read(path);
+            const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+            if (!back)
+                return QStringLiteral("<not %1: %2>").arg(charset, QString::fromLatin1(saved.toHex(' ')));
+            return QString::fromUtf8(*back);
+        };
+        QString text = readBack();
+        EXPECT_EQ(resolved(text), QStringLiteral("<html><head><title>T</title></head><body>\n<p id=\"p\">") + native +
+                                      typed + QStringLiteral("</p>\n</body></html>"));
+        // The page is shown as read in the charset named.
+        while (evaluate(QStringLiteral("document.getElementById('p').textContent")).toString() != native + typed)
+            ASSERT_TRUE(complete.wait(kWait)) << "the page is not shown as read in " << row.charset;
+
+        typeAtEnd(QStringLiteral("!"));
+        item(QStringLiteral("FileSave"))->trigger(); // asked once: the answer holds
+        text = readBack();
+        EXPECT_EQ(resolved(text), QStringLiteral("<html><head><title>T</title></head><body>\n<p id=\"p\">") + native +
+                                      typed + QStringLiteral("!</p>\n</body></html>"));
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        messages.clear();
     }
 }
 
