@@ -1061,6 +1061,7 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
         }
         if (*charset == "windows-1252") {
             guessedReading_ = false;
+            chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
             handled = false; // written as read
             return std::nullopt;
         }
@@ -1083,6 +1084,10 @@ void MainForm::takeGuessedReading(const QString& path)
         return;
     // Named for this file before: read in that charset, unless its bytes are no longer
     // that charset's (then it is a guess again).
+    if (chosenReading_.charset == "windows-1252") {
+        guessedReading_ = false;
+        return;
+    }
     const std::optional<QString> text = platform::Charsets::decode(richTxtBox.bytes, chosenReading_.charset);
     if (!text)
         return;
@@ -1120,6 +1125,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         return false;
     if (*charset == "windows-1252") {
         guessedReading_ = false;
+        chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
         handled = false; // written as read
         return true;
     }

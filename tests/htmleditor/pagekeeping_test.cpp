@@ -51,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -829,77 +830,134 @@ struct GuessedRow {
     const char* typed;   // letters the author types: the charset's own and one it lacks
 };
 
-// A page that declares no charset and is not UTF-8 is shown as Windows-1252, a guess.
-// An unedited save gives its bytes back unasked; before an edit is written the design
-// view asks which charset the page is in, reads it again in the one named (the edit
-// kept) and writes it in it, as iconv reads it back: a byte 0xA0 inside a character
-// ("あ" is 82 A0 in Shift_JIS) is never written as "&nbsp;". The answer holds: the
-// page is shown in that charset and the next save does not ask again.
-TEST_F(PageKeepingTest, AGuessedPageIsAskedAboutOnceAndWrittenInTheCharsetNamed)
+// "あ" is 82 A0 in Shift_JIS: the byte 0xA0 inside a character.
+constexpr GuessedRow kGuessedRows[] = {
+    {"Shift_JIS", "第1章 あいう", "漢字 é"},      {"EUC-JP", "第1章 あいう", "漢字 ب"},
+    {"ISO-2022-JP", "第1章 あいう", "漢字 é"},    {"GBK", "第一章 中文页面", "汉字 ب"},
+    {"Big5", "第一章 中文頁面", "漢字 é"},         {"EUC-KR", "제1장 한국어", "한글 ب"},
+    {"KOI8-R", "Съешь же ещё", "Щиюъ 中"},        {"windows-1251", "Привет, мир", "Жук é"},
+};
+
+// The page (UTF-8, in the engine's own form, so that only the charset can change the
+// bytes of an unedited save), its declaration where `declared` says.
+QByteArray guessedPageUtf8(const GuessedRow& row, testenv::Declared declared, const QByteArray& typed = {})
 {
+    const QByteArray body = "<body>\n<p id=\"p\">" + QByteArray(row.native) + typed + "</p>\n</body></html>";
+    switch (declared) {
+    case testenv::Declared::Late:
+        return "<html><head><title>T</title><style>\n" +
+               QByteArray("p.note { margin: 0 0 1em 0; color: #333 }\n").repeated(1600) + "</style><meta charset=\"" +
+               row.charset + "\"></head>" + body;
+    case testenv::Declared::XmlOnly:
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(row.charset) + "\"?><html><head><title>T</title></head>" +
+               body;
+    case testenv::Declared::None: break;
+    }
+    return "<html><head><title>T</title></head>" + body;
+}
+
+class GuessedPageTable : public PageKeepingTest,
+                         public ::testing::WithParamInterface<std::tuple<testenv::Declared, GuessedRow>> {};
+
+// A page whose declaration the prescan misses (late after a long head, only in the XML
+// declaration) or that has none, in each charset, through the design view: Open, Save
+// unedited (its very bytes, unasked), type a letter of the charset and one it lacks,
+// Save (a page without a declaration asks which charset: Cancel writes nothing, the
+// charset named writes the edit in it, every other byte as it was; a byte 0xA0 inside a
+// character is never "&nbsp;"), type again and Save (not asked again), reopen (shown in
+// its charset). Every file is read back by iconv and compared with the page plus exactly
+// the edits, a letter the charset lacks as a reference.
+TEST_P(GuessedPageTable, DesignViewKeepsThePageInItsCharset)
+{
+    const auto [declared, row] = GetParam();
+    if (declared == testenv::Declared::None && QByteArray(row.charset) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: without a declaration ISO-2022-JP's 7-bit runs are read as markup by the "
+                        "engine before anything is asked";
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    const GuessedRow rows[] = {
-        {"Shift_JIS", "第1章 あいう", "漢字 é"},  {"EUC-JP", "第1章 あいう", "漢字 ب"},
-        {"GBK", "第一章 中文页面", "汉字 ب"},     {"Big5", "第一章 中文頁面", "漢字 é"},
-        {"EUC-KR", "제1장 한국어", "한글 ب"},    {"KOI8-R", "Съешь же ещё", "Щиюъ 中"},
-        {"windows-1251", "Привет, мир", "Жук é"},
+    const QString charset = QString::fromLatin1(row.charset);
+    const QString native = QString::fromUtf8(row.native);
+    const std::optional<QByteArray> bytes = testenv::iconv(guessedPageUtf8(row, declared), QStringLiteral("UTF-8"), charset);
+    ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+    const QString path = write(QStringLiteral("guessed.html"), *bytes);
+    open(path);
+    ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+
+    item(QStringLiteral("FileSave"))->trigger(); // unedited: never asked
+    EXPECT_EQ(read(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+    const auto typeAtEnd = [&](const QString& typed) {
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()"));
+        testenv::typeThroughInputMethod(control->edit()->view()->focusProxy(), typed);
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (!plainPage(control).contains(typed))
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
     };
-    for (const GuessedRow& row : rows) {
-        SCOPED_TRACE(row.charset);
-        const QString charset = QString::fromLatin1(row.charset);
-        const QString native = QString::fromUtf8(row.native);
-        const QByteArray utf8 = "<html><head><title>T</title></head><body>\n<p id=\"p\">" + QByteArray(row.native) +
-                                "</p>\n</body></html>";
-        const std::optional<QByteArray> bytes = testenv::iconv(utf8, QStringLiteral("UTF-8"), charset);
-        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
-        const QString path = write(QStringLiteral("guessed.html"), *bytes);
-        open(path);
-
-        item(QStringLiteral("FileSave"))->trigger(); // unedited: not asked
-        EXPECT_EQ(read(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
-
-        const auto typeAtEnd = [&](const QString& typed) {
-            clickInto(QStringLiteral("#p"));
-            evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
-                                    "document.getElementById('p'));r.collapse(false);var s=getSelection();"
-                                    "s.removeAllRanges();s.addRange(r);})()"));
-            testenv::typeThroughInputMethod(control->edit()->view()->focusProxy(), typed);
-            QSignalSpy changed(control, &EditControl::DisplayChanged);
-            while (!plainPage(control).contains(typed))
-                ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
-        };
-        const QString typed = QStringLiteral(" ") + QString::fromUtf8(row.typed);
-        typeAtEnd(typed);
-        QSignalSpy complete(control, &EditControl::DocumentComplete);
-        {
-            testenv::CharsetAnswers answers({platform::Charsets::encodingForLabel(row.charset)});
-            item(QStringLiteral("FileSave"))->trigger();
-            EXPECT_EQ(answers.asked.size(), 1);
-        }
-        const auto readBack = [&]() -> QString {
-            const QByteArray saved = read(path);
-            const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
-            if (!back)
-                return QStringLiteral("<not %1: %2>").arg(charset, QString::fromLatin1(saved.toHex(' ')));
-            return QString::fromUtf8(*back);
-        };
-        QString text = readBack();
-        EXPECT_EQ(resolved(text), QStringLiteral("<html><head><title>T</title></head><body>\n<p id=\"p\">") + native +
-                                      typed + QStringLiteral("</p>\n</body></html>"));
-        // The page is shown as read in the charset named.
-        while (evaluate(QStringLiteral("document.getElementById('p').textContent")).toString() != native + typed)
-            ASSERT_TRUE(complete.wait(kWait)) << "the page is not shown as read in " << row.charset;
-
-        typeAtEnd(QStringLiteral("!"));
-        item(QStringLiteral("FileSave"))->trigger(); // asked once: the answer holds
-        text = readBack();
-        EXPECT_EQ(resolved(text), QStringLiteral("<html><head><title>T</title></head><body>\n<p id=\"p\">") + native +
-                                      typed + QStringLiteral("!</p>\n</body></html>"));
-        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
-        messages.clear();
+    const auto readBack = [&]() -> QString {
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+        if (!back)
+            return QStringLiteral("<not %1: %2>").arg(charset, QString::fromLatin1(saved.toHex(' ')));
+        return resolved(QString::fromUtf8(*back));
+    };
+    const bool guessed = declared == testenv::Declared::None;
+    const QByteArray typed = " " + QByteArray(row.typed);
+    typeAtEnd(QString::fromUtf8(typed));
+    if (guessed) {
+        testenv::CharsetAnswers cancel({std::nullopt});
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(cancel.asked.size(), 1);
+        EXPECT_EQ(read(path), *bytes) << "a cancelled question writes nothing";
     }
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    {
+        // Asked only about a page without a declaration (anything else fails the test).
+        testenv::CharsetAnswers answers({guessed ? platform::Charsets::encodingForLabel(row.charset)
+                                                 : std::optional<QByteArray>()});
+        if (!guessed)
+            testenv::failOnCharsetQuestion();
+        item(QStringLiteral("FileSave"))->trigger();
+        if (guessed)
+            EXPECT_EQ(answers.asked.size(), 1);
+    }
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed)));
+    // The page read again may have come in already: waited for only while it has not.
+    for (qsizetype seen = -1; evaluate(QStringLiteral("document.getElementById('p').textContent")).toString() !=
+                              native + QString::fromUtf8(typed);
+         seen = complete.count()) {
+        if (complete.count() == seen)
+            ASSERT_TRUE(complete.wait(kWait)) << "the page is not shown as read in " << row.charset;
+    }
+
+    typeAtEnd(QStringLiteral("!"));
+    item(QStringLiteral("FileSave"))->trigger(); // the answer holds
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed + "!")));
+
+    open(path);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(),
+              native + QString::fromUtf8(typed) + QStringLiteral("!"))
+        << "reopened, the page is read in the charset named for it";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+std::string guessedCellName(const ::testing::TestParamInfo<GuessedPageTable::ParamType>& info)
+{
+    static const char* const kDeclared[] = {"Late", "XmlOnly", "None"};
+    std::string name = std::string(kDeclared[int(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).charset;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeclarationsAndCharsets, GuessedPageTable,
+                         ::testing::Combine(::testing::Values(testenv::Declared::Late, testenv::Declared::XmlOnly,
+                                                              testenv::Declared::None),
+                                            ::testing::ValuesIn(kGuessedRows)),
+                         guessedCellName);
 
 struct MultiByteRow {
     const char* charset; // as the page declares it, and as iconv reads it
