@@ -1039,13 +1039,16 @@ bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf
     return true;
 }
 
-std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QString& text, bool& handled,
+std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QString& source, bool& handled,
                                                    QString* error)
 {
     handled = false;
     if (richTxtBox.encoding != platform::PageEncoding(platform::TextEncoding::Windows1252) || richTxtBox.bytes.isEmpty())
         return std::nullopt;
     platform::TextFileRecord record = platform::TextFileRecord::asWindows1252(richTxtBox.bytes);
+    // The source comes from the engine, which writes each byte 0xA0 of the reading (maybe
+    // part of another charset's character) as "&nbsp;".
+    const QString text = platform::PageText::noBreakSpacesAsRead(source, record.text());
     std::optional<QByteArray> charset = platform::Charsets::charsetOf(richTxtBox.bytes);
     // A guess the user confirmed or replaced is not asked about again.
     const bool guessed = guessedReading_ && record.readByGuess();

@@ -943,6 +943,49 @@ TEST_P(GuessedPageTable, DesignViewKeepsThePageInItsCharset)
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
+// The same pages through the source window (F9) and Save Code: the text typed there is
+// written in the page's charset, every other byte as it was; a page without a declaration
+// asks once which charset it is in (the engine's "&nbsp;" for a byte 0xA0 inside a
+// character is no edit), and the answer holds for the next Save Code.
+TEST_P(GuessedPageTable, SaveCodeKeepsThePageInItsCharset)
+{
+    const auto [declared, row] = GetParam();
+    if (declared == testenv::Declared::None && QByteArray(row.charset) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: without a declaration ISO-2022-JP's 7-bit runs are read as markup by the "
+                        "engine before anything is asked";
+    const QString charset = QString::fromLatin1(row.charset);
+    const std::optional<QByteArray> bytes = testenv::iconv(guessedPageUtf8(row, declared), QStringLiteral("UTF-8"), charset);
+    ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+    const QString path = write(QStringLiteral("guessed.html"), *bytes);
+    open(path);
+    const auto saveCode = [&](const QString& typed) {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        QString text = editor->CE1->Text();
+        text.replace(QStringLiteral("</p>"), typed + QStringLiteral("</p>"));
+        editor->CE1->SetText(text);
+        editor->CmdOK_Click();
+    };
+    const auto readBack = [&]() -> QString {
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+        if (!back)
+            return QStringLiteral("<not %1: %2>").arg(charset, QString::fromLatin1(saved.toHex(' ')));
+        return resolved(QString::fromUtf8(*back));
+    };
+    const bool guessed = declared == testenv::Declared::None;
+    const QByteArray typed = " " + QByteArray(row.typed);
+    {
+        testenv::CharsetAnswers answers({platform::Charsets::encodingForLabel(row.charset)});
+        saveCode(QString::fromUtf8(typed));
+        EXPECT_EQ(answers.asked.size(), guessed ? 1 : 0);
+    }
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed)));
+    saveCode(QStringLiteral("!")); // not asked again: a question fails the test
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed + "!")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
 std::string guessedCellName(const ::testing::TestParamInfo<GuessedPageTable::ParamType>& info)
 {
     static const char* const kDeclared[] = {"Late", "XmlOnly", "None"};
