@@ -389,7 +389,9 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
          "qt_msgbox_label"},
         {"Save As", [&] { document->mnuFileSaveAs_Click(); }, "fileNameEdit"},
     };
-    for (const Row& row : rows) {
+    // Opens the row's window and, while it waits for the user, puts the character
+    // on the part named; what the screen shows there must be the window.
+    const auto seenWhileUp = [&](const Row& row) {
         SCOPED_TRACE(row.what);
         bool checked = false;
         QTimer::singleShot(0, frame.get(), [&] {
@@ -415,7 +417,9 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
         });
         row.open();
         EXPECT_TRUE(checked) << "never came up with the assistant on it";
-    }
+    };
+    for (const Row& row : rows)
+        seenWhileUp(row);
     frame->mdiArea()->closeAllSubWindows();
 
     // Tools' Quarn Paint: the Paint tab brings the picture editor up, active; its
@@ -463,6 +467,8 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
     EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(close)) == desktoptest::frameOf(editor); }, 30000))
         << "brought to the front, the picture editor is under the assistant: the assistant at "
         << desktoptest::levelOf(assistant) << ", the editor at " << desktoptest::levelOf(editor);
+    // The editor's own Save As, over the editor.
+    seenWhileUp({"the picture editor's Save As", [&] { frame->pictureEditor()->mnuFileSaveAs_Click(); }, "fileNameEdit"});
     editor->hide();
 
     // While the user works in another program, a window Orbisk shows without
