@@ -44,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -457,16 +458,28 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
     }, 30000)) << "with the frame active the assistant is at " << desktoptest::levelOf(assistant) << ", the frame at "
                << desktoptest::levelOf(frame.get());
 
-    // The editor brought to the front again, as a task bar does: its Close button
-    // is seen again.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
-                                {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(editor->winId())}),
-              0);
-    ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, 30000)) << "the editor never came to the front";
-    ASSERT_TRUE(putAssistantOn(assistant, middleOf(close)));
-    EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(close)) == desktoptest::frameOf(editor); }, 30000))
-        << "brought to the front, the picture editor is under the assistant: the assistant at "
-        << desktoptest::levelOf(assistant) << ", the editor at " << desktoptest::levelOf(editor);
+    // The editor brought to the front again, by the Paint tab and as a task bar
+    // does, each time from the frame the user clicked: its Close button is seen.
+    const std::pair<const char*, std::function<void()>> comebacks[] = {
+        {"by the Paint tab", [&] { clickOnScreen(tabs, tabs->tabRect(paint).center()); }},
+        {"from a task bar",
+         [&] {
+             ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
+                                         {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(editor->winId())}),
+                       0);
+         }},
+    };
+    for (const auto& [how, bringBack] : comebacks) {
+        SCOPED_TRACE(how);
+        clickOnScreen(area, at);
+        ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 30000)) << "the click did not reach the frame";
+        bringBack();
+        ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, 30000)) << "the editor never came to the front";
+        ASSERT_TRUE(putAssistantOn(assistant, middleOf(close)));
+        EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(close)) == desktoptest::frameOf(editor); }, 30000))
+            << "brought to the front, the picture editor is under the assistant: the assistant at "
+            << desktoptest::levelOf(assistant) << ", the editor at " << desktoptest::levelOf(editor);
+    }
     // The editor's own Save As, over the editor.
     seenWhileUp({"the picture editor's Save As", [&] { frame->pictureEditor()->mnuFileSaveAs_Click(); }, "fileNameEdit"});
     editor->hide();
