@@ -241,8 +241,15 @@ protected:
                 title = now->title;
                 reference = wmtitle::referenceTitle(title, w.takesFocus);
                 ASSERT_FALSE(reference.isNull()) << "the window manager drew no title";
+                // Activated as the user clicks on it, again when the program made it anew.
                 if (w.takesFocus) {
-                    ASSERT_TRUE(activate(again(w).value_or(w).id)) << "the window could not be activated";
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [&] {
+                            const auto current = again(w);
+                            return current && (activeWindow() == current->id || activate(current->id));
+                        },
+                        60000))
+                        << "the window could not be activated";
                 }
                 whole = wmtitle::showsWhole(
                     [&] {
@@ -320,17 +327,22 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
         const Shown main = *std::max_element(first.begin(), first.end(), [](const Shown& a, const Shown& b) {
             return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
         });
-        ASSERT_TRUE(activate(main.id));
+        ASSERT_TRUE(activate(again(main).value_or(main).id));
+        // The windows there before; a window the program made anew (to change its
+        // stacking) comes back with its title under another id.
         std::set<unsigned long> known;
-        for (const Shown& w : windowsOf(pid))
+        std::set<QString> knownTitles;
+        for (const Shown& w : windowsOf(pid)) {
             known.insert(w.id);
-        ASSERT_TRUE(act(main, dialog.steps));
+            knownTitles.insert(w.title);
+        }
+        ASSERT_TRUE(act(again(main).value_or(main), dialog.steps));
         std::vector<Shown> opened;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 opened.clear();
                 for (const Shown& w : windowsOf(pid))
-                    if (!known.count(w.id))
+                    if (!known.count(w.id) && !(!w.dialog && knownTitles.count(w.title)))
                         opened.push_back(w);
                 return !opened.empty() && activeWindow() == opened.back().id;
             },
@@ -339,13 +351,21 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
         if (opened.empty())
             continue;
         expectWhole(opened, dialog.name);
-        // Closed as the user closes it.
-        for (auto w = opened.rbegin(); w != opened.rend(); ++w) {
-            const Shown now = again(*w).value_or(*w);
-            if (activate(now.id))
-                act(now, {QStringLiteral("Escape")});
-            (void)QTest::qWaitFor([&] { return !again(*w); }, 30000);
-        }
+        // Closed as the user closes it: Escape typed into it, once it has the focus.
+        for (auto w = opened.rbegin(); w != opened.rend(); ++w)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto now = again(*w);
+                    if (!now)
+                        return true;
+                    if (activeWindow() == now->id)
+                        act(*now, {QStringLiteral("Escape")});
+                    else
+                        activate(now->id);
+                    return !again(*w);
+                },
+                60000))
+                << "Escape left the window \"" << w->title.toStdString() << "\" open";
     }
 }
 
