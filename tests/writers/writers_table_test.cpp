@@ -12,10 +12,11 @@
 //     unsent message handed to the mail program (SendMail::ComposeMail), which is
 //     started on a written message only.
 // Ways run here, for every row: nothing under the name, an earlier file, a link to
-// another of the user's files, a folder, a pipe, a full disk, a file with a second
-// name; for the user's own file also a file its owner made read-only, and another
-// program's change since it was read, seen through either of its names (a name the
-// program makes holds nothing it read).
+// another of the user's files, a link to no file, the suite's hand-over folder
+// (Temp) a link, a folder, a pipe, a full disk, a file with a second name; for the
+// user's own file also a file its owner made read-only, and another program's change
+// since it was read, seen through either of its names (a name the program makes
+// holds nothing it read).
 // Ways decided above the writer, in the window or the engine, have their tests there:
 //   a name changed after the dialog: EditorWindow.SaveAsAsksAgainAboutANameGivenTheFiltersType,
 //     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain;
@@ -34,6 +35,7 @@
 #include "picture/editorcanvas.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/foldercopy.h"
+#include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "textart/module1.h"
 #include "tests/support/otherprogram.h"
@@ -296,6 +298,33 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
             EXPECT_EQ(contentsOf(d.path()), (Contents{{"thesis.txt", users ? bytes : thesis}, {name, "-> thesis.txt"}}));
             if (!users)
                 EXPECT_FALSE(why.isEmpty());
+        }
+
+        // A link to a file that is not there (one deleted, or on a disk not mounted): never
+        // written through into a new file of the name it gives, nor replaced; refused with
+        // the reason, as a save into a file the user cannot see would be lost to them.
+        {
+            SCOPED_TRACE("a link to a file that is not there");
+            const QDir d(cellFolder());
+            ASSERT_TRUE(QFile::link("gone.txt", d.filePath(w.fileName)));
+            why.clear();
+            EXPECT_FALSE(w.write(d.filePath(w.fileName), &why));
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, "-> gone.txt"}}));
+        }
+
+        // The suite's hand-over folder is itself a link: nothing is written where it
+        // leads, and the write says why.
+        {
+            SCOPED_TRACE("a hand-over folder that is a link");
+            const QDir root(cellFolder());
+            ASSERT_TRUE(root.mkdir("elsewhere"));
+            ASSERT_TRUE(QFile::link("elsewhere", root.filePath("Temp")));
+            const QString path = platform::Folders::suitePathIn(root.path(), QStringLiteral("Temp/") + w.fileName);
+            why.clear();
+            EXPECT_FALSE(w.write(path, &why));
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(root.path()), (Contents{{"Temp", "-> elsewhere"}, {"elsewhere", "<folder>"}}));
         }
 
         // A folder under the name: refused with a reason, the folder left empty.
