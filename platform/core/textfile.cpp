@@ -284,6 +284,9 @@ int openRegularDescriptorForWriting(const QString& path, bool truncate, int* err
         return fail(ENOENT);
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(0);
+    // A link to no file would make one where it points, out of the user's sight.
+    if (!FileWriter::linkToNoFile(path).isEmpty())
+        return fail(ENOENT);
     constexpr int kFlags = O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
     if (fd < 0 && errno == EACCES)
@@ -310,6 +313,8 @@ bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QStr
             *reason = why;
         return false;
     };
+    if (const QString why = FileWriter::linkToNoFile(path); !why.isEmpty())
+        return fail(why);
     int error = 0;
     const int fd = openRegularDescriptorForWriting(path, truncate, &error);
     if (fd < 0)
