@@ -71,8 +71,10 @@ QString suiteRoot()
 {
     const QString install = installFolder();
     QString root = envFolder("VELMORA_HOME");
-    if (root.isEmpty() && isWritableFolder(install))
+    if (root.isEmpty() && isWritableFolder(install)) {
+        rememberRoot(install);
         return install;
+    }
     if (root.isEmpty()) {
         QString data = envFolder("XDG_DATA_HOME");
         if (data.isEmpty())
@@ -87,6 +89,7 @@ QString suiteRoot()
             seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name);
         (void)FileWriter::saveOwnName(root + QStringLiteral("/.seeded"), QByteArray());
     }
+    rememberRoot(root);
     return root;
 }
 
