@@ -1,6 +1,7 @@
 #include "hexview/hexfile.h"
 
 #include "platform/core/filewriter.h"
+#include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 
 #include <QByteArray>
@@ -345,6 +346,10 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     // link loop) is not replaced by a new file either.
     if (!existed && errno != ENOENT)
         return FileStatus::fromErrno(errno);
+    if (const QString why = platform::FileWriter::linkToNoFile(target); !existed && !why.isEmpty())
+        return FileStatus::failure(ENOENT, why);
+    if (const QString why = platform::Folders::linkedHandOverFolder(target); !why.isEmpty())
+        return FileStatus::failure(ELOOP, why);
     if (existed) {
         if (!S_ISREG(st.st_mode))
             return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)

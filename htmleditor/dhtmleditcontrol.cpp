@@ -56,6 +56,11 @@ EditControl::Error DhtmlEditControl::SetDocumentHTML(const QString& html)
     return errorOf(edit_->setDocumentHTML(html));
 }
 
+EditControl::Error DhtmlEditControl::ReadAgainIn(const platform::PageEncoding& encoding, const QString& html)
+{
+    return errorOf(edit_->readAgainIn(encoding, html));
+}
+
 EditControl::Error DhtmlEditControl::SaveDocument(const QString& path, const TextFilter& filter)
 {
     return errorOf(edit_->SaveDocument(path, filter));

@@ -21,6 +21,7 @@ public:
     Error NewDocument() override;
     [[nodiscard]] Result<QString> DocumentHTML() override;
     Error SetDocumentHTML(const QString& html) override;
+    Error ReadAgainIn(const platform::PageEncoding& encoding, const QString& html) override;
     Error SaveDocument(const QString& path, const TextFilter& filter = {}) override;
     Error MarkClean() override;
     [[nodiscard]] platform::PageEncoding DocumentEncoding() const override;

@@ -63,6 +63,13 @@ public:
     [[nodiscard]] virtual Result<QString> DocumentHTML() = 0;
     // Replaces the page; its path stays. DocumentComplete follows.
     virtual Error SetDocumentHTML(const QString& html) = 0;
+    // The page read again in `encoding`, the charset its file is really in (the file
+    // declares none, and was read by a guess): its text becomes `html`, written from now
+    // on in `encoding`. DocumentComplete follows.
+    virtual Error ReadAgainIn(const platform::PageEncoding& /*encoding*/, const QString& html)
+    {
+        return SetDocumentHTML(html);
+    }
     // Writes the page to `path` in the encoding its file was read in, whole or
     // not at all; on success `path` is current and the page clean. `filter`, when
     // given, makes the text written from the page's text.

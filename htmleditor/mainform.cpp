@@ -783,6 +783,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
     pageIdentity_ = platform::FileIdentity::of(sfile);
     if (!ownSwapPage)
         swappedPageIdentity_ = {};
+    guessedReading_ = false;
     const bool read = PageFile::read(sfile, page, failure);
     if (read) {
         richTxtBox.Text = page.text;
@@ -845,6 +846,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         OpenInBrowseMode(sfile);
         return;
     }
+    takeGuessedReading(sfile);
 
     const EditControl::Result<QString> kept = control_->DocumentHTML();
     if (kept.error.number == PageFile::kUnexpectedFailure)
@@ -917,6 +919,9 @@ void MainForm::undoSub_Click(int index)
         richTxtBox.bytes = page.bytes;
         richTxtBox.encoding = page.encoding;
     }
+    guessedReading_ = false;
+    if (read && !sourceOnlyPage_)
+        takeGuessedReading(restored.pagePath);
 }
 
 // ---------------------------------------------------------------- page file commands
@@ -979,6 +984,12 @@ bool MainForm::writePage(const QString& path, const QString& title)
     // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
     bool asUtf8 = false;
     const EditControl::Result<QString> html = control_->DocumentHTML();
+    if (html.ok()) {
+        bool handled = false;
+        const bool written = writeGuessedPage(path, Declares::UnmaskMediaLinks(html.value), title, handled);
+        if (handled || !written)
+            return written;
+    }
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
@@ -994,6 +1005,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
         return false;
     }
     pageIdentity_ = platform::FileIdentity::of(path);
+    keepChosenReading(path);
     // The page shown declares what the file does, so that the next save agrees with it.
     if (asUtf8)
         (void)control_->SetDocumentHTML(platform::Charsets::declaringUtf8(html.value));
@@ -1027,18 +1039,23 @@ bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf
     return true;
 }
 
-std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QString& text, bool& handled,
+std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QString& source, bool& handled,
                                                    QString* error)
 {
     handled = false;
     if (richTxtBox.encoding != platform::PageEncoding(platform::TextEncoding::Windows1252) || richTxtBox.bytes.isEmpty())
         return std::nullopt;
     platform::TextFileRecord record = platform::TextFileRecord::asWindows1252(richTxtBox.bytes);
+    // The source comes from the engine, which writes each byte 0xA0 of the reading (maybe
+    // part of another charset's character) as "&nbsp;".
+    const QString text = platform::PageText::noBreakSpacesAsRead(source, record.text());
     std::optional<QByteArray> charset = platform::Charsets::charsetOf(richTxtBox.bytes);
-    if ((!record.readByGuess() && !charset) || !record.differs(text))
+    // A guess the user confirmed or replaced is not asked about again.
+    const bool guessed = guessedReading_ && record.readByGuess();
+    if ((!guessed && !charset) || !record.differs(text))
         return std::nullopt;
     handled = true;
-    if (record.readByGuess()) {
+    if (guessed) {
         charset = platform::CharsetQuestion::ask(this, kAppName, path);
         if (!charset) {
             if (error)
@@ -1046,11 +1063,103 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
             return std::nullopt;
         }
         if (*charset == "windows-1252") {
+            guessedReading_ = false;
+            chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
             handled = false; // written as read
             return std::nullopt;
         }
     }
-    return record.bytesWithEdit(*charset, text, error);
+    std::optional<QByteArray> bytes = record.bytesWithEdit(*charset, text, error);
+    if (bytes && guessed) {
+        guessedReading_ = false;
+        chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
+    }
+    return bytes;
+}
+
+void MainForm::takeGuessedReading(const QString& path)
+{
+    guessedReading_ = richTxtBox.encoding == platform::PageEncoding(platform::TextEncoding::Windows1252)
+                      && !richTxtBox.bytes.isEmpty() && !swappedPageIdentity_.isKnown()
+                      && platform::TextFileRecord::asWindows1252(richTxtBox.bytes).readByGuess();
+    if (!guessedReading_ || chosenReading_.path != QFileInfo(path).absoluteFilePath() || !chosenReading_.file.isKnown()
+        || chosenReading_.file.changeNow() != platform::FileIdentity::Change::None)
+        return;
+    // Named for this file before: read in that charset, unless its bytes are no longer
+    // that charset's (then it is a guess again).
+    if (chosenReading_.charset == "windows-1252") {
+        guessedReading_ = false;
+        return;
+    }
+    const std::optional<QString> text = platform::Charsets::decode(richTxtBox.bytes, chosenReading_.charset);
+    if (!text)
+        return;
+    const platform::PageEncoding encoding = platform::PageEncoding::singleByte(chosenReading_.charset);
+    if (control_->ReadAgainIn(encoding, *text).failed())
+        return;
+    richTxtBox.Text = *text;
+    richTxtBox.encoding = encoding;
+    guessedReading_ = false;
+}
+
+bool MainForm::writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled)
+{
+    handled = false;
+    if (!guessedReading_ || richTxtBox.bytes.isEmpty())
+        return true;
+    const platform::TextFileRecord record = platform::TextFileRecord::asWindows1252(richTxtBox.bytes);
+    // Each byte of the guessed reading is one character: a byte 0xA0 may be the second
+    // byte of another charset's character, which the engine writes as "&nbsp;".
+    const QString asRead = platform::PageText::noBreakSpacesAsRead(page, record.text());
+    handled = true;
+    QString error;
+    if (!record.differs(asRead)) {
+        // Unedited: the file's own bytes, whatever charset they are in.
+        if (!platform::TextFile::writeBytes(path, richTxtBox.bytes, &error)) {
+            showError(title, error);
+            return false;
+        }
+        (void)control_->MarkClean();
+        pageIdentity_ = platform::FileIdentity::of(path);
+        return true;
+    }
+    const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, title, path);
+    if (!charset)
+        return false;
+    if (*charset == "windows-1252") {
+        guessedReading_ = false;
+        chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
+        handled = false; // written as read
+        return true;
+    }
+    // Every byte not edited as it was, what was typed in the charset named (a letter it
+    // lacks as a reference); the page is then shown as read in it.
+    const std::optional<QByteArray> bytes = record.bytesWithEdit(*charset, asRead, &error);
+    if (!bytes) {
+        showError(title, error);
+        return false;
+    }
+    if (!platform::TextFile::writeBytes(path, *bytes, &error)) {
+        showError(title, error);
+        return false;
+    }
+    pageIdentity_ = platform::FileIdentity::of(path);
+    const platform::PageEncoding encoding = platform::PageEncoding::singleByte(*charset);
+    const QString shown = platform::Charsets::decodeAnyway(*bytes, *charset);
+    (void)control_->ReadAgainIn(encoding, shown);
+    richTxtBox.Text = shown;
+    richTxtBox.bytes = *bytes;
+    richTxtBox.encoding = encoding;
+    guessedReading_ = false;
+    chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}};
+    keepChosenReading(path);
+    return true;
+}
+
+void MainForm::keepChosenReading(const QString& path)
+{
+    if (!chosenReading_.path.isEmpty() && chosenReading_.path == QFileInfo(path).absoluteFilePath())
+        chosenReading_.file = platform::FileIdentity::of(path);
 }
 
 void MainForm::FileSave_Click()

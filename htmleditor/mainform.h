@@ -557,6 +557,14 @@ private:
     // guess the user confirms); true with nothing and `error` set when nothing is to be
     // written.
     std::optional<QByteArray> bytesReadAgain(const QString& path, const QString& text, bool& handled, QString* error);
+    // The design view's save of a page read by a guess (`guessedReading_`): unedited, the
+    // file's bytes; edited, asked which charset the page is in first, and for another one
+    // than Windows-1252 the page read again in it, the edits kept, and written in it.
+    // `handled` false when the page is to be written as any other (the guess confirmed).
+    bool writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled);
+    // The page just read is read by a guess unless the user named its charset for this
+    // file before: then it is read again in that one. Called with the page read.
+    void takeGuessedReading(const QString& path);
     // The refusals of the save commands; true when the command must stop.
     bool refuseLinkError();
     bool refuseSourceOnlyPage(const QString& title);
@@ -569,6 +577,20 @@ private:
 
     // The current page is one the design view refuses (not text, server script).
     bool sourceOnlyPage_ = false;
+    // The page declares no charset and is not UTF-8: it was read as Windows-1252, a
+    // guess no one has confirmed yet, so no edit of it is written unasked.
+    bool guessedReading_ = false;
+    // The charset the user named for the file `path` read by a guess: the page is read
+    // in it again whenever that file is read (it still declares none).
+    // The charset holds for the file as this window last wrote it, not for another
+    // file put under its name since.
+    struct ChosenReading {
+        QString path;
+        QByteArray charset;
+        platform::FileIdentity file;
+    } chosenReading_;
+    // After a write of `path`: the charset named for it holds for the bytes written.
+    void keepChosenReading(const QString& path);
     platform::FileDialogRequest openRequest_;
     QRect placedTwips_;
     std::unique_ptr<platform::PlaceClaim> placeClaim_;

@@ -74,6 +74,7 @@ public:
             form_.richTxtBox.bytes = *bytes;
             (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
                 platform::FileIdentity::of(path);
+            form_.keepChosenReading(path);
             return true;
         }
         // As the design view's save: a reference where it would be other text is not
@@ -90,6 +91,7 @@ public:
         if (!platform::TextFile::writeBytes(path, bytes, error))
             return false;
         (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
+        form_.keepChosenReading(path);
         return true;
     }
     platform::FileIdentity pageFileIdentity(const QString& path) const override

@@ -713,16 +713,23 @@ void Form1::Form_Load()
         pageFormLoad();
 }
 
-void Form1::Form_Unload()
+bool Form1::Form_Unload()
 {
     // A dragged or pasted selection lives only in its box; closing would drop it
     // (and leave a white hole where a moved one was lifted), so it is put down
     // as the next press on the canvas would.
     if (selection_.floating)
         CommitSelection();
+    // The picture goes back into its hand-over file; where that cannot be written,
+    // the reason is said and the window stays open with the picture.
+    if (handOverKept_.isNull() || canvas_.working() != handOverKept_) {
+        const QString handOver = tempPath(QStringLiteral("default.bmp"));
+        if (QString reason; !canvas_.saveHandOver(handOver, &reason)) {
+            showWriteFailure(host_.programTitle(), handOver, reason);
+            return false;
+        }
+    }
     undo_.resetCounter();
-    if (handOverKept_.isNull() || canvas_.working() != handOverKept_)
-        (void)canvas_.saveHandOver(tempPath(QStringLiteral("default.bmp")));
     if (!isMinimized()) {
         platform::SettingsStore store = platform::SettingsStore::user();
         const QRect twips = placement_.twipsFor(QRect(pos(), size()));
@@ -732,13 +739,17 @@ void Form1::Form_Unload()
         store.setValue(settingsApp(), kSection, QStringLiteral("PaintHeight"), QString::number(twips.height()));
     }
     host_.editorClosed();
+    return true;
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (!Form_Unload()) {
+        event->ignore();
+        return;
+    }
     if (resize_)
         resize_->close();
-    Form_Unload();
     event->accept();
 }
 
@@ -941,7 +952,9 @@ void Form1::RestoreDefaultImage()
     // have written another picture there since.
     canvas_.setStoredPicture(arrival_);
     canvas_.commit();
-    (void)canvas_.saveHandOver(tempPath(QStringLiteral("default.bmp")));
+    const QString handOver = tempPath(QStringLiteral("default.bmp"));
+    if (QString reason; !canvas_.saveHandOver(handOver, &reason))
+        showWriteFailure(host_.programTitle(), handOver, reason);
     Form_Resize();
     undo_.resetCounter();
 }
@@ -2171,7 +2184,11 @@ void Form1::mnuSend_PIC_Click()
     QCoreApplication::processEvents();
     const QString temp = tempPath(QStringLiteral("Temp.bmp"));
     writer_.settle(temp);
-    if (!canvas_.saveHandOver(temp) || !canvas_.loadStored(temp))
+    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+        showWriteFailure(host_.programTitle(), temp, reason);
+        return;
+    }
+    if (!canvas_.loadStored(temp))
         return;
     canvas_.commit();
     switch (host_.activeChild()) {

@@ -179,7 +179,8 @@ protected:
 
 private:
     void Form_Load();
-    void Form_Unload();
+    // False when the window must stay open (its picture could not be written back).
+    [[nodiscard]] bool Form_Unload();
     void Picture1_Change();
     void buildControls();
     void buildMenus();

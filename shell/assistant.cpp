@@ -1,7 +1,5 @@
 #include "shell/assistant.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,8 +34,11 @@ QPointF polar(QPointF from, double degrees, double length)
 } // namespace
 
 Assistant::Assistant(AssistantCharacter character, QWidget* parent)
-    // A tool window of its parent: the desktop keeps it above the parent's windows,
-    // not above other programs.
+    // A tool window owned by its parent, never raised by the program itself: the
+    // window manager keeps an owned window right above its owner, so it stands
+    // over the frame, while a window the user must answer (a modal box owned by
+    // the frame) or one brought up after it (the picture editor) stacks above it,
+    // and another program's window in front covers it.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       character_(std::move(character)), poseTimer_(new QTimer(this)), speechTimer_(new QTimer(this))
 {
@@ -333,34 +334,6 @@ void Assistant::mousePressEvent(QMouseEvent* event)
     if (characterRect().contains(event->position().toPoint()))
         emit Click(event->button(), event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
-}
-
-KeepAboveOwnWindows::KeepAboveOwnWindows(QWidget* window) : QObject(window), window_(window)
-{
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-bool KeepAboveOwnWindows::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::WindowActivate)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !widget->isWindow() || widget == window_ || pending_)
-        return false;
-    const Qt::WindowType kind = widget->windowType();
-    if (kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::SplashScreen)
-        return false;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        // Only while the user works in this program: a window it shows while
-        // another program has the focus must not bring the kept one over that
-        // program. (A window shown and then activated is raised over once more.)
-        if (window_->isVisible() && QApplication::activeWindow() != nullptr)
-            window_->raise();
-    });
-    return false;
 }
 
 } // namespace shell

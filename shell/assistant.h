@@ -71,24 +71,4 @@ private:
     QTimer* speechTimer_;
 };
 
-// Keeps a window above every other window of this program. The window manager
-// raises a window that is shown or activated, within the windows of its owner:
-// a window the program opens later (the picture editor, a dialog) comes above
-// the kept one. Whenever one of the program's windows is shown or activated,
-// the kept window is raised again once the events of that have been handled.
-// Menus and tooltips, which close by themselves, are left above it. While
-// another program has the focus nothing is raised. Lives as long as the kept
-// window.
-class KeepAboveOwnWindows : public QObject {
-public:
-    explicit KeepAboveOwnWindows(QWidget* window);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget* window_;
-    bool pending_ = false;
-};
-
 } // namespace shell

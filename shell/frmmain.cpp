@@ -641,15 +641,6 @@ void frmMain::resizeEvent(QResizeEvent* event)
     MDIForm_Resize();
 }
 
-void frmMain::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    // The assistant stays above the frame, also where no window manager keeps
-    // topmost windows on top.
-    if (assistant_ && assistant_->isVisible())
-        assistant_->raise();
-}
-
 bool frmMain::event(QEvent* event)
 {
     // The frame's native window is made again when its first web view arrives:
@@ -888,8 +879,6 @@ void frmMain::StartAssistant()
         if (character) {
             assistant_ = new shell::Assistant(*character, this);
             connect(assistant_, &shell::Assistant::Click, this, &frmMain::assistantClicked);
-            // Above the frame and above every other window of Orbisk.
-            new shell::KeepAboveOwnWindows(assistant_);
         } else {
             failed = true;
         }

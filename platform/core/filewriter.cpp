@@ -1,5 +1,7 @@
 #include "platform/core/filewriter.h"
 
+#include "platform/core/folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,6 +221,8 @@ WriteResult save(const QString& path, const QByteArray& bytes)
         const QString why = writeInPlace(at, bytes);
         return why.isEmpty() ? WriteResult::done() : fail(why);
     };
+    if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
+        return fail(why);
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     const bool exists = ::stat(native.constData(), &st) == 0;
@@ -226,6 +230,8 @@ WriteResult save(const QString& path, const QByteArray& bytes)
     // link loop, a parent that is no folder) is not replaced by a file either.
     if (!exists && errno != ENOENT)
         return fail(systemReason(errno));
+    if (const QString why = linkToNoFile(path); !exists && !why.isEmpty())
+        return fail(why);
     // Renaming over a pipe or a device node would replace it (a system device,
     // for an administrator), and writing into one would wait or go nowhere.
     if (exists && !S_ISREG(st.st_mode))
@@ -275,6 +281,18 @@ WriteResult save(const QString& path, const QByteArray& bytes)
     return WriteResult::done();
 }
 
+QString linkToNoFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    if (::stat(native.constData(), &st) == 0 || errno != ENOENT)
+        return {};
+    return QStringLiteral("it is a link to \"%1\", which is not there, and a save never makes a file through a link")
+        .arg(QDir::toNativeSeparators(QFile::symLinkTarget(path)));
+}
+
 bool keepAttributes(const QString& replaced, int fd)
 {
     return copyAttributes(QFile::encodeName(replaced), fd);
@@ -282,6 +300,8 @@ bool keepAttributes(const QString& replaced, int fd)
 
 WriteResult saveMakingFolder(const QString& path, const QByteArray& bytes)
 {
+    if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
+        return WriteResult::failed(path, why);
     if (const QString why = makeFolderOf(path); !why.isEmpty())
         return WriteResult::failed(path, why);
     return save(path, bytes);
@@ -296,6 +316,8 @@ WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights)
 {
     const bool ownerOnly = rights == Rights::OwnerOnly;
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
+    if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
+        return fail(why);
     if (const QString why = makeFolderOf(path); !why.isEmpty())
         return fail(why);
     const QFileInfo info(path);

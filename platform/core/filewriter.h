@@ -42,7 +42,7 @@ using Feed = std::function<int(int fd)>;
 // The user's own file, chosen in a dialog or opened: written whole or not at all. An
 // existing name that is not a regular file (a pipe, a device, a folder, a socket) is
 // refused and nothing is written; a link to a regular file is followed, and the file
-// it names is the one written. The bytes go to a temporary file beside the file, which
+// it names is the one written; a link to no file is refused (linkToNoFile). The bytes go to a temporary file beside the file, which
 // is then renamed over it, so a failed write leaves the old file as it was; the new
 // file keeps the old one's owner, group, mode, access list and extended attributes,
 // and the folder is synced after the rename. Where that cannot be done, the file is
@@ -52,6 +52,12 @@ using Feed = std::function<int(int fd)>;
 // is then reserved first, so that a disk too full for it refuses the save and leaves
 // the file whole, and the bytes are flushed to the disk.
 [[nodiscard]] WriteResult save(const QString& path, const QByteArray& bytes);
+// Why the user's name `path` may not be saved to, when it is a link that leads to no
+// file (one deleted, or on a disk not mounted): a save would make a new file where
+// the link points, out of the user's sight, or take the link away. Empty when the
+// name is no such link. save() refuses such a name with this reason; a writer of the
+// user's files of its own asks it first.
+[[nodiscard]] QString linkToNoFile(const QString& path);
 // As save, into a folder that is made first when missing.
 [[nodiscard]] WriteResult saveMakingFolder(const QString& path, const QByteArray& bytes);
 

@@ -8,7 +8,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace platform::Folders {
 namespace {
@@ -33,6 +37,27 @@ const QStringList& seededFolders()
     return names;
 }
 
+// The suite roots paths were asked below, as absolute clean paths: the hand-over
+// folder of each is looked at before a file is written in it.
+struct KnownRoots {
+    QMutex mutex;
+    QSet<QString> roots;
+};
+
+KnownRoots& knownRoots()
+{
+    static KnownRoots known;
+    return known;
+}
+
+void rememberRoot(const QString& root)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    KnownRoots& known = knownRoots();
+    const QMutexLocker lock(&known.mutex);
+    known.roots.insert(absolute);
+}
+
 } // namespace
 
 QString installFolder()
@@ -46,8 +71,10 @@ QString suiteRoot()
 {
     const QString install = installFolder();
     QString root = envFolder("VELMORA_HOME");
-    if (root.isEmpty() && isWritableFolder(install))
+    if (root.isEmpty() && isWritableFolder(install)) {
+        rememberRoot(install);
         return install;
+    }
     if (root.isEmpty()) {
         QString data = envFolder("XDG_DATA_HOME");
         if (data.isEmpty())
@@ -62,6 +89,7 @@ QString suiteRoot()
             seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name);
         (void)FileWriter::saveOwnName(root + QStringLiteral("/.seeded"), QByteArray());
     }
+    rememberRoot(root);
     return root;
 }
 
@@ -78,6 +106,7 @@ QString suitePathIn(const QString& root, const QString& relative)
         rel.remove(0, 1);
     const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel);
     const QString clean = QDir::cleanPath(rel);
+    rememberRoot(root);
     if (!QFileInfo(root).isDir())
         return path;
     // The deepest working folder the path lies in (the gallery below the
@@ -95,6 +124,37 @@ QString suitePathIn(const QString& root, const QString& relative)
             QDir().mkpath(folder);
     }
     return path;
+}
+
+QString linkedHandOverFolder(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QSet<QString> roots;
+    {
+        KnownRoots& known = knownRoots();
+        const QMutexLocker lock(&known.mutex);
+        roots = known.roots;
+    }
+    for (const QString& root : std::as_const(roots)) {
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        if (!absolute.startsWith(prefix))
+            continue;
+        const QStringList parts = absolute.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        // Temp spelt in any letter case, as suitePathIn() takes it.
+        if (parts.size() < 2 || parts.constFirst().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString folder = prefix;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            folder += parts[i];
+            struct stat st {};
+            if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                return QStringLiteral("the suite's hand-over folder \"%1\" is a link, and the suite writes "
+                                      "the files it hands over only in a folder of its own")
+                    .arg(QDir::toNativeSeparators(folder));
+            folder += QLatin1Char('/');
+        }
+    }
+    return {};
 }
 
 const QStringList& workingFolders()

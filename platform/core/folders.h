@@ -28,6 +28,14 @@ namespace Folders {
 // so that whatever writes there finds it. (Folders a user names are never made.)
 [[nodiscard]] QString suitePathIn(const QString& root, const QString& relative);
 
+// Why `path` may not be written, when it lies in the hand-over folder (Temp) of a
+// suite root that suiteRoot() gave or suitePathIn() was asked about, and that folder,
+// or one between it and the file, is a link: the files one program leaves there for
+// another would be written wherever the link leads. Empty when the path is no such
+// file. The one writer of files (FileWriter) and the core's opening of a file to
+// write (TextFile::openRegularForWriting) refuse such a path with this reason.
+[[nodiscard]] QString linkedHandOverFolder(const QString& path);
+
 // The folders below a suite root that the suite itself reads and writes (a
 // folder of its own inside one, as the picture gallery, among them).
 [[nodiscard]] const QStringList& workingFolders();

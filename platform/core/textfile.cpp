@@ -2,6 +2,7 @@
 
 #include "platform/core/charsets.h"
 #include "platform/core/filewriter.h"
+#include "platform/core/folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,6 +285,12 @@ int openRegularDescriptorForWriting(const QString& path, bool truncate, int* err
         return fail(ENOENT);
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail(0);
+    // A link to no file would make one where it points, out of the user's sight; a
+    // hand-over folder that is a link would take the file elsewhere.
+    if (!FileWriter::linkToNoFile(path).isEmpty())
+        return fail(ENOENT);
+    if (!Folders::linkedHandOverFolder(path).isEmpty())
+        return fail(ELOOP);
     constexpr int kFlags = O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
     if (fd < 0 && errno == EACCES)
@@ -310,6 +317,10 @@ bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QStr
             *reason = why;
         return false;
     };
+    if (const QString why = FileWriter::linkToNoFile(path); !why.isEmpty())
+        return fail(why);
+    if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
+        return fail(why);
     int error = 0;
     const int fd = openRegularDescriptorForWriting(path, truncate, &error);
     if (fd < 0)

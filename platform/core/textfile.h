@@ -93,8 +93,8 @@ bool removeRegularFile(const QString& path);
 // missing, when it is a regular file (or a link to one). What is there is looked
 // at before it is opened and again once it is open, so a pipe, device, folder or
 // socket is never opened for writing nor written into, and never waited on;
-// `truncate` empties the file only after that. `reason` then says why, without
-// the file's name.
+// `truncate` empties the file only after that. A link to no file is refused too
+// (FileWriter::linkToNoFile). `reason` then says why, without the file's name.
 bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QString* reason = nullptr);
 // The same check for a writer that works on the descriptor itself: the descriptor
 // (for reading and writing, or for writing alone where the file may only be

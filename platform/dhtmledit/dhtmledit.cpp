@@ -574,6 +574,14 @@ DhtmlResult DhtmlEdit::setDocumentHTML(const QString& html)
     return {};
 }
 
+DhtmlResult DhtmlEdit::readAgainIn(const PageEncoding& encoding, const QString& html)
+{
+    const DhtmlResult put = setDocumentHTML(html);
+    encoding_ = encoding;
+    declaredAtLoad_ = PageText::declaredEncoding(html);
+    return put;
+}
+
 QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
 {
     DhtmlResult r;

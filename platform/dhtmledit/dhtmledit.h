@@ -170,6 +170,10 @@ public:
     // path kept).
     QString DocumentHTML(DhtmlResult* result = nullptr);
     DhtmlResult setDocumentHTML(const QString& html);
+    // The page, whose file declares no charset and was read by a guess, read again in
+    // `encoding` (the charset the user says it is in): its text becomes `html`, and
+    // later saves write it in `encoding`.
+    DhtmlResult readAgainIn(const PageEncoding& encoding, const QString& html);
 
     QString CurrentDocumentPath() const;
     QString DocumentTitle(DhtmlResult* result = nullptr);

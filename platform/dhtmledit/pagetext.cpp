@@ -267,6 +267,15 @@ QString charsetProblem(const QByteArray& bytes)
     return {};
 }
 
+QString noBreakSpacesAsRead(const QString& html, const QString& read)
+{
+    static const QString reference = QStringLiteral("&nbsp;");
+    if (read.contains(reference, Qt::CaseInsensitive) || !html.contains(reference))
+        return html;
+    QString out = html;
+    return out.replace(reference, QString(QChar(0x00A0)));
+}
+
 QString lineEndOf(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

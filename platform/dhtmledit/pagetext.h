@@ -63,6 +63,13 @@ enum class Verdict { Text, NotText, ServerScript };
 // Empty for every other page.
 [[nodiscard]] QString charsetProblem(const QByteArray& bytes);
 
+// `html` as the engine wrote it (every no-break space as "&nbsp;") for a page whose file
+// read as `read`: where the file holds no "&nbsp;" of its own, each is the character
+// U+00A0 again, as the file has it (in a page read one byte a character, the byte 0xA0,
+// which may be part of another charset's character). Unchanged otherwise: which of them
+// the file wrote out cannot be told.
+[[nodiscard]] QString noBreakSpacesAsRead(const QString& html, const QString& read);
+
 // The line end a text uses ("\r\n", "\r" or "\n"): the first one found; "\n" without any.
 [[nodiscard]] QString lineEndOf(const QString& text);
 // Every line end of `text` (which may be any mix) made `end`.

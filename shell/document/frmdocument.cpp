@@ -494,15 +494,22 @@ void frmDocument::closeEvent(QCloseEvent* event)
 
 bool frmDocument::Form_Unload()
 {
-    // The hand-over file for the other programs, written on every close; a
-    // failure does not stop the close.
+    // The hand-over file for the other programs, written on every close. A copy
+    // that cannot be written is said before the window goes, and the user may keep
+    // the window; it is no reason to keep every window open for good, so Yes closes.
     // It holds text the user may have chosen not to save: only its owner reads it.
     // A name of the suite's own: never written through a link planted there.
     const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
-    (void)platform::FileWriter::saveOwnName(handOver, platform::TextFile::encode(text),
-                                            platform::FileWriter::Rights::OwnerOnly);
+    const platform::WriteResult copied = platform::FileWriter::saveOwnName(
+        handOver, platform::TextFile::encode(text), platform::FileWriter::Rights::OwnerOnly);
+    if (!copied &&
+        platform::showMessage(this, host_.frameCaption(),
+                              QStringLiteral("%1\nThe other programs will not find this text there. Close the window anyway?")
+                                  .arg(copied.message()),
+                              platform::MsgButtons::YesNo, platform::MsgIcon::Warning) != platform::MsgAnswer::Yes)
+        return false;
 
     if (!settleChanges())
         return false;

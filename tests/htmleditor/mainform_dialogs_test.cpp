@@ -319,6 +319,22 @@ TEST_F(MainFormDialogsTest, SourceViewSavesThePageInTheEncodingItWasReadIn)
     QFile file(pagePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<html><body><p>Le Caf\xE9</p></body></html>"));
+    file.close();
+
+    // The answer holds: the next Save Code does not ask again (a question fails the test),
+    // nor one after the page was opened again, unchanged since.
+    editor->CE1->SetText(editorText().replace(QStringLiteral("Le "), QStringLiteral("Au ")));
+    ASSERT_TRUE(editor->mnuFileSave_Click());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<html><body><p>Au Caf\xE9</p></body></html>"));
+    file.close();
+    loadPage();
+    form->HTMLSource_Click();
+    editor = form->codeEditor();
+    editor->CE1->SetText(editorText().replace(QStringLiteral("Au "), QStringLiteral("Du ")));
+    ASSERT_TRUE(editor->mnuFileSave_Click());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<html><body><p>Du Caf\xE9</p></body></html>"));
 }
 
 TEST_F(MainFormDialogsTest, PageSetupAndEmbedOpenOverASavedPage)

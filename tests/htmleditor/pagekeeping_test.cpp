@@ -51,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -146,9 +147,10 @@ protected:
     void clickAt(const QPoint& at)
     {
         QSignalSpy clicked(control, &EditControl::onclick);
-        QWidget* target = control->edit()->view()->focusProxy();
-        ASSERT_NE(target, nullptr);
         for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+            // Taken anew each time: a page put in meanwhile may come with a widget of its own.
+            QWidget* target = control->edit()->view()->focusProxy();
+            ASSERT_NE(target, nullptr);
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
             clicked.wait(200);
         }
@@ -821,6 +823,184 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
         EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
     }
 }
+
+struct GuessedRow {
+    const char* charset; // as iconv names it
+    const char* native;  // letters of the charset (UTF-8) in the page
+    const char* typed;   // letters the author types: the charset's own and one it lacks
+};
+
+// "あ" is 82 A0 in Shift_JIS: the byte 0xA0 inside a character.
+constexpr GuessedRow kGuessedRows[] = {
+    {"Shift_JIS", "第1章 あいう", "漢字 é"},      {"EUC-JP", "第1章 あいう", "漢字 ب"},
+    {"ISO-2022-JP", "第1章 あいう", "漢字 é"},    {"GBK", "第一章 中文页面", "汉字 ب"},
+    {"Big5", "第一章 中文頁面", "漢字 é"},         {"EUC-KR", "제1장 한국어", "한글 ب"},
+    {"KOI8-R", "Съешь же ещё", "Щиюъ 中"},        {"windows-1251", "Привет, мир", "Жук é"},
+};
+
+// The page (UTF-8, in the engine's own form, so that only the charset can change the
+// bytes of an unedited save), its declaration where `declared` says.
+QByteArray guessedPageUtf8(const GuessedRow& row, testenv::Declared declared, const QByteArray& typed = {})
+{
+    const QByteArray body = "<body>\n<p id=\"p\">" + QByteArray(row.native) + typed + "</p>\n</body></html>";
+    switch (declared) {
+    case testenv::Declared::Late:
+        return "<html><head><title>T</title><style>\n" +
+               QByteArray("p.note { margin: 0 0 1em 0; color: #333 }\n").repeated(1600) + "</style><meta charset=\"" +
+               row.charset + "\"></head>" + body;
+    case testenv::Declared::XmlOnly:
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(row.charset) + "\"?><html><head><title>T</title></head>" +
+               body;
+    case testenv::Declared::None: break;
+    }
+    return "<html><head><title>T</title></head>" + body;
+}
+
+class GuessedPageTable : public PageKeepingTest,
+                         public ::testing::WithParamInterface<std::tuple<testenv::Declared, GuessedRow>> {};
+
+// A page whose declaration the prescan misses (late after a long head, only in the XML
+// declaration) or that has none, in each charset, through the design view: Open, Save
+// unedited (its very bytes, unasked), type a letter of the charset and one it lacks,
+// Save (a page without a declaration asks which charset: Cancel writes nothing, the
+// charset named writes the edit in it, every other byte as it was; a byte 0xA0 inside a
+// character is never "&nbsp;"), type again and Save (not asked again), reopen (shown in
+// its charset). Every file is read back by iconv and compared with the page plus exactly
+// the edits, a letter the charset lacks as a reference.
+TEST_P(GuessedPageTable, DesignViewKeepsThePageInItsCharset)
+{
+    const auto [declared, row] = GetParam();
+    if (declared == testenv::Declared::None && QByteArray(row.charset) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: without a declaration ISO-2022-JP's 7-bit runs are read as markup by the "
+                        "engine before anything is asked";
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString charset = QString::fromLatin1(row.charset);
+    const QString native = QString::fromUtf8(row.native);
+    const std::optional<QByteArray> bytes = testenv::iconv(guessedPageUtf8(row, declared), QStringLiteral("UTF-8"), charset);
+    ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+    const QString path = write(QStringLiteral("guessed.html"), *bytes);
+    open(path);
+    ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+
+    item(QStringLiteral("FileSave"))->trigger(); // unedited: never asked
+    EXPECT_EQ(read(path).toHex(' '), bytes->toHex(' ')) << "an unedited page comes back as it was";
+
+    const auto typeAtEnd = [&](const QString& typed) {
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()"));
+        testenv::typeThroughInputMethod(control->edit()->view()->focusProxy(), typed);
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (!plainPage(control).contains(typed))
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
+    };
+    const auto readBack = [&]() -> QString {
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+        if (!back)
+            return QStringLiteral("<not %1: %2>").arg(charset, QString::fromLatin1(saved.toHex(' ')));
+        return resolved(QString::fromUtf8(*back));
+    };
+    const bool guessed = declared == testenv::Declared::None;
+    const QByteArray typed = " " + QByteArray(row.typed);
+    typeAtEnd(QString::fromUtf8(typed));
+    if (guessed) {
+        testenv::CharsetAnswers cancel({std::nullopt});
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(cancel.asked.size(), 1);
+        EXPECT_EQ(read(path), *bytes) << "a cancelled question writes nothing";
+    }
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    {
+        // Asked only about a page without a declaration (anything else fails the test).
+        testenv::CharsetAnswers answers({guessed ? platform::Charsets::encodingForLabel(row.charset)
+                                                 : std::optional<QByteArray>()});
+        if (!guessed)
+            testenv::failOnCharsetQuestion();
+        item(QStringLiteral("FileSave"))->trigger();
+        if (guessed)
+            EXPECT_EQ(answers.asked.size(), 1);
+    }
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed)));
+    // The page read again may have come in already: waited for only while it has not.
+    for (qsizetype seen = -1; evaluate(QStringLiteral("document.getElementById('p').textContent")).toString() !=
+                              native + QString::fromUtf8(typed);
+         seen = complete.count()) {
+        if (complete.count() == seen)
+            ASSERT_TRUE(complete.wait(kWait)) << "the page is not shown as read in " << row.charset;
+    }
+
+    typeAtEnd(QStringLiteral("!"));
+    item(QStringLiteral("FileSave"))->trigger(); // the answer holds
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed + "!")));
+
+    open(path);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(),
+              native + QString::fromUtf8(typed) + QStringLiteral("!"))
+        << "reopened, the page is read in the charset named for it";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// The same pages through the source window (F9) and Save Code: the text typed there is
+// written in the page's charset, every other byte as it was; a page without a declaration
+// asks once which charset it is in (the engine's "&nbsp;" for a byte 0xA0 inside a
+// character is no edit), and the answer holds for the next Save Code.
+TEST_P(GuessedPageTable, SaveCodeKeepsThePageInItsCharset)
+{
+    const auto [declared, row] = GetParam();
+    if (declared == testenv::Declared::None && QByteArray(row.charset) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: without a declaration ISO-2022-JP's 7-bit runs are read as markup by the "
+                        "engine before anything is asked";
+    const QString charset = QString::fromLatin1(row.charset);
+    const std::optional<QByteArray> bytes = testenv::iconv(guessedPageUtf8(row, declared), QStringLiteral("UTF-8"), charset);
+    ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+    const QString path = write(QStringLiteral("guessed.html"), *bytes);
+    open(path);
+    const auto saveCode = [&](const QString& typed) {
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        QString text = editor->CE1->Text();
+        text.replace(QStringLiteral("</p>"), typed + QStringLiteral("</p>"));
+        editor->CE1->SetText(text);
+        editor->CmdOK_Click();
+    };
+    const auto readBack = [&]() -> QString {
+        const QByteArray saved = read(path);
+        const std::optional<QByteArray> back = testenv::iconv(saved, charset, QStringLiteral("UTF-8"));
+        if (!back)
+            return QStringLiteral("<not %1: %2>").arg(charset, QString::fromLatin1(saved.toHex(' ')));
+        return resolved(QString::fromUtf8(*back));
+    };
+    const bool guessed = declared == testenv::Declared::None;
+    const QByteArray typed = " " + QByteArray(row.typed);
+    {
+        testenv::CharsetAnswers answers({platform::Charsets::encodingForLabel(row.charset)});
+        saveCode(QString::fromUtf8(typed));
+        EXPECT_EQ(answers.asked.size(), guessed ? 1 : 0);
+    }
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed)));
+    saveCode(QStringLiteral("!")); // not asked again: a question fails the test
+    EXPECT_EQ(readBack(), QString::fromUtf8(guessedPageUtf8(row, declared, typed + "!")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+std::string guessedCellName(const ::testing::TestParamInfo<GuessedPageTable::ParamType>& info)
+{
+    static const char* const kDeclared[] = {"Late", "XmlOnly", "None"};
+    std::string name = std::string(kDeclared[int(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).charset;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeclarationsAndCharsets, GuessedPageTable,
+                         ::testing::Combine(::testing::Values(testenv::Declared::Late, testenv::Declared::XmlOnly,
+                                                              testenv::Declared::None),
+                                            ::testing::ValuesIn(kGuessedRows)),
+                         guessedCellName);
 
 struct MultiByteRow {
     const char* charset; // as the page declares it, and as iconv reads it

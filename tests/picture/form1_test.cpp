@@ -1472,3 +1472,50 @@ TEST_F(EditorWindow, AnUnreadableHandOverIsNotOverwrittenByTheBlankCanvas)
     again.close();
     EXPECT_EQ(EditorCanvas::readPicture(temp("default.bmp")).pixel(3, 3), qRgb(255, 0, 0));
 }
+
+// Closing writes the picture back into its hand-over file; where that cannot be done,
+// the reason is shown and the window stays open with the picture, so that nothing is
+// lost; once the file can be written, the close goes through.
+TEST_F(EditorWindow, AClosingWhoseHandOverCannotBeWrittenSaysWhyAndStaysOpen)
+{
+    const QString tempFolder = platform::Folders::suitePath("Temp");
+    const QString elsewhere = home.filePath("elsewhere");
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        std::function<bool()> clear;
+    } rows[] = {
+        {"a folder in place of the file", [&] { return QFile::remove(temp("default.bmp")) && QDir().mkpath(temp("default.bmp")); },
+         [&] { return QDir(temp("default.bmp")).removeRecursively(); }},
+        {"the hand-over folder a link",
+         [&] {
+             return QDir(tempFolder).removeRecursively() && QDir().mkpath(elsewhere)
+                    && QFile::link(elsewhere, tempFolder);
+         },
+         [&] { return QFile::remove(tempFolder) && QDir().mkpath(tempFolder); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), temp("default.bmp")));
+        Form1& f = open();
+        f.canvas().working().setPixel(3, 3, qRgb(255, 0, 0));
+        ASSERT_TRUE(row.plant());
+        {
+            testenv::MessageRecorder messages;
+            EXPECT_FALSE(f.close());
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains(temp("default.bmp"))) << messages.shown[0].text.toStdString();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(host.closed, 0);
+            EXPECT_EQ(f.canvas().working().pixel(3, 3), qRgb(255, 0, 0));
+            EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing written where a link leads";
+        }
+        ASSERT_TRUE(row.clear());
+        EXPECT_TRUE(f.close());
+        EXPECT_EQ(host.closed, 1);
+        EXPECT_EQ(EditorCanvas::readPicture(temp("default.bmp")).pixel(3, 3), qRgb(255, 0, 0));
+        delete form;
+        form = nullptr;
+        host.closed = 0;
+    }
+}

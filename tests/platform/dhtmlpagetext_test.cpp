@@ -245,3 +245,28 @@ TEST(DhtmlPageText, APageDeclaringItsCharsetLateOrInItsXmlDeclarationIsReadAndWr
 }
 
 } // namespace
+
+// The engine writes every no-break space as "&nbsp;": for a page whose reading holds no
+// "&nbsp;" of its own each is the character again (a byte 0xA0 of the file, perhaps
+// inside another charset's character); where the file wrote some out, which were is
+// unknown and the text stays as the engine wrote it.
+TEST(DhtmlPageText, NoBreakSpacesAreGivenBackAsTheFileHadThem)
+{
+    const QString nbsp(QChar(0x00A0));
+    struct Case {
+        const char* why;
+        QString engine, read, expected;
+    };
+    const Case cases[] = {
+        {"a byte 0xA0 the file holds", QStringLiteral("<p>\u201A&nbsp;x&nbsp;</p>"), QStringLiteral("<p>\u201A") + nbsp + QStringLiteral("x") + nbsp + QStringLiteral("</p>"),
+         QStringLiteral("<p>\u201A") + nbsp + QStringLiteral("x") + nbsp + QStringLiteral("</p>")},
+        {"the file writes its own out", QStringLiteral("<p>&nbsp;&nbsp;</p>"), QStringLiteral("<p>&NBSP;") + nbsp + QStringLiteral("</p>"),
+         QStringLiteral("<p>&nbsp;&nbsp;</p>")},
+        {"none written", QStringLiteral("<p>&amp;nbsp;</p>"), QStringLiteral("<p>&amp;nbsp;</p>"),
+         QStringLiteral("<p>&amp;nbsp;</p>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(platform::PageText::noBreakSpacesAsRead(c.engine, c.read), c.expected);
+    }
+}

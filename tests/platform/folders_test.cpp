@@ -1,5 +1,8 @@
 #include "platform/core/folders.h"
 
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,5 +76,44 @@ TEST(Folders, WorkingFoldersAreMadeWhenAPathInThemIsAsked)
         EXPECT_EQ(QDir(root.filePath(QString::fromLatin1(row.folder))).exists(), row.made);
         if (row.made)
             EXPECT_FALSE(QDir(root.filePath(QString::fromLatin1(row.folder) + "/Deep")).exists()) << "only the working folder";
+    }
+}
+
+// The suite's hand-over folder that is a link takes no file, whether its root came
+// from the environment or was named by a window; a link elsewhere under the root
+// (the user's own Links folder kept on another disk) is no hand-over folder.
+TEST(Folders, NothingIsWrittenThroughAHandOverFolderThatIsALink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("VELMORA_HOME");
+    const QString home = dir.filePath("home");
+    qputenv("VELMORA_HOME", home.toUtf8());
+    const QString root = platform::Folders::suiteRoot();
+    qputenv("VELMORA_HOME", saved);
+    const QString named = dir.filePath("named");
+    ASSERT_TRUE(QDir().mkpath(named));
+    (void)platform::Folders::suitePathIn(named, QStringLiteral("Links/a.url"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("elsewhere")));
+    for (const QString& r : {root, named}) {
+        SCOPED_TRACE(r.toStdString());
+        QDir(r + "/Temp").removeRecursively();
+        QDir(r + "/Links").removeRecursively();
+        ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), r + "/Temp"));
+        ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), r + "/Links"));
+        EXPECT_FALSE(platform::Folders::linkedHandOverFolder(r + "/Temp/default.bmp").isEmpty());
+        EXPECT_FALSE(platform::Folders::linkedHandOverFolder(r + "/Temp/undo/1.bmp").isEmpty());
+        EXPECT_TRUE(platform::Folders::linkedHandOverFolder(r + "/Links/a.url").isEmpty());
+        const platform::WriteResult handOver = platform::FileWriter::saveOwnName(r + "/Temp/default.bmp", "bmp");
+        EXPECT_TRUE(handOver.reason().contains("hand-over folder")) << handOver.message().toStdString();
+        const platform::WriteResult page = platform::FileWriter::save(r + "/Temp/Temp.htm", "page");
+        EXPECT_TRUE(page.reason().contains("hand-over folder")) << page.message().toStdString();
+        QFile file;
+        QString reason;
+        EXPECT_FALSE(platform::TextFile::openRegularForWriting(r + "/Temp/a.zip", file, true, &reason));
+        EXPECT_TRUE(reason.contains("hand-over folder")) << reason.toStdString();
+        EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
+        ASSERT_TRUE(QFile::remove(r + "/Temp"));
+        ASSERT_TRUE(QFile::remove(r + "/Links"));
     }
 }

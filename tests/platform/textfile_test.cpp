@@ -271,6 +271,23 @@ TEST(TextFile, AWriterRefusesEveryNameThatIsNoRegularFileAndLeavesItAsItWas)
     EXPECT_EQ(readBytes(file), "12345");
     EXPECT_TRUE(tf::removeRegularFile(fresh));
     EXPECT_FALSE(QFile::exists(fresh));
+
+    // A link to no file (one deleted, or on a disk not mounted): no file is made
+    // where it points, and the link stays; the reason names where it leads.
+    const QString dangling = dir.filePath("to-gone.bin");
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.bin"), dangling));
+    for (const bool truncate : {false, true}) {
+        QFile opened;
+        QString reason;
+        EXPECT_FALSE(tf::openRegularForWriting(dangling, opened, truncate, &reason));
+        EXPECT_FALSE(opened.isOpen());
+        EXPECT_TRUE(reason.contains(dir.filePath("gone.bin"))) << reason.toStdString();
+        int error = 0;
+        EXPECT_LT(tf::openRegularDescriptorForWriting(dangling, truncate, &error), 0);
+        EXPECT_NE(error, 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone.bin")));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
 }
 
 TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)

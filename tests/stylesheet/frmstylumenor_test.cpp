@@ -312,6 +312,24 @@ TEST_F(Editor, OpeningAFileThatCannotBeReadKeepsTheSheet)
     EXPECT_TRUE(pagesEnabled());
 }
 
+// A program or a picture opened as a sheet is refused with a box naming the file
+// and the reason, instead of its bytes shown as classes; the sheet shown stays.
+TEST_F(Editor, OpeningAFileThatIsNoTextIsRefusedWithABox)
+{
+    openAnswer = writeSheet("a.css", "p { color: blue }");
+    trigger("mnuOpen");
+    const QString binary = dir.filePath(QStringLiteral("program.css"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), binary));
+    openAnswer = binary;
+    testenv::MessageRecorder boxes;
+    trigger("mnuOpen");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(binary)) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not a text file"))) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(keys(), (QStringList{"p"}));
+    EXPECT_EQ(window->model().Mfilename, dir.filePath(QStringLiteral("a.css")));
+}
+
 // A name that is no regular file is refused at once by Open with a message
 // naming it; the sheet shown stays and the window answers.
 TEST_F(Editor, OpeningANameThatIsNotARegularFileIsRefusedAtOnce)

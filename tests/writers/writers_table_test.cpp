@@ -5,22 +5,24 @@
 //   the user's own file (chosen in a dialog or opened): a page, note, sheet or text
 //     (TextFile::writeBytes), a JPEG, GIF, shot or ODF file (imaging::writeWholeFile),
 //     the picture editor's BMP (EditorCanvas::saveWorking), Tamboret's file
-//     (HexFile::saveTo);
+//     (HexFile::saveTo), a download over HTTP from 127.0.0.1 (HttpDownload);
 //   a name the program makes beside the user's files: the picture editor's and
 //     Glyphora's hand-over Temp/default.bmp (EditorCanvas::saveHandOver,
 //     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder), the
 //     unsent message handed to the mail program (SendMail::ComposeMail), which is
 //     started on a written message only.
 // Ways run here, for every row: nothing under the name, an earlier file, a link to
-// another of the user's files, a folder, a pipe, a full disk, a file with a second
-// name; for the user's own file also a file its owner made read-only, and another
-// program's change since it was read, seen through either of its names (a name the
-// program makes holds nothing it read).
+// another of the user's files, a link to no file, the suite's hand-over folder
+// (Temp) a link, a folder, a pipe, a full disk, a file with a second name; for the
+// user's own file also a file its owner made read-only, and another program's change
+// since it was read, seen through either of its names (a name the program makes
+// holds nothing it read, nor does a download). For a download also the target removed
+// or swapped for a pipe while it is written; a download's full disk keeps the part it
+// got rather than the earlier file.
 // Ways decided above the writer, in the window or the engine, have their tests there:
 //   a name changed after the dialog: EditorWindow.SaveAsAsksAgainAboutANameGivenTheFiltersType,
 //     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain;
-//   a target swapped mid-download: HttpEngine.ATargetRemovedOrSwappedWhileWrittenIsNeverCompleted,
-//     FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
+//   the Downloader's windows and FTP: FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
 //     DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
 //     DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
 // Writers that are steps of a window, not functions of their own, are tried through
@@ -28,21 +30,26 @@
 // Orbisk's notes and Send Page (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow),
 // the picture editor's sends (EditorWindow.ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver).
 
+#include "downloader/httpdownload.h"
 #include "hexview/hexfile.h"
 #include "imaging/wholefile.h"
 #include "mail/sendmail.h"
 #include "picture/editorcanvas.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/foldercopy.h"
+#include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "textart/module1.h"
+#include "tests/downloader/peers.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -124,6 +131,67 @@ QByteArray payload()
     return bytes;
 }
 
+// Runs the events until `done`, for a generous while on a loaded machine.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Downloads payload() over HTTP from a server on 127.0.0.1 into `path`: true when the
+// download ends "Completed"; `why` then empty, else the message it ended with. With
+// `midway`, the server sends half the file, holds the connection while `midway` does
+// something to the target, then sends the rest.
+bool download(const QString& path, QString* why, const std::function<bool()>& midway = nullptr)
+{
+    const QByteArray body = payload();
+    const qsizetype half = body.size() / 2;
+    peers::ScriptedServer server(
+        [&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+                   + (midway ? body.left(half) : body);
+        },
+        /*keepOpen=*/bool(midway));
+    HttpDownload d;
+    bool finished = false;
+    HttpDownload::Outcome outcome = HttpDownload::Outcome::Refused;
+    QString message;
+    QObject::connect(&d, &HttpDownload::finished, &d, [&](HttpDownload::Outcome o, const QString& m) {
+        finished = true;
+        outcome = o;
+        message = m;
+    });
+    why->clear();
+    if (!d.start({server.url(QStringLiteral("/a.zip")), path}, why))
+        return false;
+    if (midway) {
+        if (!waitUntil([&] { return finished || (d.position() == half && !server.held.isEmpty()); })) {
+            ADD_FAILURE() << "the first half never arrived";
+            return false;
+        }
+        if (!finished) {
+            EXPECT_TRUE(midway());
+            server.held.last()->write(body.mid(half));
+            server.held.last()->disconnectFromHost();
+        }
+    }
+    if (!waitUntil([&] { return finished; })) {
+        ADD_FAILURE() << "the download never ended";
+        return false;
+    }
+    if (outcome != HttpDownload::Outcome::Completed) {
+        *why = message;
+        return false;
+    }
+    return true;
+}
+
 enum class Kind {
     UsersFile, // chosen or opened by the user: a link to a file is followed, other names keep up
     OwnName,   // made by the program: only a missing name or a plain earlier copy is written
@@ -143,6 +211,11 @@ struct Writer {
     // Whether a file its owner made read-only is replaced (its rights kept) rather
     // than refused.
     bool replacesReadOnly = false;
+    // Whether a write that fails on a full disk leaves the earlier file whole (a
+    // download empties it first and keeps the part it got, for a resume).
+    bool keepsEarlierFile = true;
+    // Whether the target can change while it is being written (a download).
+    bool writtenOverTime = false;
 };
 
 ChangeCheck identityOf(const QString& path)
@@ -199,6 +272,8 @@ protected:
                  EXPECT_TRUE(bool(file->open(path)));
                  return [file](const QString& target) { return file->changeBeforeSaving(target); };
              }},
+            {"a download over HTTP (HttpDownload)", Kind::UsersFile, "a.zip",
+             [](const QString& path, QString* why) { return download(path, why); }, nullptr, false, false, true},
             {"the picture editor's hand-over (EditorCanvas::saveHandOver)", Kind::OwnName, "default.bmp",
              [shot](const QString& path, QString* why) {
                  picture::EditorCanvas canvas;
@@ -298,6 +373,33 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
                 EXPECT_FALSE(why.isEmpty());
         }
 
+        // A link to a file that is not there (one deleted, or on a disk not mounted): never
+        // written through into a new file of the name it gives, nor replaced; refused with
+        // the reason, as a save into a file the user cannot see would be lost to them.
+        {
+            SCOPED_TRACE("a link to a file that is not there");
+            const QDir d(cellFolder());
+            ASSERT_TRUE(QFile::link("gone.txt", d.filePath(w.fileName)));
+            why.clear();
+            EXPECT_FALSE(w.write(d.filePath(w.fileName), &why));
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, "-> gone.txt"}}));
+        }
+
+        // The suite's hand-over folder is itself a link: nothing is written where it
+        // leads, and the write says why.
+        {
+            SCOPED_TRACE("a hand-over folder that is a link");
+            const QDir root(cellFolder());
+            ASSERT_TRUE(root.mkdir("elsewhere"));
+            ASSERT_TRUE(QFile::link("elsewhere", root.filePath("Temp")));
+            const QString path = platform::Folders::suitePathIn(root.path(), QStringLiteral("Temp/") + w.fileName);
+            why.clear();
+            EXPECT_FALSE(w.write(path, &why));
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(root.path()), (Contents{{"Temp", "-> elsewhere"}, {"elsewhere", "<folder>"}}));
+        }
+
         // A folder under the name: refused with a reason, the folder left empty.
         {
             SCOPED_TRACE("a folder");
@@ -335,7 +437,8 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
                 EXPECT_FALSE(w.write(disk.filePath(w.fileName), &why));
                 EXPECT_FALSE(why.isEmpty());
                 const Contents after = contentsOf(QFileInfo(disk.filePath(w.fileName)).absolutePath());
-                EXPECT_EQ(after.at(name), old);
+                if (w.keepsEarlierFile)
+                    EXPECT_EQ(after.at(name), old);
                 EXPECT_EQ(after.size(), 2u) << "the earlier file and the filler: no temporary file is left";
             } else {
                 ADD_FAILURE() << "no small disk could be mounted for the full-disk cell";
@@ -391,7 +494,7 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
         // Another program's change since the file was read: seen before writing it,
         // under the name it was read by and under its other name; a file another
         // program left alone asks nothing.
-        if (users) {
+        if (users && w.read) {
             for (const auto& change : testenv::kOtherProgramChanges) {
                 SCOPED_TRACE(change.name);
                 const QDir d(cellFolder());
@@ -408,6 +511,31 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
                 if (!change.deletes)
                     EXPECT_EQ(check(other), Change::Changed);
             }
+        }
+
+        // The target removed, or a pipe put in its place, while it is written: the
+        // bytes went into a file no name holds, which is never called done.
+        if (w.writtenOverTime) {
+            SCOPED_TRACE("the target removed while written");
+            const QDir d(cellFolder());
+            const QString file = d.filePath(w.fileName);
+            EXPECT_FALSE(download(file, &why, [&] { return QFile::remove(file); }));
+            EXPECT_TRUE(why.contains(file)) << why.toStdString();
+            EXPECT_EQ(contentsOf(d.path()), Contents{});
+        }
+        if (w.writtenOverTime) {
+            SCOPED_TRACE("the target swapped for a pipe while written");
+            const QDir d(cellFolder());
+            const QString file = d.filePath(w.fileName);
+            std::unique_ptr<testenv::UnwrittenPipe> pipe;
+            EXPECT_FALSE(download(file, &why, [&] {
+                if (!QFile::remove(file))
+                    return false;
+                pipe = std::make_unique<testenv::UnwrittenPipe>(file);
+                return pipe->made();
+            }));
+            EXPECT_TRUE(why.contains(file)) << why.toStdString();
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, "<pipe>"}}));
         }
     }
 }

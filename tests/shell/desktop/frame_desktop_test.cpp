@@ -4,12 +4,15 @@
 #include "tests/capture/windowmanager.h"
 #include "tests/shell/fakechildren.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/testenv.h"
 
 #include "picture/form1.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
+#include "shell/assistant.h"
 #include "shell/childtabtext.h"
+#include "shell/connection.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
 #include "shell/frameclientarea.h"
@@ -22,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +37,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -311,9 +318,32 @@ TEST_F(FrameOnTheDesktop, BackFromThePaintTabTheDocumentsTabIsSelected)
     frame->pictureEditor()->hide();
 }
 
-// The assistant stays above every window of Orbisk: above the frame, and above the
-// picture editor the Paint tab brings up, whichever of the two the user clicks.
-TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
+// Puts the assistant's character (where it is drawn, not only its box) on a point
+// of the screen; returns false when the window manager never moved it there.
+bool putAssistantOn(shell::Assistant* assistant, QPoint spot)
+{
+    assistant->Stop(); // no balloon: the window keeps its size
+    QRect drawn = assistant->rect();
+    if (!assistant->mask().isEmpty()) {
+        drawn = QRect();
+        for (const QRect& r : assistant->mask())
+            if (r.width() * r.height() > drawn.width() * drawn.height())
+                drawn = r;
+    }
+    assistant->move(assistant->pos() + spot - assistant->mapToGlobal(drawn.center()));
+    return waitFor([&] { return desktoptest::screenRectOf(Window(assistant->winId())).contains(spot); }, 30000);
+}
+
+QPoint middleOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// The assistant stands above the frame and below every window the user must
+// read or use: Orbisk's question boxes, its Save As and the picture editor. The
+// character is put right on the part of each that the user needs; what the
+// screen shows there must be that window, not the assistant.
+TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustUse)
 {
     // A suite root with the assistant's character.
     QTemporaryDir root;
@@ -330,8 +360,71 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
     ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) >= 0; }, 30000))
         << "the window manager never listed the assistant";
     ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get()); }, 30000));
+    QWidget* area = frame->mdiArea();
+    ASSERT_TRUE(putAssistantOn(assistant, middleOf(area)));
+    EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(area)) == desktoptest::frameOf(assistant); }, 30000))
+        << "the frame covers the assistant";
 
-    // Tools' Quarn Paint: the Paint tab brings the picture editor up, active.
+    // Orbisk's question box and the document's Save As, each while it waits for
+    // the user: the character on the box's text, on the name the user types.
+    frame->NewDocument();
+    frmDocument* document = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (shell::ChildWindow* child : frame->children())
+            if (auto* d = dynamic_cast<frmDocument*>(child))
+                document = d;
+        return document != nullptr;
+    }, 60000));
+    struct Row {
+        const char* what;
+        std::function<void()> open;
+        const char* part; // the object name of what the user reads or fills in
+    };
+    const Row rows[] = {
+        {"the question box",
+         [&] {
+             testenv::MessageRecorder restored; // back to failing on a box once this one is answered
+             platform::setMessageHook({});      // the real box, as the user meets it
+             Module1::ToggleConnection(*frame);
+         },
+         "qt_msgbox_label"},
+        {"Save As", [&] { document->mnuFileSaveAs_Click(); }, "fileNameEdit"},
+    };
+    // Opens the row's window and, while it waits for the user, puts the character
+    // on the part named; what the screen shows there must be the window.
+    const auto seenWhileUp = [&](const Row& row) {
+        SCOPED_TRACE(row.what);
+        bool checked = false;
+        QTimer::singleShot(0, frame.get(), [&] {
+            QWidget* dialog = nullptr;
+            const bool up = waitFor([&] {
+                dialog = QApplication::activeModalWidget();
+                return dialog && dialog->isActiveWindow() && desktoptest::levelOf(dialog) >= 0;
+            }, 60000);
+            if (dialog) {
+                EXPECT_TRUE(up) << "never became active";
+                auto* part = dialog->findChild<QWidget*>(QString::fromLatin1(row.part));
+                EXPECT_NE(part, nullptr);
+                if (up && part && putAssistantOn(assistant, middleOf(part))) {
+                    checked = true;
+                    EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(part)) == desktoptest::frameOf(dialog); },
+                                        30000))
+                        << "the assistant covers it: the assistant at " << desktoptest::levelOf(assistant)
+                        << ", the dialog at " << desktoptest::levelOf(dialog);
+                    EXPECT_GT(desktoptest::levelOf(assistant), desktoptest::levelOf(frame.get()));
+                }
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        row.open();
+        EXPECT_TRUE(checked) << "never came up with the assistant on it";
+    };
+    for (const Row& row : rows)
+        seenWhileUp(row);
+    frame->mdiArea()->closeAllSubWindows();
+
+    // Tools' Quarn Paint: the Paint tab brings the picture editor up, active; its
+    // Close button is the user's.
     shell::TabStrip* tabs = frame->tabMain();
     const int paint = tabs->indexOfKey(QStringLiteral("Paint"));
     ASSERT_GE(paint, 0);
@@ -339,30 +432,56 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveThePictureEditor)
     ASSERT_TRUE(waitFor([&] { return frame->pictureEditor() && frame->pictureEditor()->isActiveWindow(); }, 30000))
         << "the Paint tab showed no picture editor";
     QWidget* editor = frame->pictureEditor();
-    ASSERT_TRUE(waitFor([&] { return desktoptest::levelOf(editor) > desktoptest::levelOf(frame.get()); }, 30000));
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
-        << "with the picture editor active the assistant is at " << desktoptest::levelOf(assistant)
+    auto* close = editor->findChild<QWidget*>(QStringLiteral("CancelButton"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(putAssistantOn(assistant, middleOf(close)));
+    EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(close)) == desktoptest::frameOf(editor); }, 30000))
+        << "the assistant covers the editor's Close button: the assistant at " << desktoptest::levelOf(assistant)
         << ", the editor at " << desktoptest::levelOf(editor) << ", the frame at " << desktoptest::levelOf(frame.get());
 
-    // Back into the frame, then to the editor again.
-    QWidget* area = frame->mdiArea();
+    // The user clicks the frame, away from the editor: the assistant is above the
+    // frame, where the user sees it.
     QPoint at = area->rect().bottomRight() - QPoint(10, 10);
-    for (const QWidget* w : {static_cast<const QWidget*>(editor), static_cast<const QWidget*>(assistant)})
-        if (w->frameGeometry().contains(area->mapToGlobal(at)))
-            at = area->rect().bottomLeft() + QPoint(10, -10);
+    if (editor->frameGeometry().contains(area->mapToGlobal(at)))
+        at = area->rect().bottomLeft() + QPoint(10, -10);
     clickOnScreen(area, at);
     ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 30000)) << "the click did not reach the frame";
+    QPoint onFrame = area->mapToGlobal(area->rect().center());
+    for (QPoint p : {area->rect().bottomLeft() + QPoint(120, -120), area->rect().bottomRight() + QPoint(-120, -120)})
+        if (editor->frameGeometry().contains(onFrame))
+            onFrame = area->mapToGlobal(p);
+    ASSERT_FALSE(editor->frameGeometry().contains(onFrame)) << "the editor covers the frame's area";
+    ASSERT_TRUE(putAssistantOn(assistant, onFrame));
     EXPECT_TRUE(waitFor([&] {
         return desktoptest::levelOf(assistant) > desktoptest::levelOf(frame.get())
-            && desktoptest::levelOf(assistant) > desktoptest::levelOf(editor);
-    }, 30000)) << "with the frame active the assistant is at " << desktoptest::levelOf(assistant);
-    // The editor, now behind the frame, brought to the front as a task bar does.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
-                                {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(editor->winId())}),
-              0);
-    ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, 30000)) << "the editor never came to the front";
-    EXPECT_TRUE(waitFor([&] { return desktoptest::levelOf(assistant) > desktoptest::levelOf(editor); }, 30000))
-        << "brought to the front, the picture editor came above the assistant";
+            && desktoptest::seenAt(onFrame) == desktoptest::frameOf(assistant);
+    }, 30000)) << "with the frame active the assistant is at " << desktoptest::levelOf(assistant) << ", the frame at "
+               << desktoptest::levelOf(frame.get());
+
+    // The editor brought to the front again, by the Paint tab and as a task bar
+    // does, each time from the frame the user clicked: its Close button is seen.
+    const std::pair<const char*, std::function<void()>> comebacks[] = {
+        {"by the Paint tab", [&] { clickOnScreen(tabs, tabs->tabRect(paint).center()); }},
+        {"from a task bar",
+         [&] {
+             ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
+                                         {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(editor->winId())}),
+                       0);
+         }},
+    };
+    for (const auto& [how, bringBack] : comebacks) {
+        SCOPED_TRACE(how);
+        clickOnScreen(area, at);
+        ASSERT_TRUE(waitFor([&] { return frame->isActiveWindow(); }, 30000)) << "the click did not reach the frame";
+        bringBack();
+        ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, 30000)) << "the editor never came to the front";
+        ASSERT_TRUE(putAssistantOn(assistant, middleOf(close)));
+        EXPECT_TRUE(waitFor([&] { return desktoptest::seenAt(middleOf(close)) == desktoptest::frameOf(editor); }, 30000))
+            << "brought to the front, the picture editor is under the assistant: the assistant at "
+            << desktoptest::levelOf(assistant) << ", the editor at " << desktoptest::levelOf(editor);
+    }
+    // The editor's own Save As, over the editor.
+    seenWhileUp({"the picture editor's Save As", [&] { frame->pictureEditor()->mnuFileSaveAs_Click(); }, "fileNameEdit"});
     editor->hide();
 
     // While the user works in another program, a window Orbisk shows without

@@ -1,13 +1,16 @@
 // The real Orbisk program under openbox: its assistant is a window of the frame
-// that the window manager keeps above Orbisk's windows, and below another
-// program's window while that program is in front.
+// that the window manager keeps above the frame, whether the user comes back to
+// Orbisk from a task bar or by a click, and below another program's window while
+// that program is in front.
 #include "tests/capture/windowmanager.h"
 #include "tests/shell/waitfor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -157,6 +160,28 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
     ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
     EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame) && levelOf(frame) > levelOf(message); }, 60000))
         << "after Orbisk is activated again the assistant is at " << levelOf(assistant) << ", the frame at "
+        << levelOf(frame) << ", the other program at " << levelOf(message) << ": " << listed(orbisk);
+
+    // The other program in front once more, and the user clicks Orbisk's frame,
+    // away from the assistant and the other window: the frame comes up with the
+    // assistant above it.
+    ASSERT_TRUE(activate(message));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == message && levelOf(message) > levelOf(assistant); }, 60000));
+    const QRect onScreen = screenRectOf(frame);
+    QPoint click;
+    for (QPoint p : {onScreen.bottomLeft() + QPoint(40, -12), onScreen.bottomRight() + QPoint(-40, -12),
+                     onScreen.topLeft() + QPoint(160, 10), onScreen.topRight() + QPoint(-160, 10)})
+        if (click.isNull() && !screenRectOf(message).contains(p) && !screenRectOf(assistant).contains(p))
+            click = p;
+    ASSERT_FALSE(click.isNull()) << "no place of the frame is free to click";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/xdotool"),
+                                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(click.x()),
+                                 QString::number(click.y()), QStringLiteral("click"), QStringLiteral("1")}),
+              0)
+        << "xdotool (scripts/packages.txt) did not run";
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000)) << "the click did not reach the frame";
+    EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame) && levelOf(frame) > levelOf(message); }, 60000))
+        << "after the user clicked the frame the assistant is at " << levelOf(assistant) << ", the frame at "
         << levelOf(frame) << ", the other program at " << levelOf(message) << ": " << listed(orbisk);
 }
 

@@ -4,6 +4,8 @@
 // stacking order and the active one, as listed on the root window.
 
 #include <QGuiApplication>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -60,6 +62,63 @@ inline qsizetype levelOf(const QWidget* widget)
 {
     const QWindow* handle = widget->window()->windowHandle();
     return handle ? levelOf(Window(handle->winId())) : -1;
+}
+
+// The window the window manager put around a client window (the client itself
+// when it is not framed): the child of the root window that holds it.
+inline Window frameOf(Window client)
+{
+    Window at = client;
+    for (;;) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display(), at, &root, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return at;
+        at = parent;
+    }
+}
+
+inline Window frameOf(const QWidget* widget)
+{
+    const QWindow* handle = widget->window()->windowHandle();
+    return handle ? frameOf(Window(handle->winId())) : None;
+}
+
+// Where a window is on the screen, with what the window manager put around it.
+inline QRect screenRectOf(Window client)
+{
+    XWindowAttributes a;
+    const Window framed = frameOf(client);
+    if (framed == None || !XGetWindowAttributes(display(), framed, &a))
+        return QRect();
+    return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+}
+
+// What the user sees at a point of the screen: the topmost shown child of the
+// root window there, as the X server stacks them.
+inline Window seenAt(QPoint global)
+{
+    XSync(display(), False);
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display(), DefaultRootWindow(display()), &root, &parent, &children, &count))
+        return None;
+    Window seen = None;
+    for (unsigned int i = count; i-- > 0 && seen == None;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display(), children[i], &a) && a.map_state == IsViewable
+            && QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width).contains(global))
+            seen = children[i];
+    }
+    if (children)
+        XFree(children);
+    return seen;
 }
 
 inline Window activeWindow()

@@ -1037,6 +1037,53 @@ TEST_F(DocumentWindow, CloseWritesTheHandOverFileAndAsksAboutChanges)
     }
 }
 
+// The close's copy for the other programs that cannot be written (a folder, or a
+// link, in its place) is said with its reason before the window goes: No keeps the
+// window and its text, Yes closes it; nothing is written where the name points.
+TEST_F(DocumentWindow, ACloseThatCannotWriteTheHandOverFileSaysWhyAndAsks)
+{
+    const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
+    const QString elsewhere = path(QStringLiteral("elsewhere.txt"));
+    const struct {
+        const char* name;
+        bool link; // a link to another file, else a folder, at the name
+        MsgAnswer answer;
+        bool closes;
+    } rows[] = {
+        {"a folder there, No", false, MsgAnswer::No, false},
+        {"a folder there, Yes", false, MsgAnswer::Yes, true},
+        {"a link there, No", true, MsgAnswer::No, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        host = fakes::FakeHost();
+        QFile::remove(handOver);
+        QDir(handOver).removeRecursively();
+        writeBytes(elsewhere, "another file");
+        if (r.link)
+            ASSERT_TRUE(QFile::link(elsewhere, handOver));
+        else
+            ASSERT_TRUE(QDir().mkpath(handOver));
+        auto w = make();
+        w->rtfText()->setText(QStringLiteral("last words"));
+        w->rtfText()->setTag(F::kNotChanged);
+        {
+            testenv::MessageRecorder boxes(r.answer);
+            EXPECT_EQ(w->close(), r.closes);
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(handOver)) ||
+                        boxes.shown[0].text.contains(handOver))
+                << boxes.shown[0].text.toStdString();
+            EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        EXPECT_EQ(host.calls.contains(QStringLiteral("removeTab")), r.closes);
+        EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("last words"));
+        EXPECT_EQ(readBytes(elsewhere), QByteArray("another file"));
+        QFile::remove(handOver);
+        QDir(handOver).removeRecursively();
+    }
+}
+
 TEST_F(DocumentWindow, ClosingTheFramesSubWindowAsksTheDocument)
 {
     QMdiArea area;

@@ -1,0 +1,415 @@
+// Each program of the suite as a new user starts it: the real program on a fresh
+// suite root, under a real window manager (openbox), on the smallest screen the
+// suite supports and on a large one. Its first window and the dialogs a new user
+// meets first are read as the window manager shows them: each frame lies on the
+// screen, each title is drawn whole (read from the screen's pixels), and no window
+// of another kind stands over a dialog the user must answer.
+#include "tests/capture/windowmanager.h"
+#include "tests/support/screensizes.h"
+#include "tests/support/wmtitle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+// Last: the X headers define names (None, Bool) that Qt's headers use.
+#include "tests/shell/desktop/stacking.h"
+
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace desktoptest;
+
+// A dialog a new user meets, opened the way the user opens it: keys typed into
+// the program's first window.
+struct Dialog {
+    const char* name;
+    QStringList steps; // what the user does in the first window (see act())
+};
+
+struct Program {
+    const char* name;
+    QStringList arguments;
+    std::vector<Dialog> dialogs;
+};
+
+std::ostream& operator<<(std::ostream& out, const Program& program)
+{
+    return out << program.name;
+}
+
+QString text(Window window, const char* name)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QString value;
+    if (XGetWindowProperty(display(), window, XInternAtom(display(), name, False), 0, 4096, False, AnyPropertyType,
+                           &actual, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+    if (data)
+        XFree(data);
+    return value;
+}
+
+// A window as the window manager shows it.
+struct Shown {
+    Window id = None;
+    QRect client; // on the screen
+    QRect frame;  // the client with the manager's decoration around it
+    QString title;
+    bool dialog = false; // a dialog or another window kept for another one
+    bool takesFocus = true;
+    qint64 pid = 0;
+};
+
+std::optional<Shown> shown(Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display(), window, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display(), window, DefaultRootWindow(display()), 0, 0, &x, &y, &child);
+    Shown s;
+    s.id = window;
+    s.client = QRect(x, y, attributes.width, attributes.height);
+    const auto extents = property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() != 4)
+        return std::nullopt;
+    s.frame = s.client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    s.title = text(window, "_NET_WM_NAME");
+    if (s.title.isEmpty())
+        s.title = text(window, "WM_NAME");
+    const auto types = property(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    s.dialog = !property(window, "WM_TRANSIENT_FOR", XA_WINDOW).empty()
+        || (!types.empty() && types[0] == XInternAtom(display(), "_NET_WM_WINDOW_TYPE_DIALOG", False));
+    if (XWMHints* hints = XGetWMHints(display(), window)) {
+        s.takesFocus = !(hints->flags & InputHint) || hints->input;
+        XFree(hints);
+    }
+    const auto pids = property(window, "_NET_WM_PID", XA_CARDINAL);
+    s.pid = pids.empty() ? 0 : qint64(pids[0]);
+    return s;
+}
+
+// The shown windows of a process, from bottom to top.
+std::vector<Shown> windowsOf(qint64 pid)
+{
+    std::vector<Shown> windows;
+    for (unsigned long w : stacking())
+        if (auto s = shown(w); s && s->pid == pid)
+            windows.push_back(*s);
+    return windows;
+}
+
+// The window as it is now: a window whose stacking a program changes is made
+// anew by the toolkit, under another id, with the same title.
+std::optional<Shown> again(const Shown& window)
+{
+    if (auto s = shown(window.id))
+        return s;
+    for (const Shown& w : windowsOf(window.pid))
+        if (w.title == window.title)
+            return w;
+    return std::nullopt;
+}
+
+std::string describe(const std::vector<Shown>& windows)
+{
+    std::string out;
+    for (const Shown& w : windows)
+        out += " [\"" + w.title.toStdString() + "\" " + std::to_string(w.frame.x()) + "," + std::to_string(w.frame.y())
+            + " " + std::to_string(w.frame.width()) + "x" + std::to_string(w.frame.height())
+            + (w.dialog ? " dialog" : "") + "]";
+    return out;
+}
+
+bool activate(Window window)
+{
+    if (QProcess::execute(QStringLiteral("/usr/bin/wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"),
+                                                              QString::number(window)})
+        != 0)
+        return false;
+    return QTest::qWaitFor([&] { return activeWindow() == window; }, 30000);
+}
+
+// Does what the user does in `window`, step by step: "@close" asks the window manager to close it (the title
+// bar's close button), "text:..." types a text, anything else is a key of
+// xdotool's names, pressed as the user's keyboard does.
+bool act(const Shown& window, const QStringList& steps)
+{
+    const QString xdotool = QStringLiteral("/usr/bin/xdotool");
+    for (const QString& step : steps) {
+        int status = 0;
+        if (step == QLatin1String("@close"))
+            status = QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
+                                       {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window.id)});
+        else if (step.startsWith(QLatin1String("text:")))
+            status = QProcess::execute(xdotool, {QStringLiteral("type"), step.mid(5)});
+        else
+            status = QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), step});
+        if (status != 0)
+            return false;
+    }
+    return true;
+}
+
+class FirstWindows : public ::testing::TestWithParam<std::tuple<Program, QSize>> {
+protected:
+    void SetUp() override
+    {
+        if (!screensizes::onScreenOf(std::get<1>(GetParam()))) {
+            elsewhere_ = true;
+            return;
+        }
+        openbox_ = capturetest::startOpenbox();
+        ASSERT_NE(openbox_, nullptr) << "openbox (scripts/packages.txt) did not start";
+        // A fresh suite root and settings of the program's own, with the help file
+        // the programs' first windows read.
+        ASSERT_TRUE(root_.isValid());
+        const QString help = QStringLiteral(VELMORA_BIN_DIR "/Help/Help.dat");
+        ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("Help"))));
+        ASSERT_TRUE(QFile::copy(help, root_.filePath(QStringLiteral("Help/Help.dat"))));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_HOME"), root_.path());
+        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
+        program_.setProcessEnvironment(env);
+        program_.setWorkingDirectory(root_.path());
+        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    void TearDown() override
+    {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+        if (openbox_) {
+            openbox_->terminate();
+            openbox_->waitForFinished(5000);
+        }
+    }
+
+    // Every shown window of the program whole: its frame on the screen, its title
+    // drawn whole, and when it is a dialog nothing else over it. The windows are
+    // activated in turn for their titles to be drawn as an active window's.
+    void expectWhole(const std::vector<Shown>& windows, const char* when)
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        for (const Shown& w : windows) {
+            SCOPED_TRACE(std::string(when) + ": \"" + w.title.toStdString() + "\"");
+            EXPECT_TRUE(screen.contains(w.frame))
+                << "the window's frame " << w.frame.x() << "," << w.frame.y() << " " << w.frame.width() << "x"
+                << w.frame.height() << " does not fit the screen";
+            EXPECT_FALSE(w.title.trimmed().isEmpty()) << "the window has no title";
+            EXPECT_FALSE(w.title.trimmed().startsWith(QLatin1Char(':'))) << "the title names no program";
+            if (w.client.top() == w.frame.top())
+                continue; // a window the manager draws no title bar for, as the assistant's character
+            // The title as the manager draws it when it has room, then in the window's
+            // own bar; a window that takes no focus is drawn inactive. Another
+            // window's passing redraw can spoil a reference: a cut title fails twice.
+            bool whole = false;
+            QImage reference;
+            QString title;
+            for (int attempt = 0; attempt < 2 && !whole; ++attempt) {
+                std::optional<Shown> now;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return (now = again(w)).has_value(); }, 30000))
+                    << "the window went";
+                title = now->title;
+                reference = wmtitle::referenceTitle(title, w.takesFocus);
+                ASSERT_FALSE(reference.isNull()) << "the window manager drew no title";
+                // Activated as the user clicks on it, again when the program made it anew.
+                if (w.takesFocus) {
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [&] {
+                            const auto current = again(w);
+                            return current && (activeWindow() == current->id || activate(current->id));
+                        },
+                        60000))
+                        << "the window could not be activated";
+                }
+                whole = wmtitle::showsWhole(
+                    [&] {
+                        const auto now = again(w);
+                        return now ? wmtitle::titleBar(now->frame, now->client) : QRect();
+                    },
+                    reference);
+            }
+            EXPECT_TRUE(whole) << "the title \"" << title.toStdString() << "\" is cut: its bar is " << w.frame.width()
+                               << " px wide, the title alone needs " << reference.width() << " px";
+            if (!w.dialog)
+                continue;
+            // A dialog the user must answer: no other window stands over any part of it.
+            const Shown dialog = again(w).value_or(w);
+            bool above = false;
+            for (unsigned long other : stacking()) {
+                if (other == dialog.id) {
+                    above = true;
+                    continue;
+                }
+                const auto s = shown(other);
+                if (above && s && s->frame.intersects(dialog.frame))
+                    ADD_FAILURE() << "the window \"" << s->title.toStdString() << "\" stands over the dialog";
+            }
+        }
+    }
+
+    bool elsewhere_ = false;
+    std::unique_ptr<QProcess> openbox_;
+    QTemporaryDir root_;
+    QProcess program_;
+};
+
+TEST_P(FirstWindows, AreWholeOnTheScreen)
+{
+    if (elsewhere_)
+        return;
+    const Program& row = std::get<0>(GetParam());
+    program_.start(QStringLiteral(VELMORA_BIN_DIR "/") + QString::fromLatin1(row.name), row.arguments);
+    ASSERT_TRUE(program_.waitForStarted(30000));
+    const qint64 pid = program_.processId();
+
+    // The first window shown, and every other the program shows at its start, once
+    // they stand still (a program may place or size its window after it shows it).
+    std::vector<Shown> first;
+    std::string before;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto now = windowsOf(pid);
+            const std::string seen = describe(now);
+            const bool settled = !now.empty() && seen == before;
+            before = seen;
+            if (settled)
+                first = now;
+            return settled && activeWindow() != None;
+        },
+        120000))
+        << row.name << " showed no window: " << before;
+    // Windows still arriving (a program's second window, its first page) settle in
+    // the next moments: look again until two looks a while apart agree.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::qWait(500);
+            const auto now = windowsOf(pid);
+            const bool same = describe(now) == describe(first);
+            first = now;
+            return same;
+        },
+        60000));
+    expectWhole(first, "at its start");
+
+    for (const Dialog& dialog : row.dialogs) {
+        SCOPED_TRACE(dialog.name);
+        // Back in the first window (the largest the program showed), as the user comes back to it.
+        const Shown main = *std::max_element(first.begin(), first.end(), [](const Shown& a, const Shown& b) {
+            return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
+        });
+        ASSERT_TRUE(activate(again(main).value_or(main).id));
+        // The windows there before; a window the program made anew (to change its
+        // stacking) comes back with its title under another id.
+        std::set<unsigned long> known;
+        std::set<QString> knownTitles;
+        for (const Shown& w : windowsOf(pid)) {
+            known.insert(w.id);
+            knownTitles.insert(w.title);
+        }
+        ASSERT_TRUE(act(again(main).value_or(main), dialog.steps));
+        std::vector<Shown> opened;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                opened.clear();
+                for (const Shown& w : windowsOf(pid))
+                    if (!known.count(w.id) && !(!w.dialog && knownTitles.count(w.title)))
+                        opened.push_back(w);
+                return !opened.empty() && activeWindow() == opened.back().id;
+            },
+            60000))
+            << "no window came up: " << describe(windowsOf(pid));
+        if (opened.empty())
+            continue;
+        expectWhole(opened, dialog.name);
+        // Closed as the user closes it: Escape typed into it, once it has the focus.
+        for (auto w = opened.rbegin(); w != opened.rend(); ++w)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto now = again(*w);
+                    if (!now)
+                        return true;
+                    if (activeWindow() == now->id)
+                        act(*now, {QStringLiteral("Escape")});
+                    else
+                        activate(now->id);
+                    return !again(*w);
+                },
+                60000))
+                << "Escape left the window \"" << w->title.toStdString() << "\" open";
+    }
+}
+
+// The steps open each dialog as a new user finds it: the Open dialog by its
+// shortcut, the About box from the last item of the last menu (or the menu's
+// letters), the question a window asks when it is closed with unsaved text.
+const QStringList kAboutFromLastMenu = {QStringLiteral("alt+f"), QStringLiteral("Left"), QStringLiteral("Up"),
+                                        QStringLiteral("Return")};
+const QStringList kOpen = {QStringLiteral("ctrl+o")};
+
+const Program kPrograms[] = {
+    {"Orbisk", {}, {}},
+    {"Lumbrae", {}, {}},
+    {"Corvello",
+     {},
+     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
+      {"its Open dialog", kOpen}}},
+    {"Downloader", {}, {{"its About box", {QStringLiteral("alt+a")}}}},
+    {"Tamboret",
+     {},
+     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}, {"its Open dialog", kOpen}}},
+    {"Scrivane",
+     {},
+     {{"its About box", kAboutFromLastMenu},
+      {"its Open dialog", kOpen},
+      {"its question on closing unsaved text", {QStringLiteral("text:x"), QStringLiteral("@close")}}}},
+    {"capture", {}, {{"its About box", kAboutFromLastMenu}}},
+    {"Stylumen", {}, {{"its Open dialog", kOpen}}},
+    {"Calc", {}, {}},
+    {"Glyphora", {}, {}},
+    {"Zoom", {}, {}},
+    {"Cobbleton", {}, {}},
+};
+
+std::string rowName(const ::testing::TestParamInfo<std::tuple<Program, QSize>>& info)
+{
+    const QSize size = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width()) + "x"
+        + std::to_string(size.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, FirstWindows,
+                         ::testing::Combine(::testing::ValuesIn(kPrograms),
+                                            ::testing::Values(screensizes::kSmall, screensizes::kLarge)),
+                         rowName);
+
+} // namespace
