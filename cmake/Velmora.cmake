@@ -58,8 +58,10 @@ function(velmora_test name)
     set(env "QT_QPA_PLATFORM=xcb")
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1024x768x24")
   endif()
-  # A sanitizer build runs many times slower.
-  set(timeout 120)
+  # A hang guard, not a bound on speed: the slowest tests take a minute on a
+  # quiet machine and several beside busy work. A sanitizer build runs many
+  # times slower.
+  set(timeout 300)
   if(VELMORA_SANITIZE)
     set(timeout 900)
   endif()
