@@ -264,9 +264,13 @@ TEST_F(CaptureScreen, AShotBeforeTheFrameHearsOfItsDecorationKeepsItsPlace)
     // Where the X server has the frame's decoration corner, asked without
     // letting the toolkit see any event.
     const auto outerOnServer = [&] { return capturetest::decoratedCorner(&f); };
+    // The place to keep is the one the window manager gave the frame for the
+    // move and resize above, carried out in order: once the server has the new
+    // size, the move has been carried out too.
     std::optional<QPoint> placed;
     for (int tries = 0; tries < 3000 && !placed; ++tries) {
-        placed = outerOnServer();
+        if (capturetest::clientSizeOnServer(&f) == QSize(500, 350))
+            placed = outerOnServer();
         if (!placed)
             QThread::msleep(10);
     }

@@ -31,4 +31,17 @@ std::optional<QPoint> decoratedCorner(const QWidget* window)
     return QPoint(x - decoration.left(), y - decoration.top());
 }
 
+std::optional<QSize> clientSizeOnServer(const QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || !window || !window->internalWinId())
+        return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, static_cast<Window>(window->internalWinId()), &attributes) ||
+        attributes.map_state != IsViewable)
+        return std::nullopt;
+    return QSize(attributes.width, attributes.height);
+}
+
 } // namespace capturetest

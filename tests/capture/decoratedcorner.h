@@ -3,6 +3,7 @@
 // Where the window manager put a window, asked of the X server alone.
 
 #include <QPoint>
+#include <QSize>
 
 #include <optional>
 
@@ -14,5 +15,9 @@ namespace capturetest {
 // `window`, asked of the server alone (no event reaches the toolkit); none
 // while the window is not mapped and decorated.
 std::optional<QPoint> decoratedCorner(const QWidget* window);
+
+// The size the X server has for `window`'s client area, asked of the server
+// alone; none while the window is not mapped.
+std::optional<QSize> clientSizeOnServer(const QWidget* window);
 
 } // namespace capturetest
