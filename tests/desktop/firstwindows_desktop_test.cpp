@@ -377,8 +377,8 @@ const QStringList kAboutFromLastMenu = {QStringLiteral("alt+f"), QStringLiteral(
 const QStringList kOpen = {QStringLiteral("ctrl+o")};
 
 const Program kPrograms[] = {
-    {"Orbisk", {}, {}},
-    {"Lumbrae", {}, {}},
+    {"Orbisk", {}, {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}}},
+    {"Lumbrae", {}, {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}}},
     {"Corvello",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
