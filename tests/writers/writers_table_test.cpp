@@ -19,16 +19,18 @@
 // holds nothing it read, nor does a download). For a download also the target removed
 // or swapped for a pipe while it is written; a download's full disk keeps the part it
 // got rather than the earlier file.
-// Ways decided above the writer, in the window or the engine, have their tests there:
-//   a name changed after the dialog: EditorWindow.SaveAsAsksAgainAboutANameGivenTheFiltersType,
-//     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain;
-//   the Downloader's windows and FTP: FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
-//     DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
-//     DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
-// Writers that are steps of a window, not functions of their own, are tried through
-// the window: capture's hand-overs (CaptureHandOver.AHandOverThatWasNotWrittenStopsTheFilters),
-// Orbisk's notes and Send Page (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow),
-// the picture editor's sends (EditorWindow.ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver).
+// Ways decided above the writer, in the window, and the writers that are steps of a
+// window, are the same table carried on through the real windows in
+// writers_windows_test.cpp (a program of its own: Lumbrae's window links the web
+// engine): a name changed after the dialog; capture's, the picture editor's and
+// Lumbrae's hand-overs and side copies × a link, a folder, a pipe, a full disk and a
+// hand-over folder that is a link.
+// Ways decided in the Downloader's windows and FTP engine have their tests there:
+//   FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
+//   DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
+//   DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
+// Orbisk's notes and Send Page run in its web-engine browser windows and are tried
+// there: PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow.
 
 #include "downloader/httpdownload.h"
 #include "hexview/hexfile.h"
@@ -45,6 +47,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/writers/folderbytes.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -71,44 +74,10 @@
 namespace {
 
 using Change = platform::FileIdentity::Change;
-
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Every entry of `folder` (links not followed) by its name: a regular file's bytes,
-// "-> name" for a link, "<folder>" (its entries follow) and "<pipe>" for the others.
-std::map<std::string, std::string> contentsOf(const QString& folder)
-{
-    std::map<std::string, std::string> seen;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const std::string name = QDir(folder).relativeFilePath(path).toStdString();
-        struct stat st {};
-        if (::lstat(native(path).constData(), &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            seen[name] = "-> " + QFile::symLinkTarget(path).section(u'/', -1).toStdString();
-        } else if (S_ISDIR(st.st_mode)) {
-            seen[name] = "<folder>";
-        } else if (S_ISFIFO(st.st_mode)) {
-            seen[name] = "<pipe>";
-        } else {
-            QFile file(path);
-            seen[name] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
-        }
-    }
-    return seen;
-}
+using writerstest::Contents;
+using writerstest::contentsOf;
+using writerstest::native;
+using writerstest::put;
 
 // A picture with something on it, large enough that its BMP does not fit in what a
 // full disk has left.
@@ -325,8 +294,6 @@ protected:
     QTemporaryDir dir;
     int cells = 0;
 };
-
-using Contents = std::map<std::string, std::string>;
 
 TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
 {

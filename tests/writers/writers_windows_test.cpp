@@ -1,0 +1,621 @@
+// The writers' table, carried on through the windows: the ways a write is decided in
+// a window rather than in the writer it calls, and the writers that are steps of a
+// window. Each cell opens the real window on folders of its own, stands something
+// under the name the window writes, runs the menu command, and compares the bytes of
+// every file of the folders afterwards (folderbytes.h, shared with the writers' own
+// table in writers_table_test.cpp).
+//
+// A name changed after the dialog (the dialog asked about the name it showed, the
+// window then gave it the chosen type): asked about again; "No" leaves every file as
+// it was, "Yes" writes that one file.
+//
+// Writers that are steps of a window × ways:
+//                                    link to   link to  folder  pipe  full  hand-over
+//                                    a file    nothing                disk  folder a link
+//   capture › Send Image › Filters     x         x        x      x     x      x
+//   picture › Tools › Filters, 3D      x         x        x      x     x      x
+//   picture › Send › Object, Backgr.   x         x        x      x     x      x
+//   Lumbrae swap page NAME~.html       x         x        x      x     x      -
+//   Lumbrae preview copy ~NAME.html    x         x        x      x     x      -
+//   Lumbrae sound copied beside page   x         x        x      x     x      -
+// "-": the side copies are made in the page's own folder, which the user chose (a
+// link there is the user's), not in the suite's hand-over folder.
+// Nothing waits on the sound's copy: the element is inserted whether or not the copy
+// was made, and the failure said after it.
+// Each cell checks: nothing written through, the failure said with the name and its
+// reason, and nothing that would follow the write (a started program, a closed window,
+// a page opened or a reference inserted in its place). A cell with nothing planted
+// shows, per row, that what would follow does follow a write that succeeded.
+// Orbisk's notes and Send Page run in its WebEngine browser windows and are tried
+// there (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow); this program links no
+// web engine.
+
+#include "capture/capturecontext.h"
+#include "capture/frmscreencapture.h"
+#include "capture/mdiform1.h"
+#include "htmleditor/mainform.h"
+#include "picture/editorcanvas.h"
+#include "picture/form1.h"
+#include "picture/picturehost.h"
+#include "platform/core/folders.h"
+#include "platform/core/settingsstore.h"
+#include "platform/widgets/filedialogs.h"
+#include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/recording.h"
+#include "tests/support/smalldisk.h"
+#include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
+#include "tests/writers/folderbytes.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using writerstest::Contents;
+using writerstest::contentsOf;
+using writerstest::put;
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QImage pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 7 + y * 53) % 256, (x * y) % 256));
+    return image;
+}
+
+// The picture editor's host and dialogs: what it hands over is recorded, the save
+// dialog answers with a queued name and filter.
+class PictureHostRecord : public picture::PictureHost {
+public:
+    QString programTitle() const override { return QStringLiteral("Velmora"); }
+    ActiveChild activeChild() const override { return ActiveChild::Document; }
+    void pasteIntoDocument(const QImage& picture) override { pasted.append(picture); }
+    void embedIntoDocument(const QString& path) override { embedded.append(path); }
+    void setBackground(const QImage& picture) override { background = picture; }
+    void openBrowserWindow(const QString& address, const QString&) override { browsers.append(address); }
+    void popupPlugs(const QPoint&) override {}
+    void popupHelp(const QPoint&) override {}
+    void editorClosed() override {}
+
+    QList<QImage> pasted;
+    QStringList embedded;
+    QImage background;
+    QStringList browsers;
+};
+
+class PictureDialogsQueue : public picture::PictureDialogs {
+public:
+    bool openFile(QWidget*, picture::FileDialogSettings& settings) override { return answer(settings); }
+    bool saveFile(QWidget*, picture::FileDialogSettings& settings) override { return answer(settings); }
+    bool chooseColour(QWidget*, QColor&) override { return false; }
+    bool chooseFont(QWidget*, QFont&, QColor&) override { return false; }
+
+    QList<QPair<QString, int>> answers;
+
+private:
+    bool answer(picture::FileDialogSettings& settings)
+    {
+        if (answers.isEmpty())
+            return false;
+        const auto a = answers.takeFirst();
+        settings.fileName = a.first;
+        settings.filterIndex = a.second;
+        return true;
+    }
+};
+
+// Lumbrae's file dialogs: each answers the next queued choice.
+class EditorDialogsQueue : public platform::FileDialogs {
+public:
+    explicit EditorDialogsQueue(QList<platform::FileChoice>& answers) : answers_(answers) {}
+    std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest&) override { return next(); }
+    std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest&) override { return next(); }
+
+private:
+    std::optional<platform::FileChoice> next()
+    {
+        if (answers_.isEmpty())
+            return std::nullopt;
+        return answers_.takeFirst();
+    }
+    QList<platform::FileChoice>& answers_;
+};
+
+// One cell's folders: the suite root, a page's folder, the user's own files, and the
+// programs the windows start (recording stand-ins).
+struct Cell {
+    QString root;
+    QString site;
+    QString user;
+    QString config;
+    QString programs;
+
+    [[nodiscard]] QString temp(const QString& name) const { return QDir(root).filePath(QStringLiteral("Temp/") + name); }
+    [[nodiscard]] QString thesis() const { return QDir(user).filePath(QStringLiteral("thesis.txt")); }
+};
+
+enum class Way { Nothing, LinkToAFile, LinkToNothing, Folder, Pipe, FullDisk, HandOverFolderALink };
+
+struct WayRow {
+    Way way;
+    const char* name;
+    const char* reason; // a word of the reason the failure must give
+};
+
+const WayRow kWays[] = {
+    {Way::LinkToAFile, "a link to the user's thesis", "link"},
+    {Way::LinkToNothing, "a link to a file that is not there", "link"},
+    {Way::Folder, "a folder", "not a regular file"},
+    {Way::Pipe, "a pipe", "not a regular file"},
+    {Way::FullDisk, "a full disk", "No space left on device"},
+    {Way::HandOverFolderALink, "the hand-over folder a link", "link"},
+};
+
+// A window opened on a cell, ready to run the row's command.
+class Opened {
+public:
+    virtual ~Opened() = default;
+    // Runs the command that writes the row's file.
+    virtual void run() = 0;
+    // What followed the write, said in words; empty when nothing did.
+    [[nodiscard]] virtual QString followed() = 0;
+};
+
+struct StepRow {
+    const char* name;
+    bool inHandOverFolder; // else in the page's folder
+    QString fileName;
+    // Message boxes the command shows before it writes (an information, say).
+    int notices;
+    std::function<std::unique_ptr<Opened>(const Cell&)> open;
+    // Why nothing waits on this write, for a row whose command goes on whatever the
+    // write's outcome; empty for the others.
+    const char* nothingWaits = "";
+};
+
+// ---- the picture editor
+
+class PictureWindow : public Opened {
+public:
+    PictureWindow(const Cell& cell, std::function<void(picture::Form1&)> command,
+                  std::function<QString(PictureWindow&)> followed)
+        : command_(std::move(command)), followed_(std::move(followed))
+    {
+        ok = picture::EditorCanvas::writeBitmap(pattern(40, 30), cell.temp(QStringLiteral("default.bmp")));
+        form = std::make_unique<picture::Form1>(host, dialogs);
+        form->setProgramFolder(cell.programs);
+        form->show();
+    }
+    ~PictureWindow() override
+    {
+        form->hide();
+        form.reset();
+    }
+    void run() override { command_(*form); }
+    QString followed() override { return followed_(*this); }
+
+    bool ok = false;
+    PictureHostRecord host;
+    PictureDialogsQueue dialogs;
+    std::unique_ptr<picture::Form1> form;
+
+private:
+    std::function<void(picture::Form1&)> command_;
+    std::function<QString(PictureWindow&)> followed_;
+};
+
+void trigger(QWidget& window, const char* name)
+{
+    QAction* action = window.findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+}
+
+StepRow pictureTool(const char* name, const char* action)
+{
+    return {name, true, QStringLiteral("default.bmp"), 0, [action](const Cell& cell) -> std::unique_ptr<Opened> {
+                return std::make_unique<PictureWindow>(
+                    cell, [action](picture::Form1& f) { trigger(f, action); },
+                    [](PictureWindow& w) {
+                        auto* crop = w.form->findChild<QToolButton*>(QStringLiteral("Command4"));
+                        return crop && !crop->isHidden() ? QStringLiteral("the tool was started") : QString();
+                    });
+            }};
+}
+
+StepRow pictureSend(const char* name, const char* action, const char* file)
+{
+    return {name, true, QString::fromLatin1(file), 0, [action](const Cell& cell) -> std::unique_ptr<Opened> {
+                return std::make_unique<PictureWindow>(
+                    cell, [action](picture::Form1& f) { trigger(f, action); },
+                    [](PictureWindow& w) {
+                        if (!w.host.embedded.isEmpty())
+                            return QStringLiteral("a file was embedded: ") + w.host.embedded.join(u' ');
+                        if (!w.host.background.isNull())
+                            return QStringLiteral("a background was set");
+                        return QString();
+                    });
+            }};
+}
+
+// ---- capture
+
+class CaptureShot : public Opened {
+public:
+    explicit CaptureShot(const Cell& cell)
+    {
+        ok = pattern(6, 4).save(cell.temp(QStringLiteral("default.bmp")), "BMP");
+        CaptureContext c;
+        c.installFolder = cell.programs;
+        c.suiteRoot = cell.root;
+        c.settings = platform::SettingsStore(cell.config);
+        c.clock = [] { return QDateTime(QDate(2026, 1, 2), QTime(12, 0)); };
+        c.grabScreen = [] { return QImage(); };
+        c.chooseOpenFile = [](QWidget*, const QStringList&, const QString&) {
+            return std::optional<CaptureContext::FileChoice>();
+        };
+        c.chooseSaveFile = [this](QWidget*, const QStringList&, const QString&) {
+            std::optional<CaptureContext::FileChoice> choice = nextSave;
+            nextSave.reset();
+            return choice;
+        };
+        c.printPicture = [](const QImage&) { return QString(); };
+        frame = std::make_unique<MDIForm1>(c);
+        frame->show();
+        frame->pictureWindow();
+    }
+    void run() override { frame->pictureWindow()->mnuSendFilter_Click(); }
+    QString followed() override
+    {
+        return frame->isVisible() ? QString() : QStringLiteral("capture closed");
+    }
+
+    bool ok = false;
+    std::optional<CaptureContext::FileChoice> nextSave;
+    std::unique_ptr<MDIForm1> frame;
+};
+
+// ---- Lumbrae
+
+const QByteArray kPlainPage = "<html>\r\n<head><title>T</title></head>\r\n<body><p>Hi</p></body>\r\n</html>\r\n";
+const QByteArray kMediaPage = "<html><body><embed src=tune.mid></body></html>";
+
+class PageEditor : public Opened {
+public:
+    PageEditor(const Cell& cell, std::function<void(PageEditor&)> command, std::function<QString(PageEditor&)> followed)
+        : cell_(cell), command_(std::move(command)), followed_(std::move(followed))
+    {
+        MainForm::Options options;
+        options.settings = platform::SettingsStore(cell.config);
+        options.dialogs = std::make_unique<EditorDialogsQueue>(answers);
+        options.suiteRoot = cell.root;
+        options.workingDirectory = cell.site;
+        options.clock = [] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); };
+        control = new FakeEditControl;
+        form = std::make_unique<MainForm>(control, std::move(options));
+        form->Form_Load(QString());
+        control->drain();
+    }
+    void run() override { command_(*this); }
+    QString followed() override { return followed_(*this); }
+
+    QString page(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = QDir(cell_.site).filePath(name);
+        EXPECT_TRUE(put(path, bytes));
+        return path;
+    }
+    void load(QString path)
+    {
+        form->DHTMLLoad2(path);
+        control->drain();
+    }
+
+    QList<platform::FileChoice> answers;
+    FakeEditControl* control = nullptr;
+    std::unique_ptr<MainForm> form;
+    bool saved = false;
+
+private:
+    Cell cell_;
+    std::function<void(PageEditor&)> command_;
+    std::function<QString(PageEditor&)> followed_;
+};
+
+std::vector<StepRow> stepRows()
+{
+    return {
+        {"capture › Send Image › Filters", true, QStringLiteral("default.bmp"), 0,
+         [](const Cell& cell) -> std::unique_ptr<Opened> { return std::make_unique<CaptureShot>(cell); }},
+        pictureTool("the picture editor's Tools › Filters", "mnuToolsFilters"),
+        pictureTool("the picture editor's Tools › 3D Text", "mnuTools3D"),
+        pictureSend("the picture editor's Send › Object", "mnuSend_OBJ", "Temp.bmp"),
+        pictureSend("the picture editor's Send › Background", "mnuSend_BKG", "Background.bmp"),
+        {"Lumbrae's swap page of a page with media", false, QStringLiteral("index~.html"), 1,
+         [](const Cell& cell) -> std::unique_ptr<Opened> {
+             return std::make_unique<PageEditor>(
+                 cell,
+                 [cell](PageEditor& e) {
+                     // The page is put there before the plant; loading it writes the swap page.
+                     e.load(QDir(cell.site).filePath(QStringLiteral("index.html")));
+                 },
+                 [cell](PageEditor& e) {
+                     return e.control->path == QDir(cell.site).filePath(QStringLiteral("index~.html"))
+                                ? QStringLiteral("the swap page was opened")
+                                : QString();
+                 });
+         }},
+        {"Lumbrae's preview copy (SaveTempCopy)", false, QStringLiteral("~plain.html"), 0,
+         [](const Cell& cell) -> std::unique_ptr<Opened> {
+             auto editor = std::make_unique<PageEditor>(
+                 cell,
+                 [](PageEditor& e) {
+                     e.control->html = QStringLiteral("<p>edited</p>");
+                     e.control->dirty = true;
+                     e.saved = e.form->SaveTempCopy();
+                 },
+                 [](PageEditor& e) { return e.saved ? QStringLiteral("the copy was called saved") : QString(); });
+             editor->load(editor->page(QStringLiteral("plain.html"), kPlainPage));
+             return editor;
+         }},
+        {"Lumbrae's Insert › Sound, the sound copied beside the page", false, QStringLiteral("tune.mid"), 0,
+         [](const Cell& cell) -> std::unique_ptr<Opened> {
+             auto editor = std::make_unique<PageEditor>(
+                 cell,
+                 [cell](PageEditor& e) {
+                     e.answers.append({QDir(cell.user).filePath(QStringLiteral("tune.mid")), 1});
+                     e.form->mnuInsSounds_Click(2);
+                 },
+                 [](PageEditor&) { return QString(); });
+             EXPECT_TRUE(put(QDir(cell.user).filePath(QStringLiteral("tune.mid")), "MThd a tune of the user's"));
+             editor->load(editor->page(QStringLiteral("plain.html"), kPlainPage));
+             return editor;
+         },
+         "the element is inserted whether or not the copy was made, the failure said after it"},
+    };
+}
+
+class WindowWriters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        record = dir.filePath(QStringLiteral("record.txt"));
+        qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    }
+    void TearDown() override { qunsetenv("VELMORA_RECORD_FILE"); }
+
+    // Folders of its own for one cell, under `base` (a small disk's, say).
+    Cell cell(const QString& base)
+    {
+        const QDir d(base);
+        Cell c{d.filePath(QStringLiteral("root")), d.filePath(QStringLiteral("site")), d.filePath(QStringLiteral("user")),
+               d.filePath(QStringLiteral("config")), d.filePath(QStringLiteral("programs"))};
+        for (const QString& path : {c.root + QStringLiteral("/Temp"), c.site, c.user, c.config, c.programs})
+            EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_TRUE(put(c.thesis(), "my thesis\n"));
+        EXPECT_TRUE(put(QDir(c.site).filePath(QStringLiteral("index.html")), kMediaPage));
+        for (const char* program : {"Siftane", "Glyphora"})
+            EXPECT_TRUE(testenv::installRecorder(c.programs, QString::fromLatin1(program)));
+        qputenv("VELMORA_HOME", c.root.toUtf8());
+        qputenv("XDG_CONFIG_HOME", c.config.toUtf8());
+        return c;
+    }
+    QString cellFolder()
+    {
+        const QString path = dir.filePath(QStringLiteral("cell%1").arg(++cells));
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString record;
+    int cells = 0;
+};
+
+// Every folder of a cell the user or the suite keeps files in, by name.
+Contents everything(const Cell& c)
+{
+    Contents all;
+    for (const auto& [label, folder] :
+         {std::pair<const char*, QString>{"root/", c.root}, {"site/", c.site}, {"user/", c.user}}) {
+        for (const auto& [name, bytes] : contentsOf(folder)) {
+            // The windows' undo steps and restore points are their own working files,
+            // made as they open a picture or a page, not the row's.
+            if (QString::fromStdString(name).startsWith(QStringLiteral("Temp/Undo")))
+                continue;
+            all[label + name] = bytes;
+        }
+    }
+    return all;
+}
+
+TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhatFollows)
+{
+    int started = 0; // programs the cells with nothing planted started
+    for (const StepRow& row : stepRows()) {
+        SCOPED_TRACE(row.name);
+
+        // Nothing under the name: written, and what follows the write follows it.
+        {
+            const Cell c = cell(cellFolder());
+            const std::unique_ptr<Opened> window = row.open(c);
+            testenv::MessageRecorder boxes;
+            window->run();
+            EXPECT_EQ(boxes.shown.size(), row.notices) << boxes.shown.value(row.notices).text.toStdString();
+            const QString target = row.inHandOverFolder ? c.temp(row.fileName) : QDir(c.site).filePath(row.fileName);
+            EXPECT_TRUE(QFileInfo(target).isFile());
+            EXPECT_GT(QFileInfo(target).size(), 0);
+            if (*row.nothingWaits == '\0')
+                EXPECT_FALSE(window->followed().isEmpty()) << "a write that succeeded is followed by its next step";
+            if (window->followed().contains(QStringLiteral("started")) || window->followed().contains(QStringLiteral("closed")))
+                ++started;
+        }
+
+        for (const WayRow& way : kWays) {
+            if (way.way == Way::HandOverFolderALink && !row.inHandOverFolder)
+                continue; // the page's own folder is the user's choice
+            SCOPED_TRACE(way.name);
+            const QString base = cellFolder();
+            std::unique_ptr<testenv::SmallDisk> disk;
+            if (way.way == Way::FullDisk) {
+                disk = std::make_unique<testenv::SmallDisk>(base, 512);
+                if (!disk->mounted()) {
+                    ADD_FAILURE() << "no small disk could be mounted for the full-disk cell";
+                    continue;
+                }
+            }
+            const Cell c = cell(disk ? disk->filePath(QStringLiteral("cell")) : base);
+            const std::unique_ptr<Opened> window = row.open(c);
+            const QString target = row.inHandOverFolder ? c.temp(row.fileName) : QDir(c.site).filePath(row.fileName);
+            QFile::remove(target);
+
+            std::unique_ptr<testenv::UnwrittenPipe> pipe;
+            switch (way.way) {
+            case Way::Nothing: break;
+            case Way::LinkToAFile: ASSERT_TRUE(QFile::link(c.thesis(), target)); break;
+            case Way::LinkToNothing:
+                ASSERT_TRUE(QFile::link(QDir(c.user).filePath(QStringLiteral("gone.txt")), target));
+                break;
+            case Way::Folder: ASSERT_TRUE(QDir().mkpath(target)); break;
+            case Way::Pipe:
+                pipe = std::make_unique<testenv::UnwrittenPipe>(target);
+                ASSERT_TRUE(pipe->made());
+                break;
+            case Way::FullDisk: disk->fill(); break;
+            case Way::HandOverFolderALink: {
+                const QString temp = QDir(c.root).filePath(QStringLiteral("Temp"));
+                ASSERT_TRUE(QDir(temp).removeRecursively());
+                ASSERT_TRUE(QDir(c.root).mkdir(QStringLiteral("elsewhere")));
+                ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere"), temp));
+                break;
+            }
+            }
+            const Contents before = everything(c);
+            testenv::MessageRecorder boxes;
+            if (pipe)
+                EXPECT_TRUE(pipe->endsWithoutHelp([&] { window->run(); })) << "the pipe was opened and waited on";
+            else
+                window->run();
+
+            ASSERT_EQ(boxes.shown.size(), row.notices + 1) << "the failure is said, once";
+            const QString said = boxes.shown.last().text;
+            EXPECT_TRUE(said.contains(target)) << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromLatin1(way.reason))) << said.toStdString();
+            EXPECT_EQ(window->followed(), QString()) << "nothing follows a write that failed";
+            EXPECT_EQ(everything(c), before);
+            if (way.way == Way::FullDisk)
+                EXPECT_FALSE(QFileInfo::exists(target)) << "no part of the file is left";
+        }
+    }
+    // The programs started by the cells that wrote, and no more.
+    EXPECT_EQ(testenv::waitForStarts(record, started).size(), started);
+    EXPECT_EQ(testenv::recordedStarts(record).size(), started);
+}
+
+// A name the window changed after the dialog asked about the one it showed (the chosen
+// type's extension given to it): asked about again; "No" leaves every file of the
+// folder as it was, "Yes" replaces that one file and nothing else.
+TEST_F(WindowWriters, ANameChangedAfterTheDialogIsAskedAboutAgain)
+{
+    struct Row {
+        const char* name;
+        const char* typed;
+        int filter;
+        const char* written;
+        // Answers for "Yes" after the question (a colour warning's OK, say).
+        QList<platform::MsgAnswer> yes;
+        std::function<std::unique_ptr<Opened>(const Cell&, const QString& typed, int filter)> open;
+    };
+    const auto pictureSaveAs = [](const Cell& cell, const QString& typed, int filter) -> std::unique_ptr<Opened> {
+        auto w = std::make_unique<PictureWindow>(
+            cell, [](picture::Form1& f) { f.mnuFileSaveAs_Click(); },
+            [](PictureWindow& w) { return QStringLiteral("titled ") + w.form->windowTitle(); });
+        w->dialogs.answers.append({typed, filter});
+        return w;
+    };
+    const auto pictureWebPage = [](const Cell& cell, const QString& typed, int filter) -> std::unique_ptr<Opened> {
+        auto w = std::make_unique<PictureWindow>(
+            cell, [](picture::Form1& f) { trigger(f, "mnuSend_HTM"); },
+            [](PictureWindow& w) {
+                return w.host.browsers.isEmpty() ? QString() : QStringLiteral("opened ") + w.host.browsers.join(u' ');
+            });
+        w->dialogs.answers.append({typed, filter});
+        return w;
+    };
+    const auto captureSave = [](const Cell& cell, const QString& typed, int filter) -> std::unique_ptr<Opened> {
+        class Saving : public CaptureShot {
+        public:
+            using CaptureShot::CaptureShot;
+            void run() override { frame->pictureWindow()->mnuSave_Click(); }
+            QString followed() override { return QString(); }
+        };
+        auto w = std::make_unique<Saving>(cell);
+        w->nextSave = CaptureContext::FileChoice{typed, filter};
+        return w;
+    };
+    const Row rows[] = {
+        {"the picture editor's Save As, JPEG", "pic", 1, "pic.jpg", {platform::MsgAnswer::Yes}, pictureSaveAs},
+        {"the picture editor's Save As, GIF", "holiday.png", 2, "holiday.gif", {platform::MsgAnswer::Yes}, pictureSaveAs},
+        {"the picture editor's Save As, BMP", "scan", 3, "scan.bmp", {platform::MsgAnswer::Yes}, pictureSaveAs},
+        {"the picture editor's Send › Web Page", "pic", 1, "pic.html", {platform::MsgAnswer::Yes}, pictureWebPage},
+        {"capture's Save, GIF", "shot.png", 2, "shot.gif", {platform::MsgAnswer::Yes, platform::MsgAnswer::Ok},
+         captureSave},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Cell c = cell(cellFolder());
+        const QString typed = QDir(c.user).filePath(QString::fromLatin1(row.typed));
+        const QString written = QDir(c.user).filePath(QString::fromLatin1(row.written));
+        const QByteArray photo = QByteArray("a photo of the user's: ") + row.written;
+        ASSERT_TRUE(put(written, photo));
+        std::unique_ptr<Opened> window = row.open(c, typed, row.filter);
+        const Contents before = everything(c);
+        const QString followedBefore = window->followed();
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            window->run();
+            ASSERT_EQ(no.shown.size(), 1);
+            EXPECT_EQ(no.shown[0].text, written + " already exists.\nDo you want to replace it?");
+            EXPECT_EQ(no.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        Contents after = everything(c);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(window->followed(), followedBefore) << "nothing follows the answer No";
+
+        window = row.open(c, typed, row.filter);
+        {
+            testenv::MessageRecorder yes(row.yes);
+            window->run();
+            EXPECT_EQ(yes.shown.size(), row.yes.size());
+        }
+        after = everything(c);
+        const std::string key = "user/" + std::string(row.written);
+        ASSERT_EQ(after.count(key), 1u);
+        EXPECT_NE(after[key], photo.toStdString()) << "Yes replaces the file";
+        after[key] = photo.toStdString();
+        EXPECT_EQ(after, before) << "no other file is written";
+    }
+}
+
+} // namespace
