@@ -21,16 +21,14 @@
 // got rather than the earlier file.
 // Ways decided above the writer, in the window, and the writers that are steps of a
 // window, are the same table carried on through the real windows in
-// writers_windows_test.cpp (a program of its own: Lumbrae's window links the web
-// engine): a name changed after the dialog; capture's, the picture editor's and
-// Lumbrae's hand-overs and side copies × a link, a folder, a pipe, a full disk and a
-// hand-over folder that is a link.
+// writers_windows_test.cpp (a program of its own: Lumbrae's and Orbisk's windows link
+// the web engine): a name changed after the dialog; capture's, the picture editor's
+// and Lumbrae's hand-overs and side copies, Orbisk's notes and Send Page × a link, a
+// folder, a pipe, a full disk and a hand-over folder that is a link.
 // Ways decided in the Downloader's windows and FTP engine have their tests there:
 //   FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
 //   DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
 //   DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
-// Orbisk's notes and Send Page run in its web-engine browser windows and are tried
-// there: PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow.
 
 #include "downloader/httpdownload.h"
 #include "hexview/hexfile.h"

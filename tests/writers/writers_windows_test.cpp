@@ -9,7 +9,7 @@
 // window then gave it the chosen type): asked about again; "No" leaves every file as
 // it was, "Yes" writes that one file.
 //
-// Writers that are steps of a window × ways:
+// Writers that are steps of a window × ways ("x" a cell, "-" not applicable):
 //                                    link to   link to  folder  pipe  full  hand-over
 //                                    a file    nothing                disk  folder a link
 //   capture › Send Image › Filters     x         x        x      x     x      x
@@ -26,9 +26,16 @@
 // reason, and nothing that would follow the write (a started program, a closed window,
 // a page opened or a reference inserted in its place). A cell with nothing planted
 // shows, per row, that what would follow does follow a write that succeeded.
-// Orbisk's notes and Send Page run in its WebEngine browser windows and are tried
-// there (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow); this program links no
-// web engine.
+// Orbisk's browser window, on a page served from 127.0.0.1, says a failure in the
+// frame's status line:
+//                                    link to   link to  folder  pipe  full  hand-over
+//                                    a file    nothing                disk  folder a link
+//   Add Today Notes, New web notes,    -         -        x      x     x      -
+//   Tools › Lumbrae's "Yes" note
+//   Send Page Temp/Send.html           x         x        x      x     x      x
+// A note takes a free name in Links, never one that anything stands under; "folder"
+// (a file) and "pipe" there stand in the place of Links itself. Links is the user's
+// notes folder, not a hand-over folder: a link there is the user's own arrangement.
 
 #include "capture/capturecontext.h"
 #include "capture/frmscreencapture.h"
@@ -37,9 +44,17 @@
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
 #include "picture/picturehost.h"
+#include "platform/core/launcher.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/filedialogs.h"
+#include "platform/webview/localframes.h"
+#include "shell/browser/browserfactory.h"
+#include "shell/browser/frmbrowser.h"
+#include "shell/frmmain.h"
+#include "shell/module1windows.h"
+#include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/waitfor.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
 #include "tests/support/recording.h"
 #include "tests/support/smalldisk.h"
@@ -54,6 +69,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
 
@@ -441,8 +457,9 @@ Contents everything(const Cell& c)
          {std::pair<const char*, QString>{"root/", c.root}, {"site/", c.site}, {"user/", c.user}}) {
         for (const auto& [name, bytes] : contentsOf(folder)) {
             // The windows' undo steps and restore points are their own working files,
-            // made as they open a picture or a page, not the row's.
-            if (QString::fromStdString(name).startsWith(QStringLiteral("Temp/Undo")))
+            // made as they open a picture or a page, and the mark of a suite root
+            // seeded with the shipped files is the suite's: neither is the row's.
+            if (QString::fromStdString(name).startsWith(QStringLiteral("Temp/Undo")) || name == ".seeded")
                 continue;
             all[label + name] = bytes;
         }
@@ -615,6 +632,164 @@ TEST_F(WindowWriters, ANameChangedAfterTheDialogIsAskedAboutAgain)
         EXPECT_NE(after[key], photo.toStdString()) << "Yes replaces the file";
         after[key] = photo.toStdString();
         EXPECT_EQ(after, before) << "no other file is written";
+    }
+}
+
+// Orbisk's notes and the page it sends, each written by a step of its browser window
+// on the page it shows: a failure is said in the status line with the name and its
+// reason, and no note window opens, no program starts, no mail is composed.
+class OrbiskWriters : public WindowWriters {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!profile)
+            profile = new QWebEngineProfile(qApp); // off the record
+    }
+    void SetUp() override
+    {
+        WindowWriters::SetUp();
+        ASSERT_TRUE(server.listening());
+        server.page(QStringLiteral("/n.html"), "<html><head><title>N</title></head><body>note me</body></html>");
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        factory.reset();
+        WindowWriters::TearDown();
+    }
+
+    // A frame on the cell's folders with the page shown in a browser window of its own.
+    frmBrowser* open(const Cell& c)
+    {
+        frame.reset();
+        factory = std::make_unique<shell::BrowserFactory>(profile);
+        frame = std::make_unique<frmMain>(platform::SettingsStore(c.config), platform::Launcher(c.programs),
+                                          factory.get());
+        frame->show();
+        Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/n.html")), 2);
+        auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+        const QUrl url(server.url(QStringLiteral("/n.html")));
+        if (!browser || !waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == url && !browser->Busy(); }))
+            return nullptr;
+        return browser;
+    }
+
+    static inline QWebEngineProfile* profile = nullptr;
+    LoopbackServer server;
+    std::unique_ptr<shell::BrowserFactory> factory;
+    std::unique_ptr<frmMain> frame;
+};
+
+TEST_F(OrbiskWriters, ANoteOrPageThatWasNotWrittenIsSaidAndNothingFollows)
+{
+    struct Row {
+        const char* name;
+        bool inLinks; // else Temp/Send.html
+        std::function<void(frmBrowser&)> command;
+        bool keepsPage = true; // else a new note's empty form
+    };
+    const Row rows[] = {
+        {"Add Today Notes", true, [](frmBrowser& b) { b.AddSiteToIEList_Click(3); }},
+        {"New web notes", true, [](frmBrowser& b) { b.mnuFileCreate_Click(); }, false},
+        {"Tools › Lumbrae, Yes to a today note", true,
+         [](frmBrowser& b) {
+             testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+             b.mnuToolsLumbrae_Click();
+             EXPECT_EQ(yes.shown.size(), 1);
+         }},
+        {"Send Page", false, [](frmBrowser& b) { b.mnuFileOut_Click(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+
+        // Nothing in the way: the note or page is written and a note window opens on it.
+        {
+            const Cell c = cell(cellFolder());
+            ASSERT_TRUE(QDir().mkpath(QDir(c.root).filePath(QStringLiteral("Links"))));
+            frmBrowser* browser = open(c);
+            ASSERT_NE(browser, nullptr);
+            const qsizetype windows = frame->children().size();
+            frame->setStatusText(QString());
+            row.command(*browser);
+            ASSERT_TRUE(waitFor([&] { return frame->children().size() > windows; })) << frame->statusText().toStdString();
+            EXPECT_FALSE(frame->statusText().contains(QStringLiteral("Cannot write"))) << frame->statusText().toStdString();
+            const QString folder = row.inLinks ? QDir(c.root).filePath(QStringLiteral("Links")) : c.temp(QString());
+            const Contents written = contentsOf(folder);
+            const auto note = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
+                return row.inLinks ? entry.first.find(".htm") != std::string::npos : entry.first == "Send.html";
+            });
+            ASSERT_NE(note, written.end());
+            EXPECT_EQ(note->second.find("note me") != std::string::npos, row.keepsPage) << note->second;
+            EXPECT_NE(note->second.find("</BODY></HTML>"), std::string::npos) << note->second;
+        }
+
+        for (const WayRow& way : kWays) {
+            if (row.inLinks && (way.way == Way::LinkToAFile || way.way == Way::LinkToNothing))
+                continue; // a note takes a free name: nothing stands under it
+            if (row.inLinks && way.way == Way::HandOverFolderALink)
+                continue; // Links is the user's notes folder, which may live elsewhere by a link of theirs
+            SCOPED_TRACE(way.name);
+            const QString base = cellFolder();
+            std::unique_ptr<testenv::SmallDisk> disk;
+            if (way.way == Way::FullDisk) {
+                disk = std::make_unique<testenv::SmallDisk>(base, 1024);
+                if (!disk->mounted()) {
+                    ADD_FAILURE() << "no small disk could be mounted for the full-disk cell";
+                    continue;
+                }
+            }
+            const Cell c = cell(disk ? disk->filePath(QStringLiteral("cell")) : base);
+            const QString links = QDir(c.root).filePath(QStringLiteral("Links"));
+            ASSERT_TRUE(QDir().mkpath(links));
+            frmBrowser* browser = open(c);
+            ASSERT_NE(browser, nullptr);
+            // Where the failure must point: Links itself for a note, the page's name for Send Page.
+            const QString target = row.inLinks ? links : c.temp(QStringLiteral("Send.html"));
+            const QString handOverFolder = row.inLinks ? links : QDir(c.root).filePath(QStringLiteral("Temp"));
+            if (row.inLinks && (way.way == Way::Folder || way.way == Way::Pipe))
+                ASSERT_TRUE(QDir(links).removeRecursively());
+            std::unique_ptr<testenv::UnwrittenPipe> pipe;
+            switch (way.way) {
+            case Way::Nothing: break;
+            case Way::LinkToAFile: ASSERT_TRUE(QFile::link(c.thesis(), target)); break;
+            case Way::LinkToNothing:
+                ASSERT_TRUE(QFile::link(QDir(c.user).filePath(QStringLiteral("gone.txt")), target));
+                break;
+            case Way::Folder:
+                // Links taken by a file, or a folder under the page's name.
+                ASSERT_TRUE(row.inLinks ? put(links, "") : QDir().mkpath(target));
+                break;
+            case Way::Pipe:
+                pipe = std::make_unique<testenv::UnwrittenPipe>(target);
+                ASSERT_TRUE(pipe->made());
+                break;
+            case Way::FullDisk: disk->fill(); break;
+            case Way::HandOverFolderALink:
+                ASSERT_TRUE(QDir(handOverFolder).removeRecursively());
+                ASSERT_TRUE(QDir(c.root).mkdir(QStringLiteral("elsewhere")));
+                ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere"), handOverFolder));
+                break;
+            }
+            const Contents before = everything(c);
+            const qsizetype windows = frame->children().size();
+            frame->setStatusText(QString());
+            const auto said = [&] { return frame->statusText().contains(QStringLiteral("Cannot write")); };
+            const auto run = [&] {
+                row.command(*browser);
+                EXPECT_TRUE(waitFor(said)) << frame->statusText().toStdString();
+            };
+            if (pipe)
+                EXPECT_TRUE(pipe->endsWithoutHelp(run)) << "the pipe was opened and waited on";
+            else
+                run();
+            const QString status = frame->statusText();
+            EXPECT_TRUE(status.contains(target) || status.contains(handOverFolder)) << status.toStdString();
+            if (way.way != Way::Folder && way.way != Way::Pipe)
+                EXPECT_TRUE(status.contains(QString::fromLatin1(way.reason))) << status.toStdString();
+            EXPECT_FALSE(status.contains(QStringLiteral("Quarn Edit Page"))) << "no program started: " << status.toStdString();
+            EXPECT_EQ(frame->children().size(), windows) << "no note window opens on a file that was not written";
+            EXPECT_EQ(everything(c), before);
+        }
     }
 }
 
