@@ -553,11 +553,12 @@ void frmScreenCapture::sendToOffice(CaptureLogic::OfficeKind kind, const QString
         fail(tr("LibreOffice (soffice) is not installed."));
         return;
     }
+    // A name of the suite's own for the office suite: never written through a link or
+    // into another file planted there.
     const QString path = frame_->context().suitePath(QStringLiteral("Temp/") + CaptureLogic::officeFileName(kind));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QString error;
-    if (!imaging::writeWholeFile(path, CaptureLogic::flatOdf(kind, picture()), &error)) {
-        fail(error);
+    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(path, CaptureLogic::flatOdf(kind, picture()));
+        !written) {
+        fail(written.message());
         return;
     }
     const auto started = platform::Launcher(QString()).start(

@@ -12,7 +12,8 @@
 // Writers that are steps of a window × ways ("x" a cell, "-" not applicable):
 //                                    link to   link to  folder  pipe  full  hand-over
 //                                    a file    nothing                disk  folder a link
-//   capture › Send Image › Filters     x         x        x      x     x      x
+//   capture › Send Image › Filters,    x         x        x      x     x      x
+//     PowerPoint, Excel
 //   picture › Tools › Filters, 3D      x         x        x      x     x      x
 //   picture › Send › Object, Backgr.   x         x        x      x     x      x
 //   Lumbrae swap page NAME~.html       x         x        x      x     x      -
@@ -56,6 +57,7 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
@@ -67,6 +69,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWebEngineProfile>
@@ -195,6 +198,8 @@ public:
     virtual void run() = 0;
     // What followed the write, said in words; empty when nothing did.
     [[nodiscard]] virtual QString followed() = 0;
+    // Waits (bounded) for what follows a write that succeeded, where it comes later.
+    virtual void settle() {}
 };
 
 struct StepRow {
@@ -311,6 +316,32 @@ public:
     std::unique_ptr<MDIForm1> frame;
 };
 
+// Capture's Send Image › PowerPoint or Excel: the shot handed to the office suite (a
+// stand-in that logs its starts) in a flat document of Temp.
+class CaptureToOffice : public CaptureShot {
+public:
+    CaptureToOffice(const Cell& cell, void (frmScreenCapture::*click)(), QString office)
+        : CaptureShot(cell), click_(click), office_(std::move(office))
+    {
+    }
+    void run() override
+    {
+        calls_ = int(fakes::fakeOfficeCalls(office_, 0, 0).size());
+        (frame->pictureWindow()->*click_)();
+    }
+    void settle() override { (void)fakes::fakeOfficeCalls(office_, calls_ + 1); }
+    QString followed() override
+    {
+        return fakes::fakeOfficeCalls(office_, 0, 0).size() > calls_ ? QStringLiteral("the office suite was started")
+                                                                     : QString();
+    }
+
+private:
+    void (frmScreenCapture::*click_)();
+    QString office_;
+    int calls_ = 0;
+};
+
 // ---- Lumbrae
 
 const QByteArray kPlainPage = "<html>\r\n<head><title>T</title></head>\r\n<body><p>Hi</p></body>\r\n</html>\r\n";
@@ -358,11 +389,19 @@ private:
     std::function<QString(PageEditor&)> followed_;
 };
 
-std::vector<StepRow> stepRows()
+std::vector<StepRow> stepRows(const QString& office)
 {
     return {
         {"capture › Send Image › Filters", true, QStringLiteral("default.bmp"), 0,
          [](const Cell& cell) -> std::unique_ptr<Opened> { return std::make_unique<CaptureShot>(cell); }},
+        {"capture › Send Image › PowerPoint", true, QStringLiteral("capture.fodp"), 0,
+         [office](const Cell& cell) -> std::unique_ptr<Opened> {
+             return std::make_unique<CaptureToOffice>(cell, &frmScreenCapture::mnuSendToPP_Click, office);
+         }},
+        {"capture › Send Image › Excel", true, QStringLiteral("capture.fods"), 0,
+         [office](const Cell& cell) -> std::unique_ptr<Opened> {
+             return std::make_unique<CaptureToOffice>(cell, &frmScreenCapture::mnuSendExcel_Click, office);
+         }},
         pictureTool("the picture editor's Tools › Filters", "mnuToolsFilters"),
         pictureTool("the picture editor's Tools › 3D Text", "mnuTools3D"),
         pictureSend("the picture editor's Send › Object", "mnuSend_OBJ", "Temp.bmp"),
@@ -469,8 +508,17 @@ Contents everything(const Cell& c)
 
 TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhatFollows)
 {
+    // The office suite is a stand-in found first on the path.
+    const QString office = dir.filePath(QStringLiteral("office"));
+    ASSERT_TRUE(QDir().mkpath(office));
+    ASSERT_FALSE(fakes::installFakeOffice(office).isEmpty());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", office.toUtf8() + ":/usr/bin:/bin");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
     int started = 0; // programs the cells with nothing planted started
-    for (const StepRow& row : stepRows()) {
+    int offices = 0; // and office documents they handed over
+    for (const StepRow& row : stepRows(office)) {
         SCOPED_TRACE(row.name);
 
         // Nothing under the name: written, and what follows the write follows it.
@@ -483,9 +531,12 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
             const QString target = row.inHandOverFolder ? c.temp(row.fileName) : QDir(c.site).filePath(row.fileName);
             EXPECT_TRUE(QFileInfo(target).isFile());
             EXPECT_GT(QFileInfo(target).size(), 0);
+            window->settle();
             if (*row.nothingWaits == '\0')
                 EXPECT_FALSE(window->followed().isEmpty()) << "a write that succeeded is followed by its next step";
-            if (window->followed().contains(QStringLiteral("started")) || window->followed().contains(QStringLiteral("closed")))
+            if (window->followed().contains(QStringLiteral("office")))
+                ++offices;
+            else if (window->followed().contains(QStringLiteral("started")) || window->followed().contains(QStringLiteral("closed")))
                 ++started;
         }
 
@@ -548,6 +599,7 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
     // The programs started by the cells that wrote, and no more.
     EXPECT_EQ(testenv::waitForStarts(record, started).size(), started);
     EXPECT_EQ(testenv::recordedStarts(record).size(), started);
+    EXPECT_EQ(fakes::fakeOfficeCalls(office, offices).size(), offices);
 }
 
 // A name the window changed after the dialog asked about the one it showed (the chosen
