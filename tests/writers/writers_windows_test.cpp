@@ -13,7 +13,9 @@
 //                                    link to   link to  folder  pipe  full  hand-over
 //                                    a file    nothing                disk  folder a link
 //   capture › Send Image › Filters,    x         x        x      x     x      x
-//     PowerPoint, Excel
+//     My Viewer, PowerPoint, Excel
+//   capture › Send Image › Paint        x         x        x      x     x      -
+//     (Temp.bmp of the suite root)
 //   picture › Tools › Filters, 3D      x         x        x      x     x      x
 //   picture › Send › Object, Backgr.   x         x        x      x     x      x
 //   Lumbrae swap page NAME~.html       x         x        x      x     x      -
@@ -204,7 +206,7 @@ public:
 
 struct StepRow {
     const char* name;
-    bool inHandOverFolder; // else in the page's folder
+    enum class Place { HandOverFolder, SuiteRoot, PageFolder } place;
     QString fileName;
     // Message boxes the command shows before it writes (an information, say).
     int notices;
@@ -254,7 +256,7 @@ void trigger(QWidget& window, const char* name)
 
 StepRow pictureTool(const char* name, const char* action)
 {
-    return {name, true, QStringLiteral("default.bmp"), 0, [action](const Cell& cell) -> std::unique_ptr<Opened> {
+    return {name, StepRow::Place::HandOverFolder, QStringLiteral("default.bmp"), 0, [action](const Cell& cell) -> std::unique_ptr<Opened> {
                 return std::make_unique<PictureWindow>(
                     cell, [action](picture::Form1& f) { trigger(f, action); },
                     [](PictureWindow& w) {
@@ -266,7 +268,7 @@ StepRow pictureTool(const char* name, const char* action)
 
 StepRow pictureSend(const char* name, const char* action, const char* file)
 {
-    return {name, true, QString::fromLatin1(file), 0, [action](const Cell& cell) -> std::unique_ptr<Opened> {
+    return {name, StepRow::Place::HandOverFolder, QString::fromLatin1(file), 0, [action](const Cell& cell) -> std::unique_ptr<Opened> {
                 return std::make_unique<PictureWindow>(
                     cell, [action](picture::Form1& f) { trigger(f, action); },
                     [](PictureWindow& w) {
@@ -342,6 +344,32 @@ private:
     int calls_ = 0;
 };
 
+// Capture's Send Image › My Viewer and Paint: the shot handed to a program (a
+// recording stand-in) that opens it.
+class CaptureToProgram : public CaptureShot {
+public:
+    CaptureToProgram(const Cell& cell, void (frmScreenCapture::*click)(), QString record)
+        : CaptureShot(cell), click_(click), record_(std::move(record))
+    {
+    }
+    void run() override
+    {
+        starts_ = int(testenv::recordedStarts(record_).size());
+        (frame->pictureWindow()->*click_)();
+    }
+    void settle() override { (void)testenv::waitForStarts(record_, starts_ + 1); }
+    QString followed() override
+    {
+        return testenv::recordedStarts(record_).size() > starts_ ? QStringLiteral("a program was started on it")
+                                                                 : QString();
+    }
+
+private:
+    void (frmScreenCapture::*click_)();
+    QString record_;
+    int starts_ = 0;
+};
+
 // ---- Lumbrae
 
 const QByteArray kPlainPage = "<html>\r\n<head><title>T</title></head>\r\n<body><p>Hi</p></body>\r\n</html>\r\n";
@@ -389,16 +417,25 @@ private:
     std::function<QString(PageEditor&)> followed_;
 };
 
-std::vector<StepRow> stepRows(const QString& office)
+std::vector<StepRow> stepRows(const QString& office, const QString& record)
 {
+    const auto toProgram = [record](void (frmScreenCapture::*click)()) {
+        return [record, click](const Cell& cell) -> std::unique_ptr<Opened> {
+            return std::make_unique<CaptureToProgram>(cell, click, record);
+        };
+    };
     return {
-        {"capture › Send Image › Filters", true, QStringLiteral("default.bmp"), 0,
+        {"capture › Send Image › My Viewer", StepRow::Place::HandOverFolder, QStringLiteral("default.bmp"), 0,
+         toProgram(&frmScreenCapture::mnuSendView_Click)},
+        {"capture › Send Image › Paint", StepRow::Place::SuiteRoot, QStringLiteral("Temp.bmp"), 0,
+         toProgram(&frmScreenCapture::mnuSendPaint_Click)},
+        {"capture › Send Image › Filters", StepRow::Place::HandOverFolder, QStringLiteral("default.bmp"), 0,
          [](const Cell& cell) -> std::unique_ptr<Opened> { return std::make_unique<CaptureShot>(cell); }},
-        {"capture › Send Image › PowerPoint", true, QStringLiteral("capture.fodp"), 0,
+        {"capture › Send Image › PowerPoint", StepRow::Place::HandOverFolder, QStringLiteral("capture.fodp"), 0,
          [office](const Cell& cell) -> std::unique_ptr<Opened> {
              return std::make_unique<CaptureToOffice>(cell, &frmScreenCapture::mnuSendToPP_Click, office);
          }},
-        {"capture › Send Image › Excel", true, QStringLiteral("capture.fods"), 0,
+        {"capture › Send Image › Excel", StepRow::Place::HandOverFolder, QStringLiteral("capture.fods"), 0,
          [office](const Cell& cell) -> std::unique_ptr<Opened> {
              return std::make_unique<CaptureToOffice>(cell, &frmScreenCapture::mnuSendExcel_Click, office);
          }},
@@ -406,7 +443,7 @@ std::vector<StepRow> stepRows(const QString& office)
         pictureTool("the picture editor's Tools › 3D Text", "mnuTools3D"),
         pictureSend("the picture editor's Send › Object", "mnuSend_OBJ", "Temp.bmp"),
         pictureSend("the picture editor's Send › Background", "mnuSend_BKG", "Background.bmp"),
-        {"Lumbrae's swap page of a page with media", false, QStringLiteral("index~.html"), 1,
+        {"Lumbrae's swap page of a page with media", StepRow::Place::PageFolder, QStringLiteral("index~.html"), 1,
          [](const Cell& cell) -> std::unique_ptr<Opened> {
              return std::make_unique<PageEditor>(
                  cell,
@@ -420,7 +457,7 @@ std::vector<StepRow> stepRows(const QString& office)
                                 : QString();
                  });
          }},
-        {"Lumbrae's preview copy (SaveTempCopy)", false, QStringLiteral("~plain.html"), 0,
+        {"Lumbrae's preview copy (SaveTempCopy)", StepRow::Place::PageFolder, QStringLiteral("~plain.html"), 0,
          [](const Cell& cell) -> std::unique_ptr<Opened> {
              auto editor = std::make_unique<PageEditor>(
                  cell,
@@ -433,7 +470,7 @@ std::vector<StepRow> stepRows(const QString& office)
              editor->load(editor->page(QStringLiteral("plain.html"), kPlainPage));
              return editor;
          }},
-        {"Lumbrae's Insert › Sound, the sound copied beside the page", false, QStringLiteral("tune.mid"), 0,
+        {"Lumbrae's Insert › Sound, the sound copied beside the page", StepRow::Place::PageFolder, QStringLiteral("tune.mid"), 0,
          [](const Cell& cell) -> std::unique_ptr<Opened> {
              auto editor = std::make_unique<PageEditor>(
                  cell,
@@ -448,6 +485,16 @@ std::vector<StepRow> stepRows(const QString& office)
          },
          "the element is inserted whether or not the copy was made, the failure said after it"},
     };
+}
+
+QString targetOf(const StepRow& row, const Cell& c)
+{
+    switch (row.place) {
+    case StepRow::Place::HandOverFolder: return c.temp(row.fileName);
+    case StepRow::Place::SuiteRoot: return QDir(c.root).filePath(row.fileName);
+    case StepRow::Place::PageFolder: break;
+    }
+    return QDir(c.site).filePath(row.fileName);
 }
 
 class WindowWriters : public ::testing::Test {
@@ -512,13 +559,16 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
     const QString office = dir.filePath(QStringLiteral("office"));
     ASSERT_TRUE(QDir().mkpath(office));
     ASSERT_FALSE(fakes::installFakeOffice(office).isEmpty());
+    // So are the desktop's opener and the paint program.
+    for (const char* program : {"xdg-open", "kolourpaint"})
+        ASSERT_TRUE(testenv::installRecorder(office, QString::fromLatin1(program)));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", office.toUtf8() + ":/usr/bin:/bin");
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
 
     int started = 0; // programs the cells with nothing planted started
     int offices = 0; // and office documents they handed over
-    for (const StepRow& row : stepRows(office)) {
+    for (const StepRow& row : stepRows(office, record)) {
         SCOPED_TRACE(row.name);
 
         // Nothing under the name: written, and what follows the write follows it.
@@ -528,7 +578,7 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
             testenv::MessageRecorder boxes;
             window->run();
             EXPECT_EQ(boxes.shown.size(), row.notices) << boxes.shown.value(row.notices).text.toStdString();
-            const QString target = row.inHandOverFolder ? c.temp(row.fileName) : QDir(c.site).filePath(row.fileName);
+            const QString target = targetOf(row, c);
             EXPECT_TRUE(QFileInfo(target).isFile());
             EXPECT_GT(QFileInfo(target).size(), 0);
             window->settle();
@@ -541,8 +591,8 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
         }
 
         for (const WayRow& way : kWays) {
-            if (way.way == Way::HandOverFolderALink && !row.inHandOverFolder)
-                continue; // the page's own folder is the user's choice
+            if (way.way == Way::HandOverFolderALink && row.place != StepRow::Place::HandOverFolder)
+                continue; // the page's own folder is the user's choice; the suite root is no hand-over folder
             SCOPED_TRACE(way.name);
             const QString base = cellFolder();
             std::unique_ptr<testenv::SmallDisk> disk;
@@ -555,7 +605,7 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
             }
             const Cell c = cell(disk ? disk->filePath(QStringLiteral("cell")) : base);
             const std::unique_ptr<Opened> window = row.open(c);
-            const QString target = row.inHandOverFolder ? c.temp(row.fileName) : QDir(c.site).filePath(row.fileName);
+            const QString target = targetOf(row, c);
             QFile::remove(target);
 
             std::unique_ptr<testenv::UnwrittenPipe> pipe;
