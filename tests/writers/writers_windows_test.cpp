@@ -18,6 +18,7 @@
 //     (Temp.bmp of the suite root)
 //   picture › Tools › Filters, 3D      x         x        x      x     x      x
 //   picture › Send › Object, Backgr.   x         x        x      x     x      x
+//   picture › Send › Paint (Temp.bmp)   x         x        x      x     x      -
 //   Lumbrae swap page NAME~.html       x         x        x      x     x      -
 //   Lumbrae preview copy ~NAME.html    x         x        x      x     x      -
 //   Lumbrae sound copied beside page   x         x        x      x     x      -
@@ -236,8 +237,14 @@ public:
     }
     void run() override { command_(*form); }
     QString followed() override { return followed_(*this); }
+    void settle() override
+    {
+        if (settle_)
+            settle_();
+    }
 
     bool ok = false;
+    std::function<void()> settle_;
     PictureHostRecord host;
     PictureDialogsQueue dialogs;
     std::unique_ptr<picture::Form1> form;
@@ -443,6 +450,22 @@ std::vector<StepRow> stepRows(const QString& office, const QString& record)
         pictureTool("the picture editor's Tools › 3D Text", "mnuTools3D"),
         pictureSend("the picture editor's Send › Object", "mnuSend_OBJ", "Temp.bmp"),
         pictureSend("the picture editor's Send › Background", "mnuSend_BKG", "Background.bmp"),
+        {"the picture editor's Send › Paint", StepRow::Place::SuiteRoot, QStringLiteral("Temp.bmp"), 0,
+         [record](const Cell& cell) -> std::unique_ptr<Opened> {
+             auto starts = std::make_shared<int>(0);
+             auto w = std::make_unique<PictureWindow>(
+                 cell,
+                 [record, starts](picture::Form1& f) {
+                     *starts = int(testenv::recordedStarts(record).size());
+                     trigger(f, "mnuSendPaint");
+                 },
+                 [record, starts](PictureWindow&) {
+                     return testenv::recordedStarts(record).size() > *starts ? QStringLiteral("a program was started on it")
+                                                                             : QString();
+                 });
+             w->settle_ = [record, starts] { (void)testenv::waitForStarts(record, *starts + 1); };
+             return w;
+         }},
         {"Lumbrae's swap page of a page with media", StepRow::Place::PageFolder, QStringLiteral("index~.html"), 1,
          [](const Cell& cell) -> std::unique_ptr<Opened> {
              return std::make_unique<PageEditor>(
