@@ -240,18 +240,30 @@ QString safeFileName(const QString& name)
     return result;
 }
 
+namespace {
+
+// Anything under the name takes it: a link as well, also one to no file, which is
+// never written through.
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
 QString freePath(const QString& folder, const QString& fileName)
 {
     const QDir dir(folder);
     QString candidate = dir.filePath(fileName);
-    if (!QFileInfo::exists(candidate))
+    if (!taken(candidate))
         return candidate;
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? fileName.left(dot) : fileName;
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     for (int n = 2;; ++n) {
         candidate = dir.filePath(stem + QStringLiteral(" (%1)").arg(n) + extension);
-        if (!QFileInfo::exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

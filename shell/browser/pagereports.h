@@ -58,8 +58,9 @@ struct PageLinks {
 [[nodiscard]] QString keptNoteName(const QDateTime& when, const QString& caption);
 // A file name with path separators, ".." and control characters taken out.
 [[nodiscard]] QString safeFileName(const QString& name);
-// `folder`/`fileName` when no file is there yet; otherwise the first free
-// "name (2).ext", "name (3).ext" … so no note replaces another.
+// `folder`/`fileName` when nothing (a file, a folder, a link) stands there yet;
+// otherwise the first free "name (2).ext", "name (3).ext" … so no note replaces
+// another, nor is refused for a link left under its name.
 [[nodiscard]] QString freePath(const QString& folder, const QString& fileName);
 
 // ---- Open File ----

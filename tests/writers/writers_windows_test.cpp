@@ -55,6 +55,7 @@
 #include "platform/webview/localframes.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
+#include "shell/browser/pagereports.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "tests/shell/browser/loopbackserver.h"
@@ -914,6 +915,54 @@ TEST_F(OrbiskWriters, ANoteOrPageThatWasNotWrittenIsSaidAndNothingFollows)
             EXPECT_FALSE(status.contains(QStringLiteral("Quarn Edit Page"))) << "no program started: " << status.toStdString();
             EXPECT_EQ(frame->children().size(), windows) << "no note window opens on a file that was not written";
             EXPECT_EQ(everything(c), before);
+        }
+    }
+}
+
+// A note takes a name nothing stands under: a link there, to a file of the user's or to
+// none, is passed over for the next free name, as a file there is; the note is
+// written, its window opens, and the links and the file they name stay as they were.
+TEST_F(OrbiskWriters, ANoteIsWrittenUnderANameNothingStandsUnder)
+{
+    struct Row {
+        const char* name;
+        std::function<QString(const QDateTime&, const QString& caption)> noteName;
+        std::function<void(frmBrowser&)> command;
+    };
+    const Row rows[] = {
+        {"Add Today Notes",
+         [](const QDateTime& when, const QString& caption) { return shell::PageReports::keptNoteName(when, caption); },
+         [](frmBrowser& b) { b.AddSiteToIEList_Click(3); }},
+        {"New web notes", [](const QDateTime& when, const QString&) { return shell::PageReports::newNoteName(when); },
+         [](frmBrowser& b) { b.mnuFileCreate_Click(); }},
+    };
+    for (const Row& row : rows) {
+        for (const bool toAFile : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (toAFile ? ", a link to the user's thesis" : ", a link to no file"));
+            const Cell c = cell(cellFolder());
+            const QString links = QDir(c.root).filePath(QStringLiteral("Links"));
+            ASSERT_TRUE(QDir().mkpath(links));
+            frmBrowser* browser = open(c);
+            ASSERT_NE(browser, nullptr);
+            // The name the note takes is of the minute: links under this minute's names
+            // and the next few, should the minute turn meanwhile.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int minute = 0; minute < 3; ++minute) {
+                const QString name = row.noteName(now.addSecs(60 * minute), browser->windowTitle());
+                ASSERT_TRUE(QFile::link(toAFile ? c.thesis() : QDir(c.user).filePath(QStringLiteral("gone.txt")),
+                                        QDir(links).filePath(name)));
+            }
+            const Contents before = contentsOf(links);
+            const qsizetype windows = frame->children().size();
+            frame->setStatusText(QString());
+            row.command(*browser);
+            ASSERT_TRUE(waitFor([&] { return frame->children().size() > windows; })) << frame->statusText().toStdString();
+            EXPECT_FALSE(frame->statusText().contains(QStringLiteral("Cannot write"))) << frame->statusText().toStdString();
+            EXPECT_EQ(bytesOf(c.thesis()), "my thesis\n");
+            Contents after = contentsOf(links);
+            ASSERT_EQ(after.size(), before.size() + 1) << "one new note";
+            for (const auto& [name, target] : before)
+                EXPECT_EQ(after[name], target);
         }
     }
 }
