@@ -10,36 +10,41 @@
 // it was, "Yes" writes that one file.
 //
 // Writers that are steps of a window × ways ("x" a cell, "-" not applicable):
-//                                    link to   link to  folder  pipe  full  hand-over
-//                                    a file    nothing                disk  folder a link
-//   capture › Send Image › Filters,    x         x        x      x     x      x
+//                                     link to  link to  folder  pipe  full  hand-over
+//                                     a file   nothing                disk  folder a link
+//   capture › Send Image › Filters,      x        x       x      x     x      x
 //     My Viewer, PowerPoint, Excel
-//   capture › Send Image › Paint        x         x        x      x     x      -
-//     (Temp.bmp of the suite root)
-//   picture › Tools › Filters, 3D      x         x        x      x     x      x
-//   picture › Send › Object, Backgr.   x         x        x      x     x      x
-//   picture › Send › Paint (Temp.bmp)   x         x        x      x     x      -
-//   Lumbrae swap page NAME~.html       x         x        x      x     x      -
-//   Lumbrae preview copy ~NAME.html    x         x        x      x     x      -
-//   Lumbrae sound copied beside page   x         x        x      x     x      -
-// "-": the side copies are made in the page's own folder, which the user chose (a
+//   capture › Send Image › Paint         x        x       x      x     x      -
+//   picture › Tools › Filters, 3D Text   x        x       x      x     x      x
+//   picture › Send › Object, Background  x        x       x      x     x      x
+//   picture › Send › Paint               x        x       x      x     x      -
+//   Lumbrae swap page NAME~.html         x        x       x      x     x      -
+//   Lumbrae preview copy ~NAME.html      x        x       x      x     x      -
+//   Lumbrae sound copied beside page     x        x       x      x     x      -
+// "-": the Paint hand-over is Temp.bmp of the suite root, not a file of the hand-over
+// folder; the side copies are made in the page's own folder, which the user chose (a
 // link there is the user's), not in the suite's hand-over folder.
-// Nothing waits on the sound's copy: the element is inserted whether or not the copy
-// was made, and the failure said after it.
 // Each cell checks: nothing written through, the failure said with the name and its
 // reason, and nothing that would follow the write (a started program, a closed window,
-// a page opened or a reference inserted in its place). A cell with nothing planted
-// shows, per row, that what would follow does follow a write that succeeded.
+// the swap page opened in the page's place, the preview copy called saved). A cell
+// with nothing planted shows, per row, that what would follow does follow a write
+// that succeeded. Nothing waits on the sound's copy: the element is inserted whether or
+// not the copy was made, and the failure said after it. capture's Send Image › Word
+// is not a row: a step of it that fails ends it without a message, as when no office
+// suite is there.
+//
 // Orbisk's browser window, on a page served from 127.0.0.1, says a failure in the
 // frame's status line:
-//                                    link to   link to  folder  pipe  full  hand-over
-//                                    a file    nothing                disk  folder a link
-//   Add Today Notes, New web notes,    -         -        x      x     x      -
-//   Tools › Lumbrae's "Yes" note
-//   Send Page Temp/Send.html           x         x        x      x     x      x
-// A note takes a free name in Links, never one that anything stands under; "folder"
-// (a file) and "pipe" there stand in the place of Links itself. Links is the user's
-// notes folder, not a hand-over folder: a link there is the user's own arrangement.
+//                                     link to  link to  folder  pipe  full  hand-over
+//                                     a file   nothing                disk  folder a link
+//   Add Today Notes, New web notes,      -        -       x      x     x      -
+//     Tools › Lumbrae's "Yes" note
+//   Send Page Temp/Send.html             x        x       x      x     x      x
+// A note takes a free name in Links, never one that anything stands under (a link
+// there is passed over: OrbiskWriters.ANoteIsWrittenUnderANameNothingStandsUnder);
+// "folder" (a file) and "pipe" there stand in the place of Links itself. Links is the
+// user's notes folder, not a hand-over folder: a link there is the user's own
+// arrangement.
 
 #include "capture/capturecontext.h"
 #include "capture/frmscreencapture.h"
