@@ -894,13 +894,11 @@ void frmMain::StartFtpDownload()
         s.address = *address;
     s.targetFile = targetFile_;
     s.startPoint = 0;
-    if (QFileInfo::exists(targetFile_)) {
-        // The restart fetches the last bytes kept again, to compare them.
-        if (resumeMode_)
-            s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
-        else
-            platform::TextFile::removeRegularFile(targetFile_);
-    }
+    // The restart fetches the last bytes kept again, to compare them. A fresh download
+    // empties the file when its transfer begins (written where it is: a link the user
+    // chose and the file's other names keep it).
+    if (QFileInfo::exists(targetFile_) && resumeMode_)
+        s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {
         const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);

@@ -8,9 +8,10 @@
 //     (HexFile::saveTo), a download over HTTP from 127.0.0.1 (HttpDownload);
 //   a name the program makes beside the user's files: the picture editor's and
 //     Glyphora's hand-over Temp/default.bmp (EditorCanvas::saveHandOver,
-//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder), the
-//     unsent message handed to the mail program (SendMail::ComposeMail), which is
-//     started on a written message only.
+//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder),
+//     Lumbrae's restore point Temp/Undo<n>.html (RestorePoints::add), listed only once
+//     written, the unsent message handed to the mail program (SendMail::ComposeMail),
+//     which is started on a written message only.
 // Ways run here, for every row: nothing under the name, an earlier file, a link to
 // another of the user's files, a link to no file, the suite's hand-over folder
 // (Temp) a link, a folder, a pipe, a full disk, a file with a second name; for the
@@ -21,10 +22,9 @@
 // got rather than the earlier file.
 // Ways decided above the writer, in the window or the engine, have their tests there:
 //   a name changed after the dialog: EditorWindow.SaveAsAsksAgainAboutANameGivenTheFiltersType,
-//     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain;
-//   the Downloader's windows and FTP: FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
-//     DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
-//     DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
+//     CaptureWindow.ANameGivenTheFiltersExtensionIsAskedAboutAgain.
+// The Downloader's window over HTTP and FTP and the FTP engine are rows of the same
+// ways in writers_downloads_test.cpp, with two windows downloading into one file.
 // Writers that are steps of a window, not functions of their own, are tried through
 // the window: capture's hand-overs (CaptureHandOver.AHandOverThatWasNotWrittenStopsTheFilters),
 // Orbisk's notes and Send Page (PageCommandsTest.ANoteThatWasNotWrittenOpensNoWindow),
@@ -32,6 +32,7 @@
 
 #include "downloader/httpdownload.h"
 #include "hexview/hexfile.h"
+#include "htmleditor/restorepoints.h"
 #include "imaging/wholefile.h"
 #include "mail/sendmail.h"
 #include "picture/editorcanvas.h"
@@ -45,6 +46,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/writers/filecontents.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -72,43 +74,9 @@ namespace {
 
 using Change = platform::FileIdentity::Change;
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Every entry of `folder` (links not followed) by its name: a regular file's bytes,
-// "-> name" for a link, "<folder>" (its entries follow) and "<pipe>" for the others.
-std::map<std::string, std::string> contentsOf(const QString& folder)
-{
-    std::map<std::string, std::string> seen;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const std::string name = QDir(folder).relativeFilePath(path).toStdString();
-        struct stat st {};
-        if (::lstat(native(path).constData(), &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            seen[name] = "-> " + QFile::symLinkTarget(path).section(u'/', -1).toStdString();
-        } else if (S_ISDIR(st.st_mode)) {
-            seen[name] = "<folder>";
-        } else if (S_ISFIFO(st.st_mode)) {
-            seen[name] = "<pipe>";
-        } else {
-            QFile file(path);
-            seen[name] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
-        }
-    }
-    return seen;
-}
+using writers::contentsOf;
+using writers::native;
+using writers::put;
 
 // A picture with something on it, large enough that its BMP does not fit in what a
 // full disk has left.
@@ -292,6 +260,19 @@ protected:
                  return copy.ok();
              },
              nullptr},
+            {"Lumbrae's restore point of a page it loads (RestorePoints::add)", Kind::OwnName, "Undo1.html",
+             [this](const QString& path, QString* why) {
+                 RestorePoints points(QFileInfo(path).absolutePath());
+                 const platform::WriteResult made = points.add(payload(), dir.filePath("source.html"));
+                 EXPECT_EQ(points.fileFor(1), path);
+                 // Listed in the Restore menu only when its file holds the page.
+                 EXPECT_EQ(points.count(), made ? 1 : 0);
+                 EXPECT_EQ(points.item(1).visible, made.ok());
+                 EXPECT_EQ(points.ghostVisible(), !made);
+                 *why = made.message();
+                 return made.ok();
+             },
+             nullptr},
             {"the unsent message for the mail program (SendMail::ComposeMail)", Kind::OwnName, "~temp.eml",
              [this](const QString& path, QString* why) {
                  SendMail::Mail mail;
@@ -326,7 +307,7 @@ protected:
     int cells = 0;
 };
 
-using Contents = std::map<std::string, std::string>;
+using writers::Contents;
 
 TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
 {
