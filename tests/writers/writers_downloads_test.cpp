@@ -10,8 +10,9 @@
 // name is followed to the file it names), a link to no file, a folder, a pipe, a full
 // disk (the part that came is kept for a resume, not the earlier file), a file with a
 // second name (both names hold the download), the suite's hand-over folder a link,
-// and the target removed or swapped for a pipe while it is written. For the window
-// rows also two windows downloading into one file by two spellings of its folder.
+// and the target removed, swapped for a pipe or another file renamed over it while it
+// is written. For the window rows also two windows downloading into one file by two
+// spellings of its folder.
 // Not run here, and why:
 //   another program's change since the file was read: a download reads nothing of
 //     the file it replaces (a resume compares the bytes it kept with the server's);
@@ -416,6 +417,18 @@ TEST_F(WritersDownloads, EveryDownloadEveryWayLeavesEveryFileAsItShould)
             expectRefused(end, row.window);
             EXPECT_TRUE(end.said.contains(file)) << end.said.toStdString();
             EXPECT_EQ(seen(d.path()), Contents{});
+        }
+        {
+            SCOPED_TRACE("another file renamed over the target while written");
+            const QDir d(cellFolder());
+            const QString file = d.filePath(fileName);
+            const Ended end = row.run(file, [&] {
+                return put(file + ".new", "another program's file\n")
+                       && ::rename(native(file + ".new").constData(), native(file).constData()) == 0;
+            });
+            expectRefused(end, row.window);
+            EXPECT_TRUE(end.said.contains(file)) << end.said.toStdString();
+            EXPECT_EQ(seen(d.path()), (Contents{{name, "another program's file\n"}}));
         }
         {
             SCOPED_TRACE("the target swapped for a pipe while written");
