@@ -178,8 +178,6 @@ frmMain::frmMain(Setup setup, QWidget* parent)
             frmExist_ = new frmExist(this);
         frmExist_->target = target;
         frmExist_->exec();
-        if (frmExist_->eResumeFile == 0 && !frmExist_->deleteError.isEmpty())
-            return 1; // the target stays: StartDownload stops with a message
         return frmExist_->eResumeFile;
     };
 

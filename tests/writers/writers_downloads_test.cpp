@@ -23,6 +23,7 @@
 //     window's; the engine writes where it is told.
 
 #include "downloader/ftpconnection.h"
+#include "downloader/frmexist.h"
 #include "downloader/frmmain.h"
 
 #include "platform/core/folders.h"
@@ -41,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -164,8 +166,6 @@ protected:
         auto* w = new frmMain({CRegister(machine.path()), user, {}, install.path()});
         windows << w;
         w->Form_Load();
-        // An earlier file is replaced, as the user answers.
-        w->askExisting = [](const QString&) { return 0; };
         return w;
     }
     static QLabel* statusLine(frmMain* w) { return w->findChild<QLabel*>(QStringLiteral("lblStatus")); }
@@ -184,6 +184,13 @@ protected:
         Ended end;
         frmMain* w = open();
         QSignalSpy ended(w, &frmMain::transferEnded);
+        // An earlier file is replaced, as the user answers in the window's own question.
+        QTimer overwrite;
+        QObject::connect(&overwrite, &QTimer::timeout, w, [w] {
+            if (auto* asked = w->findChild<downloader::frmExist*>(); asked && asked->isVisible())
+                asked->findChild<QPushButton*>(QStringLiteral("cmdOverwrite"))->click();
+        });
+        overwrite.start(10);
         {
             testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
             startDownload(w, url, target);
