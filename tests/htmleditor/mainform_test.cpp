@@ -855,6 +855,32 @@ TEST_F(MainFormTest, ARestorePointThatCouldNotBeWrittenIsNotListedAndSaysWhy)
     form.reset();
 }
 
+// An item "Ghost" listed puts its restore file back onto itself: a link planted under
+// that name is the editor's own name taken, so the restore is refused with the reason
+// and nothing is written or shown where the link leads.
+TEST_F(MainFormTest, AGhostItemWhoseFileIsALinkIsRefused)
+{
+    start();
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QStringLiteral("Temp"))));
+    ASSERT_TRUE(QFile::link(thesis, restoreFile(2)));
+    form->undoSub_Click(0);
+    if (auto* menu = form->findChild<QMenu*>(QStringLiteral("undoStuck")))
+        menu->hide();
+    ASSERT_EQ(action(QStringLiteral("undoSub(2)"))->text(), QStringLiteral("Backup 2"));
+    const qsizetype loadsBefore = control->loads.size();
+    testenv::MessageRecorder boxes;
+    form->undoSub_Click(2);
+    control->drain();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: undoSub_Click"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("link"))) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(control->loads.size(), loadsBefore) << "nothing is shown in its place";
+    EXPECT_EQ(bytesOf(thesis), QByteArray("my thesis\n"));
+    EXPECT_EQ(QFile::symLinkTarget(restoreFile(2)), thesis);
+}
+
 TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)
 {
     struct Row {
