@@ -9,16 +9,13 @@
 // asked, and told to replace it), a link to another of the user's files (the user's
 // name is followed to the file it names), a link to no file, a folder, a pipe, a full
 // disk (the part that came is kept for a resume, not the earlier file), a file with a
-// second name (both names hold the download), the suite's hand-over folder a link,
-// and the target removed, swapped for a pipe or another file renamed over it while it
-// is written. For the window rows also two windows downloading into one file by two
+// second name (both names hold the download), a file its owner made read-only, the
+// suite's hand-over folder a link, and the target removed, swapped for a pipe or
+// another file renamed over it while it is written. For the window rows also two windows downloading into one file by two
 // spellings of its folder.
 // Not run here, and why:
 //   another program's change since the file was read: a download reads nothing of
 //     the file it replaces (a resume compares the bytes it kept with the server's);
-//   a file its owner made read-only: the window and the engine open the target with
-//     the one opener the HTTP engine uses (TextFile::openRegularForWriting), whose
-//     refusal the writers table's HttpDownload row tries as a user without root's leave;
 //   two spellings of one folder for the engine alone: the lock on a target is the
 //     window's; the engine writes where it is told.
 
@@ -30,6 +27,7 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/writers/filecontents.h"
 
@@ -52,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -415,6 +414,34 @@ TEST_F(WritersDownloads, EveryDownloadEveryWayLeavesEveryFileAsItShould)
             struct stat st {};
             ASSERT_EQ(::stat(native(d.filePath(fileName)).constData(), &st), 0);
             EXPECT_EQ(st.st_nlink, 2u);
+        }
+        {
+            // Refused with the reason, its bytes and rights as they were (tried as a user
+            // without root's leave to write anything).
+            SCOPED_TRACE("a file its owner made read-only");
+            const QDir d(cellFolder());
+            const QString file = d.filePath(fileName);
+            ASSERT_TRUE(put(file, QByteArray::fromStdString(old)));
+            ASSERT_EQ(::chmod(native(file).constData(), 0444), 0);
+            if (::geteuid() == 0) {
+                const passwd* nobody = ::getpwnam("nobody");
+                const uid_t uid = nobody ? nobody->pw_uid : 65534;
+                const gid_t gid = nobody ? nobody->pw_gid : 65534;
+                ASSERT_EQ(::chmod(native(dir.path()).constData(), 0711), 0);
+                ASSERT_EQ(::chown(native(d.path()).constData(), uid, gid), 0);
+                ASSERT_EQ(::chown(native(file).constData(), uid, gid), 0);
+            }
+            Ended end;
+            ASSERT_TRUE(testenv::runUnprivilegedHere([&] {
+                end = row.run(file, nullptr);
+                return true;
+            }));
+            expectRefused(end, row.window);
+            EXPECT_TRUE(end.said.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << end.said.toStdString();
+            EXPECT_EQ(seen(d.path()), (Contents{{name, old}}));
+            struct stat st {};
+            ASSERT_EQ(::stat(native(file).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u) << "the file's rights are its owner's choice";
         }
         {
             SCOPED_TRACE("the target removed while written");
