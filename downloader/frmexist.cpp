@@ -7,7 +7,6 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/windowplacement.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -59,10 +58,10 @@ void frmExist::showEvent(QShowEvent* event)
 
 void frmExist::cmdOverwrite_Click()
 {
-    deleteError.clear();
-    QFile file(target);
-    if (file.exists() && !file.remove())
-        deleteError = file.errorString();
+    // Nothing is deleted here: the download empties the file when its transfer begins
+    // and writes it where it is, so that a link the user chose leads to the download
+    // and the file's other names (hard links) hold it too. A download that never
+    // begins (no connection) leaves the file as it was.
     eResumeFile = 0;
     accept();
 }

@@ -14,12 +14,10 @@ class frmExist : public QDialog {
 public:
     explicit frmExist(frmMain* owner);
 
-    // The file that Overwrite deletes.
+    // The file asked about.
     QString target;
-    // 0 overwrite (the file was deleted), -1 resume, -2 cancel.
+    // 0 overwrite (the download replaces the file where it is), -1 resume, -2 cancel.
     int eResumeFile = 0;
-    // Why an overwrite could not delete the target; empty when it could.
-    QString deleteError;
 
 public slots:
     void cmdOverwrite_Click();

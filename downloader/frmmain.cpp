@@ -178,8 +178,6 @@ frmMain::frmMain(Setup setup, QWidget* parent)
             frmExist_ = new frmExist(this);
         frmExist_->target = target;
         frmExist_->exec();
-        if (frmExist_->eResumeFile == 0 && !frmExist_->deleteError.isEmpty())
-            return 1; // the target stays: StartDownload stops with a message
         return frmExist_->eResumeFile;
     };
 
@@ -894,13 +892,11 @@ void frmMain::StartFtpDownload()
         s.address = *address;
     s.targetFile = targetFile_;
     s.startPoint = 0;
-    if (QFileInfo::exists(targetFile_)) {
-        // The restart fetches the last bytes kept again, to compare them.
-        if (resumeMode_)
-            s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
-        else
-            platform::TextFile::removeRegularFile(targetFile_);
-    }
+    // The restart fetches the last bytes kept again, to compare them. A fresh download
+    // empties the file when its transfer begins (written where it is: a link the user
+    // chose and the file's other names keep it).
+    if (QFileInfo::exists(targetFile_) && resumeMode_)
+        s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {
         const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);

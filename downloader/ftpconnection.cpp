@@ -771,13 +771,13 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
                 failWith(45, bad);
                 return false;
             }
-            if (start == 0 && QFileInfo::exists(localFile_) && !QFile::remove(localFile_)) {
-                failWith(45, QStringLiteral("The file %1 cannot be replaced.").arg(localFile_));
-                return false;
-            }
-            // The bytes kept past the start stay: the resume compares them with what comes.
+            // From the first byte, the file is emptied and written over where it is, never
+            // removed and made anew: the user's name may be a link to the file they chose,
+            // or the file may have other names (hard links), and all of them get the
+            // download. From a restart, the bytes kept past the start stay: the resume
+            // compares them with what comes.
             QString reason;
-            if (!platform::TextFile::openRegularForWriting(localFile_, file_, false, &reason) || !file_.seek(start)) {
+            if (!platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason) || !file_.seek(start)) {
                 failWith(45, QStringLiteral("The file %1 cannot be written: %2")
                                  .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
                 if (file_.isOpen())

@@ -2,9 +2,7 @@
 
 #include "downloader/ftpconnection.h"
 #include "downloader/resumerecord.h"
-#include "platform/core/textfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 // The prompt after a failed transfer: the server's refusal where it refused (4xx, 5xx),
@@ -133,7 +131,7 @@ void FtpDownloadJob::run()
                 // answer would come back at once, and the download would start over without end.
                 if (start > 0 && (reply.startsWith(QLatin1String("504")) || connection.restartRefused())) {
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
-                    platform::TextFile::removeRegularFile(setup_.targetFile);
+                    // The transfer from the first byte empties the file as it begins.
                     start = 0;
                     continue;
                 }
@@ -146,7 +144,6 @@ void FtpDownloadJob::run()
                         gaveUp = true;
                         break;
                     }
-                    platform::TextFile::removeRegularFile(setup_.targetFile);
                     start = 0;
                     break; // a fresh connection for the fresh download
                 }

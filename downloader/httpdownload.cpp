@@ -77,8 +77,10 @@ bool HttpDownload::start(const Job& job, QString* why)
     // a pipe would take the bytes until it is full and then stop the download for good.
     if (QString bad; !platform::TextFile::isRegularFileOrMissing(job.targetFile, &bad))
         return refuse(bad);
-    if (QFileInfo::exists(job.targetFile) && !QFileInfo(job.targetFile).isWritable())
-        return refuse(QStringLiteral("The file %1 cannot be written.").arg(job.targetFile));
+    // Refused with the system's reason, as a failed open later would be.
+    if (QFileInfo::exists(job.targetFile) && ::access(QFile::encodeName(job.targetFile).constData(), W_OK) != 0)
+        return refuse(QStringLiteral("The file %1 cannot be written: %2")
+                          .arg(job.targetFile, QString::fromLocal8Bit(std::strerror(errno))));
     request_ = DownloadAddress::buildRequest(address_, {job.useProxy && !secure, job.resume, job.resumeOffset,
                                                         job.resume ? job.ifRange : QString()});
     if (secure) {

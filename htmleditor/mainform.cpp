@@ -98,8 +98,8 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     : QMainWindow(parent),
       control_(control),
       options_(std::move(options)),
-      restore_(QDir(options_.suiteRoot.isEmpty() ? platform::Folders::suiteRoot() : options_.suiteRoot)
-                   .filePath(QStringLiteral("Temp")))
+      restore_(platform::Folders::suitePathIn(
+          options_.suiteRoot.isEmpty() ? platform::Folders::suiteRoot() : options_.suiteRoot, QStringLiteral("Temp")))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kNoPathPanel);
@@ -792,10 +792,17 @@ void MainForm::DHTMLLoad2(QString& sfile)
         richTxtBox.Tag = sfile;
         // A page that could not be read makes no restore point: the buffer still
         // holds another page's text.
-        restore_.add(richTxtBox.bytes, richTxtBox.Tag);
-        if (!currentPath().isEmpty())
-            restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+        platform::WriteResult made = restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+        if (!currentPath().isEmpty()) {
+            const platform::WriteResult again = restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+            if (made)
+                made = again;
+        }
         refreshRestoreMenu();
+        // The page still loads; the user learns that Restore will not offer it.
+        if (!made)
+            showError(kAppName + QStringLiteral(": AddRestorePoint"),
+                      QStringLiteral("No restore point was made of this page.\r\n\r\n") + made.message());
     }
     QString text = read ? page.text : QString();
 

@@ -4,6 +4,7 @@
 #include "htmleditor/pagefile.h"
 
 #include "platform/core/filewriter.h"
+#include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
@@ -37,6 +38,9 @@ void RestorePoints::claimBlock()
     if (claimed_)
         return;
     claimed_ = true;
+    // A Temp folder that is a link takes no lock either: nothing is written where it leads.
+    if (!platform::Folders::linkedHandOverFolder(fileFor(1)).isEmpty())
+        return;
     QDir().mkpath(folder_);
     // The lock of a program that ended (even killed) is taken over: its pid is
     // gone. A running holder's lock never goes stale by age alone.
@@ -57,28 +61,30 @@ void RestorePoints::claimBlock()
     }
 }
 
-void RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
+platform::WriteResult RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
 {
     claimBlock();
-    count_ = std::min(count_ + 1, kMaxFiles);
+    const int number = std::min(count_ + 1, kMaxFiles);
     Item made;
-    made.caption = QStringLiteral("Backup %1 [%2]").arg(count_).arg(Declares::FileNameOf(pagePath));
+    made.caption = QStringLiteral("Backup %1 [%2]").arg(number).arg(Declares::FileNameOf(pagePath));
     made.tag = pagePath;
-    made.restoreFile = fileFor(count_);
+    made.restoreFile = fileFor(number);
     made.checksum = checksumOf(bytes);
     made.visible = true;
+    // Written before it is listed: the menu offers only points whose bytes are there.
+    // At the last number, a failed write leaves the earlier point's file as it was.
+    const platform::WriteResult written = platform::FileWriter::saveOwnName(made.restoreFile, bytes);
+    if (!written)
+        return written;
+    count_ = number;
     if (count_ > kItems) {
         items_.removeFirst();
         items_.append(made);
     } else {
         items_[count_ - 1] = made;
     }
-    QDir().mkpath(folder_);
-    // A name of the editor's own: never written through a link planted there. A point
-    // whose file could not be written is found out when it is chosen (its file gone,
-    // or not the bytes its checksum says).
-    (void)platform::FileWriter::saveOwnName(made.restoreFile, bytes);
     ghostVisible_ = false;
+    return written;
 }
 
 void RestorePoints::listGhost()
@@ -125,8 +131,14 @@ RestorePoints::Restored RestorePoints::restore(int index, const std::function<bo
         return result;
     }
     // A page that cannot be written stays as it was; the editor still shows it, and
-    // the restore says why.
-    if (QString error; !platform::TextFile::writeBytes(chosen.tag, bytes, &error)) {
+    // the restore says why. A listed restore file put back onto itself is the editor's
+    // own name, never written through a link.
+    if (chosen.tag == chosen.restoreFile) {
+        if (const platform::WriteResult written = platform::FileWriter::saveOwnName(chosen.tag, bytes); !written) {
+            result.error = written.message();
+            return result;
+        }
+    } else if (QString error; !platform::TextFile::writeBytes(chosen.tag, bytes, &error)) {
         result.error = error;
         return result;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -50,9 +52,11 @@ public:
     // The restore file of this run's point `number` (1 to 100).
     [[nodiscard]] QString fileFor(int number) const;
 
-    // A restore point of `bytes`, read from `pagePath`. A file that cannot be
-    // written still gets its item (its restore then refuses).
-    void add(const QByteArray& bytes, const QString& pagePath);
+    // A restore point of `bytes`, read from `pagePath`, written under a name of the
+    // editor's own (never through a link planted there, nor into a Temp folder that
+    // is a link). A point whose file could not be written is no restore point: it
+    // gets no item, the numbering stays where it was, and the result says why.
+    [[nodiscard]] platform::WriteResult add(const QByteArray& bytes, const QString& pagePath);
 
     // Lists the restore files 1 to 20 (of this or an earlier run) as items.
     void listGhost();
@@ -60,7 +64,9 @@ public:
     // Writes the bytes of item `index` over its page. Nothing is written when the
     // restore file is gone or no longer holds the bytes of its restore point.
     // `mayWrite`, when given, is asked with the page's path just before the page is
-    // written (the restore point is sound by then); false writes nothing.
+    // written (the restore point is sound by then); false writes nothing. An item
+    // "Ghost" listed restores its file onto itself: that name is the editor's own, so a
+    // link or another file put there is left as it is and the restore refused.
     [[nodiscard]] Restored restore(int index, const std::function<bool(const QString&)>& mayWrite = {}) const;
 
 private:

@@ -85,9 +85,14 @@ QString suiteRoot()
     // own files are never overwritten).
     if (!QFileInfo::exists(root + QStringLiteral("/.seeded"))) {
         QDir().mkpath(root);
+        bool seeded = true;
         for (const QString& name : seededFolders())
-            seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name);
-        (void)FileWriter::saveOwnName(root + QStringLiteral("/.seeded"), QByteArray());
+            seeded = seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name) && seeded;
+        // Marked only when every shipped file is there: a seeding cut short (a full
+        // disk) is taken up again at the next start, its missing files copied then.
+        // A mark that cannot be written is tried again too.
+        if (seeded)
+            (void)FileWriter::saveOwnName(root + QStringLiteral("/.seeded"), QByteArray());
     }
     rememberRoot(root);
     return root;
@@ -181,11 +186,12 @@ QString machineConfigFolder()
     return configFolder() + QStringLiteral("/machine");
 }
 
-void seedFolder(const QString& from, const QString& to)
+bool seedFolder(const QString& from, const QString& to)
 {
     const QDir source(from);
     if (!source.exists())
-        return;
+        return true;
+    bool all = true;
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -193,9 +199,11 @@ void seedFolder(const QString& from, const QString& to)
         if (QFileInfo::exists(target))
             continue;
         // Never written through a link that stands under the name.
-        if (QByteArray bytes; TextFile::readBytes(file, bytes))
-            (void)FileWriter::saveOwnName(target, bytes);
+        QByteArray bytes;
+        if (!TextFile::readBytes(file, bytes) || !FileWriter::saveOwnName(target, bytes))
+            all = false;
     }
+    return all;
 }
 
 } // namespace platform::Folders

@@ -46,8 +46,10 @@ namespace Folders {
 // Machine-wide INI files: /etc/velmora when it exists and is writable, else <configFolder>/machine.
 [[nodiscard]] QString machineConfigFolder();
 
-// Copies every shipped file of `from` that `to` lacks (no file is overwritten).
-void seedFolder(const QString& from, const QString& to);
+// Copies every shipped file of `from` that `to` lacks (no file is overwritten, nothing
+// is written through a link). False when one of them could not be read or written (a
+// full disk, a link to no file under its name): the others are copied all the same.
+bool seedFolder(const QString& from, const QString& to);
 
 } // namespace Folders
 } // namespace platform

@@ -307,7 +307,9 @@ TEST_F(DownloaderWindow, BothSettingsDialogsWithNothingStored)
     }
 }
 
-TEST_F(DownloaderWindow, FileExistsDialogEscapeCancelsAndOverwriteDeletes)
+// Overwrite deletes nothing: the download replaces the file where it is once its
+// transfer begins (the writers' download table checks the bytes of every way).
+TEST_F(DownloaderWindow, FileExistsDialogEscapeCancelsAndOverwriteLeavesTheFileToTheDownload)
 {
     frmMain* w = open({});
     const QString target = files.filePath("t.bin");
@@ -323,7 +325,7 @@ TEST_F(DownloaderWindow, FileExistsDialogEscapeCancelsAndOverwriteDeletes)
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton*>("cmdOverwrite")->click(); });
     dialog.exec();
     EXPECT_EQ(dialog.eResumeFile, 0);
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(peers::readFile(target), QByteArray("old"));
 }
 
 TEST_F(DownloaderWindow, AnExistingTargetIsAskedAboutOnceByTheFileExistsDialog)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +81,43 @@ TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
     }
     EXPECT_EQ(bytesOf(path), bytes);
     EXPECT_FALSE(control->IsDirty().value);
+}
+
+// On the engine's own page editor: a link planted at the restore file's name is left
+// as it is, the page it leads to untouched; the page loads all the same, the user is
+// told why it has no restore point, and the Restore menu offers none.
+TEST(LumbraeProgram, ARestorePointThatCannotBeWrittenIsSaidAndNotOffered)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray bytes = "<html><body><p>the page</p></body></html>\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    const QString temp = dir.filePath(QStringLiteral("root/Temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString restore = QDir(temp).filePath(QStringLiteral("Undo1.html"));
+    ASSERT_TRUE(QFile::link(thesis, restore));
+
+    MainForm::Options options;
+    options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+    options.suiteRoot = dir.filePath(QStringLiteral("root"));
+    auto* control = new DhtmlEditControl;
+    MainForm form(control, std::move(options));
+    testenv::MessageRecorder boxes;
+    form.Form_Load(path);
+    form.show();
+    ASSERT_TRUE(waitForDocument(control, [&] { return control->CurrentDocumentPath().value == path; }));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: AddRestorePoint"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(restore)) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(bytesOf(thesis), QByteArray("my thesis\n"));
+    EXPECT_EQ(QFile::symLinkTarget(restore), thesis);
+    EXPECT_EQ(bytesOf(path), bytes);
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("undoStuck"));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions())
+        EXPECT_FALSE(item->isVisible() && item->text().startsWith(QStringLiteral("Backup"))) << item->text().toStdString();
 }
 
 TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)

@@ -2,6 +2,7 @@
 
 #include "htmleditor/pagefile.h"
 #include "tests/htmleditor/fakeeditcontrol.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -25,6 +26,11 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include <sys/stat.h>
 
 using platform::MsgAnswer;
 
@@ -726,6 +732,153 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: undoSub_Click"));
     EXPECT_TRUE(boxes.shown[0].text.contains(restoreFile(1)));
     EXPECT_EQ(bytesOf(path), QByteArray("overwritten"));
+}
+
+// A restore point whose file cannot be written is no restore point: the Restore menu
+// does not offer it, the load says why, and nothing is written where the name or the
+// folder leads. The next load that can write it makes it, numbered as the first.
+TEST_F(MainFormTest, ARestorePointThatCouldNotBeWrittenIsNotListedAndSaysWhy)
+{
+    const QString thesisPath = dir.filePath(QStringLiteral("thesis.txt"));
+    const QByteArray thesis = "my thesis\n";
+    // More than a full disk has left.
+    QByteArray big = "<html><body>\r\n";
+    for (int i = 0; i < 800; ++i)
+        big += "<p>line " + QByteArray::number(i) + "</p>\r\n";
+    big += "</body></html>\r\n";
+    const QString path = page(QStringLiteral("index.html"), big);
+    const QString temp = QDir(root).filePath(QStringLiteral("Temp"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+
+    struct Way {
+        const char* name;
+        std::function<bool()> plant; // after the window started
+        std::function<void()> check; // what stands afterwards
+        std::function<void()> clear; // takes the obstacle away
+    };
+    std::unique_ptr<testenv::UnwrittenPipe> pipe;
+    const auto lstatMode = [](const QString& p) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & S_IFMT : mode_t(0);
+    };
+    const std::vector<Way> ways = {
+        {"a folder at its name", [&] { return QDir().mkpath(restoreFile(1)); },
+         [&] { EXPECT_TRUE(QDir(restoreFile(1)).isEmpty()); }, [&] { QDir().rmdir(restoreFile(1)); }},
+        {"a pipe at its name",
+         [&] {
+             QDir().mkpath(temp);
+             pipe = std::make_unique<testenv::UnwrittenPipe>(restoreFile(1));
+             return pipe->made();
+         },
+         [&] { EXPECT_EQ(lstatMode(restoreFile(1)), mode_t(S_IFIFO)); }, [&] {
+             pipe.reset();
+             QFile::remove(restoreFile(1));
+         }},
+        {"a link to the user's thesis at its name",
+         [&] {
+             QDir().mkpath(temp);
+             return platform::TextFile::writeBytes(thesisPath, thesis) && QFile::link(thesisPath, restoreFile(1));
+         },
+         [&] {
+             EXPECT_EQ(bytesOf(thesisPath), thesis);
+             EXPECT_EQ(QFile::symLinkTarget(restoreFile(1)), thesisPath);
+         },
+         [&] { QFile::remove(restoreFile(1)); }},
+        {"a link to no file at its name",
+         [&] {
+             QDir().mkpath(temp);
+             return QFile::link(dir.filePath(QStringLiteral("gone.html")), restoreFile(1));
+         },
+         [&] {
+             EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone.html"))));
+             EXPECT_EQ(lstatMode(restoreFile(1)), mode_t(S_IFLNK));
+         },
+         [&] { QFile::remove(restoreFile(1)); }},
+        {"the Temp folder a link",
+         [&] {
+             QDir(temp).removeRecursively();
+             return QDir().mkpath(elsewhere) && QFile::link(elsewhere, temp);
+         },
+         [&] { EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing, not even a lock, is written where it leads"; },
+         [&] { QFile::remove(temp); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        start();
+        ASSERT_TRUE(way.plant());
+        {
+            testenv::MessageRecorder boxes;
+            if (pipe)
+                EXPECT_TRUE(pipe->endsWithoutHelp([&] { load(path); }));
+            else
+                load(path);
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: AddRestorePoint"));
+            EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(restoreFile(1))))
+                << boxes.shown[0].text.toStdString();
+        }
+        EXPECT_EQ(control->path, path) << "the page is shown all the same";
+        EXPECT_FALSE(action(QStringLiteral("undoSub(1)"))->isVisible());
+        EXPECT_TRUE(action(QStringLiteral("undoSub(0)"))->isVisible()) << "no restore point was made";
+        way.check();
+        way.clear();
+
+        // The way cleared, the next load makes the first restore point.
+        load(path);
+        EXPECT_EQ(action(QStringLiteral("undoSub(1)"))->text(), QStringLiteral("Backup 1 [index.html]"));
+        EXPECT_TRUE(action(QStringLiteral("undoSub(1)"))->isVisible());
+        EXPECT_FALSE(action(QStringLiteral("undoSub(2)"))->isVisible());
+        EXPECT_EQ(bytesOf(restoreFile(1)), big);
+    }
+
+    // A disk too full for the page: no restore point, and no file left half written.
+    testenv::SmallDisk disk(dir.filePath(QStringLiteral("small")), 256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk could be mounted (root alone may mount one)";
+    root = disk.filePath(QStringLiteral("root"));
+    start();
+    ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QStringLiteral("Temp"))));
+    disk.fill();
+    {
+        testenv::MessageRecorder boxes;
+        load(path);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_FALSE(action(QStringLiteral("undoSub(1)"))->isVisible());
+    EXPECT_TRUE(action(QStringLiteral("undoSub(0)"))->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(restoreFile(1)));
+    EXPECT_EQ(QDir(QDir(root).filePath(QStringLiteral("Temp"))).entryList({QStringLiteral(".Undo*")}, QDir::Files | QDir::Hidden),
+              QStringList()) << "no temporary file is left";
+    QFile::remove(disk.filePath(QStringLiteral("filler")));
+    form.reset();
+}
+
+// An item "Ghost" listed puts its restore file back onto itself: a link planted under
+// that name is the editor's own name taken, so the restore is refused with the reason
+// and nothing is written or shown where the link leads.
+TEST_F(MainFormTest, AGhostItemWhoseFileIsALinkIsRefused)
+{
+    start();
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QStringLiteral("Temp"))));
+    ASSERT_TRUE(QFile::link(thesis, restoreFile(2)));
+    form->undoSub_Click(0);
+    if (auto* menu = form->findChild<QMenu*>(QStringLiteral("undoStuck")))
+        menu->hide();
+    ASSERT_EQ(action(QStringLiteral("undoSub(2)"))->text(), QStringLiteral("Backup 2"));
+    const qsizetype loadsBefore = control->loads.size();
+    testenv::MessageRecorder boxes;
+    form->undoSub_Click(2);
+    control->drain();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: undoSub_Click"));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("link"))) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(control->loads.size(), loadsBefore) << "nothing is shown in its place";
+    EXPECT_EQ(bytesOf(thesis), QByteArray("my thesis\n"));
+    EXPECT_EQ(QFile::symLinkTarget(restoreFile(2)), thesis);
 }
 
 TEST_F(MainFormTest, SelectionStatusFollowsTheSelection)

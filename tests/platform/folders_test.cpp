@@ -48,6 +48,37 @@ TEST(Folders, SeedingCopiesMissingFilesOnly)
     EXPECT_TRUE(QFile::exists(dir.filePath("to/Help/img/a.png")));
 }
 
+// A shipped file that cannot be written into the user's root (a link to no file in
+// its place, a full disk) makes the seeding fail, so that the root is not marked
+// seeded and the next start tries again; the files that could be written are.
+TEST(Folders, SeedingSaysWhenAShippedFileCouldNotBeWritten)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("from/Help"));
+    QDir().mkpath(dir.filePath("to/Help"));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.txt"), dir.filePath("to/Help/TIPOFDAY.TXT")));
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(dir.filePath("from/Help/TIPOFDAY.TXT"), "shipped");
+    put(dir.filePath("from/Help/index.htm"), "help");
+    EXPECT_FALSE(Folders::seedFolder(dir.filePath("from/Help"), dir.filePath("to/Help")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("to/Help/TIPOFDAY.TXT")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone.txt"))) << "nothing is written through the link";
+    QFile written(dir.filePath("to/Help/index.htm"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("help"));
+
+    // The way cleared, the next seeding writes what was missing and says so.
+    ASSERT_TRUE(QFile::remove(dir.filePath("to/Help/TIPOFDAY.TXT")));
+    EXPECT_TRUE(Folders::seedFolder(dir.filePath("from/Help"), dir.filePath("to/Help")));
+    QFile tips(dir.filePath("to/Help/TIPOFDAY.TXT"));
+    ASSERT_TRUE(tips.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tips.readAll(), QByteArray("shipped"));
+}
+
 // The suite's working folders are made when a path in them is asked for (a fresh
 // root has none); a folder of any other name is left to whoever names it.
 TEST(Folders, WorkingFoldersAreMadeWhenAPathInThemIsAsked)

@@ -8,9 +8,10 @@
 //     (HexFile::saveTo), a download over HTTP from 127.0.0.1 (HttpDownload);
 //   a name the program makes beside the user's files: the picture editor's and
 //     Glyphora's hand-over Temp/default.bmp (EditorCanvas::saveHandOver,
-//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder), the
-//     unsent message handed to the mail program (SendMail::ComposeMail), which is
-//     started on a written message only.
+//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder),
+//     Lumbrae's restore point Temp/Undo<n>.html (RestorePoints::add), listed only once
+//     written, the unsent message handed to the mail program (SendMail::ComposeMail),
+//     which is started on a written message only.
 // Ways run here, for every row: nothing under the name, an earlier file, a link to
 // another of the user's files, a link to no file, the suite's hand-over folder
 // (Temp) a link, a folder, a pipe, a full disk, a file with a second name; for the
@@ -25,13 +26,12 @@
 // the web engine): a name changed after the dialog; capture's, the picture editor's
 // and Lumbrae's hand-overs and side copies, Orbisk's notes and Send Page × a link, a
 // folder, a pipe, a full disk and a hand-over folder that is a link.
-// Ways decided in the Downloader's windows and FTP engine have their tests there:
-//   FtpEngine.ATargetRemovedOrSwappedWhileWrittenIsNoSuccess,
-//   DownloaderWindow.ATargetRemovedOrSwappedMidDownloadIsNoCompletedDownload,
-//   DownloaderWindow.AHardLinkToATargetInUseIsTheSameTarget.
+// The Downloader's window over HTTP and FTP and the FTP engine are rows of the same
+// ways in writers_downloads_test.cpp, with two windows downloading into one file.
 
 #include "downloader/httpdownload.h"
 #include "hexview/hexfile.h"
+#include "htmleditor/restorepoints.h"
 #include "imaging/wholefile.h"
 #include "mail/sendmail.h"
 #include "picture/editorcanvas.h"
@@ -257,6 +257,19 @@ protected:
                      platform::copyIntoFolder(source(QFileInfo(path).fileName()), QFileInfo(path).absolutePath());
                  *why = copy.error;
                  return copy.ok();
+             },
+             nullptr},
+            {"Lumbrae's restore point of a page it loads (RestorePoints::add)", Kind::OwnName, "Undo1.html",
+             [this](const QString& path, QString* why) {
+                 RestorePoints points(QFileInfo(path).absolutePath());
+                 const platform::WriteResult made = points.add(payload(), dir.filePath("source.html"));
+                 EXPECT_EQ(points.fileFor(1), path);
+                 // Listed in the Restore menu only when its file holds the page.
+                 EXPECT_EQ(points.count(), made ? 1 : 0);
+                 EXPECT_EQ(points.item(1).visible, made.ok());
+                 EXPECT_EQ(points.ghostVisible(), !made);
+                 *why = made.message();
+                 return made.ok();
              },
              nullptr},
             {"the unsent message for the mail program (SendMail::ComposeMail)", Kind::OwnName, "~temp.eml",
