@@ -370,33 +370,55 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
 }
 
 // The steps open each dialog as a new user finds it: the Open dialog by its
-// shortcut, the About box from the last item of the last menu (or the menu's
-// letters), the question a window asks when it is closed with unsaved text.
+// shortcut or its menu, the About box from the last item of the last menu (or the
+// menu's letters), the question a window asks when it is closed with unsaved work.
 const QStringList kAboutFromLastMenu = {QStringLiteral("alt+f"), QStringLiteral("Left"), QStringLiteral("Up"),
                                         QStringLiteral("Return")};
 const QStringList kOpen = {QStringLiteral("ctrl+o")};
+const Dialog kCloseUnsavedText = {"its question on closing unsaved text", {QStringLiteral("text:x"), QStringLiteral("@close")}};
 
 const Program kPrograms[] = {
-    {"Orbisk", {}, {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}}},
-    {"Lumbrae", {}, {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}}},
+    // Orbisk's "Open File" is the browser window's, second in File.
+    {"Orbisk",
+     {},
+     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+    {"Lumbrae",
+     {},
+     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}, {"its Open dialog", kOpen}}},
     {"Corvello",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
-      {"its Open dialog", kOpen}}},
-    {"Downloader", {}, {{"its About box", {QStringLiteral("alt+a")}}}},
+      {"its Open dialog", kOpen},
+      kCloseUnsavedText}},
+    {"Downloader",
+     {},
+     {{"its About box", {QStringLiteral("alt+a")}},
+      // File's "Open" has no letter: the item after "New".
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
     {"Tamboret",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}, {"its Open dialog", kOpen}}},
-    {"Scrivane",
+    {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}},
+    {"capture",
      {},
-     {{"its About box", kAboutFromLastMenu},
+     {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}}},
+    // Stylumen's menus have no letters: Alt alone puts the keyboard on the menu bar.
+    {"Stylumen",
+     {},
+     {{"its About box",
+       {QStringLiteral("alt"), QStringLiteral("Down"), QStringLiteral("Left"), QStringLiteral("Up"), QStringLiteral("Return")}},
       {"its Open dialog", kOpen},
-      {"its question on closing unsaved text", {QStringLiteral("text:x"), QStringLiteral("@close")}}}},
-    {"capture", {}, {{"its About box", kAboutFromLastMenu}}},
-    {"Stylumen", {}, {{"its Open dialog", kOpen}}},
+      // Classes' "Add" makes a class of the new sheet, which the window asks about when closed.
+      {"its question on closing unsaved work",
+       {QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return"),
+        QStringLiteral("@close")}}}},
+    // Calc's "?" shows its about picture inside its own window, and it asks nothing.
     {"Calc", {}, {}},
     {"Glyphora", {}, {}},
+    // Zoom shows no message and opens no other window.
     {"Zoom", {}, {}},
+    // Cobbleton's "Build" writes the tag into its own window and "Exit" ends it: it opens no other window.
     {"Cobbleton", {}, {}},
 };
 
