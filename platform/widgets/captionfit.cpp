@@ -3,15 +3,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QWidget>
 
 #include <algorithm>
 
 namespace platform {
+namespace {
+
+// The border a window manager draws on either side of a window's frame, about.
+constexpr int kFrameBorder = 4;
+
+} // namespace
 
 int captionWidth(const QLabel* label)
 {
@@ -88,7 +97,16 @@ int titleBarWidth(const QWidget* window, const QString& title)
     // frame's borders; a little room so that the manager need not shorten the
     // text to a whole glyph.
     const int square = metrics.height() + 8;
-    return metrics.horizontalAdvance(title) + 4 * square + 6 * 4 + 2 * 4 + metrics.averageCharWidth();
+    return metrics.horizontalAdvance(title) + 4 * square + 6 * 4 + 2 * kFrameBorder + metrics.averageCharWidth();
+}
+
+int widestOnScreen(const QWidget* window)
+{
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    const int frame = window && window->isVisible() ? window->frameGeometry().width() - window->width() : 0;
+    return screen->availableGeometry().width() - std::max(frame, 2 * kFrameBorder);
 }
 
 QString wholeTitle(const QString& title)
@@ -104,7 +122,7 @@ QString wholeTitle(const QString& title)
 
 int fitTitle(QWidget* window)
 {
-    const int needed = titleBarWidth(window, window->windowTitle());
+    const int needed = std::min(titleBarWidth(window, window->windowTitle()), widestOnScreen(window));
     if (window->width() >= needed)
         return window->width();
     if (window->minimumWidth() == window->maximumWidth())

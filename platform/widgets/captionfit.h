@@ -39,12 +39,18 @@ void fitCaption(QLabel* label, QWidget* right = nullptr);
 // wide as the bar is high, with the manager's gaps and borders between them.
 [[nodiscard]] int titleBarWidth(const QWidget* window, const QString& title);
 
+// The widest `window` may be for the window manager's frame around it to lie on
+// its screen: the screen's free width less the frame's borders (the window's own
+// once it is shown, else a few pixels each side as most managers draw them).
+[[nodiscard]] int widestOnScreen(const QWidget* window);
+
 // A title whose program part is empty (" : Page Setup") named with the program:
 // the manager shows a title that opens with a colon as if the name were cut off.
 [[nodiscard]] QString wholeTitle(const QString& title);
 
 // Widens a window that does not grow by itself (a fixed size, a box) to its
-// title's width; never narrows it. Returns the width it has now.
+// title's width, no wider than its frame lets it lie on the screen; never
+// narrows it. Returns the width it has now.
 int fitTitle(QWidget* window);
 
 } // namespace platform

@@ -59,12 +59,14 @@ MsgAnswer answerFor(int button, MsgButtons buttons)
     }
 }
 
-// The widest the toolkit lets a message box grow on `screen`: the whole of a screen
-// up to 1024 pixels wide, else the screen less 480 pixels, and never over 1000.
-int widestBox(const QScreen& screen)
+// The widest the toolkit lets a message box grow on its screen: the whole of a
+// screen up to 1024 pixels wide, else the screen less 480 pixels, and never over
+// 1000; and never so wide that the frame around it leaves the screen.
+int widestBox(const QMessageBox& box, const QScreen& screen)
 {
     const int screenWidth = screen.availableGeometry().width();
-    return screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int toolkit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return std::min(toolkit, widestOnScreen(&box));
 }
 
 // A box sized by its text alone is narrower than its title in the title bar when the
@@ -79,13 +81,39 @@ void makeRoomForTitle(QMessageBox& box)
         return;
     int width = titleBarWidth(&box, box.windowTitle());
     if (const QScreen* screen = box.screen())
-        width = std::min(width, widestBox(*screen));
+        width = std::min(width, widestBox(box, *screen));
     const QMargins margins = grid->contentsMargins();
     width -= margins.left() + margins.right();
     if (width > 0)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
 }
+
+// The toolkit sizes a box anew as it shows it and whenever its layout changes,
+// and lets a long title widen it to the whole of a small screen: the frame
+// around it would then leave the screen. The box is held inside it after each.
+class OnScreenBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            if (const int widest = widestOnScreen(this); width() > widest)
+                setFixedSize(widest, height());
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+};
 
 } // namespace
 
@@ -95,7 +123,7 @@ MsgAnswer showMessage(QWidget* parent, const MessageRequest& given)
     request.title = wholeTitle(request.title);
     if (hook())
         return hook()(request);
-    QMessageBox box(boxIcon(request.icon), request.title, request.text, standardButtons(request.buttons), parent);
+    OnScreenBox box(boxIcon(request.icon), request.title, request.text, standardButtons(request.buttons), parent);
     // Messages often carry outside text (page titles, addresses, file names):
     // it is shown as it is, never read as markup.
     box.setTextFormat(Qt::PlainText);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QScreen>
 #include <QStringList>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -152,15 +155,42 @@ bool activate(Window window)
     return QTest::qWaitFor([&] { return activeWindow() == window; }, 30000);
 }
 
+// Where the user clicks on the button just right of the first patch of `colour`
+// in the window (a colour swatch with its button beside it), read from the screen;
+// none when the window shows no such patch.
+std::optional<QPoint> besidePatch(const Shown& window, QRgb colour)
+{
+    const QImage client = wmtitle::grab(window.client);
+    for (int y = 0; y < client.height(); ++y)
+        for (int x = 0; x < client.width(); ++x) {
+            if (client.pixel(x, y) != colour)
+                continue;
+            // The patch's last column on its first row, past its border.
+            int right = x;
+            while (right + 1 < client.width() && client.pixel(right + 1, y) == colour)
+                ++right;
+            return window.client.topLeft() + QPoint(right + 9, y + 3);
+        }
+    return std::nullopt;
+}
+
 // Does what the user does in `window`, step by step: "@close" asks the window manager to close it (the title
-// bar's close button), "text:..." types a text, anything else is a key of
-// xdotool's names, pressed as the user's keyboard does.
+// bar's close button), "@besideRRGGBB" clicks the button right of the first patch
+// of that colour, "text:..." types a text, anything else is a key of xdotool's
+// names, pressed as the user's keyboard does.
 bool act(const Shown& window, const QStringList& steps)
 {
     const QString xdotool = QStringLiteral("/usr/bin/xdotool");
     for (const QString& step : steps) {
         int status = 0;
-        if (step == QLatin1String("@close"))
+        if (step.startsWith(QLatin1String("@beside"))) {
+            std::optional<QPoint> at;
+            const QRgb colour = QRgb(0xff000000u | step.mid(7).toUInt(nullptr, 16));
+            if (!QTest::qWaitFor([&] { return (at = besidePatch(window, colour)).has_value(); }, 30000))
+                return false;
+            status = QProcess::execute(xdotool, {QStringLiteral("mousemove"), QString::number(at->x()),
+                                                 QString::number(at->y()), QStringLiteral("click"), QStringLiteral("1")});
+        } else if (step == QLatin1String("@close"))
             status = QProcess::execute(QStringLiteral("/usr/bin/wmctrl"),
                                        {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window.id)});
         else if (step.startsWith(QLatin1String("text:")))
@@ -370,33 +400,59 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
 }
 
 // The steps open each dialog as a new user finds it: the Open dialog by its
-// shortcut, the About box from the last item of the last menu (or the menu's
-// letters), the question a window asks when it is closed with unsaved text.
+// shortcut or its menu, the About box from the last item of the last menu (or the
+// menu's letters), the question a window asks when it is closed with unsaved work.
 const QStringList kAboutFromLastMenu = {QStringLiteral("alt+f"), QStringLiteral("Left"), QStringLiteral("Up"),
                                         QStringLiteral("Return")};
 const QStringList kOpen = {QStringLiteral("ctrl+o")};
+const Dialog kCloseUnsavedText = {"its question on closing unsaved text", {QStringLiteral("text:x"), QStringLiteral("@close")}};
 
 const Program kPrograms[] = {
-    {"Orbisk", {}, {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}}},
-    {"Lumbrae", {}, {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}}},
+    // Orbisk's "Open File" is the browser window's, second in File.
+    {"Orbisk",
+     {},
+     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+    {"Lumbrae",
+     {},
+     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
+      {"its Open dialog", kOpen},
+      {"its question on closing an unsaved page", {QStringLiteral("text:hello"), QStringLiteral("@close")}}}},
     {"Corvello",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
-      {"its Open dialog", kOpen}}},
-    {"Downloader", {}, {{"its About box", {QStringLiteral("alt+a")}}}},
+      {"its Open dialog", kOpen},
+      kCloseUnsavedText}},
+    {"Downloader",
+     {},
+     {{"its About box", {QStringLiteral("alt+a")}},
+      // File's "Open" has no letter: the item after "New".
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
     {"Tamboret",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}, {"its Open dialog", kOpen}}},
-    {"Scrivane",
+    {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}},
+    {"capture",
      {},
-     {{"its About box", kAboutFromLastMenu},
+     {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}}},
+    // Stylumen's menus have no letters: Alt alone puts the keyboard on the menu bar.
+    {"Stylumen",
+     {},
+     {{"its About box",
+       {QStringLiteral("alt"), QStringLiteral("Down"), QStringLiteral("Left"), QStringLiteral("Up"), QStringLiteral("Return")}},
       {"its Open dialog", kOpen},
-      {"its question on closing unsaved text", {QStringLiteral("text:x"), QStringLiteral("@close")}}}},
-    {"capture", {}, {{"its About box", kAboutFromLastMenu}}},
-    {"Stylumen", {}, {{"its Open dialog", kOpen}}},
+      // Classes' "Add" makes a class of the new sheet, which the window asks about when closed.
+      {"its question on closing unsaved work",
+       {QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return"),
+        QStringLiteral("@close")}}}},
+    // Calc's "?" shows its about picture inside its own window, and it asks nothing.
     {"Calc", {}, {}},
-    {"Glyphora", {}, {}},
+    // Glyphora has no menu: the text colour's button, right of its blue swatch, is
+    // the first that opens a window.
+    {"Glyphora", {}, {{"its colour dialog", {QStringLiteral("@beside0000ff")}}}},
+    // Zoom shows no message and opens no other window.
     {"Zoom", {}, {}},
+    // Cobbleton's "Build" writes the tag into its own window and "Exit" ends it: it opens no other window.
     {"Cobbleton", {}, {}},
 };
 

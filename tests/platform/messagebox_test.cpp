@@ -60,7 +60,7 @@ TEST(MessageBox, ToolTipsOfOutsideTextShowTheTextItself)
 // wide as its text: a short "5 items replaced" under a longer title cut the title.
 // A long text still sets the width; a title longer than the box may grow grows it
 // no further than the box takes, so that nothing in it is squeezed below its least
-// width, and never off the screen.
+// width, and never off the screen, its frame's borders included.
 TEST(MessageBox, WideEnoughForItsTitle)
 {
     struct Row {
@@ -119,7 +119,8 @@ TEST(MessageBox, WideEnoughForItsTitle)
             EXPECT_GE(width, titleNeeds);
         }
         EXPECT_LE(leastWidth, width) << "the box's contents squeezed below their least width";
-        EXPECT_LE(width, screenWidth);
+        // The window manager's borders (a few pixels each side) lie on the screen too.
+        EXPECT_LE(width + 2 * 4, screenWidth) << "the box's frame goes past the screen's edge";
         EXPECT_GE(width, textWidth);
         EXPECT_LE(buttons.right(), width);
         // Started for a screen of a given width: that is the screen it had.

@@ -89,7 +89,9 @@ inline std::optional<int> find(const QImage& bar, const QImage& ink)
 // the focus) inactive; null when no window manager decorates windows.
 inline QImage referenceTitle(const QString& title, bool active = true)
 {
-    QWidget reference;
+    // Kept above other windows: a program's own topmost windows (capture keeps
+    // itself and its dialogs on top) would otherwise stand over the reference's bar.
+    QWidget reference(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     reference.setWindowTitle(title);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     reference.setGeometry(screen.left() + 10, screen.top() + 40, screen.width() - 20, 60);
@@ -99,7 +101,7 @@ inline QImage referenceTitle(const QString& title, bool active = true)
     // Activated as a pager asks for it: the manager may keep the focus from a
     // window that asks for it itself while another program's dialog has it. An
     // inactive one gives the focus to a window of its own, out of its way.
-    QWidget other;
+    QWidget other(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     other.setWindowTitle(QStringLiteral("-"));
     if (!active) {
         other.setGeometry(screen.left() + 10, screen.bottom() - 100, 60, 40);
