@@ -665,8 +665,13 @@ TEST_F(WindowWriters, EveryStepOfAWindowEveryWayWritesNothingThroughAndStopsWhat
             else
                 window->run();
 
-            ASSERT_EQ(boxes.shown.size(), row.notices + 1) << "the failure is said, once";
-            const QString said = boxes.shown.last().text;
+            // A page loaded onto a full disk also cannot keep its restore point, and says
+            // so in a box of its own before the row's failure.
+            QList<platform::MessageRequest> shown = boxes.shown;
+            if (way.way == Way::FullDisk)
+                shown.removeIf([](const platform::MessageRequest& r) { return r.title.endsWith(QStringLiteral(": AddRestorePoint")); });
+            ASSERT_EQ(shown.size(), row.notices + 1) << "the failure is said, once";
+            const QString said = shown.last().text;
             EXPECT_TRUE(said.contains(target)) << said.toStdString();
             EXPECT_TRUE(said.contains(QString::fromLatin1(way.reason))) << said.toStdString();
             EXPECT_EQ(window->followed(), QString()) << "nothing follows a write that failed";
