@@ -275,7 +275,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // The Yes/No questions said since the last call (the "save as UTF-8?" kind); any other
-    // message fails the test.
+    // message but one after such a question fails the test.
     int questionsSaid();
 
     QTemporaryDir dir;
