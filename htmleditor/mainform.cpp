@@ -994,11 +994,17 @@ bool MainForm::writePage(const QString& path, const QString& title)
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
+    // The engine writes every no-break space as "&nbsp;": in a page read one byte a
+    // character whose file wrote none, each is the file's byte 0xA0 again (which may be
+    // part of another charset's character).
+    const platform::PageEncoding encoding = html.ok() ? control_->EncodingFor(html.value) : platform::PageEncoding();
     const EditControl::TextFilter filter =
         asUtf8 ? EditControl::TextFilter([](const QString& text) {
             return platform::Charsets::declaringUtf8(Declares::UnmaskMediaLinks(text));
         })
-               : EditControl::TextFilter(&Declares::UnmaskMediaLinks);
+               : EditControl::TextFilter([encoding, read = richTxtBox.Text](const QString& text) {
+                     return platform::PageText::noBreakSpacesAsRead(Declares::UnmaskMediaLinks(text), read, encoding);
+                 });
     const EditControl::Error saved = control_->SaveDocument(path, filter);
     if (saved.failed()) {
         showError(title, saved.description);

@@ -104,7 +104,7 @@ TEST_P(GuessedTable, TheWholeSequenceKeepsTheFileInItsCharset)
     if (cell.kind == Kind::Sheet && (cell.place == Place::Late || cell.place == Place::XmlOnly))
         GTEST_SKIP() << "not applicable: a sheet declares its charset only by an @charset rule at its very start";
 
-    const std::optional<QByteArray> original = fileBytes(cell.kind, cell.place, charset);
+    const std::optional<QByteArray> original = fileBytes(cell.editor->form, cell.kind, cell.place, charset);
     ASSERT_TRUE(original.has_value()) << "iconv cannot write the fixture";
     const QString path = dir.filePath(cell.kind == Kind::Page ? QStringLiteral("guessed.html") : QStringLiteral("guessed.css"));
     {
@@ -156,8 +156,13 @@ TEST_P(GuessedTable, TheWholeSequenceKeepsTheFileInItsCharset)
         const std::optional<QByteArray> letters = written(typed, writing, lackingFor(cell));
         if (!letters)
             return {};
-        if (writing == QString::fromLatin1(charset.name))
-            return {Expected::InCharset, {}, QString::fromUtf8(fileText(cell.kind, cell.place, charset, typed.toUtf8()))};
+        if (writing == QString::fromLatin1(charset.name)) {
+            // Read back as written: the letters the charset holds in it, only the others
+            // as references.
+            const QString inCharset = QString::fromUtf8(testenv::iconv(*letters, writing, QStringLiteral("UTF-8")).value_or("?"));
+            return {Expected::InCharset, {},
+                    QString::fromUtf8(fileText(cell.editor->form, cell.kind, cell.place, charset, inCharset.toUtf8()))};
+        }
         // Read in another charset: every byte of the file kept, the letters inserted.
         QByteArray bytes = *original;
         bytes.insert(bytes.indexOf(anchor), *letters);
@@ -179,7 +184,8 @@ TEST_P(GuessedTable, TheWholeSequenceKeepsTheFileInItsCharset)
                 if (at >= 0)
                     readable.remove(at, qstrlen(charset.stray));
             }
-            EXPECT_EQ(readBack(readable, QString::fromLatin1(charset.name)), expected.text);
+            const std::optional<QByteArray> back = testenv::iconv(readable, QString::fromLatin1(charset.name), QStringLiteral("UTF-8"));
+            EXPECT_EQ(back ? QString::fromUtf8(*back) : readBack(readable, QString::fromLatin1(charset.name)), expected.text);
             break;
         }
         }

@@ -66,9 +66,9 @@ inline constexpr Charset kCharsets[] = {
     {"Shift_JIS", "第1章 日本語のページ あいう", "漢字かな", "é", "ISO-8859-5", "\x82\xFF"},
     {"EUC-JP", "第1章 日本語のページ あいう", "漢字かな", "ب", "ISO-8859-5", "\xFF\xFE"},
     {"ISO-2022-JP", "第1章 日本語のページ あいう", "漢字かな", "é", "ISO-8859-5", "\x82\xA0"},
-    {"GBK", "第一章 中文页面", "汉字", "ب", "ISO-8859-5", "\xFF\xFF"},
-    {"Big5", "第一章 中文頁面", "漢字", "é", "ISO-8859-5", "\xFF\xFF"},
-    {"EUC-KR", "제1장 한국어 페이지", "한글", "ب", "ISO-8859-5", "\xFF\xFF"},
+    {"GBK", "第一章 中文页面", "汉字", "ب", "ISO-8859-5", "\x81 "},
+    {"Big5", "第一章 中文頁面", "漢字", "é", "ISO-8859-5", "\x81 "},
+    {"EUC-KR", "제1장 한국어 페이지", "한글", "ب", "ISO-8859-5", "\x81 "},
     {"KOI8-R", "Съешь же ещё этих мягких булок", "Щиюъ", "中", "ISO-8859-2", ""},
     {"windows-1251", "Привет, мир", "Жук", "é", "ISO-8859-2", ""},
 };
@@ -109,9 +109,16 @@ struct CellRule {
 
 struct Cell;
 
+// How the cell's files are laid out. AsWritten: lines ending in CR LF, LF and a lone CR,
+// as files from several systems are. EngineForm: a page as the web engine writes it out
+// (LF only, no line end after "<html>", "</p>" or "</html>"), for an editor that writes
+// the page the engine holds, so that only the charset can change the bytes of a save.
+enum class Form { AsWritten, EngineForm };
+
 struct EditorRow {
     std::string name; // in the cell's name: letters, digits and '_'
     std::vector<Kind> kinds;
+    Form form = Form::AsWritten;
     Lacking lackingInPage = Lacking::Reference;
     Lacking lackingInSheet = Lacking::AsksUtf8;
     std::function<std::unique_ptr<EditorDriver>(const QString& folder)> make;
@@ -201,20 +208,48 @@ inline QByteArray fileText(Kind kind, Place place, const Charset& charset, const
     return "<html>\r\n<head><title>T</title></head>\r\n" + body;
 }
 
+// As fileText, in the layout `form` says.
+inline QByteArray fileText(Form form, Kind kind, Place place, const Charset& charset, const QByteArray& typed = {})
+{
+    if (form == Form::AsWritten || kind == Kind::Sheet)
+        return fileText(kind, place, charset, typed);
+    const QByteArray name(charset.name);
+    const QByteArray native(charset.native);
+    const QByteArray body =
+        "<body>\n<p id=\"p\">" + native + typed + "</p>\n<p id=\"q\">" + native + "</p>\n</body></html>";
+    switch (place) {
+    case Place::Start:
+    case Place::Stray: return "<html><head><meta charset=\"" + name + "\"><title>T</title></head>" + body;
+    case Place::Late:
+        return "<html><head><title>T</title><style>\n" +
+               QByteArray("p.note { margin: 0 0 1em 0; color: #333 }\n").repeated(1600) + "</style><meta charset=\"" +
+               name + "\"></head>" + body;
+    case Place::XmlOnly:
+        return "<?xml version=\"1.0\" encoding=\"" + name + "\"?><html><head><title>T</title></head>" + body;
+    case Place::None: break;
+    }
+    return "<html><head><title>T</title></head>" + body;
+}
+
 // The cell's file as written in its charset by iconv; a Stray file has the charset's
 // stray bytes at the end of its last text (a line the user does not type into).
-inline std::optional<QByteArray> fileBytes(Kind kind, Place place, const Charset& charset)
+inline std::optional<QByteArray> fileBytes(Form form, Kind kind, Place place, const Charset& charset)
 {
     std::optional<QByteArray> bytes =
-        testenv::iconv(fileText(kind, place, charset), QStringLiteral("UTF-8"), QString::fromLatin1(charset.name));
+        testenv::iconv(fileText(form, kind, place, charset), QStringLiteral("UTF-8"), QString::fromLatin1(charset.name));
     if (bytes && place == Place::Stray) {
-        const QByteArray last = kind == Kind::Page ? "</p>\r</body>" : "\" }\r\n";
+        const QByteArray last = kind == Kind::Sheet ? "\" }\r\n" : form == Form::EngineForm ? "</p>\n</body>" : "</p>\r</body>";
         const qsizetype at = bytes->lastIndexOf(last);
         if (at < 0)
             return std::nullopt;
         bytes->insert(at, charset.stray);
     }
     return bytes;
+}
+
+inline std::optional<QByteArray> fileBytes(Kind kind, Place place, const Charset& charset)
+{
+    return fileBytes(Form::AsWritten, kind, place, charset);
 }
 
 // `text` with every "&#NNN;" and "\HHHH " reference replaced by its letter.
