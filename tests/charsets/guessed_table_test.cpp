@@ -76,7 +76,8 @@ int GuessedTable::questionsSaid()
     for (const platform::MessageRequest& request : std::as_const(said)) {
         if (asksYesOrNo(request))
             ++count;
-        else if (!request.text.contains(QStringLiteral("not saved"))) // after a No or Cancel it may say so
+        else if (!request.text.contains(QStringLiteral("not saved")) // after a No or Cancel it may say so
+                 && GetParam().place != Place::Stray)                 // and that such a file is read-only
             ADD_FAILURE() << "unexpected message: " << request.text.toStdString();
     }
     said.clear();
