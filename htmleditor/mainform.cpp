@@ -1323,7 +1323,8 @@ bool MainForm::SaveTempCopy()
         return false;
     }
     const QString page = Declares::UnmaskMediaLinks(html.value);
-    const QByteArray bytes = PageFile::encode(page, control_->EncodingFor(page));
+    const platform::PageEncoding encoding = control_->EncodingFor(page);
+    const QByteArray bytes = PageFile::encode(platform::PageText::noBreakSpacesAsRead(page, richTxtBox.Text, encoding), encoding);
     // A name of the editor's own beside the page: never written through a link there.
     if (const platform::WriteResult written = platform::FileWriter::saveOwnName(TempCopyPath, bytes); !written) {
         showError(title, written.message());

@@ -313,7 +313,10 @@ public:
         if (!form_.mayWritePage(path, MainForm::kAppName, false))
             return QStringLiteral("The page was not saved.");
         QString error;
-        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), &error))
+        const platform::PageEncoding encoding = form_.control_->EncodingFor(text);
+        const QByteArray bytes =
+            PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding), encoding);
+        if (!platform::TextFile::writeBytes(path, bytes, &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
         form_.DHTMLLoad2(path);
         return {};
