@@ -1001,11 +1001,17 @@ bool MainForm::writePage(const QString& path, const QString& title)
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
+    // The engine writes every no-break space as "&nbsp;": in a page read one byte a
+    // character whose file wrote none, each is the file's byte 0xA0 again (which may be
+    // part of another charset's character).
+    const platform::PageEncoding encoding = html.ok() ? control_->EncodingFor(html.value) : platform::PageEncoding();
     const EditControl::TextFilter filter =
         asUtf8 ? EditControl::TextFilter([](const QString& text) {
             return platform::Charsets::declaringUtf8(Declares::UnmaskMediaLinks(text));
         })
-               : EditControl::TextFilter(&Declares::UnmaskMediaLinks);
+               : EditControl::TextFilter([encoding, read = richTxtBox.Text](const QString& text) {
+                     return platform::PageText::noBreakSpacesAsRead(Declares::UnmaskMediaLinks(text), read, encoding);
+                 });
     const EditControl::Error saved = control_->SaveDocument(path, filter);
     if (saved.failed()) {
         showError(title, saved.description);
@@ -1324,7 +1330,8 @@ bool MainForm::SaveTempCopy()
         return false;
     }
     const QString page = Declares::UnmaskMediaLinks(html.value);
-    const QByteArray bytes = PageFile::encode(page, control_->EncodingFor(page));
+    const platform::PageEncoding encoding = control_->EncodingFor(page);
+    const QByteArray bytes = PageFile::encode(platform::PageText::noBreakSpacesAsRead(page, richTxtBox.Text, encoding), encoding);
     // A name of the editor's own beside the page: never written through a link there.
     if (const platform::WriteResult written = platform::FileWriter::saveOwnName(TempCopyPath, bytes); !written) {
         showError(title, written.message());

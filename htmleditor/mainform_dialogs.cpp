@@ -85,9 +85,13 @@ public:
                 *error = QStringLiteral("The page was not saved.");
             return false;
         }
+        // The engine's "&nbsp;" in the window's text is the file's byte 0xA0 where the file
+        // wrote none of its own, as the design view's save has it.
+        const platform::PageEncoding encoding = form_.control_->EncodingFor(text);
         const QByteArray bytes =
             asUtf8 ? PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8)
-                   : PageFile::encode(text, form_.control_->EncodingFor(text));
+                   : PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding),
+                                      encoding);
         if (!platform::TextFile::writeBytes(path, bytes, error))
             return false;
         (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
@@ -309,7 +313,10 @@ public:
         if (!form_.mayWritePage(path, MainForm::kAppName, false))
             return QStringLiteral("The page was not saved.");
         QString error;
-        if (!platform::TextFile::writeBytes(path, PageFile::encode(text, form_.control_->EncodingFor(text)), &error))
+        const platform::PageEncoding encoding = form_.control_->EncodingFor(text);
+        const QByteArray bytes =
+            PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding), encoding);
+        if (!platform::TextFile::writeBytes(path, bytes, &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
         form_.DHTMLLoad2(path);
         return {};

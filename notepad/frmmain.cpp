@@ -1199,8 +1199,7 @@ bool frmMain::writePlainText(const QString& path, QString* error)
         if (type == QLatin1String("htm") || type == QLatin1String("html")) {
             // A page keeps its encoding (and so its declared charset true): in its text
             // and attribute values a reference stands for the character.
-            referenced = platform::Charsets::withReferences(
-                text, [this](QStringView piece) { return textRecord_.canHold(piece.toString()); });
+            referenced = textRecord_.withReferences(text);
         }
         if (referenced) {
             text = *referenced;

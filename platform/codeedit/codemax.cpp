@@ -504,16 +504,19 @@ bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* e
         // Text of no file: in the charset it declares (UTF-8 without one), without BOM, its
         // line ends as they stand.
         const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
-        if (!declared || *declared == "utf-8")
-            return TextFile::writeBytes(path, text.toUtf8(), error);
-        const std::optional<QByteArray> bytes = Charsets::encode(text, *declared);
+        std::optional<QByteArray> bytes = text.toUtf8();
+        if (declared && *declared != "utf-8")
+            bytes = Charsets::encode(text, *declared);
         if (!bytes) {
             if (error)
                 *error = tr("The text holds characters that the charset it declares (%1) cannot hold.")
                              .arg(QString::fromLatin1(*declared));
             return false;
         }
-        return TextFile::writeBytes(path, *bytes, error);
+        if (!TextFile::writeBytes(path, *bytes, error))
+            return false;
+        CloseUndoStep();
+        return true;
     }
     if (!record->canHold(text)) {
         if (error)
@@ -522,7 +525,18 @@ bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* e
                                                           : QString::fromLatin1(record->charset()));
         return false;
     }
-    return record->write(path, text, error);
+    if (!record->write(path, text, error))
+        return false;
+    CloseUndoStep();
+    return true;
+}
+
+void CodeMax::CloseUndoStep()
+{
+    // An empty group ends the step the last typing is in: what is typed next is not
+    // merged into it.
+    beginUndoAction();
+    endUndoAction();
 }
 
 bool CodeMax::SaveCopyToFile(const QString& path, QString* error)

@@ -181,6 +181,9 @@ public:
     // The same for `text` instead of the control's own (a text taken from it and
     // changed on its way out).
     bool WriteTextFile(const QString& path, const QString& text, QString* error = nullptr);
+    // Ends the undo step the last edit is in, so that an edit made after it (after a
+    // save) is undone on its own. Every write of the text does it.
+    void CloseUndoStep();
     // Whether the file's encoding holds every character of `text`.
     [[nodiscard]] bool CanHold(const QString& text) const;
     // When `text` declares another charset than the file did when it was read or last

@@ -889,6 +889,13 @@ bool TextFileRecord::canHold(const QString& text) const
     return encodeBody(text).has_value() || (!strayLines_.empty() && bytesFor(text).has_value());
 }
 
+std::optional<QString> TextFileRecord::withReferences(const QString& html) const
+{
+    return Charsets::withReferences(html, [this](QStringView piece) {
+        return canHold(piece.toString()) || (!strayLines_.empty() && piece == QStringView(u"\uFFFD"));
+    });
+}
+
 void TextFileRecord::setEncoding(TextEncoding encoding)
 {
     const Codec before = codec_;

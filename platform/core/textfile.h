@@ -236,6 +236,10 @@ public:
 
     // True when the encoding holds every character of `text`.
     [[nodiscard]] bool canHold(const QString& text) const;
+    // Page text `html` with each character the encoding lacks written as a character
+    // reference (as `Charsets::withReferences`), but for the U+FFFD marks of a line
+    // kept as its own bytes: they stand for those bytes, which go back as they came.
+    [[nodiscard]] std::optional<QString> withReferences(const QString& html) const;
     // Later writes use `encoding` (with its own mark, and without the 8-bit charset the
     // file was in), each line keeping its end.
     void setEncoding(TextEncoding encoding);

@@ -276,6 +276,13 @@ QString noBreakSpacesAsRead(const QString& html, const QString& read)
     return out.replace(reference, QString(QChar(0x00A0)));
 }
 
+QString noBreakSpacesAsRead(const QString& html, const QString& read, const PageEncoding& encoding)
+{
+    if (encoding.kind != TextEncoding::Windows1252 || encode(QStringLiteral("\u00A0"), encoding) != "\xA0")
+        return html;
+    return noBreakSpacesAsRead(html, read);
+}
+
 QString lineEndOf(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -70,6 +70,12 @@ enum class Verdict { Text, NotText, ServerScript };
 // the file wrote out cannot be told.
 [[nodiscard]] QString noBreakSpacesAsRead(const QString& html, const QString& read);
 
+// The same for a page written in `encoding`, where it changes nothing that a reader sees:
+// only where the encoding writes U+00A0 as the byte 0xA0 (Windows-1252, the ISO-8859 and
+// other 8-bit charsets that hold it there). A page read one byte a character, some of
+// whose bytes 0xA0 were part of another charset's characters, so keeps them unedited.
+[[nodiscard]] QString noBreakSpacesAsRead(const QString& html, const QString& read, const PageEncoding& encoding);
+
 // The line end a text uses ("\r\n", "\r" or "\n"): the first one found; "\n" without any.
 [[nodiscard]] QString lineEndOf(const QString& text);
 // Every line end of `text` (which may be any mix) made `end`.

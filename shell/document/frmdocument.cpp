@@ -1606,12 +1606,9 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             return platform::Charsets::encode(piece, charset).has_value();
         };
         const bool kept = pageRecord_ && pageRecord_->charset() == charset;
-        const auto keeps = [this, &holds](QStringView piece) {
-            // A line of bytes that are no character of the charset keeps them while unedited.
-            return holds(piece) || piece == QStringView(u"\uFFFD");
-        };
+        // A line of bytes that are no character of the charset keeps them while unedited.
         if (const std::optional<QString> referenced =
-                platform::Charsets::withReferences(text, kept ? std::function<bool(QStringView)>(keeps) : holds)) {
+                kept ? pageRecord_->withReferences(text) : platform::Charsets::withReferences(text, holds)) {
             if (kept) {
                 if (pageRecord_->canHold(*referenced)) {
                     if (!pageRecord_->write(path, *referenced, error))

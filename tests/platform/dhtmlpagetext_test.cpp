@@ -270,3 +270,36 @@ TEST(DhtmlPageText, NoBreakSpacesAreGivenBackAsTheFileHadThem)
         EXPECT_EQ(platform::PageText::noBreakSpacesAsRead(c.engine, c.read), c.expected);
     }
 }
+
+namespace {
+
+// The engine's "&nbsp;" is the file's byte 0xA0 again only where the page is written one
+// byte a character with 0xA0 its no-break space, and the file wrote no "&nbsp;" of its own.
+TEST(PageTextNoBreakSpaces, OnlyAnEncodingWritingTheNoBreakSpaceAsByteA0GetsItBack)
+{
+    const QString html = QStringLiteral("<p>\u0082&nbsp;x</p>");
+    const QString read = QStringLiteral("<p>\u0082\u00A0x</p>");
+    const QString back = QStringLiteral("<p>\u0082\u00A0x</p>");
+    const struct {
+        const char* name;
+        platform::PageEncoding encoding;
+        QString expected;
+    } rows[] = {
+        {"windows-1252", platform::PageEncoding(TextEncoding::Windows1252), back},
+        {"iso-8859-5", platform::PageEncoding::singleByte("iso-8859-5"), back},
+        {"windows-1251", platform::PageEncoding::singleByte("windows-1251"), back},
+        {"koi8-r (its no-break space is 0x9A)", platform::PageEncoding::singleByte("koi8-r"), html},
+        {"shift_jis", platform::PageEncoding::singleByte("shift_jis"), html},
+        {"utf-8", platform::PageEncoding(TextEncoding::Utf8), html},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PageText::noBreakSpacesAsRead(html, read, row.encoding), row.expected);
+    }
+    // A file that writes "&nbsp;" itself: which of them it wrote cannot be told.
+    EXPECT_EQ(PageText::noBreakSpacesAsRead(html, QStringLiteral("<p>&nbsp;</p>"),
+                                            platform::PageEncoding(TextEncoding::Windows1252)),
+              html);
+}
+
+} // namespace

@@ -1221,3 +1221,24 @@ TEST(TextFileRecord, StrayBytesOutliveAnEditSpreadOverALongText)
         EXPECT_TRUE(written == expected);
     }
 }
+
+// A page in its declared charset but for one line of stray bytes: a letter typed in
+// another line that the charset lacks becomes a reference, and the stray line's
+// replacement marks stay marks, so that the line goes back as its own bytes.
+TEST(TextFileRecordReferences, TheMarksOfALineKeptAsItsBytesAreNoLettersToReference)
+{
+    const QByteArray head = "<html><head><meta charset=\"shift_jis\"></head><body>\r\n";
+    const QByteArray stray = "<p>\x82\xA0\x82\xFF</p>\r\n";
+    const QByteArray bytes = head + "<p>\x8A\xBF</p>\r\n" + stray + "</body></html>\r\n";
+    const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+    QString text = record.text();
+    ASSERT_TRUE(text.contains(QChar(0xFFFD))) << "the stray line is not read with marks";
+    text.replace(QStringLiteral("<p>\u6F22</p>"), QStringLiteral("<p>\u6F22\u00E9</p>"));
+    const std::optional<QString> referenced = record.withReferences(text);
+    ASSERT_TRUE(referenced.has_value());
+    EXPECT_TRUE(referenced->contains(QStringLiteral("\u6F22&#233;</p>"))) << referenced->toStdString();
+    EXPECT_FALSE(referenced->contains(QStringLiteral("&#65533;"))) << referenced->toStdString();
+    const std::optional<QByteArray> written = record.bytesFor(*referenced);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->toHex(' '), QByteArray(head + "<p>\x8A\xBF&#233;</p>\r\n" + stray + "</body></html>\r\n").toHex(' '));
+}

@@ -998,3 +998,33 @@ TEST_F(CodeMaxTest, PackagedFilesOfMixedEndsSaveAsTheControlHoldsThemOverTwoSave
     if (tried == 0)
         GTEST_SKIP() << "none of the packaged files is installed";
 }
+
+namespace {
+
+// Typing on after a save, at the same place, is an undo step of its own: Ctrl+Z takes back
+// what came after the write, not what the file already holds. Each way the text is written
+// (its own file, and a text of no file) closes the step.
+TEST_F(CodeMaxTest, UndoAfterAWriteTakesBackOnlyWhatWasTypedSince)
+{
+    const QString path = dir.filePath(QStringLiteral("typed.txt"));
+    writeFile(path, "start\r\n");
+    for (const bool ownFile : {true, false}) {
+        SCOPED_TRACE(ownFile ? "its own file" : "a text of no file");
+        if (ownFile) {
+            ASSERT_TRUE(editor.LoadFromFile(path));
+        } else {
+            editor.SetNoFile();
+            editor.SetText(QStringLiteral("start\r\n"));
+        }
+        editor.ResetEditState();
+        caretTo(5);
+        QTest::keyClicks(&editor, QStringLiteral("ab"));
+        ASSERT_TRUE(editor.WriteTextFile(path, editor.Text()));
+        QTest::keyClicks(&editor, QStringLiteral("cd"));
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor.Text(), QStringLiteral("startab\r\n"));
+        EXPECT_EQ(readFile(path), QByteArray("startab\r\n"));
+    }
+}
+
+} // namespace
