@@ -63,6 +63,36 @@ using shell::DocumentLayout::WrapMode;
 
 namespace {
 
+// `text` (a window's text, every line end CR LF) with the ends the file's lines have: each
+// line before and after the edited ones ends as its line of the file does, and so does
+// an edited line where no line was added or removed; other lines as most lines of the
+// file end.
+QString withFileLineEnds(const platform::TextFileRecord& file, const QString& text)
+{
+    const QStringList was = file.text().split(QLatin1Char('\n'));
+    const QStringList now = platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf).split(QLatin1Char('\n'));
+    qsizetype before = 0;
+    while (before < was.size() && before < now.size() && was[before] == now[before])
+        ++before;
+    qsizetype after = 0;
+    while (after < was.size() - before && after < now.size() - before
+           && was[was.size() - 1 - after] == now[now.size() - 1 - after])
+        ++after;
+    QString out;
+    for (qsizetype k = 0; k + 1 < now.size(); ++k) {
+        out += now[k];
+        if (k < before)
+            out += file.lineEnd(k);
+        else if (k >= now.size() - after)
+            out += file.lineEnd(was.size() - (now.size() - k));
+        else if (now.size() == was.size())
+            out += file.lineEnd(k); // lines edited in place
+        else
+            out += file.dominantLineEnd();
+    }
+    return out + now.constLast();
+}
+
 const QString kOpenContext = QStringLiteral(" Opening a new file !!!");
 const QString kSaveContext = QStringLiteral(" Saving.. File problem !!!");
 const QString kSaveAsContext = QStringLiteral(" Saving as.. File problem !!!");
@@ -1531,6 +1561,11 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     if (charset) {
         if (const std::optional<QString> text = platform::Charsets::decode(bytes, *charset)) {
             rtfText_->loadText(*text, platform::TextEncoding::Windows1252, *charset);
+            // Kept so that a save writes each line the user did not edit as its bytes
+            // were, its own line end included.
+            platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+            if (record.charset() == *charset)
+                pageRecord_ = std::move(record);
             return;
         }
     }
@@ -1550,18 +1585,21 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
         return false;
     }
     if (*charset == "windows-1252") {
-        pageRecord_.reset(); // its reading is known: Windows-1252 (or what it declares now)
+        pageRecord_->confirmReading(); // its reading is known: Windows-1252 (or what it declares now)
         return true;
     }
     const std::optional<QString> again = pageRecord_->rereadIn(*charset, text, error);
     if (!again)
         return false;
-    // The window shows the page read again, as one edit Undo takes back.
+    // The window shows the page read again. Its history starts anew there: the snapshots
+    // before hold the letters of the guess, which written in the charset now known would
+    // be other letters.
     const int caret = rtfText_->SelStart();
     rtfText_->select(0, int(rtfText_->Text().size()));
     rtfText_->setSelText(*again);
     rtfText_->setSelStart(std::min(caret, int(again->size())));
     rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *charset);
+    ReserUndoCounter();
     text = *again;
     return true;
 }
@@ -1570,15 +1608,36 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
 {
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
+    // Unedited since it was read or last written: the page goes back as its bytes were,
+    // each line with its own end.
+    if (pageRecord_ && !pageRecord_->differs(text)) {
+        if (!pageRecord_->write(path, text, error))
+            return false;
+        declaredWhenWritten_ = platform::Charsets::declared(text);
+        return true;
+    }
     if (!readPageAgain(path, text, error))
         return false;
+    // Read as Windows-1252 and confirmed so: written through the bytes read, each line
+    // not edited as it was, a character Windows-1252 lacks as a reference.
+    if (pageRecord_ && !pageRecord_->readByGuess() && pageRecord_->charset().isEmpty()
+        && pageRecord_->encoding() == platform::TextEncoding::Windows1252 && !platform::Charsets::declared(text)) {
+        const std::optional<QString> referenced = platform::Charsets::withReferences(
+            text, [this](QStringView piece) { return pageRecord_->canHold(piece.toString()); });
+        if (referenced && pageRecord_->canHold(*referenced)) {
+            if (!pageRecord_->write(path, *referenced, error))
+                return false;
+            declaredWhenWritten_.reset();
+            return true;
+        }
+    }
     // A page whose bytes are not all the charset's it declares: what was typed is written
     // in that charset, every byte not edited as it was.
     if (pageRecord_ && !pageRecord_->readByGuess() && pageRecord_->charset().isEmpty()
         && pageRecord_->encoding() == platform::TextEncoding::Windows1252 && pageRecord_->differs(text)) {
         if (const std::optional<QByteArray> declared = platform::Charsets::declared(text)) {
-            const std::optional<QByteArray> bytes = pageRecord_->bytesWithEdit(
-                *declared, platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf), error);
+            const std::optional<QByteArray> bytes =
+                pageRecord_->bytesWithEdit(*declared, withFileLineEnds(*pageRecord_, text), error);
             if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
                 return false;
             pageRecord_ = platform::TextFileRecord::asWindows1252(*bytes);
