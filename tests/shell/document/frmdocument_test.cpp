@@ -845,33 +845,46 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
         EXPECT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
     }
 
-    // The "Yes" undone: the text declares its charset again, and the save follows the
+    // The "Yes" undone: the text declares its charset again (a meta at the start, one
+    // after a long head, an XML declaration's encoding), and the save follows the
     // declaration, never writing UTF-8 under it.
-    {
-        const testenv::CharsetPage& page = testenv::kCharsetPages[0];
+    const auto asCrLf = [](const QByteArray& utf8) {
+        return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
+    };
+    const struct {
+        const testenv::CharsetPage* page;
+        std::optional<testenv::Declared> declared; // nothing: the meta at the start
+    } undone[] = {
+        {&testenv::kCharsetPages[0], std::nullopt},
+        {&testenv::kLateCharsetPages[0], testenv::Declared::Late},
+        {&testenv::kLateCharsetPages[0], testenv::Declared::XmlOnly},
+    };
+    for (const auto& row : undone) {
+        const testenv::CharsetPage& page = *row.page;
+        SCOPED_TRACE(std::string(page.charset) + (row.declared ? " declared late or in XML" : ""));
+        const QByteArray utf8Page =
+            row.declared ? testenv::charsetPageUtf8(page, *row.declared) : testenv::charsetPageUtf8(page);
         const QString file = path(QStringLiteral("undone.htm"));
-        writeBytes(file, *testenv::charsetPageBytes(page));
+        writeBytes(file, *testenv::iconv(utf8Page, QStringLiteral("UTF-8"), QString::fromLatin1(page.charset)));
         auto w = make();
         open(*w, file);
         const QString original = w->rtfText()->Text();
         const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
                                + QStringLiteral("';</script>");
-        w->rtfText()->setSelStart(0);
+        // After an XML declaration, which declares only at the very start.
+        w->rtfText()->setSelStart(int(original.indexOf(QStringLiteral("<html>"))));
         testenv::typeThroughInputMethod(w->rtfText(), script);
         {
             testenv::MessageRecorder boxes(MsgAnswer::Yes);
             ASSERT_TRUE(w->mnuFileSave_Click());
         }
-        ASSERT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
+        ASSERT_EQ(platform::Charsets::declared(QString::fromUtf8(readBytes(file))), QByteArray("utf-8"));
         // The window's undo may take the declaration and the typing back in one step.
         for (int i = 0; i < 3 && w->rtfText()->Text() != original; ++i)
             QTest::keyClick(w->rtfText(), Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(w->rtfText()->Text(), original) << "the declaration is back";
         EXPECT_TRUE(w->mnuFileSave_Click());
-        const auto asCrLf = [](const QByteArray& utf8) {
-            return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
-        };
-        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(testenv::charsetPageUtf8(page)));
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(utf8Page));
     }
 
     // Bytes that are not all the charset's: read as before, every byte written back.
