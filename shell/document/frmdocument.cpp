@@ -1655,6 +1655,11 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252);
         else
             rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *declaredNow);
+        // A record of the page in its charset (or of it saved as UTF-8) follows too; one of
+        // a page shown as Windows-1252 keeps the bytes it was read from.
+        if (pageRecord_
+            && (!pageRecord_->charset().isEmpty() || pageRecord_->encoding() != platform::TextEncoding::Windows1252))
+            pageRecord_->followDeclaration(text);
     }
     const QByteArray charset = rtfText_->loadedCharset();
     std::optional<QByteArray> bytes;
@@ -1695,7 +1700,13 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             return false;
         }
         rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
-        pageRecord_.reset();
+        // A page read in its declared charset keeps its record: written as UTF-8 each line
+        // not edited keeps its end, and once the change of its declaration is undone it
+        // goes back to the charset's bytes.
+        if (pageRecord_ && !pageRecord_->charset().isEmpty())
+            pageRecord_->setEncoding(platform::TextEncoding::Utf8);
+        else
+            pageRecord_.reset();
         // The page's declarations say UTF-8 with it, in the file and in the window.
         const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
         if (!labels.isEmpty()) {
@@ -1707,6 +1718,12 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             rtfText_->setSelStart(caret);
         }
         text = platform::Charsets::declaringUtf8(text);
+        if (pageRecord_) {
+            if (!pageRecord_->write(path, text, error))
+                return false;
+            declaredWhenWritten_ = platform::Charsets::declared(text);
+            return true;
+        }
         bytes = text.toUtf8();
     }
     if (!platform::TextFile::writeBytes(path, *bytes, error))

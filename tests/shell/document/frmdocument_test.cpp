@@ -848,9 +848,6 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
     // The "Yes" undone: the text declares its charset again (a meta at the start, one
     // after a long head, an XML declaration's encoding), and the save follows the
     // declaration, never writing UTF-8 under it.
-    const auto asCrLf = [](const QByteArray& utf8) {
-        return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
-    };
     const struct {
         const testenv::CharsetPage* page;
         std::optional<testenv::Declared> declared; // nothing: the meta at the start
@@ -884,7 +881,7 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
             QTest::keyClick(w->rtfText(), Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(w->rtfText()->Text(), original) << "the declaration is back";
         EXPECT_TRUE(w->mnuFileSave_Click());
-        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(utf8Page));
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), utf8Page) << "each line keeps its own end";
     }
 
     // Bytes that are not all the charset's: read as before, every byte written back.
