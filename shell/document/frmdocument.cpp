@@ -1358,8 +1358,10 @@ void frmDocument::openFile(const QString& path)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const bool loaded = rtfText_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
         QGuiApplication::restoreOverrideCursor();
-        if (loaded)
+        if (loaded) {
             declaredWhenWritten_ = platform::Charsets::declared(rtfText_->Text());
+            pageRecord_.reset(); // the record of the page shown before, if any
+        }
         return loaded;
     };
 
@@ -1369,6 +1371,7 @@ void frmDocument::openFile(const QString& path)
     case OpenAction::WordDocument:
         if (!loadWordDocument(path, &error))
             return reportError(error, kOpenContext);
+        pageRecord_.reset();
         break;
     case OpenAction::Picture: {
         const platform::LaunchResult shown = host_.openPicture(path);

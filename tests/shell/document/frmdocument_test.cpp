@@ -1028,6 +1028,26 @@ TEST_F(DocumentWindow, UndoAfterAGuessedPageIsReadAgainKeepsItsLetters)
     EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), typed);
 }
 
+// The record of a page's bytes belongs to that page: a text file opened after it in the
+// same window is written as its own bytes were read, and no question about the page's
+// charset comes with it.
+TEST_F(DocumentWindow, AFileOpenedAfterAGuessedPageIsWrittenInItsOwnEncoding)
+{
+    const testenv::CharsetPage& page = testenv::kLateCharsetPages[0];
+    const QString guessed = path(QStringLiteral("guessed.htm"));
+    writeBytes(guessed, *testenv::charsetPageBytes(page, testenv::Declared::None));
+    const QString text = path(QStringLiteral("notes.txt"));
+    writeBytes(text, "caf\xC3\xA9\r\nend\r\n");
+    auto w = make();
+    open(*w, guessed);
+    open(*w, text);
+    ASSERT_EQ(w->windowTitle(), text);
+    w->rtfText()->setSelStart(0);
+    testenv::typeThroughInputMethod(w->rtfText(), QStringLiteral("\u00E9"));
+    EXPECT_TRUE(w->mnuFileSave_Click());
+    EXPECT_EQ(readBytes(text), QByteArray("\xC3\xA9" "caf\xC3\xA9\r\nend\r\n"));
+}
+
 // ---- Close ----
 
 TEST_F(DocumentWindow, CloseWritesTheHandOverFileAndAsksAboutChanges)
