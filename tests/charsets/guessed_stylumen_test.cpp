@@ -65,6 +65,12 @@ std::string sheetCellName(const ::testing::TestParamInfo<SheetCell>& info)
     return name;
 }
 
+// Printed as its name, in the failures' "where GetParam() = ...".
+void PrintTo(const SheetCell& cell, std::ostream* out)
+{
+    *out << sheetCellName(::testing::TestParamInfo<SheetCell>(cell, 0));
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
