@@ -602,8 +602,10 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     // or Windows-1252, the text gives its bytes back as they were.
     QByteArray charset;
     bool guessed = false;
+    QByteArray asRead;
     if (read == platform::TextEncoding::Utf8 || read == platform::TextEncoding::Windows1252) {
         const QByteArray bytes = *platform::TextFile::encodeAs(text, read);
+        asRead = bytes;
         const auto refuse = [&](const QString& why) {
             ReadResult refused;
             refused.read = false;
@@ -656,6 +658,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     this->charset = charset;
     readByGuess = guessed;
     guessedText_ = guessed ? laidOut : QString();
+    guessedBytes_ = guessed ? asRead : QByteArray();
     entries_ = result.entries;
     trailer = result.trailer;
     header = result.header;
@@ -732,6 +735,11 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
 
 std::optional<QByteArray> StyleSheetModel::fileBytes() const
 {
+    // Read by a guess and not edited: its classes are those of a reading that may be
+    // wrong (a quote of a kanji's bytes taken for a string's end), so laid out anew they
+    // could be another sheet. It goes back as its bytes were.
+    if (readByGuess && !editedSinceGuess())
+        return guessedBytes_;
     if (!charset.isEmpty())
         return platform::Charsets::encode(sheetText(), charset);
     if (encoding == platform::TextEncoding::Utf8 || encoding == platform::TextEncoding::Utf8Bom)
@@ -751,6 +759,23 @@ void StyleSheetModel::switchToUtf8()
     readByGuess = false;
 }
 
+namespace {
+
+// True when two readings of a sheet have the same rules, white space aside.
+bool sameRules(const StyleSheetModel::ReadResult& a, const StyleSheetModel::ReadResult& b)
+{
+    if (a.entries.size() != b.entries.size() || a.header.simplified() != b.header.simplified()
+        || a.trailer.simplified() != b.trailer.simplified())
+        return false;
+    for (qsizetype i = 0; i < a.entries.size(); ++i)
+        if (a.entries[i].name.simplified() != b.entries[i].name.simplified()
+            || a.entries[i].body.simplified() != b.entries[i].body.simplified())
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
 {
     const std::optional<QByteArray> asRead = platform::TextFile::toWindows1252(guessedText_);
@@ -758,6 +783,22 @@ bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
         return false;
     platform::TextFileRecord record = platform::TextFileRecord::fromBytes(
         *asRead, platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
+    // The guessed reading gave the sheet its classes. Where its letters were read wrongly
+    // (a kanji's bytes holding a quote or a brace), those are not the sheet's own, and an
+    // edit of them cannot be put back into the sheet read in `name`.
+    if (const std::optional<QString> own = platform::Charsets::decode(guessedBytes_, name)) {
+        platform::TextFileRecord unedited = record;
+        const std::optional<QString> guessed = unedited.rereadIn(name, guessedText_);
+        if (guessed && !sameRules(parse(*own), parse(*guessed))) {
+            if (why)
+                *why = QStringLiteral("Read as Windows-1252, the style sheet's rules are not the ones it has in %1 "
+                                      "(the bytes of a letter were read as a quote, a brace or a semicolon), so the "
+                                      "edits made to them cannot be put into it. Nothing was saved; to edit it, give "
+                                      "it an @charset rule naming %1 in a text editor.")
+                           .arg(QString::fromLatin1(name));
+            return false;
+        }
+    }
     const std::optional<QString> again = record.rereadIn(name, sheetText(), why);
     if (!again)
         return false;

@@ -116,8 +116,13 @@ public:
     void switchToUtf8();
     // True when the sheet, read by a guess, was edited since it was read.
     [[nodiscard]] bool editedSinceGuess() const { return readByGuess && sheetText() != guessedText_; }
-    // The guessed reading confirmed: later saves write Windows-1252 without asking.
-    void confirmReading() { readByGuess = false; }
+    // The guessed reading confirmed: later saves write Windows-1252 without asking (a
+    // 7-bit sheet read as ASCII too, which reads alike in it).
+    void confirmReading()
+    {
+        readByGuess = false;
+        encoding = platform::TextEncoding::Windows1252;
+    }
     // A sheet read by a guess, read again in charset `name`, the edits made to the
     // guessed reading kept (TextFileRecord::rereadIn): its classes become the ones read
     // again, later saves write `name`. False with `why` set, nothing changed, when an
@@ -163,6 +168,7 @@ public:
 
 private:
     QString guessedText_; // the sheet as laid out when it was read by a guess
+    QByteArray guessedBytes_; // the bytes of the sheet read by a guess, as read
     // The sheet's bytes as a save writes them: in its charset, or in its encoding, a
     // @charset rule of a sheet written in UTF-8 naming UTF-8. Nothing when the charset or
     // encoding lacks a character of it.

@@ -408,8 +408,16 @@ void Writer::text(QStringView s)
         default:
             break;
         }
-        if (c < 0x20)
+        if (c == u'\r' || c == u'\n')
             continue;
+        if (c < 0x20) {
+            // A control character of the text (the escape that shifts an ISO-2022-JP
+            // page's bytes, a form feed) stays in it, as the byte of the same value.
+            out_ += "\\'";
+            appendHex(out_, static_cast<unsigned char>(c));
+            delim_ = false;
+            continue;
+        }
         if (c < 0x80) {
             if (delim_) {
                 out_ += ' ';

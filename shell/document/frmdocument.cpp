@@ -63,6 +63,36 @@ using shell::DocumentLayout::WrapMode;
 
 namespace {
 
+// `text` (a window's text, every line end CR LF) with the ends the file's lines have: each
+// line before and after the edited ones ends as its line of the file does, and so does
+// an edited line where no line was added or removed; other lines as most lines of the
+// file end.
+QString withFileLineEnds(const platform::TextFileRecord& file, const QString& text)
+{
+    const QStringList was = file.text().split(QLatin1Char('\n'));
+    const QStringList now = platform::TextFile::convertLineEnds(text, platform::LineEnds::Lf).split(QLatin1Char('\n'));
+    qsizetype before = 0;
+    while (before < was.size() && before < now.size() && was[before] == now[before])
+        ++before;
+    qsizetype after = 0;
+    while (after < was.size() - before && after < now.size() - before
+           && was[was.size() - 1 - after] == now[now.size() - 1 - after])
+        ++after;
+    QString out;
+    for (qsizetype k = 0; k + 1 < now.size(); ++k) {
+        out += now[k];
+        if (k < before)
+            out += file.lineEnd(k);
+        else if (k >= now.size() - after)
+            out += file.lineEnd(was.size() - (now.size() - k));
+        else if (now.size() == was.size())
+            out += file.lineEnd(k); // lines edited in place
+        else
+            out += file.dominantLineEnd();
+    }
+    return out + now.constLast();
+}
+
 const QString kOpenContext = QStringLiteral(" Opening a new file !!!");
 const QString kSaveContext = QStringLiteral(" Saving.. File problem !!!");
 const QString kSaveAsContext = QStringLiteral(" Saving as.. File problem !!!");
@@ -1328,8 +1358,10 @@ void frmDocument::openFile(const QString& path)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const bool loaded = rtfText_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
         QGuiApplication::restoreOverrideCursor();
-        if (loaded)
+        if (loaded) {
             declaredWhenWritten_ = platform::Charsets::declared(rtfText_->Text());
+            pageRecord_.reset(); // the record of the page shown before, if any
+        }
         return loaded;
     };
 
@@ -1339,6 +1371,7 @@ void frmDocument::openFile(const QString& path)
     case OpenAction::WordDocument:
         if (!loadWordDocument(path, &error))
             return reportError(error, kOpenContext);
+        pageRecord_.reset();
         break;
     case OpenAction::Picture: {
         const platform::LaunchResult shown = host_.openPicture(path);
@@ -1531,6 +1564,11 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     if (charset) {
         if (const std::optional<QString> text = platform::Charsets::decode(bytes, *charset)) {
             rtfText_->loadText(*text, platform::TextEncoding::Windows1252, *charset);
+            // Kept so that a save writes each line the user did not edit as its bytes
+            // were, its own line end included.
+            platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+            if (record.charset() == *charset)
+                pageRecord_ = std::move(record);
             return;
         }
     }
@@ -1550,18 +1588,21 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
         return false;
     }
     if (*charset == "windows-1252") {
-        pageRecord_.reset(); // its reading is known: Windows-1252 (or what it declares now)
+        pageRecord_->confirmReading(); // its reading is known: Windows-1252 (or what it declares now)
         return true;
     }
     const std::optional<QString> again = pageRecord_->rereadIn(*charset, text, error);
     if (!again)
         return false;
-    // The window shows the page read again, as one edit Undo takes back.
+    // The window shows the page read again. Its history starts anew there: the snapshots
+    // before hold the letters of the guess, which written in the charset now known would
+    // be other letters.
     const int caret = rtfText_->SelStart();
     rtfText_->select(0, int(rtfText_->Text().size()));
     rtfText_->setSelText(*again);
     rtfText_->setSelStart(std::min(caret, int(again->size())));
     rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *charset);
+    ReserUndoCounter();
     text = *again;
     return true;
 }
@@ -1570,15 +1611,36 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
 {
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
+    // Unedited since it was read or last written: the page goes back as its bytes were,
+    // each line with its own end.
+    if (pageRecord_ && !pageRecord_->differs(text)) {
+        if (!pageRecord_->write(path, text, error))
+            return false;
+        declaredWhenWritten_ = platform::Charsets::declared(text);
+        return true;
+    }
     if (!readPageAgain(path, text, error))
         return false;
+    // Read as Windows-1252 and confirmed so: written through the bytes read, each line
+    // not edited as it was, a character Windows-1252 lacks as a reference.
+    if (pageRecord_ && !pageRecord_->readByGuess() && pageRecord_->charset().isEmpty()
+        && pageRecord_->encoding() == platform::TextEncoding::Windows1252 && !platform::Charsets::declared(text)) {
+        const std::optional<QString> referenced = platform::Charsets::withReferences(
+            text, [this](QStringView piece) { return pageRecord_->canHold(piece.toString()); });
+        if (referenced && pageRecord_->canHold(*referenced)) {
+            if (!pageRecord_->write(path, *referenced, error))
+                return false;
+            declaredWhenWritten_.reset();
+            return true;
+        }
+    }
     // A page whose bytes are not all the charset's it declares: what was typed is written
     // in that charset, every byte not edited as it was.
     if (pageRecord_ && !pageRecord_->readByGuess() && pageRecord_->charset().isEmpty()
         && pageRecord_->encoding() == platform::TextEncoding::Windows1252 && pageRecord_->differs(text)) {
         if (const std::optional<QByteArray> declared = platform::Charsets::declared(text)) {
-            const std::optional<QByteArray> bytes = pageRecord_->bytesWithEdit(
-                *declared, platform::TextFile::convertLineEnds(text, platform::LineEnds::CrLf), error);
+            const std::optional<QByteArray> bytes =
+                pageRecord_->bytesWithEdit(*declared, withFileLineEnds(*pageRecord_, text), error);
             if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
                 return false;
             pageRecord_ = platform::TextFileRecord::asWindows1252(*bytes);
@@ -1596,6 +1658,11 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252);
         else
             rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *declaredNow);
+        // A record of the page in its charset (or of it saved as UTF-8) follows too; one of
+        // a page shown as Windows-1252 keeps the bytes it was read from.
+        if (pageRecord_
+            && (!pageRecord_->charset().isEmpty() || pageRecord_->encoding() != platform::TextEncoding::Windows1252))
+            pageRecord_->followDeclaration(text);
     }
     const QByteArray charset = rtfText_->loadedCharset();
     std::optional<QByteArray> bytes;
@@ -1633,7 +1700,13 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             return false;
         }
         rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
-        pageRecord_.reset();
+        // A page read in its declared charset keeps its record: written as UTF-8 each line
+        // not edited keeps its end, and once the change of its declaration is undone it
+        // goes back to the charset's bytes.
+        if (pageRecord_ && !pageRecord_->charset().isEmpty())
+            pageRecord_->setEncoding(platform::TextEncoding::Utf8);
+        else
+            pageRecord_.reset();
         // The page's declarations say UTF-8 with it, in the file and in the window.
         const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
         if (!labels.isEmpty()) {
@@ -1645,6 +1718,12 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             rtfText_->setSelStart(caret);
         }
         text = platform::Charsets::declaringUtf8(text);
+        if (pageRecord_) {
+            if (!pageRecord_->write(path, text, error))
+                return false;
+            declaredWhenWritten_ = platform::Charsets::declared(text);
+            return true;
+        }
         bytes = text.toUtf8();
     }
     if (!platform::TextFile::writeBytes(path, *bytes, error))

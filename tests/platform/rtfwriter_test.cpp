@@ -175,6 +175,18 @@ TEST(RtfWriterTest, TextEncoding)
     EXPECT_TRUE(rtf.contains("a\\{b\\}c\\\\ \\'e9\\'80 \\u945? \\u-10179?\\u-8704?")) << rtf.toStdString();
 }
 
+// A control character of the text (ISO-2022-JP's escapes, a form feed) is text too:
+// written as its byte and read back as it was, never dropped.
+TEST(RtfWriterTest, ControlCharactersComeBack)
+{
+    const QString text = QString::fromUtf16(u"\x1b$BF|K\\\x1b(B page\x0cnext\x01");
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(text);
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &back).ok);
+    EXPECT_EQ(back.toPlainText(), text);
+}
+
 // Pasted HTML often carries a transparent background: it has no RTF colour and
 // must not come back as black (text on black).
 TEST(RtfWriterTest, TransparentColoursAreLeftOut)

@@ -475,6 +475,9 @@ TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndComesAfterAGuessIsConfirmed)
         {"no rule, not UTF-8", "p.caf\xe9 { color: red }", "Windows-1252", true},
         {"a rule naming Windows-1252", "@charset \"windows-1252\";\np.caf\xe9 { color: red }", "Windows-1252", false},
         {"a rule naming KOI8-R", "@charset \"koi8-r\";\np.x\xc1 { color: red }", "koi8-r", false},
+        // 7-bit, but shifted by ISO-2022-JP's escapes: as much a guess, and confirmed as
+        // Windows-1252 it is written in it.
+        {"no rule, ISO-2022-JP escapes", "p.x { font-family: \"\x1b$BF|\x1b(B\" }", "Windows-1252", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1054,6 +1057,29 @@ TEST_F(Editor, ASheetIsSavedInTheCharsetItsRuleNames)
     }
     EXPECT_NE(window->model().Mfilename, openAnswer);
     EXPECT_EQ(readAll(openAnswer), unknown);
+}
+
+// A sheet that declares no charset and is not UTF-8 is read by a guess; saved unedited
+// it goes back as its bytes were, not laid out anew from the guessed reading: read as
+// ASCII, an ISO-2022-JP sheet's kanji bytes hold quotes that the reader takes for the
+// ends of strings, and its classes laid out anew would be another sheet.
+TEST_F(Editor, AnUneditedSheetReadByAGuessKeepsItsBytes)
+{
+    const QByteArray utf8 = "p.lead { font-family: \"\xE3\x81\x82\xE3\x81\x84 Mincho\"; }\n/* \xE6\x97\xA5 */\r"
+                            "p.note { content: \"\xE3\x81\x82\" }\r\n";
+    for (const char* charset : {"ISO-2022-JP", "Shift_JIS", "KOI8-R"}) {
+        SCOPED_TRACE(charset);
+        const QByteArray text = QByteArray(charset) == "KOI8-R" ? QByteArray("p.lead { font-family: \"\xD0\x96\xD1\x83\xD0\xBA\"; }\n")
+                                                                 : utf8;
+        const std::optional<QByteArray> bytes = testenv::iconv(text, "UTF-8", QString::fromLatin1(charset));
+        ASSERT_TRUE(bytes.has_value());
+        openAnswer = writeSheet("guessed.css", *bytes);
+        trigger("mnuOpen");
+        ASSERT_EQ(window->model().Mfilename, openAnswer);
+        ASSERT_TRUE(window->model().readByGuess);
+        EXPECT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toHex(' '), bytes->toHex(' '));
+    }
 }
 
 TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)

@@ -807,18 +807,15 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
         testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.typed));
         ASSERT_EQ(w->rtfText()->Tag(), F::kChanged);
         EXPECT_TRUE(w->mnuFileSave_Click());
-        // The window writes every line end as CR LF, whatever the file held.
-        const auto asCrLf = [](const QByteArray& utf8) {
-            return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
-        };
-        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(page.typed + testenv::charsetPageUtf8(page)));
+        // Each line keeps its own end (CR LF, LF, a lone CR), as in the file.
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), page.typed + testenv::charsetPageUtf8(page));
         if (*page.lacking) {
             w->rtfText()->setSelStart(0);
             testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.lacking));
             EXPECT_TRUE(w->mnuFileSave_Click());
             const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
             EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page),
-                      asCrLf(reference + page.typed + testenv::charsetPageUtf8(page)));
+                      reference + page.typed + testenv::charsetPageUtf8(page));
         }
     }
 
@@ -848,33 +845,43 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
         EXPECT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
     }
 
-    // The "Yes" undone: the text declares its charset again, and the save follows the
+    // The "Yes" undone: the text declares its charset again (a meta at the start, one
+    // after a long head, an XML declaration's encoding), and the save follows the
     // declaration, never writing UTF-8 under it.
-    {
-        const testenv::CharsetPage& page = testenv::kCharsetPages[0];
+    const struct {
+        const testenv::CharsetPage* page;
+        std::optional<testenv::Declared> declared; // nothing: the meta at the start
+    } undone[] = {
+        {&testenv::kCharsetPages[0], std::nullopt},
+        {&testenv::kLateCharsetPages[0], testenv::Declared::Late},
+        {&testenv::kLateCharsetPages[0], testenv::Declared::XmlOnly},
+    };
+    for (const auto& row : undone) {
+        const testenv::CharsetPage& page = *row.page;
+        SCOPED_TRACE(std::string(page.charset) + (row.declared ? " declared late or in XML" : ""));
+        const QByteArray utf8Page =
+            row.declared ? testenv::charsetPageUtf8(page, *row.declared) : testenv::charsetPageUtf8(page);
         const QString file = path(QStringLiteral("undone.htm"));
-        writeBytes(file, *testenv::charsetPageBytes(page));
+        writeBytes(file, *testenv::iconv(utf8Page, QStringLiteral("UTF-8"), QString::fromLatin1(page.charset)));
         auto w = make();
         open(*w, file);
         const QString original = w->rtfText()->Text();
         const QString script = QStringLiteral("<script>var s = '") + QString::fromUtf8(page.lacking)
                                + QStringLiteral("';</script>");
-        w->rtfText()->setSelStart(0);
+        // After an XML declaration, which declares only at the very start.
+        w->rtfText()->setSelStart(int(original.indexOf(QStringLiteral("<html>"))));
         testenv::typeThroughInputMethod(w->rtfText(), script);
         {
             testenv::MessageRecorder boxes(MsgAnswer::Yes);
             ASSERT_TRUE(w->mnuFileSave_Click());
         }
-        ASSERT_EQ(platform::Charsets::prescan(readBytes(file)).encoding, QByteArray("utf-8"));
+        ASSERT_EQ(platform::Charsets::declared(QString::fromUtf8(readBytes(file))), QByteArray("utf-8"));
         // The window's undo may take the declaration and the typing back in one step.
         for (int i = 0; i < 3 && w->rtfText()->Text() != original; ++i)
             QTest::keyClick(w->rtfText(), Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(w->rtfText()->Text(), original) << "the declaration is back";
         EXPECT_TRUE(w->mnuFileSave_Click());
-        const auto asCrLf = [](const QByteArray& utf8) {
-            return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
-        };
-        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), asCrLf(testenv::charsetPageUtf8(page)));
+        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), utf8Page) << "each line keeps its own end";
     }
 
     // Bytes that are not all the charset's: read as before, every byte written back.
@@ -892,10 +899,10 @@ TEST_F(DocumentWindow, APageIsReadAndWrittenInTheCharsetItDeclares)
 // A page whose bytes are not all the charset's it declares is shown as Windows-1252,
 // every byte kept: a letter typed into it goes into the file in the declared charset (a
 // reference for one it lacks), never as a Windows-1252 byte that joins the next byte,
-// and the lines not edited keep their bytes.
+// and the lines not edited keep their bytes and their own ends.
 TEST_F(DocumentWindow, ALetterTypedIntoAPageWithStrayBytesIsWrittenInItsDeclaredCharset)
 {
-    const QByteArray stray = "<meta charset=shift_jis>\r\n<p>\x82\xA0\x82\xFF</p>\r\n<p>end</p>";
+    const QByteArray stray = "<meta charset=shift_jis>\n<p>\x82\xA0\x82\xFF</p>\r<p>end</p>";
     const struct {
         const char* typed;
         QByteArray line; // the last line as written
@@ -916,7 +923,7 @@ TEST_F(DocumentWindow, ALetterTypedIntoAPageWithStrayBytesIsWrittenInItsDeclared
         testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(row.typed));
         EXPECT_TRUE(w->mnuFileSave_Click());
         EXPECT_EQ(readBytes(file).toHex(' '),
-                  QByteArray("<meta charset=shift_jis>\r\n<p>\x82\xA0\x82\xFF</p>\r\n" + row.line).toHex(' '));
+                  QByteArray("<meta charset=shift_jis>\n<p>\x82\xA0\x82\xFF</p>\r" + row.line).toHex(' '));
     }
 }
 
@@ -927,9 +934,6 @@ TEST_F(DocumentWindow, ALetterTypedIntoAPageWithStrayBytesIsWrittenInItsDeclared
 // back by iconv; a letter it lacks then goes in as a reference.
 TEST_F(DocumentWindow, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEditIsWritten)
 {
-    const auto asCrLf = [](const QByteArray& utf8) {
-        return platform::TextFile::convertLineEnds(QString::fromUtf8(utf8), platform::LineEnds::CrLf).toUtf8();
-    };
     for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
         SCOPED_TRACE(page.charset);
         const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
@@ -940,9 +944,7 @@ TEST_F(DocumentWindow, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEdi
         auto w = make();
         open(*w, file);
         EXPECT_TRUE(w->mnuFileSave_Click()) << "unedited, nothing is asked";
-        // The window writes every line end as CR LF; every other byte is as read.
-        EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page),
-                  asCrLf(testenv::charsetPageUtf8(page, testenv::Declared::None)));
+        EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' ')) << "unedited, every byte is as read";
 
         w->rtfText()->setSelStart(0);
         testenv::typeThroughInputMethod(w->rtfText(), QString::fromUtf8(page.typed));
@@ -971,6 +973,79 @@ TEST_F(DocumentWindow, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEdi
         const QByteArray reference = "&#" + QByteArray::number(QString::fromUtf8(page.lacking).toUcs4().value(0)) + ';';
         EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), reference + typed);
     }
+}
+
+// An ISO-2022-JP page is 7-bit text whose escapes shift it into the double-byte set:
+// Undo gives them back with the text, so that a save after it writes the page as read.
+TEST_F(DocumentWindow, UndoKeepsTheEscapesOfAnIso2022JpPage)
+{
+    const testenv::CharsetPage& page = testenv::kLateCharsetPages[2];
+    ASSERT_EQ(QByteArray(page.charset), QByteArray("ISO-2022-JP"));
+    const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::XmlOnly);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(bytes->contains('\x1b'));
+    const QString file = path(QStringLiteral("shifted.htm"));
+    writeBytes(file, *bytes);
+    auto w = make();
+    open(*w, file);
+    const QString original = w->rtfText()->Text();
+    w->rtfText()->setSelStart(0);
+    typeText(w->rtfText(), QStringLiteral("x y "));
+    clickText(w->rtfText());
+    for (int i = 0; i < 4 && w->rtfText()->Text() != original; ++i)
+        QTest::keyClick(w->rtfText(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(w->rtfText()->Text().size(), original.size()) << "Undo did not take the typing back";
+    EXPECT_EQ(w->rtfText()->Text(), original);
+    EXPECT_TRUE(w->mnuFileSave_Click());
+    EXPECT_EQ(readBytes(file).toHex(' '), bytes->toHex(' '));
+}
+
+// Once a page read by a guess is read again in the charset the user names, Undo never
+// brings back the letters of the guess (which a save would write in the charset named
+// as other letters): the window's history starts anew with the page read again.
+TEST_F(DocumentWindow, UndoAfterAGuessedPageIsReadAgainKeepsItsLetters)
+{
+    const testenv::CharsetPage& page = testenv::kLateCharsetPages[0];
+    const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+    ASSERT_TRUE(bytes.has_value());
+    const QString file = path(QStringLiteral("guessed.htm"));
+    writeBytes(file, *bytes);
+    auto w = make();
+    open(*w, file);
+    w->rtfText()->setSelStart(0);
+    typeText(w->rtfText(), QString::fromUtf8(page.typed) + QLatin1Char(' '));
+    clickText(w->rtfText());
+    {
+        testenv::CharsetAnswers answers({platform::Charsets::encodingForLabel(page.charset)});
+        ASSERT_TRUE(w->mnuFileSave_Click());
+    }
+    const QByteArray typed = page.typed + QByteArray(" ") + testenv::charsetPageUtf8(page, testenv::Declared::None);
+    ASSERT_EQ(testenv::readBackInCharset(readBytes(file), page), typed);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w->rtfText(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->rtfText()->Text().contains(QString::fromUtf8(page.native))) << w->rtfText()->Text().toStdString();
+    EXPECT_TRUE(w->mnuFileSave_Click());
+    EXPECT_EQ(testenv::readBackInCharset(readBytes(file), page), typed);
+}
+
+// The record of a page's bytes belongs to that page: a text file opened after it in the
+// same window is written as its own bytes were read, and no question about the page's
+// charset comes with it.
+TEST_F(DocumentWindow, AFileOpenedAfterAGuessedPageIsWrittenInItsOwnEncoding)
+{
+    const testenv::CharsetPage& page = testenv::kLateCharsetPages[0];
+    const QString guessed = path(QStringLiteral("guessed.htm"));
+    writeBytes(guessed, *testenv::charsetPageBytes(page, testenv::Declared::None));
+    const QString text = path(QStringLiteral("notes.txt"));
+    writeBytes(text, "caf\xC3\xA9\r\nend\r\n");
+    auto w = make();
+    open(*w, guessed);
+    open(*w, text);
+    ASSERT_EQ(w->windowTitle(), text);
+    w->rtfText()->setSelStart(0);
+    testenv::typeThroughInputMethod(w->rtfText(), QStringLiteral("\u00E9"));
+    EXPECT_TRUE(w->mnuFileSave_Click());
+    EXPECT_EQ(readBytes(text), QByteArray("\xC3\xA9" "caf\xC3\xA9\r\nend\r\n"));
 }
 
 // ---- Close ----
