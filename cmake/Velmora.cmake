@@ -24,7 +24,7 @@ endfunction()
 # XVFB runs the program (and its test listing) under xvfb-run on the xcb platform.
 # One GoogleTest program per folder; every case becomes a CTest test.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "WEBENGINE;XVFB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WEBENGINE;XVFB" "" "SOURCES;LIBS;GROUPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -62,11 +62,30 @@ function(velmora_test name)
   # quiet machine and several beside busy work. A sanitizer build runs many
   # times slower.
   set(timeout 300)
+  set(group_timeout 1200)
   if(VELMORA_SANITIZE)
     set(timeout 900)
+    set(group_timeout 3600)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} ${extra_properties})
+  if(ARG_GROUPS)
+    # A table of hundreds of cells, each starting the same windows, runs as one
+    # process per group of cells (the instantiation named before "/"), not one per
+    # cell: starting a process with a web engine costs more than most cells. Every
+    # failing cell is still named in the group's output; cells of a group not listed
+    # here run in the last entry, so none is left out.
+    set(others "")
+    foreach(group IN LISTS ARG_GROUPS)
+      add_test(NAME ${name}.${group} COMMAND ${name} --gtest_filter=${group}/*)
+      set_tests_properties(${name}.${group} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${group_timeout} ${extra_properties})
+      string(APPEND others ":${group}/*")
+    endforeach()
+    string(SUBSTRING "${others}" 1 -1 others)
+    add_test(NAME ${name}.others COMMAND ${name} --gtest_filter=-${others})
+    set_tests_properties(${name}.others PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${group_timeout} ${extra_properties})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} ${extra_properties})
+  endif()
 endfunction()
