@@ -642,7 +642,7 @@ void MainForm::Form_Load(const QString& commandLine)
     if (!path.isEmpty() && QFileInfo(path).isRelative())
         path = QDir(options_.workingDirectory).absoluteFilePath(path);
     const QFileInfo info(path);
-    if (QString why; info.exists() && !platform::TextFile::isRegularFile(path, &why)) {
+    if (QString why; (info.exists() || info.isSymLink()) && !platform::TextFile::isRegularFile(path, &why)) {
         showError(kAppName, why);
         return;
     }

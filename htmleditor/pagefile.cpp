@@ -34,7 +34,9 @@ QString folderOf(const QString& path)
 bool read(const QString& path, Page& page, Failure& failure)
 {
     failure = {};
-    if (!QFileInfo::exists(path)) {
+    // A link is a name that is there even where it leads nowhere (to itself, round
+    // a loop): the reader below says why it cannot be read.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         failure = {kFileNotFound, QStringLiteral("the page file does not exist")};
         return false;
     }

@@ -24,6 +24,26 @@ CanvasPicture::CanvasPicture(TextCanvas& canvas, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+bool CanvasPicture::focusNextPrevChild(bool next)
+{
+    // The canvas's sub-window would keep Tab going round the canvas alone: the
+    // keyboard goes on through the frame's controls, in the frame's own order.
+    QWidget* frame = this;
+    while (frame->parentWidget())
+        frame = frame->parentWidget();
+    QWidget* w = this;
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        const bool takesTab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()
+            && w->windowType() != Qt::SubWindow;
+        if (w != this && takesTab && frame->isAncestorOf(w) && w->isVisibleTo(frame) && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (w != this);
+    return false;
+}
+
 void CanvasPicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -726,9 +726,11 @@ bool frmEditor::OpenFile(const QString& path)
     lblInfo_[5]->setText(QStringLiteral("%1 Bytes").arg(file_.size()));
     lblInfo_[8]->setText(QStringLiteral("320 Bytes"));
     Bookmarks_.clear(false);
+    // The file the user gave is named before the reason: a box opened from the
+    // command line says nothing else of which file it could not read.
     if (!status.ok)
         platform::showMessage(this, status.number ? QStringLiteral("Error %1").arg(status.number) : QStringLiteral("Error"),
-                              status.description,
+                              QStringLiteral("\"%1\"\n%2").arg(path, status.description),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (closeAfterCopy_)
         QTimer::singleShot(0, this, &QWidget::close);

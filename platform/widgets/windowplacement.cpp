@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -13,7 +14,16 @@ void setTopmost(QWidget* window, bool topmost)
         return;
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
         return;
-    // Changing a window flag re-creates the native window and hides it; put it back as it was.
+    const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (QWindow* native = window->windowHandle()) {
+        // The native window takes the flag where it stands. Setting the widget's
+        // flags would destroy it and show a new one under another id: the window
+        // manager would drop its place, its focus, and show its title anew.
+        window->overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
+    }
+    // Not made yet: the flag is read when it is.
     const bool visible = window->isVisible();
     const QRect geometry = window->geometry();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);

@@ -174,8 +174,11 @@ QMenu* frmBrowser::createPageMenus(QMenu* file, QMenu* edit, QMenu* view, QMenu*
         QAction* action = menu->addAction(caption, this, slot);
         action->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty()) {
+            // The key the menu shows works while the menu is on the frame's bar,
+            // wherever in the frame the keyboard is (the search box at start);
+            // another browser window's items are off the bar and do not compete.
             action->setShortcut(key);
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
             addAction(action);
         }
         return action;

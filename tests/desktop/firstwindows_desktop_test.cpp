@@ -411,7 +411,9 @@ const Program kPrograms[] = {
     // Orbisk's "Open File" is the browser window's, second in File.
     {"Orbisk",
      {},
-     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
+     {// The key the menu shows beside "Open File", typed first: the keyboard is still in the frame's own boxes.
+      {"its Open dialog from the key its menu shows", kOpen},
+      {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
     {"Lumbrae",
      {},

@@ -679,6 +679,39 @@ TEST_F(MainFormTest, APageNameThatIsNotARegularFileIsRefusedAtOnce)
     }
 }
 
+// A name that is there but leads nowhere a page can be read from (a link to
+// itself, a link loop) is refused with the system's reason, from File › Open and
+// from the command line alike: the window never opens empty without a word.
+TEST_F(MainFormTest, APageNameThatIsALinkLoopIsRefusedWithTheReason)
+{
+    const QString loop = QDir(site).filePath(QStringLiteral("loop.html"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString a = QDir(site).filePath(QStringLiteral("a.html"));
+    const QString b = QDir(site).filePath(QStringLiteral("b.html"));
+    ASSERT_TRUE(QFile::link(b, a));
+    ASSERT_TRUE(QFile::link(a, b));
+    for (const QString& name : {loop, a}) {
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE((commandLine ? "command line " : "File Open ") + name.toStdString());
+            testenv::MessageRecorder boxes;
+            if (commandLine) {
+                start(QLatin1Char('"') + name + QLatin1Char('"'));
+            } else {
+                start();
+                dialogs.answers.append(platform::FileChoice{name, 1});
+                form->FileOpen_Click();
+                control->drain();
+            }
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(name))) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ELOOP))))
+                << boxes.shown[0].text.toStdString();
+            if (commandLine)
+                EXPECT_TRUE(control->path.isEmpty());
+        }
+    }
+}
+
 TEST_F(MainFormTest, PreviewCopyGoesBesideThePageWithoutTheMarker)
 {
     start();

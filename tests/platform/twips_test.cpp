@@ -2,6 +2,7 @@
 #include "platform/widgets/windowplacement.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -62,4 +63,50 @@ TEST(WindowPlacement, TopmostKeepsAVisibleWindowWhereItWas)
     setTopmost(&window, false);
     EXPECT_FALSE(isTopmost(&window));
     EXPECT_TRUE(window.isVisible());
+}
+
+struct HideCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+};
+
+// A shown window made topmost stays the same native window: a new one would be
+// unmapped and mapped again under another id, losing its focus and its place in
+// the stacking, its title given to the window manager after it is shown.
+TEST(WindowPlacement, TopmostKeepsTheShownNativeWindow)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("About"));
+    window.setGeometry(100, 120, 300, 200);
+    window.show();
+    const WId shown = window.winId();
+    HideCount hides;
+    window.installEventFilter(&hides);
+    for (const bool topmost : {true, false, true}) {
+        SCOPED_TRACE(topmost);
+        setTopmost(&window, topmost);
+        EXPECT_EQ(hides.count, 0) << "the window was hidden and shown again";
+        EXPECT_EQ(window.winId(), shown);
+        ASSERT_NE(window.windowHandle(), nullptr);
+        EXPECT_EQ(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), topmost)
+            << "the native window was not told";
+        EXPECT_EQ(isTopmost(&window), topmost);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("About"));
+    }
+}
+
+// A window not shown yet takes the flag when it is made.
+TEST(WindowPlacement, TopmostBeforeShowingIsKeptWhenShown)
+{
+    QWidget window;
+    setTopmost(&window, true);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }

@@ -547,3 +547,37 @@ TEST_F(GlyphoraFrame, CaptionsAndBoxTextsShowWhole)
 }
 
 } // namespace
+
+namespace {
+
+// The canvas lies in a sub-window of the frame, and holds the keyboard at start:
+// Tab goes on from it through the frame's controls and comes back round to it,
+// forwards and backwards, instead of staying on the canvas alone.
+TEST_F(GlyphoraFrame, TabGoesFromTheCanvasThroughTheFramesControls)
+{
+    MDIForm1& f = open();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
+    QWidget* picture = f.findChild<QWidget*>(QStringLiteral("picX"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == picture; })) << "the canvas holds no focus at start";
+    for (const Qt::KeyboardModifier way : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(way == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        picture->setFocus(Qt::OtherFocusReason);
+        QStringList visited;
+        bool backOnCanvas = false;
+        for (int press = 0; press < 30 && !backOnCanvas; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, way);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            backOnCanvas = now == picture;
+            if (!backOnCanvas)
+                visited << now->objectName();
+        }
+        EXPECT_TRUE(backOnCanvas) << "Tab did not come back to the canvas: " << visited.join(u',').toStdString();
+        EXPECT_TRUE(visited.contains(QStringLiteral("Text1"))) << visited.join(u',').toStdString();
+        EXPECT_TRUE(visited.contains(QStringLiteral("cmdOk"))) << visited.join(u',').toStdString();
+    }
+}
+
+} // namespace

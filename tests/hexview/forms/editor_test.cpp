@@ -659,20 +659,25 @@ TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
     QProcess::execute(QStringLiteral("mkfifo"), {fifo});
     // A folder is the system's own error; a pipe or a device is no error of the
     // system's, so no number is shown beside it.
+    // The box names the file the user gave, then the reason.
     const struct {
         QString path;
         QString title;
+        QString reason;
     } rows[] = {
-        {dir.path(), QStringLiteral("Error %1").arg(EISDIR)},
-        {fifo, QStringLiteral("Error")},
-        {QStringLiteral("/dev/zero"), QStringLiteral("Error")},
+        {dir.path(), QStringLiteral("Error %1").arg(EISDIR), QString::fromLocal8Bit(std::strerror(EISDIR))},
+        {fifo, QStringLiteral("Error"), QStringLiteral("Not a regular file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("Error"), QStringLiteral("Not a regular file")},
     };
-    for (const auto& [path, title] : rows) {
+    for (const auto& [path, title, reason] : rows) {
         SCOPED_TRACE(path.toStdString());
         testenv::MessageRecorder answers(MsgAnswer::Ok);
         open(path);
         ASSERT_EQ(answers.shown.size(), 1);
         EXPECT_EQ(answers.shown[0].title, title);
+        const QString text = answers.shown[0].text;
+        EXPECT_TRUE(text.startsWith(QLatin1Char('"') + path + QLatin1Char('"'))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(reason)) << text.toStdString();
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
         EXPECT_EQ(w->FileSize(), 0);
         EXPECT_EQ(info(4), QStringLiteral("1  of  1"));

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
@@ -40,6 +41,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -1158,6 +1160,55 @@ TEST_F(BrowserTest, WithTheSwitchOffTheWebViewSavesADownloadWhereTheUserSays)
     }
     EXPECT_TRUE(starts().isEmpty());
     frame->close();
+}
+
+} // namespace
+
+namespace {
+
+// The keys the browser window's menus show work while its menus are on the frame's
+// bar, wherever in the frame the keyboard is: in the frame's search box, as at
+// start, or in the window itself.
+TEST_F(BrowserTest, KeysShownInTheMenusWorkFromAnywhereInTheFrame)
+{
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    frmBrowser* home = browserAt(*frame, 0);
+    ASSERT_NE(home, nullptr);
+    auto* open = home->findChild<QAction*>(QStringLiteral("mnuFileOpen"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    auto* search = frame->findChild<QComboBox*>(QStringLiteral("Text1"));
+    ASSERT_NE(search, nullptr);
+    for (QWidget* where : {static_cast<QWidget*>(search), static_cast<QWidget*>(home->cboAddress())}) {
+        SCOPED_TRACE(where->objectName().toStdString());
+        frame->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+        where->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == where || where->isAncestorOf(focus));
+        }));
+        // The open dialog is modal: note it and close it as it comes up.
+        bool asked = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    asked = true;
+                    dialog->reject();
+                }
+        });
+        closer.start(20);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return asked; })) << "Ctrl+O opened no file dialog";
+        closer.stop();
+    }
+    EXPECT_TRUE(frame->close());
 }
 
 } // namespace
