@@ -216,6 +216,20 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         }
         if (chosen->pageSeen)
             pageCopy_ = chosen->pageSeen;
+        if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
+            // The page is now in the charset the user named, and later saves write in it:
+            // the window shows it so read. Its history starts anew, as an undo back into
+            // the guessed reading would put that reading's letters into the named charset.
+            // The page's copy is taken anew once the page has been read again.
+            int line = 0;
+            int column = 0;
+            CE1->getCursorPosition(&line, &column);
+            CE1->SetText(*readAgain);
+            CE1->ResetEditState();
+            CE1->setCursorPosition(line, column);
+            pageCopy_.reset();
+            return true;
+        }
         // The window's code is in its file: closing the window loses nothing. The page's
         // text written instead leaves the window's changes unsaved.
         if (chosen->windowText)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QMenu;
 class QWidget;
 
@@ -51,6 +53,11 @@ public:
     // Writes the text as the page file through the main window's writer (the
     // page's encoding, whole or nothing). False with `error` set when it cannot.
     virtual bool writePage(const QString& path, const QString& text, QString* error) = 0;
+    // After a writePage that read the page again (a reading the program guessed, replaced
+    // by the charset the user named, the edits kept): the page's text as read again, which
+    // the window shows in place of its own, as later writes are in that charset. Nothing
+    // after any other write; given once.
+    [[nodiscard]] virtual std::optional<QString> takePageReadAgain() { return std::nullopt; }
     // Loads the page file into the editing control with the main window's checks
     // (this also unchecks the window's "&Debug Code").
     virtual void loadPage(const QString& path) = 0;

@@ -1157,16 +1157,22 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         return false;
     }
     pageIdentity_ = platform::FileIdentity::of(path);
-    const platform::PageEncoding encoding = platform::PageEncoding::singleByte(*charset);
-    const QString shown = platform::Charsets::decodeAnyway(*bytes, *charset);
-    (void)control_->ReadAgainIn(encoding, shown);
-    richTxtBox.Text = shown;
-    richTxtBox.bytes = *bytes;
-    richTxtBox.encoding = encoding;
+    showReadAgain(*bytes, *charset);
     guessedReading_ = false;
     chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}};
     keepChosenReading(path);
     return true;
+}
+
+QString MainForm::showReadAgain(const QByteArray& bytes, const QByteArray& charset)
+{
+    const platform::PageEncoding encoding = platform::PageEncoding::singleByte(charset);
+    const QString shown = platform::Charsets::decodeAnyway(bytes, charset);
+    (void)control_->ReadAgainIn(encoding, shown);
+    richTxtBox.Text = shown;
+    richTxtBox.bytes = bytes;
+    richTxtBox.encoding = encoding;
+    return shown;
 }
 
 void MainForm::keepChosenReading(const QString& path)

@@ -562,6 +562,9 @@ private:
     // than Windows-1252 the page read again in it, the edits kept, and written in it.
     // `handled` false when the page is to be written as any other (the guess confirmed).
     bool writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled);
+    // The page written as `bytes` in `charset` (named for a page read by a guess) shown as
+    // read in it, later saves writing in it; the text it reads as.
+    QString showReadAgain(const QByteArray& bytes, const QByteArray& charset);
     // The page just read is read by a guess unless the user named its charset for this
     // file before: then it is read again in that one. Called with the page read.
     void takeGuessedReading(const QString& path);

@@ -66,12 +66,20 @@ public:
     }
     bool writePage(const QString& path, const QString& text, QString* error) override
     {
+        readAgain_.reset();
         // A page whose letters may be another charset's is read again in it first.
         bool readAgain = false;
+        const bool guessed = form_.guessedReading_;
         if (const std::optional<QByteArray> bytes = form_.bytesReadAgain(path, text, readAgain, error); readAgain) {
             if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
                 return false;
-            form_.richTxtBox.bytes = *bytes;
+            if (guessed && !form_.guessedReading_) {
+                // The charset named for a guessed page: the page is shown as read in it,
+                // and so is the source window's text; later saves write in it.
+                readAgain_ = form_.showReadAgain(*bytes, form_.chosenReading_.charset);
+                takeCopyWhenShown();
+            } else
+                form_.richTxtBox.bytes = *bytes;
             (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
                 platform::FileIdentity::of(path);
             form_.keepChosenReading(path);
@@ -98,6 +106,7 @@ public:
         form_.keepChosenReading(path);
         return true;
     }
+    std::optional<QString> takePageReadAgain() override { return std::exchange(readAgain_, std::nullopt); }
     platform::FileIdentity pageFileIdentity(const QString& path) const override
     {
         return isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_;
@@ -252,8 +261,26 @@ public:
     }
 
 private:
+    // The page read again reports its completion later: the source window's copy of the
+    // page (against which it tells whether the page was changed since) is taken then.
+    void takeCopyWhenShown()
+    {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(
+            form_.control_, &EditControl::DocumentComplete, &form_,
+            [this, once] {
+                QObject::disconnect(*once);
+                frmCodeEditor* editor = form_.codeEditor();
+                const EditControl::Result<QString> page = form_.control_->DocumentHTML();
+                if (editor->isVisible() && !editor->holdsOtherPage() && page.ok())
+                    editor->setPageCopy(page.value);
+            },
+            Qt::QueuedConnection);
+    }
+
     MainForm& form_;
     bool pageLoading_ = false; // Save Code put text into a page without file
+    std::optional<QString> readAgain_; // the page's text as the last write read it again
 };
 
 // ------------------------------------------------------------------ page host

@@ -1185,10 +1185,12 @@ bool frmMain::writePlainText(const QString& path, QString* error)
                 platform::showMessage(this, kTitle, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
                 return false;
             }
-            // The window shows the text read again, as one edit Undo takes back.
+            // The window shows the text read again, its history starting anew: an undo
+            // back into the guessed reading would give the next save that reading's
+            // letters to write in the charset named (or as UTF-8).
             const bool typed = editedDuringSave_;
             Undo_->ReplaceRanges({{0, int(RTF_->Text().size())}}, *again);
-            Undo_->UpdateStateChange();
+            Undo_->Reset();
             editedDuringSave_ = typed;
             text = *again;
         }

@@ -480,11 +480,13 @@ bool CodeMax::RereadIn(const QByteArray& name, QString* error)
             now += lines.size() == ends.size() + 1 ? ends[i] : format_.lineEnd;
     }
     if (now != before) {
-        beginUndoAction();
         selectAll();
         replaceSelectedText(now);
-        endUndoAction();
     }
+    // The history starts anew (the text stays unsaved): an undo back into the guessed
+    // reading would give the next save that reading's letters to write in the charset
+    // named, or as UTF-8.
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
     return true;
 }
 

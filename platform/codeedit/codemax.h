@@ -203,8 +203,9 @@ public:
     // True when `text` is other than the text the file was read (or last written) as.
     [[nodiscard]] bool DiffersFromFile(const QString& text);
     // Reads the guessed file again in charset `name`, the edits made in the guessed
-    // reading kept (TextFileRecord::rereadIn): the text becomes the one read again, as
-    // one edit that Undo takes back. False with `error` set, and nothing changed, when
+    // reading kept (TextFileRecord::rereadIn): the text becomes the one read again, its
+    // undo history starting anew (an undo back into the guessed reading would be written
+    // in the charset named). False with `error` set, and nothing changed, when
     // it cannot be read so.
     bool RereadIn(const QByteArray& name, QString* error = nullptr);
     // The encoding the next save writes in (each line keeping its end) and what Enter types.

@@ -10,6 +10,7 @@
 #include "tests/support/charsetanswers.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,18 +35,45 @@ bool asksYesOrNo(const platform::MessageRequest& request)
     return request.buttons == platform::MsgButtons::YesNo || request.buttons == platform::MsgButtons::YesNoCancel;
 }
 
+// The labels of every charset declaration of `text`: a page's meta charset (also in
+// http-equiv's content), its XML declaration's encoding, a sheet's @charset.
+QStringList declaredLabels(const QString& text)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("(?:<meta[^>]*charset\\s*=\\s*[\"']?|<\\?xml[^>]*encoding\\s*=\\s*[\"']|@charset\\s*\")"
+                       "([A-Za-z0-9_.:-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList labels;
+    for (auto it = declaration.globalMatch(text); it.hasNext();)
+        labels.append(it.next().captured(1));
+    return labels;
+}
+
+// `text` with the label of each of its charset declarations written `label`.
+QString withDeclaredLabel(QString text, const QString& label)
+{
+    for (const QString& old : declaredLabels(text)) {
+        for (const QString& form : {QStringLiteral("charset=\"%1\""), QStringLiteral("charset=%1"),
+                                    QStringLiteral("encoding=\"%1\""), QStringLiteral("@charset \"%1\"")})
+            text.replace(form.arg(old), form.arg(label));
+    }
+    return text;
+}
+
 } // namespace
 
 
 void GuessedTable::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    platform::setMessageHook([this](const platform::MessageRequest& request) {
-        said.append(request);
-        // "Save as UTF-8?" is answered No: nothing is written.
-        return asksYesOrNo(request) ? platform::MsgAnswer::No : platform::MsgAnswer::Ok;
-    });
     const Cell& cell = GetParam();
+    platform::setMessageHook([this, yes = cell.yesToUtf8](const platform::MessageRequest& request) {
+        said.append(request);
+        // "Save as UTF-8?" is answered No (nothing is written) but in the cells of its Yes.
+        if (!asksYesOrNo(request))
+            return platform::MsgAnswer::Ok;
+        return yes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No;
+    });
     platform::CharsetQuestion::setHook([this, cell](const QString& question) -> std::optional<QByteArray> {
         asked.append(question);
         switch (cell.answer) {
@@ -204,6 +232,11 @@ TEST_P(GuessedTable, TheWholeSequenceKeepsTheFileInItsCharset)
     expectSaved(first, "letters of the charset typed");
     const QByteArray afterFirst = lastWritten;
 
+    if (cell.yesToUtf8) {
+        yesToUtf8Sequence(typedIn, lacking, *original, afterFirst, first.how != Expected::Untouched);
+        return;
+    }
+
     // A letter the charset lacks: a reference, or the question whether to save as UTF-8.
     asked.clear();
     driver->type(lacking);
@@ -244,6 +277,85 @@ TEST_P(GuessedTable, TheWholeSequenceKeepsTheFileInItsCharset)
     driver->save();
     EXPECT_EQ(readFile(path).toHex(' '), before.toHex(' ')) << "reopened and saved unedited";
     EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(questionsSaid(), 0);
+}
+
+// The file's text as its bytes declare it: read by iconv in the charset every declaration
+// of it names (all naming one), or without any in UTF-8 where its bytes are UTF-8 and else
+// in `fallback`; a byte-order mark of UTF-8 agrees with a UTF-8 declaration. The charset
+// read in goes to `charset`; a description of the fault where the bytes do not agree.
+static QString textAsDeclared(const QByteArray& saved, const QString& fallback, QString* charset)
+{
+    const QStringList labels = declaredLabels(QString::fromLatin1(saved));
+    QString name = labels.isEmpty() ? (testenv::iconv(saved, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")) ? QStringLiteral("UTF-8") : fallback)
+                                    : labels.first();
+    for (const QString& label : labels)
+        if (label.compare(name, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("<declarations disagree: %1>").arg(labels.join(QStringLiteral(", ")));
+    *charset = name;
+    const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
+    if (!back)
+        return QStringLiteral("<not %1, as it declares: %2>").arg(name, QString::fromLatin1(saved.left(400).toHex(' ')));
+    QString text = QString::fromUtf8(*back);
+    if (name.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0 && text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// "Save as UTF-8?" answered Yes after the letter the charset lacks: the file is UTF-8 (every
+// declaration saying so) with exactly the edits; two Ctrl+Z and a Save leave the original
+// with at most the letters of the charset typed first, in bytes its declaration names
+// (the change of the declaration undone, or the undo records following it), nothing lost
+// or swallowed; reopened it shows its text, and an unedited save changes nothing.
+void GuessedTable::yesToUtf8Sequence(const QString& typedIn, const QString& lacking, const QByteArray& original,
+                                     const QByteArray& afterFirst, bool firstWritten)
+{
+    const Cell& cell = GetParam();
+    const Charset& charset = *cell.charset;
+    const QString path = dir.filePath(cell.kind == Kind::Page ? QStringLiteral("guessed.html") : QStringLiteral("guessed.css"));
+    const auto expectedText = [&](const QString& typed) {
+        return QString::fromUtf8(fileText(cell.editor->form, cell.kind, cell.place, charset, typed.toUtf8()));
+    };
+    ASSERT_TRUE(firstWritten) << "the letters of the charset were not written: "
+                              << readFile(path).left(300).toHex(' ').toStdString();
+
+    asked.clear();
+    driver->type(lacking);
+    driver->save();
+    EXPECT_EQ(questionsSaid(), 1) << "\"save as UTF-8?\" is not asked";
+    EXPECT_TRUE(asked.isEmpty()) << "the answer does not hold: " << asked.join(QStringLiteral(" | ")).toStdString();
+    QString read;
+    const QString asUtf8 = textAsDeclared(readFile(path), QString::fromLatin1(charset.name), &read);
+    EXPECT_EQ(read.toUpper(), QStringLiteral("UTF-8")) << "saved as UTF-8";
+    EXPECT_EQ(withDeclaredLabel(asUtf8, QString::fromLatin1(charset.name)), expectedText(typedIn + lacking))
+        << "saved as UTF-8, every declaration saying so";
+
+    // Two Ctrl+Z: whether the change of the declaration is one of the steps taken back or
+    // not, what is left is the original plus the start of the edits, never less.
+    driver->undo();
+    driver->undo();
+    driver->save();
+    EXPECT_EQ(questionsSaid(), 0) << "a question after Undo";
+    EXPECT_TRUE(asked.isEmpty());
+    const QByteArray undone = readFile(path);
+    const QString back = withDeclaredLabel(textAsDeclared(undone, QString::fromLatin1(charset.name), &read),
+                                           QString::fromLatin1(charset.name));
+    EXPECT_TRUE(back == expectedText(typedIn) || back == expectedText(QString()))
+        << "after two Undo and a Save, read as it declares (" << read.toStdString() << "):\n"
+        << back.toStdString() << "\nexpected the original with or without \"" << typedIn.toStdString() << "\"";
+    if (read.compare(QString::fromLatin1(charset.name), Qt::CaseInsensitive) == 0 && back == expectedText(typedIn))
+        EXPECT_EQ(undone.toHex(' '), afterFirst.toHex(' ')) << "back in its charset: as the first save wrote it";
+    if (back == expectedText(QString()) && read.compare(QString::fromLatin1(charset.name), Qt::CaseInsensitive) == 0)
+        EXPECT_EQ(undone.toHex(' '), original.toHex(' ')) << "back in its charset unedited: its own bytes";
+
+    // Reopened: shown as read, and an unedited save changes nothing.
+    asked.clear();
+    driver->open(path);
+    said.clear();
+    EXPECT_TRUE(driver->shown().contains(QString::fromUtf8(charset.native))) << driver->shown().left(300).toStdString();
+    driver->save();
+    EXPECT_EQ(readFile(path).toHex(' '), undone.toHex(' ')) << "reopened and saved unedited";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(questionsSaid(), 0);
 }
 

@@ -131,6 +131,9 @@ struct Cell {
     Place place = Place::Start;
     const Charset* charset = nullptr;
     Answer answer = Answer::NotAsked;
+    // "Save as UTF-8?" answered Yes (an editor that asks it for a letter the charset
+    // lacks): then Undo twice, Save, reopen.
+    bool yesToUtf8 = false;
 };
 
 // How the cell's editor writes a letter the charset lacks.
@@ -155,6 +158,20 @@ inline std::vector<Cell> cells(const EditorRow& row)
                 for (Answer answer : {Answer::Named, Answer::Other, Answer::Windows1252, Answer::Cancel})
                     out.push_back({editor, kind, place, &charset, answer});
             }
+    // Where the editor asks whether to save as UTF-8, the Yes too: in a file whose charset
+    // is known, declared or named by the user (a file with stray bytes has no known reading
+    // to convert).
+    for (Kind kind : row.kinds) {
+        if ((kind == Kind::Page ? row.lackingInPage : row.lackingInSheet) != Lacking::AsksUtf8)
+            continue;
+        for (Place place : {Place::Start, Place::Late, Place::XmlOnly, Place::None}) {
+            if (kind == Kind::Sheet && (place == Place::Late || place == Place::XmlOnly))
+                continue;
+            for (const Charset& charset : kCharsets)
+                out.push_back({editor, kind, place, &charset, place == Place::None ? Answer::Named : Answer::NotAsked,
+                               true});
+        }
+    }
     return out;
 }
 
@@ -168,7 +185,7 @@ inline std::string cellName(const ::testing::TestParamInfo<Cell>& info)
     static const char* const kAnswers[] = {"", "_Named", "_Other", "_Windows1252", "_Cancel"};
     const Cell& cell = info.param;
     std::string name = cell.editor->name + "_" + kKinds[int(cell.kind)] + "_" + kPlaces[int(cell.place)] + "_" +
-                       cell.charset->name + kAnswers[int(cell.answer)];
+                       cell.charset->name + kAnswers[int(cell.answer)] + (cell.yesToUtf8 ? "_YesToUtf8" : "");
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             c = '_';
@@ -312,6 +329,10 @@ protected:
     // The Yes/No questions said since the last call (the "save as UTF-8?" kind); any other
     // message but one after such a question fails the test.
     int questionsSaid();
+    // The rest of the sequence of a cell answering Yes to "save as UTF-8?", after the
+    // letters of the charset were typed and saved (guessed_table_test.cpp).
+    void yesToUtf8Sequence(const QString& typedIn, const QString& lacking, const QByteArray& original,
+                           const QByteArray& afterFirst, bool firstWritten);
 
     QTemporaryDir dir;
     QList<platform::MessageRequest> said; // every message box, answered No to Yes/No and Ok else

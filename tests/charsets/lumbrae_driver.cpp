@@ -173,10 +173,6 @@ CellRule lumbraeRule(const Cell& cell, bool saveCode)
     if (cell.kind == Kind::Page && cell.place == Place::None && QByteArray(cell.charset->name) == "ISO-2022-JP")
         return CellRule::notApplicable(QStringLiteral(
             "without a declaration ISO-2022-JP's 7-bit runs are read as markup by the engine before anything is asked"));
-    if (saveCode && cell.place == Place::None && (cell.answer == Answer::Named || cell.answer == Answer::Other))
-        return CellRule::notApplicable(QStringLiteral(
-            "NOT MENDED YET: after Save Code wrote the page in the charset named, the source window keeps the "
-            "guessed reading and its next save writes Windows-1252 (letters of the charset named as references)"));
     if (cell.place == Place::Stray && !saveCode)
         return CellRule::refused(QStringLiteral("not all characters of the charset"));
     return CellRule::run();
