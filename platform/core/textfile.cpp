@@ -880,8 +880,15 @@ QString TextFileRecord::lineEnd(qsizetype index) const
     return index >= 0 && index < lineCount() ? endText(int(lines_[size_t(index)].end)) : QString();
 }
 
+bool TextFileRecord::isGuessedReading(const QString& text) const
+{
+    return guessedBefore_ && !guessedBefore_->differs(text);
+}
+
 bool TextFileRecord::canHold(const QString& text) const
 {
+    if (isGuessedReading(text))
+        return true;
     // UTF-8 and UTF-16 hold every character: nothing to encode to know it.
     if (codec_ == Codec::Utf8 || codec_ == Codec::Utf16Le || codec_ == Codec::Utf16Be)
         return true;
@@ -891,6 +898,8 @@ bool TextFileRecord::canHold(const QString& text) const
 
 std::optional<QString> TextFileRecord::withReferences(const QString& html) const
 {
+    if (isGuessedReading(html))
+        return html;
     return Charsets::withReferences(html, [this](QStringView piece) {
         return canHold(piece.toString()) || (!strayLines_.empty() && piece == QStringView(u"\uFFFD"));
     });
@@ -1145,6 +1154,9 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
                           .arg(charsetName));
+    // Read alike in both (no letter of the file other in `name`), the guess is the reading.
+    if (again.text_ != text_)
+        again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
     return out.join(u'\n');
 }
@@ -2329,6 +2341,8 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
 
 std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 {
+    if (isGuessedReading(text))
+        return guessedBefore_->bytesFor(text);
     const std::optional<QByteArray> body = encodeWritten(plan(text), text);
     if (!body)
         return std::nullopt;
@@ -2337,6 +2351,13 @@ std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
 
 bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
 {
+    if (isGuessedReading(text)) {
+        TextFileRecord before = *guessedBefore_;
+        if (!before.write(path, text, error))
+            return false;
+        *this = std::move(before);
+        return true;
+    }
     Written written = plan(text);
     const std::optional<QByteArray> body = encodeWritten(written, text);
     if (!body) {

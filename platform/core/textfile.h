@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -356,6 +357,11 @@ private:
     Charsets::Declares declares_ = Charsets::Declares::Page;
     QString unreadable_;
     bool guessed_ = false;
+    // After `rereadIn`: the record as the file was read by the guess. A text that is again
+    // that reading (every edit undone, the reread too) is the file as it was, and is
+    // written as its bytes then were, the record going back to the guess.
+    std::shared_ptr<const TextFileRecord> guessedBefore_;
+    [[nodiscard]] bool isGuessedReading(const QString& text) const;
     QByteArray mark_;
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.

@@ -2,6 +2,7 @@
 // typed into through its code editor's input method, saved by File > Save, undone with
 // Ctrl+Z.
 #include "tests/charsets/codemaxtyping.h"
+#include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
 
 #include "corvello/frmdocument.h"
@@ -74,6 +75,8 @@ EditorRow corvelloRow()
 }
 
 } // namespace
+
+std::unique_ptr<EditorDriver> makeCorvelloDriver(const QString& folder) { return std::make_unique<CorvelloDriver>(folder); }
 
 INSTANTIATE_TEST_SUITE_P(Corvello, GuessedTable, ::testing::ValuesIn(cells(corvelloRow())), cellName);
 

@@ -1,6 +1,7 @@
 // Scrivane's window in the guessed-charset table: opened on the file as from the command
 // line, typed into through its text box's input method, saved with Ctrl+S, undone with
 // Ctrl+Z.
+#include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
 
 #include "notepad/frmmain.h"
@@ -74,6 +75,8 @@ EditorRow scrivaneRow()
 }
 
 } // namespace
+
+std::unique_ptr<EditorDriver> makeScrivaneDriver(const QString& folder) { return std::make_unique<ScrivaneDriver>(folder); }
 
 INSTANTIATE_TEST_SUITE_P(Scrivane, GuessedTable, ::testing::ValuesIn(cells(scrivaneRow())), cellName);
 

@@ -2,6 +2,7 @@
 // file opened by File > Open, typed into through its code editor's input method, saved by
 // File > Save, undone with Ctrl+Z.
 #include "tests/charsets/codemaxtyping.h"
+#include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
 
 #include "codeview/colourpicker.h"
@@ -93,6 +94,8 @@ EditorRow sourceWindowRow()
 }
 
 } // namespace
+
+std::unique_ptr<EditorDriver> makeSourceWindowDriver(const QString& folder) { return std::make_unique<SourceWindowDriver>(folder); }
 
 INSTANTIATE_TEST_SUITE_P(SourceWindow, GuessedTable, ::testing::ValuesIn(cells(sourceWindowRow())), cellName);
 

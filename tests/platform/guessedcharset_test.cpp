@@ -10,10 +10,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,40 @@ TEST(GuessedCharset, AnEditedGuessIsReadAgainInTheCharsetChosenAndWrittenInIt)
         ASSERT_TRUE(written.has_value());
         // A text given with LF ends only: its edited lines take the file's usual end.
         EXPECT_EQ(lf(testenv::readBackInCharset(*written, page)), lf(expected));
+    }
+}
+
+// After a reread the user may undo it and the typing before it: the text is then the
+// guessed reading again, the file as it was. It is written as the file's bytes (not as the
+// guessed letters in the charset named, nor as their references), and the record is the
+// guess again, so that a new edit asks anew.
+TEST(GuessedCharset, TheGuessedReadingBroughtBackAfterARereadIsTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+        const QString guessed = record.text();
+        QString edited = guessed;
+        edited.insert(edited.indexOf(QStringLiteral("<p>")) + 3, QString::fromUtf8(page.typed));
+        ASSERT_TRUE(record.rereadIn(name, edited).has_value());
+        ASSERT_FALSE(record.readByGuess());
+
+        EXPECT_TRUE(record.canHold(guessed));
+        EXPECT_EQ(record.withReferences(guessed), guessed);
+        EXPECT_EQ(record.bytesFor(guessed), bytes);
+        const QString path = dir.filePath(QStringLiteral("page.html"));
+        QString error;
+        ASSERT_TRUE(record.write(path, guessed, &error)) << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), *bytes);
+        EXPECT_TRUE(record.readByGuess()) << "the guessed reading written is a guess again";
+        EXPECT_EQ(record.charset(), QByteArray());
     }
 }
 

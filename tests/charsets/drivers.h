@@ -1,0 +1,15 @@
+#pragma once
+
+// The table's drivers, for sequences of the charsets' tests that go beyond the table's
+// one sequence: the same user's ways into each editor.
+#include "tests/charsets/guessedtable.h"
+
+#include <memory>
+
+namespace guessedtable {
+
+[[nodiscard]] std::unique_ptr<EditorDriver> makeScrivaneDriver(const QString& folder);
+[[nodiscard]] std::unique_ptr<EditorDriver> makeCorvelloDriver(const QString& folder);
+[[nodiscard]] std::unique_ptr<EditorDriver> makeSourceWindowDriver(const QString& folder);
+
+} // namespace guessedtable
