@@ -49,7 +49,11 @@ bool writeMacroFile(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return false;
-    return platform::FileWriter::save(path, bytes).ok();
+    // A file of the program's own in its Debug folder: never written through a link or
+    // into another file planted under its name, nor into a folder made for it.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return false;
+    return platform::FileWriter::saveOwnName(path, bytes).ok();
 }
 
 void loadMacros(const QString& folder, const std::function<void(int, const QByteArray&)>& setSlot)

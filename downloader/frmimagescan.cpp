@@ -3,12 +3,14 @@
 #include "downloader/pagetext.h"
 #include "downloader/windowtools.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/webview/localframes.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/webview/pagecommands.h"
@@ -133,9 +135,12 @@ void frmImageScan::Form_Load()
         setGeometry(owner.geometry().x(), owner.geometry().y(), owner.width(), owner.height() / 2);
     show();
 
-    // The blank page, made editable once it is there.
+    // The blank page, made editable once it is there. It and the scan's page are the
+    // suite's own names in Temp: never written through a link or into another file
+    // planted there. Without its blank page the scan cannot go on, and says why.
     const QString blank = blankPagePath();
-    platform::TextFile::write(blank, PageText::blankPage());
+    if (!writeOwnPage(blank, platform::TextFile::encode(PageText::blankPage())))
+        return;
     const QUrl blankUrl = QUrl::fromLocalFile(blank);
     static_cast<PastePage*>(WebBrowser2->page())->allowed = blankUrl;
     setWindowTitle(QStringLiteral("View Images: ") + (mainBrowser_ ? platform::LocalFrames::shownUrl(*mainBrowser_->page()).toString() : QString()));
@@ -179,10 +184,20 @@ void frmImageScan::finishScan(const QString& html)
     HTMLLink();
     RichTextBox2->setSelText(QStringLiteral("</BODY>"));
     const QString page = imagePagePath();
-    RichTextBox2->SaveFile(page, platform::RichTextBox::FileType::Text);
     owner_.showImageList(RichTextBox3->Text());
-    WebBrowser1->load(QUrl::fromLocalFile(page));
+    // A page that could not be written is not shown: what stands under its name is not it.
+    if (writeOwnPage(page, RichTextBox2->fileBytes(platform::RichTextBox::FileType::Text)))
+        WebBrowser1->load(QUrl::fromLocalFile(page));
     emit scanned();
+}
+
+bool frmImageScan::writeOwnPage(const QString& path, const QByteArray& bytes)
+{
+    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    if (!written)
+        platform::showMessage(this, QStringLiteral("View Images"), written.message(), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
+    return written.ok();
 }
 
 void frmImageScan::HTMLLink()

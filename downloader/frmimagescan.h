@@ -30,6 +30,8 @@ public:
     void Form_Load();
     // The source search over RichTextBox1 into RichTextBox2 (image page) and RichTextBox3 (list).
     void HTMLLink();
+    // Writes one of the scan's working pages under its own name; a failure is said.
+    bool writeOwnPage(const QString& path, const QByteArray& bytes);
     // Save Notes: the image page saved through the page view.
     void Command1_Click();
 

@@ -5,6 +5,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/registrytext.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -114,7 +115,12 @@ void SaveComboToFile(QComboBox* combo, const QString& path, ListRules rules)
         if (item.size() >= minimumLength)
             lines.append(item);
     }
-    const bool written = platform::TextFile::writeLines(path, lines, platform::LineEnds::CrLf);
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    // The list is a file of the program's own: never written through a link or into
+    // another file planted under its name.
+    const bool written = platform::FileWriter::saveOwnName(path, text.toUtf8()).ok();
     if (written || rules == ListRules::HtmlEditor)
         combo->clear();
 }

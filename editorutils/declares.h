@@ -53,7 +53,8 @@ void MakeTopmost(QWidget* window);
 
 // Writes the items with index 0 to 20 of the list, one per line with CR LF, then
 // empties the list (see ListRules for which items are written and when the list
-// is kept). A file that cannot be written is not reported.
+// is kept). The file is one of the program's own (FileWriter::saveOwnName: never
+// written through a link); a file that cannot be written is not reported.
 void SaveComboToFile(QComboBox* combo, const QString& path, ListRules rules = ListRules::HtmlEditor);
 
 // Adds each line of the file as an item at the end of the list, whole (a comma

@@ -264,6 +264,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     buildMenus();
     connect(&canvas_, &EditorCanvas::changed, this, &Form1::Picture1_Change);
     connect(&writer_, &PictureWriter::undoPicturesRemoved, this, &Form1::undoPicturesRemoved);
+    connect(&writer_, &PictureWriter::undoPictureFailed, this, &Form1::undoPictureFailed);
     connect(&jpegPass_, &JpegPass::finished, this, [this] { canvas_.settle(); });
     Form_Load();
 }
@@ -882,10 +883,9 @@ void Form1::updateUndoMenu()
     mnuEditGhost_->setVisible(undo_.ghostShown());
     for (int i = 1; i <= UndoPictures::kListEntries; ++i) {
         const QString caption = undo_.entryCaption(i);
-        if (!caption.isEmpty()) {
+        if (!caption.isEmpty())
             undoSub_[i]->setText(caption);
-            undoSub_[i]->setVisible(true);
-        }
+        undoSub_[i]->setVisible(!caption.isEmpty());
     }
 }
 
@@ -899,6 +899,24 @@ void Form1::undoPicturesRemoved(const QStringList& names)
                             "Undo cannot go back to them. Older ones are removed the same way from now on.")
                  .arg(names.join(QStringLiteral(", ")))
                  .arg(writer_.undoCap() / (1024 * 1024)));
+}
+
+void Form1::undoPictureFailed(const QString& path, const QString& reason)
+{
+    // A newer picture for the same step is on its way: it is the one that counts.
+    if (writer_.pending(path))
+        return;
+    for (int backup = 1; backup <= UndoPictures::kCap; ++backup)
+        if (undoPath(backup) == path)
+            undo_.unwritten(backup);
+    updateUndoMenu();
+    if (toldUndoUnwritten_)
+        return;
+    toldUndoUnwritten_ = true;
+    showInfo(host_.programTitle(),
+             QStringLiteral("The undo picture %1 could not be written: %2\nUndo cannot go back to that change. "
+                            "Changes made from now on are backed up only as long as their pictures can be written.")
+                 .arg(QFileInfo(path).fileName(), reason));
 }
 
 void Form1::loadAndCommit(const QString& path)

@@ -203,6 +203,7 @@ private:
     void hideSelection();
     void placeStamp();
     void updateUndoMenu();
+    void undoPictureFailed(const QString& path, const QString& reason);
     void updateScrollBars();
     void setModeChecks(SelectionState::Mode mode);
     void showSavingError(const QString& title, const QString& text);
@@ -245,6 +246,7 @@ private:
     std::unique_ptr<QTemporaryDir> undoFolder_;
     PictureWriter writer_;
     bool toldUndoRemoved_ = false;
+    bool toldUndoUnwritten_ = false;
     UndoPictures undo_;
     SelectionState selection_;
     FileDialogSettings fileDialog_;

@@ -33,10 +33,10 @@ constexpr qint64 kCompressPixels = 4LL * 1024 * 1024;
 // (Qt's PNG writer takes the level as quality: (100 - quality) * 9 / 91.)
 constexpr int kPngQuality = 85;
 
-bool writeFile(const QString& path, const QImage& picture, PictureWriter::Form form)
+platform::WriteResult writeFile(const QString& path, const QImage& picture, PictureWriter::Form form)
 {
     if (picture.isNull())
-        return false;
+        return platform::WriteResult::failed(path, QStringLiteral("there is no picture to write."));
     const bool compressed =
         form == PictureWriter::Form::Compressed && qint64(picture.width()) * picture.height() <= kCompressPixels;
     QByteArray bytes;
@@ -46,10 +46,10 @@ bool writeFile(const QString& path, const QImage& picture, PictureWriter::Form f
     if (compressed)
         writer.setQuality(kPngQuality);
     if (!writer.write(picture))
-        return false;
+        return platform::WriteResult::failed(path, writer.errorString());
     // The undo pictures and hand-over files are the editor's own names in the suite's
     // Temp folder: never written through a link or into another file planted there.
-    return platform::FileWriter::saveOwnName(path, bytes).ok();
+    return platform::FileWriter::saveOwnName(path, bytes);
 }
 
 } // namespace
@@ -326,9 +326,18 @@ void PictureWriter::run()
         if (job.warm > 0) {
             warmBuffers(job.warm);
         } else {
-            const bool written = writeFile(job.path, job.picture, job.form);
-            if (written && job.undo)
+            const platform::WriteResult written = writeFile(job.path, job.picture, job.form);
+            if (written.ok() && job.undo) {
                 keepWithinCap(job.path);
+            } else if (job.undo) {
+                // An older picture under this number is another step's (one undone
+                // since): loaded for this step, it would bring back what the user undid.
+                QFile::remove(job.path);
+                const QString path = job.path;
+                const QString reason = written.reason();
+                QMetaObject::invokeMethod(
+                    this, [this, path, reason] { emit undoPictureFailed(path, reason); }, Qt::QueuedConnection);
+            }
         }
         {
             std::lock_guard lock(mutex_);

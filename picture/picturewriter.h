@@ -75,6 +75,10 @@ signals:
     // Undo pictures removed to keep within the cap (file names), after the write
     // of `kept`.
     void undoPicturesRemoved(const QStringList& names, const QString& kept);
+    // The undo picture `path` could not be written, for `reason` (the system's); an
+    // older picture that stood under its name was removed, so that it is never taken
+    // for this one.
+    void undoPictureFailed(const QString& path, const QString& reason);
 
 private:
     struct Job {

@@ -24,6 +24,7 @@ std::optional<int> UndoPictures::onChange()
     stuckShown_ = true;
     ghostShown_ = false;
     counter_ = std::min(counter_ + 1, kCap);
+    unwritten_[counter_] = false;
     if (counter_ <= kListEntries) {
         entryNumbers_[counter_] = counter_;
     } else {
@@ -38,6 +39,7 @@ void UndoPictures::startAfresh()
     setMark(QStringLiteral("0"));
     counter_ = 0;
     std::fill(std::begin(entryNumbers_), std::end(entryNumbers_), 0);
+    std::fill(std::begin(unwritten_), std::end(unwritten_), false);
     stuckShown_ = false;
     // The backups on disk before this picture entered are another picture's:
     // offered again as a ghost, they would bring that picture back.
@@ -56,16 +58,22 @@ std::optional<int> UndoPictures::undoStep()
     return counter_;
 }
 
+void UndoPictures::unwritten(int backup)
+{
+    if (backup >= 1 && backup <= kCap)
+        unwritten_[backup] = true;
+}
+
 QString UndoPictures::entryCaption(int entry) const
 {
-    if (entry < 1 || entry > kListEntries || entryNumbers_[entry] == 0)
+    if (!entryBackup(entry))
         return {};
     return QStringLiteral("Backup %1").arg(entryNumbers_[entry]);
 }
 
 std::optional<int> UndoPictures::entryBackup(int entry) const
 {
-    if (entry < 1 || entry > kListEntries || entryNumbers_[entry] == 0)
+    if (entry < 1 || entry > kListEntries || entryNumbers_[entry] == 0 || unwritten_[entryNumbers_[entry]])
         return std::nullopt;
     return entryNumbers_[entry];
 }

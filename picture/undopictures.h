@@ -45,6 +45,10 @@ public:
     // Entry i (1..20) of the list: its caption ("" while hidden) and backup number.
     [[nodiscard]] QString entryCaption(int entry) const;
     [[nodiscard]] std::optional<int> entryBackup(int entry) const;
+    // The picture of `backup` could not be written: the list does not offer it until
+    // a later change is backed up under its number.
+    void unwritten(int backup);
+
     // Undo Ghost: every entry shows its own number.
     void showGhostEntries();
 
@@ -59,6 +63,7 @@ private:
     quint64 markChanges_ = 0;
     int counter_ = 0;
     int entryNumbers_[kListEntries + 1] = {};
+    bool unwritten_[kCap + 1] = {};
     bool stuckShown_ = false;
     // No window offers the Undo Ghost: its undo pictures are its own, made in a
     // folder of its own, so none are left from before its first picture.

@@ -6,6 +6,7 @@
 #include "platform/codeedit/editorglobals.h"
 #include "platform/codeedit/macrodata.h"
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
@@ -498,35 +499,43 @@ void CodeMax::FollowDeclaration(const QString& text)
     }
 }
 
+std::optional<QByteArray> CodeMax::bytesOfNoFile(const QString& text, QString* error) const
+{
+    // Text of no file: in the charset it declares (UTF-8 without one), without BOM, its
+    // line ends as they stand.
+    const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
+    if (!declared || *declared == "utf-8")
+        return text.toUtf8();
+    std::optional<QByteArray> bytes = Charsets::encode(text, *declared);
+    if (!bytes && error)
+        *error = tr("The text holds characters that the charset it declares (%1) cannot hold.")
+                     .arg(QString::fromLatin1(*declared));
+    return bytes;
+}
+
+bool CodeMax::refuseUnheld(const TextFileRecord& record, const QString& text, QString* error) const
+{
+    if (record.canHold(text))
+        return false;
+    if (error)
+        *error = tr("The text holds characters that the file's encoding (%1) cannot hold.")
+                     .arg(record.charset().isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(record.charset()));
+    return true;
+}
+
 bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
 {
     FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {
-        // Text of no file: in the charset it declares (UTF-8 without one), without BOM, its
-        // line ends as they stand.
-        const std::optional<QByteArray> declared = Charsets::declaredIn(text, declares_);
-        std::optional<QByteArray> bytes = text.toUtf8();
-        if (declared && *declared != "utf-8")
-            bytes = Charsets::encode(text, *declared);
-        if (!bytes) {
-            if (error)
-                *error = tr("The text holds characters that the charset it declares (%1) cannot hold.")
-                             .arg(QString::fromLatin1(*declared));
-            return false;
-        }
-        if (!TextFile::writeBytes(path, *bytes, error))
+        const std::optional<QByteArray> bytes = bytesOfNoFile(text, error);
+        if (!bytes || !TextFile::writeBytes(path, *bytes, error))
             return false;
         CloseUndoStep();
         return true;
     }
-    if (!record->canHold(text)) {
-        if (error)
-            *error = tr("The text holds characters that the file's encoding (%1) cannot hold.")
-                         .arg(record->charset().isEmpty() ? QStringLiteral("Windows-1252")
-                                                          : QString::fromLatin1(record->charset()));
+    if (refuseUnheld(*record, text, error))
         return false;
-    }
     if (!record->write(path, text, error))
         return false;
     CloseUndoStep();
@@ -543,7 +552,29 @@ void CodeMax::CloseUndoStep()
 
 bool CodeMax::SaveCopyToFile(const QString& path, QString* error)
 {
-    return WriteTextFile(path, Text(), error);
+    const QString text = Text();
+    FollowDeclaration(text);
+    std::optional<QByteArray> bytes;
+    if (const TextFileRecord* record = fileRecord()) {
+        if (refuseUnheld(*record, text, error))
+            return false;
+        bytes = record->bytesFor(text);
+        if (!bytes) {
+            if (error)
+                *error = tr("The text holds characters that the file's encoding cannot hold.");
+            return false;
+        }
+    } else {
+        bytes = bytesOfNoFile(text, error);
+        if (!bytes)
+            return false;
+    }
+    // A copy goes under a name of the program's own (a backup, a hand-over file): a
+    // link or another file planted there is left as it is, never written into.
+    const WriteResult written = FileWriter::saveOwnName(path, *bytes);
+    if (!written && error)
+        *error = written.message();
+    return written.ok();
 }
 
 bool CodeMax::SaveToFile(const QString& path, QString* error)

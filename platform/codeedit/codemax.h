@@ -175,8 +175,10 @@ public:
     // file's encoding cannot hold a character of the text (Windows-1252); the
     // caller may then SetFileFormat to UTF-8 and save again.
     bool SaveToFile(const QString& path, QString* error = nullptr);
-    // The same write as a copy (a backup, a file handed to another program): the text
-    // stays as unsaved as it was, so that a question about its typing still comes.
+    // The same bytes as a copy under a name of the program's own (a backup, a file
+    // handed to another program), written as FileWriter::saveOwnName writes: never
+    // through a link or into another file there. The text stays as unsaved as it was,
+    // so that a question about its typing still comes.
     bool SaveCopyToFile(const QString& path, QString* error = nullptr);
     // The same for `text` instead of the control's own (a text taken from it and
     // changed on its way out).
@@ -335,6 +337,11 @@ private:
     // Where the file of `fileBytes_` declares its charset.
     platform::Charsets::Declares declares_ = platform::Charsets::Declares::Page;
     TextFileRecord* fileRecord();
+    // The bytes of `text` for no file (in the charset it declares); empty with `error`
+    // set when that charset cannot hold it.
+    [[nodiscard]] std::optional<QByteArray> bytesOfNoFile(const QString& text, QString* error) const;
+    // True, with `error` set, when the file's encoding cannot hold `text`.
+    [[nodiscard]] bool refuseUnheld(const TextFileRecord& record, const QString& text, QString* error) const;
     QString languageName_;
     std::unique_ptr<QsciLexer> lexer_;
     int highlightedLine_ = -1;

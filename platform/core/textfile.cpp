@@ -587,6 +587,14 @@ bool write(const QString& path, const QString& text, LineEnds ends, QString* err
     return writeBytes(path, encode(text, ends), error);
 }
 
+bool writeOwnName(const QString& path, const QString& text, LineEnds ends, QString* error)
+{
+    const WriteResult written = FileWriter::saveOwnName(path, encode(text, ends));
+    if (!written && error)
+        *error = written.message();
+    return written.ok();
+}
+
 bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QString* error)
 {
     const QString eol = ends == LineEnds::Lf ? QStringLiteral("\n") : QStringLiteral("\r\n");

@@ -145,6 +145,11 @@ bool write(const QString& path, const QString& text, LineEnds ends = LineEnds::A
 bool writeLines(const QString& path, const QStringList& lines, LineEnds ends = LineEnds::CrLf,
                 QString* error = nullptr);
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// As write, under a name the program makes itself (a hand-over or report file in the
+// suite's Temp): written as FileWriter::saveOwnName writes, never through a link or
+// into another file planted under the name.
+bool writeOwnName(const QString& path, const QString& text, LineEnds ends = LineEnds::AsIs,
+                  QString* error = nullptr);
 
 // Makes `path` a file only its owner may read and write: created empty with
 // those rights when missing, its rights narrowed when present. A later write

@@ -324,10 +324,13 @@ void frmBrowser::showLinksReport(QString (*build)(const shell::PageReports::Page
             return;
         const QString path = tempPath(QStringLiteral("Links.htm"));
         QString error;
-        if (!platform::TextFile::write(path, build({self->LocationName(), self->LocationURL(), links}),
-                                       platform::LineEnds::AsIs, &error) &&
-            !failureContext.isEmpty())
+        // A report that could not be written is said, and what stands under its name
+        // is not shown as the report.
+        if (!platform::TextFile::writeOwnName(path, build({self->LocationName(), self->LocationURL(), links}),
+                                              platform::LineEnds::AsIs, &error)) {
             Module1::ShowError(self->frame_, error, failureContext);
+            return;
+        }
         openReportWindow(self->frame_, path, picture);
     });
 }
@@ -355,9 +358,11 @@ void frmBrowser::PageLinks_Click()
             return;
         const QString path = tempPath(QStringLiteral("Page_Links.txt"));
         QString error;
-        if (!platform::TextFile::write(path, shell::PageReports::linksText(links), platform::LineEnds::AsIs,
-                                       &error))
+        if (!platform::TextFile::writeOwnName(path, shell::PageReports::linksText(links), platform::LineEnds::AsIs,
+                                              &error)) {
             Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : Page Links View v1.04 Vantix  "));
+            return;
+        }
         self->frame_.newDocumentWindow(path, path, 2, path);
     });
 }
@@ -1054,8 +1059,8 @@ void frmBrowser::sendMarkupTo(const QString& program, const QString& context)
         // declaring UTF-8 whatever charset the page declares, so that it reads as the page.
         const QString path = tempPath(QStringLiteral("Temp.htm"));
         QString error;
-        if (!platform::TextFile::write(path, platform::Charsets::declaringUtf8(markup), platform::LineEnds::AsIs,
-                                       &error)) {
+        if (!platform::TextFile::writeOwnName(path, platform::Charsets::declaringUtf8(markup),
+                                              platform::LineEnds::AsIs, &error)) {
             Module1::ShowError(self->frame_, error, context);
             return;
         }
@@ -1111,7 +1116,7 @@ void frmBrowser::mnuFoleNote_Click()
                                  return;
                              const QString path = tempPath(QStringLiteral("default.bak"));
                              QString error;
-                             if (!platform::TextFile::write(path, text.toString(), platform::LineEnds::AsIs, &error)) {
+                             if (!platform::TextFile::writeOwnName(path, text.toString(), platform::LineEnds::AsIs, &error)) {
                                  Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : mnuFoleNote_Click"));
                                  return;
                              }

@@ -154,6 +154,14 @@ int oldKeyCode(int key)
 // Print previews go to the office suite from a folder of their own, never beside
 // the user's document. The folder lives as long as the program, since the suite
 // reads the file after it has been started.
+// Writes the document under a name of the suite's own (a copy handed to another
+// program): never through a link or into another file planted there. The failure's
+// message, or empty.
+QString saveOwnCopy(const platform::RichTextBox& text, const QString& path, platform::RichTextBox::FileType type)
+{
+    return platform::FileWriter::saveOwnName(path, text.fileBytes(type)).message();
+}
+
 QString previewPath(const QString& caption)
 {
     static QTemporaryDir root(QDir::temp().filePath(QStringLiteral("velmora-preview-XXXXXX")));
@@ -1960,9 +1968,9 @@ void frmDocument::composeMail(const QString& to, const QString& copies, const QS
     QDir().mkpath(folder);
     // The plain copy is for nobody in particular; the rich one is the attachment
     // and the body, so a message is never made from an older copy of it.
-    rtfText_->SaveFile(folder + QStringLiteral("default.txt"), platform::RichTextBox::FileType::Text);
-    if (!rtfText_->SaveFile(richText, platform::RichTextBox::FileType::Rtf, &error))
-        return reportError(error, kMailContext);
+    (void)saveOwnCopy(*rtfText_, folder + QStringLiteral("default.txt"), platform::RichTextBox::FileType::Text);
+    if (const QString failed = saveOwnCopy(*rtfText_, richText, platform::RichTextBox::FileType::Rtf); !failed.isEmpty())
+        return reportError(failed, kMailContext);
     if (!RichTextBox1_->LoadFile(richText, platform::RichTextBox::FileType::Rtf, &error))
         return reportError(error, kMailContext);
 
@@ -1998,7 +2006,11 @@ void frmDocument::mnuFileSend1_Click()
         return;
     }
     QString error;
-    if (!rtfText_->SaveFile(target, platform::RichTextBox::FileType::Rtf, &error))
+    if (target != caption)
+        error = saveOwnCopy(*rtfText_, target, platform::RichTextBox::FileType::Rtf);
+    else if (!rtfText_->SaveFile(target, platform::RichTextBox::FileType::Rtf, &error) && error.isEmpty())
+        error = QStringLiteral("The document cannot be written to %1.").arg(target);
+    if (!error.isEmpty())
         return reportError(error, kWordContext);
     if (target == caption)
         fileIdentity_ = platform::FileIdentity::of(target);
@@ -2017,12 +2029,9 @@ QString frmDocument::saveTextHandOver(QString* textCopy)
     const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
     *textCopy = platform::Folders::suitePath(QStringLiteral("Temp.txt"));
     QDir().mkpath(QFileInfo(handOver).path());
-    QString error;
-    if (!rtfText_->SaveFile(handOver, platform::RichTextBox::FileType::Text, &error))
+    if (QString error = saveOwnCopy(*rtfText_, handOver, platform::RichTextBox::FileType::Text); !error.isEmpty())
         return error;
-    if (!rtfText_->SaveFile(*textCopy, platform::RichTextBox::FileType::Text, &error))
-        return error;
-    return QString();
+    return saveOwnCopy(*rtfText_, *textCopy, platform::RichTextBox::FileType::Text);
 }
 
 void frmDocument::mnuFileSend3_Click()
@@ -2042,8 +2051,8 @@ void frmDocument::mnuFileSend4_Click()
     // to a rich-text editor. A failed start is not reported.
     const QString path = platform::Folders::suitePath(QStringLiteral("temp.rtf"));
     QDir().mkpath(QFileInfo(path).path());
-    if (!rtfText_->SaveFile(path, platform::RichTextBox::FileType::Rtf))
-        return;
+    if (const QString error = saveOwnCopy(*rtfText_, path, platform::RichTextBox::FileType::Rtf); !error.isEmpty())
+        return reportError(error, kNotepadContext);
     (void)openWithDesktop(path);
 }
 

@@ -21,6 +21,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -812,6 +814,44 @@ TEST_F(FrmCodeEditorTest, CloseStoresPlacementMemosAndOptions)
     EXPECT_TRUE(s.contains("Quarn Web Edit", "Settings", "left"));
     // Memos under three characters are not kept.
     EXPECT_EQ(readFile(suiteFile("Temp/TagCombo.tmp")), "<b>, <i>\r\n<table>\r\n");
+}
+
+// The window's own lists in the suite's folders (the tag memos Temp/TagCombo.tmp kept on
+// closing, the macros kept in Debug) never write through a link planted at their
+// names into the user's file it leads to.
+TEST_F(FrmCodeEditorTest, ItsOwnListsNeverWriteThroughALink)
+{
+    QTemporaryDir user;
+    const QString thesis = QDir(user.path()).filePath("thesis.txt");
+    const struct {
+        const char* name;
+        QString own;
+        std::function<void()> write;
+    } rows[] = {
+        {"the tag memos on closing", suiteFile("Temp/TagCombo.tmp"),
+         [this] {
+             frmCodeEditor& w = open();
+             w.findChild<QComboBox*>("TagCombo")->addItem("<table>");
+             w.show();
+             w.close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"a macro", codeview::MacroFiles::pathFor(suiteFile("Debug"), 2),
+         [this] {
+             codeview::MacroFiles::saveMacros(suiteFile("Debug"),
+                                              [](int slot) { return slot == 2 ? QByteArray("macro") : QByteArray(); });
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(thesis, "my thesis\n");
+        QDir().mkpath(QFileInfo(row.own).absolutePath());
+        QFile::remove(row.own);
+        ASSERT_TRUE(QFile::link(thesis, row.own));
+        row.write();
+        EXPECT_EQ(readFile(thesis), "my thesis\n");
+        EXPECT_EQ(QFileInfo(row.own).symLinkTarget(), thesis);
+    }
 }
 
 TEST_F(FrmCodeEditorTest, AHugeMemoFileKeepsItsAccentedMemos)

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -669,6 +670,54 @@ TEST_F(SourceCommandsTest, SendToPadWithoutScrivaneWritesTheFileAndSaysWhy)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].title, "Velmora : Snding to Pad v1.04 Vantix");
     EXPECT_FALSE(messages[0].text.isEmpty());
+}
+
+// The copies the window makes under names of its own (the hand-over Temp/Temp.htm
+// that Send to Pad gives Scrivane, the backup Debug/Backup.html that Save Code keeps)
+// never write through a link planted at that name into the file it leads to. Send to
+// Pad then says why and starts nothing; Save Code still saves the page.
+TEST_F(SourceCommandsTest, ACopyUnderTheWindowsOwnNameNeverWritesThroughALink)
+{
+    ASSERT_TRUE(testenv::installRecorder(install.path(), "Scrivane"));
+    const QString record = QDir(install.path()).filePath("record.txt");
+    qputenv("VELMORA_RECORD_FILE", record.toUtf8());
+    const QString thesis = QDir(install.path()).filePath("thesis.txt");
+    const struct {
+        const char* name;
+        const char* ownName;
+        std::function<void()> run;
+        bool said;
+    } rows[] = {
+        {"Send to Pad", "Temp/Temp.htm", [this] { trigger("SendToPad"); }, true},
+        {"Save Code's backup", "Debug/Backup.html", [this] { window->CmdOK_Click(); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(thesis, "my thesis\n");
+        const QString own = platform::Folders::suitePath(QString::fromLatin1(row.ownName));
+        QDir().mkpath(QFileInfo(own).absolutePath());
+        QFile::remove(own);
+        ASSERT_TRUE(QFile::link(thesis, own));
+        host = FakeSourceEditorHost();
+        host.mode = "Edit";
+        host.path = QDir(install.path()).filePath("index.html");
+        open();
+        messages.clear();
+        window->CE1->SetText("<p>the page</p>");
+        row.run();
+        EXPECT_EQ(readFile(thesis), "my thesis\n");
+        EXPECT_EQ(QFileInfo(own).symLinkTarget(), thesis);
+        if (row.said) {
+            // Said, with the name; the only box, so Scrivane was not asked to start.
+            EXPECT_EQ(messages.size(), 1);
+            for (const platform::MessageRequest& box : messages)
+                EXPECT_TRUE(box.text.contains(own)) << box.text.toStdString();
+        } else {
+            EXPECT_TRUE(host.calls.contains("writePage:" + host.path)) << host.calls.join(",").toStdString();
+        }
+        delete window;
+    }
+    qunsetenv("VELMORA_RECORD_FILE");
 }
 
 TEST_F(SourceCommandsTest, FailedSaveSaysSoAndKeepsTheOldFile)

@@ -2217,6 +2217,34 @@ QString runScript(QWebEngineView* view, const QString& script)
 
 } // namespace
 
+// The Images Scan's working pages are names of the suite's own in Temp: a link planted
+// at either leads nowhere it could write. The user's file it points to keeps its bytes,
+// the link stays, and the scan says which page it could not write and why.
+TEST_F(DownloaderWindow, ImagesScanNeverWritesThroughALinkAtItsWorkingPages)
+{
+    peers::ScriptedServer server([](const QByteArray&) -> QByteArray {
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><img src=\"/a.gif\" alt=a></body></html>";
+    });
+    for (const char* name : {"Temp2.html", "ImageScan.html"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir user;
+        const QString thesis = QDir(user.path()).filePath("thesis.txt");
+        ASSERT_TRUE(peers::writeFile(thesis, "my thesis\n"));
+        QDir().mkpath(QFileInfo(tempFile(name)).absolutePath());
+        QFile::remove(tempFile(name));
+        ASSERT_TRUE(QFile::link(thesis, tempFile(name)));
+        testenv::MessageRecorder boxes;
+        frmMain* w = open({server.url("/pics.html")}, "VIEWIMAG");
+        EXPECT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }, 60000)) << "nothing was said";
+        EXPECT_EQ(peers::readFile(thesis), "my thesis\n");
+        EXPECT_EQ(QFileInfo(tempFile(name)).symLinkTarget(), thesis);
+        for (const platform::MessageRequest& box : boxes.shown)
+            EXPECT_TRUE(box.text.contains(tempFile(name))) << box.text.toStdString();
+        w->close();
+        QFile::remove(tempFile(name));
+    }
+}
+
 TEST_F(DownloaderWindow, ViewImagModeScansThePicturesWithoutTheClipboard)
 {
     peers::ScriptedServer server([](const QByteArray&) -> QByteArray {

@@ -14,6 +14,7 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/slowdown.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -211,6 +212,52 @@ TEST_F(EditorWindow, StrokesWriteUndoPicturesAndUndoStepsBack)
     trigger("undoSub3");
     EXPECT_NE(f.canvas().working().pixel(60, 30), qRgb(0, 0, 255));
     EXPECT_EQ(f.undo().counter(), 0);
+}
+
+// Undo pictures that the disk had no room for: the user is told why, once, and Undo
+// never brings back an older picture left under the same number (a step the user had
+// undone), nor lists a backup that is not on the disk.
+TEST_F(EditorWindow, AnUndoPictureTheDiskCouldNotTakeIsSaidAndNeverStandsInForItsStep)
+{
+    testenv::SmallDisk disk(home.path(), 4096);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk needs root";
+    testenv::isolate(disk.filePath(QStringLiteral("home")));
+    QDir().mkpath(platform::Folders::suitePath("Temp"));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), temp("default.bmp")));
+    Form1& f = open();
+    f.Toolbar1_ButtonClick("k1");
+    for (int x : {20, 40, 60})
+        stroke(x);
+    ASSERT_TRUE(f.waitForWrites(20000));
+    trigger("mnuEditUndo");
+    trigger("mnuEditUndo");
+    ASSERT_EQ(f.undo().counter(), 1);
+    ASSERT_EQ(f.canvas().working().pixel(40, 30), qRgb(0, 0, 255));
+
+    // Full for each of the next two backups (the older picture a failure removes
+    // frees room of its own).
+    testenv::MessageRecorder messages;
+    for (int x : {100, 140}) {
+        disk.fill();
+        stroke(x);
+        ASSERT_TRUE(f.waitForWrites(20000));
+    }
+    // Neither unwritten backup is offered in the list, once the writer's word is in.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !child<QAction>("undoSub2")->isVisible() && !child<QAction>("undoSub3")->isVisible(); }, 60000));
+    EXPECT_TRUE(child<QAction>("undoSub1")->isVisible());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << messages.shown[0].text.toStdString();
+
+    // One step back: the stroke the user undid before does not come back.
+    trigger("mnuEditUndo");
+    EXPECT_EQ(f.canvas().working().pixel(40, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(f.canvas().working().pixel(60, 30), qRgb(0, 0, 255));
+    trigger("undoSub3");
+    EXPECT_EQ(f.canvas().working().pixel(60, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 TEST_F(EditorWindow, UndoPicturesAreCompressedAndCappedOldestFirst)

@@ -12,7 +12,8 @@
 // second name (both names hold the download), a file its owner made read-only, the
 // suite's hand-over folder a link, and the target removed, swapped for a pipe or
 // another file renamed over it while it is written. For the window rows also two windows downloading into one file by two
-// spellings of its folder.
+// spellings of its folder, and an earlier file told to be replaced, the download then
+// failing before it began (a 404, a refused connection, an FTP server refusing it).
 // Not run here, and why:
 //   another program's change since the file was read: a download reads nothing of
 //     the file it replaces (a resume compares the bytes it kept with the server's);
@@ -38,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -480,6 +482,64 @@ TEST_F(WritersDownloads, EveryDownloadEveryWayLeavesEveryFileAsItShould)
             EXPECT_EQ(seen(d.path()), (Contents{{name, "<pipe>"}}));
         }
     }
+}
+
+// An earlier file the user told the window to replace (Overwrite), the download then
+// failing before any of it came: a 404, a refused connection, an FTP server refusing
+// the file. The file is replaced only once a download begins, so it keeps its bytes
+// under both of its names, and the window does not call the download done.
+TEST_F(WritersDownloads, AnOverwriteThatNeverBeginsLeavesTheEarlierFileAsItWas)
+{
+    const std::string old = "old bytes\n";
+    const auto refusedPort = [] {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        return port;
+    };
+    peers::ScriptedServer notFound(
+        [](const QByteArray&) { return QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here\n"); });
+    peers::ScriptedFtp ftpRefusing("220 ok\r\n", [](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+        if (c.startsWith("USER"))
+            return "331 password please\r\n";
+        if (c.startsWith("PASS"))
+            return "230 logged in\r\n";
+        if (c == "PWD")
+            return "257 \"/\" is current\r\n";
+        if (c.startsWith("CWD"))
+            return "250 ok\r\n";
+        if (c.startsWith("TYPE"))
+            return "200 ok\r\n";
+        if (c == "PASV")
+            return f.passiveReply();
+        if (c.startsWith("RETR"))
+            return "550 no such file\r\n";
+        if (c.startsWith("QUIT"))
+            return "221 bye\r\n";
+        return "502 no\r\n";
+    });
+    CFTPConnection::resetDataPort();
+    const struct {
+        const char* name;
+        QString url;
+    } cases[] = {
+        {"HTTP 404", notFound.url(QStringLiteral("/a.bin"))},
+        {"HTTP, the connection refused", QStringLiteral("http://127.0.0.1:%1/a.bin").arg(refusedPort())},
+        {"FTP, RETR refused", QStringLiteral("ftp://u:p@127.0.0.1:%1/a.bin").arg(ftpRefusing.port())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir d(cellFolder());
+        ASSERT_TRUE(put(d.filePath("a.bin"), QByteArray::fromStdString(old)));
+        ASSERT_EQ(::link(native(d.filePath("a.bin")).constData(), native(d.filePath("second name.bin")).constData()), 0);
+        const Ended end = throughWindow(c.url, d.filePath("a.bin"), nullptr, nullptr, nullptr);
+        EXPECT_FALSE(end.completed);
+        EXPECT_NE(end.status, QStringLiteral("Download Completed"));
+        EXPECT_EQ(seen(d.path()), (Contents{{"a.bin", old}, {"second name.bin", old}}));
+        EXPECT_FALSE(end.said.isEmpty());
+    }
+    EXPECT_EQ(notFound.requests.size(), 1);
 }
 
 // Two windows downloading into one file, the second by another spelling of its folder

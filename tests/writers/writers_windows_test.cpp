@@ -816,6 +816,42 @@ protected:
     std::unique_ptr<frmMain> frame;
 };
 
+// The browser window's hand-over and report files in Temp are names of the suite's
+// own: a link planted at one, to the user's thesis, is never written through. The
+// failure is said with the name, and no window or program is opened on it.
+TEST_F(OrbiskWriters, AHandOverOrReportFileNeverWritesThroughALinkAtItsName)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(frmBrowser&)> command;
+    } rows[] = {
+        {"View › E-mail addresses", "Links.htm", [](frmBrowser& b) { b.mnuEditPic_Click(); }},
+        {"Page Links", "Page_Links.txt", [](frmBrowser& b) { b.PageLinks_Click(); }},
+        {"the page's code to Scrivane", "Temp.htm", [](frmBrowser& b) { b.mnuFoleCode_Click(); }},
+        {"the page's text to a note", "default.bak", [](frmBrowser& b) { b.mnuFoleNote_Click(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Cell c = cell(cellFolder());
+        frmBrowser* browser = open(c);
+        ASSERT_NE(browser, nullptr);
+        const QString own = c.temp(QString::fromLatin1(row.file));
+        QFile::remove(own);
+        ASSERT_TRUE(QFile::link(c.thesis(), own));
+        const qsizetype windows = frame->children().size();
+        frame->setStatusText(QString());
+        row.command(*browser);
+        const auto thesisNow = [&] { return contentsOf(c.user)["thesis.txt"]; };
+        EXPECT_TRUE(waitFor([&] { return frame->statusText().contains(own) || thesisNow() != "my thesis\n"; }))
+            << frame->statusText().toStdString();
+        EXPECT_EQ(thesisNow(), "my thesis\n");
+        EXPECT_EQ(QFile::symLinkTarget(own), c.thesis());
+        EXPECT_TRUE(frame->statusText().contains(own)) << frame->statusText().toStdString();
+        EXPECT_EQ(frame->children().size(), windows);
+    }
+}
+
 TEST_F(OrbiskWriters, ANoteOrPageThatWasNotWrittenIsSaidAndNothingFollows)
 {
     struct Row {

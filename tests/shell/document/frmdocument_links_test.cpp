@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -369,6 +370,45 @@ TEST_F(DocumentLinks, SuiteProgramsGetTheHandOverFileAsOneArgument)
     EXPECT_EQ(readBytes(handOver).trimmed(), "hand \"over\" text");
     EXPECT_EQ(readBytes(QDir(root()).filePath(QStringLiteral("Temp.txt"))).trimmed(), "hand \"over\" text");
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+}
+
+// The copies the window hands to other programs are names of the suite's own: a link
+// planted at one is never written through into the user's file it leads to. The
+// failure is said with the name, and nothing is opened on what stands there.
+TEST_F(DocumentLinks, AHandOverCopyNeverWritesThroughALinkAtItsName)
+{
+    QTemporaryDir user;
+    const QString thesis = QDir(user.path()).filePath(QStringLiteral("thesis.txt"));
+    const struct {
+        const char* command;
+        const char* name;
+    } rows[] = {
+        {"mnuFileSendQuarn", "Temp/default.bak"},
+        {"mnuFileSend3", "Temp/default.bak"},
+        {"mnuFileSend3", "Temp.txt"},
+        {"mnuFileSend4", "temp.rtf"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.command) + " " + row.name);
+        QDir(root()).removeRecursively();
+        QFile mine(thesis);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mine.write("my thesis\n");
+        mine.close();
+        const QString own = QDir(root()).filePath(QString::fromLatin1(row.name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(own).absolutePath()));
+        ASSERT_TRUE(QFile::link(thesis, own));
+        auto w = make();
+        w->rtfText()->setText(QStringLiteral("the document"));
+        host.errors.clear();
+        desktop.clear();
+        item(*w, row.command)->trigger();
+        EXPECT_EQ(readBytes(thesis), "my thesis\n");
+        EXPECT_EQ(QFileInfo(own).symLinkTarget(), thesis);
+        EXPECT_TRUE(desktop.isEmpty()) << desktop.join(',').toStdString();
+        ASSERT_EQ(host.errors.size(), 1);
+        EXPECT_TRUE(host.errors[0].contains(own)) << host.errors[0].toStdString();
+    }
 }
 
 TEST_F(DocumentLinks, FailedStartsAreReportedWithTheirLabelsOrNotAtAll)
