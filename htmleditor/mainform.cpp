@@ -1128,7 +1128,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     QString error;
     if (!record.differs(asRead)) {
         // Unedited: the file's own bytes, whatever charset they are in.
-        if (!platform::TextFile::writeBytes(path, richTxtBox.bytes, &error)) {
+        if (!PageFile::writeBytes(path, richTxtBox.bytes, &error)) {
             showError(title, error);
             return false;
         }
@@ -1152,7 +1152,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         showError(title, error);
         return false;
     }
-    if (!platform::TextFile::writeBytes(path, *bytes, &error)) {
+    if (!PageFile::writeBytes(path, *bytes, &error)) {
         showError(title, error);
         return false;
     }
@@ -1293,7 +1293,7 @@ void MainForm::FileNew_Click()
     NewHTML();
     QString error;
     // The template is written once; the page becomes that file only when it was written.
-    if (!platform::TextFile::writeBytes(path, richTxtBox.bytes, &error)) {
+    if (!PageFile::writeBytes(path, richTxtBox.bytes, &error)) {
         showError(kAppName + QStringLiteral(": FileNew_Click"), error);
         return;
     }

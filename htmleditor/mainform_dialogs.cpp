@@ -71,7 +71,7 @@ public:
         bool readAgain = false;
         const bool guessed = form_.guessedReading_;
         if (const std::optional<QByteArray> bytes = form_.bytesReadAgain(path, text, readAgain, error); readAgain) {
-            if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
+            if (!bytes || !PageFile::writeBytes(path, *bytes, error))
                 return false;
             if (guessed && !form_.guessedReading_) {
                 // The charset named for a guessed page: the page is shown as read in it,
@@ -100,7 +100,7 @@ public:
             asUtf8 ? PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8)
                    : PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding),
                                       encoding);
-        if (!platform::TextFile::writeBytes(path, bytes, error))
+        if (!PageFile::writeBytes(path, bytes, error))
             return false;
         (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
         form_.keepChosenReading(path);
@@ -343,7 +343,7 @@ public:
         const platform::PageEncoding encoding = form_.control_->EncodingFor(text);
         const QByteArray bytes =
             PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding), encoding);
-        if (!platform::TextFile::writeBytes(path, bytes, &error))
+        if (!PageFile::writeBytes(path, bytes, &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
         form_.DHTMLLoad2(path);
         return {};

@@ -1,5 +1,6 @@
 #include "htmleditor/pagefile.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
 
@@ -123,6 +124,16 @@ QString unswapPath(const QString& path)
 bool isSwapPage(const QString& path)
 {
     return !path.isEmpty() && unswapPath(path) != path;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (!isSwapPage(path))
+        return platform::TextFile::writeBytes(path, bytes, error);
+    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    if (!written && error)
+        *error = written.message();
+    return written.ok();
 }
 
 QString tempCopyPath(const QString& path)

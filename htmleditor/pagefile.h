@@ -66,6 +66,11 @@ bool read(const QString& path, Page& page, Failure& failure);
 // `path` itself for a page that is no swap page.
 [[nodiscard]] QString unswapPath(const QString& path);
 [[nodiscard]] bool isSwapPage(const QString& path);
+// Writes a page's file: the user's page as TextFile::writeBytes writes it; a swap page,
+// a name this program made beside the user's page, never through a link or into a
+// folder or pipe planted under its name (another program may plant one after the
+// page was opened).
+[[nodiscard]] bool writeBytes(const QString& path, const QByteArray& bytes, QString* error);
 // The preview copy beside `path`: folder, "~", file name.
 [[nodiscard]] QString tempCopyPath(const QString& path);
 // ".html" appended when the file name holds no dot.

@@ -1,8 +1,7 @@
 // After the charset question was answered with another charset than the guess, the editor
-// shows the file read again in it as one step of its history. Undoing that step and the
-// typing before it brings back the guessed reading of the file: saved then, the file must
-// be its own bytes again, not the guessed letters written in the charset named (as
-// references, or after a question about UTF-8).
+// shows the file read again in it, its history starting anew: no Undo brings the guessed
+// reading back for a save to write as references or after a question about UTF-8.
+
 #include "tests/charsets/drivers.h"
 
 #include "platform/core/charsets.h"
@@ -53,7 +52,7 @@ protected:
     std::unique_ptr<EditorDriver> driver;
 };
 
-TEST_P(UndoPastAnswer, UndoingTheRereadAndTheTypingGivesTheFileItsOwnBytesAgain)
+TEST_P(UndoPastAnswer, UndoAfterTheRereadNeverBringsBackTheGuessedReading)
 {
     const auto& [editor, charset] = GetParam();
     ASSERT_TRUE(dir.isValid());
@@ -87,20 +86,17 @@ TEST_P(UndoPastAnswer, UndoingTheRereadAndTheTypingGivesTheFileItsOwnBytesAgain)
     ASSERT_EQ(readAll(path), testenv::iconv(typedUtf8, QStringLiteral("UTF-8"), name).value_or("<iconv>"))
         << "the answer's save";
 
-    // Back past the reread and the typing: the editor shows the guessed reading again.
-    for (int k = 0; k < 8 && driver->shown() != guessed; ++k)
+    // Undo as often as a user might: the guessed reading never comes back, and a save
+    // writes the file as the answer's save did.
+    for (int k = 0; k < 8; ++k) {
         driver->undo();
-    ASSERT_EQ(driver->shown(), guessed) << "Undo does not bring back the text as first shown";
+        ASSERT_NE(driver->shown(), guessed) << "Undo brought back the guessed reading";
+    }
     driver->save();
-    EXPECT_EQ(readAll(path), *original) << "not the file's own bytes: " << readAll(path).toStdString();
-    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
-
-    // The guess is the record's again: an edit of the guessed reading asks anew.
-    driver->type(QString::fromUtf8(charset->typedIn));
-    driver->save();
-    EXPECT_EQ(asked, 2);
     EXPECT_EQ(readAll(path), testenv::iconv(typedUtf8, QStringLiteral("UTF-8"), name).value_or("<iconv>"))
-        << "the second answer's save";
+        << "after Undo: " << readAll(path).toStdString();
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+    EXPECT_EQ(asked, 1) << "the answer holds";
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, UndoPastAnswer,

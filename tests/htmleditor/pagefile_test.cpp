@@ -6,11 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,57 @@ TEST(PageFile, SwapPreviewAndSaveAsNamesChangeOnlyTheFileName)
         EXPECT_EQ(PageFile::tempCopyPath(page), QString::fromLatin1(row.preview));
     }
     EXPECT_FALSE(PageFile::isSwapPage(QString()));
+}
+
+// A swap page is a name the program made beside the user's page: whatever another
+// program planted there since the page was opened is never written into; the user's
+// own page, a link the user made included, is written as it always was.
+TEST(PageFile, ASwapPageIsNeverWrittenThroughWhatWasPlantedAtItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    const QByteArray thesisBytes = "my thesis\n";
+    const auto putThesis = [&] {
+        QFile file(thesis);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(thesisBytes) == thesisBytes.size();
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    const QString swap = PageFile::swapPath(dir.filePath(QStringLiteral("index.html")));
+    struct Row {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const std::vector<Row> rows = {
+        {"a link to the user's file", [&] { return QFile::link(thesis, swap); }},
+        {"a link to no file", [&] { return QFile::link(dir.filePath(QStringLiteral("gone.txt")), swap); }},
+        {"a folder", [&] { return QDir().mkdir(swap); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(putThesis());
+        QFile::remove(swap);
+        QDir(swap).removeRecursively();
+        ASSERT_TRUE(row.plant());
+        QString error;
+        EXPECT_FALSE(PageFile::writeBytes(swap, "<p>page</p>", &error));
+        EXPECT_FALSE(error.isEmpty()) << "the refusal says why";
+        EXPECT_EQ(bytesOf(thesis), thesisBytes);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone.txt"))));
+    }
+    // Nothing planted: the swap page is written; the user's page through the user's link too.
+    QFile::remove(swap);
+    QDir(swap).removeRecursively();
+    QString error;
+    ASSERT_TRUE(PageFile::writeBytes(swap, "<p>swap</p>", &error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(swap), QByteArray("<p>swap</p>"));
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    ASSERT_TRUE(QFile::link(thesis, page));
+    ASSERT_TRUE(PageFile::writeBytes(page, "<p>page</p>", &error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(thesis), QByteArray("<p>page</p>"));
 }
 
 TEST(PageFile, SaveAsAddsHtmlOnlyToANameWithoutADot)
