@@ -167,6 +167,11 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // picture, as the other programs' menus do.
     pictures::applyMenuIcons(menuBar()->actions());
     pictures::applyMenuIcons(POP);
+
+    // The window opens with the keyboard in the page: left to the toolkit, the first
+    // box of the tool band (the block formats) would take it, and the first letter the
+    // user types would pick a format there instead of going into the page.
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 MainForm::~MainForm()

@@ -7,6 +7,7 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -313,6 +314,19 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     setFocusProxy(view_);
+    // The engine shows a page another process draws in a widget of its own, made anew
+    // with the process: the keyboard in the page would go on to the window's next box
+    // with the widget that goes, and what is typed next with it. It comes back here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (!old || old == view_ || !view_->isAncestorOf(old) || old->isVisible())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (view_->isVisible() && isActiveWindow() && !view_->hasFocus())
+                    view_->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    });
 
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -391,6 +405,14 @@ void DhtmlEdit::pageReady(int generation, const QVariantMap& snapshot)
     keptLetters_ = snapshot_.take(QStringLiteral("letters")).toLongLong();
     if (modesAtLoad_ != modeFlags())
         applyModes();
+    // The engine puts a caret into an editable page when the keyboard comes to it. A
+    // page that became editable while the view already held the keyboard has none, and
+    // what the user types is lost: the keyboard is handed to the page again.
+    if (view_->hasFocus()) {
+        QWidget* holder = view_->focusProxy() ? view_->focusProxy() : view_;
+        holder->clearFocus();
+        holder->setFocus(Qt::OtherFocusReason);
+    }
     emit stateChanged();
     emit DocumentComplete();
     emit DisplayChanged();

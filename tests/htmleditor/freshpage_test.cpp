@@ -65,7 +65,8 @@ protected:
 
     void TearDown() override { QApplication::clipboard()->clear(); }
 
-    // The page opened as the window opens a file: nothing in it selected, no caret.
+    // The page opened as the window opens a file: nothing in it selected, and no caret
+    // unless the page holds the keyboard (the engine's caret, as when the user typed).
     void open()
     {
         QString path = page;
@@ -74,7 +75,8 @@ protected:
         while (control->CurrentDocumentPath().value != page || complete.isEmpty())
             ASSERT_TRUE(complete.wait(kWait));
         QCoreApplication::sendPostedEvents();
-        ASSERT_EQ(evaluate(QStringLiteral("getSelection().rangeCount")).toInt(), 0);
+        if (!control->widget()->hasFocus())
+            ASSERT_EQ(evaluate(QStringLiteral("getSelection().rangeCount")).toInt(), 0);
     }
 
     QVariant evaluate(const QString& code) { return realpage::evaluate(control, code); }

@@ -550,6 +550,32 @@ TEST_F(DhtmlEditTest, TypingMakesThePageDirtyAndSavingCleansIt)
     EXPECT_TRUE(read(path).contains("Q"));
 }
 
+// A page loaded while the view already holds the keyboard (a window that opens with the
+// keyboard in its page) takes what is typed at once, with no click into it first: a
+// new page and a file alike.
+TEST_F(DhtmlEditTest, APageLoadedIntoAViewHoldingTheKeyboardTakesTheFirstKeys)
+{
+    show();
+    edit->activateWindow();
+    edit->setFocus(Qt::OtherFocusReason);
+    const QString path = write(QStringLiteral("k.html"), "<html><head></head><body><p id=\"p\">abc</p></body></html>");
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "a file" : "a new page");
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        ASSERT_TRUE((file ? edit->LoadDocument(path) : edit->setDocumentHTML(QStringLiteral("<p>abc</p>"))).ok());
+        ASSERT_TRUE(complete.wait(kWait));
+        QWidget* keys = edit->view()->focusProxy();
+        ASSERT_NE(keys, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keys->hasFocus(); }, kWait)) << "the view lost the keyboard";
+        QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
+        QTest::keyClicks(keys, QStringLiteral("hello"));
+        QString html = edit->DocumentHTML();
+        while (!html.contains(QStringLiteral("hello")) && changed.wait(kWait))
+            html = edit->DocumentHTML();
+        EXPECT_TRUE(html.contains(QStringLiteral("hello"))) << html.toStdString();
+    }
+}
+
 // A long run of edits made the ways an author makes them (typing, Enter and Backspace on
 // the keyboard, the control's commands on a selection, HTML put in), reads of the page
 // (whole, by nodes, the selection) and saves, in an order drawn at random: every file

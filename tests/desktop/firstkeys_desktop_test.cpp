@@ -1,0 +1,128 @@
+// The first keys a new user types into a program just started, under a real window
+// manager: the real program on a fresh suite root, the keys sent through the X
+// server as the user's keyboard sends them, the result read from the file saved.
+#include "tests/capture/windowmanager.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// Last: the X headers define names (None, Bool) that Qt's headers use.
+#include "tests/shell/desktop/stacking.h"
+
+namespace {
+
+using namespace desktoptest;
+
+QString titleOf(Window window)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QString title;
+    if (XGetWindowProperty(display(), window, XInternAtom(display(), "_NET_WM_NAME", False), 0, 4096, False,
+                           AnyPropertyType, &actual, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+    if (data)
+        XFree(data);
+    return title;
+}
+
+class FirstKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        openbox_ = capturetest::startOpenbox();
+        ASSERT_NE(openbox_, nullptr) << "openbox (scripts/packages.txt) did not start";
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("Help"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/Help/Help.dat"),
+                                root_.filePath(QStringLiteral("Help/Help.dat"))));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_HOME"), root_.path());
+        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
+        program_.setProcessEnvironment(env);
+        program_.setWorkingDirectory(root_.path());
+        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    void TearDown() override
+    {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+        if (openbox_) {
+            openbox_->terminate();
+            openbox_->waitForFinished(5000);
+        }
+    }
+
+    static bool keys(const QStringList& arguments)
+    {
+        return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
+    }
+
+    std::unique_ptr<QProcess> openbox_;
+    QTemporaryDir root_;
+    QProcess program_;
+};
+
+// Lumbrae started on a page: once the page is shown in its active window, a word
+// typed at once goes whole into the page, not its first letter into the tool band.
+TEST_F(FirstKeys, GoWholeIntoLumbraesPage)
+{
+    const QString path = root_.filePath(QStringLiteral("page.htm"));
+    const QByteArray before = QByteArrayLiteral(
+        "<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>x</p></body></html>\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(before), before.size());
+    }
+    program_.start(QStringLiteral(VELMORA_BIN_DIR "/Lumbrae"), {path});
+    ASSERT_TRUE(program_.waitForStarted(30000));
+    // The title names the page once the page is ready for editing.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const Window active = activeWindow();
+            return active != None && titleOf(active).endsWith(QLatin1String(": page.htm"));
+        },
+        120000))
+        << "Lumbrae showed no window with the page";
+
+    ASSERT_TRUE(keys({QStringLiteral("type"), QStringLiteral("hello")}));
+    ASSERT_TRUE(keys({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+s")}));
+
+    QByteArray after;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            after = file.readAll();
+            return after != before && after.contains("x</p>");
+        },
+        60000))
+        << "the page was not saved";
+    EXPECT_TRUE(after.contains("<p>hellox</p>")) << "the page saved: " << after.constData();
+}
+
+} // namespace
