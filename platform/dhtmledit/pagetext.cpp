@@ -46,8 +46,7 @@ bool opensServerScript(const QByteArray& text, qsizetype at)
     return next == '%' || (next == '?' && text.mid(at, 5) != "<?xml");
 }
 
-// The elements whose text runs to their end tag as text: what reads as markup in it
-// is shown (a title, a text area) or run (a script) as it is, never by a server.
+// The elements whose text runs to their end tag as text.
 bool holdsRawText(const QByteArray& name)
 {
     static const char* const kRaw[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
@@ -57,6 +56,20 @@ bool holdsRawText(const QByteArray& name)
             return true;
     }
     return false;
+}
+
+// Of those, the ones whose text the engine writes back with "<" escaped: server script
+// there would come back as "&lt;%", so it counts.
+bool escapesRawText(const QByteArray& name)
+{
+    return name == "title" || name == "textarea";
+}
+
+// "<%" at `at` with its "%>" somewhere after it: a run of server script as a server reads
+// it. A lone "<%" ("use <% to open") is prose.
+bool closedServerRun(const QByteArray& text, qsizetype at)
+{
+    return text.mid(at, 2) == "<%" && text.indexOf("%>", at + 2) >= 0;
 }
 
 // Where the two-byte runs of an ISO-2022 charset are, whose characters are pairs of
@@ -112,9 +125,11 @@ bool anyServerScript(const QByteArray& text)
 // A plain page: server script where its markup stands, that is where a browser would
 // read a tag or take it out of the page as a processing instruction ("<?php … ?>"),
 // or inside a tag between its attributes ("<div <%= attrs %>>") or as an unquoted
-// value. Not in the text the page shows ("<%= x %>" in a code sample reads as text),
-// nor in a quoted attribute value, a comment, or the text of a script, style, title
-// or text area.
+// value; and a closed "<% … %>" run in the text the page shows, a title or a text area
+// too. A server that runs its script in pages named ".html" runs those, and the design
+// view would write them back as text ("&lt;% … %&gt;"), so the page is in doubt and
+// is not opened for editing there. Not in a quoted attribute value, a comment, or the
+// text of a script or style, which come back as they stand.
 bool markupServerScript(const QByteArray& text)
 {
     Iso2022Runs runs;
@@ -144,8 +159,10 @@ bool markupServerScript(const QByteArray& text)
         }
         const bool endTag = next == '/';
         qsizetype name = at + (endTag ? 2 : 1);
+        if (next == '%' && closedServerRun(text, at))
+            return true;
         if (name >= size || !isAsciiLetter(text[name]))
-            continue; // "<%" and any other "<" in the page's text are text
+            continue; // any other "<" in the page's text is text
         // The tag: its name, then attributes to its ">".
         qsizetype c = name;
         while (c < size && !isBlank(text[c]) && text[c] != '>' && text[c] != '/' && text[c] != '<')
@@ -178,6 +195,13 @@ bool markupServerScript(const QByteArray& text)
             while ((end = text.indexOf("</", end)) >= 0 &&
                    text.mid(end + 2, tagName.size()).toLower() != tagName)
                 end += 2;
+            if (escapesRawText(tagName)) {
+                const QByteArray inside = text.mid(at + 1, (end < 0 ? size : end) - at - 1);
+                for (qsizetype i = 0; i < inside.size(); ++i) {
+                    if (closedServerRun(inside, i) || (inside[i] == '<' && opensServerScript(inside, i)))
+                        return true;
+                }
+            }
             if (end < 0)
                 return false;
             at = end - 1; // the end tag itself is read next, as a tag

@@ -139,7 +139,8 @@ TEST(PageFile, TextChecksRefuseBinaryAndServerScript)
         {"NUL after the first 8 KiB", nulLate, 0},
         {"picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), PageFile::kNotSupported},
         {"asp in a tag", "<html><body <% Response.Write(1) %>></body></html>", PageFile::kServerScript},
-        {"asp shown as text", "<html><body><pre><%= data.answer %></pre></body></html>", 0},
+        {"asp in the page's text", "<html><body><pre><%= data.answer %></pre></body></html>", PageFile::kServerScript},
+        {"asp in a quoted value", "<html><body><input value=\"<%= data.answer %>\"></body></html>", 0},
         {"php block", "<html><?php echo 1; ?></html>", PageFile::kServerScript},
         {"php after xml", "<?xml version=\"1.0\"?><p><?= $x ?></p>", PageFile::kServerScript},
         {"UTF-16 page", QByteArray("\xFF\xFE<\0p\0>\0", 8), 0},
@@ -158,7 +159,7 @@ TEST(PageFile, ReadJudgesServerScriptByTheFilesName)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray sample = "<html><body><pre><%= data.answer %></pre></body></html>";
+    const QByteArray sample = "<html><body><input value=\"<%= data.answer %>\"></body></html>";
     const struct {
         const char* name;
         std::uint32_t refusal;

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -2300,4 +2301,58 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     EXPECT_FALSE(read(b).contains("Page A")) << read(b).toStdString();
     EXPECT_TRUE(read(debug + QStringLiteral("/Backup.html")).contains("Page B text."))
         << "Save Code keeps B's backup as ever";
+}
+
+// Server script in the text of a page named ".html" (a server may run such pages through
+// its script engine): the design view would write it back as text, "&lt;% … %&gt;", so the
+// page opens in the view mode with the reason, and Save leaves its file as it was. A
+// "<%" no "%>" closes is prose, and a run in a quoted attribute value comes back as written.
+TEST_F(PageKeepingTest, ServerScriptInAPagesTextIsNeverWrittenBackEscaped)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {
+        {"paragraph", "<html><body><p>Time: <% =Now %></p>\n</body></html>\n"},
+        {"paragraph, no blank", "<html><body><p>Time: <%=Now%></p>\n</body></html>\n"},
+        {"table cell", "<html><body><table><tr><td><% Response.Write(Date) %></td></tr></table></body></html>\n"},
+        {"code sample", "<html><body><pre><%= data.answer %></pre></body></html>\n"},
+        {"code sample, no blank", "<html><body><pre><%=data.answer%></pre></body></html>\n"},
+        {"title", "<html><head><title><%= title %></title></head><body><p>x</p></body></html>\n"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(QStringLiteral("page.html"), row.bytes);
+        messages.clear();
+        open(path);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("server-side script"))) << messages[0].text.toStdString();
+        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"))->text(),
+                  QString::number(qint32(PageFile::kServerScript)));
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(path), row.bytes);
+    }
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray kept;
+    } opened[] = {
+        {"a lone marker", "<html><body><p>Type 5 <% of it.</p></body></html>\n", "&lt;% of it."},
+        {"quoted value", "<html><body><p>Name <input value=\"<%= user.name %>\"></p></body></html>\n",
+         "value=\"<%= user.name %>\""},
+    };
+    for (const auto& row : opened) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(QStringLiteral("open.html"), row.bytes);
+        messages.clear();
+        open(path);
+        ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        select(QStringLiteral("p"), 0, 0);
+        evaluate(QStringLiteral("document.execCommand('insertText', false, 'ab')"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(path);
+        EXPECT_TRUE(saved.contains(row.kept)) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("ab")) << saved.toStdString();
+    }
 }

@@ -41,19 +41,26 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         {"as an unquoted value", "<a href=<%= u %>>x</a>", server, server},
         {"right after the tag's name", "<p<% x %>>a</p>", server, server},
         {"in an end tag", "<p>a</p <% x %>>", server, server},
-        // What a plain page shows, or never reads as markup, is no server's.
-        {"a code sample's text", "<pre>&lt;p&gt;<%= data.answer %></pre>", text, server},
-        {"a paragraph's text", "<p><%= x %></p>", text, server},
-        {"text at the start", "<% b %><p>x</p>", text, server},
+        // A closed "<% … %>" in the text a page shows: a server may run it, and the
+        // design view would write it back escaped.
+        {"a code sample's text", "<pre>&lt;p&gt;<%= data.answer %></pre>", server, server},
+        {"a paragraph's text", "<p>Time: <% =Now %></p>", server, server},
+        {"no blank after the marker", "<p><%=Now%></p>", server, server},
+        {"a table cell", "<table><tr><td><% Response.Write(1) %></td></tr></table>", server, server},
+        {"text at the start", "<% b %><p>x</p>", server, server},
+        {"a title", "<title><%= t %></title>", server, server},
+        {"a text area", "<textarea><? a ?></textarea>", server, server},
+        // What a plain page never reads as markup, and writes back as it stands, is no
+        // server's; nor is a "<%" that no "%>" closes.
+        {"a lone marker in prose", "<p>Type <% to open a block.</p>", text, server},
         {"a quoted attribute value", "<input value=\"<%= x %>\" title='<? y ?>'>", text, server},
         {"a comment", "<!-- <% x %> <?php y ?> --><p>z</p>", text, server},
-        {"a title and a text area", "<title><%= t %></title><textarea><? a ?></textarea>", text, server},
         {"a script's string", "<script>var f = \"<<%0>>\", g = '<?';</script><p>x</p>", text, server},
         {"a script in capitals, with attributes", "<SCRIPT type=\"text/javascript\">a = '<%';</SCRIPT >", text,
          server},
         {"a script never closed runs to the end", "<p>x</p><script>a = '<%", text, server},
         {"in the script tag's quoted attribute", "<script src=\"<%= u %>\"></script>", text, server},
-        {"a tag that only starts like script", "<scripture><%= x %></scripture>", text, server},
+        {"a tag that only starts like script", "<scripture><%= x %></scripture>", server, server},
         // Markup around them still counts.
         {"after a script", "<script>a = '<%';</script><div <% b %>>", server, server},
         {"after a comment", "<!-- <% x %> --><? y ?>", server, server},
@@ -76,7 +83,7 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
                              "g.rhtml", "Site.master"})
         EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), server) << name;
     for (const char* name : {"/site.php/page.html", "/site/page", "/site/.php", "/site/page.php.html"})
-        EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), text) << name;
+        EXPECT_EQ(PageText::check("<input value=\"<%= x %>\">", QString::fromLatin1(name)), text) << name;
 }
 
 TEST(DhtmlPageText, ReadingPicksAnEncodingThatWritesTheSameBytesBack)
