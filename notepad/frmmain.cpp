@@ -40,6 +40,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QWindow>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -644,16 +645,29 @@ void frmMain::Form_Load()
 
 bool frmMain::event(QEvent* e)
 {
-    if (e->type() == QEvent::Show && FirstPaint) {
-        // The command line is acted on once, after the window shows.
-        QTimer::singleShot(0, this, [this] {
-            if (FirstPaint)
-                firstPaint();
-        });
+    if (e->type() == QEvent::Show && FirstPaint && windowHandle()) {
+        // The command line is acted on once, after the window has painted: a load
+        // freezes drawing, and a window the X server maps meanwhile would stay black
+        // until something else made it paint. The window paints as it is exposed;
+        // the load starts on the next turn of the loop.
+        windowHandle()->removeEventFilter(this);
+        windowHandle()->installEventFilter(this);
+        if (windowHandle()->isExposed())
+            startFirstPaint();
     }
     if (e->type() == QEvent::WindowActivate)
         SelFont();
     return QMainWindow::event(e);
+}
+
+void frmMain::startFirstPaint()
+{
+    if (windowHandle())
+        windowHandle()->removeEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        if (FirstPaint)
+            firstPaint();
+    });
 }
 
 void frmMain::firstPaint()
@@ -1854,6 +1868,11 @@ void frmMain::RTF_Drop(QDropEvent* drop)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == windowHandle() && e->type() == QEvent::Expose) {
+        if (FirstPaint && windowHandle()->isExposed())
+            startFirstPaint();
+        return false;
+    }
     if (watched == RTF_ || watched == RTF_->viewport()) {
         switch (e->type()) {
         case QEvent::DragEnter:

@@ -194,6 +194,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void startFirstPaint();
     void createMenus();
     void createToolBar();
     void createStatusBar();
