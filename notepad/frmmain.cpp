@@ -30,6 +30,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,6 +42,10 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QWindow>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -660,6 +665,13 @@ bool frmMain::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+// Whether a path names nothing at all: no entry, or one of its folders is a file.
+bool frmMain::namesNoFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 void frmMain::startFirstPaint()
 {
     if (windowHandle())
@@ -704,7 +716,9 @@ void frmMain::firstPaint()
         QString error;
         // A name that is no file to read (a link leading round in a loop, a
         // pipe, a device) is said, not shown as an empty window.
-        const bool readable = named.isEmpty() || platform::TextFile::isRegularFileOrMissing(named, &error);
+        // A name through a file ("notes.rtf/rtf") names no file, as a missing one does.
+        const bool readable = named.isEmpty() || namesNoFile(named)
+            || platform::TextFile::isRegularFileOrMissing(named, &error);
         const QString path = readable ? FileHandler::LongPathName(named) : QString();
         bool loaded = false;
         {

@@ -195,6 +195,7 @@ protected:
 
 private:
     void startFirstPaint();
+    static bool namesNoFile(const QString& path);
     void createMenus();
     void createToolBar();
     void createStatusBar();

@@ -338,13 +338,23 @@ TEST_F(NotepadTest, AQuotedPathWithBlanksOpensAsAFile)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// A name that names no file, a missing one or one through a file (the switch "/RTF" in
+// lower case is no switch, but part of the name), opens nothing and says nothing.
 TEST_F(NotepadTest, APathThatDoesNotExistLeavesTheDocumentUntitled)
 {
-    auto w = start(dir.filePath("missing.txt"));
-    EXPECT_EQ(w->RTF()->Text(), "");
-    EXPECT_EQ(w->RTF()->Tag(), "");
-    EXPECT_EQ(w->windowTitle(), "");
-    closeAnswering(*w, MsgAnswer::No);
+    writeBytes(dir.filePath("file.rtf"), "{\\rtf1\\ansi text\\par}");
+    for (const QString& line : {dir.filePath("missing.txt"), dir.filePath("file.rtf/rtf"),
+                                dir.filePath("file.rtf") + " /rtf", "/rtf " + dir.filePath("file.rtf")}) {
+        SCOPED_TRACE(line.toStdString());
+        testenv::MessageRecorder messages;
+        auto w = start(line);
+        EXPECT_EQ(w->RTF()->Text(), "");
+        EXPECT_EQ(w->RTF()->Tag(), "");
+        EXPECT_EQ(w->windowTitle(), "");
+        EXPECT_EQ(w->panelText(1), "");
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().text.toStdString();
+        closeAnswering(*w, MsgAnswer::No);
+    }
 }
 
 TEST_F(NotepadTest, RichTextFileWithTheTrailingToken)
