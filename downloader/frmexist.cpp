@@ -18,7 +18,9 @@ frmExist::frmExist(frmMain* owner) : QDialog(owner), owner_(owner)
 {
     setObjectName(QStringLiteral("frmExist"));
     setWindowTitle(QStringLiteral("File Exists!"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A question to answer or close, of the size its answers take: not resized, not
+    // maximized. Without the customizing hint the window manager is told nothing.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Picture1"));
@@ -46,6 +48,7 @@ frmExist::frmExist(frmMain* owner) : QDialog(owner), owner_(owner)
     auto* box = new QVBoxLayout(this);
     box->addLayout(top);
     box->addLayout(row);
+    box->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void frmExist::showEvent(QShowEvent* event)

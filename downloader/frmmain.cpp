@@ -835,9 +835,11 @@ void frmMain::showAborted(const QString& why)
 
 void frmMain::showEnd(const QString& title)
 {
-    // A percentage of a transfer that did not end is not left standing in the title.
+    // A percentage of a transfer that did not end is not left standing in the title,
+    // nor a time left beside it.
     setWindowTitle(title);
     setProperty("Tag", QStringLiteral("0"));
+    lblRemaining->clear();
 }
 
 std::pair<bool, int> frmMain::rollbackSetting() const

@@ -2961,3 +2961,26 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*view));
 }
+
+// A transfer that failed claims no time left: the Remaining label is emptied with the
+// end, as it is on Pause.
+TEST_F(DownloaderWindow, AFailedFtpTransferClaimsNoTimeLeft)
+{
+    QTemporaryDir root;
+    const QByteArray data = peers::patternBytes(3 * 1024 * 1024, 13);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("t.bin"), data));
+    auto server = std::make_unique<peers::PyFtpd>(root.path(), false, 256 * 1024);
+    if (!server->running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    frmMain* w = open({});
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/t.bin").arg(server->port()), files.filePath("t.bin"));
+    ASSERT_TRUE(waitFor([&] { return !child<QLabel>(w, "lblRemaining")->text().isEmpty(); }, 30000));
+    server.reset(); // the server goes away mid-transfer
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    EXPECT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(status(w), "Download Aborted");
+    EXPECT_EQ(child<QLabel>(w, "lblRemaining")->text(), QString());
+}
