@@ -124,6 +124,8 @@ scientific::scientific(std::unique_ptr<calculator::CalcHost> host, platform::Set
         combo2_->setFocusPolicy(Qt::NoFocus);
         combo2_->setGeometry(twips(3240, 2580, 1215, 315));
         combo2_->setEditText(QStringLiteral("Combo1"));
+        // Out of sight also when the window is widened to its title.
+        combo2_->hide();
         ownList_ = std::make_unique<calculator::ComboDataList>(combo2_);
         list = ownList_.get();
     }
@@ -174,6 +176,8 @@ void scientific::buildWindow()
     text1_->setFocusPolicy(Qt::NoFocus);
     text1_->setReadOnly(true);
     text1_->setGeometry(twips(3300, 60, 1000, 285));
+    // Out of sight also when the window is widened to its title.
+    text1_->hide();
 
     label10_ = new QLabel(this);
     label10_->setObjectName(QStringLiteral("Label10"));

@@ -7,7 +7,9 @@
 #include "calculator/scientific.h"
 #include "tests/support/captions.h"
 
+#include "platform/core/twips.h"
 #include "platform/widgets/captionfit.h"
+#include "platform/widgets/dpi.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -236,4 +238,23 @@ TEST_F(CalcProgram, ResultsAndReportGoOntoTheClipboardAndFactorsUnderItsOwnName)
     EXPECT_EQ(platform::SettingsStore(dir.path()).value(QStringLiteral("Numbrel"), QStringLiteral("Settings"),
                                                          QStringLiteral("Tax")),
               QStringLiteral("2"));
+}
+
+// Widened to its title, the window shows nothing past its panel: the entry and the data
+// box the panel keeps out of sight stay out of sight.
+TEST_F(CalcProgram, TheWidenedWindowShowsNothingPastItsPanel)
+{
+    QApplication::clipboard()->clear();
+    scientific* calc = start();
+    calc->show();
+    const int panelWidth = platform::twipsToPixels(QRect(0, 0, 3075, 10), platform::logicalDpi(calc)).width();
+    ASSERT_GT(calc->width(), panelWidth + 4) << "the window is not widened here";
+    const QImage shot = calc->grab().toImage();
+    const QColor background = calc->palette().color(calc->backgroundRole());
+    qsizetype other = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = panelWidth + 2; x < shot.width(); ++x)
+            other += shot.pixelColor(x, y) != background;
+    }
+    EXPECT_EQ(other, 0) << "pixels past the panel that are not the window's background";
 }
