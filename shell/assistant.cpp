@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,7 +64,8 @@ Assistant::Assistant(AssistantCharacter character, QWidget* parent)
 
 void Assistant::MoveTo(int x, int y)
 {
-    move(x, y);
+    anchor_ = QPoint(x, y);
+    relayout();
 }
 
 void Assistant::Show()
@@ -115,7 +117,13 @@ void Assistant::setBalloonStyle(int style)
 
 QRect Assistant::characterRect() const
 {
-    return QRect(0, height() - kCharacterHeight, kCharacterWidth, kCharacterHeight);
+    return QRect(balloonOnLeft_ ? width() - kCharacterWidth : 0, height() - kCharacterHeight, kCharacterWidth,
+                 kCharacterHeight);
+}
+
+QPoint Assistant::characterPosition() const
+{
+    return mapToGlobal(characterRect().topLeft());
 }
 
 QRect Assistant::balloonRect() const
@@ -130,15 +138,35 @@ QRect Assistant::balloonRect() const
     }
     const QRect text = metrics.boundingRect(QRect(0, 0, width - 2 * kBalloonPadding, 2000),
                                             Qt::TextWordWrap | Qt::AlignLeft, speech_);
-    return QRect(kCharacterWidth + kBalloonTail, 0, width, text.height() + 2 * kBalloonPadding);
+    return QRect(balloonOnLeft_ ? 0 : kCharacterWidth + kBalloonTail, 0, width, text.height() + 2 * kBalloonPadding);
+}
+
+// The balloon opens on the character's right, unless it would stand out of its owner's
+// frame (or the screen) there and fits on the left.
+bool Assistant::balloonFitsOnlyOnTheLeft(int balloonWidth) const
+{
+    QRect bounds;
+    if (const QWidget* owner = parentWidget())
+        bounds = owner->window()->frameGeometry();
+    else if (const QScreen* shown = screen())
+        bounds = shown->availableGeometry();
+    if (bounds.isEmpty())
+        return false;
+    const int aside = kBalloonTail + balloonWidth + 2;
+    return anchor_.x() + kCharacterWidth + aside > bounds.right() + 1 && anchor_.x() - aside >= bounds.left();
 }
 
 void Assistant::relayout()
 {
+    balloonOnLeft_ = false;
     const QRect balloon = balloonRect();
-    const int width = kCharacterWidth + (balloon.isNull() ? 0 : kBalloonTail + balloon.width() + 2);
+    if (!balloon.isNull())
+        balloonOnLeft_ = balloonFitsOnlyOnTheLeft(balloon.width());
+    const int aside = balloon.isNull() ? 0 : kBalloonTail + balloon.width() + 2;
     const int height = std::max(kCharacterHeight, balloon.height() + 2);
-    setFixedSize(width, height);
+    setFixedSize(kCharacterWidth + aside, height);
+    // The character stays where it was put; the balloon takes the side that fits.
+    move(balloonOnLeft_ ? anchor_.x() - aside : anchor_.x(), anchor_.y());
     updateShape();
     update();
 }
@@ -172,10 +200,13 @@ void Assistant::paintBalloon(QPainter& p, const QRect& area) const
     QPainterPath path;
     path.addRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
     const double tailY = std::min<double>(area.bottom() - 12, characterRect().top() + 30);
+    // The tail points at the character, on whichever side it stands.
+    const double edge = balloonOnLeft_ ? area.right() : area.left() + 1;
+    const double tip = balloonOnLeft_ ? area.right() + kBalloonTail - 1 : area.left() - kBalloonTail + 2;
     QPainterPath tail;
-    tail.moveTo(area.left() + 1, tailY - 7);
-    tail.lineTo(area.left() - kBalloonTail + 2, tailY + 4);
-    tail.lineTo(area.left() + 1, tailY + 3);
+    tail.moveTo(edge, tailY - 7);
+    tail.lineTo(tip, tailY + 4);
+    tail.lineTo(edge, tailY + 3);
     tail.closeSubpath();
     path = path.united(tail);
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));

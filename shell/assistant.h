@@ -44,6 +44,9 @@ public:
     // and the text in the balloon (empty when it is closed).
     [[nodiscard]] QString currentAnimation() const { return animation_; }
     [[nodiscard]] QString spokenText() const { return speech_; }
+    // Where the character stands on the screen (its top left): where MoveTo put it,
+    // whichever side its balloon opens on.
+    [[nodiscard]] QPoint characterPosition() const;
 
 signals:
     // A mouse button went down on the character.
@@ -58,6 +61,7 @@ private:
     void updateShape();
     [[nodiscard]] QRect characterRect() const;
     [[nodiscard]] QRect balloonRect() const;
+    [[nodiscard]] bool balloonFitsOnlyOnTheLeft(int balloonWidth) const;
     void paintCharacter(QPainter& p, const QRect& area) const;
     void paintBalloon(QPainter& p, const QRect& area) const;
 
@@ -65,6 +69,8 @@ private:
     AssistantPose pose_;
     QString animation_;
     QString speech_;
+    QPoint anchor_;
+    bool balloonOnLeft_ = false;
     int balloonStyle_ = 0;
     bool soundEffects_ = true;
     QTimer* poseTimer_;

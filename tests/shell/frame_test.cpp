@@ -454,14 +454,32 @@ TEST_F(FrameTest, AssistantStartsPlacedAndGreets)
     shell::Assistant* assistant = frame->AssistantCharacter();
     ASSERT_NE(assistant, nullptr);
     EXPECT_TRUE(assistant->isVisible());
-    EXPECT_EQ(assistant->pos(), QPoint(11000 / 19, 6500 / 20));
+    EXPECT_EQ(assistant->characterPosition().x(), 11000 / 19);
+    EXPECT_EQ(assistant->pos().y(), 6500 / 20);
     EXPECT_EQ(assistant->currentAnimation(), QStringLiteral("Announce"));
     EXPECT_EQ(assistant->spokenText(), QStringLiteral("Welcome to Velmora.!!!"));
+    // The greeting's balloon, as drawn, stands inside the frame: on the character's
+    // left, where the right would run past the frame's edge.
+    const QImage drawn = assistant->grab().toImage();
+    const QRect frameArea = frame->frameGeometry();
+    qsizetype balloon = 0, outside = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixelColor(x, y) != QColor(0xff, 0xff, 0xe8))
+                continue;
+            ++balloon;
+            outside += !frameArea.contains(assistant->mapToGlobal(QPoint(x, y)));
+        }
+    }
+    EXPECT_GT(balloon, 1000) << "no balloon drawn";
+    EXPECT_EQ(outside, 0) << "balloon pixels outside the frame " << frameArea.x() << "," << frameArea.y() << " "
+                          << frameArea.width() << "x" << frameArea.height();
     EXPECT_TRUE(assistant->balloonStyle() & shell::Assistant::BalloonSizeToText);
     EXPECT_FALSE(assistant->soundEffectsOn());
 
     // A click on the character: it explains and offers the Help menu.
-    QTest::mouseClick(assistant, Qt::LeftButton, Qt::NoModifier, QPoint(48, assistant->height() - 60));
+    QTest::mouseClick(assistant, Qt::LeftButton, Qt::NoModifier,
+                      assistant->mapFromGlobal(assistant->characterPosition()) + QPoint(48, 68));
     EXPECT_EQ(assistant->currentAnimation(), QStringLiteral("Explain"));
     EXPECT_TRUE(frame->mnuHelp()->isVisible());
     frame->mnuHelp()->close();
