@@ -108,7 +108,7 @@ protected:
     {
         if (!mode.isNull())
             user.setValue(kApp, kSection, "DownloadCommand", mode);
-        auto* w = new frmMain({CRegister(machine.path()), user, args, install.path()});
+        auto* w = new frmMain({CRegister(machine.path()), user, args});
         windows << w;
         if (load)
             w->Form_Load();
@@ -147,7 +147,6 @@ protected:
     }
 
     QTemporaryDir machine;
-    QTemporaryDir install;
     QTemporaryDir files;
     platform::SettingsStore user = platform::SettingsStore::user();
     QList<QPointer<frmMain>> windows;
