@@ -414,7 +414,8 @@ const Program kPrograms[] = {
      {// The key the menu shows beside "Open File", typed first: the keyboard is still in the frame's own boxes.
       {"its Open dialog from the key its menu shows", kOpen},
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
-      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}},
+      {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}}},
     {"Lumbrae",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
@@ -430,9 +431,12 @@ const Program kPrograms[] = {
      {{"its About box", {QStringLiteral("alt+a")}},
       // File's "Open" has no letter: the item after "New".
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+    // Tamboret on a shipped file: Go to Line asks only when a file is open.
     {"Tamboret",
-     {},
-     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}, {"its Open dialog", kOpen}}},
+     {QStringLiteral(VELMORA_BIN_DIR "/Help/TIPOFDAY.TXT")},
+     {{"its Go to Line", {QStringLiteral("ctrl+l")}},
+      {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
+      {"its Open dialog", kOpen}}},
     {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}},
     {"capture",
      {},
