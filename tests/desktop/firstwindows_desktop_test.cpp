@@ -49,6 +49,7 @@ struct Program {
     const char* name;
     QStringList arguments;
     std::vector<Dialog> dialogs;
+    int windowsAtStart = 1; // the windows a new user sees at the program's start
 };
 
 std::ostream& operator<<(std::ostream& out, const Program& program)
@@ -322,33 +323,24 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
     ASSERT_TRUE(program_.waitForStarted(30000));
     const qint64 pid = program_.processId();
 
-    // The first window shown, and every other the program shows at its start, once
-    // they stand still (a program may place or size its window after it shows it).
+    // Every window the program shows a new user at its start, once they are all up,
+    // one of them is active, and they stand still (a program may place or size its
+    // window after it shows it).
     std::vector<Shown> first;
     std::string before;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto now = windowsOf(pid);
             const std::string seen = describe(now);
-            const bool settled = !now.empty() && seen == before;
+            const bool settled = int(now.size()) == row.windowsAtStart && seen == before;
             before = seen;
             if (settled)
                 first = now;
-            return settled && activeWindow() != None;
+            return settled
+                && std::any_of(now.begin(), now.end(), [](const Shown& w) { return activeWindow() == w.id; });
         },
         120000))
-        << row.name << " showed no window: " << before;
-    // Windows still arriving (a program's second window, its first page) settle in
-    // the next moments: look again until two looks a while apart agree.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QTest::qWait(500);
-            const auto now = windowsOf(pid);
-            const bool same = describe(now) == describe(first);
-            first = now;
-            return same;
-        },
-        60000));
+        << row.name << " did not show its " << row.windowsAtStart << " first windows: " << before;
     expectWhole(first, "at its start");
 
     for (const Dialog& dialog : row.dialogs) {
@@ -415,7 +407,9 @@ const Program kPrograms[] = {
       {"its Open dialog from the key its menu shows", kOpen},
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}},
-      {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}}},
+      {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}},
+     // The frame and the assistant's character.
+     2},
     {"Lumbrae",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
