@@ -3,6 +3,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <optional>
@@ -88,6 +89,11 @@ QString read(const CRegister& reg, const QString& key, const QString& fallback)
 bool write(const CRegister& reg, const QString& key, const QString& value)
 {
     return reg.REGSaveSetting(CRegister::HKEY_LOCAL_MACHINE, kSection, key, value);
+}
+
+QString savePath(const CRegister& reg)
+{
+    return read(reg, QStringLiteral("SavePath"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 std::optional<double> number(const QString& text)

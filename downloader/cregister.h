@@ -44,6 +44,9 @@ namespace DownloaderSettings {
 inline const QString kSection = QStringLiteral("\\Software\\Quarn Download\\Settings");
 [[nodiscard]] QString read(const CRegister& reg, const QString& key, const QString& fallback);
 bool write(const CRegister& reg, const QString& key, const QString& value);
+// The folder downloads are saved in: the stored "SavePath", else the user's own
+// download folder (never the programs' folder, which no program writes).
+[[nodiscard]] QString savePath(const CRegister& reg);
 // The leading whole number of a text as the old numeric conversion reads it; nothing when none.
 [[nodiscard]] std::optional<double> number(const QString& text);
 } // namespace DownloaderSettings

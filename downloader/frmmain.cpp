@@ -632,9 +632,7 @@ void frmMain::cmdDownload_Click()
         proxyFtp_ = false;
     }
     StartUpdate(txtURL->text());
-    // Without a stored folder the dialog starts where the user's downloads go, not in the program's folder.
-    const QString folder = DownloaderSettings::read(reg, QStringLiteral("SavePath"),
-                                                    QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    const QString folder = DownloaderSettings::savePath(reg);
     const QString proposed = platform::PathText::textAfterLastSlash(txtURL->text());
     const auto chosen = chooseTarget ? chooseTarget(folder, proposed) : std::nullopt;
     targetFile_ = chosen.value_or(proposed);
@@ -1264,7 +1262,7 @@ void frmMain::mnuViewTop_Click()
 void frmMain::mnuDownloadOptions_Click()
 {
     mDialogHook::SetFormNotTopMost(this);
-    auto* dialog = new frmDownloadItOptions(setup_.machine, setup_.installFolder, this);
+    auto* dialog = new frmDownloadItOptions(setup_.machine, this);
     dialog->show();
 }
 

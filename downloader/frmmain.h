@@ -55,7 +55,6 @@ public:
         CRegister machine;                    // the downloader's own settings
         platform::SettingsStore user;         // the suite's shared settings ("Velmora")
         QStringList arguments;                // the command line, joined by blanks
-        QString installFolder;
     };
     explicit frmMain(Setup setup, QWidget* parent = nullptr);
     ~frmMain() override;

@@ -68,8 +68,8 @@ void applyState(QCheckBox* box, const QString& text)
 
 } // namespace
 
-frmDownloadItOptions::frmDownloadItOptions(CRegister reg, QString installFolder, QWidget* owner)
-    : QDialog(owner), reg_(std::move(reg)), installFolder_(std::move(installFolder))
+frmDownloadItOptions::frmDownloadItOptions(CRegister reg, QWidget* owner)
+    : QDialog(owner), reg_(std::move(reg))
 {
     setObjectName(QStringLiteral("frmDownloadItOptions"));
     setWindowTitle(QStringLiteral("Download Options"));
@@ -148,7 +148,7 @@ void frmDownloadItOptions::LoadOptions()
     applyState(chkRollback, (DownloaderSettings::read(reg_, QStringLiteral("Rollback"), QStringLiteral("1"))));
     applyState(chkClipboard, (DownloaderSettings::read(reg_, QStringLiteral("Clipboard"), QStringLiteral("1"))));
     applyState(chkDownloadDrop, DownloaderSettings::read(reg_, QStringLiteral("Download Drop"), QStringLiteral("1")));
-    Text1->setText(DownloaderSettings::read(reg_, QStringLiteral("SavePath"), installFolder_));
+    Text1->setText(DownloaderSettings::savePath(reg_));
     txtTimeout->setText(DownloaderSettings::read(reg_, QStringLiteral("FTP Timeout"), QStringLiteral("30")));
     applyState(chkPasv, (DownloaderSettings::read(reg_, QStringLiteral("FTP PASV"), QStringLiteral("1"))));
     EnableRollbackField();
@@ -178,7 +178,7 @@ void frmDownloadItOptions::Command2_Click()
 
 void frmDownloadItOptions::Command3_Click()
 {
-    const QString folder = DownloaderSettings::read(reg_, QStringLiteral("SavePath"), installFolder_);
+    const QString folder = DownloaderSettings::savePath(reg_);
     const auto chosen = chooseFile ? chooseFile(folder, QStringLiteral("MyDownloads.zip")) : std::nullopt;
     if (!chosen || chosen->isEmpty())
         return;

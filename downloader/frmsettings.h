@@ -16,7 +16,7 @@ namespace downloader {
 class frmDownloadItOptions : public QDialog {
     Q_OBJECT
 public:
-    frmDownloadItOptions(CRegister reg, QString installFolder, QWidget* owner);
+    frmDownloadItOptions(CRegister reg, QWidget* owner);
 
     void EnableRollbackField();
     void LoadOptions();
@@ -32,7 +32,6 @@ public slots:
 
 private:
     CRegister reg_;
-    QString installFolder_;
     QLineEdit* Text1;
     QCheckBox* chkClipboard;
     QCheckBox* chkDownloadDrop;

@@ -1,7 +1,6 @@
 // Downloader: fetches one file over HTTP or FTP, started alone or with an address.
 #include "downloader/frmmain.h"
 
-#include "platform/core/folders.h"
 #include "platform/clipboard/clipboardkeeping.h"
 
 #include <QApplication>
@@ -11,8 +10,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
     app.setApplicationName(QStringLiteral("Downloader"));
-    downloader::frmMain::Setup setup{CRegister(), platform::SettingsStore::user(), app.arguments().mid(1),
-                         platform::Folders::installFolder()};
+    downloader::frmMain::Setup setup{CRegister(), platform::SettingsStore::user(), app.arguments().mid(1)};
     auto* window = new downloader::frmMain(std::move(setup));
     window->Form_Load();
     return app.exec();

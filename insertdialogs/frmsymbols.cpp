@@ -196,6 +196,8 @@ frmSymbols::frmSymbols(InsertTarget& target, Style style, QWidget* owner)
             row[i]->move(limit + 1 - row[i]->width(), row[i]->y());
     }
     Form_Load();
+    // Over the window it was asked from, not where the window manager finds room.
+    platform::centreOnOwner(this, owner);
 }
 
 frmSymbols::~frmSymbols() = default;

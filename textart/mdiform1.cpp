@@ -364,12 +364,12 @@ void MDIForm1::DispDialogColor(QRgb colour)
 
 void MDIForm1::cmdTextColor1_Click()
 {
-    const std::optional<QColor> chosen = chooseColour ? chooseColour(dialogColour_, this) : std::nullopt;
+    // The dialog starts at the colour the swatch shows.
+    const std::optional<QColor> chosen = chooseColour ? chooseColour(swatch_, this) : std::nullopt;
     if (!chosen) {
         canvas_->picX()->setFocus();
         return;
     }
-    dialogColour_ = *chosen;
     DispDialogColor(chosen->rgb());
     canvas_->picX()->setFocus();
 }

@@ -108,7 +108,6 @@ private:
     frmGlyphora* canvas_ = nullptr;
 
     QColor swatch_ = QColor(0, 0, 255);
-    QColor dialogColour_ = QColor(0, 0, 0);
     bool opened_ = false;
 };
 

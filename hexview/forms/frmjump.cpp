@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QFont sansBold(double points)
@@ -84,7 +86,8 @@ frmOffSet::frmOffSet(QWidget* owner, const QString& selectedOffset, qint64 fileS
     row->addWidget(down);
     row->addWidget(frame);
     row->addWidget(go);
-    setFixedSize(5205 / 15 + 60, 570 / 15 + 16);
+    // As designed, or larger where this machine's fonts make the controls need more.
+    setFixedSize(std::max(5205 / 15 + 60, sizeHint().width()), std::max(570 / 15 + 16, sizeHint().height()));
     cancel->move(0, height() + 4);
     connect(go, &QPushButton::clicked, this, &frmOffSet::command1_Click);
     connect(cancel, &QPushButton::clicked, this, &frmOffSet::Command2_Click);
@@ -166,7 +169,7 @@ frmPage::frmPage(QWidget* owner, const QString& pageLabel, qint64 pageCount) : Q
     row->addWidget(Label1);
     row->addWidget(Text1);
     row->addWidget(go);
-    setFixedSize(3045 / 15 + 40, 510 / 15 + 16);
+    setFixedSize(std::max(3045 / 15 + 40, sizeHint().width()), std::max(510 / 15 + 16, sizeHint().height()));
     close->move(0, height() + 4);
     range->move(0, height() + 30);
     connect(go, &QPushButton::clicked, this, &frmPage::command1_Click);

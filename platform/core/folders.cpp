@@ -29,7 +29,7 @@ bool isWritableFolder(const QString& path)
     return info.isDir() && info.isWritable();
 }
 
-// Shipped files that a private suite root takes over from the install folder.
+// The folders below a root that hold the shipped files and the suite's working files.
 const QStringList& seededFolders()
 {
     static const QStringList names{QStringLiteral("Help"), QStringLiteral("Debug"), QStringLiteral("Temp"),
@@ -70,11 +70,9 @@ QString installFolder()
 QString suiteRoot()
 {
     const QString install = installFolder();
+    // Never the programs' own folder, even where the user may write it: what one
+    // user's run left there would become the next user's.
     QString root = envFolder("VELMORA_HOME");
-    if (root.isEmpty() && isWritableFolder(install)) {
-        rememberRoot(install);
-        return install;
-    }
     if (root.isEmpty()) {
         QString data = envFolder("XDG_DATA_HOME");
         if (data.isEmpty())
@@ -85,9 +83,7 @@ QString suiteRoot()
     // own files are never overwritten).
     if (!QFileInfo::exists(root + QStringLiteral("/.seeded"))) {
         QDir().mkpath(root);
-        bool seeded = true;
-        for (const QString& name : seededFolders())
-            seeded = seedFolder(install + QLatin1Char('/') + name, root + QLatin1Char('/') + name) && seeded;
+        const bool seeded = seedRoot(install, root);
         // Marked only when every shipped file is there: a seeding cut short (a full
         // disk) is taken up again at the next start, its missing files copied then.
         // A mark that cannot be written is tried again too.
@@ -186,21 +182,34 @@ QString machineConfigFolder()
     return configFolder() + QStringLiteral("/machine");
 }
 
-bool seedFolder(const QString& from, const QString& to)
+QStringList shippedFiles(const QString& install)
 {
-    const QDir source(from);
-    if (!source.exists())
-        return true;
+    QByteArray list;
+    if (!TextFile::readBytes(QDir(install).filePath(QStringLiteral("shipped-files.txt")), list))
+        return {};
+    QStringList files;
+    for (const QByteArray& line : list.split('\n')) {
+        const QString name = QString::fromUtf8(line).trimmed();
+        // Only a path inside the folder names a shipped file.
+        if (name.isEmpty() || QDir::isAbsolutePath(name) || QDir::cleanPath(name) != name
+            || name == QLatin1String("..") || name.startsWith(QLatin1String("../")))
+            continue;
+        files << name;
+    }
+    return files;
+}
+
+bool seedRoot(const QString& install, const QString& root)
+{
     bool all = true;
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + source.relativeFilePath(file);
+    for (const QString& name : shippedFiles(install)) {
+        const QString target = root + QLatin1Char('/') + name;
         if (QFileInfo::exists(target))
             continue;
         // Never written through a link that stands under the name.
         QByteArray bytes;
-        if (!TextFile::readBytes(file, bytes) || !FileWriter::saveOwnName(target, bytes))
+        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !QDir().mkpath(QFileInfo(target).path())
+            || !FileWriter::saveOwnName(target, bytes))
             all = false;
     }
     return all;

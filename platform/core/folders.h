@@ -13,9 +13,9 @@ namespace Folders {
 [[nodiscard]] QString installFolder();
 
 // Where Temp, Debug, Help, Links and the other working folders are read and written:
-// $VELMORA_HOME when set; otherwise the install folder when it is writable; otherwise
-// $XDG_DATA_HOME/velmora (~/.local/share/velmora). A root other than the install
-// folder is created and seeded from the install folder's shipped files on first use.
+// $VELMORA_HOME when set, otherwise $XDG_DATA_HOME/velmora (~/.local/share/velmora);
+// never the install folder, which no program writes. A root is created and seeded
+// with the shipped files (shippedFiles()) on first use.
 [[nodiscard]] QString suiteRoot();
 
 // A path below the suite root. Backslashes in `relative` are taken as separators,
@@ -46,10 +46,15 @@ namespace Folders {
 // Machine-wide INI files: /etc/velmora when it exists and is writable, else <configFolder>/machine.
 [[nodiscard]] QString machineConfigFolder();
 
-// Copies every shipped file of `from` that `to` lacks (no file is overwritten, nothing
-// is written through a link). False when one of them could not be read or written (a
-// full disk, a link to no file under its name): the others are copied all the same.
-bool seedFolder(const QString& from, const QString& to);
+// The files the suite ships beside its programs, as the build listed them in the
+// install folder's "shipped-files.txt": paths relative to `install`, none leading out
+// of it. Nothing else that lies in the install folder is the suite's.
+[[nodiscard]] QStringList shippedFiles(const QString& install);
+
+// Copies every shipped file of `install` that `root` lacks (no file is overwritten,
+// nothing is written through a link). False when one of them could not be read or
+// written (a full disk, a link to no file under its name): the others are copied all the same.
+bool seedRoot(const QString& install, const QString& root);
 
 } // namespace Folders
 } // namespace platform

@@ -27,6 +27,19 @@ void setWindowOwner(QWidget* owned, QWindow* owner)
     const ::Window ownerId = ::Window(owner->winId());
     XChangeProperty(display, ::Window(window->winId()), XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&ownerId), 1);
+    // A manager keeps an owned window above its owner from the owner's next raise
+    // on; until then it stays where the manager's first guess put it, which may be
+    // under the owner. It is put right above its owner now (not above everything):
+    // another program's window in front still covers both.
+    XEvent restack{};
+    restack.xclient.type = ClientMessage;
+    restack.xclient.window = ::Window(window->winId());
+    restack.xclient.message_type = XInternAtom(display, "_NET_RESTACK_WINDOW", False);
+    restack.xclient.format = 32;
+    restack.xclient.data.l[0] = 2; // asked for by the program's own logic (a pager's source)
+    restack.xclient.data.l[1] = long(ownerId);
+    restack.xclient.data.l[2] = Above;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &restack);
     XFlush(display);
 }
 

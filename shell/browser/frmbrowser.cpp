@@ -1,5 +1,6 @@
 #include "shell/browser/frmbrowser.h"
 
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/menupopup.h"
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
@@ -1034,6 +1035,9 @@ void frmBrowser::IEsettings_Click()
     host->setText(store.value(kApp, kSection, QStringLiteral("ProxyHost")));
     port->setValue(store.value(kApp, kSection, QStringLiteral("ProxyPort"), QStringLiteral("8080")).toInt());
     offline->setChecked(frame_.worksOffline());
+    // As wide as its controls need, and as its title needs for the window manager to draw it whole.
+    dialog.adjustSize();
+    platform::fitTitle(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
 

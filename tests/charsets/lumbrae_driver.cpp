@@ -9,6 +9,7 @@
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 #include "tests/htmleditor/realpage.h"
+#include "tests/support/clicktaken.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/testenv.h"
 
@@ -154,13 +155,12 @@ private:
         const qreal zoom = control_->edit()->view()->page()->zoomFactor();
         const QPoint at(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom));
         QSignalSpy clicked(control_, &EditControl::onclick);
-        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+        ASSERT_TRUE(testenv::clickUntilTaken(clicked, [&] {
             QWidget* target = control_->edit()->view()->focusProxy();
-            ASSERT_NE(target, nullptr);
-            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-            clicked.wait(200);
-        }
-        ASSERT_FALSE(clicked.isEmpty()) << "the page does not take a click";
+            if (target)
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+            return target != nullptr;
+        })) << "the page does not take a click";
     }
 
     bool saveCode_;

@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -49,6 +51,8 @@ struct Program {
     const char* name;
     QStringList arguments;
     std::vector<Dialog> dialogs;
+    int windowsAtStart = 1; // the windows a new user sees at the program's start
+    bool walkMenus = false;  // every item of every menu is tried, each dialog it opens looked at
 };
 
 std::ostream& operator<<(std::ostream& out, const Program& program)
@@ -203,6 +207,108 @@ bool act(const Shown& window, const QStringList& steps)
     return true;
 }
 
+// The program's menus on the screen (windows the manager does not frame), bottom to top.
+std::vector<Window> popupsOf(qint64 pid)
+{
+    std::vector<Window> popups;
+    XSync(display(), False);
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display(), DefaultRootWindow(display()), &root, &parent, &children, &count))
+        return popups;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display(), children[i], &attributes) || !attributes.override_redirect
+            || attributes.map_state != IsViewable)
+            continue;
+        const auto pids = property(children[i], "_NET_WM_PID", XA_CARDINAL);
+        if (!pids.empty() && qint64(pids[0]) == pid)
+            popups.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return popups;
+}
+
+// Every window of the program the manager frames or is about to (a window whose
+// showing the program has asked for, not yet framed): the top-level windows with
+// the program's id, framed or not.
+std::set<unsigned long> topLevelsOf(qint64 pid)
+{
+    std::set<unsigned long> ids;
+    XSync(display(), False);
+    for (unsigned long w : stacking()) {
+        const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
+        if (!pids.empty() && qint64(pids[0]) == pid)
+            ids.insert(w);
+    }
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display(), DefaultRootWindow(display()), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display(), children[i], &attributes) || attributes.override_redirect)
+                continue;
+            const auto pids = property(children[i], "_NET_WM_PID", XA_CARDINAL);
+            const auto hints = property(children[i], "WM_STATE", XInternAtom(display(), "WM_STATE", False));
+            // Asked to be shown: a window the program maps the manager takes in;
+            // a window the program only made and never showed has no state and is not mapped.
+            if (!pids.empty() && qint64(pids[0]) == pid && (attributes.map_state == IsViewable || !hints.empty()))
+                ids.insert(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    return ids;
+}
+
+// Waits until the program has handled everything sent to it before: it answers a
+// ping only after the events ahead of it, and what those events made it draw or
+// map was sent to the X server before the answer. False when the program ended or
+// did not answer within the bound.
+bool handledSoFar(Window window, const QProcess& program)
+{
+    static long serial = 1;
+    // A connection of its own: the toolkit's reads the events of its connection itself.
+    static Display* const d = [] {
+        Display* own = XOpenDisplay(nullptr);
+        if (own)
+            XSelectInput(own, DefaultRootWindow(own), StructureNotifyMask | SubstructureNotifyMask);
+        return own;
+    }();
+    if (!d)
+        return false;
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+    const long stamp = ++serial;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = long(window);
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XFlush(d);
+    bool answered = false;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            while (XPending(d)) {
+                XEvent got;
+                XNextEvent(d, &got);
+                if (got.type == ClientMessage && got.xclient.message_type == protocols
+                    && Atom(got.xclient.data.l[0]) == ping && got.xclient.data.l[1] == stamp)
+                    answered = true;
+            }
+            return answered || program.state() != QProcess::Running;
+        },
+        60000);
+    return done && answered;
+}
+
 class FirstWindows : public ::testing::TestWithParam<std::tuple<Program, QSize>> {
 protected:
     void SetUp() override
@@ -219,7 +325,20 @@ protected:
         const QString help = QStringLiteral(VELMORA_BIN_DIR "/Help/Help.dat");
         ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("Help"))));
         ASSERT_TRUE(QFile::copy(help, root_.filePath(QStringLiteral("Help/Help.dat"))));
+        // A text of the user's own, for a program started on a file.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/Help/TIPOFDAY.TXT"), root_.filePath(QStringLiteral("page.txt"))));
+        // The desktop's opener stands in as one that opens nothing: a file an item
+        // hands to the desktop would come up in another program's window, over the
+        // windows looked at here.
+        const QString tools = root_.filePath(QStringLiteral("tools"));
+        ASSERT_TRUE(QDir().mkpath(tools));
+        QFile opener(tools + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 0\n");
+        opener.close();
+        ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("VELMORA_HOME"), root_.path());
         env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
@@ -302,9 +421,60 @@ protected:
                 }
                 const auto s = shown(other);
                 if (above && s && s->frame.intersects(dialog.frame))
-                    ADD_FAILURE() << "the window \"" << s->title.toStdString() << "\" stands over the dialog";
+                    ADD_FAILURE() << "the window \"" << s->title.toStdString() << "\" (process " << s->pid << ") stands over the dialog";
             }
         }
+    }
+
+    // Starts the program as a new user does: every window it shows at its start, once
+    // all are up, one of them active and all standing still (a program may place or
+    // size its window after it shows it).
+    std::vector<Shown> start(const Program& row)
+    {
+        std::vector<Shown> first;
+        program_.start(QStringLiteral(VELMORA_BIN_DIR "/") + QString::fromLatin1(row.name), row.arguments);
+        if (!program_.waitForStarted(30000)) {
+            ADD_FAILURE() << row.name << " did not start";
+            return first;
+        }
+        const qint64 pid = program_.processId();
+        std::string before;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                const auto now = windowsOf(pid);
+                const std::string seen = describe(now);
+                const bool settled = int(now.size()) == row.windowsAtStart && seen == before;
+                before = seen;
+                if (settled)
+                    first = now;
+                return settled
+                    && std::any_of(now.begin(), now.end(), [](const Shown& w) { return activeWindow() == w.id; });
+            },
+            120000);
+        if (!up) {
+            ADD_FAILURE() << row.name << " did not show its " << row.windowsAtStart << " first windows: " << before;
+            first.clear();
+        }
+        return first;
+    }
+
+    // Closes the windows as the user closes them: Escape typed into each, once it has the focus.
+    void closeByEscape(const std::vector<Shown>& opened)
+    {
+        for (auto w = opened.rbegin(); w != opened.rend(); ++w)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto now = again(*w);
+                    if (!now)
+                        return true;
+                    if (activeWindow() == now->id)
+                        act(*now, {QStringLiteral("Escape")});
+                    else
+                        activate(now->id);
+                    return !again(*w);
+                },
+                60000))
+                << "Escape left the window \"" << w->title.toStdString() << "\" open";
     }
 
     bool elsewhere_ = false;
@@ -318,37 +488,9 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
     if (elsewhere_)
         return;
     const Program& row = std::get<0>(GetParam());
-    program_.start(QStringLiteral(VELMORA_BIN_DIR "/") + QString::fromLatin1(row.name), row.arguments);
-    ASSERT_TRUE(program_.waitForStarted(30000));
+    const std::vector<Shown> first = start(row);
+    ASSERT_FALSE(first.empty());
     const qint64 pid = program_.processId();
-
-    // The first window shown, and every other the program shows at its start, once
-    // they stand still (a program may place or size its window after it shows it).
-    std::vector<Shown> first;
-    std::string before;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto now = windowsOf(pid);
-            const std::string seen = describe(now);
-            const bool settled = !now.empty() && seen == before;
-            before = seen;
-            if (settled)
-                first = now;
-            return settled && activeWindow() != None;
-        },
-        120000))
-        << row.name << " showed no window: " << before;
-    // Windows still arriving (a program's second window, its first page) settle in
-    // the next moments: look again until two looks a while apart agree.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QTest::qWait(500);
-            const auto now = windowsOf(pid);
-            const bool same = describe(now) == describe(first);
-            first = now;
-            return same;
-        },
-        60000));
     expectWhole(first, "at its start");
 
     for (const Dialog& dialog : row.dialogs) {
@@ -381,22 +523,188 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
         if (opened.empty())
             continue;
         expectWhole(opened, dialog.name);
-        // Closed as the user closes it: Escape typed into it, once it has the focus.
-        for (auto w = opened.rbegin(); w != opened.rend(); ++w)
+        closeByEscape(opened);
+    }
+}
+
+// The largest of the windows: the program's own first window.
+Shown mainOf(const std::vector<Shown>& windows)
+{
+    return *std::max_element(windows.begin(), windows.end(), [](const Shown& a, const Shown& b) {
+        return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
+    });
+}
+
+QRect screenRect(Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display(), window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display(), window, DefaultRootWindow(display()), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+// Every item of every menu of the program's first window, found by walking the
+// menus with the keyboard as a user can: each window an item opens is whole on the
+// screen and closes again. An item that ends the program (Exit) starts it anew.
+TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
+{
+    const Program& row = std::get<0>(GetParam());
+    if (elsewhere_ || !row.walkMenus)
+        return;
+    std::vector<Shown> first = start(row);
+    ASSERT_FALSE(first.empty());
+    Shown main = mainOf(first);
+    const auto current = [&] { return again(main).value_or(main); };
+    // Both pings: the first answered once the keys are handled, the second once what
+    // they changed is drawn.
+    const auto settled = [&] { return handledSoFar(current().id, program_) && handledSoFar(current().id, program_); };
+    const auto restartIfEnded = [&] {
+        if (program_.state() == QProcess::Running)
+            return true;
+        program_.waitForFinished(10000);
+        first = start(row);
+        if (first.empty())
+            return false;
+        main = mainOf(first);
+        return true;
+    };
+    // Opens the menu `menu` places right of the first, its first item lit; its window.
+    // A key into a window that has just come back to the front may be taken before the
+    // menu bar is ready for it: the keys are typed again until the menu is up.
+    const auto openMenu = [&](int menu) -> std::optional<Window> {
+        QStringList keys{QStringLiteral("alt")};
+        for (int i = 0; i < menu; ++i)
+            keys << QStringLiteral("Right");
+        keys << QStringLiteral("Down");
+        std::optional<Window> popup;
+        QTest::qWaitFor(
+            [&] {
+                if (!restartIfEnded() || !activate(current().id))
+                    return false;
+                const auto before = popupsOf(program_.processId());
+                if (!before.empty()) {
+                    act(current(), {QStringLiteral("Escape"), QStringLiteral("Escape")});
+                    return false;
+                }
+                if (!act(current(), keys) || !settled())
+                    return false;
+                const auto popups = popupsOf(program_.processId());
+                if (popups.size() == 1)
+                    popup = popups.front();
+                else if (popups.empty())
+                    act(current(), {QStringLiteral("Escape")}); // the menu bar may have kept the keyboard
+                return popup.has_value();
+            },
+            60000);
+        return popup;
+    };
+    // Escape closes the open menus one by one; one more leaves the menu bar.
+    const auto closeMenus = [&] {
+        return QTest::qWaitFor(
+                   [&] {
+                       if (popupsOf(program_.processId()).empty())
+                           return true;
+                       act(current(), {QStringLiteral("Escape")});
+                       settled();
+                       return popupsOf(program_.processId()).empty();
+                   },
+                   30000)
+            && act(current(), {QStringLiteral("Escape")}) && settled();
+    };
+
+    // Another program an item started (one of the suite's, on the file) is not this
+    // program's to check: it is ended, lest it stand over what follows. Its window
+    // comes up in its own time: it is looked for again before each item.
+    const std::vector<unsigned long> atStart = stacking();
+    const auto endOthers = [&] {
+        for (unsigned long w : stacking()) {
+            const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
+            if (std::find(atStart.begin(), atStart.end(), w) != atStart.end() || pids.empty()
+                || qint64(pids[0]) == program_.processId() || qint64(pids[0]) <= 1)
+                continue;
+            ::kill(pid_t(pids[0]), SIGKILL);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return levelOf(w) < 0; }, 30000)) << "another program stayed";
+        }
+    };
+    std::optional<int> firstMenuAt;
+    int items = 0, windows = 0;
+    for (int menu = 0; menu < 16; ++menu) {
+        SCOPED_TRACE("menu " + std::to_string(menu));
+        const auto popup = openMenu(menu);
+        ASSERT_TRUE(popup.has_value()) << "the menu did not open";
+        const QRect at = screenRect(*popup);
+        // Right past the last menu comes back to the first.
+        if (firstMenuAt && at.x() == *firstMenuAt) {
+            ASSERT_TRUE(closeMenus());
+            break;
+        }
+        if (!firstMenuAt)
+            firstMenuAt = at.x();
+        // Its items: Down past the last lights the first again.
+        const QImage lit = wmtitle::grab(at);
+        int count = 0;
+        for (int i = 1; i < 60 && !count; ++i) {
+            ASSERT_TRUE(act(current(), {QStringLiteral("Down")}) && settled());
+            if (wmtitle::grab(screenRect(*popup)) == lit)
+                count = i;
+        }
+        ASSERT_GT(count, 0) << "the menu's items never came round";
+        ASSERT_TRUE(closeMenus());
+        for (int item = 0; item < count; ++item) {
+            SCOPED_TRACE("item " + std::to_string(item));
+            endOthers();
+            ASSERT_TRUE(openMenu(menu).has_value())
+                << "the menu did not open again: " << describe(windowsOf(program_.processId())) << ", "
+                << popupsOf(program_.processId()).size() << " menus up, active " << activeWindow();
+            QStringList keys;
+            for (int i = 0; i < item; ++i)
+                keys << QStringLiteral("Down");
+            ASSERT_TRUE(act(current(), keys));
+            const std::set<unsigned long> known = topLevelsOf(program_.processId());
+            ASSERT_TRUE(act(current(), {QStringLiteral("Return")}));
+            ++items;
+            const bool answered = handledSoFar(current().id, program_);
+            endOthers();
+            if (!answered) {
+                ASSERT_TRUE(restartIfEnded()) << "the program stopped answering";
+                continue;
+            }
+            // A sub-menu: its items are not walked.
+            if (!popupsOf(program_.processId()).empty()) {
+                ASSERT_TRUE(closeMenus());
+                continue;
+            }
+            std::set<unsigned long> made;
+            for (unsigned long w : topLevelsOf(program_.processId()))
+                if (!known.count(w))
+                    made.insert(w);
+            if (made.empty())
+                continue;
+            std::vector<Shown> opened;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
-                    const auto now = again(*w);
-                    if (!now)
-                        return true;
-                    if (activeWindow() == now->id)
-                        act(*now, {QStringLiteral("Escape")});
-                    else
-                        activate(now->id);
-                    return !again(*w);
+                    opened.clear();
+                    for (const Shown& w : windowsOf(program_.processId()))
+                        if (made.count(w.id))
+                            opened.push_back(w);
+                    return opened.size() == made.size()
+                        && std::any_of(opened.begin(), opened.end(), [](const Shown& w) { return activeWindow() == w.id; });
                 },
                 60000))
-                << "Escape left the window \"" << w->title.toStdString() << "\" open";
+                << "the item's windows did not come up: " << describe(windowsOf(program_.processId()));
+            if (opened.empty())
+                continue;
+            ++windows;
+            endOthers();
+            expectWhole(opened, "from its menu");
+            closeByEscape(opened);
+        }
     }
+    std::cout << row.name << " (process " << program_.processId() << "): " << items << " menu items tried, " << windows << " opened windows\n";
+    EXPECT_GT(windows, 0) << "no item opened a window";
 }
 
 // The steps open each dialog as a new user finds it: the Open dialog by its
@@ -414,7 +722,10 @@ const Program kPrograms[] = {
      {// The key the menu shows beside "Open File", typed first: the keyboard is still in the frame's own boxes.
       {"its Open dialog from the key its menu shows", kOpen},
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
-      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}},
+      {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}},
+     // The frame and the assistant's character.
+     2},
     {"Lumbrae",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
@@ -430,9 +741,14 @@ const Program kPrograms[] = {
      {{"its About box", {QStringLiteral("alt+a")}},
       // File's "Open" has no letter: the item after "New".
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+    // Tamboret on a text of the user's: Go to Line asks only when a file is open.
     {"Tamboret",
-     {},
-     {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}}, {"its Open dialog", kOpen}}},
+     {QStringLiteral("page.txt")},
+     {{"its Go to Line", {QStringLiteral("ctrl+l")}},
+      {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
+      {"its Open dialog", kOpen}},
+     1,
+     true},
     {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}},
     {"capture",
      {},

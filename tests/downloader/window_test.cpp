@@ -108,7 +108,7 @@ protected:
     {
         if (!mode.isNull())
             user.setValue(kApp, kSection, "DownloadCommand", mode);
-        auto* w = new frmMain({CRegister(machine.path()), user, args, install.path()});
+        auto* w = new frmMain({CRegister(machine.path()), user, args});
         windows << w;
         if (load)
             w->Form_Load();
@@ -147,7 +147,6 @@ protected:
     }
 
     QTemporaryDir machine;
-    QTemporaryDir install;
     QTemporaryDir files;
     platform::SettingsStore user = platform::SettingsStore::user();
     QList<QPointer<frmMain>> windows;
@@ -251,13 +250,15 @@ TEST_F(DownloaderWindow, BothSettingsDialogsWithNothingStored)
 {
     frmMain* w = open({});
     {
-        downloader::frmDownloadItOptions options(CRegister(machine.path()), install.path(), w);
+        downloader::frmDownloadItOptions options(CRegister(machine.path()), w);
         EXPECT_FALSE(child<QAction>(w, "mnuViewTop")->isChecked());
         EXPECT_EQ(child<QLineEdit>(&options, "txtRollback")->text(), "1024");
         EXPECT_TRUE(child<QLineEdit>(&options, "txtRollback")->isEnabled());
         for (const char* box : {"chkClipboard", "chkDownloadDrop", "chkRollback", "chkPasv"})
             EXPECT_TRUE(child<QCheckBox>(&options, box)->isChecked()) << box;
-        EXPECT_EQ(child<QLineEdit>(&options, "Text1")->text(), install.path());
+        // Without a stored folder, where the user's downloads go, never the programs' folder.
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        EXPECT_EQ(child<QLineEdit>(&options, "Text1")->text(), downloads);
         EXPECT_EQ(child<QLineEdit>(&options, "txtTimeout")->text(), "30");
         EXPECT_TRUE(child<QLineEdit>(&options, "txtTimeout")->isReadOnly());
         QLineEdit* amount = child<QLineEdit>(&options, "txtRollback");
@@ -269,7 +270,8 @@ TEST_F(DownloaderWindow, BothSettingsDialogsWithNothingStored)
         EXPECT_EQ(amount->text(), "1024");
         child<QCheckBox>(&options, "chkRollback")->click();
         EXPECT_FALSE(amount->isEnabled());
-        options.chooseFile = [](const QString&, const QString& name) {
+        options.chooseFile = [&](const QString& folder, const QString& name) {
+            EXPECT_EQ(folder, downloads);
             EXPECT_EQ(name, "MyDownloads.zip");
             return std::optional<QString>("/srv/downloads/x.bin");
         };

@@ -19,6 +19,7 @@
 
 #include "about/frmabout.h"
 
+#include "tests/support/clicktaken.h"
 #include "tests/support/pagescript.h"
 
 #include <QAction>
@@ -605,11 +606,10 @@ protected:
         QSignalSpy clicked(control, &EditControl::onclick);
         QWidget* target = control->edit()->view()->focusProxy();
         ASSERT_NE(target, nullptr);
-        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+        ASSERT_TRUE(testenv::clickUntilTaken(clicked, [&] {
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-            clicked.wait(200);
-        }
-        ASSERT_FALSE(clicked.isEmpty());
+            return true;
+        })) << "the page took no click";
         // The window's own handlers of the click and the display change run next.
         QCoreApplication::processEvents();
     }

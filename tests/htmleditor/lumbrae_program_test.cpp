@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QMenu>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,92 @@ TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
     program.kill();
     program.waitForFinished();
     EXPECT_EQ(bytesOf(restore), bytes);
+}
+
+// Every file below `folder`, by relative path, with its bytes.
+static std::map<QString, QByteArray> treeOf(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files[QDir(folder).relativeFilePath(file)] = bytesOf(file);
+    }
+    return files;
+}
+
+// A user runs the program from a folder they may write (a build tree, an install
+// made as root) without a suite root of their own: the programs' folder stays as it
+// was, another user's working files lying there included, and the root made for the
+// user holds the shipped files the build lists and nothing else of that folder.
+TEST(LumbraeProgram, ARunFromAWritableProgramFolderLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    const QString install = dir.filePath(QStringLiteral("install"));
+    const QString list = QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt");
+    QFile manifest(list);
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
+    QStringList shipped;
+    for (const QByteArray& line : manifest.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            shipped << QString::fromUtf8(line.trimmed());
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const QString& file : shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)))
+            << file.toStdString();
+    }
+    // What another user's run left there: a restore point and a web note.
+    ASSERT_TRUE(QDir().mkpath(QDir(install).filePath(QStringLiteral("Temp"))));
+    ASSERT_TRUE(QDir().mkpath(QDir(install).filePath(QStringLiteral("Links"))));
+    ASSERT_TRUE(platform::TextFile::writeBytes(QDir(install).filePath(QStringLiteral("Temp/Undo1.html")),
+                                               "<html><body>another user's page</body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(QDir(install).filePath(QStringLiteral("Links/Day Bank.html")),
+                                               "another user's note"));
+    const auto before = treeOf(install);
+
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray bytes = "<html>\n<body><p>mine</p></body>\n</html>\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(page, bytes));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VELMORA_HOME"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
+    ASSERT_TRUE(program.waitForStarted());
+    // The page's restore point shows the program has loaded it, wherever it was written.
+    const QString root = QDir(data).filePath(QStringLiteral("velmora"));
+    const bool restored = QTest::qWaitFor(
+        [&] {
+            return bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes
+                || treeOf(install) != before || program.state() != QProcess::Running;
+        },
+        120000);
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(restored) << "the program wrote no restore point";
+
+    const auto after = treeOf(install);
+    for (const auto& [name, content] : after)
+        EXPECT_TRUE(before.count(name) && before.at(name) == content)
+            << name.toStdString() << " was written in the programs' folder";
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))), bytes);
+    // The new root: the shipped files, whole, and what the program itself made.
+    for (const QString& file : shipped)
+        EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
+            << file.toStdString() << " is not in the new root as shipped";
+    // Nothing else of the programs' folder came into it.
+    for (const auto& [name, content] : treeOf(root))
+        EXPECT_TRUE(shipped.contains(name) || !before.count(name) || before.at(name) != content)
+            << name.toStdString() << " came into the new root from the programs' folder";
+    EXPECT_FALSE(QFile::exists(QDir(root).filePath(QStringLiteral("Links/Day Bank.html"))));
 }
 
 // The control may finish its first empty page before the window asks for the

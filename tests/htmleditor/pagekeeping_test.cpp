@@ -15,6 +15,7 @@
 #include "pagewizards/wizardtext.h"
 #include "platform/core/charsets.h"
 #include "platform/core/folders.h"
+#include "tests/support/clicktaken.h"
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
@@ -148,14 +149,13 @@ protected:
     void clickAt(const QPoint& at)
     {
         QSignalSpy clicked(control, &EditControl::onclick);
-        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+        ASSERT_TRUE(testenv::clickUntilTaken(clicked, [&] {
             // Taken anew each time: a page put in meanwhile may come with a widget of its own.
             QWidget* target = control->edit()->view()->focusProxy();
-            ASSERT_NE(target, nullptr);
-            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-            clicked.wait(200);
-        }
-        ASSERT_FALSE(clicked.isEmpty());
+            if (target)
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+            return target != nullptr;
+        })) << "the page took no click";
     }
 
     // Clicks near the left end of the element `selector`, half way down, so that the page

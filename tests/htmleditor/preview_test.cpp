@@ -715,7 +715,7 @@ TEST_F(PreviewTest, HelpItemsReuseOneBrowserWindow)
         {"mnuHelpCSS", "Help/Lumbrae/css/index.html", false},
     };
     // The help pages as the suite ships them; other programs' pages lie beside them.
-    platform::Folders::seedFolder(QStringLiteral(VELMORA_BIN_DIR "/Help"), QDir(root).filePath(QStringLiteral("Help")));
+    platform::Folders::seedRoot(QStringLiteral(VELMORA_BIN_DIR), root);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
         start();

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,6 +205,29 @@ TEST(frmSymbols, FirstFillLaysOutTwelveRowsOfNineteenAndScrollsByRows)
     dialog.VScroll1()->setValue(0);
     EXPECT_EQ(dialog.lblsymbols(1)->text(), "!");
     EXPECT_EQ(visibleCells(dialog), 223);
+}
+
+// The window opens over the window it was asked from (not where the screen has
+// room left), and on the screen when it has no owner.
+TEST(frmSymbols, OpensCentredOnItsOwner)
+{
+    RecordingTarget target;
+    QWidget owner;
+    owner.setGeometry(120, 90, 760, 560);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (QWidget* from : {&owner, static_cast<QWidget*>(nullptr)}) {
+        SCOPED_TRACE(from ? "owned" : "alone");
+        QPointer<frmSymbols> dialog = new frmSymbols(target, frmSymbols::Style{}, from);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        const QRect over = from ? owner.frameGeometry() : dialog->screen()->availableGeometry();
+        const QPoint off = dialog->frameGeometry().center() - over.center();
+        EXPECT_LE(off.manhattanLength(), 4) << "centred on " << over.center().x() << "," << over.center().y()
+                                            << ", opened at " << dialog->frameGeometry().x() << ","
+                                            << dialog->frameGeometry().y();
+        delete dialog;
+    }
 }
 
 TEST(frmSymbols, ClickingTheMagnifiedCellBuildsTheStringThatIsInserted)

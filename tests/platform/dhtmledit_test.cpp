@@ -1,5 +1,6 @@
 #include "platform/dhtmledit/dhtmledit.h"
 
+#include "tests/support/clicktaken.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/slowdown.h"
@@ -100,12 +101,10 @@ protected:
         QWidget* target = edit->view()->focusProxy();
         ASSERT_NE(target, nullptr);
         const QPoint at(centre[0].toInt(), centre[1].toInt());
-        const qsizetype before = taken.count();
-        for (int attempt = 0; attempt < 50 && taken.count() == before; ++attempt) {
+        ASSERT_TRUE(testenv::clickUntilTaken(taken, [&] {
             QTest::mouseClick(target, button, Qt::NoModifier, at);
-            taken.wait(200);
-        }
-        ASSERT_GT(taken.count(), before);
+            return true;
+        })) << "the page took no click";
     }
 
     void show()
@@ -823,11 +822,10 @@ TEST_F(DhtmlEditTest, ClickPositionIsInTheViewsOwnPixelsAtAnyZoom)
             kWait));
         const QPoint at(120, 90);
         QSignalSpy clicked(edit.get(), &DhtmlEdit::onclick);
-        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+        ASSERT_TRUE(testenv::clickUntilTaken(clicked, [&] {
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-            clicked.wait(200);
-        }
-        ASSERT_FALSE(clicked.isEmpty());
+            return true;
+        })) << "the page took no click";
         // The page counts in its own pixels; the answer is back in the view's, within a
         // pixel of rounding.
         EXPECT_NEAR(edit->ClickPosition().x(), at.x(), zoom);

@@ -4,6 +4,7 @@
 #include "platform/core/textfile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,6 +21,15 @@ TEST(Folders, SuiteRootFollowsVelmoraHome)
     EXPECT_TRUE(QDir(dir.filePath("home")).exists());
     EXPECT_EQ(Folders::suitePath("Temp\\Temp.htm"), dir.filePath("home/Temp/Temp.htm"));
     EXPECT_EQ(Folders::suitePath("Debug/Config.cfg"), dir.filePath("home/Debug/Config.cfg"));
+
+    // Without it, the user's data folder: never the programs' own folder, which this
+    // test program's user may write.
+    ASSERT_TRUE(QFileInfo(Folders::installFolder()).isWritable());
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qunsetenv("VELMORA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    EXPECT_EQ(Folders::suiteRoot(), dir.filePath("data/velmora"));
+    qputenv("XDG_DATA_HOME", data);
     qputenv("VELMORA_HOME", saved);
 }
 
@@ -28,24 +38,51 @@ TEST(Folders, ConfigFollowsXdg)
     EXPECT_EQ(Folders::configFolder(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/velmora");
 }
 
-TEST(Folders, SeedingCopiesMissingFilesOnly)
+namespace {
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+// A new root takes the files the build lists as shipped, and nothing else that lies
+// in the programs' folder: another user's pages, shots and notes stay where they are;
+// a file of the root's own is never written over, and no name leads out of the root.
+TEST(Folders, SeedingCopiesTheListedFilesTheRootLacksOnly)
 {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("from/Help/img"));
-    QDir().mkpath(dir.filePath("to/Help"));
-    const auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    put(dir.filePath("from/shipped-files.txt"),
+        "Help/TIPOFDAY.TXT\nHelp/img/a.png\n\nDatabase/Gallery/Meadow.bmp\n../outside.txt\n/etc/passwd\nHelp/../x\n");
     put(dir.filePath("from/Help/TIPOFDAY.TXT"), "shipped");
     put(dir.filePath("from/Help/img/a.png"), "png");
+    put(dir.filePath("from/Database/Gallery/Meadow.bmp"), "bmp");
+    put(dir.filePath("from/Temp/default.bmp"), "another user's shot");
+    put(dir.filePath("from/Temp/Undo1.html"), "another user's page");
+    put(dir.filePath("from/Links/Day Bank.html"), "another user's note");
+    put(dir.filePath("from/Help/notes.txt"), "unlisted");
+    put(dir.filePath("from/x"), "unlisted");
+    put(dir.filePath("outside.txt"), "outside");
     put(dir.filePath("to/Help/TIPOFDAY.TXT"), "user's own");
-    Folders::seedFolder(dir.filePath("from/Help"), dir.filePath("to/Help"));
+    EXPECT_EQ(Folders::shippedFiles(dir.filePath("from")),
+              (QStringList{"Help/TIPOFDAY.TXT", "Help/img/a.png", "Database/Gallery/Meadow.bmp"}));
+    EXPECT_TRUE(Folders::seedRoot(dir.filePath("from"), dir.filePath("to")));
     QFile kept(dir.filePath("to/Help/TIPOFDAY.TXT"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("user's own"));
-    EXPECT_TRUE(QFile::exists(dir.filePath("to/Help/img/a.png")));
+    QStringList all;
+    QDirIterator it(dir.filePath("to"), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all << QDir(dir.filePath("to")).relativeFilePath(it.next());
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"Database/Gallery/Meadow.bmp", "Help/TIPOFDAY.TXT", "Help/img/a.png"}));
+
+    // A programs' folder without the list ships nothing.
+    EXPECT_TRUE(Folders::shippedFiles(dir.filePath("to")).isEmpty());
 }
 
 // A shipped file that cannot be written into the user's root (a link to no file in
@@ -54,17 +91,12 @@ TEST(Folders, SeedingCopiesMissingFilesOnly)
 TEST(Folders, SeedingSaysWhenAShippedFileCouldNotBeWritten)
 {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("from/Help"));
     QDir().mkpath(dir.filePath("to/Help"));
     ASSERT_TRUE(QFile::link(dir.filePath("gone.txt"), dir.filePath("to/Help/TIPOFDAY.TXT")));
-    const auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    put(dir.filePath("from/shipped-files.txt"), "Help/TIPOFDAY.TXT\nHelp/index.htm\n");
     put(dir.filePath("from/Help/TIPOFDAY.TXT"), "shipped");
     put(dir.filePath("from/Help/index.htm"), "help");
-    EXPECT_FALSE(Folders::seedFolder(dir.filePath("from/Help"), dir.filePath("to/Help")));
+    EXPECT_FALSE(Folders::seedRoot(dir.filePath("from"), dir.filePath("to")));
     EXPECT_TRUE(QFileInfo(dir.filePath("to/Help/TIPOFDAY.TXT")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone.txt"))) << "nothing is written through the link";
     QFile written(dir.filePath("to/Help/index.htm"));
@@ -73,7 +105,7 @@ TEST(Folders, SeedingSaysWhenAShippedFileCouldNotBeWritten)
 
     // The way cleared, the next seeding writes what was missing and says so.
     ASSERT_TRUE(QFile::remove(dir.filePath("to/Help/TIPOFDAY.TXT")));
-    EXPECT_TRUE(Folders::seedFolder(dir.filePath("from/Help"), dir.filePath("to/Help")));
+    EXPECT_TRUE(Folders::seedRoot(dir.filePath("from"), dir.filePath("to")));
     QFile tips(dir.filePath("to/Help/TIPOFDAY.TXT"));
     ASSERT_TRUE(tips.open(QIODevice::ReadOnly));
     EXPECT_EQ(tips.readAll(), QByteArray("shipped"));

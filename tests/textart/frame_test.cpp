@@ -208,7 +208,8 @@ TEST_F(GlyphoraFrame, ColourDialogChoicesAndCancel)
     // Cancel changes nothing and shows nothing (any box would fail the test).
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(colourText(), QStringLiteral("RGB(255, 255, 255)  Hex: #FFFFFF"));
-    EXPECT_EQ(starts, (QList<QColor>{QColor(0, 0, 0), QColor(10, 11, 12), QColor(255, 255, 255)}));
+    // The dialog opens at the colour the swatch shows, the text's current colour.
+    EXPECT_EQ(starts, (QList<QColor>{QColor(0, 0, 255), QColor(10, 11, 12), QColor(255, 255, 255)}));
 }
 
 TEST_F(GlyphoraFrame, OkWhileFloatingHandsOverTheMergedPictureWithoutTheFrame)

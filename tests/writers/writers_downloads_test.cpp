@@ -164,7 +164,7 @@ protected:
 
     frmMain* open()
     {
-        auto* w = new frmMain({CRegister(machine.path()), user, {}, install.path()});
+        auto* w = new frmMain({CRegister(machine.path()), user, {}});
         windows << w;
         w->Form_Load();
         return w;
@@ -298,7 +298,6 @@ protected:
 
     QTemporaryDir dir;
     QTemporaryDir machine;
-    QTemporaryDir install;
     platform::SettingsStore user = platform::SettingsStore::user();
     QList<QPointer<frmMain>> windows;
     int cells = 0;

@@ -121,11 +121,10 @@ TEST(ImagesScanStacking, ThePictureModeOpensTheImagesWindowAboveTheMainWindow)
                "<img src=\"/a.gif\" alt=a><img src=\"/b.jpg\" alt=b></body></html>";
     });
     QTemporaryDir machine;
-    QTemporaryDir install;
     platform::SettingsStore user = platform::SettingsStore::user();
     user.setValue(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("DownloadCommand"),
                   QStringLiteral("VIEWIMAG"));
-    auto* w = new frmMain({CRegister(machine.path()), user, {server.url("/pics.html")}, install.path()});
+    auto* w = new frmMain({CRegister(machine.path()), user, {server.url("/pics.html")}});
     QPointer<frmMain> window(w);
     w->Form_Load();
 

@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QLayout>
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -910,6 +912,33 @@ TEST_F(Editor, ReplaceWritesOnlyOverAnOccurrenceOfTheCurrentPattern)
     QByteArray now(int(w->FileSize()), '\0');
     w->workingCopy().read(1, now.data(), now.size());
     EXPECT_EQ(now, bytes);
+}
+
+// Go to Line and Go to Page as shown: every control their rows lay out has the
+// height it needs and lies whole inside what holds it (the Dec and Hex choices
+// inside their frame), whatever the font makes them need.
+TEST(JumpDialogs, ShowEveryLaidOutControlWhole)
+{
+    frmOffSet offset(nullptr, QStringLiteral("1234"), 99999);
+    frmPage page(nullptr, QStringLiteral("Page 1 of 7"), 7);
+    for (QDialog* d : std::initializer_list<QDialog*>{&offset, &page}) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        int checked = 0;
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            QWidget* holder = w->parentWidget();
+            if (!w->isVisible() || !holder || !holder->layout() || holder->layout()->indexOf(w) < 0)
+                continue;
+            ++checked;
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_GE(w->height(), w->minimumSizeHint().height());
+            EXPECT_TRUE(holder->rect().contains(w->geometry()))
+                << w->geometry().y() << "+" << w->height() << " in " << holder->height();
+        }
+        EXPECT_GT(checked, 2);
+        d->close();
+    }
 }
 
 TEST_F(Editor, GoToLineAndPageAndBookmarks)

@@ -60,8 +60,7 @@ protected:
     static void SetUpTestSuite()
     {
         // The shipped start page and character, as an installed suite has them.
-        platform::Folders::seedFolder(QStringLiteral(VELMORA_BIN_DIR "/Help"),
-                                      platform::Folders::suitePath(QStringLiteral("Help")));
+        platform::Folders::seedRoot(QStringLiteral(VELMORA_BIN_DIR), platform::Folders::suiteRoot());
         if (!profile)
             profile = new QWebEngineProfile(qApp); // off the record
     }

@@ -185,4 +185,29 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
         << levelOf(frame) << ", the other program at " << levelOf(message) << ": " << listed(orbisk);
 }
 
+// Orbisk started as a user starts it, nothing done to its windows: once the frame has
+// its first page and the window manager has made it the active window, the
+// assistant stands above it, owned by it; the user need not click anything for
+// the assistant to come out from behind the frame.
+TEST_F(OrbiskOnTheDesktop, AtItsStartTheAssistantStandsInFrontOfTheFrame)
+{
+    Window frame = None, assistant = None;
+    const auto ownerOf = [](Window w) {
+        const auto owner = property(w, "WM_TRANSIENT_FOR", XA_WINDOW);
+        return owner.empty() ? Window(None) : Window(owner[0]);
+    };
+    // The frame's first web window makes it settle a moment after it shows: its
+    // window is made anew, and whatever stacking holds then is what the user sees.
+    const bool inFront = waitFor(
+        [&] {
+            frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+            assistant = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_UTILITY");
+            return frame != None && assistant != None && activeWindow() == frame && ownerOf(assistant) == frame
+                && levelOf(assistant) > levelOf(frame) && levelOf(frame) >= 0;
+        },
+        60000);
+    EXPECT_TRUE(inFront) << "at start-up the assistant is at " << levelOf(assistant) << ", the frame at "
+                         << levelOf(frame) << ", the active window " << activeWindow() << ": " << listed(orbisk);
+}
+
 } // namespace
