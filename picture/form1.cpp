@@ -1503,7 +1503,9 @@ void Form1::Slider1_Change(int value)
     canvas_.dropPending();
     const QString jpeg = tempPath(QStringLiteral("default.jpg"));
     // A picture the JPEG file cannot hold is refused before any work.
-    const QString refused = mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg);
+    // At 100 no JPEG is made: the canvas shows the picture itself (below).
+    const bool itself = value >= slider1_->maximum();
+    const QString refused = itself ? QString() : mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg);
     if (refused.isEmpty()) {
         // The working image is replaced by the preview, so it is not copied.
         canvas_.setStoredOnly(reference_);
@@ -1524,6 +1526,13 @@ void Form1::Slider1_Change(int value)
     }
     slider1_->setToolTip(QStringLiteral("JPEG Compress Qality %1 %").arg(value));
     undo_.setMark(QStringLiteral("3"));
+    if (itself) {
+        // At 100 the canvas shows the picture itself: a JPEG of it, however fine,
+        // would change its pixels, and a later Save would write the change.
+        canvas_.setStoredPicture(reference_);
+        picture1_->update();
+        return;
+    }
     if (!refused.isEmpty())
         return;
     // The whole picture (and the file) is made behind; the part on screen is

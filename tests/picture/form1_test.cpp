@@ -369,6 +369,37 @@ TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
 
 // The gallery is one of the suite's working folders: on a freshly installed suite
 // it is not there yet, and saving into it makes it.
+TEST_F(EditorWindow, TheQualitySliderDownAndBackTo100LeavesThePictureAsItWas)
+{
+    // A picture opened from its bitmap file, the slider moved down to look at a
+    // JPEG of it and back to 100, then File > Save: the file holds the picture
+    // itself, every pixel as it was.
+    const QImage picture = picturetest::noisyGradient(640, 480).convertToFormat(QImage::Format_RGB32);
+    const QString bmp = home.filePath("photo.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, bmp));
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(bmp));
+    auto* slider = child<QSlider>("Slider1");
+    for (int value : {30, 100}) {
+        slider->setValue(value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+        if (value == 30) {
+            ASSERT_FALSE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture)
+                << "the preview at 30 looks like the picture";
+        }
+    }
+    EXPECT_TRUE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture);
+    trigger("mnuFileSave");
+    ASSERT_TRUE(f.waitForWrites(20000));
+    const QImage saved = EditorCanvas::readPicture(bmp).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), picture.size());
+    int changed = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            changed += saved.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(changed, 0) << "pixels the save changed";
+}
+
 TEST_F(EditorWindow, SaveToGalleryWorksOnAFreshSuiteRoot)
 {
     ASSERT_TRUE(QDir(platform::Folders::suiteRoot() + "/Database").removeRecursively());
@@ -975,13 +1006,13 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     EXPECT_EQ(picturetest::readAll(temp("default.jpg")), picturetest::readAll(home.filePath("direct20.jpg")));
 
     // Save As right after a move: the canvas is committed, the slider goes back
-    // to 100 (one more pass) and the bitmap holds both passes, byte for byte.
+    // to 100, which shows the committed picture itself, and the bitmap holds the
+    // one pass, byte for byte.
     slider->setValue(35);
     dialogs.answers.append({home.filePath("saved.bmp"), 3});
     f.mnuFileSaveAs_Click();
-    const QImage twice = wholeJpegPass(wholeJpegPass(stroked, 35, home.filePath("d35.jpg")), 100,
-                                       home.filePath("d100.jpg"));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(twice, home.filePath("expected.bmp")));
+    const QImage once = wholeJpegPass(stroked, 35, home.filePath("d35.jpg"));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(once, home.filePath("expected.bmp")));
     EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
     EXPECT_EQ(slider->value(), 100);
 
@@ -1093,8 +1124,7 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
         EXPECT_TRUE(rgb(f.referenceCopy()) == rgb(a));
         slider->setValue(100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
-        const QImage at100 = wholeJpegPass(a, 100, home.filePath("a100.jpg"));
-        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(at100));
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(a));
         delete form;
         form = nullptr;
     }
