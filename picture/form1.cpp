@@ -276,6 +276,14 @@ QString Form1::tempPath(const QString& name)
     return platform::Folders::suitePath(QStringLiteral("Temp/") + name);
 }
 
+QString Form1::handOverPath() const
+{
+    // In the window's own folder: the shared Temp folder's files are written by
+    // every editor window of every program, and a document must embed this
+    // window's picture, not the one another window wrote last.
+    return QDir(undoFolder()).filePath(QStringLiteral("Temp.bmp"));
+}
+
 QString Form1::undoFolder() const
 {
     return undoFolder_->path();
@@ -2209,14 +2217,11 @@ void Form1::mnuSend_PIC_Click()
 {
     setSliderValue(100);
     QCoreApplication::processEvents();
-    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
-    writer_.settle(temp);
-    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+    const QString temp = handOverPath();
+    if (QString reason; !canvas_.handOver(temp, &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
-    if (!canvas_.loadStored(temp))
-        return;
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:
@@ -2235,15 +2240,13 @@ void Form1::mnuSend_OBJ_Click()
 {
     setSliderValue(100);
     QCoreApplication::processEvents();
-    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
-    writer_.settle(temp);
+    const QString temp = handOverPath();
     // A hand-over that could not be written is said, and nothing is handed over: a
     // file left there from before is not this picture.
-    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+    if (QString reason; !canvas_.handOver(temp, &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
-    canvas_.loadStored(temp);
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:

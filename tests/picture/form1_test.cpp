@@ -33,6 +33,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -645,7 +646,7 @@ TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
     EXPECT_EQ(host.pasted[0].size(), QSize(400, 300));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
     trigger("mnuSend_OBJ");
-    EXPECT_EQ(host.embedded, QStringList{temp("Temp.bmp")});
+    EXPECT_EQ(host.embedded, QStringList{QDir(f.undoFolder()).filePath("Temp.bmp")});
     host.active = PictureHost::ActiveChild::Browser;
     trigger("mnuSend_PIC");
     EXPECT_EQ(host.pasted.size(), 1);
@@ -662,13 +663,51 @@ TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
     Q_UNUSED(f);
 }
 
+// Send > Picture and Send > Object, while another editor process draws: each of its
+// strokes writes the shared Temp folder's bitmap. The canvas, the picture pasted
+// and the file embedded hold this window's picture every time.
+TEST_F(EditorWindow, SendsHandOverThisWindowsPictureWhileAnotherProcessDraws)
+{
+    const QImage own = picturetest::noisyGradient(200, 150).convertToFormat(QImage::Format_RGB32);
+    const QString ownPath = home.filePath("own.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(own, ownPath));
+    const QString otherPath = home.filePath("other.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(200, 150, qRgb(255, 0, 255)), otherPath));
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(ownPath));
+    host.active = PictureHost::ActiveChild::Document;
+
+    // The other process writes its picture over the shared file, again and again,
+    // each time whole (written beside it, then renamed over it).
+    const QString shared = temp("Temp.bmp");
+    QProcess other;
+    other.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                       QStringLiteral("while :; do cp \"$1\" \"$2.tmp\" && mv -f \"$2.tmp\" \"$2\"; done"),
+                                       QStringLiteral("sh"), otherPath, shared});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(shared); }, 20000));
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    int wrong = 0;
+    for (int i = 0; i < 40; ++i) {
+        trigger(i % 2 ? "mnuSend_OBJ" : "mnuSend_PIC");
+        wrong += rgb(f.canvas().working()) != own;
+        if (i % 2)
+            wrong += host.embedded.isEmpty() || rgb(EditorCanvas::readPicture(host.embedded.last())) != own;
+        else
+            wrong += host.pasted.isEmpty() || rgb(host.pasted.last()) != own;
+    }
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(wrong, 0) << "hand-overs that held the other process's picture";
+}
+
 // Send > Object and Send > Background hand the picture over through a file of Temp;
 // one that cannot be written (a folder under its name) is said with its reason and
 // nothing is handed over: no stale file embedded, no background recorded.
 TEST_F(EditorWindow, ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver)
 {
     Form1& f = open();
-    const QString object = temp("Temp.bmp");
+    const QString object = QDir(f.undoFolder()).filePath("Temp.bmp");
     const QString background = temp("Background.bmp");
     QFile::remove(object);
     QFile::remove(background);
