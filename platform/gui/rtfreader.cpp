@@ -530,6 +530,11 @@ private:
     // Counts a destination of the document's own that is read past: a bookmark,
     // a header or footer, a footnote, a comment, an index or contents entry.
     void noteUnkept(const QByteArray& destination);
+    // Counts what a drawing shape read past held: the shape itself (a text frame
+    // when it has text of its own), and the pictures, fields and shapes inside it.
+    void noteShapes(QStringView group);
+    // Passes over the destination group `word` begins, counting the shapes it held.
+    void skipGroupNoting(const QByteArray& word);
     // Carries the destination group being read, whose first word is `word`, with
     // the document when it is one to carry: true when it was taken (and passed over).
     bool carryGroup(const QByteArray& word, bool star);
@@ -824,6 +829,41 @@ void Parser::noteUnkept(const QByteArray& destination)
     const auto kind = kinds.find(std::string_view(destination.constData(), size_t(destination.size())));
     if (kind != kinds.end())
         ++unkept[QString::fromLatin1(kind->second)];
+}
+
+void Parser::skipGroupNoting(const QByteArray& word)
+{
+    const QByteArray destination = word;
+    const QChar* from = p_;
+    skipCurrentGroup();
+    if (destination == "shpinst" || destination == "do")
+        noteShapes(QStringView(from, p_));
+}
+
+void Parser::noteShapes(QStringView group)
+{
+    // The control words of the group's text: "\\pict" as a word, not the start of
+    // "\\picture" or a letter of text.
+    const auto count = [group](QStringView word) {
+        int n = 0;
+        for (qsizetype at = group.indexOf(word); at >= 0; at = group.indexOf(word, at + 1)) {
+            const qsizetype after = at + word.size();
+            const bool escaped = at > 0 && group[at - 1] == u'\\';
+            if (!escaped && (after >= group.size() || !group[after].isLetter()))
+                ++n;
+        }
+        return n;
+    };
+    const int frames = count(u"\\shptxt");
+    const int shapes = 1 + count(u"\\shpinst") + count(u"\\do");
+    if (frames > 0)
+        unkept[QStringLiteral("text frames")] += frames;
+    if (shapes > frames)
+        unkept[QStringLiteral("drawing shapes")] += shapes - frames;
+    if (const int pictures = count(u"\\pict"); pictures > 0)
+        unkept[QStringLiteral("pictures")] += pictures;
+    if (const int fields = count(u"\\field"); fields > 0)
+        unkept[QStringLiteral("fields")] += fields;
 }
 
 bool Parser::bodyStarted() const
@@ -1171,7 +1211,7 @@ void Parser::controlWord()
             return;
         if (kw == KwSkipDest)
             noteUnkept(word_);
-        skipCurrentGroup();
+        skipGroupNoting(word_);
         return;
     }
     handleKeyword(kw, hasParam, param, first);
@@ -1918,12 +1958,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         infoKey_ = QString::fromLatin1(word_);
         infoValue_.clear();
         return;
-    case KwSkipDest:
+    case KwSkipDest: {
         if (carryGroup(word_, false))
             return;
         noteUnkept(word_);
-        skipCurrentGroup();
+        skipGroupNoting(word_);
         return;
+    }
     case KwDiscardDest:
         g.dest = Dest::Discard;
         return;
@@ -2567,12 +2608,17 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         rtf::setDocumentInfo(*cursor.document(), parser.info);
     result.ok = true;
     result.damaged = parser.damaged;
+    // A document that ends early (its groups never closed) has lost its end: a save
+    // would write the part that was read over the whole file.
+    if (parser.damaged)
+        result.unkept.append(QStringLiteral("the end of the document (the file ends early: it is damaged or cut off)"));
     static const struct {
         const char* kind;
         const char* one;
     } order[] = {{"bookmarks", "bookmark"}, {"headers", "header"}, {"footers", "footer"},
                  {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
-                 {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"}};
+                 {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
+                 {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(

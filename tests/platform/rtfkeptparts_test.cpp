@@ -600,3 +600,64 @@ TEST(RtfKeptParts, TheHeadersOfALaterSectionAreNamedNotGivenToTheFirst)
     ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(rtf)));
     EXPECT_EQ(box.unkeptParts(), (QStringList{QStringLiteral("1 header"), QStringLiteral("1 footer")}));
 }
+
+// LibreOffice's own documents as it writes them in RTF: a fax template whose sender
+// block and logo stand in text frames, and an index example whose picture stands in
+// a frame. The editor shows neither frames nor what is in them: a save, with a word
+// typed or unedited, names them before it writes the file without them, and No
+// leaves the file as it was.
+TEST(RtfKeptParts, TextFramesAndWhatTheyHoldAreNamedBeforeASaveDropsThem)
+{
+    const struct {
+        const char* fixture;
+        QStringList named;
+    } rows[] = {
+        {"lo_fax_frames.rtf", {"3 text frames", "1 picture", "6 fields"}},
+        {"lo_frame_picture.rtf", {"1 text frame", "1 picture"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("document.rtf"));
+        const QByteArray original = readBytes(rtftest::fixture(QString::fromLatin1(row.fixture)));
+        writeBytes(path, original);
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(typed ? "a word typed" : "unedited");
+            if (typed) {
+                QTextCursor c(box.document());
+                c.movePosition(QTextCursor::End);
+                c.insertText(QStringLiteral(" word"));
+            }
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+            ASSERT_EQ(no.shown.size(), 1);
+            for (const QString& part : row.named)
+                EXPECT_TRUE(no.shown[0].text.contains(part)) << part.toStdString() << " in\n"
+                                                             << no.shown[0].text.toStdString();
+            EXPECT_EQ(readBytes(path), original);
+        }
+    }
+}
+
+// A document cut off after its first 50,000 bytes (a download or a copy that
+// stopped) reads as far as it goes; a save says that its end is missing before it
+// writes over the file, and No leaves the file as it was.
+TEST(RtfKeptParts, ADocumentThatEndsEarlyIsSaidToBeDamagedBeforeASaveWritesOverIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.rtf"));
+    const QByteArray cut = readBytes(rtftest::fixture(QStringLiteral("lo_frame_picture.rtf"))).left(50000);
+    ASSERT_EQ(cut.size(), 50000);
+    writeBytes(path, cut);
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    testenv::MessageRecorder no(platform::MsgAnswer::No);
+    EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_EQ(no.shown.size(), 1);
+    EXPECT_TRUE(no.shown[0].text.contains(QLatin1String("damaged"))) << no.shown[0].text.toStdString();
+    EXPECT_EQ(readBytes(path), cut);
+}
