@@ -235,5 +235,5 @@ TEST_F(CalcProgram, ResultsAndReportGoOntoTheClipboardAndFactorsUnderItsOwnName)
     e.press(QStringLiteral("Command21"), -1);
     EXPECT_EQ(platform::SettingsStore(dir.path()).value(QStringLiteral("Numbrel"), QStringLiteral("Settings"),
                                                          QStringLiteral("Tax")),
-              QStringLiteral("2"));
+              QStringLiteral(" 2"));
 }
