@@ -2399,11 +2399,36 @@ void Emitter::emitPara(const Para& para, bool inCell)
     firstPara_ = false;
 }
 
+// The right edges of the cells of every row of a table, in order, each once; none
+// when a row's edges do not stand left to right past its left edge, or a row has
+// more cells than edges.
+std::vector<int> cellEdges(const Table& t)
+{
+    std::vector<int> edges;
+    if (t.rows.empty())
+        return edges;
+    const int left = t.rows.front().def.left;
+    for (const Row& r : t.rows) {
+        if (r.def.cellx.size() < r.cells.size() || r.def.left != left)
+            return {};
+        int prev = left;
+        for (std::size_t c = 0; c < r.cells.size(); ++c) {
+            if (r.def.cellx[c] <= prev)
+                return {};
+            prev = r.def.cellx[c];
+            edges.push_back(prev);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
 // Tables whose grid (rows x widest row) would be too large are set as several
 // tables one after the other.
 void Emitter::emitTable(const Table& t)
 {
-    std::size_t columns = 1;
+    std::size_t columns = std::max<std::size_t>(1, cellEdges(t).size());
     for (const Row& r : t.rows)
         columns = std::max(columns, r.cells.size());
     const std::size_t rowsPerTable = std::max<std::size_t>(1, std::size_t(kMaxCellsPerTable) / columns);
@@ -2458,7 +2483,32 @@ void Emitter::emitTablePart(const Table& t)
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setCellPadding(twipsToUnits(std::max(gap, 0)));
     tf.setAlignment(Qt::AlignLeft);
-    if (widest && widest->def.cellx.size() >= std::size_t(columns)) {
+    // The grid's columns are parted at every cell edge of every row: a row of one
+    // cell over a row of three is one cell spanning the three columns, each row
+    // keeping its own cells and widths.
+    const std::vector<int> edges = cellEdges(t);
+    std::vector<std::vector<int>> spans(t.rows.size());
+    if (!edges.empty() && edges.size() <= std::size_t(kMaxColumns)) {
+        columns = int(edges.size());
+        int prev = t.rows.front().def.left;
+        QList<QTextLength> widths;
+        for (const int x : edges) {
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToUnits(x - prev)));
+            prev = x;
+        }
+        tf.setColumnWidthConstraints(widths);
+        for (std::size_t r = 0; r < t.rows.size(); ++r) {
+            std::size_t at = 0;
+            for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
+                const int right = t.rows[r].def.cellx[c];
+                std::size_t end = at;
+                while (edges[end] < right)
+                    ++end;
+                spans[r].push_back(int(end - at + 1));
+                at = end + 1;
+            }
+        }
+    } else if (widest && widest->def.cellx.size() >= std::size_t(columns)) {
         QList<QTextLength> widths;
         int prev = widest->def.left;
         bool valid = true;
@@ -2475,11 +2525,22 @@ void Emitter::emitTablePart(const Table& t)
             tf.setColumnWidthConstraints(widths);
     }
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
+    // Cells are merged once filled: filling a cell sets the formats its span is kept in.
+    struct Merge {
+        int row, column, span;
+    };
+    std::vector<Merge> merges;
     for (int r = 0; r < rows; ++r) {
         const Row& row = t.rows[std::size_t(r)];
-        for (int c = 0; c < columns && std::size_t(c) < row.cells.size(); ++c) {
+        const std::vector<int>& rowSpans = spans[std::size_t(r)];
+        int column = 0;
+        for (int c = 0; column < columns && std::size_t(c) < row.cells.size(); ++c) {
             const Cell& cell = row.cells[std::size_t(c)];
-            cursor_ = table->cellAt(r, c).firstCursorPosition();
+            const int span = std::size_t(c) < rowSpans.size() ? rowSpans[std::size_t(c)] : 1;
+            if (span > 1)
+                merges.push_back({r, column, std::min(span, columns - column)});
+            cursor_ = table->cellAt(r, column).firstCursorPosition();
+            column += span;
             bool first = true;
             for (const Para& p : cell.paras) {
                 if (!first)
@@ -2489,6 +2550,8 @@ void Emitter::emitTablePart(const Table& t)
             }
         }
     }
+    for (const Merge& m : merges)
+        table->mergeCells(m.row, m.column, 1, m.span);
     cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     if (after) {

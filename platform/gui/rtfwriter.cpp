@@ -773,20 +773,30 @@ void Writer::table(QTextTable* t)
     const bool borders = tf.border() > 0;
     const int gap = unitsToTwips(std::max<qreal>(tf.cellPadding(), 0));
 
+    // A cell merged across columns is one cell of the row, as wide as the columns
+    // it spans; the columns of a cell merged down from a row above stay cells of
+    // their own, empty.
+    const auto spanAt = [t](int r, int c) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        return cell.isValid() && cell.row() == r && cell.column() == c ? std::max(1, cell.columnSpan()) : 1;
+    };
     for (int r = 0; r < rows; ++r) {
         word("trowd");
         word("trgaph", gap);
         word("trleft", 0);
         int x = 0;
-        for (int c = 0; c < cols; ++c) {
+        for (int c = 0; c < cols;) {
+            const int span = std::min(spanAt(r, c), cols - c);
             if (borders)
                 raw("\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs"
                     "\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs");
-            x += widths[std::size_t(c)];
+            for (int k = 0; k < span; ++k)
+                x += widths[std::size_t(c + k)];
             word("cellx", x);
+            c += span;
         }
         newline();
-        for (int c = 0; c < cols; ++c) {
+        for (int c = 0; c < cols; c += std::min(spanAt(r, c), cols - c)) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cell.isValid() || cell.row() != r || cell.column() != c) {
                 // A cell covered by a merged one.

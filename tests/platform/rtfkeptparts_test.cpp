@@ -661,3 +661,38 @@ TEST(RtfKeptParts, ADocumentThatEndsEarlyIsSaidToBeDamagedBeforeASaveWritesOverI
     EXPECT_TRUE(no.shown[0].text.contains(QLatin1String("damaged"))) << no.shown[0].text.toStdString();
     EXPECT_EQ(readBytes(path), cut);
 }
+
+// LibreOffice's agenda template as RTF: tables whose rows have one, two or three
+// cells of their own widths (a "discussion" row of one cell under a row of three).
+// Read and written back unedited, every row has its own cells at their own edges,
+// and the text of each cell stays in its cell.
+TEST(RtfKeptParts, RowsOfOneCellAndRowsOfOtherWidthsKeepTheirCellsThroughAnUneditedSave)
+{
+    const auto rows = [](const QByteArray& rtf) {
+        QStringList out;
+        static const QRegularExpression row(QStringLiteral("\\\\trowd(.*?)\\\\row(?![a-z])"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression edge(QStringLiteral("\\\\cellx(-?\\d+)"));
+        static const QRegularExpression cellEnd(QStringLiteral("\\\\cell(?![a-z])"));
+        for (auto it = row.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+            const QString body = it.next().captured(1);
+            QStringList edges;
+            for (auto e = edge.globalMatch(body); e.hasNext();)
+                edges.append(e.next().captured(1));
+            out.append(edges.join(u' ') + QStringLiteral(" / %1 cells").arg(body.count(cellEnd)));
+        }
+        return out;
+    };
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_agenda_rows.rtf")));
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(original, &doc).ok);
+    const QByteArray written = RtfWriter::write(doc);
+    const QStringList before = rows(original);
+    ASSERT_GE(before.size(), 20);
+    ASSERT_TRUE(before.contains(QStringLiteral("8640 / 1 cells"))) << before.join(u'\n').toStdString();
+    EXPECT_EQ(rows(written), before);
+    // The one-cell rows' text is still in one cell each.
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(written, &back).ok);
+    EXPECT_EQ(rtftest::plain(back), rtftest::plain(doc));
+}
