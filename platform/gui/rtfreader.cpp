@@ -1842,8 +1842,14 @@ void Parser::groupEnded(const Group& ended)
         }
         break;
     case Dest::InfoText:
-        if (!stack_.empty() && top().dest == Dest::Info && !infoKey_.isEmpty())
-            info.insert(infoKey_, infoValue_);
+        if (!stack_.empty() && top().dest == Dest::Info && !infoKey_.isEmpty()) {
+            // An entry given again (a document's creator and its last author, both
+            // \author) is kept as the next one of its name.
+            QString key = infoKey_;
+            for (int n = 2; info.contains(key); ++n)
+                key = infoKey_ + QStringLiteral(" %1").arg(n);
+            info.insert(key, infoValue_);
+        }
         infoKey_.clear();
         infoValue_.clear();
         break;

@@ -335,14 +335,17 @@ void Writer::info()
     static const QRegularExpression timeWords(QStringLiteral("^(\\\\(yr|mo|dy|hr|min|sec)\\d{1,5})+$"));
     raw("{\\info");
     for (const QString& name : infoTextNames()) {
-        const auto it = entries.constFind(name);
-        if (it == entries.constEnd())
-            continue;
-        raw("{\\");
-        raw(name.toLatin1().constData());
-        delim_ = true;
-        text(*it);
-        raw("}");
+        // "author", then "author 2" and on: each entry of the name in its order.
+        for (int n = 1;; ++n) {
+            const auto it = entries.constFind(n == 1 ? name : name + QStringLiteral(" %1").arg(n));
+            if (it == entries.constEnd())
+                break;
+            raw("{\\");
+            raw(name.toLatin1().constData());
+            delim_ = true;
+            text(*it);
+            raw("}");
+        }
     }
     for (const QString& name : infoTimeNames()) {
         const auto it = entries.constFind(name);
