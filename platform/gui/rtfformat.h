@@ -41,6 +41,12 @@ enum Property : int {
     // Character: the field whose shown result this text is: the number of its
     // instruction, a KeptPart of kind "field".
     FieldPart,
+    // Table: its cells' borders are their own (CellBorders), as the file gave them.
+    TableCellBorders,
+    // Character format of a table cell: its borders as read, a side each
+    // ("t brdrhair 1 #000000": side, style word, width in twips or -1, colour or
+    // "-"), joined by ";"; none for a cell without borders.
+    CellBorders,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <optional>
@@ -147,11 +148,26 @@ struct Para {
     std::vector<int> keptAtEnd; // the parts carried after its last character
 };
 
+// One side of a cell's border as the row definition gives it: its style word
+// ("brdrs", "brdrhair", "brdrdb", ...), width in twips and colour number.
+struct BorderSide {
+    bool given = false;
+    QByteArray style;
+    int width = -1;
+    int colour = -1;
+};
+using CellBorders = std::array<BorderSide, 4>; // top, left, bottom, right
+
 struct RowDef {
     std::vector<int> cellx;
     int gap = 0;
     int left = 0;
     bool borders = false;
+    // Each cell's own borders (\clbrdrt ... before its \cellx), in cell order.
+    bool cellBorders = false;
+    std::vector<CellBorders> borderOf;
+    CellBorders pending;
+    int side = -1; // the side the border words now read describe, or -1
 };
 
 struct Cell {
@@ -291,6 +307,8 @@ enum Kw : int {
     // pictures
     KwPngblip, KwJpegblip, KwDibitmap, KwWbitmap, KwOtherPict, KwPicw, KwPich, KwPicwgoal,
     KwPichgoal, KwPicscalex, KwPicscaley, KwWbmbitspixel, KwWbmwidthbytes, KwBin,
+    // border descriptions
+    KwBrdrStyle, KwBrdrw, KwBrdrcf,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -364,6 +382,13 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"clbrdrl", KwBorder}, {"clbrdrb", KwBorder}, {"clbrdrr", KwBorder},
         {"trbrdrt", KwBorder}, {"trbrdrl", KwBorder}, {"trbrdrb", KwBorder},
         {"trbrdrr", KwBorder}, {"trbrdrh", KwBorder}, {"trbrdrv", KwBorder},
+        {"brdrs", KwBrdrStyle}, {"brdrth", KwBrdrStyle}, {"brdrsh", KwBrdrStyle}, {"brdrdb", KwBrdrStyle},
+        {"brdrdot", KwBrdrStyle}, {"brdrdash", KwBrdrStyle}, {"brdrhair", KwBrdrStyle},
+        {"brdrdashsm", KwBrdrStyle}, {"brdrdashd", KwBrdrStyle}, {"brdrdashdd", KwBrdrStyle},
+        {"brdrtriple", KwBrdrStyle}, {"brdrwavy", KwBrdrStyle}, {"brdrwavydb", KwBrdrStyle},
+        {"brdrinset", KwBrdrStyle}, {"brdroutset", KwBrdrStyle}, {"brdremboss", KwBrdrStyle},
+        {"brdrengrave", KwBrdrStyle}, {"brdrnone", KwBrdrStyle}, {"brdrnil", KwBrdrStyle},
+        {"brdrtbl", KwBrdrStyle}, {"brdrw", KwBrdrw}, {"brdrcf", KwBrdrcf},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -508,6 +533,11 @@ public:
     std::vector<Item> items;
     std::vector<QTextCharFormat> formats;
     std::vector<Picture> pictures;
+    // The colour of the colour table's entry `index`; an invalid colour for auto or none.
+    [[nodiscard]] QColor colour(int index) const
+    {
+        return index > 0 && std::size_t(index) < colours_.size() ? colours_[std::size_t(index)] : QColor();
+    }
     // The information group's entries (see rtf::documentInfo); whether there was one.
     QMap<QString, QString> info;
     bool infoSeen = false;
@@ -2156,12 +2186,41 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         rowDef_ = RowDef{};
         return;
     case KwCellx:
-        if (rowDef_.cellx.size() < std::size_t(kMaxColumns))
+        if (rowDef_.cellx.size() < std::size_t(kMaxColumns)) {
             rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
+            rowDef_.borderOf.push_back(rowDef_.pending);
+        }
+        rowDef_.pending = CellBorders{};
+        rowDef_.side = -1;
         return;
     case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
-    case KwBorder: rowDef_.borders = true; return;
+    case KwBorder: {
+        rowDef_.borders = true;
+        // A cell's side: the border words after it describe it.
+        static const std::string_view sides[] = {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"};
+        const std::string_view name(word_.constData(), std::size_t(word_.size()));
+        rowDef_.side = -1;
+        for (int i = 0; i < 4; ++i)
+            if (name == sides[i]) {
+                rowDef_.side = i;
+                rowDef_.cellBorders = true;
+                rowDef_.pending[std::size_t(i)] = BorderSide{true, {}, -1, -1};
+            }
+        return;
+    }
+    case KwBrdrStyle:
+        if (rowDef_.side >= 0)
+            rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
+        return;
+    case KwBrdrw:
+        if (rowDef_.side >= 0)
+            rowDef_.pending[std::size_t(rowDef_.side)].width = std::clamp(param, 0, 255);
+        return;
+    case KwBrdrcf:
+        if (rowDef_.side >= 0)
+            rowDef_.pending[std::size_t(rowDef_.side)].colour = std::max(param, 0);
+        return;
     case KwCell:
         if (g.dest == Dest::Text)
             endCell();
@@ -2246,6 +2305,7 @@ private:
     void emitRuns(const Para& para);
     void emitTable(const Table& table);
     void emitTablePart(const Table& table);
+    [[nodiscard]] QString bordersText(const CellBorders& borders) const;
     QTextBlockFormat blockFormat(const Para& para) const;
     void applyList(const Para& para);
     QString pictureName(int index);
@@ -2450,6 +2510,26 @@ void Emitter::emitTable(const Table& t)
     }
 }
 
+// A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
+// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";".
+QString Emitter::bordersText(const CellBorders& borders) const
+{
+    static const char letters[] = {'t', 'l', 'b', 'r'};
+    QStringList sides;
+    for (std::size_t i = 0; i < borders.size(); ++i) {
+        const BorderSide& side = borders[i];
+        if (!side.given)
+            continue;
+        const QColor colour = parser_.colour(side.colour);
+        sides.append(QStringLiteral("%1 %2 %3 %4")
+                         .arg(QLatin1Char(letters[i]))
+                         .arg(QString::fromLatin1(side.style.isEmpty() ? QByteArray("-") : side.style))
+                         .arg(side.width)
+                         .arg(colour.isValid() ? colour.name() : QStringLiteral("-")));
+    }
+    return sides.join(u';');
+}
+
 void Emitter::emitTablePart(const Table& t)
 {
     int columns = 0;
@@ -2480,11 +2560,16 @@ void Emitter::emitTablePart(const Table& t)
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
     bool borders = false;
+    bool cellBorders = false;
     int gap = 0;
     for (const Row& r : t.rows) {
         borders = borders || r.def.borders;
+        cellBorders = cellBorders || r.def.cellBorders;
         gap = std::max(gap, r.def.gap);
     }
+    // Each cell's own borders are kept, to be written as they were read.
+    if (cellBorders)
+        tf.setProperty(rtf::TableCellBorders, true);
     tf.setBorder(borders ? 1 : 0);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setCellPadding(twipsToUnits(std::max(gap, 0)));
@@ -2553,6 +2638,25 @@ void Emitter::emitTablePart(const Table& t)
                     cursor_.insertBlock();
                 first = false;
                 emitPara(p, true);
+            }
+        }
+    }
+    if (cellBorders) {
+        for (int r = 0; r < rows; ++r) {
+            const Row& row = t.rows[std::size_t(r)];
+            const std::vector<int>& rowSpans = spans[std::size_t(r)];
+            int column = 0;
+            for (std::size_t c = 0; c < row.cells.size() && column < columns; ++c) {
+                if (c < row.def.borderOf.size()) {
+                    const QString text = bordersText(row.def.borderOf[c]);
+                    if (!text.isEmpty()) {
+                        QTextTableCell cell = table->cellAt(r, column);
+                        QTextCharFormat f = cell.format();
+                        f.setProperty(rtf::CellBorders, text);
+                        cell.setFormat(f);
+                    }
+                }
+                column += c < rowSpans.size() ? rowSpans[c] : 1;
             }
         }
     }

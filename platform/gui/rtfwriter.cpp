@@ -49,6 +49,14 @@ private:
     void collect();
     int fontIndex(const QString& family);
     int colourIndex(const QColor& c);
+    struct BorderWords {
+        char side = 't';
+        QByteArray style;
+        int width = -1;
+        QColor colour;
+    };
+    [[nodiscard]] static std::vector<BorderWords> bordersOf(const QString& kept);
+    void cellBorders(const QString& kept);
     Written stateOf(const QTextCharFormat& f) const;
 
     void header();
@@ -264,6 +272,14 @@ void Writer::collect()
             colourIndex(colour);
     }
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        // A cell's border colours go into the colour table too.
+        if (const QTextTable* t = QTextCursor(b).currentTable()) {
+            const QTextTableCell cell = t->cellAt(b.position());
+            if (cell.isValid() && cell.firstPosition() == b.position())
+                for (const BorderWords& w : bordersOf(cell.format().stringProperty(CellBorders)))
+                    if (w.colour.isValid())
+                        colourIndex(w.colour);
+        }
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
             take(it.fragment().charFormat());
@@ -748,6 +764,41 @@ qsizetype Writer::fieldsContinuing(const QTextBlock& b, bool inTable) const
     return same;
 }
 
+// The sides of a cell's borders as they were read (the CellBorders property).
+std::vector<Writer::BorderWords> Writer::bordersOf(const QString& kept)
+{
+    std::vector<BorderWords> out;
+    for (const QString& side : kept.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = side.split(u' ');
+        if (parts.size() != 4 || parts[0].size() != 1 || !QStringLiteral("tlbr").contains(parts[0]))
+            continue;
+        BorderWords w;
+        w.side = parts[0].at(0).toLatin1();
+        if (parts[1] != QLatin1String("-") && parts[1].startsWith(QLatin1String("brdr"))
+            && std::all_of(parts[1].cbegin(), parts[1].cend(), [](QChar ch) { return ch >= u'a' && ch <= u'z'; }))
+            w.style = parts[1].toLatin1();
+        w.width = parts[2].toInt();
+        if (parts[3] != QLatin1String("-"))
+            w.colour = QColor(parts[3]);
+        out.push_back(w);
+    }
+    return out;
+}
+
+void Writer::cellBorders(const QString& kept)
+{
+    for (const BorderWords& w : bordersOf(kept)) {
+        raw("\\clbrdr");
+        raw(QByteArray(1, w.side).constData());
+        if (!w.style.isEmpty())
+            raw(("\\" + w.style).constData());
+        if (w.width >= 0)
+            word("brdrw", w.width);
+        if (w.colour.isValid())
+            word("brdrcf", colourIndex(w.colour));
+    }
+}
+
 void Writer::table(QTextTable* t)
 {
     const int rows = t->rows();
@@ -774,6 +825,9 @@ void Writer::table(QTextTable* t)
         if (w <= 0)
             w = fill;
     const bool borders = tf.border() > 0;
+    // Borders read with the cells are written as they were read, each cell its own
+    // (a hairline on two sides stays a hairline on two sides).
+    const bool ownBorders = tf.boolProperty(TableCellBorders);
     const int gap = unitsToTwips(std::max<qreal>(tf.cellPadding(), 0));
 
     // A cell merged across columns is one cell of the row, as wide as the columns
@@ -790,9 +844,14 @@ void Writer::table(QTextTable* t)
         int x = 0;
         for (int c = 0; c < cols;) {
             const int span = std::min(spanAt(r, c), cols - c);
-            if (borders)
+            if (ownBorders) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.isValid() && cell.row() == r && cell.column() == c)
+                    cellBorders(cell.format().stringProperty(CellBorders));
+            } else if (borders) {
                 raw("\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs"
                     "\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs");
+            }
             for (int k = 0; k < span; ++k)
                 x += widths[std::size_t(c + k)];
             word("cellx", x);

@@ -663,10 +663,11 @@ TEST(RtfKeptParts, ADocumentThatEndsEarlyIsSaidToBeDamagedBeforeASaveWritesOverI
 }
 
 // LibreOffice's agenda template as RTF: tables whose rows have one, two or three
-// cells of their own widths (a "discussion" row of one cell under a row of three).
-// Read and written back unedited, every row has its own cells at their own edges,
+// cells of their own widths (a "discussion" row of one cell under a row of three),
+// with hairline borders on some sides of some cells. Read and written back
+// unedited, every row has its own cells at their own edges with their own borders,
 // and the text of each cell stays in its cell.
-TEST(RtfKeptParts, RowsOfOneCellAndRowsOfOtherWidthsKeepTheirCellsThroughAnUneditedSave)
+TEST(RtfKeptParts, RowsOfOneCellAndHairlineBordersAreKeptThroughAnUneditedSave)
 {
     const auto rows = [](const QByteArray& rtf) {
         QStringList out;
@@ -674,11 +675,26 @@ TEST(RtfKeptParts, RowsOfOneCellAndRowsOfOtherWidthsKeepTheirCellsThroughAnUnedi
                                             QRegularExpression::DotMatchesEverythingOption);
         static const QRegularExpression edge(QStringLiteral("\\\\cellx(-?\\d+)"));
         static const QRegularExpression cellEnd(QStringLiteral("\\\\cell(?![a-z])"));
+        // A side: its style word and width, in whichever order they are written.
+        static const QRegularExpression border(QStringLiteral(
+            "\\\\clbrdr([tlbr])(?:\\\\brdrw(\\d+)|\\\\brdrcf\\d+)*\\\\(brdr(?!w\\d|cf)[a-z]+)(?:\\\\brdrw(\\d+)|\\\\brdrcf\\d+)*"));
         for (auto it = row.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
             const QString body = it.next().captured(1);
             QStringList edges;
-            for (auto e = edge.globalMatch(body); e.hasNext();)
-                edges.append(e.next().captured(1));
+            for (auto e = edge.globalMatch(body); e.hasNext();) {
+                const QRegularExpressionMatch m = e.next();
+                // The cell's borders: the words between the edge before and its own.
+                const qsizetype from =
+                    edges.isEmpty() ? 0 : body.lastIndexOf(QLatin1String("\\cellx"), m.capturedStart() - 1);
+                QStringList sides;
+                for (auto b = border.globalMatch(body.mid(from, m.capturedStart() - from)); b.hasNext();) {
+                    const QRegularExpressionMatch side = b.next();
+                    const QString width = side.captured(2).isEmpty() ? side.captured(4) : side.captured(2);
+                    sides.append(side.captured(1) + u':' + side.captured(3) + u':' + width);
+                }
+                sides.sort();
+                edges.append(m.captured(1) + u'[' + sides.join(u',') + u']');
+            }
             out.append(edges.join(u' ') + QStringLiteral(" / %1 cells").arg(body.count(cellEnd)));
         }
         return out;
@@ -689,7 +705,9 @@ TEST(RtfKeptParts, RowsOfOneCellAndRowsOfOtherWidthsKeepTheirCellsThroughAnUnedi
     const QByteArray written = RtfWriter::write(doc);
     const QStringList before = rows(original);
     ASSERT_GE(before.size(), 20);
-    ASSERT_TRUE(before.contains(QStringLiteral("8640 / 1 cells"))) << before.join(u'\n').toStdString();
+    static const QRegularExpression oneCell(QStringLiteral("(^|\\n)8640\\[[^]]*\\] / 1 cells"));
+    ASSERT_TRUE(before.join(u'\n').contains(oneCell)) << before.join(u'\n').toStdString();
+    ASSERT_TRUE(before.join(u'\n').contains(QLatin1String("t:brdrhair:1"))) << before.join(u'\n').toStdString();
     EXPECT_EQ(rows(written), before);
     // The one-cell rows' text is still in one cell each.
     QTextDocument back;
