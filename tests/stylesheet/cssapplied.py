@@ -27,6 +27,7 @@ Prints one line per difference and nothing when
 """
 
 import json
+import re
 import sys
 
 import tinycss2
@@ -64,6 +65,7 @@ def covering():
 
 
 COVERING = covering()
+IMPORTANT = re.compile(r"!\s*important\s*$", re.IGNORECASE)
 
 
 def text(values):
@@ -156,13 +158,15 @@ def winner(decls, prop):
 def check_edited(name, before, after, edits, out):
     edited = {p.lower(): v for p, v in edits.items()}
     for prop, typed in edited.items():
-        value = value_text(typed)
+        # A value that ends in "!important" is that value, marked important.
+        important = IMPORTANT.search(typed)
+        value = value_text(typed[:important.start()] if important else typed)
         if not value:
             if any(d[0] == prop for d in after):
                 out.append(f"{name}: {prop} was emptied, yet is still declared: {after}")
             continue
         won = winner(after, prop)
-        if won is None or won[0] != prop or won[1] != value:
+        if won is None or won[0] != prop or won[1] != value or (important and not won[2]):
             out.append(f"{name}: {prop} typed as {typed!r}, but the rule applies {won} ({after})")
     for prop in {d[0] for d in before} | {d[0] for d in after}:
         if prop in edited:
