@@ -196,10 +196,10 @@ double CalcEngine::x() const
 
 QString CalcEngine::enteredNumber() const
 {
-    // The entry's blank before a number is the place of its sign, not part of
-    // what the user typed: stored with it, the setting is written quoted and
-    // shows back with two blanks.
-    return entry_.trimmed();
+    // The entry's text as it stands, the blank before a number (the place of its
+    // sign) included: the setting is stored as the entry shows, and reads back as
+    // the same number.
+    return entry_;
 }
 
 QString CalcEngine::storedSetting(const QString& key, const QString& fallback) const

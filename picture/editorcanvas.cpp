@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <optional>
 
 namespace picture {
 
@@ -134,25 +135,54 @@ bool EditorCanvas::saveWorking(const QString& path, QString* reason) const
     return writeBitmap(working_, path, reason);
 }
 
-bool EditorCanvas::saveHandOver(const QString& path, QString* reason) const
+namespace {
+
+// The bitmap file's bytes of `picture`; nothing, with the reason, when they cannot be made.
+std::optional<QByteArray> bitmapBytes(const QImage& picture, QString* reason)
 {
-    settle();
-    if (working_.isNull()) {
+    if (picture.isNull()) {
         if (reason)
             *reason = QStringLiteral("there is no picture to write.");
-        return false;
+        return std::nullopt;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !working_.save(&buffer, "BMP")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP")) {
         if (reason)
-            *reason = imaging::notEnoughMemory(working_.size());
-        return false;
+            *reason = imaging::notEnoughMemory(picture.size());
+        return std::nullopt;
     }
+    return bytes;
+}
+
+bool writeHandOver(const QString& path, const QByteArray& bytes, QString* reason)
+{
     const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
     if (!written && reason)
         *reason = written.reason();
     return written.ok();
+}
+
+} // namespace
+
+bool EditorCanvas::saveHandOver(const QString& path, QString* reason) const
+{
+    settle();
+    const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
+    return bytes && writeHandOver(path, *bytes, reason);
+}
+
+bool EditorCanvas::handOver(const QString& path, QString* reason)
+{
+    settle();
+    const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
+    if (!bytes || !writeHandOver(path, *bytes, reason))
+        return false;
+    // What reading the file just written gives, had nobody else written it.
+    QImage written;
+    if (written.loadFromData(*bytes, "BMP"))
+        setStoredPicture(written.convertToFormat(QImage::Format_RGB32));
+    return true;
 }
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error)

@@ -86,6 +86,10 @@ public:
     // As saveWorking, under a name of the suite's own for another program (a hand-over
     // file in Temp): never written through a link or into another file planted there.
     bool saveHandOver(const QString& path, QString* reason = nullptr) const;
+    // As saveHandOver, and the stored picture becomes the picture written, taken
+    // from the bytes in memory: the file is never read back, so a picture another
+    // program put under that name cannot come into the canvas.
+    bool handOver(const QString& path, QString* reason = nullptr);
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
     // be read or is too large to hold.

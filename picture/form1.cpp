@@ -276,6 +276,14 @@ QString Form1::tempPath(const QString& name)
     return platform::Folders::suitePath(QStringLiteral("Temp/") + name);
 }
 
+QString Form1::handOverPath() const
+{
+    // In the window's own folder: the shared Temp folder's files are written by
+    // every editor window of every program, and a document must embed this
+    // window's picture, not the one another window wrote last.
+    return QDir(undoFolder()).filePath(QStringLiteral("Temp.bmp"));
+}
+
 QString Form1::undoFolder() const
 {
     return undoFolder_->path();
@@ -1503,7 +1511,9 @@ void Form1::Slider1_Change(int value)
     canvas_.dropPending();
     const QString jpeg = tempPath(QStringLiteral("default.jpg"));
     // A picture the JPEG file cannot hold is refused before any work.
-    const QString refused = mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg);
+    // At 100 no JPEG is made: the canvas shows the picture itself (below).
+    const bool itself = value >= slider1_->maximum();
+    const QString refused = itself ? QString() : mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg);
     if (refused.isEmpty()) {
         // The working image is replaced by the preview, so it is not copied.
         canvas_.setStoredOnly(reference_);
@@ -1524,6 +1534,13 @@ void Form1::Slider1_Change(int value)
     }
     slider1_->setToolTip(QStringLiteral("JPEG Compress Qality %1 %").arg(value));
     undo_.setMark(QStringLiteral("3"));
+    if (itself) {
+        // At 100 the canvas shows the picture itself: a JPEG of it, however fine,
+        // would change its pixels, and a later Save would write the change.
+        canvas_.setStoredPicture(reference_);
+        picture1_->update();
+        return;
+    }
     if (!refused.isEmpty())
         return;
     // The whole picture (and the file) is made behind; the part on screen is
@@ -2200,14 +2217,11 @@ void Form1::mnuSend_PIC_Click()
 {
     setSliderValue(100);
     QCoreApplication::processEvents();
-    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
-    writer_.settle(temp);
-    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+    const QString temp = handOverPath();
+    if (QString reason; !canvas_.handOver(temp, &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
-    if (!canvas_.loadStored(temp))
-        return;
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:
@@ -2226,15 +2240,13 @@ void Form1::mnuSend_OBJ_Click()
 {
     setSliderValue(100);
     QCoreApplication::processEvents();
-    const QString temp = tempPath(QStringLiteral("Temp.bmp"));
-    writer_.settle(temp);
+    const QString temp = handOverPath();
     // A hand-over that could not be written is said, and nothing is handed over: a
     // file left there from before is not this picture.
-    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+    if (QString reason; !canvas_.handOver(temp, &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
-    canvas_.loadStored(temp);
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:

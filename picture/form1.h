@@ -79,6 +79,8 @@ public:
     // with the window (owner-only), removed with it, so that no other window or
     // program reads or writes this window's history.
     [[nodiscard]] QString undoFolder() const;
+    // The file Send > Picture and Send > Object hand the picture over through.
+    [[nodiscard]] QString handOverPath() const;
     [[nodiscard]] QString undoPath(int backup) const;
 
     // State for hosts and tests.

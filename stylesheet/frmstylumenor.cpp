@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -266,6 +267,7 @@ QWidget* frmStylumenor::makeField(int index, QWidget* page)
     if (index == StyleSheetModel::propertyIndex(QStringLiteral("background"))) {
         auto* box = new QPlainTextEdit(page);
         box->setFixedHeight(px(900));
+        connect(box, &QPlainTextEdit::textChanged, this, [this, index] { fieldEdited(index); });
         w = box;
     } else if (!spec.entries.isEmpty()) {
         auto* combo = new QComboBox(page);
@@ -276,12 +278,14 @@ QWidget* frmStylumenor::makeField(int index, QWidget* page)
         combo->lineEdit()->installEventFilter(this);
         combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         connect(combo, &QComboBox::activated, this, [this] { model_.ruleChanged = true; });
+        connect(combo, &QComboBox::editTextChanged, this, [this, index] { fieldEdited(index); });
         w = combo;
     } else {
         auto* edit = new QLineEdit(page);
         // A value is shown and stored whole: a picture written into the sheet as
         // data easily runs past a line field's usual 32767 characters.
         edit->setMaxLength(std::numeric_limits<int>::max());
+        connect(edit, &QLineEdit::textChanged, this, [this, index] { fieldEdited(index); });
         w = edit;
     }
     w->setObjectName(StyleSheetModel::fieldName(index));
@@ -400,8 +404,24 @@ QString frmStylumenor::fieldText(const QString& fieldKey) const
     return now;
 }
 
+void frmStylumenor::fieldEdited(int index)
+{
+    // Text changes the user makes in any way (keys, Paste or Delete from the
+    // field's menu, a middle click, text dropped in, Undo) mark the rule changed;
+    // the editor's own filling of the fields does not.
+    if (settingFields_)
+        return;
+    model_.ruleChanged = true;
+    const QString key = StyleSheetModel::fieldKey(StyleSheetModel::propertyNames()[index]);
+    if (key == QLatin1String("color"))
+        refreshPaletteF();
+    else if (key == QLatin1String("backgroundcolor") || key == QLatin1String("backgroundimage"))
+        refreshPaletteB();
+}
+
 void frmStylumenor::setFieldText(const QString& fieldKey, const QString& text)
 {
+    const QScopedValueRollback<bool> setting(settingFields_, true);
     QWidget* w = field(fieldKey);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
@@ -738,11 +758,16 @@ void frmStylumenor::mnuRemove_Click()
         if (platform::showMessage(this, Mtitle, QStringLiteral("Are you sure remove the class '") + name + QStringLiteral("'?"),
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             == platform::MsgAnswer::Yes) {
+            // The fields' pending edit belongs to the shown rule: stored when another
+            // class goes, dropped with the shown class itself.
+            if (keyOf(item) == model_.currentKey)
+                model_.ruleChanged = false;
+            else
+                model_.StoreRule(model_.currentKey, fields());
             model_.removeEntry(keyOf(item));
             filling_ = true;
             delete item;
             filling_ = false;
-            model_.ruleChanged = false;
         }
     }
     if (lsvClasses->count() == 0)
@@ -779,9 +804,10 @@ void frmStylumenor::lsvClasses_ItemClick(QListWidgetItem* item)
 {
     if (!item)
         return;
+    // The shown rule's pending edit is stored first, also when the click is on
+    // its own line: showing the rule again must not undo what was typed.
     const QString key = keyOf(item);
-    if (key != model_.currentKey)
-        model_.StoreRule(model_.currentKey, fields());
+    model_.StoreRule(model_.currentKey, fields());
     model_.currentKey = key;
     if (const ClassEntry* entry = model_.entry(key))
         ShowRule(entry->body);

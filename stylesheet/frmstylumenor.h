@@ -88,6 +88,7 @@ private:
     void lsvClasses_ItemClick(QListWidgetItem* item);
     void lsvClasses_AfterLabelEdit(QListWidgetItem* item);
     void browsePicture(const QString& fieldKey, const QString& filter);
+    void fieldEdited(int index);
     [[nodiscard]] QListWidgetItem* itemOf(const QString& key) const;
     [[nodiscard]] QString keyOf(const QListWidgetItem* item) const;
     [[nodiscard]] int px(int twips) const;
@@ -100,6 +101,7 @@ private:
     QString Mtitle = QStringLiteral("Stylumen");
     int newClassCounter_ = 1;
     bool filling_ = false;
+    bool settingFields_ = false; // the fields are being given text, not edited
 
     QToolBar* TB = nullptr;
     QListWidget* lsvClasses = nullptr;

@@ -3,7 +3,10 @@
 #include "platform/core/charsets.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 QString trimBlanks(const QString& text)
 {
@@ -462,6 +465,15 @@ bool StyleSheetModel::removeEntry(const QString& key)
     const int i = indexOf(key);
     if (i < 0)
         return false;
+    // The statements before the rule stay where they stood.
+    if (const QString statements = entries_[i].statements; !statements.isEmpty()) {
+        if (i + 1 < entries_.size()) {
+            QString& next = entries_[i + 1].statements;
+            next = next.isEmpty() ? statements : statements + QLatin1Char(' ') + next;
+        } else {
+            trailer = trailer.isEmpty() ? statements : statements + QLatin1Char(' ') + trailer;
+        }
+    }
     entries_.removeAt(i);
     reindex();
     return true;
@@ -506,11 +518,11 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
     int groups = 0;
     // A name read again is a rule of its own (a second @media block of the same
     // condition, a class in two selector lists), kept in its place.
-    const auto add = [&](const QString& selector, const QString& body, int group) {
+    const auto add = [&](const QString& selector, const QString& body, int group, const QString& statements) {
         const QString name = trimBlanks(oneLine(selector));
         const int count = ++seen[name];
         const QString key = count == 1 ? name : name + QLatin1Char('\t') + QString::number(count);
-        result.entries.append(ClassEntry{key, name, body, group});
+        result.entries.append(ClassEntry{key, name, body, group, statements});
     };
     const Chunks chunks = ruleChunks(joined);
     // Comments that stand where no rule follows them in the same chunk go with
@@ -554,11 +566,15 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         // Statements before the first rule (@charset, @import, @namespace, a @layer
         // list) are the sheet's own, not part of the first selector: they stay at
         // its head whatever becomes of that class.
-        if (result.entries.isEmpty() && result.header.isEmpty()) {
-            if (const qsizetype end = statementsEnd(selector); end > 0) {
+        // Statements between two rules ("@layer base;") are kept apart the same way,
+        // with the rule after them.
+        QString statements;
+        if (const qsizetype end = statementsEnd(selector); end > 0) {
+            if (result.entries.isEmpty() && result.header.isEmpty())
                 result.header = trimBlanks(selector.left(end));
-                selector = selector.mid(end);
-            }
+            else
+                statements = trimBlanks(selector.left(end));
+            selector = selector.mid(end);
         }
         if (c >= chunks.firstLoose) {
             selector = closeOpenEnds(trimBlanks(selector));
@@ -566,11 +582,13 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         }
         // An at-rule's commas ("@media screen, print") are part of its one condition.
         if (!selector.contains(QLatin1Char(',')) || trimBlanks(selector).startsWith(QLatin1Char('@'))) {
-            add(selector, body, 0);
+            add(selector, body, 0, statements);
         } else {
             ++groups;
-            for (const QString& piece : splitOutside(selector, QLatin1Char(',')))
-                add(piece, body, groups);
+            for (const QString& piece : splitOutside(selector, QLatin1Char(','))) {
+                add(piece, body, groups, statements);
+                statements.clear();
+            }
         }
     }
     result.trailer = carried;
@@ -695,7 +713,7 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
     const qsizetype n = list.size();
     qsizetype length = head.size() + tail.size() + 6;
     for (const ClassEntry& e : list)
-        length += e.name.size() + e.body.size() + 13;
+        length += e.statements.size() + e.name.size() + e.body.size() + 15;
     out.reserve(length);
     if (!head.isEmpty())
         out += head + QLatin1String("\r\n");
@@ -706,7 +724,7 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
         if (e.group != 0) {
             QStringList names{e.name};
             qsizetype j = i + 1;
-            while (j < n && list[j].group == e.group && list[j].body == e.body)
+            while (j < n && list[j].group == e.group && list[j].body == e.body && list[j].statements.isEmpty())
                 names.append(list[j++].name);
             const QString joined = names.join(QStringLiteral(", "));
             if (names.size() > 1 && readsBackAs(joined, names)) {
@@ -714,6 +732,8 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
                 next = j;
             }
         }
+        if (!e.statements.isEmpty())
+            out += e.statements + QLatin1String("\r\n");
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
         out += e.body;
@@ -769,6 +789,7 @@ bool sameRules(const StyleSheetModel::ReadResult& a, const StyleSheetModel::Read
         return false;
     for (qsizetype i = 0; i < a.entries.size(); ++i)
         if (a.entries[i].name.simplified() != b.entries[i].name.simplified()
+            || a.entries[i].statements.simplified() != b.entries[i].statements.simplified()
             || a.entries[i].body.simplified() != b.entries[i].body.simplified())
             return false;
     return true;
@@ -960,6 +981,67 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
     }
 }
 
+namespace {
+
+// Every property that also sets `property` (in lower case) when declared after it
+// in the same rule: its shorthands ("padding" for "padding-top", "border" and
+// "border-top" for "border-top-color") and the logical properties that reach it
+// ("margin-inline-start" for "margin-left" on a left-to-right page). Written after
+// all of them, a declaration wins whatever the page's direction.
+const QSet<QString>& alsoSetBy(const QString& property)
+{
+    static const QHash<QString, QSet<QString>> table = [] {
+        QHash<QString, QSet<QString>> out;
+        const auto add = [&out](const QString& longhand, const QStringList& shorthands) {
+            for (const QString& s : shorthands)
+                out[longhand].insert(s);
+        };
+        const std::pair<const char*, const char*> sides[] = {
+            {"top", "block-start"}, {"bottom", "block-end"}, {"left", "inline-start"}, {"right", "inline-end"}};
+        for (const auto& [sideName, logicalName] : sides) {
+            const QString side = QLatin1String(sideName);
+            const QString logical = QLatin1String(logicalName);
+            const QString axis = logical.section(QLatin1Char('-'), 0, 0);
+            for (const QString& box : {QStringLiteral("margin"), QStringLiteral("padding")})
+                add(box + u'-' + side, {box, box + u'-' + axis, box + u'-' + logical});
+            add(side, {QStringLiteral("inset"), QStringLiteral("inset-") + axis, QStringLiteral("inset-") + logical});
+            for (const QString& part : {QStringLiteral("color"), QStringLiteral("width"), QStringLiteral("style")})
+                add(QStringLiteral("border-") + side + u'-' + part,
+                    {QStringLiteral("border-") + part, QStringLiteral("border-") + side, QStringLiteral("border"),
+                     QStringLiteral("border-") + axis, QStringLiteral("border-") + axis + u'-' + part,
+                     QStringLiteral("border-") + logical, QStringLiteral("border-") + logical + u'-' + part});
+            add(QStringLiteral("border-") + side, {QStringLiteral("border")});
+        }
+        for (const QString& part : {QStringLiteral("color"), QStringLiteral("width"), QStringLiteral("style")})
+            add(QStringLiteral("border-") + part, {QStringLiteral("border")});
+        for (const char* part : {"color", "image", "repeat", "attachment", "position"})
+            add(QStringLiteral("background-") + QLatin1String(part), {QStringLiteral("background")});
+        for (const char* part : {"family", "style", "weight", "variant", "size"})
+            add(QStringLiteral("font-") + QLatin1String(part), {QStringLiteral("font")});
+        return out;
+    }();
+    static const QSet<QString> none;
+    const auto found = table.constFind(property);
+    return found == table.cend() ? none : *found;
+}
+
+// Whether a declaration (or its value) ends in "!important".
+bool isImportant(const QString& declaration)
+{
+    static const QRegularExpression important(QStringLiteral("!\\s*important\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return important.match(declaration).hasMatch();
+}
+
+// One piece of a rule's body being rebuilt: a declaration or a comment.
+struct BodyPiece {
+    QString property; // the property name in lower case; empty for a comment
+    int field = -1;   // the table index whose field the property reaches, or -1
+    QString text;     // as written, without its ";"
+};
+
+} // namespace
+
 void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields)
 {
     if (!ruleChanged)
@@ -975,40 +1057,105 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         // user changed gives every declaration of its property the new value.
         PropertyFields shown;
         ShowRule(entries_[i].body, shown);
-        QSet<int> declared;
-        for (const QString& declaration : declarations) {
-            const qsizetype colon = declarationColon(declaration);
-            if (colon >= 0)
-                if (const int index = propertyIndex(propertyNameOf(declaration.left(colon))); index >= 0)
-                    declared.insert(index);
-        }
         const auto field = [&fields](int index) { return fields.value(fieldKeys()[index]); };
-        QString body;
-        for (int index = 0; index < PropertyCount; ++index) {
-            if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
-                body += withSeparator(propertyNames()[index] + QStringLiteral(": ") + standingAlone(field(index)));
-        }
+        QList<BodyPiece> pieces;
+        QSet<int> declared;
+        QList<int> edited; // fields changed or new to the rule, in table order
+        QSet<int> editedSet;
         for (const QString& declaration : declarations) {
             const qsizetype colon = declarationColon(declaration);
             if (colon < 0) {
                 // A comment between the declarations stays among them.
                 if (onlyComments(declaration))
-                    body += withSeparator(trimBlanks(declaration));
+                    pieces.append({QString(), -1, trimBlanks(declaration)});
                 continue;
             }
-            const int index = propertyIndex(propertyNameOf(declaration.left(colon)));
+            const QString name = propertyNameOf(declaration.left(colon)).toLower();
+            const int index = propertyIndex(name);
             if (index < 0) {
                 // A property without a field keeps its declaration as it was.
-                body += withSeparator(trimBlanks(declaration));
+                pieces.append({name, -1, trimBlanks(declaration)});
                 continue;
             }
+            declared.insert(index);
             const QString now = field(index);
-            const QString value = now == shown.value(fieldKeys()[index])
-                ? trimBlanks(declaration.mid(colon + 1))
-                : standingAlone(now);
+            const bool changed = now != shown.value(fieldKeys()[index]);
+            if (changed && !editedSet.contains(index)) {
+                editedSet.insert(index);
+                edited.append(index);
+            }
+            const QString value = changed ? standingAlone(now) : trimBlanks(declaration.mid(colon + 1));
             if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
-                body += withSeparator(lowerName(declaration.left(colon)) + QStringLiteral(": ") + value);
+                pieces.append({name, index, lowerName(declaration.left(colon)) + QStringLiteral(": ") + value});
         }
+        for (int index = 0; index < PropertyCount; ++index)
+            if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
+                edited.append(index);
+        std::sort(edited.begin(), edited.end());
+        // A value the user gave goes where it wins: after every declaration in the
+        // rule that also sets its property (its shorthand, a logical property),
+        // so that "padding-top: 9px; padding: 0" with 20px typed for the top
+        // applies 20px. A property new to the rule that nothing else sets goes
+        // first, before any of its own longhands, so that they keep their values.
+        qsizetype front = 0;
+        for (const int index : edited) {
+            const QString& name = propertyNames()[index];
+            const QSet<QString>& setters = alsoSetBy(name);
+            qsizetype lastSetter = -1;
+            qsizetype lastOwn = -1;
+            bool importantSetter = false;
+            for (qsizetype p = 0; p < pieces.size(); ++p) {
+                if (setters.contains(pieces[p].property)) {
+                    lastSetter = p;
+                    importantSetter = importantSetter || isImportant(pieces[p].text);
+                } else if (pieces[p].field == index) {
+                    lastOwn = p;
+                }
+            }
+            const QString value = field(index);
+            if (trimBlanks(value).isEmpty())
+                continue; // emptied: its declarations are gone
+            // A shorthand marked !important in the rule gives the property its value
+            // whatever comes after it, unless the typed value is as important.
+            QString written = standingAlone(value);
+            if (importantSetter && !isImportant(written))
+                written += QStringLiteral(" !important");
+            if (lastOwn >= 0 && lastOwn > lastSetter) {
+                // Already after everything that sets it.
+                if (importantSetter)
+                    for (BodyPiece& piece : pieces)
+                        if (piece.field == index)
+                            piece.text = piece.text.left(declarationColon(piece.text)) + QStringLiteral(": ") + written;
+                continue;
+            }
+            const BodyPiece piece{name, index, name + QStringLiteral(": ") + written};
+            if (lastSetter >= 0) {
+                for (qsizetype p = pieces.size() - 1; p >= 0; --p) {
+                    if (pieces[p].field == index) {
+                        pieces.removeAt(p);
+                        if (p < lastSetter)
+                            --lastSetter;
+                        if (p < front)
+                            --front;
+                    }
+                }
+                pieces.insert(lastSetter + 1, piece);
+                if (lastSetter < front)
+                    ++front;
+            } else {
+                qsizetype at = front;
+                for (qsizetype p = 0; p < front; ++p)
+                    if (alsoSetBy(pieces[p].property).contains(name)) {
+                        at = p;
+                        break;
+                    }
+                pieces.insert(at, piece);
+                ++front;
+            }
+        }
+        QString body;
+        for (const BodyPiece& piece : pieces)
+            body += withSeparator(piece.text);
         entries_[i].body = body;
     }
     fileChanged = true;

@@ -41,6 +41,12 @@ enum Property : int {
     // Character: the field whose shown result this text is: the number of its
     // instruction, a KeptPart of kind "field".
     FieldPart,
+    // Table: its cells' borders are their own (CellBorders), as the file gave them.
+    TableCellBorders,
+    // Character format of a table cell: its borders as read, a side each
+    // ("t brdrhair 1 #000000": side, style word, width in twips or -1, colour or
+    // "-"), joined by ";"; none for a cell without borders.
+    CellBorders,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -97,7 +103,8 @@ void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize);
 // The document's information (the RTF \info group), kept with the document so that
 // it is written back: text entries by their RTF names (infoTextNames(): "title",
 // "author", ...) and times by theirs (infoTimeNames(): "creatim", ...) as the RTF
-// words that give them ("\yr2024\mo3\dy1\hr9\min5"). The title is also the
+// words that give them ("\yr2024\mo3\dy1\hr9\min5"). A text entry given again
+// is the next of its name: "author", "author 2", ... The title is also the
 // document's DocumentTitle.
 [[nodiscard]] QMap<QString, QString> documentInfo(const QTextDocument& document);
 void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info);

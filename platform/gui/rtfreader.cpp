@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <optional>
@@ -147,11 +148,26 @@ struct Para {
     std::vector<int> keptAtEnd; // the parts carried after its last character
 };
 
+// One side of a cell's border as the row definition gives it: its style word
+// ("brdrs", "brdrhair", "brdrdb", ...), width in twips and colour number.
+struct BorderSide {
+    bool given = false;
+    QByteArray style;
+    int width = -1;
+    int colour = -1;
+};
+using CellBorders = std::array<BorderSide, 4>; // top, left, bottom, right
+
 struct RowDef {
     std::vector<int> cellx;
     int gap = 0;
     int left = 0;
     bool borders = false;
+    // Each cell's own borders (\clbrdrt ... before its \cellx), in cell order.
+    bool cellBorders = false;
+    std::vector<CellBorders> borderOf;
+    CellBorders pending;
+    int side = -1; // the side the border words now read describe, or -1
 };
 
 struct Cell {
@@ -291,6 +307,8 @@ enum Kw : int {
     // pictures
     KwPngblip, KwJpegblip, KwDibitmap, KwWbitmap, KwOtherPict, KwPicw, KwPich, KwPicwgoal,
     KwPichgoal, KwPicscalex, KwPicscaley, KwWbmbitspixel, KwWbmwidthbytes, KwBin,
+    // border descriptions
+    KwBrdrStyle, KwBrdrw, KwBrdrcf,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -364,6 +382,13 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"clbrdrl", KwBorder}, {"clbrdrb", KwBorder}, {"clbrdrr", KwBorder},
         {"trbrdrt", KwBorder}, {"trbrdrl", KwBorder}, {"trbrdrb", KwBorder},
         {"trbrdrr", KwBorder}, {"trbrdrh", KwBorder}, {"trbrdrv", KwBorder},
+        {"brdrs", KwBrdrStyle}, {"brdrth", KwBrdrStyle}, {"brdrsh", KwBrdrStyle}, {"brdrdb", KwBrdrStyle},
+        {"brdrdot", KwBrdrStyle}, {"brdrdash", KwBrdrStyle}, {"brdrhair", KwBrdrStyle},
+        {"brdrdashsm", KwBrdrStyle}, {"brdrdashd", KwBrdrStyle}, {"brdrdashdd", KwBrdrStyle},
+        {"brdrtriple", KwBrdrStyle}, {"brdrwavy", KwBrdrStyle}, {"brdrwavydb", KwBrdrStyle},
+        {"brdrinset", KwBrdrStyle}, {"brdroutset", KwBrdrStyle}, {"brdremboss", KwBrdrStyle},
+        {"brdrengrave", KwBrdrStyle}, {"brdrnone", KwBrdrStyle}, {"brdrnil", KwBrdrStyle},
+        {"brdrtbl", KwBrdrStyle}, {"brdrw", KwBrdrw}, {"brdrcf", KwBrdrcf},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -508,6 +533,11 @@ public:
     std::vector<Item> items;
     std::vector<QTextCharFormat> formats;
     std::vector<Picture> pictures;
+    // The colour of the colour table's entry `index`; an invalid colour for auto or none.
+    [[nodiscard]] QColor colour(int index) const
+    {
+        return index > 0 && std::size_t(index) < colours_.size() ? colours_[std::size_t(index)] : QColor();
+    }
     // The information group's entries (see rtf::documentInfo); whether there was one.
     QMap<QString, QString> info;
     bool infoSeen = false;
@@ -530,6 +560,11 @@ private:
     // Counts a destination of the document's own that is read past: a bookmark,
     // a header or footer, a footnote, a comment, an index or contents entry.
     void noteUnkept(const QByteArray& destination);
+    // Counts what a drawing shape read past held: the shape itself (a text frame
+    // when it has text of its own), and the pictures, fields and shapes inside it.
+    void noteShapes(QStringView group);
+    // Passes over the destination group `word` begins, counting the shapes it held.
+    void skipGroupNoting(const QByteArray& word);
     // Carries the destination group being read, whose first word is `word`, with
     // the document when it is one to carry: true when it was taken (and passed over).
     bool carryGroup(const QByteArray& word, bool star);
@@ -824,6 +859,41 @@ void Parser::noteUnkept(const QByteArray& destination)
     const auto kind = kinds.find(std::string_view(destination.constData(), size_t(destination.size())));
     if (kind != kinds.end())
         ++unkept[QString::fromLatin1(kind->second)];
+}
+
+void Parser::skipGroupNoting(const QByteArray& word)
+{
+    const QByteArray destination = word;
+    const QChar* from = p_;
+    skipCurrentGroup();
+    if (destination == "shpinst" || destination == "do")
+        noteShapes(QStringView(from, p_));
+}
+
+void Parser::noteShapes(QStringView group)
+{
+    // The control words of the group's text: "\\pict" as a word, not the start of
+    // "\\picture" or a letter of text.
+    const auto count = [group](QStringView word) {
+        int n = 0;
+        for (qsizetype at = group.indexOf(word); at >= 0; at = group.indexOf(word, at + 1)) {
+            const qsizetype after = at + word.size();
+            const bool escaped = at > 0 && group[at - 1] == u'\\';
+            if (!escaped && (after >= group.size() || !group[after].isLetter()))
+                ++n;
+        }
+        return n;
+    };
+    const int frames = count(u"\\shptxt");
+    const int shapes = 1 + count(u"\\shpinst") + count(u"\\do");
+    if (frames > 0)
+        unkept[QStringLiteral("text frames")] += frames;
+    if (shapes > frames)
+        unkept[QStringLiteral("drawing shapes")] += shapes - frames;
+    if (const int pictures = count(u"\\pict"); pictures > 0)
+        unkept[QStringLiteral("pictures")] += pictures;
+    if (const int fields = count(u"\\field"); fields > 0)
+        unkept[QStringLiteral("fields")] += fields;
 }
 
 bool Parser::bodyStarted() const
@@ -1171,7 +1241,7 @@ void Parser::controlWord()
             return;
         if (kw == KwSkipDest)
             noteUnkept(word_);
-        skipCurrentGroup();
+        skipGroupNoting(word_);
         return;
     }
     handleKeyword(kw, hasParam, param, first);
@@ -1802,8 +1872,14 @@ void Parser::groupEnded(const Group& ended)
         }
         break;
     case Dest::InfoText:
-        if (!stack_.empty() && top().dest == Dest::Info && !infoKey_.isEmpty())
-            info.insert(infoKey_, infoValue_);
+        if (!stack_.empty() && top().dest == Dest::Info && !infoKey_.isEmpty()) {
+            // An entry given again (a document's creator and its last author, both
+            // \author) is kept as the next one of its name.
+            QString key = infoKey_;
+            for (int n = 2; info.contains(key); ++n)
+                key = infoKey_ + QStringLiteral(" %1").arg(n);
+            info.insert(key, infoValue_);
+        }
         infoKey_.clear();
         infoValue_.clear();
         break;
@@ -1918,12 +1994,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         infoKey_ = QString::fromLatin1(word_);
         infoValue_.clear();
         return;
-    case KwSkipDest:
+    case KwSkipDest: {
         if (carryGroup(word_, false))
             return;
         noteUnkept(word_);
-        skipCurrentGroup();
+        skipGroupNoting(word_);
         return;
+    }
     case KwDiscardDest:
         g.dest = Dest::Discard;
         return;
@@ -2109,12 +2186,41 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         rowDef_ = RowDef{};
         return;
     case KwCellx:
-        if (rowDef_.cellx.size() < std::size_t(kMaxColumns))
+        if (rowDef_.cellx.size() < std::size_t(kMaxColumns)) {
             rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
+            rowDef_.borderOf.push_back(rowDef_.pending);
+        }
+        rowDef_.pending = CellBorders{};
+        rowDef_.side = -1;
         return;
     case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
-    case KwBorder: rowDef_.borders = true; return;
+    case KwBorder: {
+        rowDef_.borders = true;
+        // A cell's side: the border words after it describe it.
+        static const std::string_view sides[] = {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"};
+        const std::string_view name(word_.constData(), std::size_t(word_.size()));
+        rowDef_.side = -1;
+        for (int i = 0; i < 4; ++i)
+            if (name == sides[i]) {
+                rowDef_.side = i;
+                rowDef_.cellBorders = true;
+                rowDef_.pending[std::size_t(i)] = BorderSide{true, {}, -1, -1};
+            }
+        return;
+    }
+    case KwBrdrStyle:
+        if (rowDef_.side >= 0)
+            rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
+        return;
+    case KwBrdrw:
+        if (rowDef_.side >= 0)
+            rowDef_.pending[std::size_t(rowDef_.side)].width = std::clamp(param, 0, 255);
+        return;
+    case KwBrdrcf:
+        if (rowDef_.side >= 0)
+            rowDef_.pending[std::size_t(rowDef_.side)].colour = std::max(param, 0);
+        return;
     case KwCell:
         if (g.dest == Dest::Text)
             endCell();
@@ -2199,6 +2305,7 @@ private:
     void emitRuns(const Para& para);
     void emitTable(const Table& table);
     void emitTablePart(const Table& table);
+    [[nodiscard]] QString bordersText(const CellBorders& borders) const;
     QTextBlockFormat blockFormat(const Para& para) const;
     void applyList(const Para& para);
     QString pictureName(int index);
@@ -2358,11 +2465,36 @@ void Emitter::emitPara(const Para& para, bool inCell)
     firstPara_ = false;
 }
 
+// The right edges of the cells of every row of a table, in order, each once; none
+// when a row's edges do not stand left to right past its left edge, or a row has
+// more cells than edges.
+std::vector<int> cellEdges(const Table& t)
+{
+    std::vector<int> edges;
+    if (t.rows.empty())
+        return edges;
+    const int left = t.rows.front().def.left;
+    for (const Row& r : t.rows) {
+        if (r.def.cellx.size() < r.cells.size() || r.def.left != left)
+            return {};
+        int prev = left;
+        for (std::size_t c = 0; c < r.cells.size(); ++c) {
+            if (r.def.cellx[c] <= prev)
+                return {};
+            prev = r.def.cellx[c];
+            edges.push_back(prev);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
 // Tables whose grid (rows x widest row) would be too large are set as several
 // tables one after the other.
 void Emitter::emitTable(const Table& t)
 {
-    std::size_t columns = 1;
+    std::size_t columns = std::max<std::size_t>(1, cellEdges(t).size());
     for (const Row& r : t.rows)
         columns = std::max(columns, r.cells.size());
     const std::size_t rowsPerTable = std::max<std::size_t>(1, std::size_t(kMaxCellsPerTable) / columns);
@@ -2376,6 +2508,26 @@ void Emitter::emitTable(const Table& t)
         part.rows.assign(t.rows.begin() + std::ptrdiff_t(from), t.rows.begin() + std::ptrdiff_t(to));
         emitTablePart(part);
     }
+}
+
+// A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
+// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";".
+QString Emitter::bordersText(const CellBorders& borders) const
+{
+    static const char letters[] = {'t', 'l', 'b', 'r'};
+    QStringList sides;
+    for (std::size_t i = 0; i < borders.size(); ++i) {
+        const BorderSide& side = borders[i];
+        if (!side.given)
+            continue;
+        const QColor colour = parser_.colour(side.colour);
+        sides.append(QStringLiteral("%1 %2 %3 %4")
+                         .arg(QLatin1Char(letters[i]))
+                         .arg(QString::fromLatin1(side.style.isEmpty() ? QByteArray("-") : side.style))
+                         .arg(side.width)
+                         .arg(colour.isValid() ? colour.name() : QStringLiteral("-")));
+    }
+    return sides.join(u';');
 }
 
 void Emitter::emitTablePart(const Table& t)
@@ -2408,16 +2560,46 @@ void Emitter::emitTablePart(const Table& t)
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
     bool borders = false;
+    bool cellBorders = false;
     int gap = 0;
     for (const Row& r : t.rows) {
         borders = borders || r.def.borders;
+        cellBorders = cellBorders || r.def.cellBorders;
         gap = std::max(gap, r.def.gap);
     }
+    // Each cell's own borders are kept, to be written as they were read.
+    if (cellBorders)
+        tf.setProperty(rtf::TableCellBorders, true);
     tf.setBorder(borders ? 1 : 0);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setCellPadding(twipsToUnits(std::max(gap, 0)));
     tf.setAlignment(Qt::AlignLeft);
-    if (widest && widest->def.cellx.size() >= std::size_t(columns)) {
+    // The grid's columns are parted at every cell edge of every row: a row of one
+    // cell over a row of three is one cell spanning the three columns, each row
+    // keeping its own cells and widths.
+    const std::vector<int> edges = cellEdges(t);
+    std::vector<std::vector<int>> spans(t.rows.size());
+    if (!edges.empty() && edges.size() <= std::size_t(kMaxColumns)) {
+        columns = int(edges.size());
+        int prev = t.rows.front().def.left;
+        QList<QTextLength> widths;
+        for (const int x : edges) {
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToUnits(x - prev)));
+            prev = x;
+        }
+        tf.setColumnWidthConstraints(widths);
+        for (std::size_t r = 0; r < t.rows.size(); ++r) {
+            std::size_t at = 0;
+            for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
+                const int right = t.rows[r].def.cellx[c];
+                std::size_t end = at;
+                while (edges[end] < right)
+                    ++end;
+                spans[r].push_back(int(end - at + 1));
+                at = end + 1;
+            }
+        }
+    } else if (widest && widest->def.cellx.size() >= std::size_t(columns)) {
         QList<QTextLength> widths;
         int prev = widest->def.left;
         bool valid = true;
@@ -2434,11 +2616,22 @@ void Emitter::emitTablePart(const Table& t)
             tf.setColumnWidthConstraints(widths);
     }
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
+    // Cells are merged once filled: filling a cell sets the formats its span is kept in.
+    struct Merge {
+        int row, column, span;
+    };
+    std::vector<Merge> merges;
     for (int r = 0; r < rows; ++r) {
         const Row& row = t.rows[std::size_t(r)];
-        for (int c = 0; c < columns && std::size_t(c) < row.cells.size(); ++c) {
+        const std::vector<int>& rowSpans = spans[std::size_t(r)];
+        int column = 0;
+        for (int c = 0; column < columns && std::size_t(c) < row.cells.size(); ++c) {
             const Cell& cell = row.cells[std::size_t(c)];
-            cursor_ = table->cellAt(r, c).firstCursorPosition();
+            const int span = std::size_t(c) < rowSpans.size() ? rowSpans[std::size_t(c)] : 1;
+            if (span > 1)
+                merges.push_back({r, column, std::min(span, columns - column)});
+            cursor_ = table->cellAt(r, column).firstCursorPosition();
+            column += span;
             bool first = true;
             for (const Para& p : cell.paras) {
                 if (!first)
@@ -2448,6 +2641,27 @@ void Emitter::emitTablePart(const Table& t)
             }
         }
     }
+    if (cellBorders) {
+        for (int r = 0; r < rows; ++r) {
+            const Row& row = t.rows[std::size_t(r)];
+            const std::vector<int>& rowSpans = spans[std::size_t(r)];
+            int column = 0;
+            for (std::size_t c = 0; c < row.cells.size() && column < columns; ++c) {
+                if (c < row.def.borderOf.size()) {
+                    const QString text = bordersText(row.def.borderOf[c]);
+                    if (!text.isEmpty()) {
+                        QTextTableCell cell = table->cellAt(r, column);
+                        QTextCharFormat f = cell.format();
+                        f.setProperty(rtf::CellBorders, text);
+                        cell.setFormat(f);
+                    }
+                }
+                column += c < rowSpans.size() ? rowSpans[c] : 1;
+            }
+        }
+    }
+    for (const Merge& m : merges)
+        table->mergeCells(m.row, m.column, 1, m.span);
     cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     if (after) {
@@ -2567,12 +2781,17 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         rtf::setDocumentInfo(*cursor.document(), parser.info);
     result.ok = true;
     result.damaged = parser.damaged;
+    // A document that ends early (its groups never closed) has lost its end: a save
+    // would write the part that was read over the whole file.
+    if (parser.damaged)
+        result.unkept.append(QStringLiteral("the end of the document (the file ends early: it is damaged or cut off)"));
     static const struct {
         const char* kind;
         const char* one;
     } order[] = {{"bookmarks", "bookmark"}, {"headers", "header"}, {"footers", "footer"},
                  {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
-                 {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"}};
+                 {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
+                 {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(

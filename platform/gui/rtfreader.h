@@ -41,11 +41,12 @@ public:
         // only what could be read was loaded.
         bool damaged = false;
         // The parts of the document read past and so not carried (cut off by the
-        // end of a damaged file, or in an RTF document nested in the document),
-        // each with its count, in a fixed order: "28 bookmarks", "1 header",
-        // "2 footers", "3 footnotes", "4 fields", comments, index entries, table of
-        // contents entries. A document written back from what was read leaves
-        // them out.
+        // end of a damaged file, in an RTF document nested in the document, or in
+        // a drawing shape), each with its count, in a fixed order: "28 bookmarks",
+        // "1 header", "2 footers", "3 footnotes", "4 fields", comments, index
+        // entries, table of contents entries, text frames, drawing shapes,
+        // pictures; first of all, for a damaged document, its end. A document
+        // written back from what was read leaves them out.
         QStringList unkept;
     };
 

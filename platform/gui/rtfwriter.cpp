@@ -49,6 +49,14 @@ private:
     void collect();
     int fontIndex(const QString& family);
     int colourIndex(const QColor& c);
+    struct BorderWords {
+        char side = 't';
+        QByteArray style;
+        int width = -1;
+        QColor colour;
+    };
+    [[nodiscard]] static std::vector<BorderWords> bordersOf(const QString& kept);
+    void cellBorders(const QString& kept);
     Written stateOf(const QTextCharFormat& f) const;
 
     void header();
@@ -264,6 +272,14 @@ void Writer::collect()
             colourIndex(colour);
     }
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        // A cell's border colours go into the colour table too.
+        if (const QTextTable* t = QTextCursor(b).currentTable()) {
+            const QTextTableCell cell = t->cellAt(b.position());
+            if (cell.isValid() && cell.firstPosition() == b.position())
+                for (const BorderWords& w : bordersOf(cell.format().stringProperty(CellBorders)))
+                    if (w.colour.isValid())
+                        colourIndex(w.colour);
+        }
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
             take(it.fragment().charFormat());
@@ -335,14 +351,17 @@ void Writer::info()
     static const QRegularExpression timeWords(QStringLiteral("^(\\\\(yr|mo|dy|hr|min|sec)\\d{1,5})+$"));
     raw("{\\info");
     for (const QString& name : infoTextNames()) {
-        const auto it = entries.constFind(name);
-        if (it == entries.constEnd())
-            continue;
-        raw("{\\");
-        raw(name.toLatin1().constData());
-        delim_ = true;
-        text(*it);
-        raw("}");
+        // "author", then "author 2" and on: each entry of the name in its order.
+        for (int n = 1;; ++n) {
+            const auto it = entries.constFind(n == 1 ? name : name + QStringLiteral(" %1").arg(n));
+            if (it == entries.constEnd())
+                break;
+            raw("{\\");
+            raw(name.toLatin1().constData());
+            delim_ = true;
+            text(*it);
+            raw("}");
+        }
     }
     for (const QString& name : infoTimeNames()) {
         const auto it = entries.constFind(name);
@@ -745,6 +764,41 @@ qsizetype Writer::fieldsContinuing(const QTextBlock& b, bool inTable) const
     return same;
 }
 
+// The sides of a cell's borders as they were read (the CellBorders property).
+std::vector<Writer::BorderWords> Writer::bordersOf(const QString& kept)
+{
+    std::vector<BorderWords> out;
+    for (const QString& side : kept.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = side.split(u' ');
+        if (parts.size() != 4 || parts[0].size() != 1 || !QStringLiteral("tlbr").contains(parts[0]))
+            continue;
+        BorderWords w;
+        w.side = parts[0].at(0).toLatin1();
+        if (parts[1] != QLatin1String("-") && parts[1].startsWith(QLatin1String("brdr"))
+            && std::all_of(parts[1].cbegin(), parts[1].cend(), [](QChar ch) { return ch >= u'a' && ch <= u'z'; }))
+            w.style = parts[1].toLatin1();
+        w.width = parts[2].toInt();
+        if (parts[3] != QLatin1String("-"))
+            w.colour = QColor(parts[3]);
+        out.push_back(w);
+    }
+    return out;
+}
+
+void Writer::cellBorders(const QString& kept)
+{
+    for (const BorderWords& w : bordersOf(kept)) {
+        raw("\\clbrdr");
+        raw(QByteArray(1, w.side).constData());
+        if (!w.style.isEmpty())
+            raw(("\\" + w.style).constData());
+        if (w.width >= 0)
+            word("brdrw", w.width);
+        if (w.colour.isValid())
+            word("brdrcf", colourIndex(w.colour));
+    }
+}
+
 void Writer::table(QTextTable* t)
 {
     const int rows = t->rows();
@@ -771,22 +825,40 @@ void Writer::table(QTextTable* t)
         if (w <= 0)
             w = fill;
     const bool borders = tf.border() > 0;
+    // Borders read with the cells are written as they were read, each cell its own
+    // (a hairline on two sides stays a hairline on two sides).
+    const bool ownBorders = tf.boolProperty(TableCellBorders);
     const int gap = unitsToTwips(std::max<qreal>(tf.cellPadding(), 0));
 
+    // A cell merged across columns is one cell of the row, as wide as the columns
+    // it spans; the columns of a cell merged down from a row above stay cells of
+    // their own, empty.
+    const auto spanAt = [t](int r, int c) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        return cell.isValid() && cell.row() == r && cell.column() == c ? std::max(1, cell.columnSpan()) : 1;
+    };
     for (int r = 0; r < rows; ++r) {
         word("trowd");
         word("trgaph", gap);
         word("trleft", 0);
         int x = 0;
-        for (int c = 0; c < cols; ++c) {
-            if (borders)
+        for (int c = 0; c < cols;) {
+            const int span = std::min(spanAt(r, c), cols - c);
+            if (ownBorders) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.isValid() && cell.row() == r && cell.column() == c)
+                    cellBorders(cell.format().stringProperty(CellBorders));
+            } else if (borders) {
                 raw("\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs"
                     "\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs");
-            x += widths[std::size_t(c)];
+            }
+            for (int k = 0; k < span; ++k)
+                x += widths[std::size_t(c + k)];
             word("cellx", x);
+            c += span;
         }
         newline();
-        for (int c = 0; c < cols; ++c) {
+        for (int c = 0; c < cols; c += std::min(spanAt(r, c), cols - c)) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cell.isValid() || cell.row() != r || cell.column() != c) {
                 // A cell covered by a merged one.

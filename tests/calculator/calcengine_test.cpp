@@ -371,31 +371,32 @@ TEST(CalcEngine, TaxAndRateAreStoredAsEntered)
     rig.engine.press(QStringLiteral("Command21"), -1);
     EXPECT_EQ(rig.engine.Label11(), QStringLiteral("    Ok.    "));
     EXPECT_EQ(rig.engine.taxCaption(), QStringLiteral("Tax"));
-    // The number the user typed, without the entry's blank for its sign: the
-    // settings file holds it unquoted and it shows back with one blank.
+    // The entry's text as it stands, with the blank before the number where its
+    // sign goes: the settings file keeps the blank (quoted, as a value with a blank
+    // at its end is), and it shows back after "Tax: ".
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Tax")),
-              QStringLiteral("0.15"));
+              QStringLiteral(" 0.15"));
     {
         QFile ini(rig.settings.filePath(QStringLiteral("Velmora")));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = ini.readAll().replace('\r', "").split('\n');
-        EXPECT_TRUE(lines.contains("Tax=0.15")) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains("Tax=\" 0.15\"")) << lines.join('|').toStdString();
     }
     run(rig.engine, QStringLiteral("C 1 0 0"));
     EXPECT_EQ(rig.engine.Label11(), QStringLiteral("15"));
     run(rig.engine, QStringLiteral("C Tax"));
-    EXPECT_EQ(rig.engine.Label11(), QStringLiteral("Tax: 0.15"));
+    EXPECT_EQ(rig.engine.Label11(), QStringLiteral("Tax:  0.15"));
 
     // Twice without changing the entry stores it; the entry changing between the
     // presses stores what it holds then, 0 included.
     run(rig.engine, QStringLiteral("1 . 1 Rate Rate"));
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Rate")),
-              QStringLiteral("1.1"));
+              QStringLiteral(" 1.1"));
     run(rig.engine, QStringLiteral("5 Rate C"));
     EXPECT_EQ(rig.engine.Label9(), QStringLiteral("0"));
     rig.engine.press(QStringLiteral("Command8"), -1);
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Rate")),
-              QStringLiteral("0"));
+              QStringLiteral(" 0"));
 }
 
 TEST(CalcEngine, GarbageOrHugeStoredFactorsGiveNoHang)

@@ -237,7 +237,7 @@ TEST_F(CalcProgram, ResultsAndReportGoOntoTheClipboardAndFactorsUnderItsOwnName)
     e.press(QStringLiteral("Command21"), -1);
     EXPECT_EQ(platform::SettingsStore(dir.path()).value(QStringLiteral("Numbrel"), QStringLiteral("Settings"),
                                                          QStringLiteral("Tax")),
-              QStringLiteral("2"));
+              QStringLiteral(" 2"));
 }
 
 // Widened to its title, the window shows nothing past its panel: the entry and the data

@@ -33,6 +33,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -369,6 +370,37 @@ TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
 
 // The gallery is one of the suite's working folders: on a freshly installed suite
 // it is not there yet, and saving into it makes it.
+TEST_F(EditorWindow, TheQualitySliderDownAndBackTo100LeavesThePictureAsItWas)
+{
+    // A picture opened from its bitmap file, the slider moved down to look at a
+    // JPEG of it and back to 100, then File > Save: the file holds the picture
+    // itself, every pixel as it was.
+    const QImage picture = picturetest::noisyGradient(640, 480).convertToFormat(QImage::Format_RGB32);
+    const QString bmp = home.filePath("photo.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, bmp));
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(bmp));
+    auto* slider = child<QSlider>("Slider1");
+    for (int value : {30, 100}) {
+        slider->setValue(value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+        if (value == 30) {
+            ASSERT_FALSE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture)
+                << "the preview at 30 looks like the picture";
+        }
+    }
+    EXPECT_TRUE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture);
+    trigger("mnuFileSave");
+    ASSERT_TRUE(f.waitForWrites(20000));
+    const QImage saved = EditorCanvas::readPicture(bmp).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), picture.size());
+    int changed = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            changed += saved.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(changed, 0) << "pixels the save changed";
+}
+
 TEST_F(EditorWindow, SaveToGalleryWorksOnAFreshSuiteRoot)
 {
     ASSERT_TRUE(QDir(platform::Folders::suiteRoot() + "/Database").removeRecursively());
@@ -614,7 +646,7 @@ TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
     EXPECT_EQ(host.pasted[0].size(), QSize(400, 300));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
     trigger("mnuSend_OBJ");
-    EXPECT_EQ(host.embedded, QStringList{temp("Temp.bmp")});
+    EXPECT_EQ(host.embedded, QStringList{QDir(f.undoFolder()).filePath("Temp.bmp")});
     host.active = PictureHost::ActiveChild::Browser;
     trigger("mnuSend_PIC");
     EXPECT_EQ(host.pasted.size(), 1);
@@ -631,13 +663,51 @@ TEST_F(EditorWindow, SendsGoToTheDocumentOrThePreview)
     Q_UNUSED(f);
 }
 
+// Send > Picture and Send > Object, while another editor process draws: each of its
+// strokes writes the shared Temp folder's bitmap. The canvas, the picture pasted
+// and the file embedded hold this window's picture every time.
+TEST_F(EditorWindow, SendsHandOverThisWindowsPictureWhileAnotherProcessDraws)
+{
+    const QImage own = picturetest::noisyGradient(200, 150).convertToFormat(QImage::Format_RGB32);
+    const QString ownPath = home.filePath("own.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(own, ownPath));
+    const QString otherPath = home.filePath("other.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(200, 150, qRgb(255, 0, 255)), otherPath));
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(ownPath));
+    host.active = PictureHost::ActiveChild::Document;
+
+    // The other process writes its picture over the shared file, again and again,
+    // each time whole (written beside it, then renamed over it).
+    const QString shared = temp("Temp.bmp");
+    QProcess other;
+    other.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                       QStringLiteral("while :; do cp \"$1\" \"$2.tmp\" && mv -f \"$2.tmp\" \"$2\"; done"),
+                                       QStringLiteral("sh"), otherPath, shared});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(shared); }, 20000));
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    int wrong = 0;
+    for (int i = 0; i < 40; ++i) {
+        trigger(i % 2 ? "mnuSend_OBJ" : "mnuSend_PIC");
+        wrong += rgb(f.canvas().working()) != own;
+        if (i % 2)
+            wrong += host.embedded.isEmpty() || rgb(EditorCanvas::readPicture(host.embedded.last())) != own;
+        else
+            wrong += host.pasted.isEmpty() || rgb(host.pasted.last()) != own;
+    }
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(wrong, 0) << "hand-overs that held the other process's picture";
+}
+
 // Send > Object and Send > Background hand the picture over through a file of Temp;
 // one that cannot be written (a folder under its name) is said with its reason and
 // nothing is handed over: no stale file embedded, no background recorded.
 TEST_F(EditorWindow, ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver)
 {
     Form1& f = open();
-    const QString object = temp("Temp.bmp");
+    const QString object = QDir(f.undoFolder()).filePath("Temp.bmp");
     const QString background = temp("Background.bmp");
     QFile::remove(object);
     QFile::remove(background);
@@ -975,13 +1045,13 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     EXPECT_EQ(picturetest::readAll(temp("default.jpg")), picturetest::readAll(home.filePath("direct20.jpg")));
 
     // Save As right after a move: the canvas is committed, the slider goes back
-    // to 100 (one more pass) and the bitmap holds both passes, byte for byte.
+    // to 100, which shows the committed picture itself, and the bitmap holds the
+    // one pass, byte for byte.
     slider->setValue(35);
     dialogs.answers.append({home.filePath("saved.bmp"), 3});
     f.mnuFileSaveAs_Click();
-    const QImage twice = wholeJpegPass(wholeJpegPass(stroked, 35, home.filePath("d35.jpg")), 100,
-                                       home.filePath("d100.jpg"));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(twice, home.filePath("expected.bmp")));
+    const QImage once = wholeJpegPass(stroked, 35, home.filePath("d35.jpg"));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(once, home.filePath("expected.bmp")));
     EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
     EXPECT_EQ(slider->value(), 100);
 
@@ -1093,8 +1163,7 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
         EXPECT_TRUE(rgb(f.referenceCopy()) == rgb(a));
         slider->setValue(100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
-        const QImage at100 = wholeJpegPass(a, 100, home.filePath("a100.jpg"));
-        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(at100));
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(a));
         delete form;
         form = nullptr;
     }

@@ -584,6 +584,7 @@ QString unrtfText(const QString& path)
 
 TEST(RichTextBoxTest, TheReaderNamesOnlyThePartsItCannotCarry)
 {
+    const QString cutOff = QStringLiteral("the end of the document (the file ends early: it is damaged or cut off)");
     const struct {
         const char* name;
         QByteArray rtf;
@@ -596,8 +597,14 @@ TEST(RichTextBoxTest, TheReaderNamesOnlyThePartsItCannotCarry)
          {}},
         {"a comment, an index and a contents entry",
          "{\\rtf1 a{\\*\\atnid x}{\\*\\annotation note}{\\xe entry}{\\tc heading}\\par}", {}},
-        {"a header cut off by the end of the file", "{\\rtf1 text\\par{\\header running", {"1 header"}},
-        {"a field cut off by the end of the file", "{\\rtf1 {\\field{\\*\\fldinst PAGE", {"1 field"}},
+        {"a header cut off by the end of the file", "{\\rtf1 text\\par{\\header running", {cutOff, "1 header"}},
+        {"a field cut off by the end of the file", "{\\rtf1 {\\field{\\*\\fldinst PAGE", {cutOff, "1 field"}},
+        {"a text frame holding a picture and a field, and a drawing shape",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt {\\pict\\pngblip 00}"
+         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}}}b{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}\\par}",
+         {"1 field", "1 text frame", "1 drawing shape", "1 picture"}},
+        {"a frame whose text names a picture", "{\\rtf1 {\\shp{\\*\\shpinst{\\shptxt see \\\\pict}}}\\par}",
+         {"1 text frame"}},
         {"a bookmark of a document nested in the document",
          "{\\rtf1 a{\\rtf1 {\\*\\bkmkstart m}b}\\par}", {"1 bookmark"}},
         {"nothing of the kind", "{\\rtf1 {\\b bold} text\\par}", {}},

@@ -600,3 +600,117 @@ TEST(RtfKeptParts, TheHeadersOfALaterSectionAreNamedNotGivenToTheFirst)
     ASSERT_TRUE(box.setTextRTF(QString::fromLatin1(rtf)));
     EXPECT_EQ(box.unkeptParts(), (QStringList{QStringLiteral("1 header"), QStringLiteral("1 footer")}));
 }
+
+// LibreOffice's own documents as it writes them in RTF: a fax template whose sender
+// block and logo stand in text frames, and an index example whose picture stands in
+// a frame. The editor shows neither frames nor what is in them: a save, with a word
+// typed or unedited, names them before it writes the file without them, and No
+// leaves the file as it was.
+TEST(RtfKeptParts, TextFramesAndWhatTheyHoldAreNamedBeforeASaveDropsThem)
+{
+    const struct {
+        const char* fixture;
+        QStringList named;
+    } rows[] = {
+        {"lo_fax_frames.rtf", {"3 text frames", "1 picture", "6 fields"}},
+        {"lo_frame_picture.rtf", {"1 text frame", "1 picture"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("document.rtf"));
+        const QByteArray original = readBytes(rtftest::fixture(QString::fromLatin1(row.fixture)));
+        writeBytes(path, original);
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(typed ? "a word typed" : "unedited");
+            if (typed) {
+                QTextCursor c(box.document());
+                c.movePosition(QTextCursor::End);
+                c.insertText(QStringLiteral(" word"));
+            }
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+            ASSERT_EQ(no.shown.size(), 1);
+            for (const QString& part : row.named)
+                EXPECT_TRUE(no.shown[0].text.contains(part)) << part.toStdString() << " in\n"
+                                                             << no.shown[0].text.toStdString();
+            EXPECT_EQ(readBytes(path), original);
+        }
+    }
+}
+
+// A document cut off after its first 50,000 bytes (a download or a copy that
+// stopped) reads as far as it goes; a save says that its end is missing before it
+// writes over the file, and No leaves the file as it was.
+TEST(RtfKeptParts, ADocumentThatEndsEarlyIsSaidToBeDamagedBeforeASaveWritesOverIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.rtf"));
+    const QByteArray cut = readBytes(rtftest::fixture(QStringLiteral("lo_frame_picture.rtf"))).left(50000);
+    ASSERT_EQ(cut.size(), 50000);
+    writeBytes(path, cut);
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    testenv::MessageRecorder no(platform::MsgAnswer::No);
+    EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+    ASSERT_EQ(no.shown.size(), 1);
+    EXPECT_TRUE(no.shown[0].text.contains(QLatin1String("damaged"))) << no.shown[0].text.toStdString();
+    EXPECT_EQ(readBytes(path), cut);
+}
+
+// LibreOffice's agenda template as RTF: tables whose rows have one, two or three
+// cells of their own widths (a "discussion" row of one cell under a row of three),
+// with hairline borders on some sides of some cells. Read and written back
+// unedited, every row has its own cells at their own edges with their own borders,
+// and the text of each cell stays in its cell.
+TEST(RtfKeptParts, RowsOfOneCellAndHairlineBordersAreKeptThroughAnUneditedSave)
+{
+    const auto rows = [](const QByteArray& rtf) {
+        QStringList out;
+        static const QRegularExpression row(QStringLiteral("\\\\trowd(.*?)\\\\row(?![a-z])"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression edge(QStringLiteral("\\\\cellx(-?\\d+)"));
+        static const QRegularExpression cellEnd(QStringLiteral("\\\\cell(?![a-z])"));
+        // A side: its style word and width, in whichever order they are written.
+        static const QRegularExpression border(QStringLiteral(
+            "\\\\clbrdr([tlbr])(?:\\\\brdrw(\\d+)|\\\\brdrcf\\d+)*\\\\(brdr(?!w\\d|cf)[a-z]+)(?:\\\\brdrw(\\d+)|\\\\brdrcf\\d+)*"));
+        for (auto it = row.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+            const QString body = it.next().captured(1);
+            QStringList edges;
+            for (auto e = edge.globalMatch(body); e.hasNext();) {
+                const QRegularExpressionMatch m = e.next();
+                // The cell's borders: the words between the edge before and its own.
+                const qsizetype from =
+                    edges.isEmpty() ? 0 : body.lastIndexOf(QLatin1String("\\cellx"), m.capturedStart() - 1);
+                QStringList sides;
+                for (auto b = border.globalMatch(body.mid(from, m.capturedStart() - from)); b.hasNext();) {
+                    const QRegularExpressionMatch side = b.next();
+                    const QString width = side.captured(2).isEmpty() ? side.captured(4) : side.captured(2);
+                    sides.append(side.captured(1) + u':' + side.captured(3) + u':' + width);
+                }
+                sides.sort();
+                edges.append(m.captured(1) + u'[' + sides.join(u',') + u']');
+            }
+            out.append(edges.join(u' ') + QStringLiteral(" / %1 cells").arg(body.count(cellEnd)));
+        }
+        return out;
+    };
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_agenda_rows.rtf")));
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(original, &doc).ok);
+    const QByteArray written = RtfWriter::write(doc);
+    const QStringList before = rows(original);
+    ASSERT_GE(before.size(), 20);
+    static const QRegularExpression oneCell(QStringLiteral("(^|\\n)8640\\[[^]]*\\] / 1 cells"));
+    ASSERT_TRUE(before.join(u'\n').contains(oneCell)) << before.join(u'\n').toStdString();
+    ASSERT_TRUE(before.join(u'\n').contains(QLatin1String("t:brdrhair:1"))) << before.join(u'\n').toStdString();
+    EXPECT_EQ(rows(written), before);
+    // The one-cell rows' text is still in one cell each.
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(written, &back).ok);
+    EXPECT_EQ(rtftest::plain(back), rtftest::plain(doc));
+}

@@ -449,6 +449,16 @@ TEST(RtfHyperlinks, TheInformationGroupIsKept)
     ASSERT_TRUE(RtfReader::read(written, &again).ok);
     EXPECT_EQ(platform::rtf::documentInfo(again), expected);
 
+    // An entry given twice, as LibreOffice writes its document's creator and its
+    // last author, keeps both, in their order.
+    const QByteArray twoAuthors =
+        R"({\rtf1\ansi{\info{\author dkuhlman}{\creatim\yr2006\mo8\dy15\hr13\min56}{\author Dave Kuhlman}}text})";
+    ASSERT_TRUE(RtfReader::read(twoAuthors, &again).ok);
+    const QByteArray withBoth = RtfWriter::write(again);
+    const qsizetype first = withBoth.indexOf("{\\author dkuhlman}");
+    EXPECT_GE(first, 0) << withBoth.toStdString();
+    EXPECT_GT(withBoth.indexOf("{\\author Dave Kuhlman}"), first) << withBoth.toStdString();
+
     // A document read without information has none, whatever was there before.
     ASSERT_TRUE(RtfReader::read(QByteArray("{\\rtf1 plain}"), &again).ok);
     EXPECT_TRUE(platform::rtf::documentInfo(again).isEmpty());

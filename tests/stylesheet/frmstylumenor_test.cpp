@@ -15,6 +15,9 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QClipboard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QLabel>
@@ -1780,5 +1783,70 @@ TEST_F(Editor, EverySaveOntoAFileAnotherProgramChangedAsks)
         }
         window->model().ruleChanged = window->model().fileChanged = false;
         QFile::remove(file);
+    }
+}
+
+// Chooses an entry ("Paste") of the field's own context menu, made as the user
+// opens it, when the entry is enabled.
+namespace {
+void chooseFromMenu(QLineEdit* e, const char* entry)
+{
+    std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
+    for (QAction* a : menu->actions())
+        if (a->isEnabled() && a->text().remove(u'&').section(u'\t', 0, 0) == QLatin1String(entry))
+            a->trigger();
+}
+} // namespace
+
+// A value put into a field without a key press (Paste or Delete from the field's
+// menu, text dropped in, Undo from the menu) marks the rule changed as typing does:
+// closing asks, and Yes writes the value into the sheet.
+TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
+{
+    const struct {
+        const char* way;
+        std::function<void(QLineEdit*)> edit;
+        const char* saved;
+    } rows[] = {
+        {"Paste from the field's menu",
+         [](QLineEdit* e) {
+             QApplication::clipboard()->setText(QStringLiteral("3em"));
+             for (const char* entry : {"Select All", "Paste"})
+                 chooseFromMenu(e, entry);
+         },
+         "padding-top: 3em; "},
+        {"text dropped in",
+         [](QLineEdit* e) {
+             QMimeData mime;
+             mime.setText(QStringLiteral("3em"));
+             const QPoint at = e->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+             QApplication::sendEvent(e, &enter);
+             QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+             QApplication::sendEvent(e, &move);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+             QApplication::sendEvent(e, &drop);
+         },
+         "padding-top: 1px3em; "}, // dropped after the text, where the field's middle is
+        {"Select All and Delete from the field's menu",
+         [](QLineEdit* e) {
+             for (const char* entry : {"Select All", "Delete"})
+                 chooseFromMenu(e, entry);
+         },
+         ""},
+    };
+    window->show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.way);
+        const QString path = writeSheet("a.css", "a { padding-top: 1px }\r\n");
+        openAnswer = path;
+        trigger("mnuOpen");
+        auto* field = window->findChild<QLineEdit*>(QStringLiteral("cPaddingTop"));
+        row.edit(field);
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        EXPECT_TRUE(window->close());
+        ASSERT_EQ(yes.shown.size(), 1);
+        EXPECT_EQ(readAll(path), QByteArray("a\r\n\t{\r\n\t\t") + row.saved + "\r\n\t}\r\n\r\n");
+        window->show();
     }
 }

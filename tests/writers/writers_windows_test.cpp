@@ -16,11 +16,13 @@
 //     My Viewer, PowerPoint, Excel
 //   capture › Send Image › Paint         x        x       x      x     x      -
 //   picture › Tools › Filters, 3D Text   x        x       x      x     x      x
-//   picture › Send › Object, Background  x        x       x      x     x      x
+//   picture › Send › Background          x        x       x      x     x      x
 //   picture › Send › Paint               x        x       x      x     x      -
 //   Lumbrae swap page NAME~.html         x        x       x      x     x      -
 //   Lumbrae preview copy ~NAME.html      x        x       x      x     x      -
 //   Lumbrae sound copied beside page     x        x       x      x     x      -
+// Send › Picture and Send › Object are no rows: they hand over through a file in the
+// window's own folder, which it makes owner-only when it opens, where nothing stands.
 // "-": the Paint hand-over is Temp.bmp of the suite root, not a file of the hand-over
 // folder; the side copies are made in the page's own folder, which the user chose (a
 // link there is the user's), not in the suite's hand-over folder.
@@ -454,7 +456,6 @@ std::vector<StepRow> stepRows(const QString& office, const QString& record)
          }},
         pictureTool("the picture editor's Tools › Filters", "mnuToolsFilters"),
         pictureTool("the picture editor's Tools › 3D Text", "mnuTools3D"),
-        pictureSend("the picture editor's Send › Object", "mnuSend_OBJ", "Temp.bmp"),
         pictureSend("the picture editor's Send › Background", "mnuSend_BKG", "Background.bmp"),
         {"the picture editor's Send › Paint", StepRow::Place::SuiteRoot, QStringLiteral("Temp.bmp"), 0,
          [record](const Cell& cell) -> std::unique_ptr<Opened> {

@@ -163,7 +163,7 @@ TEST_F(FrameCalculator, MessagesAlsoGoToTheStatusLine)
     frame->calculatorPanel()->engine().press(QStringLiteral("Command21"), -1);
     EXPECT_EQ(platform::SettingsStore(settingsDir.path()).value(QStringLiteral("Velmora"), QStringLiteral("Settings"),
                                                                  QStringLiteral("Tax")),
-              QStringLiteral("5"));
+              QStringLiteral(" 5"));
 }
 
 TEST_F(FrameCalculator, ClosingTheFrameClosesThePanelAlsoWhenHiddenOrWithoutOwner)

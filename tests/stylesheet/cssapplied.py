@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""Checks a style sheet the editor saved against the sheet it opened and what the
+user did, as a CSS parser (tinycss2) reads both.
+
+Usage: cssapplied.py ORIGINAL SAVED EXPECTATION.json
+
+EXPECTATION holds
+  "order": the classes as the editor lists them now, each the number of a rule of
+           ORIGINAL (counted as the editor lists them: a selector list "a, b" gives
+           one class per selector, an at-rule with a block one class) or a string
+           naming a class the user added;
+  "names": the names the class list shows, in the same order;
+  "edits": by class (its number or string, as text), the fields the user changed
+           and the text each holds now.
+
+Prints one line per difference and nothing when
+  - the names shown are the rules' selectors;
+  - every rule listed is in SAVED, in that order, and no other;
+  - in a rule with edits, each edited property is the value the rule applies (its
+    declaration wins over every declaration that also sets it: a shorthand, a
+    logical property), or is not declared at all when its field was emptied; every
+    property not edited keeps its declarations, and the value the rule applies to
+    it stays, unless it came from an edited shorthand or an edited shorthand of it
+    now sets it;
+  - every other rule keeps its declarations as they were;
+  - every statement (@layer base;, @import ...) is kept, among the same rules.
+"""
+
+import json
+import re
+import sys
+
+import tinycss2
+
+RULE_BLOCKS = {"media", "supports", "layer", "container", "document", "-moz-document", "scope",
+               "starting-style", "keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes"}
+
+SIDES = {"top": "block-start", "bottom": "block-end", "left": "inline-start", "right": "inline-end"}
+
+
+def covering():
+    """By property: every property that also sets it, when declared later in the
+    same rule (a left-to-right, horizontal page for the logical ones)."""
+    out = {}
+
+    def add(longhand, *shorthands):
+        out.setdefault(longhand, set()).update(shorthands)
+
+    for side, logical in SIDES.items():
+        axis = logical.split("-")[0]
+        for box in ("margin", "padding"):
+            add(f"{box}-{side}", box, f"{box}-{axis}", f"{box}-{logical}")
+        add(side, "inset", f"inset-{axis}", f"inset-{logical}")
+        for part in ("color", "width", "style"):
+            add(f"border-{side}-{part}", f"border-{part}", f"border-{side}", "border", f"border-{axis}",
+                f"border-{axis}-{part}", f"border-{logical}", f"border-{logical}-{part}")
+        add(f"border-{side}", "border")
+    for part in ("color", "width", "style"):
+        add(f"border-{part}", "border")
+    for part in ("color", "image", "repeat", "attachment", "position"):
+        add(f"background-{part}", "background")
+    for part in ("family", "style", "weight", "variant", "size"):
+        add(f"font-{part}", "font")
+    return out
+
+
+COVERING = covering()
+IMPORTANT = re.compile(r"!\s*important\s*$", re.IGNORECASE)
+
+
+def text(values):
+    out = []
+    for v in values:
+        if v.type == "comment":
+            continue
+        if v.type == "whitespace":
+            if out and out[-1] != " " and out[-1] != ",":
+                out.append(" ")
+            continue
+        if v.type == "literal" and v.value == "," and out and out[-1] == " ":
+            out.pop()
+        if v.type == "function":
+            out.append(v.lower_name + "(" + text(v.arguments) + ")")
+        elif v.type in ("() block", "[] block", "{} block"):
+            out.append(v.type[0] + text(v.content) + v.type[1])
+        else:
+            out.append(v.serialize())
+    while out and out[-1] == " ":
+        out.pop()
+    return "\x1f".join(out)
+
+
+def value_text(source):
+    return text(tinycss2.parse_component_value_list(source, skip_comments=True))
+
+
+def split_selectors(prelude):
+    pieces, current = [], []
+    for token in prelude:
+        if token.type == "literal" and token.value == ",":
+            pieces.append(current)
+            current = []
+        else:
+            current.append(token)
+    pieces.append(current)
+    return [text(p) for p in pieces]
+
+
+def nested_text(content):
+    lines = []
+    for node in tinycss2.parse_rule_list(content, skip_comments=True, skip_whitespace=True):
+        if node.type == "qualified-rule":
+            lines.append(text(node.prelude) + "{")
+            lines += [f"{d.lower_name}:{text(d.value)}{'!' if d.important else ''}"
+                      for d in tinycss2.parse_declaration_list(node.content, True, True) if d.type == "declaration"]
+            lines.append("}")
+        else:
+            lines.append(node.serialize())
+    return "\n".join(lines)
+
+
+def read(path):
+    """The sheet's rules as the editor lists them, and its statements, each with
+    the number of rules before it."""
+    with open(path, encoding="utf-8") as f:
+        nodes = tinycss2.parse_stylesheet(f.read(), skip_comments=True, skip_whitespace=True)
+    rules, statements = [], []
+    for node in nodes:
+        if node.type == "qualified-rule":
+            decls = [(d.lower_name, text(d.value), d.important)
+                     for d in tinycss2.parse_declaration_list(node.content, True, True) if d.type == "declaration"]
+            for name in split_selectors(node.prelude):
+                rules.append({"name": name, "decls": decls})
+        elif node.type == "at-rule":
+            name = value_text("@" + node.at_keyword + " " + tinycss2.serialize(node.prelude))
+            if node.content is None:
+                statements.append((name, len(rules)))
+            elif node.lower_at_keyword in RULE_BLOCKS:
+                rules.append({"name": name, "block": nested_text(node.content)})
+            else:
+                decls = [(d.lower_name, text(d.value), d.important)
+                         for d in tinycss2.parse_declaration_list(node.content, True, True) if d.type == "declaration"]
+                rules.append({"name": name, "decls": decls})
+        else:
+            statements.append(("error " + node.kind, len(rules)))
+    return rules, statements
+
+
+def winner(decls, prop):
+    """The declaration that gives `prop` its value in a rule: the last important one
+    of it and of everything that also sets it, else the last one."""
+    setting = {prop} | COVERING.get(prop, set())
+    found = [d for d in decls if d[0] in setting]
+    important = [d for d in found if d[2]]
+    return (important or found or [None])[-1]
+
+
+def check_edited(name, before, after, edits, out):
+    edited = {p.lower(): v for p, v in edits.items()}
+    for prop, typed in edited.items():
+        # A value that ends in "!important" is that value, marked important.
+        important = IMPORTANT.search(typed)
+        value = value_text(typed[:important.start()] if important else typed)
+        if not value:
+            if any(d[0] == prop for d in after):
+                out.append(f"{name}: {prop} was emptied, yet is still declared: {after}")
+            continue
+        won = winner(after, prop)
+        if won is None or won[0] != prop or won[1] != value or (important and not won[2]):
+            out.append(f"{name}: {prop} typed as {typed!r}, but the rule applies {won} ({after})")
+    for prop in {d[0] for d in before} | {d[0] for d in after}:
+        if prop in edited:
+            continue
+        was = [d[1:] for d in before if d[0] == prop]
+        now = [d[1:] for d in after if d[0] == prop]
+        if was != now:
+            out.append(f"{name}: {prop} was not edited, yet went from {was} to {now}")
+    for prop in set(COVERING) | {d[0] for d in before}:
+        if prop in edited:
+            continue
+        was, now = winner(before, prop), winner(after, prop)
+        if was == now or (was is not None and was[0] in edited):
+            continue  # the same, or it came from what the user changed
+        by_edit = now is not None and now[0] in edited and now[0] in COVERING.get(prop, set())
+        if not (by_edit and (was is None or was[0] != prop)):
+            out.append(f"{name}: {prop} was not edited, yet its value went from {was} to {now}")
+
+
+def main():
+    original_rules, original_statements = read(sys.argv[1])
+    saved_rules, saved_statements = read(sys.argv[2])
+    with open(sys.argv[3], encoding="utf-8") as f:
+        expectation = json.load(f)
+    out = []
+    expected = []
+    for i, (which, shown) in enumerate(zip(expectation["order"], expectation["names"])):
+        edits = expectation["edits"].get(str(which), {})
+        if isinstance(which, int):
+            rule = dict(original_rules[which])
+            if value_text(shown) != rule["name"]:
+                out.append(f"class {i} shows as {shown!r}, its selector is {rule['name']!r}")
+        else:
+            rule = {"name": value_text(shown), "decls": []}
+        expected.append((which, rule, edits))
+    names = [r["name"] for r in saved_rules]
+    if names != [r["name"] for _, r, _ in expected]:
+        out.append(f"the saved rules are {names}, the classes {[r['name'] for _, r, _ in expected]}")
+    else:
+        for (which, rule, edits), after in zip(expected, saved_rules):
+            if "block" in rule:
+                if rule["block"] != after.get("block"):
+                    out.append(f"{rule['name']}: the block changed")
+            elif edits:
+                check_edited(rule["name"], rule["decls"], after.get("decls", []), edits, out)
+            elif rule["decls"] != after.get("decls"):
+                out.append(f"{rule['name']}: not edited, yet went from {rule['decls']} to {after.get('decls')}")
+    # Statements: each among the same rules of the sheet read.
+    kept = [w for w in expectation["order"] if isinstance(w, int)]
+    want = [(s, sum(1 for w in kept if w < before)) for s, before in original_statements]
+    got = [(s, min(before, len(kept))) for s, before in saved_statements]
+    if want != got:
+        out.append(f"statements: {got}, where {want} were kept")
+    sys.stdout.write("".join(line + "\n" for line in out))
+
+
+if __name__ == "__main__":
+    main()

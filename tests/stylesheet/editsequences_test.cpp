@@ -1,0 +1,361 @@
+// Generated sequences of what a user does in Stylumen's window over real sheets:
+// clicking classes, changing fields in every way the toolkit offers (typing,
+// Paste and Delete from the field's menu, dropping text, Undo, select-all and
+// type), removing and adding classes, saving now and then. After every save a CSS
+// parser of its own (tinycss2, through cssapplied.py) reads the file: each edited
+// value is the one its rule applies, everything else is as the sheet had it.
+
+#include "stylesheet/frmstylumenor.h"
+
+#include "tests/support/property.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using platform::MsgAnswer;
+
+// Fields a rule of a real sheet most often declares or covers with a shorthand.
+const char* const busyFields[] = {"padding-top", "padding", "margin-bottom", "margin", "border-top-color",
+                                  "border",      "color",   "font-size",     "background-color", "background",
+                                  "display",     "width",   "top",           "font-weight"};
+const char* const values[] = {"3em",  "20px", "0",      "#336699", "bold",   "auto",
+                              "1px solid red", "calc(1px + 2em)", "var(--gap, 4px)", "inherit", "none", "12pt"};
+const char* const ways[] = {"typed", "select-all and typed", "pasted from the menu", "dropped",
+                            "deleted from the menu", "undone from the menu"};
+enum Way { Type, SelectAllType, Paste, Drop, Delete, Undo, WayCount };
+enum Kind { Click, Edit, Remove, Add, Save };
+
+struct Step {
+    Kind kind = Click;
+    int target = 0; // a class: its line, modulo the list's length
+    int field = 0;  // below 100: a busy field; else a field of the table
+    int way = 0;
+    int value = 0;
+
+    [[nodiscard]] QString property() const
+    {
+        return field < 100 ? QLatin1String(busyFields[field % std::size(busyFields)])
+                           : StyleSheetModel::propertyNames()[field % StyleSheetModel::PropertyCount];
+    }
+};
+
+void showValue(const Step& s, std::ostream& os)
+{
+    switch (s.kind) {
+    case Click: os << "click class line " << s.target; break;
+    case Edit:
+        os << s.property().toStdString() << " " << ways[s.way];
+        if (s.way != Delete && s.way != Undo)
+            os << " \"" << values[s.value] << "\"";
+        break;
+    case Remove: os << "keys to class line " << s.target << ", Delete, Yes"; break;
+    case Add: os << "Classes > Add"; break;
+    case Save: os << "File > Save"; break;
+    }
+}
+
+rc::Gen<Step> stepGen()
+{
+    return rc::gen::map(
+        rc::gen::tuple(rc::gen::inRange(0, 100), rc::gen::inRange(0, 400), rc::gen::inRange(0, 200),
+                       rc::gen::inRange(0, int(WayCount)), rc::gen::inRange(0, int(std::size(values)))),
+        [](const std::tuple<int, int, int, int, int>& t) {
+            Step s;
+            const int k = std::get<0>(t);
+            s.kind = k < 25 ? Click : k < 70 ? Edit : k < 80 ? Remove : k < 88 ? Add : Save;
+            s.target = std::get<1>(t);
+            s.field = std::get<2>(t);
+            s.way = std::get<3>(t);
+            s.value = std::get<4>(t);
+            return s;
+        });
+}
+
+// One user's session in a fresh window over a copy of `sheet`.
+class Session {
+public:
+    explicit Session(const QString& sheet) : original_(sheet)
+    {
+        RC_ASSERT(dir_.isValid());
+        path_ = dir_.filePath(QFileInfo(sheet).fileName());
+        RC_ASSERT(QFile::copy(sheet, path_));
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+        window_ = std::make_unique<frmStylumenor>(dir_.path());
+        window_->openDialog = [this](QWidget*) { return path_; };
+        window_->show();
+        RC_ASSERT(QTest::qWaitForWindowExposed(window_.get()));
+        trigger("mnuOpen");
+        for (int i = 0; i < list()->count(); ++i) {
+            order_.append(QString::number(i));
+            names_.append(list()->item(i)->text());
+        }
+        RC_ASSERT(!order_.isEmpty());
+        visit(order_.first());
+    }
+    ~Session()
+    {
+        window_->model().ruleChanged = window_->model().fileChanged = false;
+    }
+
+    void run(const Step& s)
+    {
+        const int count = list()->count();
+        switch (s.kind) {
+        case Click:
+            if (count > 0)
+                click(s.target % count);
+            break;
+        case Edit: edit(s); break;
+        case Remove:
+            if (count > 0)
+                remove(s.target % count);
+            break;
+        case Add: add(); break;
+        case Save: save(); break;
+        }
+    }
+
+    void save()
+    {
+        trigger("mnuSave");
+        check();
+    }
+
+    // The saved file as tinycss2 reads it, against the sheet and the edits.
+    void check()
+    {
+        QJsonObject expectation;
+        QJsonArray order, names;
+        QJsonObject edits;
+        for (qsizetype i = 0; i < order_.size(); ++i) {
+            bool number = false;
+            const int n = order_[i].toInt(&number);
+            order.append(number ? QJsonValue(n) : QJsonValue(order_[i]));
+            names.append(names_[i]);
+            QJsonObject fields;
+            for (auto it = edits_[order_[i]].cbegin(); it != edits_[order_[i]].cend(); ++it)
+                fields.insert(it.key(), it.value());
+            if (!fields.isEmpty())
+                edits.insert(order_[i], fields);
+        }
+        expectation.insert(QStringLiteral("order"), order);
+        expectation.insert(QStringLiteral("names"), names);
+        expectation.insert(QStringLiteral("edits"), edits);
+        const QString json = dir_.filePath(QStringLiteral("expectation.json"));
+        QFile f(json);
+        RC_ASSERT(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(expectation).toJson());
+        f.close();
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssapplied.py"), original_, path_, json});
+        RC_ASSERT(python.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(python.readAllStandardError());
+        if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+            RC_FAIL("cssapplied.py (needs python3-tinycss2) failed: " + errors.toStdString());
+        const QString differences = QString::fromUtf8(python.readAllStandardOutput());
+        if (!differences.isEmpty())
+            RC_FAIL("the saved sheet, read by tinycss2:\n" + differences.toStdString());
+    }
+
+private:
+    void trigger(const char* name) { window_->findChild<QAction*>(QLatin1String(name))->trigger(); }
+    QListWidget* list() { return window_->findChild<QListWidget*>(QStringLiteral("lsvClasses")); }
+
+    // What the fields show now, by property.
+    QMap<QString, QString> shown()
+    {
+        QMap<QString, QString> out;
+        for (const QString& p : StyleSheetModel::propertyNames())
+            out.insert(p, window_->widgetText(p));
+        return out;
+    }
+
+    void visit(const QString& id)
+    {
+        current_ = id;
+        shownAtVisit_ = shown();
+        editsAtVisit_ = edits_.value(id);
+        // A field the user changed shows what was typed into it.
+        for (auto it = editsAtVisit_.cbegin(); it != editsAtVisit_.cend(); ++it)
+            if (shownAtVisit_.value(it.key()) != it.value().trimmed())
+                RC_FAIL((names_[order_.indexOf(id)] + ": " + it.key() + " shows \"" + shownAtVisit_.value(it.key())
+                         + "\" after it was changed to \"" + it.value() + "\"")
+                            .toStdString());
+    }
+
+    void click(int row)
+    {
+        QListWidgetItem* item = list()->item(row);
+        list()->scrollToItem(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+        if (order_[row] != current_)
+            visit(order_[row]);
+    }
+
+    // A menu entry by its caption ("Paste"), the accelerator's "&" and the shortcut aside.
+    QAction* menuAction(QMenu* menu, const char* name)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == QLatin1String(name))
+                return a;
+        RC_FAIL(std::string("the field's menu has no ") + name);
+        return nullptr;
+    }
+
+    // Chooses entries of the field's own context menu, as the user does.
+    void fromMenu(QWidget* w, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            std::unique_ptr<QMenu> menu;
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                menu.reset(edit->createStandardContextMenu());
+            else
+                menu.reset(qobject_cast<QPlainTextEdit*>(w)->createStandardContextMenu());
+            QAction* a = menuAction(menu.get(), name);
+            if (a->isEnabled())
+                a->trigger();
+        }
+    }
+
+    void drop(QWidget* w, const QString& text)
+    {
+        QMimeData mime;
+        mime.setText(text);
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &move);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &dropped);
+    }
+
+    void edit(const Step& s)
+    {
+        const QString property = s.property();
+        QWidget* field = window_->field(property);
+        RC_ASSERT(field != nullptr);
+        auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabMain"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(field))
+                tabs->setCurrentIndex(i);
+        if (!field->isEnabled() || current_.isEmpty())
+            return; // no rule is shown (a block of rules, or the shown class was removed)
+        QWidget* w = field;
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            w = combo->lineEdit();
+        const QString value = QLatin1String(values[s.value]);
+        switch (s.way) {
+        case Type: QTest::keyClicks(w, value); break;
+        case SelectAllType:
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w, value);
+            break;
+        case Paste:
+            QGuiApplication::clipboard()->setText(value);
+            fromMenu(w, {"Select All", "Paste"});
+            break;
+        case Drop:
+            if (qobject_cast<QPlainTextEdit*>(w)) {
+                QGuiApplication::clipboard()->setText(value);
+                fromMenu(w, {"Paste"});
+            } else {
+                drop(w, value);
+            }
+            break;
+        case Delete: fromMenu(w, {"Select All", "Delete"}); break;
+        case Undo: fromMenu(w, {"Undo"}); break;
+        }
+        const QString now = window_->widgetText(property);
+        QMap<QString, QString>& edits = edits_[current_];
+        if (now != shownAtVisit_.value(property))
+            edits.insert(property, now);
+        else if (editsAtVisit_.contains(property))
+            edits.insert(property, editsAtVisit_.value(property));
+        else
+            edits.remove(property);
+    }
+
+    void remove(int row)
+    {
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(list(), Qt::Key_Down);
+        RC_ASSERT(list()->currentRow() == row);
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        RC_ASSERT(yes.shown.size() == 1);
+        const QString id = order_.takeAt(row);
+        names_.removeAt(row);
+        edits_.remove(id);
+        if (id == current_)
+            current_.clear();
+    }
+
+    void add()
+    {
+        trigger("mnuAdd");
+        const QString id = QStringLiteral("added %1").arg(++added_);
+        order_.append(id);
+        names_.append(list()->item(list()->count() - 1)->text());
+        RC_ASSERT(list()->count() == order_.size());
+        visit(id);
+    }
+
+    QString original_;
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<frmStylumenor> window_;
+    QStringList order_; // the classes listed: the rule's number in the sheet read, or "added N"
+    QStringList names_;
+    QMap<QString, QMap<QString, QString>> edits_; // by class: the fields changed and their text
+    QString current_;                              // the class the fields show, empty for none
+    QMap<QString, QString> shownAtVisit_;
+    QMap<QString, QString> editsAtVisit_;
+    int added_ = 0;
+};
+
+void editSheet(const char* fixture)
+{
+    const QString sheet = QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(fixture);
+    testenv::checkSequences(40, [&] {
+        const auto steps = *rc::gen::container<std::vector<Step>>(stepGen());
+        Session session(sheet);
+        for (const Step& s : steps)
+            session.run(s);
+        session.save();
+    });
+}
+
+TEST(StylumenEditSequences, SphinxBasicTheme) { editSheet("sphinx-basic.css"); }
+TEST(StylumenEditSequences, SphinxAlabasterTheme) { editSheet("sphinx-alabaster.css"); }
+TEST(StylumenEditSequences, SphinxNatureTheme) { editSheet("sphinx-nature.css"); }
+TEST(StylumenEditSequences, CascadeLayers) { editSheet("cascade-layers.css"); }
+
+} // namespace
