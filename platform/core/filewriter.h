@@ -77,6 +77,33 @@ enum class Rights { NewFile, OwnerOnly };
 // As saveOwnName, the bytes given by `feed` (a copy of another file, say).
 [[nodiscard]] WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights = Rights::NewFile);
 
+// The user's file (as `save` takes it) replaced by a new file written over time, a
+// download say: the bytes go into a new file beside it, open as `descriptor()`, which
+// takes the file's place only on `commit()`, with the old file's owner, rights and
+// attributes (or is copied over it in place where it cannot have them); until then,
+// and for good when the new file is given up (`discard()`, or the object going), the
+// earlier file is as it was. A read-only file is refused, as by `save`.
+class Replacement {
+public:
+    explicit Replacement(const QString& path);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    // Whether the new file was made; why not.
+    [[nodiscard]] const WriteResult& started() const { return started_; }
+    // The new file open for reading and writing; -1 when none.
+    [[nodiscard]] int descriptor() const { return fd_; }
+    // The new file takes the user's file's place; the descriptor is closed either way.
+    [[nodiscard]] WriteResult commit();
+    void discard();
+
+private:
+    QString path_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    WriteResult started_;
+};
+
 // For a writer that makes the new file itself (a copy streamed from a working file):
 // gives the new file open as `fd`, about to replace the file `replaced` (a link
 // followed), that file's extended attributes, its access list among them. Called after
