@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -465,6 +467,106 @@ WriteResult Replacement::commit()
         break;
     }
     return WriteResult::failed(path_, why);
+}
+
+EngineSave::EngineSave(const QString& path) : path_(path)
+{
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t) {
+        started_ = WriteResult::failed(path, why);
+        return;
+    }
+    // A folder only its owner may enter, beside the user's name (its parts go there).
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    QByteArray name = QFile::encodeName(info.fileName());
+    name.truncate(NAME_MAX - 15);
+    const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        if (::mkdir(made.constData(), 0700) == 0) {
+            folder_ = QFile::decodeName(made);
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    started_ = WriteResult::failed(path, systemReason(errno));
+}
+
+EngineSave::~EngineSave()
+{
+    discard();
+}
+
+void EngineSave::discard()
+{
+    if (!folder_.isEmpty())
+        QDir(folder_).removeRecursively();
+}
+
+QString EngineSave::enginePath() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + u'/' + QFileInfo(path_).fileName();
+}
+
+WriteResult EngineSave::commit()
+{
+    if (!started_)
+        return started_;
+    const auto fail = [this](const QString& why) { return WriteResult::failed(path_, why); };
+    const auto cleanUp = qScopeGuard([this] { discard(); });
+    // The engine says it finished even where its writes failed on a full disk: a disk
+    // left with no room at all, or a page of no bytes, is taken for one cut short.
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 && disk.f_bavail == 0)
+        return fail(systemReason(ENOSPC));
+    // What the program wrote, a regular file in the writer's folder (no link).
+    const QByteArray written = QFile::encodeName(enginePath());
+    const int fd = ::open(written.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QString::fromLatin1(kNotRegularReason));
+    }
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    if (done != bytes.size() || bytes.isEmpty())
+        return fail(systemReason(bytes.isEmpty() ? ENOSPC : EIO));
+    // The page's parts first, so that the page never names parts that are not there.
+    const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
+    const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& part : parts) {
+        const QString into = beside.filePath(part.fileName());
+        const QByteArray from = QFile::encodeName(part.absoluteFilePath());
+        const QByteArray to = QFile::encodeName(into);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            continue;
+        if (errno != EEXIST)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
+        // An earlier page's parts: each replaced as a name the suite makes (a link there
+        // is never written through).
+        for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            QFile source(file.absoluteFilePath());
+            if (!source.open(QIODevice::ReadOnly))
+                return fail(source.errorString());
+            if (const WriteResult copied = saveOwnName(QDir(into).filePath(file.fileName()), source.readAll()); !copied)
+                return fail(copied.message());
+        }
+    }
+    const WriteResult saved = save(path_, bytes);
+    return saved;
 }
 
 QString linkToNoFile(const QString& path)

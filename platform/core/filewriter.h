@@ -104,6 +104,32 @@ private:
     WriteResult started_;
 };
 
+// A user's file (as `save` takes it) that another program writes by name, the web
+// engine saving a page say: it writes under `enginePath()`, in a folder of the writer's
+// made beside the user's file, and only `commit()` (once that program said it finished
+// well) puts what it wrote in the user's file's place, whole or not at all, as `save`
+// does; a folder of the page's parts written beside it goes beside the user's file
+// (an earlier one's files replaced one by one, a link there never written through).
+// The folder and what is left in it go with the object.
+class EngineSave {
+public:
+    explicit EngineSave(const QString& path);
+    ~EngineSave();
+    EngineSave(const EngineSave&) = delete;
+    EngineSave& operator=(const EngineSave&) = delete;
+    [[nodiscard]] const WriteResult& started() const { return started_; }
+    [[nodiscard]] QString enginePath() const;
+    // Puts what was written in place; the writer's folder goes either way.
+    [[nodiscard]] WriteResult commit();
+    // Gives up what was written: the writer's folder goes.
+    void discard();
+
+private:
+    QString path_;
+    QString folder_;
+    WriteResult started_;
+};
+
 // For a writer that makes the new file itself (a copy streamed from a working file):
 // gives the new file open as `fd`, about to replace the file `replaced` (a link
 // followed), that file's extended attributes, its access list among them. Called after
