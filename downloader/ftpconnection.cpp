@@ -785,7 +785,7 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
                 replacement_ = std::make_unique<platform::FileWriter::Replacement>(localFile_);
                 reason = replacement_->started().reason();
                 opened = replacement_->started()
-                         && file_.open(replacement_->descriptor(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+                         && replacement_->openFile(file_);
             } else {
                 opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
             }

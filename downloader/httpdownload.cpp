@@ -286,7 +286,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         replacement_ = std::make_unique<platform::FileWriter::Replacement>(job_.targetFile);
         reason = replacement_->started().reason();
         opened = replacement_->started()
-                 && file_.open(replacement_->descriptor(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+                 && replacement_->openFile(file_);
     } else {
         opened = platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason);
     }

@@ -1,6 +1,7 @@
 #include "platform/core/filewriter.h"
 
 #include "platform/core/folders.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -415,6 +417,11 @@ Replacement::Replacement(const QString& path) : path_(path)
         started_ = WriteResult::failed(path, systemReason(errno));
 }
 
+bool Replacement::openFile(QFile& file) const
+{
+    return fd_ >= 0 && file.open(fd_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+}
+
 Replacement::~Replacement()
 {
     discard();
@@ -521,29 +528,14 @@ WriteResult EngineSave::commit()
     struct statvfs disk {};
     if (::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 && disk.f_bavail == 0)
         return fail(systemReason(ENOSPC));
-    // What the program wrote, a regular file in the writer's folder (no link).
-    const QByteArray written = QFile::encodeName(enginePath());
-    const int fd = ::open(written.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(systemReason(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QString::fromLatin1(kNotRegularReason));
-    }
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    ::close(fd);
-    if (done != bytes.size() || bytes.isEmpty())
-        return fail(systemReason(bytes.isEmpty() ? ENOSPC : EIO));
+    // What the program wrote, read back through the reader (a page of any size a page
+    // may have).
+    QByteArray bytes;
+    QString why;
+    if (!TextFile::readBytes(enginePath(), bytes, &why, std::numeric_limits<qint64>::max()))
+        return fail(why);
+    if (bytes.isEmpty())
+        return fail(systemReason(ENOSPC));
     // The page's parts first, so that the page never names parts that are not there.
     const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
@@ -558,10 +550,10 @@ WriteResult EngineSave::commit()
         // An earlier page's parts: each replaced as a name the suite makes (a link there
         // is never written through).
         for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            QFile source(file.absoluteFilePath());
-            if (!source.open(QIODevice::ReadOnly))
-                return fail(source.errorString());
-            if (const WriteResult copied = saveOwnName(QDir(into).filePath(file.fileName()), source.readAll()); !copied)
+            QByteArray part;
+            if (!TextFile::readBytes(file.absoluteFilePath(), part, &why, std::numeric_limits<qint64>::max()))
+                return fail(why);
+            if (const WriteResult copied = saveOwnName(QDir(into).filePath(file.fileName()), part); !copied)
                 return fail(copied.message());
         }
     }

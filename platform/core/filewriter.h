@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -93,6 +94,8 @@ public:
     [[nodiscard]] const WriteResult& started() const { return started_; }
     // The new file open for reading and writing; -1 when none.
     [[nodiscard]] int descriptor() const { return fd_; }
+    // Opens `file` on the new file (the descriptor stays the replacement's); false when none.
+    [[nodiscard]] bool openFile(QFile& file) const;
     // The new file takes the user's file's place; the descriptor is closed either way.
     [[nodiscard]] WriteResult commit();
     void discard();
