@@ -203,10 +203,16 @@ def main():
         parents = {e["pid"]: e["ppid"] for e in events}
         writer_folders = [e["path"] for e in events if e["op"] == "mkdir" and decide(e)[0] == "writer"]
 
+        # Files a test wrote itself: a program among them (a stand-in for another
+        # program, a recorder copied into a test's folder) is the test's.
+        fixture_files = {e["path"] for e in events if e["op"] in ("write", "rename", "link") and decide(e)[0] == "fixture"}
+
         def starter(pid, index, depth=0):
             """The kind of the code that started the program `pid` runs."""
             if depth > 8:
                 return None, None, None
+            if pid in started and started[pid]["path"] in fixture_files:
+                return "fixture", None, None
             if pid in started:
                 kind = decide(started[pid])
                 if kind[0]:
@@ -229,6 +235,8 @@ def main():
                 continue
             kind, function, source = decide(e)
             how = ""
+            if kind is None and e["pid"] in started and started[e["pid"]]["path"] in fixture_files:
+                continue
             if kind is None and not has_ours[e["pid"]]:
                 kind, function, source = starter(e["pid"], i)
                 how = " (in a program it started)"

@@ -509,7 +509,14 @@ EngineSave::~EngineSave()
 void EngineSave::discard()
 {
     if (!folder_.isEmpty())
-        QDir(folder_).removeRecursively();
+        (void)removeOwnFolder(folder_);
+}
+
+WriteResult removeOwnFolder(const QString& path)
+{
+    if (!QFileInfo::exists(path) || QDir(path).removeRecursively())
+        return WriteResult::done();
+    return WriteResult::failed(path, QStringLiteral("the folder could not be removed whole"));
 }
 
 QString EngineSave::enginePath() const

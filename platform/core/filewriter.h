@@ -133,6 +133,10 @@ private:
     WriteResult started_;
 };
 
+// Removes a folder the suite made for its own files (a window's undo pictures, say)
+// and everything in it; a link in it is removed, never followed.
+WriteResult removeOwnFolder(const QString& path);
+
 // For a writer that makes the new file itself (a copy streamed from a working file):
 // gives the new file open as `fd`, about to replace the file `replaced` (a link
 // followed), that file's extended attributes, its access list among them. Called after
