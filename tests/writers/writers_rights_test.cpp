@@ -8,6 +8,7 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "tests/downloader/peers.h"
+#include "tests/support/property.h"
 #include "tests/support/unprivileged.h"
 #include "tests/writers/failingcalls.h"
 #include "tests/writers/folderbytes.h"
@@ -290,6 +291,88 @@ TEST(WritersRights, ADownloadThatFailsKeepsTheEarlierFile)
         EXPECT_EQ(outcome == HttpDownload::Outcome::Completed, whole) << message.toStdString();
         EXPECT_EQ(shortly(contentsOf(dir.path())), shortly(Contents{{"report.pdf", (whole ? body : earlier).toStdString()}}));
     }
+}
+
+// A user's and other programs' actions on one file and its folder, in any order: the
+// file's rights (mode, access list, folder's default list), saves by the user's name and
+// by a name of the suite's, and saves whose flush or close fails. After each step the
+// file holds the last bytes a save said it wrote, and a save leaves its rights exactly
+// as they were before it.
+struct RightsStep {
+    enum Kind { SaveUser, SaveOwn, Mode, FolderDefault, FileList, NoFileList, FailFlush, FailClose, Count };
+    int kind = SaveUser;
+    int arg = 0;
+};
+
+void showValue(const RightsStep& step, std::ostream& os)
+{
+    static const char* const names[] = {"save by the user's name", "save by the suite's name", "chmod",
+                                        "folder default list u:1000:rw", "file list u:1001:r", "file list removed",
+                                        "save whose fsync fails", "save whose close fails"};
+    static const mode_t modes[] = {0600, 0640, 0644, 0664};
+    os << names[step.kind];
+    if (step.kind == RightsStep::Mode)
+        os << " " << std::oct << modes[step.arg % 4] << std::dec;
+    else if (step.kind == RightsStep::SaveUser || step.kind == RightsStep::SaveOwn || step.kind >= RightsStep::FailFlush)
+        os << " #" << step.arg;
+}
+
+TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
+{
+    testenv::checkSequences(25, [] {
+        const auto steps = *rc::gen::container<std::vector<RightsStep>>(rc::gen::build<RightsStep>(
+            rc::gen::set(&RightsStep::kind, rc::gen::inRange(0, int(RightsStep::Count))),
+            rc::gen::set(&RightsStep::arg, rc::gen::inRange(0, 8))));
+        QTemporaryDir dir;
+        RC_ASSERT(dir.isValid());
+        const QString path = dir.filePath("doc.txt");
+        QByteArray expected = "start\n";
+        RC_ASSERT(put(path, expected));
+        RC_ASSERT(::chmod(native(path).constData(), 0640) == 0);
+        static const mode_t modes[] = {0600, 0640, 0644, 0664};
+        for (const RightsStep& step : steps) {
+            const QByteArray bytes = "bytes of save " + QByteArray::number(step.arg) + "\n";
+            const std::string before = rightsOf(path);
+            switch (step.kind) {
+            case RightsStep::SaveUser:
+            case RightsStep::SaveOwn: {
+                const platform::WriteResult r = step.kind == RightsStep::SaveUser
+                                                    ? platform::FileWriter::save(path, bytes)
+                                                    : platform::FileWriter::saveOwnName(path, bytes);
+                RC_ASSERT(r.ok());
+                expected = bytes;
+                RC_ASSERT(rightsOf(path) == before);
+                break;
+            }
+            case RightsStep::FailFlush:
+            case RightsStep::FailClose: {
+                platform::WriteResult r;
+                {
+                    testenv::FailingCalls failing(dir.path(), step.kind == RightsStep::FailFlush ? "fsync" : "close");
+                    r = platform::FileWriter::save(path, bytes);
+                }
+                RC_ASSERT(!r.ok());
+                RC_ASSERT(rightsOf(path) == before);
+                break;
+            }
+            case RightsStep::Mode:
+                RC_ASSERT(::chmod(native(path).constData(), modes[step.arg % 4]) == 0);
+                break;
+            case RightsStep::FolderDefault:
+                RC_ASSERT(setfacl({"-d", "-m", "u:1000:rw", dir.path()}));
+                break;
+            case RightsStep::FileList:
+                RC_ASSERT(setfacl({"-m", "u:1001:r", path}));
+                break;
+            case RightsStep::NoFileList:
+                RC_ASSERT(setfacl({"-b", path}));
+                break;
+            default:
+                break;
+            }
+            RC_ASSERT(contentsOf(dir.path()) == (Contents{{"doc.txt", expected.toStdString()}}));
+        }
+    });
 }
 
 } // namespace
