@@ -18,12 +18,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 void writeFromACcFile(const QString& path);       // planted_cc.cc
@@ -133,6 +135,20 @@ int main(int argc, char** argv)
              if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
                  return false;
              return !QTextStream(&f).readAll().isEmpty();
+         }},
+        {"read-map", [&] {
+             QFile f(other);
+             return f.open(QIODevice::ReadOnly) && f.map(0, 1) != nullptr;
+         }},
+        {"read-mmap", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             void* at = fd >= 0 ? ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+             return at != MAP_FAILED && ::munmap(at, 1) == 0 && ::close(fd) == 0;
+         }},
+        {"read-qfile-copy", [&] { return QFile::copy(other, folder + QStringLiteral("/copy.txt")); }},
+        {"read-filesystem-copy", [&] {
+             std::error_code error;
+             return std::filesystem::copy_file(native(other).toStdString(), native(folder).toStdString() + "/copy.txt", error);
          }},
         {"read-process-cat", [&] { return QProcess::execute(QStringLiteral("cat"), {other}) == 0; }},
         {"read-settings", [&] {
