@@ -46,12 +46,6 @@ ALLOWED = (
     (r"^hexview/hexfile\.cpp hexview::HexFile::",
      "Tamboret streams a file of any size from its working copy, in place where only a block changed: "
      "not yet moved onto the writer's Replacement"),
-    (r"^htmleditor/restorepoints\.cpp RestorePoints::",
-     "a restore-point block is claimed with a lock file made exclusively, and removed with the window"),
-    (r"^platform/core/settingsstore\.cpp ",
-     "the settings store's lock file around a change of its INI file (the INI file itself goes through the writer)"),
-    (r"^downloader/(frmmain|targetlock|resumerecord)\.cpp ",
-     "the Downloader's lock on a target and its resume records: files of its own, not the user's"),
 )
 
 
@@ -248,7 +242,8 @@ def main():
                     continue
                 breaches.append("%s %s by a library's own thread (no code of the suite on its stack)" % (op, e["path"]))
                 continue
-            if kind in ("fixture", "allowed") or (kind == "writer" and op != "read") or (kind == "reader" and op == "read"):
+            # The writer reads what it keeps itself (a lock's holder); the reader never writes.
+            if kind in ("fixture", "allowed", "writer") or (kind == "reader" and op == "read"):
                 continue
             if kind == "reader" and op in WRITES:
                 kind = "suite"

@@ -512,6 +512,41 @@ void EngineSave::discard()
         (void)removeOwnFolder(folder_);
 }
 
+// The lock's file is made and removed inside these calls, never by a jump that leaves
+// them first: the calls stay the writer's on the stack.
+#define VELMORA_STAY_HERE() asm volatile("" ::: "memory")
+
+Lock::Lock(const QString& path) : lock_(std::make_unique<QLockFile>(path)) {}
+
+Lock::~Lock()
+{
+    lock_.reset();
+    VELMORA_STAY_HERE();
+}
+
+void Lock::setStaleLockTime(int milliseconds)
+{
+    lock_->setStaleLockTime(milliseconds);
+}
+
+bool Lock::tryLock(int timeoutMilliseconds)
+{
+    const bool locked = lock_->tryLock(timeoutMilliseconds);
+    VELMORA_STAY_HERE();
+    return locked;
+}
+
+void Lock::unlock()
+{
+    lock_->unlock();
+    VELMORA_STAY_HERE();
+}
+
+QLockFile::LockError Lock::error() const
+{
+    return lock_->error();
+}
+
 WriteResult removeOwnFolder(const QString& path)
 {
     if (!QFileInfo::exists(path) || QDir(path).removeRecursively())

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QLockFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -131,6 +133,24 @@ private:
     QString path_;
     QString folder_;
     WriteResult started_;
+};
+
+// A lock file the suite keeps beside its own files while it works on them (another
+// program of the suite waits for it, or gives up): made and removed by the writer, as
+// QLockFile makes and removes it (a lock of a process that is gone is taken over).
+class Lock {
+public:
+    explicit Lock(const QString& path);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void setStaleLockTime(int milliseconds);
+    [[nodiscard]] bool tryLock(int timeoutMilliseconds = 0);
+    void unlock();
+    [[nodiscard]] QLockFile::LockError error() const;
+
+private:
+    std::unique_ptr<QLockFile> lock_;
 };
 
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
