@@ -22,8 +22,7 @@ CaptureContext::FileDialog fileDialog(QFileDialog::AcceptMode mode)
         QFileDialog dialog(parent);
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        // Existing files are replaced without a question, as they always were.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // A save onto an existing picture asks before it replaces it.
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(0));
         if (!startFile.isEmpty())

@@ -776,12 +776,25 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             // or the file may have other names (hard links), and all of them get the
             // download. From a restart, the bytes kept past the start stay: the resume
             // compares them with what comes.
+            // An earlier file that a whole download overwrites is replaced only once the
+            // download is whole: the bytes go into a new file beside it until then (which
+            // is then copied over the file in place where it has other names).
             QString reason;
-            if (!platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason) || !file_.seek(start)) {
+            bool opened = false;
+            if (start == 0 && QFileInfo::exists(localFile_)) {
+                replacement_ = std::make_unique<platform::FileWriter::Replacement>(localFile_);
+                reason = replacement_->started().reason();
+                opened = replacement_->started()
+                         && replacement_->openFile(file_);
+            } else {
+                opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
+            }
+            if (!opened || !file_.seek(start)) {
                 failWith(45, QStringLiteral("The file %1 cannot be written: %2")
                                  .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
                 if (file_.isOpen())
                     file_.close();
+                replacement_.reset();
                 return false;
             }
             fileOpen_ = true;
@@ -932,8 +945,19 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
+    // A whole download takes the earlier file's place now, and only now.
+    if (replacement_ && !lastReply_.startsWith(QLatin1String("426"))) {
+        file_.close();
+        const platform::WriteResult replaced = replacement_->commit();
+        replacement_.reset();
+        if (!replaced) {
+            failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, replaced.reason()));
+            resetTransfer();
+            return false;
+        }
+    }
     // A file its name no longer holds (removed, or replaced meanwhile) did not receive the download.
-    if (fileOpen_) {
+    if (fileOpen_ && !replacement_ && file_.isOpen()) {
         if (const QString lost = DownloadFiles::lostName(file_, localFile_); !lost.isEmpty()) {
             failWith(45, lost);
             resetTransfer();
@@ -1183,6 +1207,7 @@ void CFTPConnection::resetTransfer()
 {
     if (file_.isOpen())
         file_.close();
+    replacement_.reset();
     listing_.clear();
     bytesReceived_ = 0;
     bytesSent_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader/ftpsupport.h"
+#include "platform/core/filewriter.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -170,6 +171,8 @@ private:
     CTimeout timer_;
     QElapsedTimer tickClock_;
     QFile file_;
+    // The new file that replaces an earlier one only once the download is whole.
+    std::unique_ptr<platform::FileWriter::Replacement> replacement_;
 
     QString userName_, password_, server_, serverPort_ = QStringLiteral("21"), currentDirectory_;
     bool passive_ = false;

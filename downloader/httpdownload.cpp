@@ -129,6 +129,7 @@ void HttpDownload::close()
     unsent_.clear();
     if (file_.isOpen())
         file_.close();
+    replacement_.reset();
 }
 
 void HttpDownload::onConnected()
@@ -278,7 +279,18 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     weakTag_ = job_.resume && !job_.weakTag.isEmpty() ? job_.weakTag : replyWeakTag(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
     QString reason;
-    if (!platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason) || !file_.seek(position_)) {
+    // An earlier file that a whole download overwrites is replaced only once the
+    // download is whole: the bytes go into a new file beside it until then.
+    bool opened = false;
+    if (!job_.resume && QFileInfo::exists(job_.targetFile)) {
+        replacement_ = std::make_unique<platform::FileWriter::Replacement>(job_.targetFile);
+        reason = replacement_->started().reason();
+        opened = replacement_->started()
+                 && replacement_->openFile(file_);
+    } else {
+        opened = platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason);
+    }
+    if (!opened || !file_.seek(position_)) {
         finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2")
                                      .arg(job_.targetFile, reason.isEmpty() ? file_.errorString() : reason));
         return;
@@ -408,6 +420,17 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     if (outcome == Outcome::Completed && total_ >= 0 && file_.isOpen() && file_.size() != total_) {
         outcome = Outcome::Aborted;
         text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file_.size()).arg(total_);
+    }
+    // A whole download takes the earlier file's place now, and only now.
+    if (replacement_) {
+        file_.close();
+        if (outcome == Outcome::Completed) {
+            if (const platform::WriteResult replaced = replacement_->commit(); !replaced) {
+                outcome = Outcome::Aborted;
+                text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, replaced.reason());
+            }
+        }
+        replacement_.reset();
     }
     // Nor is a file that its name no longer holds: removed or replaced meanwhile, the bytes
     // went where nobody finds them.

@@ -2,6 +2,7 @@
 
 #include "downloader/downloadtext.h"
 #include "downloader/httpreply.h"
+#include "platform/core/filewriter.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 #include <QSocketNotifier>
 #include <QTcpSocket>
+
+#include <memory>
 
 // One HTTP/1.0 (or HTTPS) download into a local file: the request, the reply
 // head read once, the body written at the resume offset, and an honest end.
@@ -105,6 +108,8 @@ private:
     QString weakTag_;
     qint64 localSize_ = -1;
     QFile file_;
+    // The new file that replaces an earlier one only once the download is whole.
+    std::unique_ptr<platform::FileWriter::Replacement> replacement_;
     QTimer idle_;
     HttpReplyReader reply_;
     QByteArray request_;

@@ -1,4 +1,5 @@
 #include "downloader/targetlock.h"
+#include "platform/core/filewriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,10 +39,10 @@ QString TargetLock::keyOf(const QString& target)
 namespace {
 // The lock file for `key` in `folder`: taken (true), or false with `refused` set when
 // another download holds it. Any other failure takes nothing and refuses nothing.
-std::unique_ptr<QLockFile> lockFor(const QString& folder, const QString& key, bool* refused)
+std::unique_ptr<platform::FileWriter::Lock> lockFor(const QString& folder, const QString& key, bool* refused)
 {
     const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
-    auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    auto lock = std::make_unique<platform::FileWriter::Lock>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
     // A download runs for hours: a lock is never old by its age. One left by a run that
     // ended without releasing it is taken over all the same (its process is gone).
     lock->setStaleLockTime(0);
@@ -82,7 +83,7 @@ bool TargetLock::acquire(const QString& target)
     if (!lock)
         return !refused;
     // A file already there is held by its identity too, whatever name it is reached by.
-    std::unique_ptr<QLockFile> fileLock;
+    std::unique_ptr<platform::FileWriter::Lock> fileLock;
     if (const QString identity = identityOf(target); !identity.isEmpty()) {
         fileLock = lockFor(folder, identity, &refused);
         if (refused) {

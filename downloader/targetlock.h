@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QString>
 
 #include <memory>
 
-class QLockFile;
 
 // Holds a download's target file against other downloads, in this program or another
 // run of it, for as long as the download may still write it (paused included): two
@@ -32,8 +33,8 @@ public:
     [[nodiscard]] static QString keyOf(const QString& target);
 
 private:
-    std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLockFile> fileLock_; // by the file's device and inode, when it existed
+    std::unique_ptr<platform::FileWriter::Lock> lock_;
+    std::unique_ptr<platform::FileWriter::Lock> fileLock_; // by the file's device and inode, when it existed
     QString target_;
     QString key_;
     QString folder_; // where the locks are kept

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -385,8 +386,9 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     // a power cut leaves either the old file or the new one, never a mix. Each step
     // reports the system's own error number.
     const QFileInfo finalInfo(QFile::decodeName(final));
-    QByteArray temporary = QFile::encodeName(finalInfo.absolutePath()) + "/." + QFile::encodeName(finalInfo.fileName())
-                           + ".XXXXXX";
+    // The name is cut where the temporary's would pass the longest name a folder takes.
+    QByteArray temporary = QFile::encodeName(finalInfo.absolutePath()) + "/."
+                           + QFile::encodeName(finalInfo.fileName()).left(NAME_MAX - 8) + ".XXXXXX";
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0)
         return FileStatus::fromErrno(errno);
@@ -394,8 +396,14 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
     // The new file replaces the old one: it keeps the old one's owner and group where
     // this user may give them (an administrator saving someone else's file), before
     // the mode, since a change of owner clears the set-id bits.
-    if (status && existed)
-        (void)::fchown(out, st.st_uid, st.st_gid);
+    if (status && existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+        && ::fchown(out, st.st_uid, st.st_gid) != 0) {
+        // Another user's file stays theirs: one that cannot be given back to its owner
+        // is written in place.
+        ::close(out);
+        ::unlink(temporary.constData());
+        return saveWholeInPlace(final, target, progress);
+    }
     if (status && ::fchmod(out, mode) != 0)
         status = FileStatus::fromErrno(errno);
     // The access list and extended attributes go with the file too; a file whose

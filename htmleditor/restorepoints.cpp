@@ -47,7 +47,7 @@ void RestorePoints::claimBlock()
     constexpr int kBlocks = 100;
     for (int block = 0; block < kBlocks; ++block) {
         const int first = block * kMaxFiles + 1;
-        auto lock = std::make_unique<QLockFile>(
+        auto lock = std::make_unique<platform::FileWriter::Lock>(
             QDir(folder_).filePath(QStringLiteral("Undo%1-%2.lock").arg(first).arg(first + kMaxFiles - 1)));
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QLockFile;
 
 // Numbered restore points of the pages loaded in this run: the bytes of each page
 // as read, in <temp folder>/Undo<n>.html (n from 1, at most 100, restarting with
@@ -74,7 +73,7 @@ private:
     void claimBlock();
 
     QString folder_;
-    std::unique_ptr<QLockFile> blockLock_;
+    std::unique_ptr<platform::FileWriter::Lock> blockLock_;
     bool claimed_ = false;
     int offset_ = 0; // the block's first number less one
     int count_ = 0;

@@ -254,6 +254,8 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
     undoFolder_ = std::make_unique<QTemporaryDir>(tempPath(QStringLiteral("Undo-XXXXXX")));
+    // Removed by the writer when the window goes.
+    undoFolder_->setAutoRemove(false);
     programFolder_ = platform::Folders::installFolder();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Va Radiduz"));
@@ -269,7 +271,12 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     Form_Load();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The window's undo pictures go with it.
+    if (undoFolder_ && undoFolder_->isValid())
+        (void)platform::FileWriter::removeOwnFolder(undoFolder_->path());
+}
 
 QString Form1::tempPath(const QString& name)
 {

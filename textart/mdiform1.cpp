@@ -448,9 +448,12 @@ void MDIForm1::cmdUndo()
 bool MDIForm1::cmdSave(QString* error)
 {
     // The picture as it is, with a floating layer but without its on-screen frame.
-    bool ok = canvas_->keepsHandOver()
-        || Module1::writeBmp(canvas_->canvas().picture(),
-                             platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error);
+    // capture is started on a hand-over that holds the picture, never on one that failed.
+    if (!canvas_->keepsHandOver()
+        && !Module1::writeBmp(canvas_->canvas().picture(),
+                              platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error))
+        return false;
+    bool ok = true;
     QCoreApplication::processEvents();
     const platform::LaunchResult started = launcher_.start(QStringLiteral("capture"));
     if (!started) {

@@ -1,21 +1,27 @@
 #include "platform/core/filewriter.h"
 
 #include "platform/core/folders.h"
+#include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -62,12 +68,13 @@ int writeFromStart(int fd, const QByteArray& data)
     return 0;
 }
 
-// Overwrites the file itself. The new length is reserved on the disk before a byte is
-// written, so that a disk too full for the bytes refuses the save and leaves the file as
-// it was; the old bytes are kept in memory too, and put back should a write still fail
-// (a disk error, a file system that copies blocks on writing). The bytes are on the
-// disk before the save reports success.
-QString writeInPlace(const QString& path, const QByteArray& bytes)
+// Overwrites the file itself with the `length` bytes `feed` writes from its start. The
+// new length is reserved on the disk before a byte is written, so that a disk too full
+// for the bytes refuses the save and leaves the file as it was; the old bytes are kept
+// in memory too, and put back should a write still fail (a disk error, a file system
+// that copies blocks on writing). The bytes are on the disk before the save reports
+// success.
+QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
@@ -98,8 +105,8 @@ QString writeInPlace(const QString& path, const QByteArray& bytes)
         if (done != old.size())
             old = QByteArray();
     }
-    if (qint64(bytes.size()) > qint64(st.st_size)) {
-        const int reserved = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+    if (length > qint64(st.st_size)) {
+        const int reserved = ::posix_fallocate(fd, 0, off_t(length));
         if (reserved != 0) {
             // Nothing written: a reservation that failed leaves the file's length.
             (void)::ftruncate(fd, st.st_size);
@@ -107,8 +114,8 @@ QString writeInPlace(const QString& path, const QByteArray& bytes)
             return systemReason(reserved);
         }
     }
-    int failure = writeFromStart(fd, bytes);
-    if (failure == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
+    int failure = feed(fd);
+    if (failure == 0 && ::ftruncate(fd, off_t(length)) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
@@ -120,6 +127,30 @@ QString writeInPlace(const QString& path, const QByteArray& bytes)
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     return failure == 0 ? QString() : systemReason(failure);
+}
+
+// Copies the whole file open as `from` to the start of `to`: 0, or the system's error number.
+int copyWhole(int from, int to)
+{
+    std::vector<char> chunk(1 << 16);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, chunk.data(), chunk.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, chunk.data() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : ENOSPC;
+            done += w;
+        }
+        at += n;
+    }
 }
 
 // The new file that replaces an old one takes the old one's owner and group where the
@@ -139,29 +170,59 @@ bool keepOwner(int fd, const struct stat& old)
     return kept;
 }
 
-// Gives the new file open as `fd` every extended attribute of the file `from` (a link
-// followed), its access list among them (the system keeps it as one). False when one
-// the old file has could not be given, so that the new file would grant other rights
-// than the old one or lose what another program keeps there; a file system without
-// extended attributes has none to keep.
+// The names of the extended attributes of a file: of the name `from` (a link followed),
+// or of the file open as `fd` when `from` is null. Empty with `ok` false when they
+// cannot be listed; a file system without extended attributes has none.
+std::vector<std::string> attributeNames(const char* from, int fd, bool& ok)
+{
+    ok = true;
+    const auto list = [&](char* names, size_t size) {
+        return from ? ::listxattr(from, names, size) : ::flistxattr(fd, names, size);
+    };
+    ssize_t size = list(nullptr, 0);
+    if (size < 0) {
+        ok = errno == ENOTSUP;
+        return {};
+    }
+    std::vector<char> names(size_t(size) + 1, '\0');
+    size = list(names.data(), names.size());
+    if (size < 0) {
+        ok = false;
+        return {};
+    }
+    std::vector<std::string> result;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1)
+        result.emplace_back(name);
+    return result;
+}
+
+// Gives the new file open as `fd` exactly the extended attributes of the file `from`
+// (a link followed), its access list among them (the system keeps it as one): every
+// one the old file has, and none it has not, so that what the folder's default access
+// list gave the new file is taken away again. False when that could not be done, so
+// that the new file would grant other rights than the old one or lose what another
+// program keeps there.
 bool copyAttributes(const QByteArray& from, int fd)
 {
-    ssize_t size = ::listxattr(from.constData(), nullptr, 0);
-    if (size < 0)
-        return errno == ENOTSUP;
-    if (size == 0)
-        return true;
-    std::vector<char> names(size_t(size) + 1, '\0');
-    size = ::listxattr(from.constData(), names.data(), names.size());
-    if (size < 0)
+    bool ok = true;
+    const std::vector<std::string> wanted = attributeNames(from.constData(), -1, ok);
+    if (!ok)
         return false;
-    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
-        const ssize_t length = ::getxattr(from.constData(), name, nullptr, 0);
+    const std::vector<std::string> given = attributeNames(nullptr, fd, ok);
+    if (!ok)
+        return false;
+    for (const std::string& name : given) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(fd, name.c_str()) != 0
+            && errno != ENODATA)
+            return false;
+    }
+    for (const std::string& name : wanted) {
+        const ssize_t length = ::getxattr(from.constData(), name.c_str(), nullptr, 0);
         if (length < 0)
             return false;
         std::vector<char> value(size_t(length) + 1);
-        const ssize_t read = ::getxattr(from.constData(), name, value.data(), value.size());
-        if (read < 0 || ::fsetxattr(fd, name, value.data(), size_t(read), 0) != 0)
+        const ssize_t read = ::getxattr(from.constData(), name.c_str(), value.data(), value.size());
+        if (read < 0 || ::fsetxattr(fd, name.c_str(), value.data(), size_t(read), 0) != 0)
             return false;
     }
     return true;
@@ -174,12 +235,6 @@ void syncFolder(const QString& folderPath)
         return;
     (void)::fsync(fd);
     ::close(fd);
-}
-
-void syncFolderOf(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    syncFolder(QFileInfo(target.isEmpty() ? path : target).absolutePath());
 }
 
 // Makes the folder a file goes into; empty, or why it cannot be made.
@@ -201,10 +256,14 @@ QString makeFolderOf(const QString& path)
 // descriptor, or -1 with errno set; `made` receives its name.
 int makeTemporaryBeside(const QFileInfo& info, QByteArray& made, mode_t mode)
 {
-    const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".";
+    // The name is cut where it would take the temporary's past the longest name a
+    // folder takes: a dot before, a dot and up to 13 letters after.
+    QByteArray name = QFile::encodeName(info.fileName());
+    name.truncate(NAME_MAX - 15);
+    const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -212,73 +271,336 @@ int makeTemporaryBeside(const QFileInfo& info, QByteArray& made, mode_t mode)
     return -1;
 }
 
+// The user's file a save replaces, looked up by the name the user gave.
+struct Target {
+    QString path;     // the file itself: the name, or the file a link to a file names
+    QByteArray native;
+    bool exists = false;
+    struct stat st {};
+    bool writable = false;
+};
+
+// Looks the user's name up: the file a save replaces, or why none may be.
+std::optional<Target> lookUp(const QString& path, QString* why)
+{
+    if (*why = Folders::linkedHandOverFolder(path); !why->isEmpty())
+        return std::nullopt;
+    Target t;
+    t.path = path;
+    t.native = QFile::encodeName(path);
+    t.exists = ::stat(t.native.constData(), &t.st) == 0;
+    // A name that cannot be looked up for another reason than that it is missing (a
+    // link loop, a parent that is no folder) is not replaced by a file either.
+    if (!t.exists && errno != ENOENT) {
+        *why = systemReason(errno);
+        return std::nullopt;
+    }
+    if (*why = linkToNoFile(path); !t.exists && !why->isEmpty())
+        return std::nullopt;
+    why->clear();
+    // Renaming over a pipe or a device node would replace it (a system device,
+    // for an administrator), and writing into one would wait or go nowhere.
+    if (t.exists && !S_ISREG(t.st.st_mode)) {
+        *why = QString::fromLatin1(kNotRegularReason);
+        return std::nullopt;
+    }
+    if (t.exists) {
+        // A link stays a link: the file it names is the one replaced.
+        if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty()) {
+            t.path = real;
+            t.native = QFile::encodeName(real);
+        }
+        t.writable = ::access(t.native.constData(), W_OK) == 0;
+        // A file its owner made read-only is the owner's choice: it is not replaced,
+        // nor made writable to be.
+        if (!t.writable) {
+            *why = systemReason(errno);
+            return std::nullopt;
+        }
+    }
+    return t;
+}
+
+// How a new file written beside `t` ended.
+enum class Ending { Done, InPlace, Failed };
+
+// Gives the new file open as `fd` (the temporary `temporary`, its bytes written) the
+// old file's owner, group, mode and attributes, puts it on the disk, closes it and lets
+// it take the file's name. InPlace (the temporary gone, `fd` still open) where the new
+// file could not be given the old one's owner or rights; Failed with `why` where a
+// step failed, the temporary gone and `fd` closed.
+Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QString* why)
+{
+    int failure = 0;
+    if (t.exists) {
+        // The rights are set after the owner, whose change clears the set-id bits, and
+        // again after the attributes, as taking away an access list the folder gave
+        // leaves its mask in the group's bits.
+        const bool kept = keepOwner(fd, t.st) && ::fchmod(fd, t.st.st_mode & 07777) == 0
+                          && copyAttributes(t.native, fd) && ::fchmod(fd, t.st.st_mode & 07777) == 0;
+        if (!kept) {
+            ::unlink(temporary.constData());
+            return Ending::InPlace;
+        }
+    }
+    if (::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), t.native.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        *why = systemReason(failure);
+        return Ending::Failed;
+    }
+    // The new name is on the disk only once its folder is.
+    syncFolder(QFileInfo(t.path).absolutePath());
+    return Ending::Done;
+}
+
 } // namespace
 
 WriteResult save(const QString& path, const QByteArray& bytes)
 {
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
-    const auto inPlace = [&](const QString& at) {
-        const QString why = writeInPlace(at, bytes);
-        return why.isEmpty() ? WriteResult::done() : fail(why);
+    const Feed feed = [&bytes](int fd) { return writeFromStart(fd, bytes); };
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t)
+        return fail(why);
+    const auto inPlace = [&] {
+        const QString failed = writeInPlace(t->path, feed, bytes.size());
+        return failed.isEmpty() ? WriteResult::done() : fail(failed);
     };
-    if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
-        return fail(why);
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    const bool exists = ::stat(native.constData(), &st) == 0;
-    // A name that cannot be looked up for another reason than that it is missing (a
-    // link loop, a parent that is no folder) is not replaced by a file either.
-    if (!exists && errno != ENOENT)
-        return fail(systemReason(errno));
-    if (const QString why = linkToNoFile(path); !exists && !why.isEmpty())
-        return fail(why);
-    // Renaming over a pipe or a device node would replace it (a system device,
-    // for an administrator), and writing into one would wait or go nowhere.
-    if (exists && !S_ISREG(st.st_mode))
-        return fail(QString::fromLatin1(kNotRegularReason));
-    const bool writable = exists && ::access(native.constData(), W_OK) == 0;
-    // A file known by other names too (hard links) is written in place where the saver
-    // may write it: a new file would leave the other names with the old bytes.
-    if (exists && st.st_nlink > 1 && writable)
-        return inPlace(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QString why = file.errorString();
+    // A file known by other names too (hard links) is written in place: a new file
+    // would leave the other names with the old bytes.
+    if (t->exists && t->st.st_nlink > 1)
+        return inPlace();
+    QByteArray temporary;
+    const int fd = makeTemporaryBeside(QFileInfo(t->path), temporary, 0666);
+    if (fd < 0) {
+        const int error = errno;
         // No temporary file can be made beside a file whose folder the user may
         // not write in; the file itself may still be writable.
-        const QByteArray folder = QFile::encodeName(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
-        if (writable && ::access(folder.constData(), W_OK) != 0)
-            return inPlace(path);
-        return fail(why);
-    }
-    // Written past the file's buffer, so that a failure keeps the system's reason.
-    if (const int error = writeFromStart(file.handle(), bytes); error != 0) {
-        file.cancelWriting();
+        if (t->exists && (error == EACCES || error == EPERM || error == EROFS))
+            return inPlace();
         return fail(systemReason(error));
     }
-    if (exists) {
-        // Another user's file that the saver may write but could not give back to its
-        // owner (or group), or a file whose access list or extended attributes a new
-        // file could not take, stays as it is and is written in place. The rights are
-        // set after the owner, whose change clears the set-id bits, and the access list
-        // after the rights, whose group bits are its mask.
-        const bool ownerKept = keepOwner(file.handle(), st);
-        const bool kept = ownerKept && ::fchmod(file.handle(), st.st_mode & 07777) == 0
-                          && copyAttributes(native, file.handle());
-        if (!kept) {
-            if (writable) {
-                file.cancelWriting();
-                return inPlace(path);
-            }
-            if (!ownerKept)
-                (void)::fchmod(file.handle(), st.st_mode & 07777);
+    if (const int error = feed(fd); error != 0) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(systemReason(error));
+    }
+    switch (finishReplacing(*t, fd, temporary, &why)) {
+    case Ending::Done:
+        return WriteResult::done();
+    case Ending::InPlace:
+        ::close(fd);
+        return inPlace();
+    case Ending::Failed:
+        break;
+    }
+    return fail(why);
+}
+
+Replacement::Replacement(const QString& path) : path_(path)
+{
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t) {
+        started_ = WriteResult::failed(path, why);
+        return;
+    }
+    fd_ = makeTemporaryBeside(QFileInfo(t->path), temporary_, 0666);
+    if (fd_ < 0)
+        started_ = WriteResult::failed(path, systemReason(errno));
+}
+
+bool Replacement::openFile(QFile& file) const
+{
+    return fd_ >= 0 && file.open(fd_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
+}
+
+Replacement::~Replacement()
+{
+    discard();
+}
+
+void Replacement::discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.constData());
+}
+
+WriteResult Replacement::commit()
+{
+    if (!started_)
+        return started_;
+    if (fd_ < 0)
+        return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
+    const int fd = fd_;
+    fd_ = -1;
+    const auto fail = [this, fd](const QString& why) {
+        ::close(fd);
+        ::unlink(temporary_.constData());
+        return WriteResult::failed(path_, why);
+    };
+    // The file is looked up again: what stands under the name now is what is replaced.
+    QString why;
+    const std::optional<Target> t = lookUp(path_, &why);
+    if (!t)
+        return fail(why);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        return fail(systemReason(errno));
+    const auto inPlace = [&] {
+        const QString failed = writeInPlace(t->path, [fd](int to) { return copyWhole(fd, to); }, written.st_size);
+        ::close(fd);
+        ::unlink(temporary_.constData());
+        return failed.isEmpty() ? WriteResult::done() : WriteResult::failed(path_, failed);
+    };
+    if (t->exists && t->st.st_nlink > 1)
+        return inPlace();
+    switch (finishReplacing(*t, fd, temporary_, &why)) {
+    case Ending::Done:
+        return WriteResult::done();
+    case Ending::InPlace:
+        return inPlace();
+    case Ending::Failed:
+        break;
+    }
+    return WriteResult::failed(path_, why);
+}
+
+EngineSave::EngineSave(const QString& path) : path_(path)
+{
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t) {
+        started_ = WriteResult::failed(path, why);
+        return;
+    }
+    // A folder only its owner may enter, beside the user's name (its parts go there).
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    QByteArray name = QFile::encodeName(info.fileName());
+    name.truncate(NAME_MAX - 15);
+    const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        if (::mkdir(made.constData(), 0700) == 0) {
+            folder_ = QFile::decodeName(made);
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    started_ = WriteResult::failed(path, systemReason(errno));
+}
+
+EngineSave::~EngineSave()
+{
+    discard();
+}
+
+void EngineSave::discard()
+{
+    if (!folder_.isEmpty())
+        (void)removeOwnFolder(folder_);
+}
+
+// The lock's file is made and removed inside these calls, never by a jump that leaves
+// them first: the calls stay the writer's on the stack.
+#define VELMORA_STAY_HERE() asm volatile("" ::: "memory")
+
+Lock::Lock(const QString& path) : lock_(std::make_unique<QLockFile>(path)) {}
+
+Lock::~Lock()
+{
+    lock_.reset();
+    VELMORA_STAY_HERE();
+}
+
+void Lock::setStaleLockTime(int milliseconds)
+{
+    lock_->setStaleLockTime(milliseconds);
+}
+
+bool Lock::tryLock(int timeoutMilliseconds)
+{
+    const bool locked = lock_->tryLock(timeoutMilliseconds);
+    VELMORA_STAY_HERE();
+    return locked;
+}
+
+void Lock::unlock()
+{
+    lock_->unlock();
+    VELMORA_STAY_HERE();
+}
+
+QLockFile::LockError Lock::error() const
+{
+    return lock_->error();
+}
+
+WriteResult removeOwnFolder(const QString& path)
+{
+    if (!QFileInfo::exists(path) || QDir(path).removeRecursively())
+        return WriteResult::done();
+    return WriteResult::failed(path, QStringLiteral("the folder could not be removed whole"));
+}
+
+QString EngineSave::enginePath() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + u'/' + QFileInfo(path_).fileName();
+}
+
+WriteResult EngineSave::commit()
+{
+    if (!started_)
+        return started_;
+    const auto fail = [this](const QString& why) { return WriteResult::failed(path_, why); };
+    const auto cleanUp = qScopeGuard([this] { discard(); });
+    // The engine says it finished even where its writes failed on a full disk: a disk
+    // left with no room at all, or a page of no bytes, is taken for one cut short.
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 && disk.f_bavail == 0)
+        return fail(systemReason(ENOSPC));
+    // What the program wrote, read back through the reader (a page of any size a page
+    // may have).
+    QByteArray bytes;
+    QString why;
+    if (!TextFile::readBytes(enginePath(), bytes, &why, std::numeric_limits<qint64>::max()))
+        return fail(why);
+    if (bytes.isEmpty())
+        return fail(systemReason(ENOSPC));
+    // The page's parts first, so that the page never names parts that are not there.
+    const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
+    const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& part : parts) {
+        const QString into = beside.filePath(part.fileName());
+        const QByteArray from = QFile::encodeName(part.absoluteFilePath());
+        const QByteArray to = QFile::encodeName(into);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            continue;
+        if (errno != EEXIST)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
+        // An earlier page's parts: each replaced as a name the suite makes (a link there
+        // is never written through).
+        for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            QByteArray part;
+            if (!TextFile::readBytes(file.absoluteFilePath(), part, &why, std::numeric_limits<qint64>::max()))
+                return fail(why);
+            if (const WriteResult copied = saveOwnName(QDir(into).filePath(file.fileName()), part); !copied)
+                return fail(copied.message());
         }
     }
-    if (!file.commit())
-        return fail(file.errorString());
-    // The new name is on the disk only once its folder is.
-    syncFolderOf(path);
-    return WriteResult::done();
+    const WriteResult saved = save(path_, bytes);
+    return saved;
 }
 
 QString linkToNoFile(const QString& path)
@@ -359,8 +681,12 @@ WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights)
     if (fd < 0)
         return fail(systemReason(errno));
     int failure = feed(fd);
-    if (failure == 0 && replacing && !ownerOnly && ::fchmod(fd, old.st_mode & 07777) != 0)
-        failure = errno;
+    // An earlier copy replaced leaves its rights and attributes exactly as they were
+    // (what the folder's default access list gave the new file taken away again).
+    if (failure == 0 && replacing && !ownerOnly
+        && !(::fchmod(fd, old.st_mode & 07777) == 0 && copyAttributes(native, fd)
+             && ::fchmod(fd, old.st_mode & 07777) == 0))
+        failure = errno != 0 ? errno : EPERM;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     if (::close(fd) != 0 && failure == 0)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QLockFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -76,6 +79,83 @@ enum class Rights { NewFile, OwnerOnly };
 [[nodiscard]] WriteResult saveOwnName(const QString& path, const QByteArray& bytes, Rights rights = Rights::NewFile);
 // As saveOwnName, the bytes given by `feed` (a copy of another file, say).
 [[nodiscard]] WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights = Rights::NewFile);
+
+// The user's file (as `save` takes it) replaced by a new file written over time, a
+// download say: the bytes go into a new file beside it, open as `descriptor()`, which
+// takes the file's place only on `commit()`, with the old file's owner, rights and
+// attributes (or is copied over it in place where it cannot have them); until then,
+// and for good when the new file is given up (`discard()`, or the object going), the
+// earlier file is as it was. A read-only file is refused, as by `save`.
+class Replacement {
+public:
+    explicit Replacement(const QString& path);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    // Whether the new file was made; why not.
+    [[nodiscard]] const WriteResult& started() const { return started_; }
+    // The new file open for reading and writing; -1 when none.
+    [[nodiscard]] int descriptor() const { return fd_; }
+    // Opens `file` on the new file (the descriptor stays the replacement's); false when none.
+    [[nodiscard]] bool openFile(QFile& file) const;
+    // The new file takes the user's file's place; the descriptor is closed either way.
+    [[nodiscard]] WriteResult commit();
+    void discard();
+
+private:
+    QString path_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    WriteResult started_;
+};
+
+// A user's file (as `save` takes it) that another program writes by name, the web
+// engine saving a page say: it writes under `enginePath()`, in a folder of the writer's
+// made beside the user's file, and only `commit()` (once that program said it finished
+// well) puts what it wrote in the user's file's place, whole or not at all, as `save`
+// does; a folder of the page's parts written beside it goes beside the user's file
+// (an earlier one's files replaced one by one, a link there never written through).
+// The folder and what is left in it go with the object.
+class EngineSave {
+public:
+    explicit EngineSave(const QString& path);
+    ~EngineSave();
+    EngineSave(const EngineSave&) = delete;
+    EngineSave& operator=(const EngineSave&) = delete;
+    [[nodiscard]] const WriteResult& started() const { return started_; }
+    [[nodiscard]] QString enginePath() const;
+    // Puts what was written in place; the writer's folder goes either way.
+    [[nodiscard]] WriteResult commit();
+    // Gives up what was written: the writer's folder goes.
+    void discard();
+
+private:
+    QString path_;
+    QString folder_;
+    WriteResult started_;
+};
+
+// A lock file the suite keeps beside its own files while it works on them (another
+// program of the suite waits for it, or gives up): made and removed by the writer, as
+// QLockFile makes and removes it (a lock of a process that is gone is taken over).
+class Lock {
+public:
+    explicit Lock(const QString& path);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void setStaleLockTime(int milliseconds);
+    [[nodiscard]] bool tryLock(int timeoutMilliseconds = 0);
+    void unlock();
+    [[nodiscard]] QLockFile::LockError error() const;
+
+private:
+    std::unique_ptr<QLockFile> lock_;
+};
+
+// Removes a folder the suite made for its own files (a window's undo pictures, say)
+// and everything in it; a link in it is removed, never followed.
+WriteResult removeOwnFolder(const QString& path);
 
 // For a writer that makes the new file itself (a copy streamed from a working file):
 // gives the new file open as `fd`, about to replace the file `replaced` (a link

@@ -1,4 +1,5 @@
 #include "platform/core/placeclaim.h"
+#include "platform/core/filewriter.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -27,7 +28,7 @@ QPoint PlaceClaim::claim(const QString& program, QPoint start, QPoint step, int 
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     for (int i = 0; i < std::max(1, tries); ++i) {
         const QPoint at = start + step * i;
-        auto lock = std::make_unique<QLockFile>(
+        auto lock = std::make_unique<platform::FileWriter::Lock>(
             QStringLiteral("%1/%2 %3 %4.lock").arg(folder_, name).arg(at.x()).arg(at.y()));
         // A claim of a process that has ended is taken over.
         lock->setStaleLockTime(0);

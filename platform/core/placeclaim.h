@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QPoint>
 #include <QString>
 
 #include <memory>
 
-class QLockFile;
 
 namespace platform {
 
@@ -30,7 +31,7 @@ public:
 
 private:
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<FileWriter::Lock> lock_;
 };
 
 } // namespace platform

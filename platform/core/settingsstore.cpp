@@ -1,4 +1,5 @@
 #include "platform/core/settingsstore.h"
+#include "platform/core/filewriter.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
@@ -189,7 +190,7 @@ template <typename Change>
 bool changeFile(const QString& path, Change change)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QLockFile lock(path + QStringLiteral(".lock"));
+    platform::FileWriter::Lock lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(5000))
         return false;

@@ -1,8 +1,10 @@
 #include "platform/webview/pagecommands.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -11,7 +13,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QWebEngineDownloadRequest>
+#include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace platform::WebPageCommands {
@@ -79,12 +83,48 @@ QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedNa
 
 bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
 {
-    if (QString bad; !platform::TextFile::isRegularFileOrMissing(path, &bad)) {
-        platform::showMessage(parent, QStringLiteral("Save Web Page"), bad, platform::MsgButtons::Ok,
+    const auto say = [](QWidget* over, const QString& text) {
+        platform::showMessage(over, QStringLiteral("Save Web Page"), text, platform::MsgButtons::Ok,
                               platform::MsgIcon::Critical);
+    };
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(path, &bad)) {
+        say(parent, bad);
         return false;
     }
-    page.save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    // The engine writes the page by name and says only later how it went: it writes
+    // into a folder of the writer's, and the page takes the user's name only once the
+    // engine said it finished whole.
+    auto saving = std::make_shared<platform::FileWriter::EngineSave>(path);
+    if (!saving->started()) {
+        say(parent, saving->started().message());
+        return false;
+    }
+    const QString enginePath = saving->enginePath();
+    QPointer<QWidget> over(parent);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(
+        page.profile(), &QWebEngineProfile::downloadRequested, &page,
+        [saving, enginePath, over, watch, path, say](QWebEngineDownloadRequest* request) {
+            if (!request->isSavePageDownload()
+                || QDir(request->downloadDirectory()).filePath(request->downloadFileName()) != enginePath)
+                return;
+            QObject::disconnect(*watch);
+            auto ended = std::make_shared<bool>(false);
+            const auto end = [saving, ended, request, over, path, say] {
+                if (*ended || !request->isFinished())
+                    return;
+                *ended = true;
+                const bool completed = request->state() == QWebEngineDownloadRequest::DownloadCompleted;
+                const platform::WriteResult result =
+                    completed ? saving->commit() : platform::WriteResult::failed(path, request->interruptReasonString());
+                saving->discard();
+                if (!result)
+                    say(over, result.message());
+            };
+            QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, end);
+            end();
+        });
+    page.save(enginePath, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
     return true;
 }
 

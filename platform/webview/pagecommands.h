@@ -35,10 +35,13 @@ void pageSetup(QPrinter& printer, QWidget* parent);
 // dialog was cancelled.
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName);
 
-// Saves the page whole into `path`, with its pictures beside it. The web view
-// writes its file beside the name and renames it over what is there, so a pipe,
-// device, folder or socket under the name (or behind a link of that name) is
-// refused instead, with a message naming it; false then.
+// Saves the page whole into `path`, with its pictures beside it. The engine writes
+// into a folder of the writer's beside the name; once it says it finished whole, the
+// page replaces what is there as every save of the user's file does (a link followed,
+// the earlier file's rights kept); a save the engine did not finish, or that cannot
+// replace the file, leaves it as it was and is said in a message naming it. A pipe,
+// device, folder or socket under the name (or behind a link of that name) is refused
+// at once, with a message naming it; false then.
 bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path);
 
 // The properties box of the page: its title and its address.

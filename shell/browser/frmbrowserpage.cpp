@@ -373,7 +373,14 @@ void frmBrowser::mnuSrce_Click()
     readPageMarkup([self](const QString& markup) {
         if (!self)
             return;
+        // A name of the suite's own in its Temp folder: written first as one (never
+        // through a link there), and the window opened on it only once it holds the page.
         const QString path = tempPath(QStringLiteral("Source.htm"));
+        QString error;
+        if (!platform::TextFile::writeOwnName(path, markup, platform::LineEnds::AsIs, &error)) {
+            Module1::ShowError(self->frame_, error, QStringLiteral("Velmora Vantix"));
+            return;
+        }
         self->frame_.newDocumentFromText(markup, path, 1, path);
     });
 }
@@ -1184,9 +1191,11 @@ void frmBrowser::mnuFileWord_Click()
 {
     const QString context = QStringLiteral(" This option Need Microsoft Word 9.0 or later !!!");
     const QString path = tempPath(QStringLiteral("SEND.URL"));
-    QString error;
-    if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error)) {
-        Module1::ShowError(frame_, error, context);
+    // A name of the suite's own in its Temp folder: never written through a link there.
+    if (const platform::WriteResult written =
+            platform::FileWriter::saveOwnName(path, platform::InternetShortcut::bytes(cboAddress_->currentText()));
+        !written) {
+        Module1::ShowError(frame_, written.message(), context);
         return;
     }
     if (!office_.available()) {

@@ -19,10 +19,12 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -33,7 +35,9 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -1015,5 +1019,53 @@ TEST_F(CaptureWindow, OpenRefusesAPipeNamedLikeAPictureAtOnce)
             EXPECT_EQ(window().picture(), picture);
             EXPECT_TRUE(testenv::eventLoopTurns());
         }
+    }
+}
+
+// Save As onto an existing picture asks before it is replaced: No leaves the dialog
+// open (and the picture as it was), Yes takes the name. Driven through the real dialog.
+TEST(CaptureSaveDialog, AnExistingPictureIsAskedAboutBeforeItIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier photo");
+    }
+    const CaptureContext context = CaptureContext::standard();
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        int asked = 0;
+        bool typed = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++asked;
+                EXPECT_TRUE(box->text().contains(QStringLiteral("photo.jpg"))) << box->text().toStdString();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (!typed) {
+                    typed = true;
+                    // The name typed into the dialog's own box, as a user does.
+                    dialog->setDirectory(dir.path());
+                    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(name, nullptr);
+                    name->setText(QStringLiteral("photo.jpg"));
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                } else {
+                    dialog->reject(); // still open after No
+                }
+            }
+        });
+        driver.start(50);
+        const auto choice =
+            context.chooseSaveFile(nullptr, {QStringLiteral("JPEG Picture (*.jpg)")}, QString());
+        driver.stop();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(choice.has_value(), replace);
+        if (choice)
+            EXPECT_EQ(QFileInfo(choice->path).fileName(), QStringLiteral("photo.jpg"));
     }
 }

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -328,6 +329,22 @@ TEST_F(GlyphoraFrame, SaveWithoutCaptureShowsTheFailure)
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Velmora Vantix"));
     EXPECT_FALSE(boxes.shown[0].text.isEmpty());
     EXPECT_TRUE(QFile::exists(tempBmp())); // the file is written all the same
+}
+
+// A hand-over that could not be written is said, and capture is not started on it
+// (no capture is installed here: a start would say so instead).
+TEST_F(GlyphoraFrame, SaveWhoseHandOverFailsSaysWhyAndStartsNothing)
+{
+    open();
+    render(QStringLiteral("Save"));
+    ASSERT_TRUE(QFile::remove(tempBmp()));
+    ASSERT_TRUE(QDir().mkpath(tempBmp()));
+    testenv::MessageRecorder boxes;
+    trigger("Save");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("default.bmp"))) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo(tempBmp()).isDir());
+    EXPECT_TRUE(QDir(tempBmp()).removeRecursively());
 }
 
 TEST_F(GlyphoraFrame, BadHandedOverPicturesAreRefusedWithTheActivationBox)

@@ -397,10 +397,9 @@ TEST_F(WritersDownloads, EveryDownloadEveryWayLeavesEveryFileAsItShould)
                 expectRefused(end, row.window);
                 EXPECT_TRUE(end.said.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << end.said.toStdString();
                 const Contents after = seen(QFileInfo(disk.filePath(fileName)).absolutePath());
-                EXPECT_EQ(after.size(), 2u) << "the part that came and the filler: no temporary file is left";
+                EXPECT_EQ(after.size(), 2u) << "the earlier file and the filler: no temporary file is left";
                 ASSERT_EQ(after.count(name), 1u);
-                const std::string& kept = after.at(name);
-                EXPECT_TRUE(kept.empty() || kept.rfind("<the download's first ", 0) == 0) << kept;
+                EXPECT_EQ(after.at(name), old) << "an Overwrite that fails keeps the earlier file";
             } else {
                 ADD_FAILURE() << "no small disk could be mounted for the full-disk cell";
             }

@@ -18,8 +18,8 @@
 // user's own file also a file its owner made read-only, and another program's change
 // since it was read, seen through either of its names (a name the program makes
 // holds nothing it read, nor does a download). For a download also the target removed
-// or swapped for a pipe while it is written; a download's full disk keeps the part it
-// got rather than the earlier file.
+// or swapped for a pipe while it is written; a download that fails keeps the part it
+// got only where there was no earlier file.
 // Ways decided above the writer, in the window, and the writers that are steps of a
 // window, are the same table carried on through the real windows in
 // writers_windows_test.cpp (a program of its own: Lumbrae's and Orbisk's windows link
@@ -175,12 +175,6 @@ struct Writer {
     std::function<bool(const QString& path, QString* why)> write;
     // The file read as the row's window reads it (user's files only).
     std::function<ChangeCheck(const QString& path)> read;
-    // Whether a file its owner made read-only is replaced (its rights kept) rather
-    // than refused.
-    bool replacesReadOnly = false;
-    // Whether a write that fails on a full disk leaves the earlier file whole (a
-    // download empties it first and keeps the part it got, for a resume).
-    bool keepsEarlierFile = true;
     // Whether the target can change while it is being written (a download).
     bool writtenOverTime = false;
 };
@@ -217,7 +211,7 @@ protected:
              identityOf},
             {"a JPEG, GIF, shot or ODF file saved (imaging::writeWholeFile)", Kind::UsersFile, "shot.gif",
              [](const QString& path, QString* why) { return imaging::writeWholeFile(path, payload(), why); },
-             identityOf, true},
+             identityOf},
             {"the picture editor's Save as BMP (EditorCanvas::saveWorking)", Kind::UsersFile, "picture.bmp",
              [shot](const QString& path, QString* why) {
                  picture::EditorCanvas canvas;
@@ -240,7 +234,7 @@ protected:
                  return [file](const QString& target) { return file->changeBeforeSaving(target); };
              }},
             {"a download over HTTP (HttpDownload)", Kind::UsersFile, "a.zip",
-             [](const QString& path, QString* why) { return download(path, why); }, nullptr, false, false, true},
+             [](const QString& path, QString* why) { return download(path, why); }, nullptr, true},
             {"the picture editor's hand-over (EditorCanvas::saveHandOver)", Kind::OwnName, "default.bmp",
              [shot](const QString& path, QString* why) {
                  picture::EditorCanvas canvas;
@@ -415,8 +409,7 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
                 EXPECT_FALSE(w.write(disk.filePath(w.fileName), &why));
                 EXPECT_FALSE(why.isEmpty());
                 const Contents after = contentsOf(QFileInfo(disk.filePath(w.fileName)).absolutePath());
-                if (w.keepsEarlierFile)
-                    EXPECT_EQ(after.at(name), old);
+                EXPECT_EQ(after.at(name), old);
                 EXPECT_EQ(after.size(), 2u) << "the earlier file and the filler: no temporary file is left";
             } else {
                 ADD_FAILURE() << "no small disk could be mounted for the full-disk cell";
@@ -438,9 +431,9 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
             EXPECT_EQ(st.st_nlink, 2u);
         }
 
-        // A file its owner made read-only: refused with a reason and its bytes as they
-        // were, or, by the picture writers, replaced; its rights are kept either way
-        // (tried as a user without root's leave to write anything).
+        // A file its owner made read-only: refused with a reason, its bytes and rights as
+        // they were; it is never made writable to be replaced (tried as a user without
+        // root's leave to write anything).
         if (users) {
             SCOPED_TRACE("a read-only file");
             const QDir d(cellFolder());
@@ -461,9 +454,9 @@ TEST_F(WritersTable, EveryWriterEveryWayLeavesEveryFileAsItShould)
                 written = w.write(file, &why);
                 return true;
             }));
-            EXPECT_EQ(written, w.replacesReadOnly) << why.toStdString();
-            EXPECT_EQ(why.isEmpty(), w.replacesReadOnly) << why.toStdString();
-            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, w.replacesReadOnly ? bytes : old}}));
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(contentsOf(d.path()), (Contents{{name, old}}));
             struct stat st {};
             ASSERT_EQ(::stat(native(file).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0444u) << "the file's rights are its owner's choice";

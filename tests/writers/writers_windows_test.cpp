@@ -60,6 +60,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/filedialogs.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/pagecommands.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/browser/pagereports.h"
@@ -83,6 +84,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QSignalSpy>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -831,6 +835,8 @@ TEST_F(OrbiskWriters, AHandOverOrReportFileNeverWritesThroughALinkAtItsName)
         {"Page Links", "Page_Links.txt", [](frmBrowser& b) { b.PageLinks_Click(); }},
         {"the page's code to Scrivane", "Temp.htm", [](frmBrowser& b) { b.mnuFoleCode_Click(); }},
         {"the page's text to a note", "default.bak", [](frmBrowser& b) { b.mnuFoleNote_Click(); }},
+        {"Send › MS Word", "SEND.URL", [](frmBrowser& b) { b.mnuFileWord_Click(); }},
+        {"View › Page Source", "Source.htm", [](frmBrowser& b) { b.mnuSrce_Click(); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1011,6 +1017,83 @@ TEST_F(OrbiskWriters, ANoteIsWrittenUnderANameNothingStandsUnder)
             for (const auto& [name, target] : before)
                 EXPECT_EQ(after[name], target);
         }
+    }
+}
+
+// A web page saved by the engine (Save Page and Images Scan in the Downloader,
+// Lumbrae's browser): the page is whole under the name, or the earlier file is as it
+// was and the failure is said; a link to the user's file is followed, and stays a link.
+TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
+{
+    QByteArray html = "<html><head><title>Big</title></head><body>";
+    for (int i = 0; i < 2000; ++i)
+        html += "<p>paragraph " + QByteArray::number(i) + " of the saved page</p>\n";
+    html += "<p>the end</p></body></html>";
+    server.page(QStringLiteral("/big.html"), html);
+    QWebEnginePage page(profile);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.load(QUrl(server.url(QStringLiteral("/big.html"))));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    ASSERT_TRUE(loaded.first().first().toBool());
+
+    // Saves the page under `target`: whether the engine's save ended.
+    const auto save = [&](const QString& target) {
+        bool ended = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(profile, &QWebEngineProfile::downloadRequested, &page, [&ended, &page](QWebEngineDownloadRequest* r) {
+                if (!r->isSavePageDownload())
+                    return;
+                QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, &page,
+                                 [&ended, r] { ended = ended || r->isFinished(); });
+                ended = ended || r->isFinished();
+            });
+        const bool started = platform::WebPageCommands::savePageInto(page, nullptr, target);
+        const bool done = started && waitFor([&] { return ended; });
+        QObject::disconnect(watch);
+        return done;
+    };
+    const auto whole = [&](const std::string& saved) {
+        return saved.find("paragraph 1999 of the saved page") != std::string::npos
+               && saved.find("the end") != std::string::npos;
+    };
+
+    {
+        SCOPED_TRACE("a new name");
+        const QDir d(cellFolder());
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(d.filePath("page.html")));
+        const Contents after = contentsOf(d.path());
+        EXPECT_TRUE(whole(after.count("page.html") ? after.at("page.html") : std::string()));
+        for (const auto& [name, bytes] : after)
+            EXPECT_EQ(name.rfind("page", 0), 0u) << "left beside the page: " << name;
+        EXPECT_TRUE(boxes.shown.isEmpty());
+    }
+    {
+        SCOPED_TRACE("a link to the user's file");
+        const QDir d(cellFolder());
+        ASSERT_TRUE(put(d.filePath("thesis.html"), "my thesis\n"));
+        ASSERT_TRUE(QFile::link("thesis.html", d.filePath("page.html")));
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(d.filePath("page.html")));
+        const Contents after = contentsOf(d.path());
+        EXPECT_EQ(after.at("page.html"), "-> thesis.html");
+        EXPECT_TRUE(whole(after.at("thesis.html")));
+        EXPECT_TRUE(boxes.shown.isEmpty());
+    }
+    {
+        SCOPED_TRACE("over an earlier page on a full disk");
+        testenv::SmallDisk disk(cellFolder(), 256);
+        ASSERT_TRUE(disk.mounted());
+        const std::string old = "<html><body>the earlier page, whole</body></html>\n";
+        ASSERT_TRUE(put(disk.filePath("page.html"), QByteArray::fromStdString(old)));
+        disk.fill();
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(disk.filePath("page.html")));
+        const Contents after = contentsOf(QFileInfo(disk.filePath("page.html")).absolutePath());
+        EXPECT_EQ(after.at("page.html"), old);
+        EXPECT_EQ(after.size(), 2u) << "the earlier page and the filler: nothing else is left";
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown.first().text.contains(disk.filePath("page.html"))) << boxes.shown.first().text.toStdString();
     }
 }
 

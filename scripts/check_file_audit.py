@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Runs a command with the file-audit library preloaded and fails when the suite's
+code wrote, renamed, linked, cut short or removed a file around the suite's writer
+(platform/core/filewriter.cpp), or read a regular file around its reader
+(platform/core/textfile.cpp), below the folder the run keeps its files in.
+
+The library (tests/fileaudit/fileaudit.cpp) notes each such call with its stack; each
+stack is told here by the source files its frames come from (addr2line on the
+programs' own debugging information, inlined calls included), whatever the call was
+spelled as in the code:
+  - the first frame of the suite's code decides: the writer's (the reader's) own code
+    is the rule kept; a test's own code (tests/, apart from the check's planted
+    program) is a fixture; any other code of the suite is a breach;
+  - a call with no frame of the suite's code, in a program the suite or a test started
+    (a copy tool, a shell), is told by the stack that started the program;
+  - a call with no frame of the suite's code in a process of the suite is a library's
+    own, on a thread of its own (the web engine, the font cache): it is a breach where
+    it writes the user's files, and not where it keeps the library's own files (the
+    folders named in LIBRARY_FILES) or writes into a folder the writer made for it.
+
+Usage: check_file_audit.py SOURCE_ROOT LIBRARY [--reads] [--expect-breach] [--in FOLDER] -- COMMAND...
+The run keeps its files in FOLDER (its temporary folder), or in a new one.
+Prints each breach; exits 1 when there is one (or, with --expect-breach, when there is
+none), 2 when the command itself failed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+# Folders below the run's folder that libraries keep their own files in, relative to
+# the isolated home the tests set: caches (fonts, shaders), the web engine's storage
+# and its runtime folder. Nothing of the suite's is kept there.
+LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|/)data/[^/]+/QtWebEngine/",
+                 r"(^|/)runtime-[^/]+/", r"(^|/)\.org\.chromium\.", r"(^|/)\.com\.google\.Chrome\.",
+                 r"(^|/)\.fontconfig/")
+
+WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
+
+# Code that still writes files of its own around the writer, each with why; a row goes
+# when its code is moved onto the writer. Matched against "source-file function".
+ALLOWED = (
+    (r"^hexview/hexfile\.cpp hexview::HexFile::",
+     "Tamboret streams a file of any size from its working copy, in place where only a block changed: "
+     "not yet moved onto the writer's Replacement"),
+)
+
+
+class Frames:
+    """Source files and functions of (module, offset) addresses, asked of addr2line."""
+
+    def __init__(self, root):
+        self.root = os.path.realpath(root)
+        self.cache = {}
+
+    def ours(self, module):
+        """Whether a module may hold the suite's code: any program or library that is not
+        the system's (a test's helper program copied into a test's folder included); a
+        program named without its folder (a shell started by name) is the system's."""
+        return module.startswith("/") and not re.match(r"/(usr|lib|lib64|bin|sbin|etc)/", os.path.realpath(module))
+
+    def resolve(self, wanted):
+        by_module = defaultdict(set)
+        for module, offset in wanted:
+            if (module, offset) not in self.cache and self.ours(module):
+                by_module[module].add(offset)
+        for module, offsets in by_module.items():
+            offsets = sorted(offsets)
+            for start in range(0, len(offsets), 500):
+                chunk = offsets[start:start + 500]
+                out = subprocess.run(["addr2line", "-a", "-f", "-i", "-C", "-e", module] + chunk,
+                                     capture_output=True, text=True).stdout.splitlines()
+                current = None
+                lines = []
+                for line in out:
+                    if re.fullmatch(r"0x[0-9a-f]+", line):
+                        if current is not None:
+                            self.cache[(module, current)] = lines
+                        current = "0x%x" % int(line, 16)
+                        lines = []
+                    else:
+                        lines.append(line)
+                if current is not None:
+                    self.cache[(module, current)] = lines
+                for offset in chunk:
+                    self.cache.setdefault((module, "0x%x" % int(offset, 16)), [])
+
+    def chain(self, module, offset):
+        """The (function, source file) of a frame, innermost inlined call first."""
+        lines = self.cache.get((module, "0x%x" % int(offset, 16)), [])
+        pairs = []
+        for i in range(0, len(lines) - 1, 2):
+            pairs.append((lines[i], lines[i + 1].split(":")[0]))
+        return pairs
+
+
+def kind_of(root, function, source, reads):
+    """writer, reader, fixture, suite, or None for code that is not the suite's."""
+    # The sources as the compiler named them: from the build folder of this tree or of
+    # another copy of it (a compiler cache shares objects between copies).
+    if "/build/../" in source:
+        relative = os.path.normpath(source.split("/build/../")[-1])
+    elif source.startswith(root + os.sep):
+        relative = os.path.relpath(source, root)
+    elif source.startswith("../") and not source.startswith("../../"):
+        relative = os.path.normpath(source[3:])
+    else:
+        return None, None
+    if not os.path.exists(os.path.join(root, relative)):
+        return None, None
+    parts = relative.split(os.sep)
+    # Generated code (moc) below the build folder counts as the folder it was made for.
+    if parts[0].startswith("build") and len(parts) > 1:
+        relative = os.sep.join(p for p in parts[1:] if not p.endswith("_autogen"))
+    if relative.startswith("tests" + os.sep) and not relative.startswith(os.path.join("tests", "fileaudit", "planted")):
+        return "fixture", relative
+    if relative == os.path.join("platform", "core", "filewriter.cpp"):
+        return "writer", relative
+    if relative == os.path.join("platform", "core", "textfile.cpp"):
+        # The reader; its openers for writing (a download written over time, a file
+        # made for its owner alone) are the writer's.
+        return ("writer" if ("ForWriting" in function or "OwnerOnly" in function) else "reader"), relative
+    for pattern, _why in ALLOWED:
+        if re.search(pattern, relative + " " + function):
+            return "allowed", relative
+    return "suite", relative
+
+
+def main():
+    args = sys.argv[1:]
+    if "--" not in args or len(args) < 4:
+        print(__doc__)
+        return 2
+    split = args.index("--")
+    options, command = args[:split], args[split + 1:]
+    root, library = os.path.realpath(options[0]), os.path.realpath(options[1])
+    reads = "--reads" in options
+    expect_breach = "--expect-breach" in options
+
+    run = tempfile.mkdtemp(prefix="file-audit-")
+    log = os.path.join(run, "audit.log")
+    folder = os.path.join(run, "tmp")
+    if "--in" in options:
+        folder = os.path.realpath(options[options.index("--in") + 1])
+    else:
+        # Open to every user, as the system's temporary folder is (tests run steps as another).
+        os.chmod(run, 0o711)
+        os.mkdir(folder)
+        os.chmod(folder, 0o1777)
+    env = dict(os.environ)
+    env["LD_PRELOAD"] = library + ((":" + env["LD_PRELOAD"]) if env.get("LD_PRELOAD") else "")
+    env["VELMORA_FILE_AUDIT"] = log
+    env["VELMORA_FILE_AUDIT_ROOT"] = folder
+    env["TMPDIR"] = folder
+    result = subprocess.run(command, env=env)
+    try:
+        events = []
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    fields = line.rstrip("\n").split("\t")
+                    if len(fields) < 7:
+                        continue
+                    pid, ppid, op, path, path2, flags, stack = fields[:7]
+                    # The library's own frames are not the caller's.
+                    frames = [tuple(item.rsplit("+", 1)) for item in stack.split(";")
+                              if "+" in item and os.path.realpath(item.rsplit("+", 1)[0]) != library]
+                    events.append({"pid": pid, "ppid": ppid, "op": op, "path": path, "path2": path2,
+                                   "frames": frames})
+        resolver = Frames(root)
+        resolver.resolve([frame for e in events for frame in e["frames"]])
+
+        def decide(event):
+            for module, offset in event["frames"]:
+                for function, source in resolver.chain(module, offset):
+                    kind, relative = kind_of(root, function, source, reads)
+                    if kind:
+                        return kind, function, relative
+            return None, None, None
+
+        # The stack that started each process, and each process's parent.
+        started = {}
+        spawns = defaultdict(list)  # parent pid -> [(index, event)]
+        has_ours = defaultdict(bool)
+        for i, e in enumerate(events):
+            # A program's start is noted in its process before the program replaces the
+            # starter's code there: it says nothing of the program's own code.
+            if e["op"] != "exec" and any(resolver.ours(m) for m, _ in e["frames"]):
+                has_ours[e["pid"]] = True
+            if e["op"] == "exec" and e["pid"] not in started:
+                started[e["pid"]] = e
+            if e["op"] == "spawn":
+                spawns[e["pid"]].append((i, e))
+        parents = {e["pid"]: e["ppid"] for e in events}
+        writer_folders = [e["path"] for e in events if e["op"] == "mkdir" and decide(e)[0] == "writer"]
+
+        # Files a test wrote itself: a program among them (a stand-in for another
+        # program, a recorder copied into a test's folder) is the test's.
+        fixture_files = {e["path"] for e in events if e["op"] in ("write", "rename", "link") and decide(e)[0] == "fixture"}
+
+        def starter(pid, index, depth=0):
+            """The kind of the code that started the program `pid` runs."""
+            if depth > 8:
+                return None, None, None
+            if pid in started and started[pid]["path"] in fixture_files:
+                return "fixture", None, None
+            if pid in started:
+                kind = decide(started[pid])
+                if kind[0]:
+                    return kind
+            parent = parents.get(pid)
+            if parent is None:
+                return None, None, None
+            earlier = [e for i, e in spawns.get(parent, []) if i < index]
+            if earlier:
+                kind = decide(earlier[-1])
+                if kind[0]:
+                    return kind
+            return starter(parent, index, depth + 1)
+
+        breaches = []
+        for i, e in enumerate(events):
+            op = e["op"]
+            # Folders are made and removed freely; what goes into them is what counts.
+            if op in ("exec", "spawn", "mkdir", "rmdir") or (op == "read" and not reads):
+                continue
+            kind, function, source = decide(e)
+            how = ""
+            if kind is None and e["pid"] in started and started[e["pid"]]["path"] in fixture_files:
+                continue
+            if kind is None and not has_ours[e["pid"]]:
+                kind, function, source = starter(e["pid"], i)
+                how = " (in a program it started)"
+            if kind is None:
+                relative = os.path.relpath(e["path"], folder)
+                if op == "read" or any(re.search(p, relative) for p in LIBRARY_FILES):
+                    continue
+                if any(e["path"].startswith(w + "/") for w in writer_folders):
+                    continue
+                breaches.append("%s %s by a library's own thread (no code of the suite on its stack)" % (op, e["path"]))
+                continue
+            # The writer reads what it keeps itself (a lock's holder); the reader never writes.
+            if kind in ("fixture", "allowed", "writer") or (kind == "reader" and op == "read"):
+                continue
+            if kind == "reader" and op in WRITES:
+                kind = "suite"
+            what = "read" if op == "read" else op
+            rule = "reader" if op == "read" else "writer"
+            breaches.append("%s %s around the %s, from %s (%s)%s" % (what, e["path"], rule, function, source, how))
+        for b in sorted(set(breaches)):
+            print("breach: " + b)
+        if result.returncode != 0:
+            print("the command failed (%d)" % result.returncode)
+            return 2
+        if expect_breach:
+            return 0 if breaches else 1
+        return 1 if breaches else 0
+    finally:
+        shutil.rmtree(run, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

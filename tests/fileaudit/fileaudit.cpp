@@ -1,0 +1,463 @@
+// A library preloaded into the suite's processes while tests run: it notes every file
+// a process opens for writing or reading, renames, links, cuts short or removes, and
+// every program it starts, each with the calling stack, in the log named by
+// VELMORA_FILE_AUDIT (one line a call). scripts/check_file_audit.py then tells from the
+// stacks which code made each call. Only calls on names below VELMORA_FILE_AUDIT_ROOT
+// are noted. Each call is passed on unchanged.
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local bool inside = false;
+
+template <typename Fn>
+Fn real(const char* name)
+{
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+struct Guard {
+    bool was;
+    Guard() : was(inside) { inside = true; }
+    ~Guard() { inside = was; }
+};
+
+const char* root()
+{
+    static const char* value = ::getenv("VELMORA_FILE_AUDIT_ROOT");
+    return value;
+}
+
+// The name as an absolute path: relative names joined to the folder they are looked up in.
+bool absolute(int dirfd, const char* path, char* out, size_t size)
+{
+    if (!path)
+        return false;
+    if (path[0] == '/') {
+        std::snprintf(out, size, "%s", path);
+        return true;
+    }
+    char base[PATH_MAX];
+    if (dirfd == AT_FDCWD) {
+        if (!::getcwd(base, sizeof base))
+            return false;
+    } else {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+        const ssize_t n = ::readlink(link, base, sizeof base - 1);
+        if (n <= 0)
+            return false;
+        base[n] = '\0';
+    }
+    std::snprintf(out, size, "%s/%s", base, path);
+    return true;
+}
+
+bool watched(const char* path)
+{
+    const char* r = root();
+    if (!r || !*r || !path)
+        return false;
+    const size_t n = std::strlen(r);
+    return std::strncmp(path, r, n) == 0 && (path[n] == '/' || path[n] == '\0');
+}
+
+void note(const char* op, int dirfd, const char* path, long flags, const char* path2 = nullptr, int dirfd2 = AT_FDCWD)
+{
+    if (inside)
+        return;
+    Guard guard;
+    const char* log = ::getenv("VELMORA_FILE_AUDIT");
+    if (!log || !*log)
+        return;
+    char where[PATH_MAX + 2];
+    char where2[PATH_MAX + 2] = "";
+    if (!absolute(dirfd, path, where, sizeof where))
+        return;
+    if (path2 && !absolute(dirfd2, path2, where2, sizeof where2))
+        return;
+    if (!watched(where) && !(path2 && watched(where2)) && std::strcmp(op, "exec") != 0 && std::strcmp(op, "spawn") != 0)
+        return;
+    char line[16384];
+    int at = std::snprintf(line, sizeof line, "%d\t%d\t%s\t%s\t%s\t%ld\t", int(::getpid()), int(::getppid()), op, where,
+                           where2, flags);
+    void* frames[48];
+    const int count = ::backtrace(frames, 48);
+    for (int i = 1; i < count && at < int(sizeof line) - 600; ++i) {
+        Dl_info info {};
+        if (::dladdr(frames[i], &info) && info.dli_fname) {
+            // The address of the call, one byte back from where it returns to.
+            const auto offset = reinterpret_cast<char*>(frames[i]) - reinterpret_cast<char*>(info.dli_fbase) - 1;
+            // The program itself is named as it was started (a bare name, say): by its file.
+            const char* module = info.dli_fname;
+            char self[PATH_MAX] = "";
+            if (module[0] != '/') {
+                const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+                self[n > 0 ? n : 0] = '\0';
+                module = self;
+            }
+            at += std::snprintf(line + at, sizeof line - size_t(at), "%s+0x%lx;", module, long(offset));
+        }
+    }
+    at += std::snprintf(line + at, sizeof line - size_t(at), "\n");
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (fd < 0)
+        return;
+    (void)::syscall(SYS_write, fd, line, size_t(at));
+    ::syscall(SYS_close, fd);
+}
+
+bool writes(int flags)
+{
+    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+// Reads are noted for regular files only (not folders, pipes or devices looked at).
+void noteOpen(int fd, int dirfd, const char* path, int flags)
+{
+    if (fd < 0 || inside)
+        return;
+    if (writes(flags)) {
+        note("write", dirfd, path, flags);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        note("read", dirfd, path, flags);
+}
+
+int modeFlags(const char* mode)
+{
+    if (!mode)
+        return 0;
+    if (std::strchr(mode, '+'))
+        return O_RDWR;
+    if (mode[0] == 'w' || mode[0] == 'a')
+        return O_WRONLY;
+    return O_RDONLY;
+}
+
+} // namespace
+
+extern "C" {
+
+#define VA_MODE(flags)                                                                                                 \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & O_CREAT || ((flags) & O_TMPFILE) == O_TMPFILE) {                                                     \
+        va_list args;                                                                                                  \
+        va_start(args, flags);                                                                                         \
+        mode = va_arg(args, mode_t);                                                                                   \
+        va_end(args);                                                                                                  \
+    }
+
+int open(const char* path, int flags, ...)
+{
+    VA_MODE(flags)
+    static const auto next = real<int (*)(const char*, int, ...)>("open");
+    const int fd = next(path, flags, mode);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    VA_MODE(flags)
+    static const auto next = real<int (*)(const char*, int, ...)>("open64");
+    const int fd = next(path, flags, mode);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int openat(int dirfd, const char* path, int flags, ...)
+{
+    VA_MODE(flags)
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
+    const int fd = next(dirfd, path, flags, mode);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+int openat64(int dirfd, const char* path, int flags, ...)
+{
+    VA_MODE(flags)
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat64");
+    const int fd = next(dirfd, path, flags, mode);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+int creat(const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(const char*, mode_t)>("creat");
+    const int fd = next(path, mode);
+    noteOpen(fd, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC);
+    return fd;
+}
+
+int creat64(const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(const char*, mode_t)>("creat64");
+    const int fd = next(path, mode);
+    noteOpen(fd, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC);
+    return fd;
+}
+
+FILE* fopen(const char* path, const char* mode)
+{
+    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen");
+    FILE* f = next(path, mode);
+    if (f)
+        noteOpen(::fileno(f), AT_FDCWD, path, modeFlags(mode));
+    return f;
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen64");
+    FILE* f = next(path, mode);
+    if (f)
+        noteOpen(::fileno(f), AT_FDCWD, path, modeFlags(mode));
+    return f;
+}
+
+FILE* freopen(const char* path, const char* mode, FILE* stream)
+{
+    static const auto next = real<FILE* (*)(const char*, const char*, FILE*)>("freopen");
+    FILE* f = next(path, mode, stream);
+    if (f && path)
+        noteOpen(::fileno(f), AT_FDCWD, path, modeFlags(mode));
+    return f;
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto next = real<int (*)(const char*, const char*)>("rename");
+    const int r = next(from, to);
+    if (r == 0)
+        note("rename", AT_FDCWD, to, 0, from);
+    return r;
+}
+
+int renameat(int fromfd, const char* from, int tofd, const char* to)
+{
+    static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    const int r = next(fromfd, from, tofd, to);
+    if (r == 0)
+        note("rename", tofd, to, 0, from, fromfd);
+    return r;
+}
+
+int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    const int r = next(fromfd, from, tofd, to, flags);
+    if (r == 0)
+        note("rename", tofd, to, long(flags), from, fromfd);
+    return r;
+}
+
+int link(const char* from, const char* to)
+{
+    static const auto next = real<int (*)(const char*, const char*)>("link");
+    const int r = next(from, to);
+    if (r == 0)
+        note("link", AT_FDCWD, to, 0, from);
+    return r;
+}
+
+int linkat(int fromfd, const char* from, int tofd, const char* to, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int r = next(fromfd, from, tofd, to, flags);
+    if (r == 0 && from)
+        note("link", tofd, to, flags, from, fromfd);
+    return r;
+}
+
+int symlink(const char* target, const char* path)
+{
+    static const auto next = real<int (*)(const char*, const char*)>("symlink");
+    const int r = next(target, path);
+    if (r == 0)
+        note("link", AT_FDCWD, path, 0);
+    return r;
+}
+
+int symlinkat(const char* target, int dirfd, const char* path)
+{
+    static const auto next = real<int (*)(const char*, int, const char*)>("symlinkat");
+    const int r = next(target, dirfd, path);
+    if (r == 0)
+        note("link", dirfd, path, 0);
+    return r;
+}
+
+int unlink(const char* path)
+{
+    static const auto next = real<int (*)(const char*)>("unlink");
+    const int r = next(path);
+    if (r == 0)
+        note("unlink", AT_FDCWD, path, 0);
+    return r;
+}
+
+int unlinkat(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("unlinkat");
+    const int r = next(dirfd, path, flags);
+    if (r == 0)
+        note((flags & AT_REMOVEDIR) ? "rmdir" : "unlink", dirfd, path, flags);
+    return r;
+}
+
+int rmdir(const char* path)
+{
+    static const auto next = real<int (*)(const char*)>("rmdir");
+    const int r = next(path);
+    if (r == 0)
+        note("rmdir", AT_FDCWD, path, 0);
+    return r;
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(const char*, mode_t)>("mkdir");
+    const int r = next(path, mode);
+    if (r == 0)
+        note("mkdir", AT_FDCWD, path, long(mode));
+    return r;
+}
+
+int truncate(const char* path, off_t length)
+{
+    static const auto next = real<int (*)(const char*, off_t)>("truncate");
+    const int r = next(path, length);
+    if (r == 0)
+        note("write", AT_FDCWD, path, O_TRUNC);
+    return r;
+}
+
+int truncate64(const char* path, off64_t length)
+{
+    static const auto next = real<int (*)(const char*, off64_t)>("truncate64");
+    const int r = next(path, length);
+    if (r == 0)
+        note("write", AT_FDCWD, path, O_TRUNC);
+    return r;
+}
+
+// A program started: the stack that started it stands for the program's own calls
+// where the program has no code of the suite (a copy tool, a shell).
+int execve(const char* path, char* const argv[], char* const envp[])
+{
+    static const auto next = real<int (*)(const char*, char* const[], char* const[])>("execve");
+    note("exec", AT_FDCWD, path, 0);
+    return next(path, argv, envp);
+}
+
+int execvp(const char* file, char* const argv[])
+{
+    static const auto next = real<int (*)(const char*, char* const[])>("execvp");
+    note("exec", AT_FDCWD, file, 0);
+    return next(file, argv);
+}
+
+int execv(const char* path, char* const argv[])
+{
+    static const auto next = real<int (*)(const char*, char* const[])>("execv");
+    note("exec", AT_FDCWD, path, 0);
+    return next(path, argv);
+}
+
+int posix_spawn(pid_t* pid, const char* path, const void* actions, const void* attr, char* const argv[],
+                char* const envp[])
+{
+    static const auto next =
+        real<int (*)(pid_t*, const char*, const void*, const void*, char* const[], char* const[])>("posix_spawn");
+    const int r = next(pid, path, actions, attr, argv, envp);
+    if (r == 0 && pid)
+        note("spawn", AT_FDCWD, path, long(*pid));
+    return r;
+}
+
+int posix_spawnp(pid_t* pid, const char* file, const void* actions, const void* attr, char* const argv[],
+                 char* const envp[])
+{
+    static const auto next =
+        real<int (*)(pid_t*, const char*, const void*, const void*, char* const[], char* const[])>("posix_spawnp");
+    const int r = next(pid, file, actions, attr, argv, envp);
+    if (r == 0 && pid)
+        note("spawn", AT_FDCWD, file, long(*pid));
+    return r;
+}
+
+// A new process made by the program: the stack that made it stands for the calls of
+// the program the new process starts (Qt makes its processes by a clone of its own,
+// whose child runs on a stack of its own).
+pid_t fork()
+{
+    static const auto next = real<pid_t (*)()>("fork");
+    note("spawn", AT_FDCWD, "/", 0);
+    return next();
+}
+
+long syscall(long number, ...)
+{
+    static const auto next = real<long (*)(long, ...)>("syscall");
+    va_list args;
+    va_start(args, number);
+    long a[6];
+    for (long& v : a)
+        v = va_arg(args, long);
+    va_end(args);
+    if (number == SYS_clone || number == SYS_clone3)
+        note("spawn", AT_FDCWD, "/", number);
+    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
+{
+    static const auto next = real<int (*)(int (*)(void*), void*, int, void*, ...)>("clone");
+    va_list args;
+    va_start(args, arg);
+    void* parentTid = va_arg(args, void*);
+    void* tls = va_arg(args, void*);
+    void* childTid = va_arg(args, void*);
+    va_end(args);
+    // Threads are no new processes.
+    if (!(flags & CLONE_THREAD))
+        note("spawn", AT_FDCWD, "/", flags);
+    return next(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+// A shell started for a command line: its child's calls stand for this stack's.
+int system(const char* command)
+{
+    static const auto next = real<int (*)(const char*)>("system");
+    note("spawn", AT_FDCWD, "/bin/sh", 0);
+    return next(command);
+}
+
+} // extern "C"
+
+// The stack walker loads what it needs now, not first in a started child.
+__attribute__((constructor)) static void loadStackWalker()
+{
+    void* frames[2];
+    (void)::backtrace(frames, 2);
+}

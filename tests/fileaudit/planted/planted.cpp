@@ -1,0 +1,178 @@
+// A program of the check's own with each planted way to write or read a file around
+// the suite's writer and reader, and the same through them: `planted WAY FOLDER` does
+// one. The runtime check must call each planted way a breach, and the writer's and
+// reader's own ways none.
+
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSettings>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+void writeFromACcFile(const QString& path);       // planted_cc.cc
+void writeFromAFolderNamedTests(const QString& path); // tests/below.cpp
+void writeFromAFolderNamedBuild(const QString& path); // build-x/below.cpp
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeWithUsingEnum(const QString& path)
+{
+    using enum QIODeviceBase::OpenModeFlag;
+    QFile f(path);
+    return f.open(WriteOnly) && f.write("x") == 1;
+}
+
+bool writeWithASplitMode(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::
+                      WriteOnly)
+           && f.write("x") == 1;
+}
+
+bool writeWithANumberedMode(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::OpenMode(2)) && f.write("x") == 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3 && !(argc == 2 && std::string(argv[1]) == "list")) {
+        std::fprintf(stderr, "usage: planted WAY FOLDER\n");
+        return 2;
+    }
+    const std::string way = argv[1];
+    const QString folder = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString file = folder + QStringLiteral("/file.txt");
+    const QString other = folder + QStringLiteral("/other.txt");
+    const std::map<std::string, std::function<bool()>> ways = {
+        // Writes, deletions and renames around the writer.
+        {"using-enum", [&] { return writeWithUsingEnum(file); }},
+        {"split-mode", [&] { return writeWithASplitMode(file); }},
+        {"numbered-mode", [&] { return writeWithANumberedMode(file); }},
+        {"fdopen", [&] {
+             FILE* f = ::fdopen(::open(native(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), "w");
+             return f && std::fputs("x", f) >= 0 && std::fclose(f) == 0;
+         }},
+        {"openat", [&] {
+             const int fd = ::openat(AT_FDCWD, native(file).constData(), O_WRONLY | O_CREAT, 0644);
+             return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+         }},
+        {"process-cp", [&] { return QProcess::execute(QStringLiteral("cp"), {other, file}) == 0; }},
+        {"system", [&] { return std::system(("echo x > '" + native(file).toStdString() + "'").c_str()) == 0; }},
+        {"remove", [&] { return QFile::remove(other); }},
+        {"settings-path", [&] {
+             QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+             QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("velmora"), QStringLiteral("x"));
+             settings.setValue(QStringLiteral("a"), 1);
+             settings.sync();
+             return settings.status() == QSettings::NoError;
+         }},
+        {"invoke-image-save", [&] {
+             QImage image(4, 4, QImage::Format_RGB32);
+             image.fill(Qt::red);
+             using Save = bool (QImage::*)(const QString&, const char*, int) const;
+             return std::invoke(static_cast<Save>(&QImage::save), image, folder + QStringLiteral("/picture.png"), "PNG", -1);
+         }},
+        {"cc-file", [&] { writeFromACcFile(file); return QFileInfo::exists(file); }},
+        {"tests-folder", [&] { writeFromAFolderNamedTests(file); return QFileInfo::exists(file); }},
+        {"build-folder", [&] { writeFromAFolderNamedBuild(file); return QFileInfo::exists(file); }},
+        // Reads around the reader.
+        {"read-qfile", [&] {
+             QFile f(other);
+             return f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty();
+         }},
+        {"read-ifstream", [&] {
+             std::ifstream in(native(other).toStdString());
+             std::string line;
+             return bool(std::getline(in, line));
+         }},
+        {"read-fopen", [&] {
+             FILE* f = std::fopen(native(other).constData(), "rb");
+             return f && std::fgetc(f) != EOF && std::fclose(f) == 0;
+         }},
+        {"read-open", [&] {
+             char c = 0;
+             const int fd = ::open(native(other).constData(), O_RDONLY);
+             return fd >= 0 && ::read(fd, &c, 1) == 1 && ::close(fd) == 0;
+         }},
+        {"read-image", [&] { return !QImage(folder + QStringLiteral("/seen.png")).isNull(); }},
+        {"read-image-reader", [&] { return QImageReader(folder + QStringLiteral("/seen.png")).canRead(); }},
+        {"read-mime", [&] {
+             return QMimeDatabase().mimeTypeForFile(folder + QStringLiteral("/seen.dat")).name()
+                    == QStringLiteral("image/png");
+         }},
+        {"read-text-stream", [&] {
+             QFile f(other);
+             if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+                 return false;
+             return !QTextStream(&f).readAll().isEmpty();
+         }},
+        {"read-map", [&] {
+             QFile f(other);
+             return f.open(QIODevice::ReadOnly) && f.map(0, 1) != nullptr;
+         }},
+        {"read-mmap", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             void* at = fd >= 0 ? ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+             return at != MAP_FAILED && ::munmap(at, 1) == 0 && ::close(fd) == 0;
+         }},
+        {"read-qfile-copy", [&] { return QFile::copy(other, folder + QStringLiteral("/copy.txt")); }},
+        {"read-filesystem-copy", [&] {
+             std::error_code error;
+             return std::filesystem::copy_file(native(other).toStdString(), native(folder).toStdString() + "/copy.txt", error);
+         }},
+        {"read-process-cat", [&] { return QProcess::execute(QStringLiteral("cat"), {other}) == 0; }},
+        {"read-settings", [&] {
+             QSettings settings(other, QSettings::IniFormat);
+             return settings.status() == QSettings::NoError && !settings.allKeys().isEmpty();
+         }},
+        // The writer's and the reader's own ways: no breach.
+        {"writer-save", [&] { return platform::FileWriter::save(file, "x").ok(); }},
+        {"writer-own-name", [&] { return platform::FileWriter::saveOwnName(folder + QStringLiteral("/own.txt"), "x").ok(); }},
+        {"reader-read", [&] {
+             QByteArray bytes;
+             QString why;
+             return platform::TextFile::readBytes(other, bytes, &why) && !bytes.isEmpty();
+         }},
+    };
+    if (way == "list") {
+        for (const auto& [name, run] : ways)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    const auto it = ways.find(way);
+    if (it == ways.end()) {
+        std::fprintf(stderr, "no way %s\n", way.c_str());
+        return 2;
+    }
+    return it->second() ? 0 : 1;
+}

@@ -1,0 +1,378 @@
+// The writers' rows that look past the bytes: a flush or close that fails, the
+// longest names a folder takes, the rights and owner a replaced file keeps (a folder's
+// default access list, another user's file), and a download over an earlier file that
+// fails after it began.
+
+#include "downloader/httpdownload.h"
+#include "hexview/hexfile.h"
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
+#include "tests/downloader/peers.h"
+#include "tests/support/property.h"
+#include "tests/support/unprivileged.h"
+#include "tests/writers/failingcalls.h"
+#include "tests/writers/folderbytes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using writerstest::Contents;
+using writerstest::contentsOf;
+using writerstest::native;
+using writerstest::put;
+
+QByteArray newBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 30; ++i)
+        bytes += "new line " + QByteArray::number(i) + "\n";
+    return bytes;
+}
+
+// A folder's entries told short: each file's length and first bytes.
+Contents shortly(const Contents& contents)
+{
+    Contents told;
+    for (const auto& [name, bytes] : contents)
+        told[name.size() > 40 ? name.substr(0, 20) + "…(" + std::to_string(name.size()) + ")" : name] =
+            std::to_string(bytes.size()) + " bytes: " + bytes.substr(0, 12);
+    return told;
+}
+
+struct Row {
+    const char* name;
+    // Writes newBytes() under `path`: whether it says it did, `why` the reason if not.
+    std::function<bool(const QString& path, QString* why)> write;
+};
+
+std::vector<Row> userFileRows()
+{
+    return {
+        {"FileWriter::save",
+         [](const QString& path, QString* why) {
+             const platform::WriteResult r = platform::FileWriter::save(path, newBytes());
+             *why = r.message();
+             return r.ok();
+         }},
+        {"TextFile::writeBytes",
+         [](const QString& path, QString* why) { return platform::TextFile::writeBytes(path, newBytes(), why); }},
+        {"Tamboret's Save (HexFile::saveTo)",
+         [](const QString& path, QString* why) {
+             QTemporaryDir work;
+             const QString source = work.filePath("source.bin");
+             hexview::HexFile file;
+             hexview::FileStatus status = put(source, newBytes()) ? file.open(source) : hexview::FileStatus::fromErrno(EIO);
+             if (status)
+                 status = file.saveTo(path);
+             *why = status.description;
+             return bool(status);
+         }},
+    };
+}
+
+Row ownNameRow()
+{
+    return {"FileWriter::saveOwnName", [](const QString& path, QString* why) {
+                const platform::WriteResult r = platform::FileWriter::saveOwnName(path, newBytes());
+                *why = r.message();
+                return r.ok();
+            }};
+}
+
+// A failed flush or close of the new file is a failed save: the earlier file stays
+// whole and the save says why, for a new name and over an earlier file.
+TEST(WritersRights, AFlushOrCloseThatFailsIsAFailedSave)
+{
+    std::vector<Row> rows = userFileRows();
+    rows.push_back(ownNameRow());
+    for (const Row& row : rows) {
+        for (const char* call : {"fsync", "fdatasync", "close"}) {
+            for (const bool earlier : {false, true}) {
+                SCOPED_TRACE(std::string(row.name) + ", failing " + call + (earlier ? ", over an earlier file" : ""));
+                QTemporaryDir dir;
+                const QString path = dir.filePath("notes.txt");
+                if (earlier)
+                    ASSERT_TRUE(put(path, "old bytes\n"));
+                QString why;
+                bool written = true;
+                int failed = 0;
+                {
+                    testenv::FailingCalls failing(dir.path(), call);
+                    written = row.write(path, &why);
+                    failed = failing.failed();
+                }
+                if (failed == 0)
+                    continue; // this writer does not make that call
+                EXPECT_FALSE(written) << "reported saved although " << call << " failed";
+                EXPECT_TRUE(why.contains("Input/output error")) << why.toStdString();
+                const Contents after = contentsOf(dir.path());
+                if (earlier)
+                    EXPECT_EQ(after, (Contents{{"notes.txt", "old bytes\n"}}));
+                else
+                    EXPECT_TRUE(after.empty() || after == (Contents{{"notes.txt", newBytes().toStdString()}}))
+                        << "no temporary file is left";
+            }
+        }
+    }
+}
+
+// Every name a folder takes can be saved, up to the longest (255 bytes), new or
+// over an earlier file; no temporary file is left.
+TEST(WritersRights, TheLongestNamesAreSaved)
+{
+    std::vector<Row> rows = userFileRows();
+    rows.push_back(ownNameRow());
+    for (const Row& row : rows) {
+        for (const int length : {240, 245, 250, NAME_MAX}) {
+            for (const bool earlier : {false, true}) {
+                SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(length) + " bytes" + (earlier ? ", over an earlier file" : ""));
+                QTemporaryDir dir;
+                const std::string name = std::string(size_t(length - 4), 'n') + ".txt";
+                const QString path = dir.filePath(QString::fromStdString(name));
+                if (earlier)
+                    ASSERT_TRUE(put(path, "old bytes\n"));
+                QString why;
+                EXPECT_TRUE(row.write(path, &why)) << why.toStdString();
+                EXPECT_EQ(shortly(contentsOf(dir.path())), shortly(Contents{{name, newBytes().toStdString()}}));
+            }
+        }
+    }
+}
+
+// The access list of a file, as the system's own tool prints it, and its mode.
+std::string rightsOf(const QString& path)
+{
+    QProcess getfacl;
+    getfacl.start("getfacl", {"-cpn", path});
+    if (!getfacl.waitForFinished(60000) || getfacl.exitCode() != 0)
+        return "<getfacl failed: " + getfacl.readAllStandardError().toStdString() + ">";
+    struct stat st {};
+    ::stat(native(path).constData(), &st);
+    return getfacl.readAllStandardOutput().toStdString() + "mode " + std::to_string(st.st_mode & 07777) + " owner "
+           + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+}
+
+bool setfacl(const QStringList& arguments)
+{
+    QProcess p;
+    p.start("setfacl", arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A replacing save leaves the file with exactly the rights it had: what a folder's
+// default access list gives a new file is taken away again, and a file's own access
+// list comes back as it was.
+TEST(WritersRights, AReplacedFileKeepsExactlyItsRights)
+{
+    std::vector<Row> rows = userFileRows();
+    rows.push_back(ownNameRow());
+    struct Start {
+        const char* name;
+        mode_t mode;
+        QStringList acl; // the file's own entries, set after its mode
+    };
+    const Start starts[] = {{"a 0640 file without an access list", 0640, {}},
+                            {"a 0600 file with an access list", 0600, {"-m", "u:1001:r"}}};
+    for (const Row& row : rows) {
+        for (const Start& start : starts) {
+            SCOPED_TRACE(std::string(row.name) + ", " + start.name);
+            QTemporaryDir dir;
+            const QString path = dir.filePath("ledger.txt");
+            ASSERT_TRUE(put(path, "old bytes\n"));
+            ASSERT_EQ(::chmod(native(path).constData(), start.mode), 0);
+            if (!start.acl.isEmpty())
+                ASSERT_TRUE(setfacl(QStringList(start.acl) << path));
+            ASSERT_TRUE(setfacl({"-d", "-m", "u:1000:rw", dir.path()}));
+            const std::string before = rightsOf(path);
+            QString why;
+            EXPECT_TRUE(row.write(path, &why)) << why.toStdString();
+            EXPECT_EQ(rightsOf(path), before);
+            EXPECT_EQ(contentsOf(dir.path()), (Contents{{"ledger.txt", newBytes().toStdString()}}));
+        }
+    }
+}
+
+// A user of a file's group saves the 0664 file another user owns with an edit that
+// spans blocks: the file stays its owner's, with the new bytes.
+TEST(WritersRights, AnotherUsersFileStaysTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root to be made";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(native(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath("shared.bin");
+    QByteArray old(3 * 65536, 'o');
+    ASSERT_TRUE(put(path, old));
+    const uid_t owner = 4321;
+    const gid_t group = 65534; // the saver's group below
+    ASSERT_EQ(::chown(native(path).constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(native(path).constData(), 0664), 0);
+    QByteArray expected = old;
+    bool saved = false;
+    QString why;
+    ASSERT_TRUE(testenv::runUnprivilegedHere([&] {
+        hexview::HexFile file;
+        hexview::FileStatus status = file.open(path);
+        if (status && !(file.write(11, "AB", 2) && file.write(2 * 65536 + 8, "CD", 2)))
+            status = hexview::FileStatus::failure(EIO, QStringLiteral("edit refused"));
+        if (status)
+            status = file.saveTo(path);
+        saved = bool(status);
+        why = status.description;
+        return true;
+    }));
+    // Positions count from 1.
+    expected.replace(10, 2, "AB");
+    expected.replace(2 * 65536 + 7, 2, "CD");
+    EXPECT_TRUE(saved) << why.toStdString();
+    EXPECT_EQ(shortly(contentsOf(dir.path())), shortly(Contents{{"shared.bin", expected.toStdString()}}));
+    EXPECT_TRUE(contentsOf(dir.path()) == (Contents{{"shared.bin", expected.toStdString()}}));
+    struct stat st {};
+    ASSERT_EQ(::stat(native(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner) << "the file went to the user who saved it";
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Overwrite, then a download that fails after it began (the server sends 1,200 of
+// 100,000 bytes): the download says it failed and the earlier file is as it was; a
+// whole download then replaces it.
+TEST(WritersRights, ADownloadThatFailsKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    const QByteArray earlier(35 * 1024, 'e');
+    const QByteArray body(100000, 'n');
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "a whole download" : "1,200 of 100,000 bytes");
+        ASSERT_TRUE(put(path, earlier));
+        peers::ScriptedServer server([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + (whole ? body : body.left(1200));
+        });
+        HttpDownload d;
+        bool finished = false;
+        HttpDownload::Outcome outcome = HttpDownload::Outcome::Refused;
+        QString message;
+        QObject::connect(&d, &HttpDownload::finished, &d, [&](HttpDownload::Outcome o, const QString& m) {
+            finished = true;
+            outcome = o;
+            message = m;
+        });
+        QString why;
+        ASSERT_TRUE(d.start({server.url(QStringLiteral("/report.pdf")), path}, &why)) << why.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        EXPECT_EQ(outcome == HttpDownload::Outcome::Completed, whole) << message.toStdString();
+        EXPECT_EQ(shortly(contentsOf(dir.path())), shortly(Contents{{"report.pdf", (whole ? body : earlier).toStdString()}}));
+    }
+}
+
+// A user's and other programs' actions on one file and its folder, in any order: the
+// file's rights (mode, access list, folder's default list), saves by the user's name and
+// by a name of the suite's, and saves whose flush or close fails. After each step the
+// file holds the last bytes a save said it wrote, and a save leaves its rights exactly
+// as they were before it.
+struct RightsStep {
+    enum Kind { SaveUser, SaveOwn, Mode, FolderDefault, FileList, NoFileList, FailFlush, FailClose, Count };
+    int kind = SaveUser;
+    int arg = 0;
+};
+
+void showValue(const RightsStep& step, std::ostream& os)
+{
+    static const char* const names[] = {"save by the user's name", "save by the suite's name", "chmod",
+                                        "folder default list u:1000:rw", "file list u:1001:r", "file list removed",
+                                        "save whose fsync fails", "save whose close fails"};
+    static const mode_t modes[] = {0600, 0640, 0644, 0664};
+    os << names[step.kind];
+    if (step.kind == RightsStep::Mode)
+        os << " " << std::oct << modes[step.arg % 4] << std::dec;
+    else if (step.kind == RightsStep::SaveUser || step.kind == RightsStep::SaveOwn || step.kind >= RightsStep::FailFlush)
+        os << " #" << step.arg;
+}
+
+TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
+{
+    testenv::checkSequences(25, [] {
+        const auto steps = *rc::gen::container<std::vector<RightsStep>>(rc::gen::build<RightsStep>(
+            rc::gen::set(&RightsStep::kind, rc::gen::inRange(0, int(RightsStep::Count))),
+            rc::gen::set(&RightsStep::arg, rc::gen::inRange(0, 8))));
+        QTemporaryDir dir;
+        RC_ASSERT(dir.isValid());
+        const QString path = dir.filePath("doc.txt");
+        QByteArray expected = "start\n";
+        RC_ASSERT(put(path, expected));
+        RC_ASSERT(::chmod(native(path).constData(), 0640) == 0);
+        static const mode_t modes[] = {0600, 0640, 0644, 0664};
+        for (const RightsStep& step : steps) {
+            const QByteArray bytes = "bytes of save " + QByteArray::number(step.arg) + "\n";
+            const std::string before = rightsOf(path);
+            switch (step.kind) {
+            case RightsStep::SaveUser:
+            case RightsStep::SaveOwn: {
+                const platform::WriteResult r = step.kind == RightsStep::SaveUser
+                                                    ? platform::FileWriter::save(path, bytes)
+                                                    : platform::FileWriter::saveOwnName(path, bytes);
+                RC_ASSERT(r.ok());
+                expected = bytes;
+                RC_ASSERT(rightsOf(path) == before);
+                break;
+            }
+            case RightsStep::FailFlush:
+            case RightsStep::FailClose: {
+                platform::WriteResult r;
+                {
+                    testenv::FailingCalls failing(dir.path(), step.kind == RightsStep::FailFlush ? "fsync" : "close");
+                    r = platform::FileWriter::save(path, bytes);
+                }
+                RC_ASSERT(!r.ok());
+                RC_ASSERT(rightsOf(path) == before);
+                break;
+            }
+            case RightsStep::Mode:
+                RC_ASSERT(::chmod(native(path).constData(), modes[step.arg % 4]) == 0);
+                break;
+            case RightsStep::FolderDefault:
+                RC_ASSERT(setfacl({"-d", "-m", "u:1000:rw", dir.path()}));
+                break;
+            case RightsStep::FileList:
+                RC_ASSERT(setfacl({"-m", "u:1001:r", path}));
+                break;
+            case RightsStep::NoFileList:
+                RC_ASSERT(setfacl({"-b", path}));
+                break;
+            default:
+                break;
+            }
+            RC_ASSERT(contentsOf(dir.path()) == (Contents{{"doc.txt", expected.toStdString()}}));
+        }
+    });
+}
+
+} // namespace
