@@ -932,12 +932,32 @@ void frmBrowser::saveLocalPage()
                              // The file's own bytes with the user's changes put in: what the
                              // page's scripts built since it was read stays out of the file.
                              const QVariant asRead = parts.value(1);
+                             bool keptOut = false;
                              if (asRead.typeId() == QMetaType::QString) {
                                  if (const std::optional<QString> own = fileText(path, characterSet)) {
                                      if (const std::optional<QString> merged =
-                                             platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup))
+                                             platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup)) {
                                          markup = *merged;
+                                         keptOut = true;
+                                     }
+                                 } else {
+                                     // A file gone since: none of its text to keep.
+                                     keptOut = !QFileInfo::exists(path);
                                  }
+                             }
+                             // With no page as read (its load never ended) the page as shown is
+                             // all there is, scripts' work and all: written only when the user says so.
+                             if (!keptOut &&
+                                 platform::showMessage(
+                                     self, kSaveTitle,
+                                     QStringLiteral("%1 was not read to its end, so what its scripts built cannot be "
+                                                    "told from your changes.\r\nSave the page as it is shown now, "
+                                                    "with what its scripts built?")
+                                         .arg(QDir::toNativeSeparators(path)),
+                                     platform::MsgButtons::YesNo, platform::MsgIcon::Question) !=
+                                     platform::MsgAnswer::Yes) {
+                                 finish(path, false, QString());
+                                 return;
                              }
                              // What another program wrote into the page since it was
                              // shown is not lost unasked.

@@ -1125,6 +1125,64 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     EXPECT_TRUE(written.contains("caf\xE9\xE9</p>")) << written.toStdString();
 }
 
+// Save of a local page whose load has not ended (the user pressed Stop, or did
+// not wait) cannot tell what the page's scripts built from the user's changes:
+// it asks, and "No" leaves the file as it was. Its scripts add a menu and
+// change the title while pictures they keep adding hold the load open.
+TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QImage(400, 400, QImage::Format_RGB32).save(QDir(folder.path()).filePath(QStringLiteral("big.png"))));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("menu.html"));
+    const QByteArray original =
+        "<html><head><title>Mine</title></head><body><p>mine</p><script>\n"
+        "document.title = 'Scripted';\n"
+        "document.body.insertAdjacentHTML('afterbegin', '<div id=\"menu\">MENU</div>');\n"
+        "let n = 0;\n"
+        "const more = () => { if (window.halt) return; const i = document.createElement('img');\n"
+        "  i.onload = more; i.onerror = more; i.src = 'big.png?' + ++n; document.body.appendChild(i); };\n"
+        "more();\n"
+        "</script></body></html>\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto save = [&] {
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        EXPECT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        return saved.value_or(false);
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "after Stop" : "while loading");
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("Scripted"); }));
+        if (stop) {
+            browser->tbToolBar_ButtonClick(QStringLiteral("Stop"));
+            ASSERT_TRUE(waitFor([&] { return !browser->Busy(); }));
+        } else {
+            ASSERT_TRUE(browser->Busy());
+        }
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(save());
+        EXPECT_EQ(bytes(), original);
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("scripts"))) << no.shown[0].text.toStdString();
+        browser->page()->runJavaScript(QStringLiteral("window.halt = true;"), QWebEngineScript::MainWorld);
+    }
+}
+
 // Save of a local page that another program changed since the window showed it asks
 // first: "No" keeps the other program's line, "Yes" writes the page; a page no one
 // touched is saved without a question.
