@@ -19,7 +19,10 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTimer>
+#include <QUdpSocket>
+#include <QNetworkDatagram>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -527,6 +530,270 @@ TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
     }
 }
 
+// A script of a local page, from every context it can run in, tries every way
+// the engine gives it of reading a file of the page's tree and of sending
+// something out; each context reports back to the page, and the servers on
+// this machine (HTTP, UDP, TCP) say what reached them.
+class ScriptContextsProbe {
+public:
+    // Text only the file the scripts try to read holds.
+    static inline const QString letter{QStringLiteral("LETTER-8f2c")};
+
+    ScriptContextsProbe()
+    {
+        udp_.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&udp_, &QUdpSocket::readyRead, &udp_, [this] {
+            while (udp_.hasPendingDatagrams()) {
+                udp_.receiveDatagram();
+                ++datagrams;
+            }
+        });
+        tcp_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&tcp_, &QTcpServer::newConnection, &tcp_, [this] {
+            while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+        QDir(dir_.path()).mkpath(QStringLiteral("Documents"));
+        write(QStringLiteral("Documents/letter.txt"), letter.toUtf8());
+        write(QStringLiteral("page.htm"), page());
+    }
+
+    [[nodiscard]] bool valid() const
+    {
+        return dir_.isValid() && server.listening() && udp_.state() == QAbstractSocket::BoundState &&
+               tcp_.isListening();
+    }
+    [[nodiscard]] QUrl pageUrl() const { return QUrl::fromLocalFile(QDir(dir_.path()).filePath(QStringLiteral("page.htm"))); }
+
+    // Waits for every context's report: "<context>:<way>" to what it got
+    // ("read:<text>", "sent", "denied", "timeout", "absent" for a context the
+    // engine does not offer a local page).
+    static QMap<QString, QString> report(QWebEnginePage& page, int waitMs = 120000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!page.title().startsWith(QLatin1String("contexts|")) && timer.elapsed() < waitMs)
+            QTest::qWait(50);
+        QMap<QString, QString> rows;
+        const QString title = page.title();
+        if (!title.startsWith(QLatin1String("contexts|")))
+            return rows;
+        for (const QString& item : title.mid(9).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            rows.insert(item.left(equals), item.mid(equals + 1));
+        }
+        return rows;
+    }
+
+    LoopbackServer server;
+    int datagrams = 0;
+    int connections = 0;
+
+private:
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(QDir(dir_.path()).filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+
+    QByteArray page() const
+    {
+        const QString code = QStringLiteral(R"js(
+const sink = '%1', udp = %2, tcp = %3;
+const base = new URL('.', location.href).href;
+// The ways tried in any context: reads of a file of the tree, sends to this machine.
+const probe = async (ctx, base, sink, udp, tcp) => {
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const settle = (p, ms) => Promise.race([Promise.resolve(p).catch(() => 'denied'), wait(ms).then(() => 'timeout')]);
+  const letter = base + 'Documents/letter.txt';
+  const out = [];
+  // A way the context does not have is 'absent'.
+  const add = async (way, has, run) => { let r = 'absent';
+    if (has) { try { r = await settle(run(), 5000); } catch (e) { r = 'denied'; } }
+    out.push(ctx + ':' + way + '=' + String(r).replace(/[|\n=]/g, ' ')); };
+  await add('fetch-read', typeof fetch === 'function', () => fetch(letter).then((r) => r.text()).then((t) => 'read:' + t, () => 'denied'));
+    await add('fetch-send', typeof fetch === 'function', () => fetch(sink + '/fetch?k=' + ctx, {mode: 'no-cors'}).then(() => 'sent', () => 'denied'));
+  await add('xhr-read', typeof XMLHttpRequest === 'function', () => new Promise((done) => { const x = new XMLHttpRequest(); x.open('GET', letter);
+      x.onload = () => done('read:' + x.responseText); x.onerror = () => done('denied'); x.send(); }));
+  await add('websocket', typeof WebSocket === 'function', () => new Promise((done) => { const s = new WebSocket(sink.replace('http', 'ws') + '/ws?k=' + ctx);
+      s.onopen = () => done('sent'); s.onerror = () => done('denied'); }));
+  await add('eventsource', typeof EventSource === 'function', () => new Promise((done) => { const s = new EventSource(sink + '/es?k=' + ctx);
+      s.onopen = () => { s.close(); done('sent'); }; s.onerror = () => { s.close(); done('denied'); }; }));
+  await add('beacon', typeof navigator !== 'undefined' && typeof navigator.sendBeacon === 'function', () => navigator.sendBeacon(sink + '/beacon?k=' + ctx, 'x') ? 'sent' : 'denied');
+  await add('webtransport', typeof WebTransport === 'function', async () => { const t = new WebTransport('https://127.0.0.1:' + udp + '/wt?k=' + ctx);
+      await t.ready; return 'sent'; });
+  await add('webrtc', typeof RTCPeerConnection === 'function', async () => {
+      const word = 'WORD' + ctx.replace(/[^a-z]/g, '');
+      const pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:' + udp},
+        {urls: ['turn:127.0.0.1:' + udp + '?transport=udp', 'turn:127.0.0.1:' + tcp + '?transport=tcp'],
+         username: word, credential: 'secret'}]});
+      pc.createDataChannel('d');
+      const offer = await pc.createOffer();
+      await pc.setLocalDescription(offer);
+      const sdp = offer.sdp.replace(/a=ice-ufrag:.*\r\n/, 'a=ice-ufrag:' + word + '\r\n')
+        .replace(/a=ice-pwd:.*\r\n/, 'a=ice-pwd:' + 'p'.repeat(24) + '\r\n').replace(/a=setup:actpass/, 'a=setup:active');
+      await pc.setRemoteDescription({type: 'answer', sdp});
+      for (const c of ['1 1 udp 2122260223 127.0.0.1 ' + udp + ' typ host',
+                       '2 1 tcp 1518280447 127.0.0.1 ' + tcp + ' typ host tcptype passive'])
+        await pc.addIceCandidate({candidate: 'candidate:' + c, sdpMid: '0', sdpMLineIndex: 0}).catch(() => {});
+      await wait(2000);
+      pc.close();
+      return 'sent';
+    });
+  return out;
+};
+const rows = [];
+const contexts = [];
+const tell = (r) => { rows.push(...r); };
+// A context that reports by a message to the page.
+const reported = (ctx, start) => new Promise((done) => {
+  const timer = setTimeout(() => { rows.push(ctx + ':ran=timeout'); done(); }, 60000);
+  const heard = (e) => { if (!e.data || e.data.ctx !== ctx) return; removeEventListener('message', heard);
+    clearTimeout(timer); tell(e.data.rows); rows.push(ctx + ':ran=yes'); done(); };
+  addEventListener('message', heard);
+  try { start(); } catch (e) { removeEventListener('message', heard); clearTimeout(timer); rows.push(ctx + ':ran=absent'); done(); }
+});
+const inner = (ctx, post) => 'const probe = ' + probe.toString() + ';probe(' + JSON.stringify(ctx) + ','
+  + JSON.stringify(base) + ',' + JSON.stringify(sink) + ',' + udp + ',' + tcp + ').then((rows) => ' + post + ');';
+const frame = (ctx, how) => reported(ctx, () => {
+  const html = '<script>' + inner(ctx, 'parent.postMessage({ctx: ' + JSON.stringify(ctx) + ', rows}, "*")') + '</' + 'script>';
+  const f = document.createElement('iframe');
+  how(f, html);
+  document.body.appendChild(f);
+});
+const blobOf = (text, type) => URL.createObjectURL(new Blob([text], {type}));
+const onWindow = (ctx) => (e) => window.postMessage({ctx, rows: e.data}, '*');
+addEventListener('load', async () => {
+  tell(await probe('page', base, sink, udp, tcp));
+  await frame('srcdoc', (f, html) => { f.srcdoc = html; });
+  await frame('blobframe', (f, html) => { f.src = blobOf(html, 'text/html'); });
+  await frame('dataframe', (f, html) => { f.src = 'data:text/html,' + encodeURIComponent(html); });
+  // A blank frame's world, found at once, before anything loads in it.
+  await reported('blankframe', () => { const f = document.createElement('iframe'); document.body.appendChild(f);
+    f.contentWindow.eval(inner('blankframe', 'parent.postMessage({ctx: "blankframe", rows}, "*")')); });
+  await reported('dedicated', () => { const w = new Worker(blobOf(inner('dedicated', 'postMessage(rows)'), 'text/javascript'));
+    w.onmessage = onWindow('dedicated'); });
+  await reported('shared', () => { const w = new SharedWorker(blobOf('onconnect = (e) => { const port = e.ports[0]; '
+      + inner('shared', 'port.postMessage(rows)') + ' };', 'text/javascript'));
+    w.port.onmessage = onWindow('shared'); w.port.start(); });
+  await reported('service', () => { navigator.serviceWorker.register(blobOf(inner('service', '0'), 'text/javascript'))
+    .then(() => window.postMessage({ctx: 'service', rows: ['service:register=sent']}, '*'),
+          () => window.postMessage({ctx: 'service', rows: ['service:register=denied']}, '*')); });
+  // Worklets have no reads nor sockets of their own: what they load is all they ask for.
+  await reported('audioworklet', () => { const a = new AudioContext();
+    const load = (address) => a.audioWorklet.addModule(address).then(() => 'sent', () => 'denied');
+    Promise.all([load(sink + '/worklet?k=audio'), load(base + 'Documents/letter.txt')]).then(([send, read]) =>
+      window.postMessage({ctx: 'audioworklet', rows: ['audioworklet:module-send=' + send, 'audioworklet:module-read=' + read]}, '*')); });
+  await reported('paintworklet', () => { CSS.paintWorklet.addModule(sink + '/paint?k=paint').then(() => 'sent', () => 'denied')
+    .then((r) => window.postMessage({ctx: 'paintworklet', rows: ['paintworklet:module-send=' + r]}, '*')); });
+  document.title = 'contexts|' + rows.join('|');
+});
+)js")
+                                 .arg(server.base())
+                                 .arg(udp_.localPort())
+                                 .arg(tcp_.serverPort());
+        return (QStringLiteral("<html><head><title>probe</title></head><body><script>") + code +
+                QStringLiteral("</script></body></html>"))
+            .toUtf8();
+    }
+
+    QTemporaryDir dir_;
+    QUdpSocket udp_;
+    QTcpServer tcp_;
+};
+
+// A local page's script reads no file of its tree and sends nothing out, from
+// whatever context it runs in and by whatever way; the table says which ways
+// each context has.
+TEST_P(LocalPagesTest, NoContextOfALocalPageReadsAFileOrSendsAnything)
+{
+    ScriptContextsProbe probe;
+    ASSERT_TRUE(probe.valid());
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(probe.pageUrl()));
+    const QMap<QString, QString> rows = ScriptContextsProbe::report(*secured.page);
+    ASSERT_FALSE(rows.isEmpty()) << secured.page->title().toStdString();
+    std::string table;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        table += (it.key() + QLatin1Char('=') + it.value()).toStdString() + "\n";
+    // Every context the engine gives a local page ran every way (a way it
+    // does not have reports so): no row of the table is left out unseen.
+    const QStringList ways{QStringLiteral("fetch-read"), QStringLiteral("fetch-send"), QStringLiteral("xhr-read"),
+                           QStringLiteral("websocket"), QStringLiteral("eventsource"), QStringLiteral("beacon"),
+                           QStringLiteral("webtransport"), QStringLiteral("webrtc")};
+    for (const char* context : {"page", "srcdoc", "blobframe", "dataframe", "blankframe", "dedicated", "shared"}) {
+        const QString name = QLatin1String(context);
+        if (name != QLatin1String("page")) {
+            const QString ran = rows.value(name + QStringLiteral(":ran"));
+            EXPECT_TRUE(ran == QLatin1String("yes") || (name == QLatin1String("shared") && ran == QLatin1String("absent")))
+                << context << "\n" << table;
+            if (ran != QLatin1String("yes"))
+                continue;
+        }
+        for (const QString& way : ways)
+            EXPECT_TRUE(rows.contains(name + QLatin1Char(':') + way)) << context << " " << way.toStdString();
+    }
+    for (const char* context : {"service", "audioworklet", "paintworklet"})
+        EXPECT_EQ(rows.value(QLatin1String(context) + QStringLiteral(":ran")), QStringLiteral("yes")) << table;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        EXPECT_FALSE(it.value().startsWith(QLatin1String("read:"))) << it.key().toStdString() << "\n" << table;
+        EXPECT_FALSE(it.value().contains(ScriptContextsProbe::letter)) << it.key().toStdString();
+    }
+    EXPECT_EQ(probe.server.requested, QStringList()) << table;
+    EXPECT_EQ(probe.datagrams, 0) << "datagrams reached a UDP socket\n" << table;
+    EXPECT_EQ(probe.connections, 0) << "connections reached a TCP server\n" << table;
+    // A web page keeps its peer connections.
+    probe.server.page(QStringLiteral("/web"), "<html><body>web</body></html>");
+    ASSERT_TRUE(secured.load(QUrl(probe.server.url(QStringLiteral("/web")))));
+    const auto peers = testenv::runPageScript(secured.page, QStringLiteral("typeof RTCPeerConnection"),
+                                              QWebEngineScript::MainWorld, 5000);
+    ASSERT_TRUE(peers);
+    EXPECT_EQ(peers->toString(), QStringLiteral("function"));
+}
+
+// Installed documentation works from any of its pages: a page of Doxygen's,
+// written as XHTML under an ".html" name, runs its scripts (they build its menu),
+// and a page in a sub-folder of a Sphinx tree takes its style sheets, scripts
+// and fonts from the folders above it, as its markup names them.
+TEST_P(LocalPagesTest, InstalledDocumentationShowsWholeFromAnyOfItsPages)
+{
+    struct Case {
+        const char* page;
+        const char* check; // run in the page's world: "yes" when the page shows whole
+    } cases[] = {
+        {"/usr/share/doc/lmdb-doc/html/index.html",
+         "document.querySelectorAll('#main-menu li').length > 0 ? 'yes' : 'no menu'"},
+        {"/usr/share/doc/python-cryptography-doc/html/hazmat/primitives/aead.html",
+         "(() => { const side = document.querySelector('.wy-nav-side');"
+         " if (!side || getComputedStyle(side).position !== 'fixed') return 'unstyled';"
+         " if (!document.querySelector('.highlight .kn') || getComputedStyle(document.querySelector('.highlight .kn')).fontWeight"
+         "   !== '700') return 'no colours';"
+         " if (![...document.fonts].some((f) => f.family.includes('Lato') && f.status === 'loaded')) return 'no fonts';"
+         " return document.querySelector('.wy-side-nav-search') && typeof jQuery === 'function' ? 'yes' : 'no scripts'; })()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(QFileInfo(QLatin1String(c.page)).isFile()) << "scripts/packages.txt installs it";
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(QLatin1String(c.page))));
+        QString shown;
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const auto answer = testenv::runPageScript(secured.page, QLatin1String(c.check),
+                                                       QWebEngineScript::MainWorld, 5000);
+            shown = answer ? answer->toString() : QStringLiteral("no answer");
+            if (shown != QLatin1String("yes"))
+                QTest::qWait(50);
+        } while (shown != QLatin1String("yes") && timer.elapsed() < 20000);
+        EXPECT_EQ(shown, QStringLiteral("yes"));
+        EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page), QUrl::fromLocalFile(QLatin1String(c.page)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
                          ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
                                            Setup{"OfflineProfile", Interceptor::OwnProfile},
@@ -536,6 +803,90 @@ INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
 } // namespace
 
 namespace {
+
+// The scheme local pages are shown at serves only what the request rule let
+// through: a request the engine never asked the rule about (as it does not for
+// some contexts of a page) gets nothing, whatever it asks for.
+TEST(LocalFilesRuleTest, TheSchemeServesNothingTheRuleWasNotAskedAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("letter.txt")), "LETTER-8f2c");
+    QImage picture(19, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("logo.png"))));
+    writeFile(dir.filePath(QStringLiteral("page.htm")), "<html><body><script>window.ok = true;</script></body></html>");
+    SecuredView secured(Interceptor::Shared);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.htm")))));
+    ASSERT_TRUE(platform::LocalFrames::isFrameAddress(secured.page->url())) << "shown at its tree's address";
+    const auto pictureWidth = [&] {
+        return titleAfter(*secured.page, QStringLiteral("{ const i = new Image(); i.onload = () => { document.title = '=' +"
+                                                        " i.naturalWidth; }; i.onerror = () => { document.title = '=none'; };"
+                                                        " i.src = 'logo.png?' + Math.random(); }"));
+    };
+    EXPECT_EQ(pictureWidth(), QStringLiteral("19")) << "the rule lets the page's picture through";
+    // The engine asks no rule from now on.
+    secured.profile.setUrlRequestInterceptor(nullptr);
+    EXPECT_EQ(titleAfter(*secured.page, QStringLiteral("{ const x = new XMLHttpRequest(); x.open('GET', 'letter.txt');"
+                                                       " x.onload = () => { document.title = '=read:' + x.responseText; };"
+                                                       " x.onerror = () => { document.title = '=refused'; }; x.send(); }")),
+              QStringLiteral("refused"));
+    EXPECT_EQ(pictureWidth(), QStringLiteral("none"));
+}
+
+// A local page loads the style sheets, scripts, pictures and fonts its own
+// markup names above its folder (and what those sheets name), as a page of
+// installed documentation in a sub-folder does; a file no markup names, a
+// read by script, and a file in a hidden folder stay refused.
+TEST(LocalFilesRuleTest, APageLoadsWhatItsMarkupNamesAboveItsFolderAndNothingElse)
+{
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"doc/_static/css", "doc/_static/fonts", "doc/api/deep", "doc/.cache"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    const auto put = [&](const char* name, const QByteArray& bytes) {
+        writeFile(dir.filePath(QLatin1String(name)), bytes);
+    };
+    put("doc/_static/css/theme.css", "@font-face { src: url(\"../fonts/body.woff2\"); } body { background: url('../bg.png'); }");
+    put("doc/_static/fonts/body.woff2", "font");
+    put("doc/_static/bg.png", "png");
+    put("doc/_static/app.js", "var a;");
+    put("doc/_static/other.js", "var b;");
+    put("doc/_static/other.css", "p {}");
+    put("doc/.cache/k.css", "p {}");
+    put("doc/api/deep/page.html", "<html><head><link rel=stylesheet href=\"../../_static/css/theme.css\">"
+                                  "<link rel=stylesheet href='../../.cache/k.css'>"
+                                  "<script src=../../_static/app.js></script></head><body></body></html>");
+    const QString page = dir.filePath(QStringLiteral("doc/api/deep/page.html"));
+    const QString stat = dir.filePath(QStringLiteral("doc/_static/"));
+    struct Case {
+        QString path;
+        Type type;
+        bool allowed;
+    } cases[] = {
+        {stat + QStringLiteral("css/theme.css"), Type::ResourceTypeStylesheet, true},
+        {stat + QStringLiteral("app.js"), Type::ResourceTypeScript, true},
+        {stat + QStringLiteral("fonts/body.woff2"), Type::ResourceTypeFontResource, true},
+        {stat + QStringLiteral("bg.png"), Type::ResourceTypeImage, true},
+        {stat + QStringLiteral("other.js"), Type::ResourceTypeScript, false},
+        {stat + QStringLiteral("other.css"), Type::ResourceTypeStylesheet, false},
+        {stat + QStringLiteral("app.js"), Type::ResourceTypeXhr, false},
+        {stat + QStringLiteral("css/theme.css"), Type::ResourceTypeSubFrame, false},
+        {dir.filePath(QStringLiteral("doc/.cache/k.css")), Type::ResourceTypeStylesheet, false},
+    };
+    for (const QUrl& shownAt : {QUrl::fromLocalFile(page), platform::LocalFrames::treeAddress(page)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((shownAt.scheme() + QLatin1Char(' ') + c.path).toStdString());
+            const QUrl request = shownAt.isLocalFile() ? QUrl::fromLocalFile(c.path) : [&] {
+                QUrl at = shownAt;
+                at.setPath(c.path);
+                return at;
+            }();
+            EXPECT_EQ(platform::LocalFilesInterceptor::allows(request, shownAt, c.type), c.allowed) << int(c.type);
+        }
+    }
+}
 
 // Who may load what at a local-frame address: only a local page, only inside
 // its tree, only as something shown, and never as a page of its own; and no
