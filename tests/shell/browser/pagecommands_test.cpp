@@ -1125,6 +1125,43 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     EXPECT_TRUE(written.contains("caf\xE9\xE9</p>")) << written.toStdString();
 }
 
+// The link reports of a local page name its files by their own addresses,
+// never by the address the window shows the page at.
+TEST_F(PageCommandsTest, ReportsOfALocalPageNameItsFilesByTheirOwnAddresses)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("files.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><head><title>Files</title></head><body><a href=\"a.zip\">a</a>"
+                   "<script>document.title = 'Files ran';</script></body></html>");
+    }
+    browser->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("Files ran") && !browser->Busy(); }));
+    const QString own = QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("a.zip"))).toString();
+    const QString textFile = platform::Folders::suitePath(QStringLiteral("Temp/Page_Links.txt"));
+    struct Report {
+        const char* name;
+        std::function<void()> command;
+        QString file;
+    } reports[] = {{"Page Downloads", [&] { browser->mnuViewDownloads_Click(); }, linksFile()},
+                   {"Page Links as Page", [&] { browser->mnuViewLinkPage_Click(); }, linksFile()},
+                   {"Page Links as Text", [&] { browser->PageLinks_Click(); }, textFile}};
+    for (const Report& report : reports) {
+        SCOPED_TRACE(report.name);
+        QFile::remove(report.file);
+        report.command();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(report.file).size() > 0; }));
+        const QString text = read(report.file);
+        EXPECT_TRUE(text.contains(own)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(platform::LocalFrames::scheme()))) << text.toStdString();
+    }
+}
+
 // Save of a local page whose load has not ended (the user pressed Stop, or did
 // not wait) cannot tell what the page's scripts built from the user's changes:
 // it asks, and "No" leaves the file as it was. Its scripts add a menu and
