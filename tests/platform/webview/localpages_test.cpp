@@ -419,6 +419,11 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
             ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(20000));
             EXPECT_FALSE(loaded.first().first().toBool());
             EXPECT_EQ(server.requested, QStringList());
+            // The window stays at the local page: no page of the engine's in
+            // its place naming the address the script went to.
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page),
+                      QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm"))));
+            EXPECT_EQ(secured.page->title(), QStringLiteral("tried"));
             continue;
         }
         // The page takes input once it has run its script; on a busy machine a
