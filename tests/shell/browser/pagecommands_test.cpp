@@ -4,6 +4,7 @@
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/recording.h"
 #include "tests/support/sphinxdoc.h"
@@ -1160,6 +1161,18 @@ TEST_F(PageCommandsTest, ReportsOfALocalPageNameItsFilesByTheirOwnAddresses)
         EXPECT_TRUE(text.contains(own)) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String(platform::LocalFrames::scheme()))) << text.toStdString();
     }
+}
+
+// A local page in a browser window: no context its script runs in reads a file
+// of its tree or sends anything out.
+TEST_F(PageCommandsTest, NoContextOfALocalPageInABrowserWindowReadsOrSends)
+{
+    testenv::ScriptContextsProbe probe;
+    ASSERT_TRUE(probe.valid());
+    Module1::OpenBrowserWindow(*frame, probe.pagePath(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    probe.expectNothingReadOrSent(*browser->page());
 }
 
 // Save of a local page whose load has not ended (the user pressed Stop, or did
