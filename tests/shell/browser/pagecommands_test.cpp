@@ -1175,6 +1175,40 @@ TEST_F(PageCommandsTest, NoContextOfALocalPageInABrowserWindowReadsOrSends)
     probe.expectNothingReadOrSent(*browser->page());
 }
 
+// A local page's script that sends the window to a web address is refused,
+// and the window stays at the local page: its address box names the page,
+// not the address the script made (with what it carried), so Enter sends
+// nothing either.
+TEST_F(PageCommandsTest, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("away.htm"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<html><head><title>Away</title></head><body><script>addEventListener('load', () =>"
+                                  " setTimeout(() => { location.href = '%1/away?k=SECRET-77'; document.title = 'tried'; },"
+                                  " 0));</script></body></html>")
+                       .arg(server.base())
+                       .toUtf8());
+    }
+    server.requested.clear();
+    QSignalSpy loaded(browser->page(), &QWebEnginePage::loadFinished);
+    browser->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("tried"); }));
+    // The refused step ends.
+    ASSERT_TRUE(waitFor([&] { return loaded.size() >= 2; }));
+    auto* box = browser->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(path));
+    EXPECT_EQ(box->currentText(), path);
+    EXPECT_FALSE(box->currentText().contains(QLatin1String("SECRET-77")));
+    EXPECT_EQ(server.requested, QStringList());
+}
+
 // Save of a local page whose load has not ended (the user pressed Stop, or did
 // not wait) cannot tell what the page's scripts built from the user's changes:
 // it asks, and "No" leaves the file as it was. Its scripts add a menu and
