@@ -3,6 +3,7 @@
 #include "downloader/pagetext.h"
 #include "downloader/windowtools.h"
 
+#include "platform/webview/pagescripts.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
@@ -145,7 +146,7 @@ void frmImageScan::Form_Load()
     static_cast<PastePage*>(WebBrowser2->page())->allowed = blankUrl;
     setWindowTitle(QStringLiteral("View Images: ") + (mainBrowser_ ? platform::LocalFrames::shownUrl(*mainBrowser_->page()).toString() : QString()));
     connect(WebBrowser2, &QWebEngineView::loadFinished, this, [this](bool) {
-        WebBrowser2->page()->runJavaScript(QStringLiteral("document.designMode = 'on';"),
+        platform::runInPage(*WebBrowser2->page(), QStringLiteral("document.designMode = 'on';"),
                                            QWebEngineScript::ApplicationWorld);
         pasteInto();
     }, Qt::SingleShotConnection);
@@ -160,13 +161,13 @@ void frmImageScan::pasteInto()
         return;
     }
     QPointer<frmImageScan> self(this);
-    mainBrowser_->page()->runJavaScript(kPageHtml, QWebEngineScript::ApplicationWorld, [self](const QVariant& value) {
+    platform::runInPage(*mainBrowser_->page(), kPageHtml, QWebEngineScript::ApplicationWorld, [self](const QVariant& value) {
         if (!self || self->closing_)
             return;
         const QString script = QStringLiteral("(function(h){if(document.body)document.body.innerHTML=h;"
                                               "return document.documentElement?document.documentElement.innerHTML:'';})(")
             + jsString(platform::LocalFrames::shownInMarkup(value.toString())) + QStringLiteral(")");
-        self->WebBrowser2->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self](const QVariant& pasted) {
+        platform::runInPage(*self->WebBrowser2->page(), script, QWebEngineScript::ApplicationWorld, [self](const QVariant& pasted) {
             if (self && !self->closing_)
                 self->finishScan(pasted.toString());
         });

@@ -11,6 +11,7 @@
 #include "downloader/windowsourceview.h"
 #include "downloader/windowtools.h"
 
+#include "platform/webview/pagescripts.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
@@ -1475,7 +1476,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 void frmMain::readPageLinks(const std::function<void(const QStringList&)>& done)
 {
     // Read by a script of the suite's own world, so the page's scripts neither see nor change it.
-    WebBrowser1->page()->runJavaScript(QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
+    platform::runInPage(*WebBrowser1->page(), QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
                                        QWebEngineScript::ApplicationWorld, [this, done](const QVariant& value) {
                                            if (closing_)
                                                return;
@@ -1576,7 +1577,7 @@ private:
     void run(const QString& script, const std::function<void(const QVariant&)>& then)
     {
         if (page_)
-            page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, then);
+            platform::runInPage(*page_, script, QWebEngineScript::ApplicationWorld, then);
     }
 
     QPointer<QWebEnginePage> page_;

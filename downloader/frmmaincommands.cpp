@@ -5,6 +5,7 @@
 #include "downloader/pagetext.h"
 #include "downloader/windowtools.h"
 
+#include "platform/webview/pagescripts.h"
 #include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
@@ -306,7 +307,7 @@ void frmMain::mnuFileSave_Click()
 
 void frmMain::setDesignMode(bool on)
 {
-    WebBrowser1->page()->runJavaScript(on ? QStringLiteral("document.designMode = 'on';")
+    platform::runInPage(*WebBrowser1->page(), on ? QStringLiteral("document.designMode = 'on';")
                                           : QStringLiteral("document.designMode = 'off';"),
                                        QWebEngineScript::ApplicationWorld);
 }
@@ -431,7 +432,7 @@ void frmMain::mnuEditPaste_Click()
 void frmMain::mnuEditSelectall_Click()
 {
     // The page's own selection command: it acts also while the view is hidden behind the text view.
-    WebBrowser1->page()->runJavaScript(QStringLiteral("document.execCommand('selectAll');"),
+    platform::runInPage(*WebBrowser1->page(), QStringLiteral("document.execCommand('selectAll');"),
                                        QWebEngineScript::ApplicationWorld);
 }
 

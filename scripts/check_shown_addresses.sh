@@ -26,8 +26,21 @@ while IFS= read -r file; do
 done < <(grep -rlE '#include <QWebEngine(Page|View)>' --include='*.cpp' --include='*.h' . |
     sed 's|^\./||' | grep -vE '^(platform|tests|bench|fuzz|build)/' | sort)
 
+# A script run in a page straight through the engine: what it reads back (a
+# link, the page's markup) would name the scheme local pages are shown at.
+scripts=0
+while IFS= read -r hit; do
+    echo "$hit"
+    status=1
+    scripts=1
+done < <(grep -rnE '(->|\.)runJavaScript\(' --include='*.cpp' --include='*.h' . | sed 's|^\./||' |
+    grep -vE '^(platform|tests|bench|fuzz|build)/' | sort)
+
 if [[ $status -ne 0 ]]; then
     echo "A window reads a web page's address or title from the engine: take it through" \
         "platform::LocalFrames::shownUrl/shownTitle/shownAddress/shownText." >&2
+fi
+if [[ $scripts -ne 0 ]]; then
+    echo "A window runs a script in a page through the engine: run it through platform::runInPage." >&2
 fi
 exit $status

@@ -6,6 +6,8 @@
 #include "platform/core/registrytext.h"
 #include "platform/widgets/windowplacement.h"
 
+#include <QUrl>
+
 #include <utility>
 
 namespace Module1 {
@@ -54,6 +56,16 @@ QString UrlToLocalPath(const QString& address)
     const QString prefix = address.left(4).toLower();
     if (prefix != QLatin1String("file") && prefix != QLatin1String("res:"))
         return address;
+    // A file address names its path encoded: the path shown is the file's own,
+    // every letter decoded (not only spaces), so that it is entered again as
+    // that file. An address with a part or query of a page stays as it is, to
+    // be entered as an address.
+    if (prefix == QLatin1String("file")) {
+        const QUrl url(address, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && !url.hasQuery() && !url.hasFragment())
+            return url.toLocalFile();
+        return address;
+    }
     // Paths are native here: the "/" after the scheme is the root of the path
     // and stays, and no separator needs turning round.
     QString path = address;

@@ -104,7 +104,17 @@ bool runsScripts(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return true;
-    return platform::TextFile::typeOf(path).inherits(QStringLiteral("text/html"));
+    return shownKind(path).inherits(QStringLiteral("text/html"));
+}
+
+QMimeType shownKind(const QString& path)
+{
+    // By the name, as the engine takes a local file: a page of HTML written
+    // as XHTML (its first line says so) is still a page of HTML by its name,
+    // and shows as one. Only a name that tells nothing leaves it to what the
+    // file holds.
+    const QMimeType byName = platform::TextFile::typeOf(path, QMimeDatabase::MatchExtension);
+    return byName.isDefault() ? platform::TextFile::typeOf(path) : byName;
 }
 
 void guard(QWebEnginePage& page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMimeType>
 #include <QString>
 
 class QWebEnginePage;
@@ -19,5 +20,9 @@ void guard(QWebEnginePage& page);
 // Whether a local file shown as a whole window may run its scripts: a page of
 // HTML, or a folder.
 [[nodiscard]] bool runsScripts(const QString& path);
+
+// What a local file shows as: the kind its name gives (as the engine takes a
+// local file), or, for a name that tells none, what the file holds.
+[[nodiscard]] QMimeType shownKind(const QString& path);
 
 } // namespace platform::LocalDocuments

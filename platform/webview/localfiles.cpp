@@ -5,9 +5,14 @@
 
 #include "platform/core/textfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -119,6 +124,110 @@ bool isLocalOrigin(const QUrl& url)
     return url.isLocalFile() || LocalFrames::isFrameAddress(url);
 }
 
+// Whether no folder or file on the way to `path` (as named, and as it really
+// is) is a hidden one: those hold programs' settings and keys.
+bool isOutOfHiding(const QString& path)
+{
+    for (const QString& way : {QDir::cleanPath(path), realPath(path)}) {
+        const QStringList names = way.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (std::any_of(names.cbegin(), names.cend(),
+                        [](const QString& name) { return name.startsWith(QLatin1Char('.')); }))
+            return false;
+    }
+    return true;
+}
+
+// The local files a text of markup or of a style sheet at `path` names, as
+// clean paths resolved against its own address: the values of its src and
+// href attributes, and its sheets' url() and @import.
+QStringList namesIn(const QString& path)
+{
+    QByteArray bytes;
+    if (!TextFile::readBytes(path, bytes, nullptr, 4 * 1024 * 1024))
+        return {};
+    const QString text = QString::fromLatin1(bytes);
+    static const QRegularExpression named(
+        QStringLiteral("(?:\\b(?:src|href)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+)))"
+                       "|(?:url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\))"
+                       "|(?:@import\\s+(?:\"([^\"]*)\"|'([^']*)'))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QUrl base = QUrl::fromLocalFile(path);
+    QStringList names;
+    for (auto it = named.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString value;
+        for (int group = 1; group <= named.captureCount() && value.isEmpty(); ++group)
+            value = match.captured(group);
+        const QUrl address = base.resolved(QUrl(value.trimmed()));
+        if (!value.isEmpty() && address.isLocalFile())
+            names.append(QDir::cleanPath(address.toLocalFile()));
+    }
+    return names;
+}
+
+// What the file of a local page names, and what the style sheets it names
+// name in turn (their fonts and pictures, the sheets they import, and
+// theirs): kept while the page's file is unchanged.
+struct Named {
+    QDateTime modified;
+    qint64 size = -1;
+    QSet<QString> paths;
+};
+QMutex namedLock;
+QHash<QString, Named> namedByPages;
+
+bool namedByPage(const QString& page, const QString& path)
+{
+    const QFileInfo info(page);
+    QMutexLocker lock(&namedLock);
+    Named& named = namedByPages[page];
+    if (named.modified != info.lastModified() || named.size != info.size()) {
+        named = Named{info.lastModified(), info.size(), {}};
+        QStringList waiting = namesIn(page);
+        // Sheets three deep at most: imports of imports of a page's sheet.
+        for (int depth = 0; depth < 3 && !waiting.isEmpty(); ++depth) {
+            QStringList next;
+            for (const QString& name : std::as_const(waiting)) {
+                if (named.paths.contains(name))
+                    continue;
+                named.paths.insert(name);
+                if (name.endsWith(QLatin1String(".css"), Qt::CaseInsensitive) && TextFile::isRegularFile(name))
+                    next += namesIn(name);
+            }
+            waiting = next;
+        }
+        for (const QString& name : std::as_const(waiting))
+            named.paths.insert(name);
+    }
+    return named.paths.contains(QDir::cleanPath(path));
+}
+
+// Whether a load of a file outside the page's tree is one the page's own
+// markup asks for, as a browser loads it for a local page: a style sheet,
+// script, picture or font its file names (or a sheet it names names), that is
+// a regular file and in no hidden folder. A script's own read is none of these,
+// nor is a name only a script made up.
+bool isNamedLoad(const QString& path, const QUrl& page, Type type)
+{
+    switch (type) {
+    case Type::ResourceTypeStylesheet:
+    case Type::ResourceTypeScript:
+    case Type::ResourceTypeImage:
+    case Type::ResourceTypeFontResource:
+    case Type::ResourceTypeFavicon:
+        break;
+    default:
+        return false;
+    }
+    QString pageFile;
+    if (page.isLocalFile())
+        pageFile = page.toLocalFile();
+    else if (LocalFrames::isTreeAddress(page))
+        pageFile = LocalFrames::filePath(page);
+    return !pageFile.isEmpty() && TextFile::isRegularFile(path) && isOutOfHiding(path) &&
+           namedByPage(pageFile, path);
+}
+
 } // namespace
 
 namespace {
@@ -199,7 +308,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         const bool worker = isWorkerLoad(type) && LocalFrames::isTreeAddress(page) &&
                             request.host() == page.host();
         return (isShownLoad(type) || worker) && TextFile::isRegularFile(path) && isOfKind(path, type) &&
-               ofTree(path, treeOf(page));
+               (ofTree(path, treeOf(page)) || isNamedLoad(path, page, type));
     }
     if (!request.isLocalFile())
         return true;
@@ -217,7 +326,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         return false;
     if (!isOfKind(path, type))
         return false;
-    return ofTree(path, treeOf(page));
+    return ofTree(path, treeOf(page)) || isNamedLoad(path, page, type);
 }
 
 bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page, const QUrl& initiator,
@@ -268,15 +377,19 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // A sub-document, sound or drawing is shown at an address made for it alone, the
     // first time it is asked for at one; reloads, links inside a frame and a
     // frame's own sounds get a new one.
-    if (!url.isLocalFile() && !(LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url)))
-        return;
+    const bool mayMove = url.isLocalFile() || (LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url));
     const QString path = url.isLocalFile() ? url.toLocalFile() : LocalFrames::filePath(url);
-    if (isShownApart(type, path)) {
+    if (mayMove && isShownApart(type, path)) {
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));
         address.setQuery(url.query());
         address.setFragment(url.fragment());
         info.redirect(address);
+        return;
     }
+    // What the rule lets through to the scheme carries the pass it is served
+    // by; the scheme serves nothing else.
+    if (LocalFrames::isFrameAddress(url))
+        info.setHttpHeader(LocalFrames::passHeader(), LocalFrames::issuePass(url));
 }
 
 } // namespace platform

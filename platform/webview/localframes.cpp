@@ -72,7 +72,7 @@ QString treeOfPage(const QString& path)
 // so that a file of unknown kind is shown rather than offered as a download.
 QByteArray shownType(const QString& path)
 {
-    const QMimeType type = TextFile::typeOf(path);
+    const QMimeType type = LocalDocuments::shownKind(path);
     const QString name = type.name();
     // A page at its tree's address runs the tree's scripts, as modules too,
     // which the engine takes only under a script's type.
@@ -83,6 +83,19 @@ QByteArray shownType(const QString& path)
         type.inherits(QStringLiteral("application/xhtml+xml")) || type.inherits(QStringLiteral("application/xml")))
         return name.toLatin1();
     return QByteArrayLiteral("text/plain");
+}
+
+// The passes given and not yet used, by pass, in the order given: the
+// address each was given for. A pass the engine never used (a request refused
+// after the rule let it through) is let go once many newer ones are waiting.
+QHash<QByteArray, QUrl> passes;
+QList<QByteArray> passOrder;
+constexpr qsizetype kPassesKept = 4096;
+
+// The address a pass stands for: what names the file, not the fragment.
+QUrl passAddress(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveFragment);
 }
 
 } // namespace
@@ -226,9 +239,45 @@ bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
     return true;
 }
 
+QByteArray passHeader()
+{
+    return QByteArrayLiteral("X-Velmora-Pass");
+}
+
+QByteArray issuePass(const QUrl& url)
+{
+    const QByteArray pass = QUuid::createUuid().toByteArray(QUuid::Id128);
+    QMutexLocker lock(&namesLock);
+    passes.insert(pass, passAddress(url));
+    passOrder.append(pass);
+    while (passOrder.size() > kPassesKept)
+        passes.remove(passOrder.takeFirst());
+    return pass;
+}
+
+bool takePass(const QByteArray& pass, const QUrl& url)
+{
+    QMutexLocker lock(&namesLock);
+    const auto it = passes.find(pass);
+    if (pass.isEmpty() || it == passes.end())
+        return false;
+    const bool matches = *it == passAddress(url);
+    if (matches) {
+        passes.erase(it);
+        passOrder.removeOne(pass);
+    }
+    return matches;
+}
+
 void Handler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     const QUrl url = job->requestUrl();
+    // A request the rule was never asked about (a worker's or a worklet's own,
+    // say) gets nothing, whoever makes it.
+    if (!takePass(job->requestHeaders().value(passHeader()), url)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     QString root;
     {
         QMutexLocker lock(&namesLock);
@@ -242,7 +291,9 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
     }
     const QString path = filePath(url);
     const QFileInfo info(path);
-    if (root.isEmpty() || !info.isFile() || !LocalFilesInterceptor::ofTree(path, root)) {
+    // The rule let it through (the pass says so): a file of the tree, or one
+    // the page's own markup names.
+    if (root.isEmpty() || !info.isFile()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

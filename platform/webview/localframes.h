@@ -93,8 +93,19 @@ namespace LocalFrames {
 // through. Whether it took the navigation over.
 bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 
-// Serves the files of the scheme: only existing regular files of the folder
-// tree their address was made for (LocalFilesInterceptor::ofTree).
+// A pass for one request of the scheme, which the request rule gives each
+// request it lets through, in the request's header passHeader(). The engine
+// does not ask the rule about every request (a context may make its own
+// requests unasked), so the scheme serves only a request that holds a pass
+// given for its address, and each pass once. No script sees it.
+[[nodiscard]] QByteArray passHeader();
+[[nodiscard]] QByteArray issuePass(const QUrl& url);
+// Whether `pass` was given for `url` and not used yet; it is used up.
+[[nodiscard]] bool takePass(const QByteArray& pass, const QUrl& url);
+
+// Serves the files of the scheme: only existing regular files, at a host made
+// for a page's tree or document, and only to a request the request rule let
+// through (takePass): the rule says which files a page may load.
 class Handler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;

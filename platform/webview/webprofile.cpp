@@ -13,38 +13,49 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <iterator>
 
 namespace platform {
 
 namespace {
 
+// Adds `names` to the one comma-separated list the engine reads after
+// `option` (it takes only the last such word), keeping what is given there.
+void addToListOption(QList<QByteArray>& words, const QByteArray& option, const QList<QByteArray>& names)
+{
+    auto given = std::find_if(words.begin(), words.end(),
+                              [&option](const QByteArray& word) { return word.startsWith(option); });
+    if (given == words.end()) {
+        words.append(option);
+        given = std::prev(words.end());
+    }
+    for (const QByteArray& item : names) {
+        if (!given->mid(option.size()).split(',').contains(item))
+            *given += given->size() > option.size() ? ',' + item : item;
+    }
+}
+
 // The engine reads its switches once, when it starts: before main, so that no
 // web view of the program is made without it. The video frames a script may
 // make of a picture hand over its pixels without a canvas, so the interfaces
 // that make them are off too; a page saved from the web has no need of them.
+// A shared worker's requests reach neither the request rule nor the offline
+// rule (the engine asks neither about them), so a worker a local page made
+// would read its tree and send it out, and one of a web page would reach the
+// web while the suite works offline: shared workers are off. Pages find them
+// missing, as on browsers that never had them.
 const bool kCanvasUnreadable = [] {
     const QByteArray name("QTWEBENGINE_CHROMIUM_FLAGS");
-    QByteArray flags = qgetenv(name.constData());
-    for (const QByteArray& flag :
-         {QByteArray("--disable-reading-from-canvas"), QByteArray("--disable-blink-features=WebCodecs")}) {
-        if (!flags.split(' ').contains(flag))
-            flags = flags.isEmpty() ? flag : flags + ' ' + flag;
-    }
+    QList<QByteArray> words = qgetenv(name.constData()).split(' ');
+    words.removeAll(QByteArray());
+    if (!words.contains("--disable-reading-from-canvas"))
+        words.append("--disable-reading-from-canvas");
+    addToListOption(words, "--disable-blink-features=", {"WebCodecs", "SharedWorker", "WebTransport"});
     // A page taken back from the engine's cache of pages left (Back, Forward)
     // is not made anew, so it would read the window's name as the page shown
     // before it left it; pages gone back to are made anew.
-    // The engine reads one list of features to turn off: it is added to.
-    const QByteArray features("--disable-features=");
-    QList<QByteArray> words = flags.split(' ');
-    words.removeAll(QByteArray());
-    const auto given = std::find_if(words.begin(), words.end(),
-                                    [&features](const QByteArray& word) { return word.startsWith(features); });
-    if (given == words.end())
-        words.append(features + "BackForwardCache");
-    else if (!given->mid(features.size()).split(',').contains("BackForwardCache"))
-        *given += given->size() > features.size() ? ",BackForwardCache" : "BackForwardCache";
-    flags = words.join(' ');
-    qputenv(name.constData(), flags);
+    addToListOption(words, "--disable-features=", {"BackForwardCache"});
+    qputenv(name.constData(), words.join(' '));
     return true;
 }();
 
@@ -183,9 +194,27 @@ const char kNoWorkers[] = R"js((() => {
   });
 })();)js";
 
-// Adds a script of the suite's own world, run on each main document of the
-// profile as it is made, before any script of the page.
-void addPageStartScript(QWebEngineProfile& profile, const QString& name, const char* source)
+// The engine's peer connections send what a script chooses (in the names and
+// words of their connection checks) to whatever address and port the script
+// names, over sockets no request rule is asked about. A local document, and
+// every frame inside one (of its own text, blank, of a blob or of data, whose
+// ancestors name the local page), has none: the page's world loses them as the
+// document is made, before any script of it runs, and a frame the script makes
+// to find them anew is made without them too.
+const char kNoPeerConnections[] = R"js((() => {
+  const local = (address) => /^(file|LOCAL-SCHEME):/i.test(String(address));
+  const ancestors = location.ancestorOrigins ? Array.from(location.ancestorOrigins) : [];
+  if (!local(location.href) && !ancestors.some(local))
+    return;
+  for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection'])
+    delete window[name];
+})();)js";
+
+// Adds a script run on each main document of the profile as it is made,
+// before any script of the page: in the suite's own script world, unless
+// `world` says otherwise, and on frames too when `frames` says so.
+void addPageStartScript(QWebEngineProfile& profile, const QString& name, const char* source,
+                        quint32 world = QWebEngineScript::ApplicationWorld, bool frames = false)
 {
     if (!profile.scripts()->find(name).isEmpty())
         return;
@@ -195,8 +224,8 @@ void addPageStartScript(QWebEngineProfile& profile, const QString& name, const c
     script.setSourceCode(QString::fromUtf8(source).replace(QLatin1String("LOCAL-SCHEME"),
                                                            QString::fromLatin1(LocalFrames::scheme())));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(frames);
     profile.scripts()->insert(script);
 }
 
@@ -244,6 +273,8 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
     addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
     addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
+    addPageStartScript(profile, QStringLiteral("velmora-local-peers"), kNoPeerConnections, QWebEngineScript::MainWorld,
+                       true);
     profile.cookieStore()->setCookieFilter(
         [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
 }

@@ -3,6 +3,7 @@
 #include "shell/browser/frmbrowser.h"
 #include "platform/webview/externallinks.h"
 #include "platform/webview/localdocuments.h"
+#include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
@@ -36,6 +37,12 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     const bool userStarted =
         type == NavigationTypeTyped ||
         window_.takeNavigationAction(type == NavigationTypeBackForward || type == NavigationTypeReload);
+    // A local page's script that sends the window to the web is refused here,
+    // before the engine's own refusal would leave its error page standing at
+    // the script's address (and what that carries) in the address box.
+    if (!userStarted && platform::LocalFrames::shownUrl(*this).isLocalFile() &&
+        platform::LocalFilesInterceptor::needsNetwork(url))
+        return false;
     return !window_.BeforeNavigate2(url, userStarted);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/browser/frmbrowser.h"
 
 #include "platform/widgets/captionfit.h"
+#include "platform/webview/pagescripts.h"
 #include "platform/widgets/menupopup.h"
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
@@ -574,7 +575,7 @@ void frmBrowser::closeEvent(QCloseEvent* event)
         event->ignore();
         const bool frameToo = frame_.closingChildren();
         QPointer<frmBrowser> self(this);
-        page_->runJavaScript(
+        platform::runInPage(*page_, 
             QStringLiteral("window.velmoraNoteSaved !== undefined && "
                            "document.documentElement.outerHTML !== window.velmoraNoteSaved"),
             QWebEngineScript::ApplicationWorld, [self, frameToo](const QVariant& changed) {

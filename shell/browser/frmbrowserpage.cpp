@@ -1,6 +1,7 @@
 // The browser window's page commands: the page reports, web notes, favourites and
 // web links, sending the page to other programs, and open, save and print.
 #include "shell/browser/frmbrowser.h"
+#include "platform/webview/pagescripts.h"
 #include "platform/core/detachedstart.h"
 #include "platform/core/internetshortcut.h"
 
@@ -297,7 +298,7 @@ void frmBrowser::readPageLinks(std::function<void(const QStringList& links)> don
 {
     // document.links: the page's anchors and areas that carry an address, in
     // document order, each resolved against the page.
-    page_->runJavaScript(QStringLiteral("Array.from(document.links, function(a){return String(a.href);})"),
+    platform::runInPage(*page_, QStringLiteral("Array.from(document.links, function(a){return String(a.href);})"),
                          QWebEngineScript::ApplicationWorld, [done](const QVariant& result) {
                              QStringList links;
                              for (const QVariant& link : result.toList())
@@ -308,7 +309,7 @@ void frmBrowser::readPageLinks(std::function<void(const QStringList& links)> don
 
 void frmBrowser::readPageMarkup(std::function<void(const QString& markup)> done)
 {
-    page_->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
+    platform::runInPage(*page_, QStringLiteral("document.documentElement ? document.documentElement.innerHTML : ''"),
                          QWebEngineScript::ApplicationWorld,
                          [done](const QVariant& result) { done(result.toString()); });
 }
@@ -411,7 +412,7 @@ bool frmBrowser::isEditing() const
 void frmBrowser::setEditing(bool on)
 {
     editPage_->setChecked(on);
-    page_->runJavaScript(on ? QStringLiteral("document.designMode = 'on'") : QStringLiteral("document.designMode = 'off'"),
+    platform::runInPage(*page_, on ? QStringLiteral("document.designMode = 'on'") : QStringLiteral("document.designMode = 'off'"),
                          QWebEngineScript::ApplicationWorld);
 }
 
@@ -425,7 +426,7 @@ void frmBrowser::markNoteSaved()
 {
     editedSinceNoteShown_ = isEditing();
     if (askToSaveNote_)
-        page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved = document.documentElement.outerHTML; true"),
+        platform::runInPage(*page_, QStringLiteral("window.velmoraNoteSaved = document.documentElement.outerHTML; true"),
                              QWebEngineScript::ApplicationWorld);
 }
 
@@ -450,7 +451,7 @@ bool frmBrowser::mayLeaveNote(const QUrl& url, QWebEnginePage::NavigationType ty
         return true;
     // Whether anything was typed is in the page: the navigation waits for the answer.
     QPointer<frmBrowser> self(this);
-    page_->runJavaScript(QStringLiteral("window.velmoraNoteSaved !== undefined && "
+    platform::runInPage(*page_, QStringLiteral("window.velmoraNoteSaved !== undefined && "
                                         "document.documentElement.outerHTML !== window.velmoraNoteSaved"),
                          QWebEngineScript::ApplicationWorld, [self, url, type](const QVariant& changed) {
                              if (self)
@@ -544,7 +545,7 @@ void frmBrowser::EditPage_Click()
     // The item has already flipped its own check mark when it was chosen.
     const bool on = editPage_->isChecked();
     QPointer<frmBrowser> self(this);
-    page_->runJavaScript(
+    platform::runInPage(*page_, 
         on ? QStringLiteral("document.designMode = 'on'; document.designMode")
            : QStringLiteral("document.designMode = 'off'; document.designMode"),
         QWebEngineScript::ApplicationWorld, [self, on](const QVariant& result) {
@@ -613,7 +614,7 @@ void frmBrowser::AddSiteToIEList_Click(int index)
         const QString path = shell::PageReports::freePath(linksFolder(), name);
         const QUrl from = platform::LocalFrames::shownUrl(*page_);
         QPointer<frmBrowser> self(this);
-        page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, from](const QVariant& body) {
+        platform::runInPage(*page_, kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, from](const QVariant& body) {
             if (!self)
                 return;
             if (const platform::WriteResult written = writeText(path, shell::PageReports::notePage(shell::NotePictures::keep(body.toString(), path, from)));
@@ -844,7 +845,7 @@ QByteArray pageBytes(const QString& path, const QString& html, const QString& ch
 
 void frmBrowser::keepPageAsRead()
 {
-    page_->runJavaScript(QStringLiteral("window.velmoraPageAsRead = ") + kSerializedPage + QStringLiteral("; true"),
+    platform::runInPage(*page_, QStringLiteral("window.velmoraPageAsRead = ") + kSerializedPage + QStringLiteral("; true"),
                          QWebEngineScript::ApplicationWorld);
 }
 
@@ -916,7 +917,7 @@ void frmBrowser::saveLocalPage()
                          QStringLiteral(";window.velmoraPageTaken=now;"
                                         "return [now, typeof now==='string'&&typeof window.velmoraPageAsRead==='string'"
                                         "?window.velmoraPageAsRead:null];})()");
-    page_->runJavaScript(both, QWebEngineScript::ApplicationWorld,
+    platform::runInPage(*page_, both, QWebEngineScript::ApplicationWorld,
                          [path, finish, self](const QVariant& answer) {
                              if (!self)
                                  return;
@@ -939,12 +940,32 @@ void frmBrowser::saveLocalPage()
                              // The file's own bytes with the user's changes put in: what the
                              // page's scripts built since it was read stays out of the file.
                              const QVariant asRead = parts.value(1);
+                             bool keptOut = false;
                              if (asRead.typeId() == QMetaType::QString) {
                                  if (const std::optional<QString> own = fileText(path, characterSet)) {
                                      if (const std::optional<QString> merged =
-                                             platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup))
+                                             platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup)) {
                                          markup = *merged;
+                                         keptOut = true;
+                                     }
+                                 } else {
+                                     // A file gone since: none of its text to keep.
+                                     keptOut = !QFileInfo::exists(path);
                                  }
+                             }
+                             // With no page as read (its load never ended) the page as shown is
+                             // all there is, scripts' work and all: written only when the user says so.
+                             if (!keptOut &&
+                                 platform::showMessage(
+                                     self, kSaveTitle,
+                                     QStringLiteral("%1 was not read to its end, so what its scripts built cannot be "
+                                                    "told from your changes.\r\nSave the page as it is shown now, "
+                                                    "with what its scripts built?")
+                                         .arg(QDir::toNativeSeparators(path)),
+                                     platform::MsgButtons::YesNo, platform::MsgIcon::Question) !=
+                                     platform::MsgAnswer::Yes) {
+                                 finish(path, false, QString());
+                                 return;
                              }
                              // What another program wrote into the page since it was
                              // shown is not lost unasked.
@@ -957,7 +978,7 @@ void frmBrowser::saveLocalPage()
                                  platform::TextFile::writeBytes(path, pageBytes(path, markup, characterSet), &error);
                              // The next save puts in the changes made after this one.
                              if (ok && self)
-                                 self->page_->runJavaScript(
+                                 platform::runInPage(*self->page_, 
                                      QStringLiteral("window.velmoraPageAsRead = window.velmoraPageTaken; true"),
                                      QWebEngineScript::ApplicationWorld);
                              finish(path, ok, error);
@@ -1000,7 +1021,7 @@ void frmBrowser::mnuToolsLumbrae_Click()
                 linksFolder(), shell::PageReports::keptNoteName(QDateTime::currentDateTime(), windowTitle()));
             QPointer<frmBrowser> self(this);
             const QUrl from = platform::LocalFrames::shownUrl(*page_);
-            page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld,
+            platform::runInPage(*page_, kCleanBody, QWebEngineScript::ApplicationWorld,
                                  [self, path, start, from](const QVariant& body) {
                                      if (!self)
                                          return;
@@ -1088,7 +1109,7 @@ void frmBrowser::mnuFileOut_Click()
     const QString address = LocationURL();
     const QUrl from = platform::LocalFrames::shownUrl(*page_);
     QPointer<frmBrowser> self(this);
-    page_->runJavaScript(kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, address, from](const QVariant& body) {
+    platform::runInPage(*page_, kCleanBody, QWebEngineScript::ApplicationWorld, [self, path, address, from](const QVariant& body) {
         if (!self)
             return;
         const QString note = shell::PageReports::notePage(shell::NotePictures::keep(body.toString(), path, from));
@@ -1117,7 +1138,7 @@ void frmBrowser::mnuFileOut_Click()
 void frmBrowser::mnuFoleNote_Click()
 {
     QPointer<frmBrowser> self(this);
-    page_->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+    platform::runInPage(*page_, QStringLiteral("document.body ? document.body.innerText : ''"),
                          QWebEngineScript::ApplicationWorld, [self](const QVariant& text) {
                              if (!self)
                                  return;

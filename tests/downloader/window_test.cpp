@@ -6,6 +6,7 @@
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
@@ -2939,6 +2940,19 @@ TEST_F(DownloaderWindow, InstalledDocumentationInThePageViewFindsAWordOfAnotherP
     ASSERT_TRUE(browse(w, testenv::SphinxDoc::searchUrl().toString()));
     EXPECT_TRUE(testenv::SphinxDoc::results(*view->page()).contains(testenv::SphinxDoc::foundPage()))
         << view->page()->title().toStdString();
+}
+
+// A local page in the browser tab: no context its script runs in reads a file
+// of its tree or sends anything out.
+TEST_F(DownloaderWindow, NoContextOfALocalPageInTheBrowserTabReadsOrSends)
+{
+    testenv::ScriptContextsProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(browse(w, probe.pageUrl().toString()));
+    probe.expectNothingReadOrSent(*view->page());
 }
 
 // A page saved in the home folder, opened in the page view: its script reads

@@ -135,8 +135,11 @@ TEST(Module1, UrlToLocalPath)
     };
     const Row rows[] = {
         {"file:///home/a/My%20Pages/a.htm", "/home/a/My Pages/a.htm"},
-        {"file:///home/a/b%2520c.htm", "/home/a/b%2520c.htm"}, // only "%20" is decoded
-        {"FILE:///home/x%20y.htm", "FILE:///home/x y.htm"}, // the prefix test ignores case, the removal does not
+        {"file:///home/a/b%2520c.htm", "/home/a/b%20c.htm"},
+        {"FILE:///home/x%20y.htm", "/home/x y.htm"},
+        {"file:///home/a/caf%C3%A9%20%2341%3F%25zz.htm", "/home/a/caf\u00e9 #41?%zz.htm"},
+        // A page's part or query stays in the address, which is entered as it stands.
+        {"file:///home/a/a.htm#part", "file:///home/a/a.htm#part"},
         {"res://lib.so/page.htm", "res://lib.so/page.htm"},
         {"/home/x/y", "/home/x/y"},
         {"http://velmora.example/a%20b", "http://velmora.example/a%20b"},
@@ -144,7 +147,7 @@ TEST(Module1, UrlToLocalPath)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.address);
-        EXPECT_EQ(Module1::UrlToLocalPath(row.address), QString(row.expected));
+        EXPECT_EQ(Module1::UrlToLocalPath(row.address), QString::fromUtf8(row.expected));
     }
 }
 

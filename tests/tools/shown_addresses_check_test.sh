@@ -25,6 +25,8 @@ bypasses=(
     'connect(page_, &QWebEnginePage::urlChanged, this, &Window::showAddress);'
     'connect(view, &QWebEngineView::titleChanged, this, &Window::setCaption);'
     'connect(page_, &QWebEnginePage::linkHovered, this, &Window::showStatus);'
+    'page_->runJavaScript(QStringLiteral("document.links.length"), 0, done);'
+    'view.page()->runJavaScript(code, world);'
 )
 for line in "${bypasses[@]}"; do
     rm -rf "$work/tree"
@@ -47,6 +49,7 @@ void f()
     setWindowTitle(platform::LocalFrames::shownTitle(*page_));
     address->setText(platform::LocalFrames::shownUrl(*view->page()).toString());
     start(download->url());
+    platform::runInPage(*page_, code, world, done);
 }
 CPP
 printf '#include <QWebEnginePage>\nQUrl u() { return page.url(); }\n' >"$work/tree/platform/webview/x.cpp"

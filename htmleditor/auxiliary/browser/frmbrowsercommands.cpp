@@ -6,6 +6,7 @@
 
 #include "editorutils/declares.h"
 
+#include "platform/webview/pagescripts.h"
 #include "platform/widgets/changednamequestion.h"
 #include "platform/widgets/menupopup.h"
 #include "platform/core/filewriter.h"
@@ -241,7 +242,7 @@ void frmBrowser::EditPage_Click()
 {
     const bool on = !editPage_->isChecked();
     editPage_->setChecked(on);
-    page_->runJavaScript(on ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';"),
+    platform::runInPage(*page_, on ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';"),
                          QWebEngineScript::ApplicationWorld);
 }
 
@@ -338,7 +339,7 @@ void frmBrowser::mnuSrce_Click()
 {
     const QPointer<frmBrowser> self(this);
     // Read by a script of our own, so the page's scripts take no part.
-    page_->runJavaScript(
+    platform::runInPage(*page_, 
         QStringLiteral("(document.contentType === 'text/html' && document.documentElement) ? "
                        "document.documentElement.innerHTML : null"),
         QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
@@ -358,7 +359,7 @@ void frmBrowser::mnuSrce_Click()
 void frmBrowser::PageLinks_Click()
 {
     const QPointer<frmBrowser> self(this);
-    page_->runJavaScript(QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
+    platform::runInPage(*page_, QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
                          QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
                              if (!self)
                                  return;

@@ -9,6 +9,7 @@
 #include "tests/support/localfileprobe.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
 
 #include <QDir>
@@ -416,6 +417,11 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
             ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(20000));
             EXPECT_FALSE(loaded.first().first().toBool());
             EXPECT_EQ(server.requested, QStringList());
+            // The window stays at the local page: no page of the engine's in
+            // its place naming the address the script went to.
+            EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page),
+                      QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm"))));
+            EXPECT_EQ(secured.page->title(), QStringLiteral("tried"));
             continue;
         }
         // The page takes input once it has run its script; on a busy machine a
@@ -527,6 +533,65 @@ TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
     }
 }
 
+// A local page's script reads no file of its tree and sends nothing out, from
+// whatever context it runs in and by whatever way; the table says which ways
+// each context has.
+TEST_P(LocalPagesTest, NoContextOfALocalPageReadsAFileOrSendsAnything)
+{
+    testenv::ScriptContextsProbe probe;
+    ASSERT_TRUE(probe.valid());
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(probe.pageUrl()));
+    probe.expectNothingReadOrSent(*secured.page);
+    // A web page keeps its peer connections.
+    probe.server.page(QStringLiteral("/web"), "<html><body>web</body></html>");
+    ASSERT_TRUE(secured.load(QUrl(probe.server.url(QStringLiteral("/web")))));
+    const auto peers = testenv::runPageScript(secured.page, QStringLiteral("typeof RTCPeerConnection"),
+                                              QWebEngineScript::MainWorld, 5000);
+    ASSERT_TRUE(peers);
+    EXPECT_EQ(peers->toString(), QStringLiteral("function"));
+}
+
+// Installed documentation works from any of its pages: a page of Doxygen's,
+// written as XHTML under an ".html" name, runs its scripts (they build its menu),
+// and a page in a sub-folder of a Sphinx tree takes its style sheets, scripts
+// and fonts from the folders above it, as its markup names them.
+TEST_P(LocalPagesTest, InstalledDocumentationShowsWholeFromAnyOfItsPages)
+{
+    struct Case {
+        const char* page;
+        const char* check; // run in the page's world: "yes" when the page shows whole
+    } cases[] = {
+        {"/usr/share/doc/lmdb-doc/html/index.html",
+         "document.querySelectorAll('#main-menu li').length > 0 ? 'yes' : 'no menu'"},
+        {"/usr/share/doc/python-cryptography-doc/html/hazmat/primitives/aead.html",
+         "(() => { const side = document.querySelector('.wy-nav-side');"
+         " if (!side || getComputedStyle(side).position !== 'fixed') return 'unstyled';"
+         " if (!document.querySelector('.highlight .kn') || getComputedStyle(document.querySelector('.highlight .kn')).fontWeight"
+         "   !== '700') return 'no colours';"
+         " if (![...document.fonts].some((f) => f.family.includes('Lato') && f.status === 'loaded')) return 'no fonts';"
+         " return document.querySelector('.wy-side-nav-search') && typeof jQuery === 'function' ? 'yes' : 'no scripts'; })()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(QFileInfo(QLatin1String(c.page)).isFile()) << "scripts/packages.txt installs it";
+        SecuredView secured(GetParam().interceptor);
+        ASSERT_TRUE(secured.load(QUrl::fromLocalFile(QLatin1String(c.page))));
+        QString shown;
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const auto answer = testenv::runPageScript(secured.page, QLatin1String(c.check),
+                                                       QWebEngineScript::MainWorld, 5000);
+            shown = answer ? answer->toString() : QStringLiteral("no answer");
+            if (shown != QLatin1String("yes"))
+                QTest::qWait(50);
+        } while (shown != QLatin1String("yes") && timer.elapsed() < 20000);
+        EXPECT_EQ(shown, QStringLiteral("yes"));
+        EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page), QUrl::fromLocalFile(QLatin1String(c.page)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
                          ::testing::Values(Setup{"SharedRule", Interceptor::Shared},
                                            Setup{"OfflineProfile", Interceptor::OwnProfile},
@@ -536,6 +601,90 @@ INSTANTIATE_TEST_SUITE_P(Views, LocalPagesTest,
 } // namespace
 
 namespace {
+
+// The scheme local pages are shown at serves only what the request rule let
+// through: a request the engine never asked the rule about (as it does not for
+// some contexts of a page) gets nothing, whatever it asks for.
+TEST(LocalFilesRuleTest, TheSchemeServesNothingTheRuleWasNotAskedAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("letter.txt")), "LETTER-8f2c");
+    QImage picture(19, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("logo.png"))));
+    writeFile(dir.filePath(QStringLiteral("page.htm")), "<html><body><script>window.ok = true;</script></body></html>");
+    SecuredView secured(Interceptor::Shared);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.htm")))));
+    ASSERT_TRUE(platform::LocalFrames::isFrameAddress(secured.page->url())) << "shown at its tree's address";
+    const auto pictureWidth = [&] {
+        return titleAfter(*secured.page, QStringLiteral("{ const i = new Image(); i.onload = () => { document.title = '=' +"
+                                                        " i.naturalWidth; }; i.onerror = () => { document.title = '=none'; };"
+                                                        " i.src = 'logo.png?' + Math.random(); }"));
+    };
+    EXPECT_EQ(pictureWidth(), QStringLiteral("19")) << "the rule lets the page's picture through";
+    // The engine asks no rule from now on.
+    secured.profile.setUrlRequestInterceptor(nullptr);
+    EXPECT_EQ(titleAfter(*secured.page, QStringLiteral("{ const x = new XMLHttpRequest(); x.open('GET', 'letter.txt');"
+                                                       " x.onload = () => { document.title = '=read:' + x.responseText; };"
+                                                       " x.onerror = () => { document.title = '=refused'; }; x.send(); }")),
+              QStringLiteral("refused"));
+    EXPECT_EQ(pictureWidth(), QStringLiteral("none"));
+}
+
+// A local page loads the style sheets, scripts, pictures and fonts its own
+// markup names above its folder (and what those sheets name), as a page of
+// installed documentation in a sub-folder does; a file no markup names, a
+// read by script, and a file in a hidden folder stay refused.
+TEST(LocalFilesRuleTest, APageLoadsWhatItsMarkupNamesAboveItsFolderAndNothingElse)
+{
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"doc/_static/css", "doc/_static/fonts", "doc/api/deep", "doc/.cache"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    const auto put = [&](const char* name, const QByteArray& bytes) {
+        writeFile(dir.filePath(QLatin1String(name)), bytes);
+    };
+    put("doc/_static/css/theme.css", "@font-face { src: url(\"../fonts/body.woff2\"); } body { background: url('../bg.png'); }");
+    put("doc/_static/fonts/body.woff2", "font");
+    put("doc/_static/bg.png", "png");
+    put("doc/_static/app.js", "var a;");
+    put("doc/_static/other.js", "var b;");
+    put("doc/_static/other.css", "p {}");
+    put("doc/.cache/k.css", "p {}");
+    put("doc/api/deep/page.html", "<html><head><link rel=stylesheet href=\"../../_static/css/theme.css\">"
+                                  "<link rel=stylesheet href='../../.cache/k.css'>"
+                                  "<script src=../../_static/app.js></script></head><body></body></html>");
+    const QString page = dir.filePath(QStringLiteral("doc/api/deep/page.html"));
+    const QString stat = dir.filePath(QStringLiteral("doc/_static/"));
+    struct Case {
+        QString path;
+        Type type;
+        bool allowed;
+    } cases[] = {
+        {stat + QStringLiteral("css/theme.css"), Type::ResourceTypeStylesheet, true},
+        {stat + QStringLiteral("app.js"), Type::ResourceTypeScript, true},
+        {stat + QStringLiteral("fonts/body.woff2"), Type::ResourceTypeFontResource, true},
+        {stat + QStringLiteral("bg.png"), Type::ResourceTypeImage, true},
+        {stat + QStringLiteral("other.js"), Type::ResourceTypeScript, false},
+        {stat + QStringLiteral("other.css"), Type::ResourceTypeStylesheet, false},
+        {stat + QStringLiteral("app.js"), Type::ResourceTypeXhr, false},
+        {stat + QStringLiteral("css/theme.css"), Type::ResourceTypeSubFrame, false},
+        {dir.filePath(QStringLiteral("doc/.cache/k.css")), Type::ResourceTypeStylesheet, false},
+    };
+    for (const QUrl& shownAt : {QUrl::fromLocalFile(page), platform::LocalFrames::treeAddress(page)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((shownAt.scheme() + QLatin1Char(' ') + c.path).toStdString());
+            const QUrl request = shownAt.isLocalFile() ? QUrl::fromLocalFile(c.path) : [&] {
+                QUrl at = shownAt;
+                at.setPath(c.path);
+                return at;
+            }();
+            EXPECT_EQ(platform::LocalFilesInterceptor::allows(request, shownAt, c.type), c.allowed) << int(c.type);
+        }
+    }
+}
 
 // Who may load what at a local-frame address: only a local page, only inside
 // its tree, only as something shown, and never as a page of its own; and no

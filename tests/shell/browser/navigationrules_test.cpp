@@ -1,6 +1,9 @@
 // Orbisk's browser window's decisions that need no web view.
 #include "shell/browser/navigationrules.h"
 
+#include "platform/webview/navigationrules.h"
+
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,13 @@ TEST(NavigationRulesTest, AddressBoxText)
 {
     EXPECT_EQ(rules::addressBoxText(QStringLiteral(" http://a/\r\nb ")), QStringLiteral("http://a/ b"));
     EXPECT_EQ(rules::addressBoxText(QStringLiteral("file:///tmp/a%20b.htm")), QStringLiteral("/tmp/a b.htm"));
+    // What the address box shows for a local page is entered again as that very file.
+    for (const char* path : {"/home/a/100%41 off %zz #1 ?/page%2e.htm", "/home/a/caf\u00e9/\u65e5\u672c.htm",
+                             "/home/a/My Pages/a.htm"}) {
+        SCOPED_TRACE(path);
+        const QUrl file = QUrl::fromLocalFile(QString::fromUtf8(path));
+        EXPECT_EQ(platform::NavigationRules::toUrl(rules::addressBoxText(file.toString(QUrl::FullyEncoded))), file);
+    }
 }
 
 } // namespace

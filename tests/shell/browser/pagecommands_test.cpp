@@ -4,6 +4,7 @@
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/recording.h"
 #include "tests/support/sphinxdoc.h"
@@ -1123,6 +1124,147 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     ASSERT_TRUE(western.open(QIODevice::ReadOnly));
     const QByteArray written = western.readAll();
     EXPECT_TRUE(written.contains("caf\xE9\xE9</p>")) << written.toStdString();
+}
+
+// The link reports of a local page name its files by their own addresses,
+// never by the address the window shows the page at.
+TEST_F(PageCommandsTest, ReportsOfALocalPageNameItsFilesByTheirOwnAddresses)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("files.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><head><title>Files</title></head><body><a href=\"a.zip\">a</a>"
+                   "<script>document.title = 'Files ran';</script></body></html>");
+    }
+    browser->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("Files ran") && !browser->Busy(); }));
+    const QString own = QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("a.zip"))).toString();
+    const QString textFile = platform::Folders::suitePath(QStringLiteral("Temp/Page_Links.txt"));
+    struct Report {
+        const char* name;
+        std::function<void()> command;
+        QString file;
+    } reports[] = {{"Page Downloads", [&] { browser->mnuViewDownloads_Click(); }, linksFile()},
+                   {"Page Links as Page", [&] { browser->mnuViewLinkPage_Click(); }, linksFile()},
+                   {"Page Links as Text", [&] { browser->PageLinks_Click(); }, textFile}};
+    for (const Report& report : reports) {
+        SCOPED_TRACE(report.name);
+        QFile::remove(report.file);
+        report.command();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(report.file).size() > 0; }));
+        const QString text = read(report.file);
+        EXPECT_TRUE(text.contains(own)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(platform::LocalFrames::scheme()))) << text.toStdString();
+    }
+}
+
+// A local page in a browser window: no context its script runs in reads a file
+// of its tree or sends anything out.
+TEST_F(PageCommandsTest, NoContextOfALocalPageInABrowserWindowReadsOrSends)
+{
+    testenv::ScriptContextsProbe probe;
+    ASSERT_TRUE(probe.valid());
+    Module1::OpenBrowserWindow(*frame, probe.pagePath(), 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    probe.expectNothingReadOrSent(*browser->page());
+}
+
+// A local page's script that sends the window to a web address is refused,
+// and the window stays at the local page: its address box names the page,
+// not the address the script made (with what it carried), so Enter sends
+// nothing either.
+TEST_F(PageCommandsTest, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("away.htm"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<html><head><title>Away</title></head><body><script>addEventListener('load', () =>"
+                                  " setTimeout(() => { location.href = '%1/away?k=SECRET-77'; document.title = 'tried'; },"
+                                  " 0));</script></body></html>")
+                       .arg(server.base())
+                       .toUtf8());
+    }
+    server.requested.clear();
+    QSignalSpy loaded(browser->page(), &QWebEnginePage::loadFinished);
+    browser->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("tried"); }));
+    // The refused step ends.
+    ASSERT_TRUE(waitFor([&] { return loaded.size() >= 2; }));
+    auto* box = browser->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(path));
+    EXPECT_EQ(box->currentText(), path);
+    EXPECT_FALSE(box->currentText().contains(QLatin1String("SECRET-77")));
+    EXPECT_EQ(server.requested, QStringList());
+}
+
+// Save of a local page whose load has not ended (the user pressed Stop, or did
+// not wait) cannot tell what the page's scripts built from the user's changes:
+// it asks, and "No" leaves the file as it was. Its scripts add a menu and
+// change the title while pictures they keep adding hold the load open.
+TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QImage(400, 400, QImage::Format_RGB32).save(QDir(folder.path()).filePath(QStringLiteral("big.png"))));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("menu.html"));
+    const QByteArray original =
+        "<html><head><title>Mine</title></head><body><p>mine</p><script>\n"
+        "document.title = 'Scripted';\n"
+        "document.body.insertAdjacentHTML('afterbegin', '<div id=\"menu\">MENU</div>');\n"
+        "let n = 0;\n"
+        "const more = () => { if (window.halt) return; const i = document.createElement('img');\n"
+        "  i.onload = more; i.onerror = more; i.src = 'big.png?' + ++n; document.body.appendChild(i); };\n"
+        "more();\n"
+        "</script></body></html>\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto save = [&] {
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        EXPECT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        return saved.value_or(false);
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "after Stop" : "while loading");
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("Scripted"); }));
+        if (stop) {
+            browser->tbToolBar_ButtonClick(QStringLiteral("Stop"));
+            ASSERT_TRUE(waitFor([&] { return !browser->Busy(); }));
+        } else {
+            ASSERT_TRUE(browser->Busy());
+        }
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(save());
+        EXPECT_EQ(bytes(), original);
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("scripts"))) << no.shown[0].text.toStdString();
+        browser->page()->runJavaScript(QStringLiteral("window.halt = true;"), QWebEngineScript::MainWorld);
+    }
 }
 
 // Save of a local page that another program changed since the window showed it asks

@@ -5,6 +5,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/captions.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
@@ -980,6 +981,18 @@ TEST_F(BrowserWindowTest, InstalledDocumentationPreviewedInPlaceFindsAWordOfAnot
         << window->brwWebBrowser()->page()->title().toStdString();
     EXPECT_EQ(window->LocationURL(), search.toString());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("Search"))) << window->windowTitle().toStdString();
+}
+
+// A local page previewed: no context its script runs in reads a file of its
+// tree or sends anything out.
+TEST_F(BrowserWindowTest, NoContextOfAPreviewedLocalPageReadsOrSends)
+{
+    testenv::ScriptContextsProbe probe;
+    ASSERT_TRUE(probe.valid());
+    frmBrowser* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(show(window, probe.pagePath()));
+    probe.expectNothingReadOrSent(*window->brwWebBrowser()->page());
 }
 
 // A page saved in the home folder, previewed: its script reads none of the
