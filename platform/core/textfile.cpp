@@ -19,6 +19,7 @@
 #include <iterator>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -958,6 +959,24 @@ bool TextFileRecord::differs(const QString& text) const
 
 namespace {
 
+using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// Pairs of places of equal elements of `a` and `b`, in order: the longest common
+// subsequence where the table it takes is small; beyond that the elements each side
+// holds once anchor the rest, and the stretches between anchors are aligned the same
+// way (a bounded shortest edit where none is unique). Linear in the length of the two
+// for edits here and there, at any length, so that what was not edited is always found
+// unchanged (elements are numbers: lines or pieces of text as `intern` numbers them).
+Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b);
+// The same for two texts, character by character; a long text is cut into pieces where
+// its content says (so that a piece an edit does not touch is cut alike in both), the
+// pieces aligned as above, and the characters between pieces matched.
+Pairs alignText(QStringView a, QStringView b);
+// How many characters `a` and `b` share at their start, and then at their end.
+std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b);
+// `a` and `b` numbered alike: equal strings, equal numbers.
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const QStringList& a, const QStringList& b);
+
 // The longest common subsequence of `a` and `b` as pairs of indices, in order; nothing
 // when the table it takes would be larger than `limit` cells.
 template <typename List>
@@ -999,58 +1018,146 @@ struct EditPiece {
 // after an edit in the state the bytes before it leave), then read otherwise than alone.
 std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QString& now, const QByteArray& name)
 {
-    constexpr qsizetype kLimit = 4 * 1024 * 1024;
     const QByteArray oldBytes = *TextFile::toWindows1252(old);
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    if (std::optional<std::vector<std::pair<qsizetype, qsizetype>>> run = commonRun(old, now, kLimit)) {
-        pairs = std::move(*run);
-    } else {
-        // Too long to compare letter by letter: what lies between the common start and
-        // end counts as typed.
-        qsizetype head = 0;
-        while (head < old.size() && head < now.size() && old[head] == now[head])
-            pairs.emplace_back(head, head), ++head;
-        qsizetype tail = 0;
-        while (tail < old.size() - head && tail < now.size() - head
-               && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
-            ++tail;
-        for (qsizetype k = tail; k > 0; --k)
-            pairs.emplace_back(old.size() - k, now.size() - k);
-    }
-    std::vector<EditPiece> pieces(1);
-    qsizetype i = 0;
-    qsizetype j = 0;
-    const auto gap = [&](qsizetype toOld, qsizetype toNew) {
-        if (toOld > i || toNew > j) {
-            pieces.back().typed = now.mid(j, toNew - j);
-            pieces.emplace_back();
-        }
-        i = toOld;
-        j = toNew;
-    };
-    for (const auto& [a, b] : pairs) {
-        gap(a, b);
-        pieces.back().kept.append(oldBytes[a]);
-        ++i;
-        ++j;
-    }
-    gap(old.size(), now.size());
-    // Every cut is where a character of the charset read from all the kept bytes ends.
-    QByteArray kept;
-    for (const EditPiece& piece : pieces)
-        kept += piece.kept;
-    const QString whole = Charsets::decodeAnyway(kept, name);
     const auto unknown = [](QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); };
-    if (unknown(whole) > unknown(Charsets::decodeAnyway(oldBytes, name)))
-        return std::nullopt;
-    qsizetype at = 0;
-    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
-        at += pieces[k].kept.size();
-        const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
-        if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+    const qsizetype unknownBefore = unknown(Charsets::decodeAnyway(oldBytes, name));
+    const auto piecesFor = [&](const Pairs& pairs) -> std::optional<std::vector<EditPiece>> {
+        std::vector<EditPiece> pieces(1);
+        qsizetype i = 0;
+        qsizetype j = 0;
+        const auto gap = [&](qsizetype toOld, qsizetype toNew) {
+            if (toOld > i || toNew > j) {
+                pieces.back().typed = now.mid(j, toNew - j);
+                pieces.emplace_back();
+            }
+            i = toOld;
+            j = toNew;
+        };
+        for (const auto& [a, b] : pairs) {
+            gap(a, b);
+            pieces.back().kept.append(oldBytes[a]);
+            ++i;
+            ++j;
+        }
+        gap(old.size(), now.size());
+        // Every cut is where a character of the charset read from all the kept bytes ends.
+        QByteArray kept;
+        for (const EditPiece& piece : pieces)
+            kept += piece.kept;
+        const QString whole = Charsets::decodeAnyway(kept, name);
+        if (unknown(whole) > unknownBefore)
+            return std::nullopt;
+        qsizetype at = 0;
+        for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+            at += pieces[k].kept.size();
+            const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
+            if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+                return std::nullopt;
+        }
+        return pieces;
+    };
+    Pairs pairs = alignText(old, now);
+    if (std::optional<std::vector<EditPiece>> fine = piecesFor(pairs))
+        return fine;
+    // Whole lines of the file found in the edit as they were, in order, are kept whole,
+    // and only what lies between them is matched letter by letter: typed letters are
+    // then not taken for bytes inside a line's characters.
+    {
+        Pairs byLines;
+        qsizetype oldAt = 0; // where the stretch not yet matched starts
+        qsizetype nowAt = 0;
+        const auto between = [&](qsizetype oldTo, qsizetype nowTo) {
+            for (const auto& [a, b] : alignText(QStringView(old).sliced(oldAt, oldTo - oldAt),
+                                                QStringView(now).sliced(nowAt, nowTo - nowAt)))
+                byLines.emplace_back(oldAt + a, nowAt + b);
+        };
+        for (qsizetype start = 0; start < old.size();) {
+            const qsizetype lf = old.indexOf(u'\n', start);
+            const qsizetype end = lf < 0 ? old.size() : lf + 1;
+            const QStringView line = QStringView(old).sliced(start, end - start);
+            const qsizetype found = line.size() > 1 ? now.indexOf(line, nowAt) : -1;
+            if (found >= 0) {
+                between(start, found);
+                for (qsizetype k = 0; k < line.size(); ++k)
+                    byLines.emplace_back(start + k, found + k);
+                oldAt = end;
+                nowAt = found + line.size();
+            }
+            start = end;
+        }
+        between(old.size(), now.size());
+        // Only as many letters kept as the closest match keeps: a line found further on
+        // must not leave letters of the file behind as typed.
+        if (byLines.size() >= pairs.size())
+            if (std::optional<std::vector<EditPiece>> lined = piecesFor(byLines))
+                return lined;
+    }
+    // Bytes taken away between bytes kept may be found a little earlier or later among
+    // bytes alike (a run of the same byte, the same markup): the run taken away slides
+    // to where it takes whole characters of the charset.
+    {
+        QByteArray kept;
+        for (const auto& [a, b] : pairs)
+            kept.append(oldBytes[a]);
+        const QString whole = Charsets::decodeAnyway(kept, name);
+        const auto cutIsWhole = [&](qsizetype at) {
+            if (at <= 0 || at >= kept.size())
+                return true;
+            const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
+            return whole.startsWith(head) && unknown(head) <= unknown(QStringView(whole).first(head.size()));
+        };
+        constexpr qsizetype kSlide = 64;
+        for (size_t r = 0; r + 1 < pairs.size(); ++r) {
+            const qsizetype d = pairs[r + 1].first - pairs[r].first - 1;
+            if (d <= 0 || pairs[r + 1].second != pairs[r].second + 1 || cutIsWhole(qsizetype(r) + 1))
+                continue;
+            for (qsizetype s = 1; s <= kSlide; ++s) {
+                // Left: the last s bytes kept before the gap are taken from after it.
+                bool left = s <= qsizetype(r) + 1;
+                for (qsizetype k = 0; left && k < s; ++k) {
+                    const auto& [a, b] = pairs[r - size_t(k)];
+                    left = (k == 0 || (pairs[r - size_t(k) + 1].first == a + 1 && pairs[r - size_t(k) + 1].second == b + 1))
+                           && oldBytes[a] == oldBytes[a + d];
+                }
+                if (left && cutIsWhole(qsizetype(r) + 1 - s)) {
+                    for (qsizetype k = 0; k < s; ++k)
+                        pairs[r - size_t(k)].first += d;
+                    break;
+                }
+                // Right: the first s bytes kept after the gap are taken from before it.
+                bool right = r + size_t(s) < pairs.size();
+                for (qsizetype k = 0; right && k < s; ++k) {
+                    const auto& [a, b] = pairs[r + 1 + size_t(k)];
+                    right = (k == 0 || (pairs[r + size_t(k)].first == a - 1 && pairs[r + size_t(k)].second == b - 1))
+                            && oldBytes[a] == oldBytes[a - d];
+                }
+                if (right && cutIsWhole(qsizetype(r) + 1 + s)) {
+                    for (qsizetype k = 0; k < s; ++k)
+                        pairs[r + 1 + size_t(k)].first -= d;
+                    break;
+                }
+            }
+        }
+        if (std::optional<std::vector<EditPiece>> slid = piecesFor(pairs))
+            return slid;
+    }
+    // Letters typed may be found as bytes inside the file's characters (a charset that
+    // shifts writes its characters as ASCII bytes): then only the start and end the two
+    // share are kept, and all between counts as typed.
+    const auto [head, tail] = sharedStartAndEnd(old, now);
+    // Only where what counts as typed cannot be letters of the file: no byte of the
+    // reading beyond ASCII, no shift.
+    for (const QChar c : QStringView(now).sliced(head, now.size() - head - tail)) {
+        const std::optional<QByteArray> byte = TextFile::toWindows1252(QString(c));
+        if (c == u'\x1B' || (byte && uchar(byte->at(0)) >= 0x80))
             return std::nullopt;
     }
-    return pieces;
+    Pairs coarse;
+    for (qsizetype k = 0; k < head; ++k)
+        coarse.emplace_back(k, k);
+    for (qsizetype k = tail; k > 0; --k)
+        coarse.emplace_back(old.size() - k, now.size() - k);
+    return piecesFor(coarse);
 }
 
 // `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
@@ -1113,25 +1220,8 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (oldLines.size() != newLines.size())
         return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
     const QStringList editedLines = now.split(u'\n');
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    {
-        // The lines before and after the edits, then the lines between matched alike.
-        qsizetype before = 0;
-        while (before < oldLines.size() && before < editedLines.size() && oldLines[before] == editedLines[before])
-            pairs.emplace_back(before, before), ++before;
-        qsizetype after = 0;
-        while (after < oldLines.size() - before && after < editedLines.size() - before
-               && oldLines[oldLines.size() - 1 - after] == editedLines[editedLines.size() - 1 - after])
-            ++after;
-        const std::optional<std::vector<std::pair<qsizetype, qsizetype>>> middle =
-            commonRun(oldLines.mid(before, oldLines.size() - before - after),
-                      editedLines.mid(before, editedLines.size() - before - after), 4 * 1024 * 1024);
-        if (middle)
-            for (const auto& [a, b] : *middle)
-                pairs.emplace_back(before + a, before + b);
-        for (qsizetype k = after; k > 0; --k)
-            pairs.emplace_back(oldLines.size() - k, editedLines.size() - k);
-    }
+    const auto [oldIds, editedIds] = intern(oldLines, editedLines);
+    const Pairs pairs = alignIds(oldIds, editedIds);
     QStringList out;
     qsizetype i = 0;
     qsizetype j = 0;
@@ -1195,20 +1285,8 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
     };
     const QStringList oldLines = lines(TextFile::fromWindows1252(*bytes));
     const QStringList newLines = lines(edited);
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    qsizetype before = 0;
-    while (before < oldLines.size() && before < newLines.size() && oldLines[before] == newLines[before])
-        pairs.emplace_back(before, before), ++before;
-    qsizetype after = 0;
-    while (after < oldLines.size() - before && after < newLines.size() - before
-           && oldLines[oldLines.size() - 1 - after] == newLines[newLines.size() - 1 - after])
-        ++after;
-    if (const auto middle = commonRun(oldLines.mid(before, oldLines.size() - before - after),
-                                      newLines.mid(before, newLines.size() - before - after), 4 * 1024 * 1024))
-        for (const auto& [a, b] : *middle)
-            pairs.emplace_back(before + a, before + b);
-    for (qsizetype k = after; k > 0; --k)
-        pairs.emplace_back(oldLines.size() - k, newLines.size() - k);
+    const auto [oldIds, newIds] = intern(oldLines, newLines);
+    const Pairs pairs = alignIds(oldIds, newIds);
     QByteArray out;
     qsizetype i = 0;
     qsizetype j = 0;
@@ -1668,6 +1746,176 @@ void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype ne
     for (qsizetype i = a.size(); i < a.size() + suffix; ++i)
         if (was[prefix + i] == kMark)
             kept.emplace_back(oldFrom + i, newFrom + b.size() + (i - a.size()));
+}
+
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const QStringList& a, const QStringList& b)
+{
+    QHash<QStringView, quint32> numbers;
+    numbers.reserve(a.size() + b.size());
+    const auto number = [&](const QStringList& list) {
+        std::vector<quint32> out;
+        out.reserve(size_t(list.size()));
+        for (const QString& item : list) {
+            auto it = numbers.constFind(QStringView(item));
+            if (it == numbers.cend())
+                it = numbers.insert(QStringView(item), quint32(numbers.size()));
+            out.push_back(*it);
+        }
+        return out;
+    };
+    std::vector<quint32> first = number(a);
+    return {std::move(first), number(b)};
+}
+
+// Aligns a[a0, a1) with b[b0, b1), appending the pairs to `out` in order.
+void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
+                  qsizetype b0, qsizetype b1, int depth, Pairs& out)
+{
+    // The table of the whole common subsequence is taken only where it is small.
+    constexpr qsizetype kCells = 4 * 1024 * 1024;
+    // Each round of anchoring works through its stretch once; a stretch that would need
+    // many rounds is finished by the bounded search.
+    constexpr int kMaxRounds = 48;
+    while (a0 < a1 && b0 < b1 && a[size_t(a0)] == b[size_t(b0)])
+        out.emplace_back(a0++, b0++);
+    qsizetype tail = 0;
+    while (tail < a1 - a0 && tail < b1 - b0 && a[size_t(a1 - 1 - tail)] == b[size_t(b1 - 1 - tail)])
+        ++tail;
+    a1 -= tail;
+    b1 -= tail;
+    const qsizetype n = a1 - a0;
+    const qsizetype m = b1 - b0;
+    if (n > 0 && m > 0) {
+        if (n * m <= kCells) {
+            const auto slice = [](const std::vector<quint32>& v, qsizetype from, qsizetype count) {
+                return std::vector<quint32>(v.begin() + from, v.begin() + from + count);
+            };
+            const std::optional<Pairs> run = commonRun(slice(a, a0, n), slice(b, b0, m), kCells);
+            for (const auto& [i, j] : *run)
+                out.emplace_back(a0 + i, b0 + j);
+        } else {
+            // Elements found once on each side, in the longest run that keeps their order.
+            std::unordered_map<quint32, std::pair<qsizetype, int>> seen; // where in `a`, and how often (at most 2)
+            seen.reserve(size_t(n));
+            for (qsizetype i = a0; i < a1; ++i) {
+                auto [it, added] = seen.try_emplace(a[size_t(i)], i, 0);
+                it->second.second = std::min(it->second.second + 1, 2);
+            }
+            std::unordered_map<quint32, int> inB;
+            inB.reserve(size_t(m));
+            for (qsizetype j = b0; j < b1; ++j)
+                if (seen.count(b[size_t(j)]))
+                    ++inB[b[size_t(j)]];
+            Pairs unique;
+            for (qsizetype j = b0; j < b1; ++j) {
+                const auto it = seen.find(b[size_t(j)]);
+                if (it != seen.end() && it->second.second == 1 && inB[b[size_t(j)]] == 1)
+                    unique.emplace_back(it->second.first, j);
+            }
+            const Pairs anchors = depth < kMaxRounds ? longestRising(unique) : Pairs();
+            if (!anchors.empty()) {
+                qsizetype i = a0;
+                qsizetype j = b0;
+                for (const auto& [ai, bj] : anchors) {
+                    alignStretch(a, b, i, ai, j, bj, depth + 1, out);
+                    out.emplace_back(ai, bj);
+                    i = ai + 1;
+                    j = bj + 1;
+                }
+                alignStretch(a, b, i, a1, j, b1, depth + 1, out);
+            } else {
+                // Nothing unique: the shortest edit, bounded; beyond its bound (a stretch
+                // rewritten throughout, of elements each found many times) nothing of it
+                // is taken as unchanged.
+                (void)shortestScript(a, b, a0, n, b0, m, out);
+            }
+        }
+    }
+    for (qsizetype k = 0; k < tail; ++k)
+        out.emplace_back(a1 + k, b1 + k);
+}
+
+Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b)
+{
+    Pairs out;
+    out.reserve(std::min(a.size(), b.size()));
+    alignStretch(a, b, 0, qsizetype(a.size()), 0, qsizetype(b.size()), 0, out);
+    return out;
+}
+
+// `text` cut into pieces where its content says: after a character whose hash of the
+// characters up to it (the last 32 weigh) has its low bits clear, about every 64
+// characters, and at the latest every 1024. An edit changes the cuts only near it.
+QStringList piecesOf(QStringView text)
+{
+    constexpr quint32 kMask = 63;
+    constexpr qsizetype kLongest = 1024;
+    QStringList out;
+    quint32 h = 0;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        quint32 c = text[k].unicode();
+        c = (c + 0x9E3779B9u) * 0x85EBCA6Bu;
+        h = (h << 1) + (c ^ (c >> 15));
+        if ((h & kMask) == 0 || k + 1 - from >= kLongest) {
+            out.append(text.sliced(from, k + 1 - from).toString());
+            from = k + 1;
+        }
+    }
+    if (from < text.size())
+        out.append(text.sliced(from).toString());
+    return out;
+}
+
+// Characters of a[a0, a1) and b[b0, b1) matched, appended to `out` in order.
+void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bFrom, Pairs& out)
+{
+    std::vector<quint32> x(size_t(a.size()));
+    std::vector<quint32> y(size_t(b.size()));
+    for (qsizetype k = 0; k < a.size(); ++k)
+        x[size_t(k)] = a[k].unicode();
+    for (qsizetype k = 0; k < b.size(); ++k)
+        y[size_t(k)] = b[k].unicode();
+    for (const auto& [i, j] : alignIds(x, y))
+        out.emplace_back(aFrom + i, bFrom + j);
+}
+
+Pairs alignText(QStringView a, QStringView b)
+{
+    constexpr qsizetype kLetterByLetter = 4 * 1024 * 1024;
+    Pairs out;
+    if (a.size() * b.size() <= kLetterByLetter) {
+        alignCharacters(a, b, 0, 0, out);
+        return out;
+    }
+    const QStringList pa = piecesOf(a);
+    const QStringList pb = piecesOf(b);
+    std::vector<qsizetype> startA(size_t(pa.size()) + 1, 0);
+    std::vector<qsizetype> startB(size_t(pb.size()) + 1, 0);
+    for (qsizetype k = 0; k < pa.size(); ++k)
+        startA[size_t(k) + 1] = startA[size_t(k)] + pa[k].size();
+    for (qsizetype k = 0; k < pb.size(); ++k)
+        startB[size_t(k) + 1] = startB[size_t(k)] + pb[k].size();
+    const auto [ia, ib] = intern(pa, pb);
+    qsizetype i = 0; // next piece of `a` not yet matched
+    qsizetype j = 0;
+    const auto between = [&](qsizetype toA, qsizetype toB) {
+        const qsizetype fromA = startA[size_t(i)];
+        const qsizetype fromB = startB[size_t(j)];
+        const QStringView gapA = a.sliced(fromA, startA[size_t(toA)] - fromA);
+        const QStringView gapB = b.sliced(fromB, startB[size_t(toB)] - fromB);
+        if (!gapA.isEmpty() && !gapB.isEmpty())
+            alignCharacters(gapA, gapB, fromA, fromB, out);
+    };
+    for (const auto& [pi, pj] : alignIds(ia, ib)) {
+        between(pi, pj);
+        for (qsizetype k = 0; k < pa[pi].size(); ++k)
+            out.emplace_back(startA[size_t(pi)] + k, startB[size_t(pj)] + k);
+        i = pi + 1;
+        j = pj + 1;
+    }
+    between(pa.size(), pb.size());
+    return out;
 }
 
 } // namespace
