@@ -421,33 +421,35 @@ QString fromUtf8(QByteArrayView bytes)
 
 QString fromWindows1252(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    // Written in place: pages of many megabytes are read so.
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b < 0xA0)
-            out += QChar(kHighControls[b - 0x80]);
-        else
-            out += QChar(b);
+        *to++ = b >= 0x80 && b < 0xA0 ? QChar(kHighControls[b - 0x80]) : QChar(b);
     }
     return out;
 }
 
 std::optional<QByteArray> toWindows1252(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // For each UTF-16 unit, its byte plus one; 0 where there is none.
+    static const std::vector<quint16> kBytes = [] {
+        std::vector<quint16> table(0x10000, 0);
+        for (char16_t u = 0; u < 0x100; ++u)
+            if (u < 0x80 || u >= 0xA0)
+                table[u] = quint16(u + 1);
+        for (size_t k = 0; k < std::size(kHighControls); ++k)
+            table[kHighControls[k]] = quint16(0x80 + k + 1);
+        return table;
+    }();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += static_cast<char>(u);
-            continue;
-        }
-        const auto* begin = std::begin(kHighControls);
-        const auto* found = std::find(begin, std::end(kHighControls), u);
-        if (found == std::end(kHighControls))
+        const quint16 byte = kBytes[c.unicode()];
+        if (byte == 0)
             return std::nullopt;
-        out += static_cast<char>(0x80 + (found - begin));
+        *to++ = static_cast<char>(byte - 1);
     }
     return out;
 }
@@ -967,7 +969,11 @@ using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
 // way (a bounded shortest edit where none is unique). Linear in the length of the two
 // for edits here and there, at any length, so that what was not edited is always found
 // unchanged (elements are numbers: lines or pieces of text as `intern` numbers them).
-Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b);
+// `weights` (one per element of `a`, or none for all alike): what keeping each is worth,
+// so that a letter of the file (a byte beyond ASCII, a byte of a shifted run) is kept
+// before ASCII typed beside it that looks alike.
+Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b,
+               const std::vector<quint32>* weights = nullptr);
 // The same for two texts, character by character; a long text is cut into pieces where
 // its content says (so that a piece an edit does not touch is cut alike in both), the
 // pieces aligned as above, and the characters between pieces matched.
@@ -975,12 +981,28 @@ Pairs alignText(QStringView a, QStringView b);
 // How many characters `a` and `b` share at their start, and then at their end.
 std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b);
 // `a` and `b` numbered alike: equal strings, equal numbers.
-std::pair<std::vector<quint32>, std::vector<quint32>> intern(const QStringList& a, const QStringList& b);
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<QStringView>& b);
+// The lines of `text` as views into it: cut at each LF (the LF left out) or, with
+// `keepEnds`, after each LF and lone CR (each line with its end).
+std::vector<QStringView> lineViews(QStringView text, bool keepEnds);
+// Lines [from, to) of `lines` (views of one text, in order) as one view, the ends between
+// them with it.
+QStringView spanOf(const std::vector<QStringView>& lines, qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return {};
+    const QChar* start = lines[size_t(from)].data();
+    const QStringView last = lines[size_t(to - 1)];
+    return QStringView(start, last.data() + last.size() - start);
+}
 
 // The longest common subsequence of `a` and `b` as pairs of indices, in order; nothing
-// when the table it takes would be larger than `limit` cells.
+// when the table it takes would be larger than `limit` cells. `weights` (from `a`'s first
+// element on): as alignIds, the run of the most weight.
 template <typename List>
-std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List& a, const List& b, qsizetype limit)
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List& a, const List& b, qsizetype limit,
+                                                                       const quint32* weights = nullptr)
 {
     const qsizetype n = a.size();
     const qsizetype m = b.size();
@@ -990,11 +1012,11 @@ std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List
     const auto at = [m](qsizetype i, qsizetype j) { return size_t(i * (m + 1) + j); };
     for (qsizetype i = n - 1; i >= 0; --i)
         for (qsizetype j = m - 1; j >= 0; --j)
-            table[at(i, j)] = a[i] == b[j] ? table[at(i + 1, j + 1)] + 1
-                                           : std::max(table[at(i + 1, j)], table[at(i, j + 1)]);
+            table[at(i, j)] = std::max({a[i] == b[j] ? table[at(i + 1, j + 1)] + (weights ? weights[i] : 1) : 0u,
+                                        table[at(i + 1, j)], table[at(i, j + 1)]});
     std::vector<std::pair<qsizetype, qsizetype>> pairs;
     for (qsizetype i = 0, j = 0; i < n && j < m;) {
-        if (a[i] == b[j]) {
+        if (a[i] == b[j] && table[at(i, j)] == table[at(i + 1, j + 1)] + (weights ? weights[i] : 1)) {
             pairs.emplace_back(i++, j++);
         } else if (table[at(i + 1, j)] >= table[at(i, j + 1)]) {
             ++i;
@@ -1203,7 +1225,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         guessed_ = false;
         return now;
     }
-    const std::optional<QByteArray> bytes = bytesFor(text_);
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes)
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     TextFileRecord again(breaks_, fallbackEnd_);
@@ -1215,26 +1237,33 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     again.dominant_ = dominantOf(again.lines_);
     // Line ends are ASCII in every charset offered, never part of a character: the
     // file's lines read again are its lines, and the edit is matched line by line first.
-    const QStringList oldLines = text_.split(u'\n');
-    const QStringList newLines = again.text_.split(u'\n');
+    const std::vector<QStringView> oldLines = lineViews(text_, false);
+    const std::vector<QStringView> newLines = lineViews(again.text_, false);
     if (oldLines.size() != newLines.size())
         return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
-    const QStringList editedLines = now.split(u'\n');
+    const std::vector<QStringView> editedLines = lineViews(now, false);
     const auto [oldIds, editedIds] = intern(oldLines, editedLines);
     const Pairs pairs = alignIds(oldIds, editedIds);
-    QStringList out;
+    QString out;
+    out.reserve(now.size());
     qsizetype i = 0;
     qsizetype j = 0;
+    bool first = true;
+    const auto line = [&](QStringView text) {
+        if (!first)
+            out += u'\n';
+        out += text;
+        first = false;
+    };
     const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
         if (toOld > i && toNew > j) {
-            const std::optional<QString> text = readEditAgain(QStringList(oldLines.mid(i, toOld - i)).join(u'\n'),
-                                                              QStringList(editedLines.mid(j, toNew - j)).join(u'\n'),
-                                                              name);
+            const std::optional<QString> text = readEditAgain(spanOf(oldLines, i, toOld).toString(),
+                                                              spanOf(editedLines, j, toNew).toString(), name);
             if (!text)
                 return false;
-            out.append(*text);
+            line(*text);
         } else if (toNew > j) {
-            out.append(editedLines.mid(j, toNew - j));
+            line(spanOf(editedLines, j, toNew));
         }
         i = toOld;
         j = toNew;
@@ -1244,11 +1273,11 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     for (const auto& [a, b] : pairs) {
         if (!(whole = hunk(a, b)))
             break;
-        out.append(newLines[a]);
+        line(newLines[size_t(a)]);
         ++i;
         ++j;
     }
-    if (!whole || !hunk(oldLines.size(), editedLines.size()))
+    if (!whole || !hunk(qsizetype(oldLines.size()), qsizetype(editedLines.size())))
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
                           .arg(charsetName));
@@ -1256,45 +1285,36 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
-    return out.join(u'\n');
+    return out;
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
                                                         QString* why) const
 {
+
     const auto refuse = [why](const QString& reason) -> std::optional<QByteArray> {
         if (why)
             *why = reason;
         return std::nullopt;
     };
-    const std::optional<QByteArray> bytes = bytesFor(text_);
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (codec_ != Codec::Windows1252 || !bytes || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
-    // Lines with their own ends, matched as a whole first.
-    const auto lines = [](const QString& text) {
-        QStringList out;
-        qsizetype from = 0;
-        for (qsizetype k = 0; k < text.size(); ++k) {
-            if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 == text.size() || text[k + 1] != u'\n'))) {
-                out.append(text.mid(from, k + 1 - from));
-                from = k + 1;
-            }
-        }
-        out.append(text.mid(from));
-        return out;
-    };
-    const QStringList oldLines = lines(TextFile::fromWindows1252(*bytes));
-    const QStringList newLines = lines(edited);
+    // Lines with their own ends, matched as a whole first. Each byte is one character of
+    // the reading: a line's place in the reading is its place in the bytes.
+    const QString reading = TextFile::fromWindows1252(*bytes);
+    const std::vector<QStringView> oldLines = lineViews(reading, true);
+    const std::vector<QStringView> newLines = lineViews(edited, true);
     const auto [oldIds, newIds] = intern(oldLines, newLines);
     const Pairs pairs = alignIds(oldIds, newIds);
     QByteArray out;
+    out.reserve(bytes->size());
     qsizetype i = 0;
     qsizetype j = 0;
     const auto hunk = [&](qsizetype toOld, qsizetype toNew) {
         if (toNew > j) {
             const std::optional<std::vector<EditPiece>> pieces =
-                alignEdit(QStringList(oldLines.mid(i, toOld - i)).join(QString()),
-                          QStringList(newLines.mid(j, toNew - j)).join(QString()), name);
+                alignEdit(spanOf(oldLines, i, toOld).toString(), spanOf(newLines, j, toNew).toString(), name);
             if (!pieces)
                 return false;
             for (const EditPiece& piece : *pieces)
@@ -1304,19 +1324,19 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
         j = toNew;
         return true;
     };
+    const QString cut = QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
+                                       "be told. Undo that edit, or type it beside the character, and save again.")
+                            .arg(QString::fromLatin1(name));
     for (const auto& [a, b] : pairs) {
         if (!hunk(a, b))
-            return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
-                                         "be told. Undo that edit, or type it beside the character, and save again.")
-                              .arg(QString::fromLatin1(name)));
-        out += *TextFile::toWindows1252(oldLines[a]);
+            return refuse(cut);
+        const QStringView line = oldLines[size_t(a)];
+        out += QByteArrayView(*bytes).sliced(line.data() - reading.data(), line.size());
         ++i;
         ++j;
     }
-    if (!hunk(oldLines.size(), newLines.size()))
-        return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
-                                     "be told. Undo that edit, or type it beside the character, and save again.")
-                          .arg(QString::fromLatin1(name)));
+    if (!hunk(qsizetype(oldLines.size()), qsizetype(newLines.size())))
+        return refuse(cut);
     return out;
 }
 
@@ -1748,28 +1768,61 @@ void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype ne
             kept.emplace_back(oldFrom + i, newFrom + b.size() + (i - a.size()));
 }
 
-std::pair<std::vector<quint32>, std::vector<quint32>> intern(const QStringList& a, const QStringList& b)
+// A quick hash of a line's characters, eight bytes at a time: pages of a hundred thousand
+// lines are numbered so, both sides, at each save.
+quint64 quickHash(QStringView text)
 {
-    QHash<QStringView, quint32> numbers;
-    numbers.reserve(a.size() + b.size());
-    const auto number = [&](const QStringList& list) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = size_t(text.size()) * sizeof(QChar);
+    quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        quint64 w;
+        std::memcpy(&w, p + k, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    quint64 w = 0;
+    std::memcpy(&w, p + k, n - k);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 32);
+}
+
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<QStringView>& b)
+{
+    // Open addressing over the hashes; a hit is compared in full.
+    size_t size = 16;
+    while (size < 2 * (a.size() + b.size()))
+        size *= 2;
+    const size_t mask = size - 1;
+    std::vector<quint32> places(size, 0); // a number plus one; 0 for a free slot
+    std::vector<QStringView> first;      // by number: the first line that took it
+    std::vector<quint64> hashes;
+    const auto number = [&](const std::vector<QStringView>& list) {
         std::vector<quint32> out;
-        out.reserve(size_t(list.size()));
-        for (const QString& item : list) {
-            auto it = numbers.constFind(QStringView(item));
-            if (it == numbers.cend())
-                it = numbers.insert(QStringView(item), quint32(numbers.size()));
-            out.push_back(*it);
+        out.reserve(list.size());
+        for (const QStringView item : list) {
+            const quint64 h = quickHash(item);
+            size_t at = size_t(h) & mask;
+            while (places[at] != 0 && !(hashes[places[at] - 1] == h && first[places[at] - 1] == item))
+                at = (at + 1) & mask;
+            if (places[at] == 0) {
+                first.push_back(item);
+                hashes.push_back(h);
+                places[at] = quint32(first.size());
+            }
+            out.push_back(places[at] - 1);
         }
         return out;
     };
-    std::vector<quint32> first = number(a);
-    return {std::move(first), number(b)};
+    std::vector<quint32> numbersOfA = number(a);
+    return {std::move(numbersOfA), number(b)};
 }
 
 // Aligns a[a0, a1) with b[b0, b1), appending the pairs to `out` in order.
 void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
-                  qsizetype b0, qsizetype b1, int depth, Pairs& out)
+                  qsizetype b0, qsizetype b1, int depth, const std::vector<quint32>* weights, Pairs& out)
 {
     // The table of the whole common subsequence is taken only where it is small.
     constexpr qsizetype kCells = 4 * 1024 * 1024;
@@ -1790,7 +1843,8 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
             const auto slice = [](const std::vector<quint32>& v, qsizetype from, qsizetype count) {
                 return std::vector<quint32>(v.begin() + from, v.begin() + from + count);
             };
-            const std::optional<Pairs> run = commonRun(slice(a, a0, n), slice(b, b0, m), kCells);
+            const std::optional<Pairs> run = commonRun(slice(a, a0, n), slice(b, b0, m), kCells,
+                                                         weights ? weights->data() + a0 : nullptr);
             for (const auto& [i, j] : *run)
                 out.emplace_back(a0 + i, b0 + j);
         } else {
@@ -1817,12 +1871,12 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
                 qsizetype i = a0;
                 qsizetype j = b0;
                 for (const auto& [ai, bj] : anchors) {
-                    alignStretch(a, b, i, ai, j, bj, depth + 1, out);
+                    alignStretch(a, b, i, ai, j, bj, depth + 1, weights, out);
                     out.emplace_back(ai, bj);
                     i = ai + 1;
                     j = bj + 1;
                 }
-                alignStretch(a, b, i, a1, j, b1, depth + 1, out);
+                alignStretch(a, b, i, a1, j, b1, depth + 1, weights, out);
             } else {
                 // Nothing unique: the shortest edit, bounded; beyond its bound (a stretch
                 // rewritten throughout, of elements each found many times) nothing of it
@@ -1835,22 +1889,22 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
         out.emplace_back(a1 + k, b1 + k);
 }
 
-Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b)
+Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b, const std::vector<quint32>* weights)
 {
     Pairs out;
     out.reserve(std::min(a.size(), b.size()));
-    alignStretch(a, b, 0, qsizetype(a.size()), 0, qsizetype(b.size()), 0, out);
+    alignStretch(a, b, 0, qsizetype(a.size()), 0, qsizetype(b.size()), 0, weights, out);
     return out;
 }
 
 // `text` cut into pieces where its content says: after a character whose hash of the
 // characters up to it (the last 32 weigh) has its low bits clear, about every 64
 // characters, and at the latest every 1024. An edit changes the cuts only near it.
-QStringList piecesOf(QStringView text)
+std::vector<QStringView> piecesOf(QStringView text)
 {
     constexpr quint32 kMask = 63;
     constexpr qsizetype kLongest = 1024;
-    QStringList out;
+    std::vector<QStringView> out;
     quint32 h = 0;
     qsizetype from = 0;
     for (qsizetype k = 0; k < text.size(); ++k) {
@@ -1858,25 +1912,63 @@ QStringList piecesOf(QStringView text)
         c = (c + 0x9E3779B9u) * 0x85EBCA6Bu;
         h = (h << 1) + (c ^ (c >> 15));
         if ((h & kMask) == 0 || k + 1 - from >= kLongest) {
-            out.append(text.sliced(from, k + 1 - from).toString());
+            out.push_back(text.sliced(from, k + 1 - from));
             from = k + 1;
         }
     }
     if (from < text.size())
-        out.append(text.sliced(from).toString());
+        out.push_back(text.sliced(from));
+    return out;
+}
+
+std::vector<QStringView> lineViews(QStringView text, bool keepEnds)
+{
+    std::vector<QStringView> out;
+    qsizetype from = 0;
+    if (!keepEnds || !text.contains(u'\r')) {
+        for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', from)) {
+            out.push_back(text.sliced(from, lf + (keepEnds ? 1 : 0) - from));
+            from = lf + 1;
+        }
+        out.push_back(text.sliced(from));
+        return out;
+    }
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 == text.size() || text[k + 1] != u'\n'))) {
+            out.push_back(text.sliced(from, k + 1 - from));
+            from = k + 1;
+        }
+    }
+    out.push_back(text.sliced(from));
     return out;
 }
 
 // Characters of a[a0, a1) and b[b0, b1) matched, appended to `out` in order.
 void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bFrom, Pairs& out)
 {
-    std::vector<quint32> x(size_t(a.size()));
-    std::vector<quint32> y(size_t(b.size()));
-    for (qsizetype k = 0; k < a.size(); ++k)
-        x[size_t(k)] = a[k].unicode();
-    for (qsizetype k = 0; k < b.size(); ++k)
-        y[size_t(k)] = b[k].unicode();
-    for (const auto& [i, j] : alignIds(x, y))
+    // A letter of the file outweighs any ASCII typed, and is never taken for it: a byte
+    // beyond ASCII, and every byte of a run shifted out of ASCII (from ESC $ to ESC ( ,
+    // its escapes too) counts apart from the same byte outside such a run.
+    constexpr quint32 kLetter = 4096;
+    constexpr quint32 kShifted = 0x10000;
+    const auto number = [](QStringView text) {
+        std::vector<quint32> out(size_t(text.size()));
+        bool shifted = false;
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            if (c == 0x1B && k + 1 < text.size() && (text[k + 1] == u'$' || text[k + 1] == u'('))
+                shifted = text[k + 1] == u'$';
+            out[size_t(k)] = c | (shifted || c == 0x1B ? kShifted : 0);
+        }
+        return out;
+    };
+    const std::vector<quint32> x = number(a);
+    const std::vector<quint32> y = number(b);
+    std::vector<quint32> weights(x.size(), 1);
+    for (size_t k = 0; k < x.size(); ++k)
+        if (x[k] >= 0x80)
+            weights[k] = kLetter;
+    for (const auto& [i, j] : alignIds(x, y, &weights))
         out.emplace_back(aFrom + i, bFrom + j);
 }
 
@@ -1888,14 +1980,14 @@ Pairs alignText(QStringView a, QStringView b)
         alignCharacters(a, b, 0, 0, out);
         return out;
     }
-    const QStringList pa = piecesOf(a);
-    const QStringList pb = piecesOf(b);
-    std::vector<qsizetype> startA(size_t(pa.size()) + 1, 0);
-    std::vector<qsizetype> startB(size_t(pb.size()) + 1, 0);
-    for (qsizetype k = 0; k < pa.size(); ++k)
-        startA[size_t(k) + 1] = startA[size_t(k)] + pa[k].size();
-    for (qsizetype k = 0; k < pb.size(); ++k)
-        startB[size_t(k) + 1] = startB[size_t(k)] + pb[k].size();
+    const std::vector<QStringView> pa = piecesOf(a);
+    const std::vector<QStringView> pb = piecesOf(b);
+    std::vector<qsizetype> startA(pa.size() + 1, 0);
+    std::vector<qsizetype> startB(pb.size() + 1, 0);
+    for (size_t k = 0; k < pa.size(); ++k)
+        startA[k + 1] = startA[k] + pa[k].size();
+    for (size_t k = 0; k < pb.size(); ++k)
+        startB[k + 1] = startB[k] + pb[k].size();
     const auto [ia, ib] = intern(pa, pb);
     qsizetype i = 0; // next piece of `a` not yet matched
     qsizetype j = 0;
@@ -1909,12 +2001,12 @@ Pairs alignText(QStringView a, QStringView b)
     };
     for (const auto& [pi, pj] : alignIds(ia, ib)) {
         between(pi, pj);
-        for (qsizetype k = 0; k < pa[pi].size(); ++k)
+        for (qsizetype k = 0; k < pa[size_t(pi)].size(); ++k)
             out.emplace_back(startA[size_t(pi)] + k, startB[size_t(pj)] + k);
         i = pi + 1;
         j = pj + 1;
     }
-    between(pa.size(), pb.size());
+    between(qsizetype(pa.size()), qsizetype(pb.size()));
     return out;
 }
 
@@ -2593,6 +2685,31 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
     if (!rest)
         return std::nullopt;
     return out + *rest;
+}
+
+std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
+{
+    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !trailing_.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> body = TextFile::toWindows1252(text_);
+    if (!body)
+        return std::nullopt;
+    // `text_` ends each line in LF: each takes its own end back.
+    QByteArray out;
+    out.reserve(body->size() + qsizetype(lines_.size()));
+    qsizetype from = 0;
+    for (const Line& line : lines_) {
+        out += QByteArrayView(*body).sliced(from, line.length);
+        from += line.length;
+        if (line.end != End::None) {
+            const std::optional<QByteArray> end = TextFile::toWindows1252(endText(int(line.end)));
+            if (!end)
+                return bytesFor(text_); // a rich-text view's own break: written as planned
+            out += *end;
+            ++from; // the LF
+        }
+    }
+    return out;
 }
 
 std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const

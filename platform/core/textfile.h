@@ -325,6 +325,9 @@ private:
     // True when every end of `text` is LF.
     [[nodiscard]] bool hasLfEndsOnly(const QString& text) const;
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
+    // The bytes of the text read (or last written) as they are in the file, each line with
+    // its own end; for a record read as Windows-1252 only (nothing otherwise).
+    [[nodiscard]] std::optional<QByteArray> ownWindows1252Bytes() const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
     // `paired` (one per new line) is set for the lines taken as edited from an old line
