@@ -37,8 +37,10 @@ bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, Q
     // A guessed reading's letters may be wrong: written as typed, or converted to UTF-8,
     // an edit would go into the file in another charset than the one it is in.
     if (editor.ReadByGuess() && editor.DiffersFromFile(text)) {
-        const std::optional<QByteArray> charset =
-            platform::CharsetQuestion::ask(parent, title, path);
+        // A declaration the user typed names it, when the file's bytes are its own.
+        std::optional<QByteArray> charset = editor.TypedAnswer(text);
+        if (!charset)
+            charset = platform::CharsetQuestion::ask(parent, title, path);
         if (!charset)
             return false;
         if (*charset == "windows-1252") {

@@ -1074,7 +1074,10 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
         return std::nullopt;
     handled = true;
     if (guessed) {
-        charset = platform::CharsetQuestion::ask(this, kAppName, path);
+        // A declaration the user typed names it, when the page's bytes are its own.
+        charset = record.typedAnswer(text);
+        if (!charset)
+            charset = platform::CharsetQuestion::ask(this, kAppName, path);
         if (!charset) {
             if (error)
                 *error = QStringLiteral("The page was not saved.");
@@ -1141,7 +1144,10 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         pageIdentity_ = platform::FileIdentity::of(path);
         return true;
     }
-    const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, title, path);
+    // A declaration the user typed names it, when the page's bytes are its own.
+    std::optional<QByteArray> charset = record.typedAnswer(asRead);
+    if (!charset)
+        charset = platform::CharsetQuestion::ask(this, title, path);
     if (!charset)
         return false;
     if (*charset == "windows-1252") {

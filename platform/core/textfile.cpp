@@ -1340,9 +1340,24 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
     return out;
 }
 
+std::optional<QByteArray> TextFileRecord::typedAnswer(const QString& text) const
+{
+    if (!guessed_)
+        return std::nullopt;
+    const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
+    if (!now || *now == "utf-8" || Charsets::declaredIn(text_, declares_) || !Charsets::canConvert(*now))
+        return std::nullopt;
+    if (*now == "windows-1252")
+        return now;
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
+    if (!bytes || !Charsets::decode(*bytes, *now))
+        return std::nullopt;
+    return now;
+}
+
 void TextFileRecord::followDeclaration(const QString& text)
 {
-    if (!mark_.isEmpty())
+    if (!mark_.isEmpty() || guessed_)
         return;
     const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
     if (now && now != Charsets::declaredIn(text_, declares_))

@@ -281,8 +281,15 @@ public:
     // When `text` declares another charset than the text read (or last written) did (the
     // change of its declaration to UTF-8 undone, a declaration edited), later writes use
     // the charset declared, so that the bytes agree with the declaration. A file with a
-    // byte-order mark keeps its encoding: the mark wins.
+    // byte-order mark keeps its encoding: the mark wins. A file read by a guess keeps it:
+    // a declaration typed into the guessed reading answers the question of its charset
+    // (`typedAnswer`), it does not make the misread letters that charset's.
     void followDeclaration(const QString& text);
+    // For a file read by a guess: the charset `text` declares where the text read declared
+    // none (as `Charsets::encodingForLabel` names it), when every byte of the file is a
+    // character of it, as the answer to which charset the file is in. Nothing otherwise
+    // (no such declaration, or bytes it does not read): the user is then asked.
+    [[nodiscard]] std::optional<QByteArray> typedAnswer(const QString& text) const;
 
     // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
     // when the encoding cannot hold one of its characters.

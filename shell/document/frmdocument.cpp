@@ -1590,7 +1590,10 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
 {
     if (!pageRecord_ || !pageRecord_->readByGuess() || !pageRecord_->differs(text))
         return true;
-    const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path);
+    // A declaration the user typed names it, when the page's bytes are its own.
+    std::optional<QByteArray> charset = pageRecord_->typedAnswer(text);
+    if (!charset)
+        charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path);
     if (!charset) {
         *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
         return false;

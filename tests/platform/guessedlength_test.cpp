@@ -93,14 +93,23 @@ std::vector<qsizetype> paragraphStarts(const QString& page)
 
 // Saves the edited misreading in the charset named, and reads it again in it first; both
 // must give the real text with exactly the edits.
-void checkSaves(const QByteArray& bytes, const Edited& edited, const char* charset)
+// Edits side by side (a paragraph typed where one was taken away) may be refused, with
+// the reason, but never a save of one edit: nothing is written then.
+void checkSaves(const QByteArray& bytes, const Edited& edited, const char* charset, size_t edits)
 {
     const QByteArray name = platform::Charsets::encodingForLabel(charset).value_or("?");
     TextFileRecord record = TextFileRecord::fromBytes(bytes);
     RC_ASSERT(record.readByGuess());
     QString why;
     const std::optional<QByteArray> written = record.bytesWithEdit(name, edited.misread, &why);
-    RC_ASSERT(written.has_value());
+    if (!written) {
+        RC_ASSERT(edits > 1);
+        RC_ASSERT(why.contains(QStringLiteral("cuts a character")));
+        RC_ASSERT(!record.rereadIn(name, edited.misread, &why).has_value());
+        RC_ASSERT(record.readByGuess()); // the record as it was
+        RC_CLASSIFY(true, "refused");
+        return;
+    }
     RC_ASSERT(readBack(*written, charset) == edited.expected);
 
     const std::optional<QString> again = record.rereadIn(name, edited.misread, &why);
@@ -204,7 +213,7 @@ TEST(GuessedLength, GeneratedPagesKeepTheirTextThroughAnEditedSave)
         RC_LOG() << "\n";
         const std::optional<Edited> edited = applyEdits(page, *bytes, edits, charset.charset);
         RC_ASSERT(edited.has_value());
-        checkSaves(*bytes, *edited, charset.charset);
+        checkSaves(*bytes, *edited, charset.charset, edits.size());
     });
 }
 

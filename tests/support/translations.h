@@ -40,15 +40,17 @@ inline const QStringList& translationLines(const char* language)
 }
 
 // A page (UTF-8, LF ends) of `count` paragraphs of the translation's lines, in turn from
-// line `from` on, declaring nothing; `oneLine`: all of it on one line, as a minified page.
+// line `from` on, declaring nothing, laid out as a web engine writes a page out (so that
+// an editor that writes the engine's page changes no byte of it); `oneLine`: all of it on
+// one line, as a minified page. The first paragraph is "p", where an editor's driver types.
 inline QString translationPage(const char* language, qsizetype count, qsizetype from = 0, bool oneLine = false)
 {
     const QStringList& lines = translationLines(language);
     const QString end = oneLine ? QString() : QStringLiteral("\n");
-    QString page = QStringLiteral("<html><head><title>apt</title></head>") + end + QStringLiteral("<body>") + end;
+    QString page = QStringLiteral("<html><head><title>apt</title></head><body>") + end;
     for (qsizetype k = 0; k < count && !lines.isEmpty(); ++k)
-        page += QStringLiteral("<p>") + lines[(from + k) % lines.size()] + QStringLiteral("</p>") + end;
-    return page + QStringLiteral("</body></html>") + end;
+        page += QString::fromLatin1(k == 0 ? "<p id=\"p\">" : "<p>") + lines[(from + k) % lines.size()] + QStringLiteral("</p>") + end;
+    return page + QStringLiteral("</body></html>");
 }
 
 } // namespace testenv
