@@ -1,6 +1,7 @@
 #include "platform/dhtmledit/pagetext.h"
 
 #include "platform/core/charsets.h"
+#include "platform/core/textfile.h"
 
 #include <QFileInfo>
 
@@ -241,6 +242,13 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
             text = *exact;
             found = PageEncoding::singleByte(*charset);
         }
+    } else if (kind == TextEncoding::Windows1252 && Charsets::prescan(bytes).encoding == "utf-8"
+               && TextFileRecord::fromBytes(bytes).encoding() == TextEncoding::Utf8) {
+        // A page declaring UTF-8 with a stray byte or two is UTF-8 still: its letters read
+        // as such, each stray byte shown as U+FFFD (never the whole page as Windows-1252,
+        // which would write a letter typed as one byte under the UTF-8 declaration).
+        text = TextFile::decodeMarkingStrays(bytes);
+        found = PageEncoding(TextEncoding::Utf8);
     } else if (!startsWithMark(bytes) && isAscii(bytes)) {
         // In ASCII the text is the same in every charset: the declared one takes what is
         // typed.
@@ -260,10 +268,19 @@ QString charsetProblem(const QByteArray& bytes)
     if (!unknown.isEmpty())
         return unknown;
     const std::optional<QByteArray> charset = Charsets::charsetOf(bytes);
-    if (charset && !Charsets::decode(bytes, *charset))
+    const auto notAll = [](const QByteArray& name) {
         return QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so a save could "
                               "not give them back.")
-            .arg(QString::fromLatin1(*charset));
+            .arg(QString::fromLatin1(name));
+    };
+    if (charset && !Charsets::decode(bytes, *charset))
+        return notAll(*charset);
+    if (!charset && !startsWithMark(bytes) && Charsets::prescan(bytes).encoding == "utf-8") {
+        bool stray = false;
+        (void)TextFile::decodeMarkingStrays(bytes, &stray);
+        if (stray)
+            return notAll("utf-8");
+    }
     return {};
 }
 

@@ -1,0 +1,101 @@
+// A page declaring UTF-8 that holds one stray byte (no character of UTF-8), in every editor:
+// it is read as UTF-8 (never the whole page as Windows-1252), and a letter typed into it
+// is written as UTF-8 with the stray byte kept as it was, or the editor refuses the page
+// with the reason and writes nothing over it. Never a lone byte under the declaration.
+#include "tests/charsets/drivers.h"
+
+#include "platform/widgets/messagebox.h"
+#include "tests/support/charsetanswers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace guessedtable {
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct StrayEditor {
+    const char* name;
+    std::function<std::unique_ptr<EditorDriver>(const QString&)> make;
+};
+
+void PrintTo(const StrayEditor& editor, std::ostream* out) { *out << editor.name; }
+
+const StrayEditor kStrayEditors[] = {
+    {"Scrivane", makeScrivaneDriver},
+    {"Corvello", makeCorvelloDriver},
+    {"SourceWindow", makeSourceWindowDriver},
+    {"OrbiskDocument", makeDocumentDriver},
+    {"LumbraeSaveCode", [](const QString& folder) { return makeLumbraeDriver(folder, true); }},
+    {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }},
+};
+
+class StrayUtf8 : public ::testing::TestWithParam<StrayEditor> {
+protected:
+    void TearDown() override
+    {
+        driver.reset();
+        platform::setMessageHook([](const platform::MessageRequest& r) {
+            ADD_FAILURE() << "unexpected message box: " << r.text.toStdString();
+            return platform::MsgAnswer::Cancel;
+        });
+        testenv::failOnCharsetQuestion();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<EditorDriver> driver;
+};
+
+TEST_P(StrayUtf8, OneStrayByteNeverMakesThePageAnotherCharset)
+{
+    ASSERT_TRUE(dir.isValid());
+    // Laid out as the web engine writes a page, so that only the edit changes bytes.
+    const QByteArray original = "<html><head><meta charset=\"utf-8\"><title>T</title></head><body>\n"
+                                "<p id=\"p\">\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80</p>\n"
+                                "<p id=\"q\">caf\xE9 \xD0\xBC\xD0\xB8\xD1\x80</p>\n</body></html>";
+    const QString path = dir.filePath(QStringLiteral("stray.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
+    QStringList said;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        said.append(r.text);
+        return platform::MsgAnswer::No;
+    });
+    testenv::failOnCharsetQuestion();
+    driver = GetParam().make(dir.path());
+    driver->open(path);
+    const bool refused = !said.isEmpty();
+    if (refused)
+        EXPECT_TRUE(said.join(u'|').contains(QStringLiteral("not all characters of the charset it declares (utf-8)")))
+            << said.join(u'|').toStdString();
+    else
+        EXPECT_TRUE(driver->shown().contains(QStringLiteral("Привет, мир"))) << driver->shown().toStdString();
+    said.clear();
+
+    driver->type(QStringLiteral("ё"));
+    driver->save();
+    QByteArray edited = original;
+    edited.insert(edited.indexOf("</p>"), "\xD1\x91");
+    const QByteArray saved = readAll(path);
+    if (saved == original)
+        EXPECT_TRUE(refused) << "the letter typed was not written, and nothing said why";
+    else
+        EXPECT_EQ(saved.toHex(' '), edited.toHex(' ')) << "said: " << said.join(u'|').toStdString();
+    said.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, StrayUtf8, ::testing::ValuesIn(kStrayEditors),
+                         [](const ::testing::TestParamInfo<StrayEditor>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace guessedtable
