@@ -1043,6 +1043,12 @@ bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf
     const platform::PageEncoding encoding = control_->EncodingFor(page);
     if (platform::PageText::referencesStandFor(page, encoding))
         return true;
+    // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+    const QString lost = platform::TextFile::lostInUtf8(richTxtBox.Text, page);
+    if (!lost.isEmpty()) {
+        platform::showMessage(this, title, lost, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return false;
+    }
     const QString name =
         encoding.charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(encoding.charset);
     if (platform::showMessage(this, title,

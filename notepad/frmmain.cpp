@@ -1209,6 +1209,12 @@ bool frmMain::writePlainText(const QString& path, QString* error)
         if (referenced) {
             text = *referenced;
         } else {
+            // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+            const QString lost = platform::TextFile::lostInUtf8(textRecord_.text(), text);
+            if (!lost.isEmpty()) {
+                platform::showMessage(this, kTitle, lost, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+                return false;
+            }
             const platform::MsgAnswer answer = platform::showMessage(
                 this, kTitle,
                 QStringLiteral("The text holds characters that the file's encoding cannot hold.\r\n"

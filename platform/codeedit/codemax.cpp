@@ -448,6 +448,12 @@ std::optional<QByteArray> CodeMax::TypedAnswer(const QString& text)
     return record ? record->typedAnswer(text) : std::nullopt;
 }
 
+QString CodeMax::FileReading()
+{
+    const TextFileRecord* record = fileRecord();
+    return record ? record->text() : QString();
+}
+
 void CodeMax::ConfirmReading()
 {
     if (TextFileRecord* record = fileRecord())

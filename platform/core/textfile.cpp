@@ -496,6 +496,16 @@ QString decode(const QByteArray& bytes, TextEncoding* detected)
     return fromWindows1252(bytes);
 }
 
+QString lostInUtf8(const QString& reading, const QString& text)
+{
+    constexpr QChar kMark(QChar::ReplacementCharacter);
+    if (!reading.contains(kMark) || !text.contains(kMark))
+        return {};
+    return QStringLiteral("The file holds bytes that are no characters of the charset it is read in (each shown as "
+                          "\u00AB\uFFFD\u00BB); saved as UTF-8 they would be lost. Save it in its own charset, or "
+                          "name the charset it is really in.");
+}
+
 QString decodeKeepingBytes(const QByteArray& bytes, TextEncoding* detected)
 {
     TextEncoding found = TextEncoding::Utf8;

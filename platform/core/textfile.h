@@ -43,6 +43,11 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 // UTF-8 bytes as text, each byte that starts no such sequence shown as one U+FFFD;
 // true in `stray` when there was such a byte.
 [[nodiscard]] QString decodeMarkingStrays(QByteArrayView bytes, bool* stray = nullptr);
+// Why `text` must not be converted to UTF-8: its reading (`reading`, the text as the file
+// was read) shows bytes that are no characters of the file's charset as U+FFFD, and the
+// text still holds such marks, which UTF-8 would write in place of those bytes. Empty
+// when nothing of the file would be lost.
+[[nodiscard]] QString lostInUtf8(const QString& reading, const QString& text);
 // As decode, for text that is written back: a byte-order mark that promises more
 // than the bytes keep (broken UTF-8 or UTF-16) would lose those bytes, so such
 // bytes are read as Windows-1252, which gives every byte back on writing.

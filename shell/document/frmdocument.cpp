@@ -1721,6 +1721,12 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
         bytes = shell::DocumentFiles::encodeText(text, rtfText_->loadedEncoding(), path);
     }
     if (!bytes) {
+        // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+        const QString lost = pageRecord_ ? platform::TextFile::lostInUtf8(pageRecord_->text(), text) : QString();
+        if (!lost.isEmpty()) {
+            *error = lost;
+            return false;
+        }
         const platform::MsgAnswer answer = platform::showMessage(
             this, host_.frameCaption(),
             QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),
